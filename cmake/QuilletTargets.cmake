@@ -1,0 +1,25 @@
+# quillet_library(<folder> DEPS ...): src/<folder>/*.cpp becomes quillet_<folder>
+# (no widgets), src/<folder>/ui/*.cpp becomes quillet_<folder>_ui (widgets).
+set(QUILLET_ALL_LIBS "")
+function(quillet_library folder)
+  cmake_parse_arguments(Q "" "" "DEPS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp
+                                   ${CMAKE_SOURCE_DIR}/src/${folder}/sim/*.cpp)
+  file(GLOB _hdr CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.h
+                                   ${CMAKE_SOURCE_DIR}/src/${folder}/sim/*.h)
+  add_library(quillet_${folder} STATIC ${_src} ${_hdr} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  target_include_directories(quillet_${folder} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(quillet_${folder} PUBLIC ${Q_DEPS})
+  set(_all ${QUILLET_ALL_LIBS} quillet_${folder})
+  file(GLOB _ui CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/ui/*.cpp)
+  file(GLOB _uih CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/ui/*.h)
+  add_library(quillet_${folder}_ui STATIC ${_ui} ${_uih} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(quillet_${folder}_ui PUBLIC quillet_${folder} Qt6::Widgets)
+  foreach(d ${Q_DEPS})
+    if(d MATCHES "^quillet_" AND TARGET ${d}_ui)
+      target_link_libraries(quillet_${folder}_ui PUBLIC ${d}_ui)
+    endif()
+  endforeach()
+  list(APPEND _all quillet_${folder}_ui)
+  set(QUILLET_ALL_LIBS ${_all} PARENT_SCOPE)
+endfunction()

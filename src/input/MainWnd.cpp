@@ -1,0 +1,45 @@
+#include "input/MainWnd.h"
+
+#include <QDebug>
+#include <exception>
+
+TvekMWnd4::TvekMWnd4(QObject* parent) : QObject(parent) {}
+
+TvekMWnd4::~TvekMWnd4() = default;
+
+void TvekMWnd4::SetMessageHandler(unsigned msg, TMessageHandler handler)
+{
+    if (handler)
+        fHandlers[msg] = std::move(handler);
+    else
+        fHandlers.erase(msg);
+}
+
+bool TvekMWnd4::HasMessageHandler(unsigned msg) const
+{
+    return fHandlers.count(msg) != 0;
+}
+
+void TvekMWnd4::Dispatch(TMessage& m)
+{
+    auto it = fHandlers.find(m.Msg);
+    if (it == fHandlers.end())
+        return;
+    // No exception crosses the event loop.
+    try {
+        it->second(m);
+    } catch (const std::exception& ex) {
+        qWarning().noquote() << "Unexpected Error: " << ex.what();
+    } catch (...) {
+        qWarning() << "Unexpected Error: unknown exception in message handler" << m.Msg;
+    }
+}
+
+bool TvekMWnd4::event(QEvent* e)
+{
+    if (e->type() == TMessageEvent::eventType()) {
+        Dispatch(static_cast<TMessageEvent*>(e)->Message);
+        return true;
+    }
+    return QObject::event(e);
+}
