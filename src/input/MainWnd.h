@@ -9,6 +9,7 @@
 // (MainWndInput.cpp in src/input, MainWndMacros.cpp in src/macros, ...).
 // Message handlers are registered by number, so no subsystem edits a central switch.
 
+#include "input/MainSettings.h"
 #include "platform/Messages.h"
 
 #include <QObject>
@@ -28,6 +29,9 @@ public:
 
     // Delivers a message to its handler at once (the window procedure).
     void Dispatch(TMessage& m);
+
+    // Settings of the main window (shell).
+    TMainSettings Settings;
 
 protected:
     bool event(QEvent* e) override;
