@@ -31,3 +31,41 @@ public:
 bool PostMessageTo(QObject* receiver, unsigned msg, WPARAM wParam = 0, LPARAM lParam = 0);
 // Delivers a message at once on the calling thread (like SendMessage) and answers its result.
 LPARAM SendMessageTo(QObject* receiver, unsigned msg, WPARAM wParam = 0, LPARAM lParam = 0);
+
+// Desktop messages.
+constexpr unsigned WM_QUIT = 0x0012;
+constexpr unsigned WM_HOTKEY = 0x0312;
+constexpr unsigned WM_LBUTTONDOWN = 0x0201;
+constexpr unsigned WM_LBUTTONUP = 0x0202;
+constexpr unsigned WM_RBUTTONDOWN = 0x0204;
+constexpr unsigned WM_RBUTTONUP = 0x0205;
+constexpr unsigned WM_MBUTTONDOWN = 0x0207;
+constexpr unsigned WM_MBUTTONUP = 0x0208;
+
+// Hook protocol: hook thread to main window (posted).
+constexpr unsigned WM_HOOKCHAR = 0x401;
+constexpr unsigned WM_HOOKKEYDOWN = 0x402;
+constexpr unsigned WM_HOOKCAPSLOCK = 0x403;
+constexpr unsigned WM_HOOKCLICK = 0x404;
+constexpr unsigned WM_HOOKERROR = 0x405;
+constexpr unsigned WM_HOOKLOG = 0x408;
+constexpr unsigned WM_HOOKKEYUP = 0x40C;
+constexpr unsigned WM_HOOKMOUSEPOS = 0x40E;
+constexpr unsigned WM_HOOKPING = 0x412;
+constexpr unsigned WM_HOOKMODIFIER = 0x414;
+constexpr unsigned WM_HOOKBLOCKACK = 0x415;
+constexpr unsigned WM_HOOKREADY = 0x416;
+
+// Hook protocol: main window to hook thread (thread messages).
+constexpr unsigned WM_BLOCK = 0x406;
+constexpr unsigned WM_BLOCKKEYBORD = 0x407;
+constexpr unsigned WM_HOOKDISABLE = 0x409;
+constexpr unsigned WM_BLOCKKEY = 0x40A;
+constexpr unsigned WM_IGNORECAPS = 0x40B;
+constexpr unsigned WM_BLOCKENTER = 0x411;
+constexpr unsigned WM_BLOCKMOD = 0x413;
+
+// Messages the main window posts to itself or gets from the desktop layer.
+constexpr unsigned WM_EXECPHRASE = 0x41E;
+constexpr unsigned WM_FOREGROUNDCHANGED = 0x432;
+constexpr unsigned WM_DELIMITERHINT = 0x443;

@@ -1,0 +1,136 @@
+#include "platform/Desktop.h"
+
+#include <QThread>
+#include <chrono>
+
+namespace {
+
+const QString kNoDesktop = QStringLiteral("No desktop backend is installed.");
+
+// Answers every request with a failure: used before a backend is installed, so that
+// nothing pretends to have typed, pasted or registered anything.
+class TNoHook : public IKeyboardHook {
+public:
+    std::uint32_t Start(QObject*) override { return 0; }
+    bool PostThreadMessage(std::uint32_t, unsigned, WPARAM, LPARAM) override { return false; }
+    bool SwallowsEnter() const override { return false; }
+    QString LastError() const override { return kNoDesktop; }
+};
+
+class TNoInput : public IInputInjector {
+public:
+    int SendInput(const std::vector<TInputEvent>&) override { return 0; }
+    bool PostText(HWND, const QString&) override { return false; }
+    QString LastError() const override { return kNoDesktop; }
+};
+
+class TNoKeyboard : public IKeyboard {
+public:
+    bool IsKeyDown(std::uint16_t) const override { return false; }
+    bool IsCapsLockOn() const override { return false; }
+    std::uint32_t WindowLayout(HWND) const override { return 0; }
+    int KeyForChar(char16_t, std::uint32_t) const override { return -1; }
+    std::uint16_t KeyToScan(std::uint16_t) const override { return 0; }
+    std::uint16_t ScanToKey(std::uint16_t) const override { return 0; }
+    QString KeyName(std::uint16_t) const override { return {}; }
+    bool ActivateLayout(const QString&) override { return false; }
+};
+
+class TNoHotkeys : public ISystemHotkeys {
+public:
+    bool Register(QObject*, int, std::uint32_t, std::uint16_t) override { return false; }
+    bool Unregister(QObject*, int) override { return false; }
+};
+
+class TNoWindows : public IWindowSystem {
+public:
+    HWND ForegroundWindow() const override { return 0; }
+    bool SetForegroundWindow(HWND, bool) override { return false; }
+    bool IsWindow(HWND) const override { return false; }
+    bool WindowInfo(HWND, TWindowInfo&) const override { return false; }
+    HWND RootWindow(HWND) const override { return 0; }
+    HWND WindowFromPoint(QPoint) const override { return 0; }
+    QList<HWND> TopLevelWindows() const override { return {}; }
+    HWND FocusedControl(HWND) const override { return 0; }
+    QPoint CursorPos() const override { return {}; }
+    void SetForegroundObserver(QObject*) override {}
+};
+
+class TNoClipboard : public IClipboardService {
+public:
+    bool SetMimeData(QMimeData* data) override
+    {
+        delete data;
+        return false;
+    }
+    std::unique_ptr<QMimeData> MimeData() const override { return std::make_unique<QMimeData>(); }
+    int FetchCount() const override { return -1; }
+    void SetChangedHandler(std::function<void()>) override {}
+};
+
+class TNoDesktop : public IDesktop {
+public:
+    QString Name() const override { return QStringLiteral("none"); }
+    QString SelfCheck() const override { return kNoDesktop; }
+    IKeyboardHook& Hook() override { return fHook; }
+    IInputInjector& Input() override { return fInput; }
+    IKeyboard& Keyboard() override { return fKeyboard; }
+    ISystemHotkeys& Hotkeys() override { return fHotkeys; }
+    IWindowSystem& Windows() override { return fWindows; }
+    IClipboardService& Clipboard() override { return fClipboard; }
+    IClock& Clock() override { return fClock; }
+
+private:
+    TNoHook fHook;
+    TNoInput fInput;
+    TNoKeyboard fKeyboard;
+    TNoHotkeys fHotkeys;
+    TNoWindows fWindows;
+    TNoClipboard fClipboard;
+    TSystemClock fClock;
+};
+
+IDesktop* gDesktop = nullptr;
+
+TNoDesktop& NoDesktop()
+{
+    static TNoDesktop d;
+    return d;
+}
+
+} // namespace
+
+IDesktop& Desktop()
+{
+    return gDesktop ? *gDesktop : NoDesktop();
+}
+
+void SetDesktop(IDesktop* desktop)
+{
+    gDesktop = desktop;
+}
+
+bool HasDesktop()
+{
+    return gDesktop != nullptr;
+}
+
+TSystemClock::TSystemClock()
+    : fStart(std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::steady_clock::now().time_since_epoch())
+                 .count())
+{
+}
+
+qint64 TSystemClock::TickCount() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+               .count()
+        - fStart;
+}
+
+void TSystemClock::Sleep(int ms)
+{
+    if (ms > 0)
+        QThread::msleep(static_cast<unsigned long>(ms));
+}

@@ -1,0 +1,256 @@
+#pragma once
+// The desktop behind small interfaces, one per service. Everything above src/platform
+// reaches the desktop only through Desktop(): the real backend (x11/) and the
+// simulated one (sim/) implement the same interfaces, and a service that a desktop
+// cannot offer answers with a clear error instead of pretending to succeed.
+//
+// Windows are named by an opaque handle (HWND, 0 = none); a backend chooses what it
+// stands for (an X11 window id, a simulated window number).
+
+#include "platform/Messages.h"
+
+#include <QList>
+#include <QMimeData>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using HWND = std::uintptr_t;
+
+// Marker carried by every key event the program sends, so that its hook can tell the
+// program's own input from the user's.
+constexpr std::uint32_t InjectedInputMarker = 0x2C8A7CB5;
+
+// ---------------------------------------------------------------------------------
+// Keyboard and mouse hook: a thread that watches the input of all applications and
+// posts the hook protocol's messages (WM_HOOK...) to the main window. It obeys thread
+// messages (WM_BLOCK, WM_BLOCKKEYBORD, WM_BLOCKKEY, WM_BLOCKENTER, WM_IGNORECAPS,
+// WM_HOOKDISABLE, WM_HOOKPING, WM_QUIT) posted to the id that Start returned.
+class IKeyboardHook {
+public:
+    virtual ~IKeyboardHook() = default;
+    // Starts the hook for the given receiver; answers the hook thread id, 0 on failure
+    // (LastError tells why). When it takes commands, the hook posts WM_HOOKREADY.
+    virtual std::uint32_t Start(QObject* mainWindow) = 0;
+    // Posts a thread message to the hook with that id; false when no such hook runs
+    // (the message is lost). WM_QUIT ends the hook.
+    virtual bool PostThreadMessage(std::uint32_t threadId, unsigned msg, WPARAM wParam, LPARAM lParam) = 0;
+    // True when the hook can keep Enter and Tab from the target (WM_BLOCKENTER); where
+    // it cannot, Enter and Tab reach the target and are reported as typed characters.
+    virtual bool SwallowsEnter() const = 0;
+    virtual QString LastError() const = 0;
+};
+
+// ---------------------------------------------------------------------------------
+// Injected input: key and mouse events sent as if typed, in order.
+enum TKeyFlags : std::uint32_t {
+    kfExtended = 0x1, // an extended key (right Ctrl, right Alt, cursor block, ...)
+    kfKeyUp = 0x2,    // key goes up (else down)
+    kfUnicode = 0x4,  // Scan holds a UTF-16 code unit to type; Vk is 0
+    kfScanCode = 0x8, // the key is given by Scan alone
+};
+
+enum TMouseFlags : std::uint32_t {
+    mfMove = 0x1,
+    mfLeftDown = 0x2,
+    mfLeftUp = 0x4,
+    mfRightDown = 0x8,
+    mfRightUp = 0x10,
+    mfMiddleDown = 0x20,
+    mfMiddleUp = 0x40,
+    mfAbsolute = 0x8000, // Dx, Dy are desktop coordinates in pixels (else a relative move)
+};
+
+struct TInputEvent {
+    enum TKind : std::uint8_t { Key, Mouse };
+    TKind Kind = Key;
+    std::uint16_t Vk = 0;
+    std::uint16_t Scan = 0;
+    std::uint32_t Flags = 0; // TKeyFlags or TMouseFlags by Kind
+    std::uint32_t ExtraInfo = 0;
+    int Dx = 0, Dy = 0; // mouse only
+
+    static TInputEvent KeyEvent(std::uint16_t vk, std::uint16_t scan, std::uint32_t flags, std::uint32_t extra)
+    {
+        TInputEvent e;
+        e.Vk = vk;
+        e.Scan = scan;
+        e.Flags = flags;
+        e.ExtraInfo = extra;
+        return e;
+    }
+    static TInputEvent MouseEvent(std::uint32_t flags, int dx, int dy, std::uint32_t extra)
+    {
+        TInputEvent e;
+        e.Kind = Mouse;
+        e.Flags = flags;
+        e.Dx = dx;
+        e.Dy = dy;
+        e.ExtraInfo = extra;
+        return e;
+    }
+    bool operator==(const TInputEvent&) const = default;
+};
+
+class IInputInjector {
+public:
+    virtual ~IInputInjector() = default;
+    // Sends the events in order; answers how many the desktop took.
+    virtual int SendInput(const std::vector<TInputEvent>& events) = 0;
+    // Delivers characters straight to a window (no key events); false when the
+    // window does not exist or the desktop cannot do it.
+    virtual bool PostText(HWND wnd, const QString& text) = 0;
+    virtual QString LastError() const = 0;
+};
+
+// ---------------------------------------------------------------------------------
+// Keyboard state and layouts.
+class IKeyboard {
+public:
+    virtual ~IKeyboard() = default;
+    // True while the key is held down (left and right modifiers have their own codes;
+    // the generic Shift, Ctrl, Alt codes are down when either side is).
+    virtual bool IsKeyDown(std::uint16_t vk) const = 0;
+    virtual bool IsCapsLockOn() const = 0;
+    // Keyboard layout of the window's input; 0 when unknown.
+    virtual std::uint32_t WindowLayout(HWND wnd) const = 0;
+    // The key that types ch under the layout: low byte the key code, high byte the
+    // modifiers to hold (1 Shift, 2 Ctrl, 4 Alt); -1 when the layout has no key for it.
+    virtual int KeyForChar(char16_t ch, std::uint32_t layout) const = 0;
+    // Scan code of a key code and back; 0 when there is none.
+    virtual std::uint16_t KeyToScan(std::uint16_t vk) const = 0;
+    virtual std::uint16_t ScanToKey(std::uint16_t scan) const = 0;
+    // The desktop's name of a key (for keys the program does not name itself); empty when none.
+    virtual QString KeyName(std::uint16_t vk) const = 0;
+    // Makes the named layout (eight hex digits) active for the foreground window.
+    virtual bool ActivateLayout(const QString& name) = 0;
+};
+
+// ---------------------------------------------------------------------------------
+// System hotkeys: key combinations registered with the desktop; a press arrives as
+// WM_HOTKEY (wParam = the id) posted to the receiver.
+enum THotkeyModifiers : std::uint32_t { hmAlt = 1, hmControl = 2, hmShift = 4, hmWin = 8 };
+
+class ISystemHotkeys {
+public:
+    virtual ~ISystemHotkeys() = default;
+    // False when the combination is taken by another program or cannot be grabbed.
+    virtual bool Register(QObject* receiver, int id, std::uint32_t modifiers, std::uint16_t vk) = 0;
+    virtual bool Unregister(QObject* receiver, int id) = 0;
+};
+
+// ---------------------------------------------------------------------------------
+// Top-level windows, the foreground window and the pointer.
+enum class TWindowKind : std::uint8_t {
+    Normal,
+    Taskbar,    // the desktop's panel or taskbar
+    BalloonTip, // a notification or balloon tool tip
+};
+
+struct TWindowInfo {
+    HWND Handle = 0;
+    QString Title;
+    QString ProgramName; // file name of the executable, without folder
+    qint64 ProcessId = 0;
+    bool OwnProcess = false; // belongs to this program
+    bool Visible = false;
+    bool Enabled = false;
+    bool Minimized = false;
+    bool Active = false; // its caption is drawn active
+    TWindowKind Kind = TWindowKind::Normal;
+    QRect Geometry; // desktop coordinates
+};
+
+class IWindowSystem {
+public:
+    virtual ~IWindowSystem() = default;
+    virtual HWND ForegroundWindow() const = 0;
+    // Brings the window to the front (restoring it when minimised and Restore is set);
+    // true when it is the foreground window afterwards.
+    virtual bool SetForegroundWindow(HWND wnd, bool restore) = 0;
+    virtual bool IsWindow(HWND wnd) const = 0;
+    // False when the window does not exist.
+    virtual bool WindowInfo(HWND wnd, TWindowInfo& info) const = 0;
+    // The top-level window that holds wnd (wnd itself when it is top-level); 0 when none.
+    virtual HWND RootWindow(HWND wnd) const = 0;
+    // The top-level window under a desktop point; 0 when none.
+    virtual HWND WindowFromPoint(QPoint pt) const = 0;
+    // Top-level windows, the top of the stacking order first.
+    virtual QList<HWND> TopLevelWindows() const = 0;
+    // The control that has the keyboard focus inside the window; 0 when none is known.
+    virtual HWND FocusedControl(HWND wnd) const = 0;
+    virtual QPoint CursorPos() const = 0;
+    // While a receiver is set, the desktop posts WM_FOREGROUNDCHANGED (wParam the
+    // window, lParam the event: 3 foreground, 0x8005 focus) for windows of other
+    // programs; events of the program's own windows are not delivered. nullptr stops.
+    virtual void SetForegroundObserver(QObject* receiver) = 0;
+};
+
+// ---------------------------------------------------------------------------------
+// Clipboard. Contents travel as QMimeData with the program's MIME types
+// ("text/plain", "text/rtf", "text/html", "image/png" and the private formats).
+class IClipboardService {
+public:
+    virtual ~IClipboardService() = default;
+    // Replaces the clipboard's contents (ownership passes); false when the desktop
+    // refused them (the clipboard then holds what it held before).
+    virtual bool SetMimeData(QMimeData* data) = 0;
+    // A copy of the current contents; empty data when the clipboard is empty or
+    // cannot be read.
+    virtual std::unique_ptr<QMimeData> MimeData() const = 0;
+    // How many times other programs fetched the contents since the last SetMimeData;
+    // -1 when this desktop cannot tell.
+    virtual int FetchCount() const = 0;
+    // Called on the main thread after the contents changed (by any program).
+    virtual void SetChangedHandler(std::function<void()> handler) = 0;
+};
+
+// ---------------------------------------------------------------------------------
+// Time: a monotonic millisecond clock and pauses. The simulated desktop runs on a
+// virtual clock, so waits cost no real time in tests.
+class IClock {
+public:
+    virtual ~IClock() = default;
+    virtual qint64 TickCount() const = 0;
+    // Pauses the calling thread (it processes no messages).
+    virtual void Sleep(int ms) = 0;
+};
+
+// ---------------------------------------------------------------------------------
+class IDesktop {
+public:
+    virtual ~IDesktop() = default;
+    virtual QString Name() const = 0;
+    // Empty when the backend can serve the program; else why not (shown to the user).
+    virtual QString SelfCheck() const = 0;
+    virtual IKeyboardHook& Hook() = 0;
+    virtual IInputInjector& Input() = 0;
+    virtual IKeyboard& Keyboard() = 0;
+    virtual ISystemHotkeys& Hotkeys() = 0;
+    virtual IWindowSystem& Windows() = 0;
+    virtual IClipboardService& Clipboard() = 0;
+    virtual IClock& Clock() = 0;
+};
+
+// The installed desktop; a desktop that offers nothing (every call fails with a
+// clear error) until one is installed. Not owned: the installer keeps it alive and
+// installs nullptr before destroying it.
+IDesktop& Desktop();
+void SetDesktop(IDesktop* desktop);
+bool HasDesktop();
+
+// The real clock and pause, for backends that run in real time.
+class TSystemClock : public IClock {
+public:
+    TSystemClock();
+    qint64 TickCount() const override;
+    void Sleep(int ms) override;
+
+private:
+    qint64 fStart;
+};
