@@ -1,0 +1,136 @@
+#pragma once
+// What a macro routine or interpreter step may use: the shared state, the services
+// of its surroundings (TMacroHost), the interpreter call it runs in (TMacroFrame)
+// and nested expansion. Included by Macros.h; include that one.
+
+#include <QDateTime>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class TvekMWnd4;
+class TMacroInterpreter;
+class TFormModel;
+struct TMacroState;
+struct TSimRec;
+
+// Output modes of the interpreter.
+constexpr std::uint8_t MacroOutClipboard = 0;
+constexpr std::uint8_t MacroOutKeys = 1;
+constexpr std::uint8_t MacroOutCollect = 255;
+
+// The services the macro language needs of the rest of the program. The main
+// window fills them with its own routines; tests and the expansion harness with
+// fakes. A service left empty answers a clear failure (and logs it) or, for the
+// purely informative ones (Log, Wait), does nothing.
+struct TMacroHost {
+    // Time and chance (injectable so that tests are exact).
+    std::function<QDateTime()> Now;
+    std::function<std::uint32_t(std::uint32_t bound)> Random; // 0 <= r < bound
+    // Waits while window messages keep being handled.
+    std::function<void(int milliseconds)> Wait;
+    // Debug log: message type and text (the log adds date and time when stamped).
+    std::function<void(int type, const QString& text)> Log;
+
+    // Delivery into the target window.
+    std::function<bool(const QString& text, std::uint8_t pasteFlag)> PasteByClipboard;
+    std::function<bool(const QString& text, std::uint8_t pasteFlag, bool extraInfo)> PasteKeyByKey;
+    // Tells the hook thread to hold keys (true) or to let them pass (false).
+    std::function<void(bool hold)> BlockKeyboard;
+    // The paste-cancelled flag of the main window (Escape during a paste, error 1163).
+    std::function<bool()> PasteCanceled;
+    std::function<void(bool)> SetPasteCanceled;
+    // Milliseconds between simulated keys, and the marker of the program's own keys.
+    std::function<std::uint32_t()> KeyDelay;
+    std::function<void(std::uint32_t)> SetKeyDelay;
+    std::function<bool()> KeyExtraInfo;
+
+    // Texts by number from the language library.
+    std::function<QString(int number)> Text;
+    // The notice shown when an action fails ("ShowMacroErrorDlg"): whether it is
+    // switched on, and showing it with the error text.
+    std::function<bool()> ErrorNoticeEnabled;
+    std::function<void(const QString& text)> ShowErrorNotice;
+    // A plain message to the user (budget exhausted and the like).
+    std::function<void(const QString& text)> ShowMessage;
+    // Before and after a macro dialog (the hook lets keys pass meanwhile).
+    std::function<void()> BeginDialog;
+    std::function<void()> EndDialog;
+
+    // The phrase being inserted: its abbreviation and the characters typed around it.
+    std::function<QString()> LastExecAutotext;
+    std::function<QString()> LastExecPrefix;
+    std::function<QString()> LastExecPostfix;
+    // A simple phrase reference of the pre-passes: the plain text of the one phrase
+    // under the autotext, or a variable's value (advancing it); nothing otherwise.
+    std::function<std::optional<QString>(const QString& autotext)> ResolveAutotext;
+
+    // Shows the fill-in form modally: 2 confirmed, anything else cancelled.
+    std::function<int(TFormModel& form)> ShowForm;
+    // Caret rectangle of the foreground window in screen coordinates (may be empty).
+    std::function<QRect()> CaretRect;
+};
+
+// One call of the interpreter (one text being expanded).
+struct TMacroFrame {
+    int Depth = 0;
+    std::uint8_t OutputMode = MacroOutCollect;
+    TSimRec* Sim = nullptr;
+    QString ParentKeyword;
+    std::uint8_t PasteFlag = 0;
+    bool IsHTML = false;
+    const QString* Text = nullptr; // the whole text of this call as it was given
+    QString* Result = nullptr;     // what this call has collected so far
+    std::uint32_t StartKeyDelay = 0; // key delay when the call began
+};
+
+class TMacroContext {
+public:
+    TMacroContext(TMacroInterpreter& interpreter, TMacroFrame* frame)
+        : fInterpreter(interpreter), fFrame(frame) {}
+
+    TMacroState& State();
+    TMacroHost& Host();
+    TMacroInterpreter& Interpreter() { return fInterpreter; }
+    // The main window, when the interpreter runs in one (nullptr in plain tests).
+    TvekMWnd4* Window();
+    // The interpreter call in which the command stands (nullptr for a standalone
+    // ExecMacroCommand outside any expansion).
+    TMacroFrame* Frame() { return fFrame; }
+
+    // MacroResult := result; answers true.
+    bool Succeed(const QString& result);
+    // MacroResult := empty, MacroError := error; answers false.
+    bool Fail(int error);
+
+    // Expands text as a nested call (Depth + 1, collecting) and answers its output.
+    // ParentKeyword names the command whose text is expanded.
+    QString ExpandNested(const QString& text, const QString& parentKeyword = {},
+                         bool isHTML = false);
+    // Runs a whole insertion of text in an output mode of the paste side (phrase
+    // references in the paste modes); counts against the insertion budget.
+    void ExpandInsertion(const QString& text, std::uint8_t outputMode, std::uint8_t pasteFlag,
+                         bool isHTML = false);
+    // Stops the whole insertion (error 1163 and the like).
+    void CancelInsertion();
+    bool Canceled();
+
+    // Budget: false when the expansion may not take that many more loop
+    // repetitions or characters of output; the expansion is then stopped with a
+    // logged error and a message, and the caller answers Fail(MacroErrBudget).
+    bool ChargeRepetitions(std::int64_t count);
+    bool ChargeOutput(std::int64_t characters);
+
+    QDateTime Now();
+    std::uint32_t Random(std::uint32_t bound);
+    void Wait(int milliseconds);
+    void Log(int type, const QString& text);
+    QString Text(int number);
+
+private:
+    TMacroInterpreter& fInterpreter;
+    TMacroFrame* fFrame;
+};

@@ -1,0 +1,112 @@
+#pragma once
+// The macro interpreter: expands the {#...} commands of a text at insertion time
+// and, at the outer level, delivers the result through the paste side. It runs on
+// the main thread. The main window holds one (TvekMWnd4::ParseMacros forwards to
+// it); tests create their own with a fake host.
+//
+// Steps of kinds that have no table routine are plugged in with RegisterMacroStep:
+//   kind 2 (mtInsert) under "insert", "phrase", "var", "msgbox" or "" (all of them):
+//       step(ctx, keyword, expanded arguments); it appends to *ctx.Frame()->Result
+//       when collecting or inserts on its own (ctx.ExpandInsertion) otherwise;
+//   kind 4 (mtSimKey) under "": step(ctx, keyword as written, arguments as written
+//       with the three-backslash escapes resolved); it parses and plays the keys;
+//   kind 6 (mtInline) under "setvar", "setphrase", "explode", "balloon":
+//       step(ctx, keyword, expanded arguments); no text.
+// A step that is not plugged in logs and answers error 1164; the command yields
+// nothing.
+
+#include "macros/Macros.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+using TMacroStep =
+    std::function<void(TMacroContext& ctx, const QString& keyword, const QString& arguments)>;
+
+// Plugs in an interpreter step; an empty keyword stands for every keyword of the kind.
+void RegisterMacroStep(TVekMacroType kind, QStringView keyword, TMacroStep step);
+void UnregisterMacroStep(TVekMacroType kind, QStringView keyword);
+
+// Parameters of one interpreter call beside the text.
+struct TParseMacrosArgs {
+    int Depth = 0;
+    std::uint8_t OutputMode = MacroOutClipboard;
+    TSimRec* Sim = nullptr;
+    QString ParentKeyword;
+    bool UpperFirst = false;
+    std::uint8_t PasteFlag = 0;
+    QString Suffix;
+    QString Prefix;
+    bool IsHTML = false;
+};
+
+class TMacroInterpreter {
+public:
+    explicit TMacroInterpreter(TMacroHost host = {}, TvekMWnd4* window = nullptr);
+    ~TMacroInterpreter();
+    TMacroInterpreter(const TMacroInterpreter&) = delete;
+    TMacroInterpreter& operator=(const TMacroInterpreter&) = delete;
+
+    TMacroHost& Host() { return fHost; }
+    TvekMWnd4* Window() { return fWindow; }
+
+    // Expands Text; answers what was collected (OutputMode 255) and delivers the
+    // rest through the output mode. Never throws: a failure inside is logged and
+    // stops the insertion.
+    void ParseMacros(const QString& text, const TParseMacrosArgs& args, QString& result);
+    // Collect mode at depth 0, for callers that only want the text.
+    QString Expand(const QString& text);
+
+    // Pre-passes.
+    // 1 no form control, 2 the form was confirmed, 0 cancelled.
+    std::uint8_t ExpandFormMacros(QString& text);
+    QString ExpandPlainTextMacros(const QString& text);
+    QString ExpandRichTextMacros(const QString& rtf);
+    QString ExpandHTMLTextMacros(const QByteArray& html);
+
+    // The interpreter whose expansion is running on this thread (innermost), or
+    // nullptr.
+    static TMacroInterpreter* Running();
+
+    // Remembered position of the fill-in form (left, top); INT_MIN when unset.
+    QPoint FormPosition() const { return fFormPos; }
+    void SetFormPosition(QPoint p) { fFormPos = p; }
+
+private:
+    friend class TMacroContext;
+    struct TCall;
+
+    void parse(const QString& text, TMacroFrame& frame, bool upperFirst, const QString& suffix,
+               const QString& prefix);
+    void deliver(TMacroFrame& frame, const QString& text);
+    bool canceled();
+    void cancel();
+    void budgetExceeded(const QString& what);
+    bool chargeCommand();
+    bool chargeOutput(std::int64_t characters);
+    void pause(int milliseconds);
+    void log(int type, const QString& text);
+    QString plainPass(const QString& text, bool recursive, int depth);
+    QString formatPass(const QString& text, bool html, int depth);
+
+    TMacroHost fHost;
+    TvekMWnd4* fWindow;
+    std::vector<TMacroFrame*> fFrames; // calls on the stack, outermost first
+    int fInsertions = 0;               // nested insertions in the paste modes
+    bool fBudgetStop = false;          // the running expansion ran out of its budget
+    bool fOwnCanceled = false;         // paste-cancelled flag when the host has none
+    std::uint32_t fOwnKeyDelay = 0;
+    QPoint fFormPos;
+};
+
+// Fill-in form placement: the saved point when it lies on a desktop screen, else
+// right of the caret, kept inside the work area of the screen nearest to it.
+struct TMacroDialogPos {
+    QPoint TopLeft;
+    bool SavedUsed = false;
+};
+constexpr int MacroUnsetPos = INT32_MIN;
+TMacroDialogPos GetMacroDialogPos(int width, int height, QPoint saved, QRect caret,
+                                  const QList<QRect>& screens, const QList<QRect>& workAreas,
+                                  int captionHeight, int frameHeight);

@@ -1,0 +1,46 @@
+#pragma once
+// The option scan of macro arguments. An argument text mixes positional text with
+// options ("-name value"); every command splits its arguments with this one scan:
+// the text is walked from its end, each option name found takes as its value the
+// text after it up to the option already cut off on its right, and is then cut off
+// itself. Names are compared ignoring case and are found anywhere, also inside a
+// word, unless they begin with a blank (" -item"); a trailing blank ("-delim ") is
+// part of what must match too.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct TMacroOptions {
+    QString Positional;   // what is left before the leftmost option (not trimmed)
+    QStringList Values;   // one value per option name, in the order of the names
+    QList<bool> Present;  // whether the option was written at all
+
+    const QString& Value(qsizetype i) const { return Values.at(i); }
+    bool Has(qsizetype i) const { return Present.at(i); }
+};
+
+// The common form: values are trimmed of blanks and control characters; when an
+// option is written twice the leftmost occurrence wins, its value running to the
+// next option on its right. The character right after a name (normally the blank)
+// is skipped. Option names are given in lower case.
+TMacroOptions ScanMacroOptions(const QString& arguments, const QStringList& names);
+
+// "-var", "-value", "-inc" in this order; the positional text is dropped.
+QStringList ParseSetVarOptions(const QString& arguments);
+// "-folder", "-description", "-content", "-autotext" in this order.
+QStringList ParseSetPhraseOptions(const QString& arguments);
+// Index 0 the positional text (the autotext, not trimmed), then " -random",
+// " -inherit", " -html" ("1" when written, else empty) and the value of " -item".
+QStringList ParseInsertOptions(const QString& arguments);
+
+struct TExplodeOptions {
+    QStringList Items;  // split at any delimiter character, last piece first
+    QString Folder;     // the folder autotext (trailing blanks removed)
+};
+// "-delim " and "-folder ", only the rightmost occurrence of each counting; values
+// are not trimmed. Without a delimiter there are no items.
+TExplodeOptions ParseExplodeOptions(const QString& arguments);
+
+// True for the commands that wait for the user: "input" and "calendar".
+bool IsUserInputMacro(const QString& keyword);
