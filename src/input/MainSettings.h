@@ -25,16 +25,6 @@ struct TPopupFontSpec {
     bool operator==(const TPopupFontSpec&) const = default;
 };
 
-// One entry of a parsed application list: a program file name (empty for an
-// entry of window titles only) and its window-title patterns.
-struct TAppListEntry {
-    QString Program;
-    QStringList Titles;
-
-    bool operator==(const TAppListEntry&) const = default;
-};
-using TAppList = QList<TAppListEntry>;
-
 enum TTreeViewMode : std::uint8_t { tvmNormal = 0, tvmList = 1 };
 
 // Characters allowed before an abbreviation (delimiter mode 2), decoded.
@@ -98,8 +88,6 @@ struct TMainSettings {
     // ---- Global allowed and declined applications ----------------------------
     QString AllowedGlobalApps;           // lower-cased; setter: SetAllowedGlobalApps
     QString DeclinedGlobalApps;          // as given; setter: SetDeclinedGlobalApps
-    TAppList GlobalAllowedAppList;
-    TAppList GlobalDeclinedAppList;
 
     // ---- Autotext and timing --------------------------------------------------
     QString CharsBefore = DefaultCharsBefore(); // decoded; text form via GetCharsBefore
@@ -195,12 +183,4 @@ struct TMainSettings {
     bool CanEditDictionary() const { return canEditDict; }
     bool DefaultLanguage() const { return fDefLang; }
     bool ShowHidden() const { return doHidden; }
-    bool GlobalHasOnlyTitleAppRestrictions() const
-    {
-        for (const TAppList* l : {&GlobalAllowedAppList, &GlobalDeclinedAppList})
-            for (const TAppListEntry& e : *l)
-                if (e.Program.isEmpty())
-                    return true;
-        return false;
-    }
 };
