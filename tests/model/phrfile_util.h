@@ -1,0 +1,101 @@
+#pragma once
+// Helpers shared by the phrase-file tests: the outside archiver, raw ZIP
+// header reading and small file utilities.
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QtEndian>
+#include <vector>
+
+namespace phrfile_test {
+
+struct ProcessResult {
+  int exitCode = -1;
+  QString output;
+};
+
+// Runs 7z (Debian's p7zip-full) with the given arguments.
+inline ProcessResult Run7z(const QStringList& args, const QString& workDir = QString()) {
+  QProcess p;
+  p.setProgram(QStringLiteral("7z"));
+  p.setArguments(args);
+  if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start();
+  ProcessResult r;
+  if (!p.waitForStarted(10000)) return r;
+  p.closeWriteChannel();
+  p.waitForFinished(60000);
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.output = QString::fromLocal8Bit(p.readAll());
+  return r;
+}
+
+inline QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool WriteAll(const QString& path, const QByteArray& data) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+// One central-directory record of a ZIP archive, read from its raw bytes.
+struct RawEntry {
+  QString name;
+  quint16 madeBy = 0;
+  quint16 method = 0;
+  quint32 externalAttributes = 0;
+  quint32 localOffset = 0;
+  QByteArray extra;
+  QByteArray localExtra;
+  quint16 localMethod = 0;
+};
+
+// Walks the central directory of a ZIP archive without any ZIP library.
+inline std::vector<RawEntry> ReadCentralDirectory(const QByteArray& z) {
+  std::vector<RawEntry> out;
+  const qsizetype eocd = z.lastIndexOf(QByteArray("PK\x05\x06", 4));
+  if (eocd < 0 || eocd + 22 > z.size()) return out;
+  auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(z.constData() + at); };
+  auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(z.constData() + at); };
+  const int count = u16(eocd + 10);
+  qsizetype at = qsizetype(u32(eocd + 16));
+  for (int i = 0; i < count && at + 46 <= z.size(); ++i) {
+    if (u32(at) != 0x02014b50) break;
+    RawEntry e;
+    e.madeBy = u16(at + 4);
+    e.method = u16(at + 10);
+    const int nameLen = u16(at + 28), extraLen = u16(at + 30), commentLen = u16(at + 32);
+    e.externalAttributes = u32(at + 38);
+    e.localOffset = u32(at + 42);
+    e.name = QString::fromUtf8(z.mid(at + 46, nameLen));
+    e.extra = z.mid(at + 46 + nameLen, extraLen);
+    const qsizetype lh = qsizetype(e.localOffset);
+    if (lh + 30 <= z.size() && u32(lh) == 0x04034b50) {
+      e.localMethod = u16(lh + 8);
+      e.localExtra = z.mid(lh + 30 + u16(lh + 26), u16(lh + 28));
+    }
+    out.push_back(e);
+    at += 46 + nameLen + extraLen + commentLen;
+  }
+  return out;
+}
+
+// The WinZip AES extra field (0x9901) of an extra block, empty when absent.
+inline QByteArray AesExtraField(const QByteArray& extra) {
+  qsizetype at = 0;
+  while (at + 4 <= extra.size()) {
+    const quint16 id = qFromLittleEndian<quint16>(extra.constData() + at);
+    const quint16 len = qFromLittleEndian<quint16>(extra.constData() + at + 2);
+    if (id == 0x9901) return extra.mid(at + 4, len);
+    at += 4 + len;
+  }
+  return {};
+}
+
+}  // namespace phrfile_test
