@@ -1,0 +1,182 @@
+#include "core/Logger.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMetaObject>
+#include <QStandardPaths>
+#include <QThread>
+
+const char* const LogSeparatorLine = "----------------------------------------";
+
+namespace {
+
+// The user's short date and long time, without a time-zone name.
+QString TimeStampText(const QDateTime& Now)
+{
+    const QLocale loc = QLocale::system();
+    QString timeFmt = loc.timeFormat(QLocale::LongFormat);
+    timeFmt.remove(QLatin1Char('t'));
+    timeFmt = timeFmt.trimmed();
+    return loc.toString(Now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           loc.toString(Now.time(), timeFmt);
+}
+
+bool AppendBytes(const QString& FileName, const QByteArray& Bytes, bool& Created)
+{
+    QFile f(FileName);
+    Created = !f.exists();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    QByteArray out;
+    if (Created || f.size() == 0)
+        out = QByteArray("\xEF\xBB\xBF");
+    out += Bytes;
+    const bool ok = f.write(out) == out.size();
+    f.close();
+    return ok && f.error() == QFileDevice::NoError;
+}
+
+}  // namespace
+
+TLogger::TLogger() = default;
+
+QString TLogger::FormatLine(const QString& S, bool AddTimeStamp, int MsgType, const QDateTime& Now)
+{
+    QString line;
+    if (MsgType > 0)
+        line += QLatin1Char('[') + QString::number(MsgType) + QLatin1String("] ");
+    if (AddTimeStamp)
+        line += QLatin1Char('(') + TimeStampText(Now) + QLatin1String(") ");
+    line += S;
+    return line;
+}
+
+void TLogger::Add(const QString& S, bool AddTimeStamp, int MsgType) noexcept
+{
+    try {
+        QString line;
+        {
+            QMutexLocker lock(&fLock);
+            if (!fActive || fFileName.isEmpty())
+                return;
+            line = FormatLine(S, AddTimeStamp, MsgType);
+            bool created = false;
+            if (!AppendBytes(fFileName, line.toUtf8() + "\r\n", created))
+                return;
+        }
+        DeliverToViewer(line, MsgType);
+    } catch (...) {
+        // Logging never fails for its callers.
+    }
+}
+
+void TLogger::DeliverToViewer(const QString& Line, int MsgType)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    const int type = MsgType < 0 ? lmGeneral : MsgType;
+    if (QThread::currentThread() == app->thread()) {
+        if (fViewer)
+            fViewer->AddMsg(Line, type);
+        return;
+    }
+    // Lines of worker threads reach the viewer through the GUI thread's queue,
+    // each thread's lines in their order.
+    QMetaObject::invokeMethod(
+        app,
+        [this, Line, type] {
+            if (fViewer)
+                fViewer->AddMsg(Line, type);
+        },
+        Qt::QueuedConnection);
+}
+
+QString TLogger::FileName() const
+{
+    QMutexLocker lock(&fLock);
+    return fFileName;
+}
+
+void TLogger::SetFileName(const QString& Name)
+{
+    QMutexLocker lock(&fLock);
+    fFileName.clear();
+    if (Name.isEmpty())
+        return;
+    const QFileInfo fi(Name);
+    if (!QDir().mkpath(fi.absolutePath()))
+        return;
+    fFileName = fi.absoluteFilePath();
+    // A second start within the same minute continues the earlier log.
+    QFile f(fFileName);
+    if (f.exists() && f.size() > 0) {
+        bool created = false;
+        AppendBytes(fFileName, QByteArray(LogSeparatorLine) + "\r\n", created);
+    }
+}
+
+bool TLogger::Active() const
+{
+    QMutexLocker lock(&fLock);
+    return fActive;
+}
+
+void TLogger::SetActive(bool Value)
+{
+    QMutexLocker lock(&fLock);
+    fActive = Value;
+}
+
+void TLogger::ShowViewer()
+{
+    if (fViewer)
+        fViewer->ShowViewer();
+}
+
+void TLogger::HideViewer()
+{
+    if (fViewer)
+        fViewer->HideViewer();
+}
+
+quintptr TLogger::ViewerHandle() const { return fViewer ? fViewer->ViewerHandle() : 0; }
+
+void TLogger::SetViewer(TLogViewer* Viewer) { fViewer = Viewer; }
+
+TLogger& Logger()
+{
+    static TLogger instance;
+    return instance;
+}
+
+QString DebugLogFileName(const QString& LogFolder, const QDateTime& StartTime)
+{
+    QString folder = LogFolder;
+    while (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
+        folder.chop(1);
+    return folder + QLatin1String("/Debug_Quillet/Debug_Quillet_") +
+           StartTime.toString(QStringLiteral("dd-MM-yyyy_hh.mm")) + QLatin1String(".txt");
+}
+
+QString DefaultLogFolder()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && desktop != QDir::homePath() && QFileInfo(desktop).isDir())
+        return desktop;
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || !QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QLatin1String("/.local/state");
+    const QString folder = state + QLatin1String("/quillet");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void StartDebugLog(const QString& LogFolder, const QDateTime& StartTime)
+{
+    Logger().SetFileName(DebugLogFileName(LogFolder, StartTime));
+    Logger().SetActive(true);
+}

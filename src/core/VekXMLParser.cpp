@@ -1,0 +1,552 @@
+#include "core/VekXMLParser.h"
+
+#include "core/Logger.h"
+
+#include <QBuffer>
+#include <QIODevice>
+#include <QStringDecoder>
+#include <deque>
+#include <memory>
+
+std::atomic<bool> XMLParseStop{false};
+std::atomic<bool> XMLPlainExport{false};
+
+// ============================================================== writer
+
+namespace {
+const char kB64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr int kB64LineLength = 76;
+
+// Decode table: 0..63 for the alphabet, 64 for "=", 255 for anything else.
+struct TB64Decode {
+    unsigned char v[128];
+    constexpr TB64Decode() : v()
+    {
+        for (auto& x : v)
+            x = 255;
+        for (int i = 0; i < 64; ++i)
+            v[static_cast<unsigned char>(kB64Alphabet[i])] = static_cast<unsigned char>(i);
+        v[static_cast<unsigned char>('=')] = 64;
+    }
+};
+constexpr TB64Decode kB64Decode;
+}  // namespace
+
+void AppendBase64(QString& Out, const char* Data, qsizetype Size)
+{
+    if (Size <= 0)
+        return;
+    const qsizetype chars = (Size + 2) / 3 * 4;
+    const qsizetype lines = chars / kB64LineLength;
+    const qsizetype start = Out.size();
+    Out.resize(start + chars + lines * 2);
+    char16_t* o = reinterpret_cast<char16_t*>(Out.data()) + start;
+    const auto* in = reinterpret_cast<const unsigned char*>(Data);
+    int col = 0;
+    auto put = [&](char c) {
+        *o++ = char16_t(c);
+        if (++col == kB64LineLength) {
+            *o++ = u'\r';
+            *o++ = u'\n';
+            col = 0;
+        }
+    };
+    qsizetype i = 0;
+    for (; i + 3 <= Size; i += 3) {
+        const unsigned v = (unsigned(in[i]) << 16) | (unsigned(in[i + 1]) << 8) | in[i + 2];
+        put(kB64Alphabet[(v >> 18) & 63]);
+        put(kB64Alphabet[(v >> 12) & 63]);
+        put(kB64Alphabet[(v >> 6) & 63]);
+        put(kB64Alphabet[v & 63]);
+    }
+    if (i < Size) {
+        unsigned v = unsigned(in[i]) << 16;
+        if (i + 1 < Size)
+            v |= unsigned(in[i + 1]) << 8;
+        put(kB64Alphabet[(v >> 18) & 63]);
+        put(kB64Alphabet[(v >> 12) & 63]);
+        put(i + 1 < Size ? kB64Alphabet[(v >> 6) & 63] : '=');
+        put('=');
+    }
+}
+
+QString Base64EncodeBytes(const QByteArray& Bytes)
+{
+    QString r;
+    AppendBase64(r, Bytes.constData(), Bytes.size());
+    return r;
+}
+
+QByteArray Base64DecodeBytes(QStringView Text)
+{
+    QByteArray out;
+    out.reserve(Text.size() * 3 / 4 + 3);
+    unsigned acc = 0;
+    int bits = 0;
+    for (QChar qc : Text) {
+        const char16_t c = qc.unicode();
+        if (c >= 128)
+            continue;
+        const unsigned char d = kB64Decode.v[c];
+        if (d == 255)
+            continue;
+        if (d == 64) {
+            // Fill characters end a group; what follows starts afresh.
+            acc = 0;
+            bits = 0;
+            continue;
+        }
+        acc = (acc << 6) | d;
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.append(char((acc >> bits) & 0xFF));
+        }
+    }
+    return out;
+}
+
+QString Base64DecodeUTF8(QStringView Text)
+{
+    if (Text.isEmpty())
+        return QString();
+    return QString::fromUtf8(Base64DecodeBytes(Text));
+}
+
+namespace {
+void AppendEscaped(QString& Out, QStringView Text)
+{
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const char16_t c = Text[i].unicode();
+        const char* ent = nullptr;
+        switch (c) {
+        case u'&': ent = "&amp;"; break;
+        case u'<': ent = "&lt;"; break;
+        case u'>': ent = "&gt;"; break;
+        case u'"': ent = "&quot;"; break;
+        case u'\'': ent = "&apos;"; break;
+        default: continue;
+        }
+        Out.append(Text.mid(runStart, i - runStart));
+        Out.append(QLatin1String(ent));
+        runStart = i + 1;
+    }
+    Out.append(Text.mid(runStart));
+}
+}  // namespace
+
+QString XMLEscapeText(QStringView Text)
+{
+    QString r;
+    r.reserve(Text.size() + 16);
+    AppendEscaped(r, Text);
+    return r;
+}
+
+QString XMLUnescapeText(QStringView Text)
+{
+    if (!Text.contains(u'&'))
+        return Text.toString();
+    QString r;
+    r.reserve(Text.size());
+    qsizetype i = 0;
+    while (i < Text.size()) {
+        const QChar c = Text[i];
+        if (c != u'&') {
+            r.append(c);
+            ++i;
+            continue;
+        }
+        const qsizetype semi = Text.indexOf(u';', i + 1);
+        // Entity names are short; a far ";" belongs to other text.
+        if (semi < 0 || semi - i > 12) {
+            r.append(c);
+            ++i;
+            continue;
+        }
+        const QStringView name = Text.mid(i + 1, semi - i - 1);
+        QString repl;
+        if (name == u"amp")
+            repl = QStringLiteral("&");
+        else if (name == u"lt")
+            repl = QStringLiteral("<");
+        else if (name == u"gt")
+            repl = QStringLiteral(">");
+        else if (name == u"quot")
+            repl = QStringLiteral("\"");
+        else if (name == u"apos")
+            repl = QStringLiteral("'");
+        else if (name.size() >= 2 && name[0] == u'#') {
+            bool ok = false;
+            uint code = 0;
+            if (name[1] == u'x' || name[1] == u'X')
+                code = name.mid(2).toUInt(&ok, 16);
+            else
+                code = name.mid(1).toUInt(&ok, 10);
+            const bool digitsOnly = !name.mid(1).contains(u'+') && !name.mid(1).contains(u'-');
+            if (ok && digitsOnly && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
+                const char32_t cp = code;
+                repl = QString::fromUcs4(&cp, 1);
+            }
+        }
+        if (repl.isNull()) {
+            // Unknown entity: kept as it stands.
+            r.append(c);
+            ++i;
+            continue;
+        }
+        r.append(repl);
+        i = semi + 1;
+    }
+    return r;
+}
+
+void AppendXMLTag(QString& Out, QStringView Tag, QStringView Value, bool Open, bool Close,
+                  bool Encode)
+{
+    if (Open) {
+        Out.append(u'<');
+        Out.append(Tag);
+        Out.append(u'>');
+        if (!Value.isEmpty()) {
+            if (!Encode) {
+                Out.append(Value);
+            } else if (XMLPlainExport.load(std::memory_order_relaxed)) {
+                AppendEscaped(Out, Value);
+            } else {
+                const QByteArray utf8 = Value.toUtf8();
+                AppendBase64(Out, utf8.constData(), utf8.size());
+            }
+        } else if (!Close) {
+            Out.append(QLatin1String("\r\n"));
+        }
+    }
+    if (Close) {
+        Out.append(QLatin1String("</"));
+        Out.append(Tag);
+        Out.append(QLatin1String(">\r\n"));
+    }
+}
+
+QString GenXMLTag(const QString& Tag, const QString& Value, bool Open, bool Close, bool Encode)
+{
+    QString r;
+    AppendXMLTag(r, Tag, Value, Open, Close, Encode);
+    return r;
+}
+
+// ============================================================== reader
+
+namespace {
+
+// Tag names repeat endlessly in a phrase document; sharing one QString per name
+// saves an allocation per element.
+class TNameCache {
+public:
+    QString Get(QStringView Name)
+    {
+        if (Name.isEmpty())
+            return QString();
+        QString& slot = fSlots[qHash(Name) & (kSize - 1)];
+        if (slot != Name)
+            slot = Name.toString();
+        return slot;
+    }
+
+private:
+    static constexpr size_t kSize = 256;
+    QString fSlots[kSize];
+};
+
+struct TLevel {
+    TXMLTag Tag;
+    qsizetype PendingStart = 0;  // pending text start when the opening tag was found
+    qsizetype TagPos = 0;        // offset of its "<"
+};
+
+class TXMLReader {
+public:
+    TXMLReader(QStringView Doc, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent)
+        : fDoc(Doc)
+    {
+        TLevel& root = Push();
+        root.Tag.TagEvent = TagEvent;
+        root.Tag.DataEvent = DataEvent;
+    }
+
+    int Run();
+
+private:
+    TLevel& Push()
+    {
+        if (fDepth == fLevels.size())
+            fLevels.push_back(std::make_unique<TLevel>());
+        TLevel& l = *fLevels[fDepth++];
+        return l;
+    }
+    void Pop()
+    {
+        TLevel& l = *fLevels[--fDepth];
+        l.Tag.Name = QString();
+        l.Tag.Text = QString();
+        l.Tag.TagEvent = nullptr;
+        l.Tag.DataEvent = nullptr;
+    }
+    TLevel& Top() { return *fLevels[fDepth - 1]; }
+
+    bool NextLine();
+    QString Slice(qsizetype From, qsizetype To) const;
+    int Column(qsizetype PendingStart, qsizetype Pos) const;
+    void CallData(TXMLTag& Tag);
+
+    QStringView fDoc;
+    std::vector<std::unique_ptr<TLevel>> fLevels;
+    size_t fDepth = 0;
+    TNameCache fNames;
+    int fLineNo = -1;
+    qsizetype fLineStart = 0;
+    qsizetype fLineEnd = 0;
+    qsizetype fNextLine = 0;  // start of the line after the current one
+    qsizetype fPending = 0;   // start of the text read and not yet consumed
+    int fDataErrors = 0;
+};
+
+bool TXMLReader::NextLine()
+{
+    ++fLineNo;
+    if (fNextLine >= fDoc.size())
+        return false;
+    fLineStart = fNextLine;
+    const char16_t* d = fDoc.utf16();
+    const qsizetype n = fDoc.size();
+    qsizetype e = fLineStart;
+    while (e < n && d[e] != u'\n' && d[e] != u'\r')
+        ++e;
+    fLineEnd = e;
+    if (e < n && d[e] == u'\r' && e + 1 < n && d[e + 1] == u'\n')
+        fNextLine = e + 2;
+    else
+        fNextLine = e < n ? e + 1 : n;
+    return true;
+}
+
+// The document text between two offsets, its line breaks written as CR LF.
+QString TXMLReader::Slice(qsizetype From, qsizetype To) const
+{
+    if (To <= From)
+        return QString();
+    const QStringView v = fDoc.mid(From, To - From);
+    const char16_t* d = v.utf16();
+    bool lone = false;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        if (d[i] == u'\n' || (d[i] == u'\r' && (i + 1 >= v.size() || d[i + 1] != u'\n'))) {
+            lone = true;
+            break;
+        }
+        if (d[i] == u'\r')
+            ++i;
+    }
+    if (!lone)
+        return v.toString();
+    QString r;
+    r.reserve(v.size() + 16);
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        if (d[i] == u'\r') {
+            r.append(QLatin1String("\r\n"));
+            if (i + 1 < v.size() && d[i + 1] == u'\n')
+                ++i;
+        } else if (d[i] == u'\n') {
+            r.append(QLatin1String("\r\n"));
+        } else {
+            r.append(QChar(d[i]));
+        }
+    }
+    return r;
+}
+
+// 1-based position of the "<" at Pos within the pending text that began at
+// PendingStart; every line appended to the pending text came with a CR LF,
+// the first line too.
+int TXMLReader::Column(qsizetype PendingStart, qsizetype Pos) const
+{
+    return int(Slice(PendingStart, Pos).size()) + 1 + (PendingStart == 0 ? 2 : 0);
+}
+
+void TXMLReader::CallData(TXMLTag& Tag)
+{
+    if (!Tag.DataEvent)
+        return;
+    try {
+        Tag.DataEvent(Tag.Name, Tag.Text);
+    } catch (const std::exception& e) {
+        ++fDataErrors;
+        Logger().Add(QStringLiteral("XML data handler failed at <%1>: %2\r\nErrorCode: #7301")
+                         .arg(Tag.Name, QString::fromUtf8(e.what())),
+                     false, lmExceptions);
+    } catch (...) {
+        ++fDataErrors;
+        Logger().Add(QStringLiteral("XML data handler failed at <%1>\r\nErrorCode: #7302").arg(Tag.Name),
+                     false, lmExceptions);
+    }
+}
+
+int TXMLReader::Run()
+{
+    XMLParseStop = false;
+    const char16_t* d = fDoc.utf16();
+    qsizetype search = 0;
+    bool haveLine = false;
+    for (;;) {
+        if (XMLParseStop.load(std::memory_order_relaxed))
+            return fDataErrors;
+        qsizetype lt = -1, gt = -1;
+        if (haveLine) {
+            for (qsizetype i = search; i < fLineEnd; ++i)
+                if (d[i] == u'<') {
+                    lt = i;
+                    break;
+                }
+            if (lt >= 0)
+                for (qsizetype i = lt + 1; i < fLineEnd; ++i)
+                    if (d[i] == u'>') {
+                        gt = i;
+                        break;
+                    }
+        }
+        if (gt < 0) {
+            if (NextLine()) {
+                haveLine = true;
+                search = fLineStart;
+                continue;
+            }
+            // End of input: every element still open is an error; only the
+            // declaration's pseudo-element never closes.
+            while (fDepth > 1) {
+                TLevel& top = Top();
+                if (top.Tag.Name == u"xml") {
+                    Pop();
+                    continue;
+                }
+                throw EVekXMLError(QStringLiteral("XML Parsing Error: no element found.\rExpected: </%1>\rLine: %2\rColumn: %3")
+                                       .arg(top.Tag.Name)
+                                       .arg(fLineNo + 1)
+                                       .arg(Column(top.PendingStart, top.TagPos)));
+            }
+            return fDataErrors;
+        }
+
+        QStringView tag = fDoc.mid(lt + 1, gt - lt - 1);
+        const qsizetype blank = tag.indexOf(u' ');
+        if (blank >= 0)
+            tag = tag.left(blank);
+
+        if (tag.startsWith(u'/')) {
+            const QStringView name = tag.mid(1);
+            TLevel& top = Top();
+            if (name != top.Tag.Name)
+                throw EVekXMLError(QStringLiteral("XML Parsing Error: mismatched tag.\rExpected: </%1>\rFound: </%2>\rLine: %3\rColumn: %4")
+                                       .arg(top.Tag.Name, name.toString())
+                                       .arg(fLineNo + 1)
+                                       .arg(Column(fPending, lt)));
+            top.Tag.Text = Slice(fPending, lt);
+            CallData(top.Tag);
+            Pop();
+            fPending = gt + 1;
+            search = fPending;
+            if (fDepth == 0)
+                return fDataErrors;  // the outermost record itself was closed
+            continue;
+        }
+
+        const qsizetype pendingBefore = fPending;
+        fPending = gt + 1;
+        search = fPending;
+        bool empty = false;
+        QString name;
+        if (fLineNo == 0 && tag.contains(u"?xml")) {
+            name = QStringLiteral("xml");
+        } else if (tag.endsWith(u'/')) {
+            name = fNames.Get(tag.chopped(1));
+            empty = true;
+        } else if (tag.startsWith(u'!')) {
+            name = fNames.Get(tag.chopped(1));
+            empty = true;
+        } else {
+            name = fNames.Get(tag);
+        }
+        TLevel& parent = Top();
+        TLevel& child = Push();
+        child.Tag.Name = name;
+        child.Tag.TagEvent = parent.Tag.TagEvent;
+        child.Tag.DataEvent = parent.Tag.DataEvent;
+        child.PendingStart = pendingBefore;
+        child.TagPos = lt;
+        // An exception from a tag event ends the parse and reaches the caller.
+        if (parent.Tag.TagEvent)
+            parent.Tag.TagEvent(&child.Tag);
+        if (empty) {
+            if (!XMLParseStop.load(std::memory_order_relaxed))
+                CallData(child.Tag);
+            Pop();
+        }
+    }
+}
+
+int ParseView(QStringView Text, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent)
+{
+    TXMLReader reader(Text, TagEvent, DataEvent);
+    return reader.Run();
+}
+
+}  // namespace
+
+int ParseXMLText(QStringView Text, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent)
+{
+    return ParseView(Text, TagEvent, DataEvent);
+}
+
+int ParseXMLBytes(const QByteArray& Data, const TXMLTagEvent& TagEvent,
+                  const TXMLDataEvent& DataEvent)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(Data.constData());
+    const qsizetype n = Data.size();
+    if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+        const char* body = Data.constData() + 2;
+        const qsizetype units = (n - 2) / 2;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        if (reinterpret_cast<quintptr>(body) % alignof(char16_t) == 0)
+            return ParseView(QStringView(reinterpret_cast<const char16_t*>(body), units), TagEvent,
+                             DataEvent);
+#endif
+        QString text = QStringDecoder(QStringConverter::Utf16LE).decode(QByteArrayView(body, units * 2));
+        return ParseView(text, TagEvent, DataEvent);
+    }
+    if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+        QString text = QStringDecoder(QStringConverter::Utf16BE)
+                           .decode(QByteArrayView(Data.constData() + 2, (n - 2) / 2 * 2));
+        return ParseView(text, TagEvent, DataEvent);
+    }
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
+        return ParseView(QString::fromUtf8(Data.constData() + 3, n - 3), TagEvent, DataEvent);
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(Data);
+    if (utf8.hasError())
+        text = AnsiToString(Data);
+    return ParseView(text, TagEvent, DataEvent);
+}
+
+int ParseXMLStream(QIODevice* Stream, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent)
+{
+    if (!Stream)
+        throw EVekXMLError(QStringLiteral("XML Parsing Error: no stream to read."));
+    if (auto* buffer = qobject_cast<QBuffer*>(Stream))
+        return ParseXMLBytes(buffer->data(), TagEvent, DataEvent);
+    if (!Stream->isOpen() && !Stream->open(QIODevice::ReadOnly))
+        throw EVekXMLError(QStringLiteral("XML Parsing Error: the stream cannot be read.\r%1")
+                               .arg(Stream->errorString()));
+    if (!Stream->isSequential())
+        Stream->seek(0);
+    const QByteArray data = Stream->readAll();
+    return ParseXMLBytes(data, TagEvent, DataEvent);
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The phrase XML reader and writer. Phrase documents are a simple line-oriented
+// XML: every value is the text of a child element (no attributes), nested items
+// are nested elements. The writer builds one element per line; the reader walks
+// the text tag by tag and reports each opening tag to a tag event (which may
+// redirect the events of the element's content) and each closed element with
+// its name and text to a data event. No document tree is built.
+
+#include "core/StrParseU.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <atomic>
+#include <functional>
+
+class QIODevice;
+
+struct TXMLTag;
+using PXMLTag = TXMLTag*;
+// Called when a child element opens; may replace the child's two events.
+using TXMLTagEvent = std::function<void(PXMLTag Tag)>;
+// Called when an element closes, innermost first, with its name and text.
+using TXMLDataEvent = std::function<void(const QString& TagName, const QString& TagText)>;
+
+// One open element while reading.
+struct TXMLTag {
+    QString Name;
+    QString Text;
+    TXMLTagEvent TagEvent;
+    TXMLDataEvent DataEvent;
+};
+
+// A malformed document; Message() holds the reader's error text.
+class EVekXMLError : public EVekError {
+public:
+    using EVekError::EVekError;
+};
+
+// Set by any handler to abandon the current parse (no error); cleared at the
+// start of every parse.
+extern std::atomic<bool> XMLParseStop;
+// While set, values written with encoding come out entity-escaped instead of base64.
+extern std::atomic<bool> XMLPlainExport;
+
+// ---- Writer ----
+
+// One element as text: with Open "<Tag>" and the value (raw, or base64 of its
+// UTF-8 bytes when Encode, or escaped while XMLPlainExport is set); an empty
+// value with Open alone ends the line; with Close "</Tag>" and CR LF.
+QString GenXMLTag(const QString& Tag, const QString& Value, bool Open, bool Close, bool Encode);
+// The same, appended to Out (the fast path for writing whole documents).
+void AppendXMLTag(QString& Out, QStringView Tag, QStringView Value, bool Open, bool Close,
+                  bool Encode);
+
+// Standard base64 in lines of 76 characters, each full line followed by CR LF.
+QString Base64EncodeBytes(const QByteArray& Bytes);
+void AppendBase64(QString& Out, const char* Data, qsizetype Size);
+// Decodes base64, skipping every character outside the alphabet and "=".
+QByteArray Base64DecodeBytes(QStringView Text);
+QString Base64DecodeUTF8(QStringView Text);
+
+QString XMLEscapeText(QStringView Text);
+// The five entities back to their characters; numeric references (&#n; &#xh;)
+// decoded; any other entity kept as it stands.
+QString XMLUnescapeText(QStringView Text);
+
+// ---- Reader ----
+// Each returns how many data-event handlers raised (each one is logged and the
+// parse goes on), so that a caller can report a partial load; 0 means clean.
+// Malformed input raises EVekXMLError; an exception from a tag event ends the
+// parse and reaches the caller.
+
+// Parses text whose lines end in CR LF, CR or LF.
+int ParseXMLText(QStringView Text, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent);
+// Parses a whole byte document; the encoding comes from its byte-order mark
+// (UTF-8, UTF-16 LE/BE); without one UTF-8 when the bytes are valid UTF-8, else
+// the Windows-1252 code page of older files.
+int ParseXMLBytes(const QByteArray& Data, const TXMLTagEvent& TagEvent,
+                  const TXMLDataEvent& DataEvent);
+// Reads the whole stream from its beginning and parses it as ParseXMLBytes.
+int ParseXMLStream(QIODevice* Stream, const TXMLTagEvent& TagEvent,
+                   const TXMLDataEvent& DataEvent);
