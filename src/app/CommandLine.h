@@ -1,0 +1,33 @@
+#pragma once
+// The program's own command line, read once by the first instance while the main
+// window is created. Switches are compared in table order and the first match
+// decides: "exact" switches equal the whole parameter ignoring case; "prefix"
+// switches match the start of the lower-cased parameter and take the rest, in the
+// case it was typed, as their value. Other parameters are ignored.
+
+#include "input/MainSettings.h"
+
+#include <QString>
+#include <QStringList>
+
+// What the command line asks beyond the settings of the main window.
+struct TCommandLine {
+    bool Shutdown = false;        // "-shutdown": end at once
+    bool PortableSwitch = false;  // "-portable"
+    bool PortableAppsSwitch = false; // "-PortableApps"
+    // Proxy given on the command line; any of the four switches puts the proxy
+    // into manual mode.
+    bool ProxyManual = false;
+    QString ProxyUser;
+    QString ProxyPass;
+    QString ProxyAddr;
+    int ProxyPort = 80;
+    // Lines for the debug log about values that were ignored.
+    QStringList Warnings;
+};
+
+// Reads Params (without the program name) into Settings. ShiftAloneHeld tells
+// whether Shift alone was held while the program started (debug mode).
+TCommandLine ReadCommandLine(const QStringList& params, TMainSettings& settings,
+                             bool shiftAloneHeld = false);
+

@@ -1,0 +1,256 @@
+#include "app/ConfigXml.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <cmath>
+
+namespace {
+
+const QString kDialogs = QStringLiteral("Dialogs");
+const QString kMisc = QStringLiteral("Misc");
+const QString kMainWindow = QStringLiteral("Main Window");
+
+bool SameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+TIniText::TSection* TIniText::FindSection(const QString& name)
+{
+    for (TSection& s : fSections)
+        if (SameName(s.Name, name))
+            return &s;
+    return nullptr;
+}
+
+const TIniText::TSection* TIniText::FindSection(const QString& name) const
+{
+    for (const TSection& s : fSections)
+        if (SameName(s.Name, name))
+            return &s;
+    return nullptr;
+}
+
+void TIniText::Parse(const QString& text)
+{
+    fSections.clear();
+    TSection* current = nullptr;
+    QString all = text;
+    if (all.startsWith(QChar(0xFEFF)))
+        all.remove(0, 1);
+    all.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    all.replace(u'\r', u'\n');
+    const QStringList lines = all.split(u'\n');
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            const QString name = line.mid(1, line.size() - 2).trimmed();
+            current = FindSection(name);
+            if (!current) {
+                fSections.append({name, {}});
+                current = &fSections.last();
+            }
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!current || eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        if (key.isEmpty())
+            continue;
+        bool known = false;
+        for (const auto& kv : current->Keys)
+            if (SameName(kv.first, key)) {
+                known = true;
+                break;
+            }
+        if (!known)
+            current->Keys.append({key, line.mid(eq + 1).trimmed()});
+    }
+}
+
+QString TIniText::ToText() const
+{
+    QString out;
+    for (const TSection& s : fSections) {
+        out += u'[' + s.Name + QLatin1String("]\r\n");
+        for (const auto& kv : s.Keys)
+            out += kv.first + u'=' + kv.second + QLatin1String("\r\n");
+        out += QLatin1String("\r\n");
+    }
+    return out;
+}
+
+bool TIniText::HasKey(const QString& section, const QString& key) const
+{
+    if (const TSection* s = FindSection(section))
+        for (const auto& kv : s->Keys)
+            if (SameName(kv.first, key))
+                return true;
+    return false;
+}
+
+QString TIniText::Value(const QString& section, const QString& key, const QString& def) const
+{
+    if (const TSection* s = FindSection(section))
+        for (const auto& kv : s->Keys)
+            if (SameName(kv.first, key))
+                return kv.second;
+    return def;
+}
+
+void TIniText::SetValue(const QString& section, const QString& key, const QString& value)
+{
+    TSection* s = FindSection(section);
+    if (!s) {
+        fSections.append({section, {}});
+        s = &fSections.last();
+    }
+    for (auto& kv : s->Keys)
+        if (SameName(kv.first, key)) {
+            kv.second = value;
+            return;
+        }
+    s->Keys.append({key, value});
+}
+
+int TIniText::ReadInteger(const QString& section, const QString& key, int def) const
+{
+    bool ok = false;
+    const int v = Value(section, key).trimmed().toInt(&ok);
+    return ok ? v : def;
+}
+
+bool TIniText::ReadBool(const QString& section, const QString& key, bool def) const
+{
+    bool ok = false;
+    const int v = Value(section, key).trimmed().toInt(&ok);
+    return ok ? v != 0 : def;
+}
+
+double TIniText::ReadFloat(const QString& section, const QString& key, double def) const
+{
+    QString text = Value(section, key).trimmed();
+    if (text.count(u',') == 1 && !text.contains(u'.'))
+        text.replace(u',', u'.');
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text, &ok);
+    return ok && std::isfinite(v) ? v : def;
+}
+
+void TIniText::WriteInteger(const QString& section, const QString& key, int value)
+{
+    SetValue(section, key, QString::number(value));
+}
+
+void TIniText::WriteBool(const QString& section, const QString& key, bool value)
+{
+    SetValue(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TIniText::WriteFloat(const QString& section, const QString& key, double value)
+{
+    SetValue(section, key, QString::number(value, 'g', 15));
+}
+
+bool LoadIniFile(const QString& path, TIniText& ini, QString* error)
+{
+    ini = TIniText();
+    QFile f(path);
+    if (!f.exists())
+        return true;
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    if (f.size() > TIniText::MaxFileSize) {
+        if (error)
+            *error = QStringLiteral("file is larger than %1 bytes").arg(TIniText::MaxFileSize);
+        return false;
+    }
+    const QByteArray bytes = f.read(TIniText::MaxFileSize + 1);
+    if (f.error() != QFileDevice::NoError) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    ini.Parse(utf8.decode(bytes));
+    return true;
+}
+
+bool SaveIniFile(const QString& path, const TIniText& ini, QString* error)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    const QByteArray bytes = ini.ToText().toUtf8();
+    if (f.write(bytes) != bytes.size() || !f.commit()) {
+        if (error)
+            *error = f.errorString();
+        f.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+TConfigValues ReadConfigValues(const TIniText& ini, const std::array<bool, NoticeSwitchCount>& current)
+{
+    TConfigValues v;
+    for (int i = 0; i < NoticeSwitchCount; ++i)
+        v.Dialogs[std::size_t(i)] = ini.ReadBool(kDialogs, NoticeSwitchKey(i), current[std::size_t(i)]);
+    v.FirstStart = ini.ReadBool(kMisc, QStringLiteral("FirstStart"), true);
+    v.MacroUsed = ini.ReadBool(kMisc, QStringLiteral("MacroUsed"), false);
+    v.SplX = ini.ReadFloat(kMainWindow, QStringLiteral("MainSplitter"), 30);
+    v.Maximized = ini.ReadBool(kMainWindow, QStringLiteral("Maximized"), false);
+    auto readInt = [&](const char* key) -> std::optional<int> {
+        bool ok = false;
+        const int n = ini.Value(kMainWindow, QLatin1String(key)).trimmed().toInt(&ok);
+        return ok ? std::optional<int>(n) : std::nullopt;
+    };
+    v.Left = readInt("Left");
+    v.Top = readInt("Top");
+    v.Width = readInt("Width");
+    v.Height = readInt("Height");
+    return v;
+}
+
+std::array<bool, NoticeSwitchCount> CurrentNoticeSwitches()
+{
+    std::array<bool, NoticeSwitchCount> a{};
+    for (int i = 0; i < NoticeSwitchCount; ++i)
+        a[std::size_t(i)] = IsNoticeEnabled(i);
+    return a;
+}
+
+void ApplyNoticeSwitches(const std::array<bool, NoticeSwitchCount>& switches)
+{
+    for (int i = 0; i < NoticeSwitchCount; ++i)
+        SetNoticeEnabled(i, switches[std::size_t(i)]);
+}
+
+void WriteConfigValues(TIniText& ini, const std::array<bool, NoticeSwitchCount>& switches,
+                       bool macroUsed, const TWindowBounds& b, double splX, bool maximized)
+{
+    for (int i = 0; i < NoticeSwitchCount; ++i)
+        ini.WriteBool(kDialogs, NoticeSwitchKey(i), switches[std::size_t(i)]);
+    ini.WriteBool(kMisc, QStringLiteral("MacroUsed"), macroUsed);
+    ini.WriteBool(kMisc, QStringLiteral("FirstStart"), false);
+    ini.WriteInteger(kMainWindow, QStringLiteral("Left"), b.Left);
+    ini.WriteInteger(kMainWindow, QStringLiteral("Top"), b.Top);
+    ini.WriteInteger(kMainWindow, QStringLiteral("Width"), b.Width);
+    ini.WriteInteger(kMainWindow, QStringLiteral("Height"), b.Height);
+    ini.WriteFloat(kMainWindow, QStringLiteral("MainSplitter"), splX);
+    ini.WriteBool(kMainWindow, QStringLiteral("Maximized"), maximized);
+}

@@ -1,0 +1,91 @@
+#pragma once
+// config.xml: what the program remembers between runs apart from the phrase files
+// and the floating toolbars: the "do not show again" switches, two flags and the
+// main window's placement. Despite its name the file is INI text: sections in
+// square brackets, one "key=value" per line, Booleans as 1 and 0. It is read into
+// an in-memory INI object and written back whole, so keys of sections the program
+// does not know survive a save.
+
+#include "core/VekDialogs.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <array>
+#include <optional>
+
+// An INI text in memory. Section and key names compare ignoring case; a section
+// or key given twice counts once, with its first value (later ones are dropped
+// when the text is written again).
+class TIniText {
+public:
+    // Files larger than this are not read (a damaged or foreign file).
+    static constexpr qint64 MaxFileSize = 1 << 20;
+
+    void Parse(const QString& text);
+    QString ToText() const; // lines end with CR LF
+
+    bool HasKey(const QString& section, const QString& key) const;
+    QString Value(const QString& section, const QString& key, const QString& def = QString()) const;
+    void SetValue(const QString& section, const QString& key, const QString& value);
+
+    // Any integer (optionally signed, blanks around it) is read; anything else gives Def.
+    int ReadInteger(const QString& section, const QString& key, int def) const;
+    // An integer, non-zero meaning True; anything else gives Def.
+    bool ReadBool(const QString& section, const QString& key, bool def) const;
+    // A decimal number with "." or "," as separator; anything else (also infinities
+    // and NaN) gives Def.
+    double ReadFloat(const QString& section, const QString& key, double def) const;
+    void WriteInteger(const QString& section, const QString& key, int value);
+    void WriteBool(const QString& section, const QString& key, bool value);
+    // Written with "." whatever the locale.
+    void WriteFloat(const QString& section, const QString& key, double value);
+
+    bool IsEmpty() const { return fSections.isEmpty(); }
+
+private:
+    struct TSection {
+        QString Name;
+        QList<QPair<QString, QString>> Keys;
+    };
+    TSection* FindSection(const QString& name);
+    const TSection* FindSection(const QString& name) const;
+    QList<TSection> fSections;
+};
+
+// Reads an INI file. A missing file gives an empty object and True; a file that
+// cannot be read or is larger than MaxFileSize gives an empty object, False and
+// the reason.
+bool LoadIniFile(const QString& path, TIniText& ini, QString* error = nullptr);
+// Writes the whole object through a temporary file beside the target, so a failed
+// write leaves the old file as it was.
+bool SaveIniFile(const QString& path, const TIniText& ini, QString* error = nullptr);
+
+// The name of the file in the configuration folder.
+inline const QString ConfigFileName = QStringLiteral("config.xml");
+
+// What config.xml holds, as read.
+struct TConfigValues {
+    std::array<bool, NoticeSwitchCount> Dialogs{};
+    bool FirstStart = true;
+    bool MacroUsed = false;
+    double SplX = 30;              // tree panel width in percent of the window width
+    bool Maximized = false;
+    std::optional<int> Left, Top, Width, Height; // empty when the key is missing or unreadable
+};
+
+// Reads the values; a missing [Dialogs] key keeps the switch's current value.
+TConfigValues ReadConfigValues(const TIniText& ini, const std::array<bool, NoticeSwitchCount>& currentSwitches);
+// The switches as they stand now.
+std::array<bool, NoticeSwitchCount> CurrentNoticeSwitches();
+// Applies the [Dialogs] values to the switches.
+void ApplyNoticeSwitches(const std::array<bool, NoticeSwitchCount>& switches);
+
+struct TWindowBounds {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    bool operator==(const TWindowBounds&) const = default;
+};
+
+// Writes the switches, [Misc] (FirstStart always 0 from now on) and the window.
+void WriteConfigValues(TIniText& ini, const std::array<bool, NoticeSwitchCount>& switches,
+                       bool macroUsed, const TWindowBounds& bounds, double splX, bool maximized);
