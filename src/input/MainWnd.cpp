@@ -3,9 +3,15 @@
 #include <QDebug>
 #include <exception>
 
-TvekMWnd4::TvekMWnd4(QObject* parent) : QObject(parent) {}
+TvekMWnd4::TvekMWnd4(QObject* parent) : QObject(parent)
+{
+    InitInput();
+}
 
-TvekMWnd4::~TvekMWnd4() = default;
+TvekMWnd4::~TvekMWnd4()
+{
+    DoneInput();
+}
 
 void TvekMWnd4::SetMessageHandler(unsigned msg, TMessageHandler handler)
 {
@@ -33,6 +39,13 @@ void TvekMWnd4::Dispatch(TMessage& m)
     } catch (...) {
         qWarning() << "Unexpected Error: unknown exception in message handler" << m.Msg;
     }
+}
+
+void TvekMWnd4::DoLog(const QString& S, int MsgType, bool AddTimeStamp)
+{
+    Q_UNUSED(AddTimeStamp);
+    if (LogTap)
+        LogTap(S, MsgType);
 }
 
 bool TvekMWnd4::event(QEvent* e)

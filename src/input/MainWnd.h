@@ -9,12 +9,18 @@
 // (MainWndInput.cpp in src/input, MainWndMacros.cpp in src/macros, ...).
 // Message handlers are registered by number, so no subsystem edits a central switch.
 
+#include "input/InputState.h"
 #include "input/MainSettings.h"
+#include "input/PhraseOutput.h"
 #include "platform/Messages.h"
 
 #include <QObject>
+#include <cstdint>
 #include <functional>
 #include <unordered_map>
+
+class TCustomVekData;
+class TVekMainFile;
 
 class TvekMWnd4 : public QObject {
     Q_OBJECT
@@ -33,9 +39,79 @@ public:
     // Settings of the main window (shell).
     TMainSettings Settings;
 
+    // The data model's root (made and owned by the shell; nullptr until then).
+    TVekMainFile* PhraseData = nullptr;
+
+    // Debug log: writes S when debug mode is on; every line also goes to LogTap
+    // when one is installed (the log viewer, tests).
+    void DoLog(const QString& S, int MsgType = 0, bool AddTimeStamp = false);
+    std::function<void(const QString& S, int MsgType)> LogTap;
+
+    // ==== Input capture and phrase insertion (src/input: MainWndInput.cpp, ...) ======
+    TInputState Input;
+
+    // The hook: started only while doHook is on; its messages arrive as WM_HOOK...
+    void StartHook();
+    void StopHook();
+    // Sets fisPasting and tells the hook to hold typing (1) or resume (0).
+    void SetIsPasting(bool Value);
+    // Sets fPasteCanceled; True also stops the typing routines and resumes typing.
+    void SetPasteCanceled(bool Value);
+    // Processes messages until the hook acknowledged State or 1000 ms passed.
+    bool WaitForKeyboardBlock(std::uint8_t State);
+    // Macro input windows: the hook lets keys pass while one is shown.
+    void BeginMacroDialog();
+    void EndMacroDialog();
+
+    // Key reports of the hook; True means the key goes on to further processing.
+    bool ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDown);
+    // One typed character (Key: the virtual key reported with it).
+    void ProcChar(char16_t Ch, std::uint8_t Key, std::uint8_t Extended);
+
+    // Typing buffers.
+    AutoWordRec* AddAutoWordRec(HWND Wnd, HWND EditControl = 0);
+    AutoWordRec* FindAutoWordRec(HWND Wnd) const;
+    AutoWordRec* GetAutoWordRec(); // of WndBeforePopup, made when missing
+    QString GetAutoWordText(const AutoWordRec* Rec) const;
+    void ResetCurrentAutoWord();
+    void PurgeAutoWordRecs();
+    void CountUserAction();
+
+    // The window that receives text, looked up again when ReCheckWnd is set.
+    HWND GetWndBeforePopup();
+    QString GetWindowCaption(HWND Wnd) const;
+    bool IsOwnWindowForeground() const;
+    bool IsLoadingOrSaving() const;
+
+    // Output routines (the macro interpreter's delivery routes; see input/PhraseOutput.h).
+    bool PasteByClipboard(const QString& Text, std::uint8_t PasteFlag);
+    bool PasteByClipboard(const TPasteData& Data);
+    bool PasteKeyByKey(const QString& Text, std::uint8_t PasteFlag, bool ExtraInfo);
+
 protected:
     bool event(QEvent* e) override;
 
 private:
     std::unordered_map<unsigned, TMessageHandler> fHandlers;
+
+    // ---- Input side (MainWndInput.cpp, MainWndMatch.cpp) ----
+    void InitInput(); // installs the message handlers and callbacks
+    void DoneInput(); // removes the callbacks again
+    void OnHookChar(WPARAM W, LPARAM L);
+    void HandleHookChar(WPARAM W, LPARAM L);
+    void ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Extended);
+    void OnHookClick(std::uint16_t Button, unsigned MouseMsg);
+    void OnHookLog(int Event, LPARAM Value);
+    void OnHookModifier(std::uint16_t Key, unsigned HookFlags);
+    void OnForegroundChanged(HWND Wnd);
+    void FatalHookError();
+    void SendOnSwallowedKey(char16_t Ch, bool Extended);
+    bool BlockEnterActive() const;
+    // Posts WM_HOTKEY when Key with the hook's modifiers is a registered hotkey.
+    bool TestHotkey(std::uint16_t Key);
+    void ShowInputBalloon(int TextNo, int Kind, int Milliseconds);
+    void CloseCursorPopup();
+    // Autotext matching on the buffer text up to the caret and acting on what it
+    // finds; answers whether anything was found.
+    bool MatchAndAct(AutoWordRec* Rec, char16_t Ch, bool Extended);
 };

@@ -1,0 +1,54 @@
+#pragma once
+// THKEngine, the hotkey registry. Phrase hotkeys are not system hotkeys: the hook
+// swallows every key word that the registry announces (WM_BLOCKKEY) and reports it
+// as a key-down; the key handling then asks the registry and posts WM_HOTKEY. Words
+// registered without data steer the cursor popup. One global instance; main thread.
+
+#include "input/ExShortcuts.h"
+
+#include <QList>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TCustomVekData;
+
+enum THotkeyDataState { hdsAny, hdsSet, hdsNil };
+
+class THKEngine {
+public:
+    static constexpr int WordCount = 65536;
+
+    THKEngine();
+    ~THKEngine(); // disables first, so the hook is told
+    THKEngine(const THKEngine&) = delete;
+    THKEngine& operator=(const THKEngine&) = delete;
+
+    void hke_RegisterHotkey(TExShortcut AKey, TCustomVekData* KeyData);
+    void hke_UnregisterHotkey(TExShortcut AKey, TCustomVekData* KeyData);
+    // Removes every entry of KeyData (nullptr: every entry without data) from every word.
+    void hke_UnregisterHotkeys(TCustomVekData* KeyData);
+    // Appends the non-nil data of the word, in registration order (when enabled).
+    void FindActiveHotkeys(TExShortcut AKey, QList<TCustomVekData*>& AList) const;
+    bool IsActiveHotkey(TExShortcut AKey, THotkeyDataState DataState = hdsAny) const;
+
+    bool Enabled() const { return fEnabled; }
+    // On a change posts WM_BLOCK; when it became enabled, WM_BLOCKKEY (word, 1) for
+    // every registered word in ascending order.
+    void SetEnabled(bool Value);
+
+    bool BlockMode(TExShortcut AKey) const { return curKeyBlockMode[AKey]; }
+    int BlockCount(TExShortcut AKey) const { return curKeyBlockCount[AKey]; }
+    const std::vector<TCustomVekData*>& BlockData(TExShortcut AKey) const { return curKeyBlockData[AKey]; }
+
+private:
+    void releaseIfUnused(TExShortcut AKey);
+
+    bool fEnabled = false;
+    std::unique_ptr<bool[]> curKeyBlockMode;
+    std::unique_ptr<int[]> curKeyBlockCount;
+    std::unique_ptr<std::vector<TCustomVekData*>[]> curKeyBlockData;
+};
+
+// The one registry of the program.
+THKEngine& HKEngine();

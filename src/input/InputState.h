@@ -1,0 +1,71 @@
+#pragma once
+// State of the main window on the input side: the hook, the typing buffers, the
+// matching and the phrase road. One instance, held by TvekMWnd4 as `Input`; main
+// thread only.
+
+#include "input/TypingBuffer.h"
+
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <cstdint>
+#include <deque>
+
+class TCustomVekData;
+
+struct TInputState {
+    // ---- Hook ----------------------------------------------------------------------
+    // Modifier state set rebuilt from WM_HOOKMODIFIER (0x02 Shift, 0x04 Alt, 0x08 Ctrl, 0x10 Win).
+    std::uint8_t HookModifiers = 0;
+    // Keyboard-block state the hook last acknowledged (WM_HOOKBLOCKACK).
+    std::uint8_t KeyboardBlockAck = 0;
+    QPoint LastMousePos;
+    // Typed characters being processed (0 or 1: characters are processed one at a time).
+    int CharMsgCount = 0;
+    // Characters (WM_HOOKCHAR wParam, lParam) that arrived while one was processed.
+    std::deque<std::pair<WPARAM, LPARAM>> PendingChars;
+
+    // ---- Switches ------------------------------------------------------------------
+    bool fIsDisabled = false;   // expansion switched off by the user
+    bool fisPasting = false;    // a phrase is being inserted; the hook holds typing
+    bool fPasteCanceled = false;
+    bool AppClosing = false;
+    bool ManagerVisible = false; // the manager window is shown (set by the shell)
+    int LoadSaveCount = 0;       // phrase files loading or saving (set by the shell)
+    std::uint32_t fUserActionsCount = 0; // wraps to 0
+
+    // ---- Target window ---------------------------------------------------------------
+    HWND WndBeforePopup = 0; // the window that receives text
+    bool ReCheckWnd = false; // WndBeforePopup must be looked up again before its next use
+    int MacroDialogLevel = 0;  // modal macro windows open
+    HWND MacroDialogWnd = 0;   // target to restore when the last macro window closes
+
+    // ---- Typing buffers and matching ------------------------------------------------
+    TAutoWordRecs Buffers;
+    QString LastMatchedText; // the abbreviation text of the last match
+    QString TrailingText;    // characters typed after the last match
+    QString LeadingText;     // text to type before the phrase (set by the Backspace count)
+    std::uint16_t LastVirtualKey = 0;
+    TCustomVekData* IgnoredPhrase = nullptr; // last match declined by the application
+    TCustomVekData* WaitingItem = nullptr;   // matched but for its ending character
+    // Per-expansion inserted-length counter (-1 after a buffer reset) and its companion.
+    int InsertedLength = -1;
+    int InsertedCompanion = 0;
+
+    // ---- Cursor popup (the popup itself comes with its own class) -------------------
+    std::uint8_t PopupKind = 0; // 0 none, 1 autotext matches, 2 a folder
+    std::uint8_t lastPopup = 0; // popup kind used for the last choice
+    int PopupTyped = 0;         // characters typed since the popup opened
+    int PopupTypedExtra = 0;    // characters typed in addition
+    int PopupAllowance = 0;     // the popup's own allowance
+    QString PopupRefineText;
+    bool HotkeyPopup = false;
+    TCustomVekData* PopupFolder = nullptr;
+    QList<TCustomVekData*> FoundItems;
+
+    // ---- Phrase road ------------------------------------------------------------------
+    TCustomVekData* PhraseBeingInserted = nullptr;
+    bool ExecRunning = false; // a WM_EXECPHRASE is being handled
+    // WM_EXECPHRASE messages that arrived while one ran: (item, honour timing).
+    std::deque<std::pair<TCustomVekData*, bool>> PendingExec;
+};
