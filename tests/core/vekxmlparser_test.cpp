@@ -1,0 +1,343 @@
+#include "core/VekXMLParser.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QMap>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+// Records every event of a parse as one line: "tag:<name>" or "data:<name>=<text>".
+struct TRecorder {
+    QStringList Events;
+    TXMLTagEvent Tag() { return [this](PXMLTag t) { Events << QStringLiteral("tag:") + t->Name; }; }
+    TXMLDataEvent Data()
+    {
+        return [this](const QString& n, const QString& t) { Events << QStringLiteral("data:%1=%2").arg(n, t); };
+    }
+    int Parse(const QString& text) { return ParseXMLText(text, Tag(), Data()); }
+};
+
+QString ErrorOf(const QString& text)
+{
+    TRecorder r;
+    try {
+        r.Parse(text);
+    } catch (const EVekXMLError& e) {
+        return e.Message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+struct TPlainExportGuard {
+    explicit TPlainExportGuard(bool on) { XMLPlainExport = on; }
+    ~TPlainExportGuard() { XMLPlainExport = false; }
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------ writer
+
+struct GenCase {
+    const char* Tag;
+    QString Value;
+    bool Open, Close, Encode, Plain;
+    QString Expected;
+};
+
+TEST(VekXMLWriter, GenXMLTagLines)
+{
+    const GenCase cases[] = {
+        {"description", "Tom & Jerry", true, true, true, false, "<description>VG9tICYgSmVycnk=</description>\r\n"},
+        {"description", "Tom & Jerry", true, true, true, true, "<description>Tom &amp; Jerry</description>\r\n"},
+        {"description", "Tom & Jerry", true, true, false, false, "<description>Tom & Jerry</description>\r\n"},
+        {"description", QString::fromUtf8("Grüße"), true, true, true, false, "<description>R3LDvMOfZQ==</description>\r\n"},
+        {"folder", "", true, false, false, false, "<folder>\r\n"},
+        {"folder", "", false, true, false, false, "</folder>\r\n"},
+        {"folder", "", true, true, true, false, "<folder></folder>\r\n"},
+        {"plain", "abc", true, false, false, false, "<plain>abc"},
+        {"x", "<'\">", true, true, true, true, "<x>&lt;&apos;&quot;&gt;</x>\r\n"},
+        {"x", "", false, false, true, false, ""},
+    };
+    for (const GenCase& c : cases) {
+        TPlainExportGuard plain(c.Plain);
+        EXPECT_EQ(GenXMLTag(QString::fromLatin1(c.Tag), c.Value, c.Open, c.Close, c.Encode), c.Expected)
+            << c.Tag << " " << c.Value.toStdString() << " plain=" << c.Plain;
+    }
+}
+
+TEST(VekXMLWriter, Base64LinesOf76)
+{
+    // 100 bytes: one line of 76, CR LF, one line of 60 without a line end.
+    const QString b100 = Base64EncodeBytes(QByteArray(100, 'a'));
+    ASSERT_EQ(b100.size(), 76 + 2 + 60);
+    EXPECT_EQ(b100.mid(76, 2), QStringLiteral("\r\n"));
+    EXPECT_FALSE(b100.endsWith(QLatin1String("\r\n")));
+    // 57 bytes: exactly one full line, which keeps its CR LF.
+    const QString b57 = Base64EncodeBytes(QByteArray(57, 'a'));
+    EXPECT_EQ(b57.size(), 78);
+    EXPECT_TRUE(b57.endsWith(QLatin1String("\r\n")));
+    EXPECT_EQ(Base64EncodeBytes(QByteArray()), QString());
+    // Blocks of any length come out as one continuous stream of lines.
+    const QByteArray big(2000, '\x9c');
+    const QString b = Base64EncodeBytes(big);
+    for (const QString& line : b.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        EXPECT_LE(line.size(), 76);
+    EXPECT_EQ(Base64DecodeBytes(b), big);
+}
+
+TEST(VekXMLWriter, Base64DecodeSkipsForeignCharacters)
+{
+    EXPECT_EQ(Base64DecodeUTF8(u"VG9t IC\r\nYgSmVy\tcnk="), QStringLiteral("Tom & Jerry"));
+    EXPECT_EQ(Base64DecodeUTF8(u""), QString());
+    EXPECT_EQ(Base64DecodeUTF8(u"R3LDvMOfZQ=="), QString::fromUtf8("Grüße"));
+    // Two values written one after the other decode one after the other.
+    EXPECT_EQ(Base64DecodeBytes(u"YQ==YQ=="), QByteArray("aa"));
+    const QString text = QString::fromUtf8("Zeile 1\r\nZeile 2 — ünïcødé ✓ ").repeated(9);
+    EXPECT_EQ(Base64DecodeUTF8(Base64EncodeBytes(text.toUtf8())), text);
+}
+
+TEST(VekXMLWriter, EscapeAndUnescape)
+{
+    EXPECT_EQ(XMLEscapeText(u"a&b<c>d\"e'f"), QStringLiteral("a&amp;b&lt;c&gt;d&quot;e&apos;f"));
+    const struct {
+        const char16_t* In;
+        const char16_t* Out;
+    } cases[] = {
+        {u"a&amp;b&lt;c&gt;d&quot;e&apos;f", u"a&b<c>d\"e'f"},
+        {u"no entities", u"no entities"},
+        {u"&nbsp;kept&amp;", u"&nbsp;kept&"},        // unknown entity kept verbatim
+        {u"R&D and more &amp; more", u"R&D and more & more"},
+        {u"&#65;&#x42;&#X43;", u"ABC"},
+        {u"&#x263A;", u"\u263A"},
+        {u"&#x1F600;", u"\U0001F600"},
+        {u"&#0;&#xD800;&#xFFFFFFF;&#-5;&#;", u"&#0;&#xD800;&#xFFFFFFF;&#-5;&#;"},
+        {u"tail &", u"tail &"},
+        {u"&amp;amp;", u"&amp;"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(XMLUnescapeText(c.In), QString::fromUtf16(c.Out)) << QString::fromUtf16(c.In).toStdString();
+    const QString all = QStringLiteral("<&>\"' & &amp;");
+    EXPECT_EQ(XMLUnescapeText(XMLEscapeText(all)), all);
+}
+
+// ------------------------------------------------------------------ reader
+
+TEST(VekXMLReader, EventOrderOfDeclarationDocument)
+{
+    TRecorder r;
+    EXPECT_EQ(r.Parse(QStringLiteral("<?xml version=\"1.0\"?>\r\n<a>\r\n<b>x</b>\r\n</a>")), 0);
+    EXPECT_EQ(r.Events, (QStringList{"tag:xml", "tag:a", "tag:b", "data:b=x", "data:a=\r\n"}));
+}
+
+TEST(VekXMLReader, ElementTextIsExactAndLinesJoinWithCRLF)
+{
+    struct {
+        const char* Doc;
+        QStringList Events;
+    } cases[] = {
+        {"<t>  spaced  </t>", {"tag:t", "data:t=  spaced  "}},
+        {"<t>line1\nline2\rline3\r\nline4</t>", {"tag:t", "data:t=line1\r\nline2\r\nline3\r\nline4"}},
+        {"<t>before<u>in</u>after</t>", {"tag:t", "tag:u", "data:u=in", "data:t=after"}},
+        {"<t></t>", {"tag:t", "data:t="}},
+        {"<t>a > b</t>", {"tag:t", "data:t=a > b"}},
+        {"<e/>", {"tag:e", "data:e="}},
+        {"<!DOCTYPE note><e>1</e>", {"tag:!DOCTYP", "data:!DOCTYP=", "tag:e", "data:e=1"}},
+        {"<t attr=\"1\">v</t>", {"tag:t", "data:t=v"}},
+        // A tag broken over two lines is text, not a tag.
+        {"<t>a <b\nc> d</t>", {"tag:t", "data:t=a <b\r\nc> d"}},
+    };
+    for (const auto& c : cases) {
+        TRecorder r;
+        r.Parse(QString::fromUtf8(c.Doc));
+        EXPECT_EQ(r.Events, c.Events) << c.Doc;
+    }
+}
+
+TEST(VekXMLReader, PhrasesShortcutAttributeIsIgnored)
+{
+    TRecorder r;
+    r.Parse(QStringLiteral("<?xml version=\"1.0\"?>\r\n<phrases shortcut=\"Ctrl+Alt+P\">\r\n<v>1</v>\r\n</phrases>\r\n"));
+    EXPECT_EQ(r.Events, (QStringList{"tag:xml", "tag:phrases", "tag:v", "data:v=1", "data:phrases=\r\n"}));
+}
+
+TEST(VekXMLReader, MalformedDocumentsRaiseTheReadersMessages)
+{
+    const struct {
+        const char* Doc;
+        const char* Message;
+    } cases[] = {
+        {"<a>\r\n<b>\r\n</a>",
+         "XML Parsing Error: mismatched tag.\rExpected: </b>\rFound: </a>\rLine: 3\rColumn: 3"},
+        {"<a><b>text</a>", "XML Parsing Error: mismatched tag.\rExpected: </b>\rFound: </a>\rLine: 1\rColumn: 5"},
+        {"<A>x</a>", "XML Parsing Error: mismatched tag.\rExpected: </A>\rFound: </a>\rLine: 1\rColumn: 2"},
+        {"<a><b></b>", "XML Parsing Error: no element found.\rExpected: </a>\rLine: 2\rColumn: 3"},
+        // A blank before the slash makes an opening tag that needs its closing tag.
+        {"<r><e /></r>", "XML Parsing Error: mismatched tag.\rExpected: </e>\rFound: </r>\rLine: 1\rColumn: 1"},
+        {"<e />", "XML Parsing Error: no element found.\rExpected: </e>\rLine: 2\rColumn: 3"},
+        // Input that ends inside an element is an error even after a complete
+        // empty child element.
+        {"<?xml?>\r\n<a>\r\n<b/>", "XML Parsing Error: no element found.\rExpected: </a>\rLine: 4\rColumn: 3"},
+        {"<a>\r\n<b>x</b>\r\n<c/>\r\n", "XML Parsing Error: no element found.\rExpected: </a>\rLine: 4\rColumn: 3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorOf(QString::fromUtf8(c.Doc)), QString::fromUtf8(c.Message)) << c.Doc;
+}
+
+TEST(VekXMLReader, DocumentsThatAreNotErrors)
+{
+    const char* docs[] = {"", "\r\n\r\n", "just text", "<?xml version=\"1.0\"?>", "<?xml?>\r\n<a>1</a>\r\n"};
+    for (const char* d : docs)
+        EXPECT_EQ(ErrorOf(QString::fromUtf8(d)), QStringLiteral("<no error>")) << d;
+}
+
+TEST(VekXMLReader, TagEventRedirectsTheContentOfItsElement)
+{
+    QStringList root, item;
+    TXMLTagEvent itemTag = [&](PXMLTag t) { item << QStringLiteral("tag:") + t->Name; };
+    TXMLDataEvent itemData = [&](const QString& n, const QString& v) { item << n + u'=' + v; };
+    TXMLTagEvent rootTag = [&](PXMLTag t) {
+        root << QStringLiteral("tag:") + t->Name;
+        if (t->Name == u"item") {
+            t->TagEvent = itemTag;
+            t->DataEvent = itemData;
+        }
+    };
+    TXMLDataEvent rootData = [&](const QString& n, const QString& v) { root << n + u'=' + v; };
+    ParseXMLText(u"<doc><item><name>x</name><sub><deep>1</deep></sub></item><other>2</other></doc>", rootTag, rootData);
+    EXPECT_EQ(root, (QStringList{"tag:doc", "tag:item", "tag:other", "other=2", "doc="}));
+    EXPECT_EQ(item, (QStringList{"tag:name", "name=x", "tag:sub", "tag:deep", "deep=1", "sub=", "item="}));
+}
+
+TEST(VekXMLReader, DataHandlerFailuresAreCountedAndParsingGoesOn)
+{
+    QStringList seen;
+    auto data = [&](const QString& n, const QString&) {
+        seen << n;
+        if (n == u"bad")
+            throw std::runtime_error("value out of range");
+        if (n == u"odd")
+            throw 42;
+    };
+    const int failures = ParseXMLText(u"<r><bad>1</bad><ok>2</ok><odd/><bad>3</bad></r>", nullptr, data);
+    EXPECT_EQ(failures, 3);
+    EXPECT_EQ(seen, (QStringList{"bad", "ok", "odd", "bad", "r"}));
+}
+
+TEST(VekXMLReader, TagHandlerFailureEndsTheParse)
+{
+    QStringList seen;
+    auto tag = [&](PXMLTag t) {
+        if (t->Name == u"stop")
+            throw EVekXMLError(QStringLiteral("refused"));
+    };
+    auto data = [&](const QString& n, const QString&) { seen << n; };
+    EXPECT_THROW(ParseXMLText(u"<r><a>1</a><stop>2</stop><b>3</b></r>", tag, data), EVekXMLError);
+    EXPECT_EQ(seen, QStringList{"a"});
+}
+
+TEST(VekXMLReader, StopFlagUnwindsWithoutErrorAndIsClearedByTheNextParse)
+{
+    QStringList seen;
+    auto data = [&](const QString& n, const QString&) {
+        seen << n;
+        if (n == u"b")
+            XMLParseStop = true;
+    };
+    EXPECT_NO_THROW(ParseXMLText(u"<r><a/><b/><c/><d>unfinished", nullptr, data));
+    EXPECT_EQ(seen, (QStringList{"a", "b"}));
+    EXPECT_TRUE(XMLParseStop.load());
+    seen.clear();
+    ParseXMLText(u"<r><x/></r>", nullptr, [&](const QString& n, const QString&) { seen << n; });
+    EXPECT_EQ(seen, (QStringList{"x", "r"}));
+}
+
+TEST(VekXMLReader, DeepNestingDoesNotExhaustTheStack)
+{
+    const int depth = 200000;
+    const QString doc = QStringLiteral("<a>").repeated(depth) + QStringLiteral("</a>").repeated(depth);
+    int count = 0;
+    ParseXMLText(doc, nullptr, [&](const QString&, const QString&) { ++count; });
+    EXPECT_EQ(count, depth);
+    EXPECT_THROW(ParseXMLText(QStringLiteral("<a>").repeated(depth), nullptr, nullptr), EVekXMLError);
+}
+
+TEST(VekXMLReader, ByteOrderMarksAndCodePages)
+{
+    const QString doc = QString::fromUtf8("<t>Grüße €</t>");
+    auto valueOf = [](const QByteArray& bytes) {
+        QString v;
+        ParseXMLBytes(bytes, nullptr, [&](const QString&, const QString& t) { v = t; });
+        return v;
+    };
+    QByteArray le("\xFF\xFE", 2), be("\xFE\xFF", 2);
+    for (QChar c : doc) {
+        le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    }
+    const QString expected = QString::fromUtf8("Grüße €");
+    EXPECT_EQ(valueOf(le), expected);
+    const QByteArray shifted = QByteArray(1, 'x') + le;  // an odd address takes the copying path
+    EXPECT_EQ(valueOf(QByteArray::fromRawData(shifted.constData() + 1, le.size())), expected);
+    EXPECT_EQ(valueOf(be), expected);
+    EXPECT_EQ(valueOf(QByteArray("\xEF\xBB\xBF") + doc.toUtf8()), expected);
+    EXPECT_EQ(valueOf(doc.toUtf8()), expected);
+    // Older files without a byte-order mark in the Windows code page.
+    EXPECT_EQ(valueOf(QByteArray("<t>Gr\xFC\xDF\x65 \x80</t>")), expected);
+}
+
+TEST(VekXMLReader, PhraseFileFromDisk)
+{
+    QFile f(QStringLiteral(QUILLET_TEST_DATA "/core/sample_phrases.xml"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList tags;
+    QMap<QString, QString> values;
+    const int failures = ParseXMLStream(
+        &f, [&](PXMLTag t) { tags << t->Name; },
+        [&](const QString& n, const QString& v) {
+            if (n == u"description" || n == u"autotext" || n == u"plain")
+                values[n] = Base64DecodeUTF8(v);
+        });
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(tags, (QStringList{"xml", "phrases", "folder", "description", "phrase", "description", "autotext",
+                                 "plain", "hidden"}));
+    EXPECT_EQ(values["description"], QString::fromUtf8("Grüße & Co"));
+    EXPECT_EQ(values["autotext"], QStringLiteral("sg"));
+    EXPECT_EQ(values["plain"], QStringLiteral("Dear customer,\r\nthank you for your order. ").repeated(4));
+
+    // The same file cut inside a phrase never loads as a success.
+    QFile cut(QStringLiteral(QUILLET_TEST_DATA "/core/truncated_phrases.xml"));
+    ASSERT_TRUE(cut.open(QIODevice::ReadOnly));
+    try {
+        ParseXMLStream(&cut, nullptr, nullptr);
+        FAIL() << "a truncated document was read as complete";
+    } catch (const EVekXMLError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QLatin1String("XML Parsing Error: no element found.\rExpected: </phrase>")))
+            << e.Message().toStdString();
+    }
+}
+
+TEST(VekXMLReader, WriterOutputReadsBack)
+{
+    TPlainExportGuard plain(false);
+    const QString longText = QString::fromUtf8("Mit freundlichen Grüßen\r\n<Name> & \"Firma\"\r\n").repeated(5);
+    QString doc;
+    AppendXMLTag(doc, u"phrases", u"", true, false, false);
+    AppendXMLTag(doc, u"phrase", u"", true, false, false);
+    AppendXMLTag(doc, u"description", u"Tom & Jerry", true, true, true);
+    AppendXMLTag(doc, u"plain", longText, true, true, true);
+    AppendXMLTag(doc, u"empty", u"", true, true, true);
+    AppendXMLTag(doc, u"phrase", u"", false, true, false);
+    AppendXMLTag(doc, u"phrases", u"", false, true, false);
+    QMap<QString, QString> values;
+    QBuffer buffer;
+    buffer.setData(QByteArray("\xFF\xFE", 2) +
+                   QByteArray(reinterpret_cast<const char*>(doc.utf16()), doc.size() * 2));
+    buffer.open(QIODevice::ReadOnly);
+    ParseXMLStream(&buffer, nullptr, [&](const QString& n, const QString& v) { values[n] = v; });
+    EXPECT_EQ(Base64DecodeUTF8(values["description"]), QStringLiteral("Tom & Jerry"));
+    EXPECT_EQ(Base64DecodeUTF8(values["plain"]), longText);
+    EXPECT_EQ(values["empty"], QString());
+}
