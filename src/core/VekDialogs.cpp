@@ -1,6 +1,8 @@
 #include "core/VekDialogs.h"
 
-#include <QDebug>
+#include "core/FTLanguage.h"
+#include "core/Logger.h"
+
 #include <QSet>
 #include <atomic>
 #include <utility>
@@ -10,24 +12,24 @@ namespace {
 // ---- Translation and logging ----------------------------------------------------
 
 // Language text by number, and its caption form (cut before its hint part).
-QString DlgText(int)
+QString DlgText(int id)
 {
-    return QString();
+    return FTLanguage().TranslateStr(id);
 }
 
-QString DlgCaption(int)
+QString DlgCaption(int id)
 {
-    return QString();
+    return FTLanguage().GetCaption(id, QString());
 }
 
 void DlgLog(const QString& text)
 {
-    qInfo().noquote() << text;
+    Logger().Add(text, true, lmUI);
 }
 
 void DlgError(const QString& text, int code)
 {
-    qWarning().noquote() << text + QStringLiteral("\r\nErrorCode: #") + QString::number(code);
+    Logger().Add(text + QStringLiteral("\r\nErrorCode: #") + QString::number(code), true, lmExceptions);
 }
 
 // ---- Tables -----------------------------------------------------------------

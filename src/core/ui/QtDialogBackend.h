@@ -1,0 +1,37 @@
+#pragma once
+// The widget backend of the message and prompt entry points (core/VekDialogs.h).
+// The program installs it at start-up; widget tests install it too.
+
+#include "core/VekDialogs.h"
+
+#include <memory>
+
+class TBalloonWindow;
+
+class TQtDialogBackend : public TVekDialogBackend {
+public:
+    ~TQtDialogBackend() override;
+
+    TCheckBoxDlgResult ShowCheckBoxDlg(const CheckBoxDlg& request) override;
+    int ShowExMsg(const QString& caption, const QString& message, TVekDlgButtons buttons) override;
+    int ShowMessageBox(const QString& text, const QString& caption, int flags) override;
+    TPassDlgResult ShowPassDlg(const PassDlg& request) override;
+    int PasswordInputBox(const QString& caption, const QString& prompt, QString& password) override;
+    int ShowInputExDlg(const QString& caption, const QString& prompt, QString& text) override;
+    int ShowFailedSaveDlg(const QString& message, const QString& fileName) override;
+    int ShowCharsSelectDlg(const QString& caption, const QString& prompt, QString& chars) override;
+    TMultAppsResult ShowMultAppsEditDlg(bool offerSubItems, bool offerSubFolders) override;
+    TInputFormResult ShowInputForm(const TInputFormRequest& request) override;
+    TCalendarResult ShowCalendarDialog(const TCalendarRequest& request) override;
+    bool ShowBalloon(const TBalloonRequest& request) override;
+    bool CloseBalloon() override;
+
+    // The balloon shown now, if any (for the window that owns it and for tests).
+    TBalloonWindow* Balloon() const { return fBalloon.get(); }
+
+private:
+    std::unique_ptr<TBalloonWindow> fBalloon;
+};
+
+// Installs a TQtDialogBackend and answers it.
+std::shared_ptr<TQtDialogBackend> InstallQtDialogBackend();
