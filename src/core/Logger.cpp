@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMetaObject>
-#include <QStandardPaths>
 #include <QThread>
 
 const char* const LogSeparatorLine = "----------------------------------------";
@@ -160,19 +159,6 @@ QString DebugLogFileName(const QString& LogFolder, const QDateTime& StartTime)
         folder.chop(1);
     return folder + QLatin1String("/Debug_Quillet/Debug_Quillet_") +
            StartTime.toString(QStringLiteral("dd-MM-yyyy_hh.mm")) + QLatin1String(".txt");
-}
-
-QString DefaultLogFolder()
-{
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (!desktop.isEmpty() && desktop != QDir::homePath() && QFileInfo(desktop).isDir())
-        return desktop;
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || !QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QLatin1String("/.local/state");
-    const QString folder = state + QLatin1String("/quillet");
-    QDir().mkpath(folder);
-    return folder;
 }
 
 void StartDebugLog(const QString& LogFolder, const QDateTime& StartTime)

@@ -82,9 +82,6 @@ extern const char* const LogSeparatorLine;
 
 // "<LogFolder>/Debug_Quillet/Debug_Quillet_dd-MM-yyyy_hh.mm.txt" for a start time.
 QString DebugLogFileName(const QString& LogFolder, const QDateTime& StartTime);
-// The log folder on this desktop: the user's Desktop folder when it exists, else
-// the XDG state folder of the program (created when missing).
-QString DefaultLogFolder();
 // Switches debug mode on: sets the file name for the start time and activates.
 void StartDebugLog(const QString& LogFolder,
                    const QDateTime& StartTime = QDateTime::currentDateTime());

@@ -1,0 +1,50 @@
+#pragma once
+// The log viewer: a small always-on-top tool window that lists the lines of the
+// debug log as they are written, filtered by the eleven message categories.
+
+#include "core/Logger.h"
+
+#include <QList>
+#include <QPair>
+#include <QWidget>
+#include <array>
+
+class QCheckBox;
+class QListWidget;
+class QPushButton;
+class QFrame;
+
+class TLogForm : public QWidget, public TLogViewer {
+    Q_OBJECT
+public:
+    // Installs itself as the logger's viewer; the destructor removes it again.
+    explicit TLogForm(QWidget* Parent = nullptr);
+    ~TLogForm() override;
+
+    // Stores a line and lists it when its category is shown.
+    void AddMsg(const QString& S, int AType) override;
+    void ShowViewer() override;
+    void HideViewer() override;
+    quintptr ViewerHandle() const override;
+
+    static QString CategoryCaption(int Category);
+
+    QFrame* Panel1 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QListWidget* List = nullptr;
+    QPushButton* ClearBtn = nullptr;
+    std::array<QCheckBox*, LogMsgTypeCount> CheckAr{};
+    std::array<bool, LogMsgTypeCount> ShowAr{};
+    QList<QPair<QString, int>> Messages;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void CategoryClicked(QCheckBox* Box);
+    void ClearClicked();
+    void Relist();
+
+    // Modifiers of the input that clicked a box (Ctrl shows its category alone).
+    Qt::KeyboardModifiers fClickModifiers;
+};

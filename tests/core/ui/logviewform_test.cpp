@@ -1,0 +1,112 @@
+#include "core/ui/LogViewForm.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QApplication>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+namespace {
+// A left click near a widget's left edge (a check box's indicator), with the
+// given modifiers held.
+void Click(QWidget* w, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    const QPointF local(qMin(8, w->width() / 2), w->height() / 2);
+    const QPointF global = w->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, mods);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, mods);
+    QApplication::sendEvent(w, &release);
+}
+
+QStringList Listed(const TLogForm& f)
+{
+    QStringList r;
+    for (int i = 0; i < f.List->count(); ++i)
+        r << f.List->item(i)->text();
+    return r;
+}
+}  // namespace
+
+TEST(LogViewForm, LayoutAndCategories)
+{
+    TLogForm form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Log viewer"));
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(form.size(), QSize(482, 359));
+    EXPECT_EQ(form.Panel1->height(), 105);
+    EXPECT_EQ(form.Panel2->height(), 41);
+    EXPECT_EQ(form.ClearBtn->text(), QStringLiteral("Clear"));
+    const QStringList captions{"General", "Data",  "Popups", "Keys",  "AutoLearn", "Clipboard",
+                               "UI",      "Stats", "Exceptions", "Caret", "Windows"};
+    for (int i = 0; i < LogMsgTypeCount; ++i) {
+        auto* box = form.findChild<QCheckBox*>(QStringLiteral("Dbg%1").arg(i + 1));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box, form.CheckAr[i]);
+        EXPECT_EQ(box->text(), captions[i]);
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_TRUE(form.ShowAr[i]);
+    }
+}
+
+TEST(LogViewForm, FiltersByCategory)
+{
+    TLogForm form;
+    form.show();
+    form.AddMsg(QStringLiteral("general"), 0);
+    form.AddMsg(QStringLiteral("[3] key one"), 3);
+    form.AddMsg(QStringLiteral("negative"), -2);
+    form.AddMsg(QStringLiteral("[8] failure"), 8);
+    form.AddMsg(QStringLiteral("[3] key two"), 3);
+    form.AddMsg(QStringLiteral("[42] beyond"), 42);
+    EXPECT_EQ(form.List->count(), 6);
+    EXPECT_EQ(form.List->currentRow(), 5);
+
+    // Ctrl+click on "Keys" shows that category alone.
+    Click(form.CheckAr[3], Qt::ControlModifier);
+    for (int i = 0; i < LogMsgTypeCount; ++i)
+        EXPECT_EQ(form.CheckAr[i]->isChecked(), i == 3) << i;
+    EXPECT_EQ(Listed(form), (QStringList{"[3] key one", "[3] key two"}));
+    EXPECT_EQ(form.List->currentRow(), 1);
+
+    // A plain click on another box adds that category back.
+    Click(form.CheckAr[0]);
+    EXPECT_EQ(Listed(form), (QStringList{"general", "[3] key one", "negative", "[3] key two", "[42] beyond"}));
+    Click(form.CheckAr[3]);
+    EXPECT_EQ(Listed(form), (QStringList{"general", "negative", "[42] beyond"}));
+
+    // A hidden category still keeps its new lines for later.
+    form.AddMsg(QStringLiteral("[3] key three"), 3);
+    EXPECT_EQ(form.List->count(), 3);
+    Click(form.CheckAr[3]);
+    EXPECT_EQ(form.List->count(), 6);
+
+    Click(form.ClearBtn);
+    EXPECT_EQ(form.List->count(), 0);
+    EXPECT_TRUE(form.Messages.isEmpty());
+}
+
+TEST(LogViewForm, ReceivesTheLoggersLines)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        TLogForm form;
+        EXPECT_EQ(Logger().Viewer(), &form);
+        Logger().SetFileName(dir.filePath(QStringLiteral("log.txt")));
+        Logger().Add(QStringLiteral("hello viewer"), false, 5);
+        EXPECT_EQ(Listed(form), QStringList{"[5] hello viewer"});
+        Logger().ShowViewer();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_NE(Logger().ViewerHandle(), 0u);
+        Logger().HideViewer();
+        EXPECT_FALSE(form.isVisible());
+    }
+    EXPECT_EQ(Logger().Viewer(), nullptr);
+    EXPECT_EQ(Logger().ViewerHandle(), 0u);
+    Logger().Add(QStringLiteral("no viewer any more"));
+    Logger().SetFileName(QString());
+}
