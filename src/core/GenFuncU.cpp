@@ -435,25 +435,29 @@ bool IsOnExeDrive(const QString& Path)
     }
 }
 
-bool IsNetworkPath(const QString& Path)
+bool IsNetworkPath(const QString& Path, const ILogicalDrives& Drives)
 {
     // A path that names no local drive (a share name, a relative path) counts as network.
     if (!Path.startsWith(u'/') || Path.startsWith(QLatin1String("//")))
         return true;
-    try {
-        const auto drives = GetLogicalDrives();
-        const QString root = DriveOfPath(Path, *drives);
-        for (int i = 0; i < drives->Count(); ++i) {
-            const auto d = drives->Drive(i);
-            if (d->Name() != root)
-                continue;
-            const quint16 k = d->Kind();
-            return k == DRIVE_REMOTE || k == DRIVE_UNKNOWN || k == DRIVE_NO_ROOT_DIR ||
-                   k == DRIVE_RAMDISK;
-        }
-    } catch (const EVekError&) {
+    const QString root = DriveOfPath(Path, Drives);
+    for (int i = 0; i < Drives.Count(); ++i) {
+        const auto d = Drives.Drive(i);
+        if (d->Name() != root)
+            continue;
+        const quint16 k = d->Kind();
+        return k == DRIVE_REMOTE || k == DRIVE_UNKNOWN || k == DRIVE_NO_ROOT_DIR || k == DRIVE_RAMDISK;
     }
     return false;
+}
+
+bool IsNetworkPath(const QString& Path)
+{
+    try {
+        return IsNetworkPath(Path, *GetLogicalDrives());
+    } catch (const EVekError&) {
+        return !Path.startsWith(u'/') || Path.startsWith(QLatin1String("//"));
+    }
 }
 
 bool IsZipFile(const QString& File)

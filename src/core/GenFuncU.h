@@ -82,6 +82,8 @@ bool DeleteFolderTree(const QString& Folder);
 bool IsFolderEmpty(const QString& Folder, const QString& Ext);
 bool IsOnExeDrive(const QString& Path);
 bool IsNetworkPath(const QString& Path);
+class ILogicalDrives;
+bool IsNetworkPath(const QString& Path, const ILogicalDrives& Drives);
 // Raises EInOutError when the file cannot be read.
 bool IsZipFile(const QString& File);
 // Writes Text and a line break as the file's only line (UTF-8, written to a
