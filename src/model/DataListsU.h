@@ -1,0 +1,176 @@
+#pragma once
+// Sorted key lists: (key, data pointer) pairs kept in key order so that a key is found
+// by binary search and all pairs that share a key can be collected. They carry the
+// autotext index, the regular-expression index, the item numbers of a phrase file and
+// the backup lists. A list never owns or dereferences the data pointers; it owns its
+// entry records (and TRegExList its compiled expressions).
+//
+// Text keys are compared ignoring case: both sides lower-cased character by character,
+// then compared by UTF-16 code unit. Add appends unsorted (bulk fill, then one Sort);
+// Insert keeps the order. A search over an unsorted list may miss keys.
+
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Entry of a text-keyed list: the data pointer and the key exactly as given.
+struct TStringData {
+    void* Data = nullptr;
+    QString Value;
+};
+
+using TDataListFilterProc = std::function<bool(void* Data)>;
+
+class TDataList {
+public:
+    virtual ~TDataList() = default;
+    virtual int Count() const = 0;
+    virtual void DeleteAt(int Index) = 0;
+    virtual void Sort() = 0;
+    virtual void Clear() = 0;
+};
+
+class TDataStringList : public TDataList {
+public:
+    TDataStringList() = default;
+    ~TDataStringList() override = default;
+    TDataStringList(const TDataStringList&) = delete;
+    TDataStringList& operator=(const TDataStringList&) = delete;
+
+    int Count() const override { return int(fList.size()); }
+    const TStringData* GetItem(int Index) const { return &fList[size_t(Index)]->Rec; }
+    void DeleteAt(int Index) override;
+    void Sort() override;
+    void Clear() override;
+
+    // Appends at the end (unsorted).
+    void Add(const QString& Value, void* Data);
+    // Inserts at the sorted position (before an equal key the search meets).
+    void Insert(const QString& Value, void* Data);
+    // Removes the one entry with this key and this data pointer, if any.
+    void Delete(QStringView Value, void* Data);
+    // Removes by data pointer alone, scanning from the end; works on an unsorted list.
+    void DeleteSlow(void* Data, bool FindAll);
+
+    // Data pointer of an entry with this key; nullptr when none.
+    void* Find(QStringView Value) const;
+    // Appends the data pointers of all entries with this key (each pointer once).
+    void Find(QStringView Value, QList<void*>& DestList) const;
+    // Appends the entry records of all entries with this key.
+    void FindWithValue(QStringView Value, QList<const TStringData*>& DestList) const;
+    // Refine search: the entries of the exact key and of the longer keys that begin
+    // with Value, skipping keys longer by less than PartDif characters.
+    void FindWithValuePart(QStringView Value, QList<const TStringData*>& DestList, int PartDif) const;
+    // Distinct keys in list order (adjacent keys compared with case).
+    void GetStrings(QStringList& AList) const;
+    void GetStringsEx(QStringList& AList, const TDataListFilterProc& FilterProc) const;
+
+    // How many entries the last search looked at (for the benchmarks).
+    mutable std::int64_t KeysVisited = 0;
+
+protected:
+    struct Entry {
+        TStringData Rec;
+        QString Lower;          // the key lower-cased
+        std::uint64_t Head[2];  // the first eight code units of Lower, packed for fast compares
+    };
+    virtual void InsertAt(int Index, const QString& Value, void* Data);
+    static std::unique_ptr<Entry> MakeEntry(const QString& Value, void* Data);
+    // -1, 0, 1: entry key against the lower-cased probe.
+    static int CompareEntry(const Entry& E, QStringView LowerValue, const std::uint64_t* Head);
+    int FindIndex(QStringView LowerValue, const std::uint64_t* Head) const;
+    int FindInsertIndex(QStringView LowerValue, const std::uint64_t* Head, bool& Found) const;
+    bool KeyEqual(int Index, QStringView LowerValue) const;
+    // Shorter lookups are refused at once when no key has their length.
+    bool LengthPresent(qsizetype Len) const;
+    void CountLength(qsizetype Len, int Delta);
+
+    std::vector<std::unique_ptr<Entry>> fList;
+    static constexpr int kLengthSlots = 64;
+    int fLengthCount[kLengthSlots] = {};
+    int fLongKeys = 0;
+};
+
+// Lower-cases a probe into Buffer when needed and answers the view to search with.
+QStringView LowerProbe(QStringView Value, QString& Buffer);
+void PackHead(QStringView Lower, std::uint64_t* Head);
+
+// Entry of TRegExList's search result: the item and the text that matched.
+class TRegExList : public TDataStringList {
+public:
+    TRegExList() = default;
+    ~TRegExList() override = default;
+
+    void DeleteAt(int Index) override;
+    void Sort() override;
+    void Clear() override;
+
+    // Appends one new record (data pointer, matched text) per entry whose pattern
+    // matches Value. Patterns see CR as a line end. A pattern that does not compile is
+    // logged once and skipped; the search goes on.
+    void FindRegExValue(const QString& Value, QList<TStringData>& DestList);
+
+protected:
+    void InsertAt(int Index, const QString& Value, void* Data) override;
+
+private:
+    struct Expr {
+        QRegularExpression RE;
+        bool Checked = false;
+        bool Valid = false;
+    };
+    std::vector<std::unique_ptr<Expr>> RE;
+    static std::unique_ptr<Expr> MakeExpr(const QString& Pattern);
+};
+
+class TDataIntegerList : public TDataList {
+public:
+    struct TIntegerData {
+        void* Data;
+        std::int32_t Value;
+    };
+    int Count() const override { return int(fList.size()); }
+    const TIntegerData* GetItem(int Index) const { return &fList[size_t(Index)]; }
+    void DeleteAt(int Index) override { fList.erase(fList.begin() + Index); }
+    void Sort() override;
+    void Clear() override { fList.clear(); }
+
+    void Add(std::int32_t Value, void* Data) { fList.push_back({Data, Value}); }
+    void Insert(std::int32_t Value, void* Data);
+    void Delete(std::int32_t Value, void* Data);
+    void* Find(std::int32_t Value) const;
+    void Find(std::int32_t Value, QList<void*>& DestList) const;
+
+private:
+    int FindIndex(std::int32_t Value) const;
+    std::vector<TIntegerData> fList;
+};
+
+class TDataFloatList : public TDataList {
+public:
+    struct TFloatData {
+        void* Data;
+        double Value;
+    };
+    int Count() const override { return int(fList.size()); }
+    const TFloatData* GetItem(int Index) const { return &fList[size_t(Index)]; }
+    void DeleteAt(int Index) override { fList.erase(fList.begin() + Index); }
+    void Sort() override;
+    void Clear() override { fList.clear(); }
+
+    void Add(double Value, void* Data) { fList.push_back({Data, Value}); }
+    void Insert(double Value, void* Data);
+    void Delete(double Value, void* Data);
+    void* Find(double Value) const;
+    void Find(double Value, QList<void*>& DestList) const;
+
+private:
+    int FindIndex(double Value) const;
+    std::vector<TFloatData> fList;
+};

@@ -1,0 +1,170 @@
+#include "model/PhraseXmlDoc.h"
+
+#include "core/Folders.h"
+#include "core/StrParseU.h"
+#include "core/VekXMLParser.h"
+#include "model/VekFile.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QIODevice>
+#include <QtEndian>
+#include <limits>
+
+// ====================================================================== values
+
+bool XmlReadBool(QStringView Text, bool Default)
+{
+    const QStringView t = Text.trimmed();
+    if (t.compare(u"true", Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(u"false", Qt::CaseInsensitive) == 0)
+        return false;
+    const qint64 sentinel = std::numeric_limits<qint64>::min();
+    const qint64 v = StrToInt64Def(t, sentinel);
+    if (v == sentinel)
+        return Default;
+    return v != 0;
+}
+
+bool XmlReadInt(QStringView Text, int& Value)
+{
+    const qint64 sentinel = std::numeric_limits<qint64>::min();
+    const qint64 v = StrToInt64Def(Text, sentinel);
+    if (v == sentinel || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        return false;
+    Value = int(v);
+    return true;
+}
+
+bool XmlReadDate(QStringView Text, TDateTime& Value)
+{
+    double v;
+    if (TryStrToFloatSep(Text, u',', v) || TryStrToFloatSep(Text, u'.', v)) {
+        Value = v;
+        return true;
+    }
+    return false;
+}
+
+QString XmlDecodeText(QStringView Text, int FileVersion)
+{
+    if (FileVersion == 0)
+        return XMLUnescapeText(Text);
+    return Base64DecodeUTF8(Text);
+}
+
+QString XmlFormatDate(TDateTime Value)
+{
+    QString s = QString::number(Value, 'g', 15);
+    s.replace(u'.', u',');
+    return s;
+}
+
+void XmlAppendText(QString& Out, QStringView Name, QStringView Value)
+{
+    AppendXMLTag(Out, Name, Value, true, true, true);
+}
+
+void XmlAppendInt(QString& Out, QStringView Name, qint64 Value)
+{
+    AppendXMLTag(Out, Name, QString::number(Value), true, true, false);
+}
+
+void XmlAppendBool(QString& Out, QStringView Name, bool Value)
+{
+    AppendXMLTag(Out, Name, Value ? u"True" : u"False", true, true, false);
+}
+
+void XmlAppendDate(QString& Out, QStringView Name, TDateTime Value)
+{
+    AppendXMLTag(Out, Name, XmlFormatDate(Value), true, true, false);
+}
+
+void WriteUtf16(QIODevice* Stream, QStringView Text)
+{
+    if (!Stream || Text.isEmpty())
+        return;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    Stream->write(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+#else
+    QByteArray bytes(Text.size() * 2, Qt::Uninitialized);
+    qToLittleEndian<char16_t>(Text.utf16(), Text.size(), bytes.data());
+    Stream->write(bytes);
+#endif
+}
+
+void XmlYieldWhileBusy()
+{
+    static QElapsedTimer timer;
+    if (!timer.isValid()) {
+        timer.start();
+        return;
+    }
+    if (timer.elapsed() < 40)
+        return;
+    timer.restart();
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+    if (WaitCancelled.load())
+        XMLParseStop = true;
+}
+
+// ====================================================================== documents
+
+QString GenPhraseDocHeader(bool ForExport)
+{
+    QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+    AppendXMLTag(out, u"phrases", {}, true, false, false);
+    AppendXMLTag(out, u"min_ver", ForExport ? u"0" : u"2.6.0", true, true, false);
+    return out;
+}
+
+QString GenPhraseDocFooter()
+{
+    QString out;
+    AppendXMLTag(out, u"phrases", {}, false, true, false);
+    return out;
+}
+
+void WritePhraseDocument(TCustomVekFile* File, QIODevice* Stream, bool CheckPermissions)
+{
+    WriteUtf16(Stream, GenPhraseDocHeader(ExportRunning.load()));
+    WriteUtf16(Stream, File->GenFileNode());
+    File->ChildrenToStream(Stream, CheckPermissions);
+    WriteUtf16(Stream, GenPhraseDocFooter());
+}
+
+QString PhraseDocumentText(TCustomVekFile* File)
+{
+    QString out = GenPhraseDocHeader(ExportRunning.load());
+    out += File->GenFileNode();
+    out += File->ChildrenToXML();
+    out += GenPhraseDocFooter();
+    return out;
+}
+
+namespace {
+TXMLTagEvent FileTagEvent(TCustomVekFile* File)
+{
+    return [File](PXMLTag Tag) { File->OnTag(Tag); };
+}
+
+TXMLDataEvent FileDataEvent(TCustomVekFile* File)
+{
+    return [File](const QString& Name, const QString& Text) {
+        XmlYieldWhileBusy();
+        File->OnDataTag(Name, Text);
+    };
+}
+}
+
+int ReadPhraseDocument(TCustomVekFile* File, QStringView Text)
+{
+    return ParseXMLText(Text, FileTagEvent(File), FileDataEvent(File));
+}
+
+int ReadPhraseDocumentBytes(TCustomVekFile* File, const QByteArray& Bytes)
+{
+    return ParseXMLBytes(Bytes, FileTagEvent(File), FileDataEvent(File));
+}

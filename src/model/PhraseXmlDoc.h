@@ -1,0 +1,57 @@
+#pragma once
+// The phrase XML document: the value codings of item fields, and writing and reading a
+// whole phrase file's document (declaration, root "phrases", "min_ver", the file node,
+// the item tree).
+//
+// Values are written as the text of their element: numbers in decimal, Booleans as
+// "True"/"False", dates as TDateTime with "," as decimal mark, texts as base64 of UTF-8
+// (entity-escaped while the plain export runs); documents of file version 0 carry
+// entity-escaped texts instead of base64.
+
+#include "model/VekTypes.h"
+
+#include <QString>
+#include <QStringView>
+
+class QIODevice;
+class TCustomVekFile;
+
+// ---- reading values ----
+// Boolean text: "True"/"False" in any case, or a number (0 false); else Default.
+bool XmlReadBool(QStringView Text, bool Default);
+// Decimal integer; Ok False when the text is no number (Value untouched then).
+bool XmlReadInt(QStringView Text, int& Value);
+// TDateTime with "," or "." as decimal mark; False when the text is no number.
+bool XmlReadDate(QStringView Text, TDateTime& Value);
+// A text value by the version of the document being read: 0 entity-escaped, else base64.
+QString XmlDecodeText(QStringView Text, int FileVersion);
+
+// ---- writing elements (each "<name>value</name>" and CR LF) ----
+void XmlAppendText(QString& Out, QStringView Name, QStringView Value);
+void XmlAppendInt(QString& Out, QStringView Name, qint64 Value);
+void XmlAppendBool(QString& Out, QStringView Name, bool Value);
+void XmlAppendDate(QString& Out, QStringView Name, TDateTime Value);
+QString XmlFormatDate(TDateTime Value);
+
+// Writes Text as UTF-16LE code units, no byte-order mark (nothing for an empty text).
+void WriteUtf16(QIODevice* Stream, QStringView Text);
+
+// Lets the event loop run while a long document is read or written: at most every few
+// tens of milliseconds, not once per element. Tells the reader to stop when the user
+// cancelled (WaitCancelled).
+void XmlYieldWhileBusy();
+
+// ---- whole documents ----
+// The opening lines of a phrase file's document: the declaration, "<phrases>" and
+// "min_ver" (the plain export writes "0" there).
+QString GenPhraseDocHeader(bool ForExport);
+QString GenPhraseDocFooter();
+// The whole document of a phrase file as UTF-16 code units (no byte-order mark) into
+// Stream. CheckPermissions leaves out folders this user may not change.
+void WritePhraseDocument(TCustomVekFile* File, QIODevice* Stream, bool CheckPermissions);
+QString PhraseDocumentText(TCustomVekFile* File);
+// Reads a document into File (which should be empty): the file node's elements go to
+// the file, the item elements become its children. Raises EVekXMLError for a malformed
+// document; answers the number of elements whose handler failed.
+int ReadPhraseDocument(TCustomVekFile* File, QStringView Text);
+int ReadPhraseDocumentBytes(TCustomVekFile* File, const QByteArray& Bytes);

@@ -1,0 +1,17 @@
+#pragma once
+// The open phrase archive, as the item readers and writers see it while a phrase file
+// is read from or written to its container: pictures, OLE documents and HTML pictures
+// of phrases are entries of their own beside the phrase XML. The phrase-file code
+// implements it over its archive and sets it on the file for the length of the operation.
+
+#include <QByteArray>
+#include <QString>
+
+class TVekArchiveAccess {
+public:
+    virtual ~TVekArchiveAccess() = default;
+    // Adds (or replaces) an entry; False when it could not be stored.
+    virtual bool AddEntry(const QString& Name, const QByteArray& Data) = 0;
+    // Reads an entry; False when it is missing or unreadable.
+    virtual bool ExtractEntry(const QString& Name, QByteArray& Data) = 0;
+};

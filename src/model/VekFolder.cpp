@@ -1,0 +1,1387 @@
+#include "model/VekFolder.h"
+
+#include "core/GenFuncU.h"
+#include "core/Folders.h"
+#include "core/Logger.h"
+#include "core/VekXMLParser.h"
+#include "model/PhraseXmlDoc.h"
+#include "model/VekFile.h"
+#include "model/VekMainFile.h"
+#include "model/VekNodeSink.h"
+#include "model/VekPhrase.h"
+
+#include <QIODevice>
+#include <algorithm>
+#include <vector>
+
+// ====================================================================== life
+
+TCustomVekFolder::TCustomVekFolder(TVekDataType DataType, TVekMainFile* pMain, TCustomVekFile* pFile,
+                                   TCustomVekFolder* pData, const QString& nDesc, const QString& nOwner)
+    : TVekData(DataType, pMain, pFile, pData, nDesc), fPermissions(std::make_unique<TVekPermissions>(nOwner))
+{
+    fLevel = pData ? pData->fLevel + 1 : 0;
+}
+
+TCustomVekFolder::~TCustomVekFolder()
+{
+    isDestroying = true;
+    DestroyChildren();
+}
+
+void TCustomVekFolder::DestroyChildren()
+{
+    if (!fFirstChild && !fHasNode)
+        return;
+    const bool wasClearing = fIsClearing;
+    fIsClearing = true;
+    DeleteTreeNode();
+    while (fFirstChild)
+        DeleteChild(fFirstChild);
+    fIsClearing = wasClearing;
+}
+
+// ====================================================================== counts
+
+void TCustomVekFolder::IncTotalCount(int N)
+{
+    fTotalCount += N;
+    if (fParentData)
+        fParentData->IncTotalCount(N);
+}
+
+void TCustomVekFolder::DecTotalCount(int N)
+{
+    fTotalCount -= N;
+    if (fParentData)
+        fParentData->DecTotalCount(N);
+}
+
+void TCustomVekFolder::IncFolderCount(int N)
+{
+    fFolderCount += N;
+    if (fParentData)
+        fParentData->IncFolderCount(N);
+}
+
+void TCustomVekFolder::DecFolderCount(int N)
+{
+    fFolderCount -= N;
+    if (fFolderCount < 0)
+        fFolderCount = 0;
+    if (fParentData)
+        fParentData->DecFolderCount(N);
+}
+
+// ====================================================================== creating and linking
+
+TCustomVekData* TCustomVekFolder::CreateChild(TVekDataType dType, const QString& nDesc, const QString& nOwner)
+{
+    TCustomVekFile* file = dynamic_cast<TCustomVekFile*>(this);
+    if (!file)
+        file = fParentFile;
+    return CreateVekData(dType, fParentMainFile, file, this, nDesc, nOwner);
+}
+
+TCustomVekData* TCustomVekFolder::Add(TVekDataType dType, const QString& nDesc, const QString& nOwner, bool IsNew)
+{
+    QString owner = nOwner;
+    if (owner.isEmpty() && fParentMainFile)
+        owner = fParentMainFile->UserName();
+    TCustomVekData* child = CreateChild(dType, nDesc, owner);
+    if (!child)
+        return nullptr;
+    auto childFolder = dynamic_cast<TCustomVekFolder*>(child);
+    if (childFolder)
+        childFolder->SetShowInsertMenu(fShowInsertMenu);
+    child->fPrevData = fLastChild;
+    child->fNextData = nullptr;
+    if (fLastChild)
+        fLastChild->fNextData = child;
+    else
+        fFirstChild = child;
+    fLastChild = child;
+    ++fChildCount;
+    if (childFolder)
+        IncFolderCount(1);
+    IncTotalCount(1);
+    if (IsNew)
+        InheritToChild(child, true, true);
+    DoModified();
+    return child;
+}
+
+TCustomVekData* TCustomVekFolder::InsertNew(TCustomVekData* Prev, TVekDataType dType, const QString& nDesc,
+                                            const QString& nOwner, bool CheckAccess)
+{
+    if (CheckAccess && dType != VekDataTypes::ExtendedFile && !CheckCanChange(false, true))
+        return nullptr;
+    // A predecessor of another folder would leave the new child linked nowhere.
+    if (Prev && Prev->fParentData != this)
+        return nullptr;
+    TCustomVekData* child = CreateChild(dType, nDesc, nOwner);
+    if (!child)
+        return nullptr;
+    PrepareNewChild(child, dType, nDesc);
+    if (!InsertAfter(Prev, child, true)) {
+        delete child;
+        return nullptr;
+    }
+    return child;
+}
+
+TCustomVekData* TCustomVekFolder::InsertNewBefore(TCustomVekData* Next, TVekDataType dType, const QString& nDesc,
+                                                  const QString& nOwner, bool CheckAccess)
+{
+    if (CheckAccess && dType != VekDataTypes::ExtendedFile && !CheckCanChange(false, true))
+        return nullptr;
+    if (Next && Next->fParentData != this)
+        return nullptr;
+    TCustomVekData* child = CreateChild(dType, nDesc, nOwner);
+    if (!child)
+        return nullptr;
+    PrepareNewChild(child, dType, nDesc);
+    if (!InsertBefore(Next, child, true)) {
+        delete child;
+        return nullptr;
+    }
+    return child;
+}
+
+void TCustomVekFolder::PrepareNewChild(TCustomVekData* Child, TVekDataType dType, const QString& nDesc)
+{
+    auto childFolder = dynamic_cast<TCustomVekFolder*>(Child);
+    if (!childFolder)
+        return;
+    childFolder->SetShowInsertMenu(fShowInsertMenu);
+    if (dType == VekDataTypes::Folder) {
+        if (!BulkInsert.load())
+            childFolder->AssignFolderProps(this);
+        childFolder->fDescription = nDesc;
+        childFolder->fAutotext.clear();
+        childFolder->fHotkey = 0;
+    }
+}
+
+bool TCustomVekFolder::CanLink(TCustomVekData* Data, TCustomVekData* Neighbour)
+{
+    if (!Data)
+        return false;
+    if (Data->DataType() != VekDataTypes::ExtendedFile && !CheckCanChange(false, true))
+        return false;
+    if (Neighbour && Neighbour->fParentData != this)
+        return false;
+    return Neighbour != Data;
+}
+
+void TCustomVekFolder::LinkChildCounts(TCustomVekData* Data)
+{
+    ++fChildCount;
+    if (auto f = dynamic_cast<TCustomVekFolder*>(Data)) {
+        IncFolderCount(f->FolderCount() + 1);
+        IncTotalCount(f->TotalCount() + 1);
+        f->SetShowInsertMenu(fShowInsertMenu);
+    } else {
+        IncTotalCount(1);
+    }
+}
+
+void TCustomVekFolder::AfterLink(TCustomVekData* Data, TCustomVekData* Prev, TCustomVekData* Next, bool IsNew,
+                                 bool SaveFolderSQL)
+{
+    LinkChildCounts(Data);
+    InheritToChild(Data, IsNew, IsNew);
+    TCustomVekFile* file = dynamic_cast<TCustomVekFile*>(this);
+    if (!file)
+        file = fParentFile;
+    const bool bulk = BulkInsert.load();
+    Data->Relink(Prev, Next, this, file, true, !bulk, fAddMode == amInsert);
+    if (auto f = dynamic_cast<TCustomVekFolder*>(Data)) {
+        if (SaveFolderSQL)
+            f->SaveSQL();
+    } else if (auto d = dynamic_cast<TVekData*>(Data)) {
+        d->UpdateHotkey();
+        d->UpdateAutotext();
+    }
+    DoModified();
+}
+
+bool TCustomVekFolder::InsertAfter(TCustomVekData* Prev, TCustomVekData* Data, bool IsNew)
+{
+    if (!CanLink(Data, Prev))
+        return false;
+    TCustomVekData* next = Prev ? Prev->fNextData : fFirstChild;
+    if (next)
+        next->fPrevData = Data;
+    else
+        fLastChild = Data;
+    if (Prev)
+        Prev->fNextData = Data;
+    else
+        fFirstChild = Data;
+    Data->fPrevData = Prev;
+    Data->fNextData = next;
+    AfterLink(Data, Prev, next, IsNew, true);
+    return true;
+}
+
+bool TCustomVekFolder::InsertBefore(TCustomVekData* Next, TCustomVekData* Data, bool IsNew)
+{
+    if (!CanLink(Data, Next))
+        return false;
+    TCustomVekData* prev = Next ? Next->fPrevData : fLastChild;
+    if (prev)
+        prev->fNextData = Data;
+    else
+        fFirstChild = Data;
+    if (Next)
+        Next->fPrevData = Data;
+    else
+        fLastChild = Data;
+    Data->fPrevData = prev;
+    Data->fNextData = Next;
+    AfterLink(Data, prev, Next, IsNew, false);
+    return true;
+}
+
+void TCustomVekFolder::UnlinkChild(TCustomVekData* Data)
+{
+    if (fFirstChild == Data)
+        fFirstChild = Data->fNextData;
+    if (fLastChild == Data)
+        fLastChild = Data->fPrevData;
+    if (Data->fPrevData)
+        Data->fPrevData->fNextData = Data->fNextData;
+    if (Data->fNextData)
+        Data->fNextData->fPrevData = Data->fPrevData;
+    Data->fPrevData = nullptr;
+    Data->fNextData = nullptr;
+    if (fAddAfter == Data)
+        fAddAfter = nullptr;
+}
+
+TCustomVekData* TCustomVekFolder::Remove(TCustomVekData* Data)
+{
+    if (!Data || Data->fParentData != this)
+        return nullptr;
+    UnlinkChild(Data);
+    --fChildCount;
+    if (auto f = dynamic_cast<TCustomVekFolder*>(Data)) {
+        DecFolderCount(f->FolderCount() + 1);
+        DecTotalCount(f->TotalCount() + 1);
+    } else {
+        DecTotalCount(1);
+    }
+    DoModified();
+    return Data;
+}
+
+void TCustomVekFolder::DeleteChild(TCustomVekData* Data)
+{
+    if (!Data || Data->fParentData != this)
+        return;
+    UnlinkChild(Data);
+    if (dynamic_cast<TCustomVekFolder*>(Data))
+        DecFolderCount(1);
+    // The child's destructor deletes its own children, each lowering the counts of
+    // the child and, through it, of this folder and its ancestors.
+    delete Data;
+    --fChildCount;
+    DecTotalCount(1);
+    DoModified();
+}
+
+void TCustomVekFolder::Clear()
+{
+    const bool wasClearing = fIsClearing;
+    fIsClearing = true;
+    while (fFirstChild)
+        DeleteChild(fFirstChild);
+    fIsClearing = wasClearing;
+}
+
+// ====================================================================== inheritance
+
+void TCustomVekFolder::InheritToChild(TCustomVekData* Child, bool WithOptions, bool WithApps)
+{
+    auto data = dynamic_cast<TVekData*>(Child);
+    if (!data)
+        return;
+    auto childFolder = dynamic_cast<TCustomVekFolder*>(Child);
+    if (childFolder) {
+        if (fParentMainFile && fPermissions &&
+            fPermissions->PermissionsEqualOrBelow(childFolder->Permissions()) != ruOK) {
+            childFolder->SetPermissions(fParentMainFile->UserName(), fParentMainFile->WorkDomain(),
+                                        fParentMainFile->UserGroups(), fPermissions->ReadGroups(),
+                                        fPermissions->WriteGroups(), fPermissions->ReadDomains(),
+                                        fPermissions->WriteDomains(), fPermissions->ReadUsers(),
+                                        fPermissions->WriteUsers());
+            childFolder->SetAccessWritesEnabled(AccessWritesEnabled());
+        }
+        childFolder->SetCanExport(fCanExport);
+    }
+    if (WithOptions) {
+        data->TakeTriggerOptions(this);
+        data->SetAllowedApps(AllowedApps());
+        data->SetDeclinedApps(DeclinedApps());
+        if (childFolder) {
+            childFolder->SetActive(fActive);
+            childFolder->SetHideInsertMenu(fHideInsertMenu);
+            childFolder->SetHideSubitems(fHideSubitems);
+        }
+    }
+    if (WithApps)
+        data->TakeAppOptions(this);
+}
+
+void TCustomVekFolder::ProcOldInheritance()
+{
+    for (TCustomVekData* c = fFirstChild; c; c = c->fNextData) {
+        auto data = dynamic_cast<TVekData*>(c);
+        auto childFolder = dynamic_cast<TCustomVekFolder*>(c);
+        if (data && fInheritAO && (!childFolder || fInheritSubs))
+            data->TakeTriggerOptions(this);
+        if (data && fInheritApps && (!childFolder || fInheritSubApps))
+            data->TakeAppOptions(this);
+        if (childFolder && fInheritPermissions && fParentMainFile) {
+            childFolder->SetPermissions(fParentMainFile->UserName(), fParentMainFile->WorkDomain(),
+                                        fParentMainFile->UserGroups(), fPermissions->ReadGroups(),
+                                        fPermissions->WriteGroups(), fPermissions->ReadDomains(),
+                                        fPermissions->WriteDomains(), fPermissions->ReadUsers(),
+                                        fPermissions->WriteUsers());
+            childFolder->SetAccessWritesEnabled(AccessWritesEnabled());
+        }
+    }
+    for (TCustomVekData* c = fFirstChild; c; c = c->fNextData)
+        if (auto childFolder = dynamic_cast<TCustomVekFolder*>(c))
+            childFolder->ProcOldInheritance();
+}
+
+// ====================================================================== options
+
+void TCustomVekFolder::SetActive(bool Value)
+{
+    if (Value == fActive || !CheckCanChange(false, false))
+        return;
+    fActive = Value;
+    if (fParentMainFile)
+        fParentMainFile->BeginUpdate();
+    try {
+        UpdateAutotext();
+        UpdateHotkey();
+        for (TCustomVekData* c = fFirstChild; c; c = c->fNextData) {
+            if (auto f = dynamic_cast<TCustomVekFolder*>(c)) {
+                f->CheckSQLLoaded();
+                f->SetActive(Value);
+                f->SaveSQL();
+            }
+            if (auto d = dynamic_cast<TVekData*>(c)) {
+                d->UpdateAutotext();
+                d->UpdateHotkey();
+            }
+        }
+        UpdateTreeNode();
+        UpdateFloat();
+    } catch (...) {
+        if (fParentMainFile)
+            fParentMainFile->EndUpdate();
+        throw;
+    }
+    if (fParentMainFile)
+        fParentMainFile->EndUpdate();
+    DoModified();
+}
+
+void TCustomVekFolder::RegisterChildTriggers(bool Autotexts, bool Hotkeys)
+{
+    if (!fParentMainFile)
+        return;
+    if (Autotexts)
+        UpdateAutotext();
+    if (Hotkeys)
+        UpdateHotkey();
+    for (TCustomVekData* c = fFirstChild; c; c = c->fNextData) {
+        if (c->IsFolder())
+            continue;
+        if (auto d = dynamic_cast<TVekData*>(c)) {
+            if (Autotexts)
+                d->UpdateAutotext();
+            if (Hotkeys)
+                d->UpdateHotkey();
+        }
+    }
+}
+
+void TCustomVekFolder::SetAutotextActive(bool Value)
+{
+    if (Value == fActive || !CheckCanChange(false, false))
+        return;
+    fActive = Value;
+    RegisterChildTriggers(true, false);
+    RepaintNode();
+    DoModified();
+}
+
+void TCustomVekFolder::SetHotkeysActive(bool Value)
+{
+    if (Value == fActive || !CheckCanChange(false, false))
+        return;
+    fActive = Value;
+    RegisterChildTriggers(false, true);
+    RepaintNode();
+    DoModified();
+}
+
+bool TCustomVekFolder::ShowInPopup() const
+{
+    if (fDataType == VekDataTypes::MainFile)
+        return true;
+    if (!fParentData)
+        return fShowPopupItem;
+    return fShowPopupItem && fParentData->ShowInPopup();
+}
+
+void TCustomVekFolder::SetShowInPopup(bool Value)
+{
+    if (ShowInPopup() == Value || !CheckCanChange(false, true))
+        return;
+    if (fDataType == VekDataTypes::MainFile)
+        return;
+    fShowPopupItem = Value;
+    DoModified();
+}
+
+bool TCustomVekFolder::ShowInsertMenu() const
+{
+    return fShowInsertMenu && !fHideInsertMenu && fDataType != VekDataTypes::ExtendedFile;
+}
+
+void TCustomVekFolder::SetShowInsertMenu(bool Value)
+{
+    if (Value == fShowInsertMenu)
+        return;
+    fShowInsertMenu = Value;
+    for (TCustomVekData* c = fFirstChild; c; c = c->fNextData)
+        if (auto f = dynamic_cast<TCustomVekFolder*>(c))
+            f->SetShowInsertMenu(Value && f->CheckCanChange(true, true));
+}
+
+bool TCustomVekFolder::CanTogglePopup() const
+{
+    if (fDataType == VekDataTypes::MainFile)
+        return false;
+    return !fParentData || fParentData->ShowInPopup();
+}
+
+void TCustomVekFolder::SetCanExport(bool Value)
+{
+    if (Value == fCanExport)
+        return;
+    fCanExport = Value;
+    for (TCustomVekData* c = fFirstChild; c; c = c->fNextData)
+        if (auto f = dynamic_cast<TCustomVekFolder*>(c))
+            f->SetCanExport(Value);
+    DoModified();
+}
+
+void TCustomVekFolder::SetForceReadOnly(bool Value)
+{
+    if (Value == fForceReadOnly)
+        return;
+    fForceReadOnly = Value;
+    for (TCustomVekData* c = fFirstChild; c; c = c->fNextData)
+        if (auto f = dynamic_cast<TCustomVekFolder*>(c))
+            f->SetForceReadOnly(Value);
+    UpdateAccess();
+    DoModified();
+}
+
+void TCustomVekFolder::SetForceNoDelete(bool Value)
+{
+    if (Value == fForceNoDelete)
+        return;
+    fForceNoDelete = Value;
+    DoModified();
+}
+
+void TCustomVekFolder::SetHideSubitems(bool Value)
+{
+    if (Value == fHideSubitems)
+        return;
+    fHideSubitems = Value;
+    UpdateVisuals();
+    DoModified();
+}
+
+void TCustomVekFolder::SetHideInsertMenu(bool Value)
+{
+    if (Value == fHideInsertMenu)
+        return;
+    fHideInsertMenu = Value;
+    UpdateVisuals();
+    DoModified();
+}
+
+void TCustomVekFolder::SetImportOnly(bool Value)
+{
+    if (Value == fImportOnly)
+        return;
+    fImportOnly = Value;
+    DoModified();
+}
+
+void TCustomVekFolder::SetSilent(bool Value)
+{
+    if (Value == fSilent)
+        return;
+    fSilent = Value;
+    if (fParentFile)
+        fParentFile->SetModified(true);
+}
+
+void TCustomVekFolder::SetOptimize(bool Value)
+{
+    if (Value == fOptimize)
+        return;
+    fOptimize = Value;
+    DoModified();
+}
+
+void TCustomVekFolder::SetDoMerge(bool Value)
+{
+    if (Value == fDoMerge)
+        return;
+    fDoMerge = Value;
+    DoModified();
+}
+
+QString TCustomVekFolder::Info()
+{
+    CheckSQLLoaded();
+    return fInfo;
+}
+
+void TCustomVekFolder::SetInfo(const QString& Value)
+{
+    if (Value == fInfo)
+        return;
+    fInfo = Value;
+    DoModified();
+}
+
+QString TCustomVekFolder::LeftTextAdd()
+{
+    CheckSQLLoaded();
+    return fLeftTextAdd;
+}
+
+void TCustomVekFolder::SetLeftTextAdd(const QString& Value)
+{
+    if (Value == fLeftTextAdd)
+        return;
+    fLeftTextAdd = Value;
+    DoModified();
+}
+
+QString TCustomVekFolder::RightTextAdd()
+{
+    CheckSQLLoaded();
+    return fRightTextAdd;
+}
+
+void TCustomVekFolder::SetRightTextAdd(const QString& Value)
+{
+    if (Value == fRightTextAdd)
+        return;
+    fRightTextAdd = Value;
+    DoModified();
+}
+
+bool TCustomVekFolder::AccessWritesEnabled() const { return fPermissions && fPermissions->AccessWritesEnabled(); }
+
+void TCustomVekFolder::SetAccessWritesEnabled(bool Value)
+{
+    if (!fPermissions || Value == fPermissions->AccessWritesEnabled())
+        return;
+    fPermissions->SetAccessWritesEnabled(Value);
+    RepaintNode();
+    DoModified();
+}
+
+// ====================================================================== permissions
+
+TRightsUpdateResult TCustomVekFolder::SetPermissions(const QString& User, const QString& Domain, const QString& Group,
+                                                     const QString& RG, const QString& WG, const QString& RD,
+                                                     const QString& WD, const QString& RU, const QString& WU)
+{
+    const TRightsUpdateResult r = CheckCanSetPermissions(User, Domain, Group, RG, WG, RD, WD, RU, WU);
+    if (r != ruOK)
+        return r;
+    UpdateAutotext();
+    UpdateHotkey();
+    SetShowInsertMenu(CheckCanChange(true, true));
+    for (TCustomVekData* c = fFirstChild; c; c = c->fNextData) {
+        if (auto f = dynamic_cast<TCustomVekFolder*>(c)) {
+            if (fPermissions->PermissionsEqualOrBelow(f->Permissions()) != ruOK) {
+                f->CheckSQLLoaded();
+                f->SetPermissions(User, Domain, Group, RG, WG, RD, WD, RU, WU);
+                f->SaveSQL();
+            }
+        } else if (auto d = dynamic_cast<TVekData*>(c)) {
+            d->UpdateHotkey();
+            d->UpdateAutotext();
+        }
+    }
+    UpdateAccessVisibility();
+    DoModified();
+    return ruOK;
+}
+
+TRightsUpdateResult TCustomVekFolder::CheckCanSetPermissions(const QString& User, const QString& Domain,
+                                                             const QString& Group, const QString& RG,
+                                                             const QString& WG, const QString& RD, const QString& WD,
+                                                             const QString& RU, const QString& WU)
+{
+    for (TCustomVekFolder* a = fParentData; a; a = a->fParentData) {
+        if (!a->Permissions())
+            continue;
+        const TRightsUpdateResult r = a->Permissions()->PermissionsEqualOrBelow(RG, WG, RD, WD, RU, WU);
+        if (r != ruOK)
+            return r;
+    }
+    return fPermissions->SetPermissions(User, Domain, Group, RG, WG, RD, WD, RU, WU);
+}
+
+bool TCustomVekFolder::CheckNeedForcePermissions(const QString& User, const QString& Domain, const QString& Group,
+                                                 const QString& RG, const QString& WG, const QString& RD,
+                                                 const QString& WD, const QString& RU, const QString& WU)
+{
+    TVekPermissions proposed(User);
+    proposed.SetReadGroups(RG);
+    proposed.SetWriteGroups(WG);
+    proposed.SetReadDomains(RD);
+    proposed.SetWriteDomains(WD);
+    proposed.SetReadUsers(RU);
+    proposed.SetWriteUsers(WU);
+    Q_UNUSED(Domain);
+    Q_UNUSED(Group);
+    return CheckNeedForcePermissions(&proposed);
+}
+
+bool TCustomVekFolder::CheckNeedForcePermissions(const TVekPermissions* APermissions)
+{
+    if (!fParentMainFile || !APermissions)
+        return false;
+    for (TCustomVekData* c = fFirstChild; c; c = c->fNextData) {
+        auto f = dynamic_cast<TCustomVekFolder*>(c);
+        if (!f)
+            continue;
+        if (APermissions->PermissionsEqualOrBelow(f->Permissions()) != ruOK)
+            return true;
+        if (f->CheckNeedForcePermissions(APermissions))
+            return true;
+    }
+    return false;
+}
+
+void TCustomVekFolder::UpdateAccess()
+{
+    SetShowInsertMenu(CheckCanChange(true, true));
+    if (fPermissions && fPermissions->Owner().isEmpty() && fParentMainFile)
+        fPermissions->SetOwner(fParentMainFile->UserName());
+    UpdateAccessVisibility();
+}
+
+// ====================================================================== checks
+
+bool TCustomVekFolder::CheckCanChange(bool IgnoreLoad, bool IgnoreFailedLock)
+{
+    if (!TCustomVekData::CheckCanChange(IgnoreLoad, IgnoreFailedLock))
+        return false;
+    if (!fForceReadOnly)
+        return true;
+    if (auto self = dynamic_cast<TCustomVekFile*>(this))
+        return (self->Loading() || self->IsClearing()) && IgnoreLoad;
+    if (fParentFile)
+        return (fParentFile->Loading() || fParentFile->IsClearing()) && !IgnoreLoad;
+    return true;
+}
+
+bool TCustomVekFolder::CheckCanMove()
+{
+    if (!TCustomVekData::CheckCanMove())
+        return false;
+    for (TCustomVekData* c = fFirstChild; c; c = c->fNextData)
+        if (!c->CheckCanMove())
+            return false;
+    return true;
+}
+
+bool TCustomVekFolder::CheckCanCopy()
+{
+    if (!TCustomVekData::CheckCanCopy())
+        return false;
+    for (TCustomVekData* c = fFirstChild; c; c = c->fNextData)
+        if (!c->CheckCanCopy())
+            return false;
+    return true;
+}
+
+bool TCustomVekFolder::CheckCanSort() { return CheckCanChange(false, true); }
+
+// ====================================================================== searches
+
+TCustomVekData* TCustomVekFolder::FindFolder(const QString& ADesc, TCustomVekData* FromData, bool AllowFiles,
+                                             bool MustHaveMerge)
+{
+    if (!FromData && fDescription == ADesc && (!IsPhraseFile() || AllowFiles) && (!MustHaveMerge || fDoMerge))
+        return this;
+    for (TCustomVekData* c = FromData ? FromData : fFirstChild; c; c = c->fNextData)
+        if (auto f = dynamic_cast<TCustomVekFolder*>(c))
+            if (TCustomVekData* hit = f->FindFolder(ADesc, nullptr, AllowFiles, MustHaveMerge))
+                return hit;
+    return nullptr;
+}
+
+TCustomVekData* TCustomVekFolder::FindFolderBack(const QString& ADesc, TCustomVekData* FromData, bool Recurse,
+                                                 bool AllowFiles)
+{
+    for (TCustomVekData* c = FromData ? FromData : fLastChild; c; c = c->fPrevData) {
+        auto f = dynamic_cast<TCustomVekFolder*>(c);
+        if (!f)
+            continue;
+        if (f->fDescription == ADesc && (!f->IsPhraseFile() || AllowFiles))
+            return f;
+        if (Recurse)
+            if (TCustomVekData* hit = f->FindFolderBack(ADesc, nullptr, true, AllowFiles))
+                return hit;
+    }
+    return nullptr;
+}
+
+bool TCustomVekFolder::FindDescription(const QString& ADesc, QList<TCustomVekData*>& AResList)
+{
+    if (fDescription == ADesc)
+        AResList.append(this);
+    for (TCustomVekData* c = fFirstChild; c; c = c->fNextData) {
+        if (auto f = dynamic_cast<TCustomVekFolder*>(c))
+            f->FindDescription(ADesc, AResList);
+        else if (c->Description() == ADesc)
+            AResList.append(c);
+    }
+    return !AResList.isEmpty();
+}
+
+TCustomVekData* TCustomVekFolder::FindAnyPhrase()
+{
+    for (TCustomVekData* c = fFirstChild; c; c = c->fNextData) {
+        if (c->IsPhraseLike())
+            return c;
+        if (auto f = dynamic_cast<TCustomVekFolder*>(c))
+            if (TCustomVekData* hit = f->FindAnyPhrase())
+                return hit;
+    }
+    return nullptr;
+}
+
+// ====================================================================== moves and files
+
+void TCustomVekFolder::UpdateLevels()
+{
+    const int level = fParentData ? fParentData->fLevel + 1 : 0;
+    if (level == fLevel)
+        return;
+    fLevel = level;
+    for (TCustomVekData* c = fFirstChild; c; c = c->fNextData)
+        if (auto f = dynamic_cast<TCustomVekFolder*>(c))
+            f->UpdateLevels();
+}
+
+namespace {
+void LoadSubtreeSQL(TCustomVekFolder* Folder)
+{
+    for (TCustomVekData* c = Folder->FirstChild(); c; c = c->NextData()) {
+        c->CheckSQLLoaded();
+        if (auto f = dynamic_cast<TCustomVekFolder*>(c))
+            LoadSubtreeSQL(f);
+    }
+}
+}
+
+void TCustomVekFolder::Relink(TCustomVekData* Prev, TCustomVekData* Next, TCustomVekFolder* Parent,
+                              TCustomVekFile* ParentFile, bool MoveNode, bool Changed, bool SaveFollowing)
+{
+    const bool isFile = IsPhraseFile();
+    const bool fileChanged = !isFile && fParentFile && ParentFile != fParentFile;
+    if (fileChanged)
+        LoadSubtreeSQL(this);
+    TVekData::Relink(Prev, Next, Parent, ParentFile, MoveNode, Changed, SaveFollowing);
+    UpdateLevels();
+    if (fileChanged)
+        for (TCustomVekData* c = fFirstChild; c; c = c->fNextData)
+            c->AttachToFile(ParentFile);
+}
+
+void TCustomVekFolder::AttachToFile(TCustomVekFile* File)
+{
+    TVekData::AttachToFile(File);
+    for (TCustomVekData* c = fFirstChild; c; c = c->fNextData)
+        c->AttachToFile(File);
+}
+
+void TCustomVekFolder::DoModified()
+{
+    TVekData::DoModified();
+    if (!IsPhraseFile() && fParentData)
+        fParentData->DoModified();
+}
+
+bool TCustomVekFolder::Delete(bool OnlyFromMemory) { return TVekData::Delete(OnlyFromMemory); }
+
+void TCustomVekFolder::Assign(TCustomVekData* Data)
+{
+    AssignFolderProps(Data);
+    auto src = dynamic_cast<TCustomVekFolder*>(Data);
+    if (src && fPermissions && src->Permissions() && fDataType != VekDataTypes::ExtendedFile)
+        fPermissions->Assign(*src->Permissions());
+    TVekData::Assign(Data);
+    DoModified();
+}
+
+void TCustomVekFolder::AssignFolderProps(TCustomVekData* Data)
+{
+    auto src = dynamic_cast<TCustomVekFolder*>(Data);
+    if (!src)
+        return;
+    SetShowInPopup(src->ShowInPopup());
+    SetShowInsertMenu(src->fShowInsertMenu);
+    SetActive(src->fActive);
+    SetInfo(src->fInfo);
+    SetColor(src->Color());
+    SetImportOnly(src->fImportOnly);
+    SetSilent(src->fSilent);
+    SetOptimize(src->fOptimize);
+    SetDoMerge(src->fDoMerge);
+    SetCanExport(src->fCanExport);
+    SetForceReadOnly(src->fForceReadOnly);
+    SetForceNoDelete(src->fForceNoDelete);
+    SetHideSubitems(src->fHideSubitems);
+    SetHideInsertMenu(src->fHideInsertMenu);
+    DoModified();
+}
+
+void TCustomVekFolder::UpdatePopupItem(TVekMenuEntry* AItem, bool ShowAds) { TVekData::UpdatePopupItem(AItem, ShowAds); }
+
+void TCustomVekFolder::UpdateAppVisibility(const QString& AppExe, const QString& AppTitle)
+{
+    TVekData::UpdateAppVisibility(AppExe, AppTitle);
+    for (TCustomVekData* c = fFirstChild; c; c = c->fNextData)
+        if (auto d = dynamic_cast<TVekData*>(c))
+            d->UpdateAppVisibility(AppExe, AppTitle);
+}
+
+// ====================================================================== tree nodes
+
+void TCustomVekFolder::AfterNodeCreated()
+{
+    // Children are shown in chain order; the node each one goes before is found with
+    // one backward pass instead of a walk per child.
+    std::vector<TCustomVekData*> before(size_t(fChildCount), nullptr);
+    TCustomVekData* nextShown = nullptr;
+    size_t i = size_t(fChildCount);
+    for (TCustomVekData* c = fLastChild; c && i > 0; c = c->fPrevData) {
+        before[--i] = nextShown;
+        if (c->fHasNode)
+            nextShown = c;
+    }
+    i = 0;
+    for (TCustomVekData* c = fFirstChild; c && i < before.size(); c = c->fNextData, ++i) {
+        if (c->fHasNode)
+            c->UpdateTreeNode();
+        else if (c->CheckCanRead())
+            c->CreateNodeBefore(before[i]);
+    }
+}
+
+void TCustomVekFolder::DeleteTreeNode()
+{
+    for (TCustomVekData* c = fFirstChild; c; c = c->fNextData)
+        c->ShowNode(false);
+    TVekData::DeleteTreeNode();
+}
+
+void TCustomVekFolder::RefreshSubtreeNodes()
+{
+    TVekNodeSink* sink = fParentMainFile ? fParentMainFile->ParentTree() : nullptr;
+    if (sink)
+        sink->BeginUpdate();
+    for (TCustomVekData* c = fFirstChild; c; c = c->fNextData) {
+        if (auto f = dynamic_cast<TCustomVekFolder*>(c))
+            f->RefreshSubtreeNodes();
+        else
+            c->UpdateTreeNode();
+    }
+    UpdateTreeNode();
+    if (sink)
+        sink->EndUpdate();
+}
+
+// ====================================================================== sort
+
+namespace {
+QString SortKey(TCustomVekData* D, TVekSortField Field)
+{
+    switch (Field) {
+    case 0:
+        return D->Description();
+    case 1:
+        if (auto d = dynamic_cast<TVekData*>(D))
+            return d->Autotext();
+        return {};
+    case 2:
+        if (auto p = dynamic_cast<TVekPhrase*>(D))
+            return p->GetPlainText(true);
+        if (auto v = dynamic_cast<TVekVariable*>(D))
+            return QString::number(v->Value());
+        return {};
+    default:
+        return {};
+    }
+}
+}
+
+void TCustomVekFolder::Sort(TVekSortDirection Direction, bool Recurse, TVekSortField SortField, TVekSortMode SortMode)
+{
+    if (!CheckCanChange(false, true) || !fFirstChild)
+        return;
+    struct Keyed {
+        TCustomVekData* Item;
+        bool Folder;
+        QString Key;
+    };
+    std::vector<Keyed> items;
+    items.reserve(size_t(fChildCount));
+    for (TCustomVekData* c = fFirstChild; c; c = c->fNextData) {
+        auto f = dynamic_cast<TCustomVekFolder*>(c);
+        if (Recurse && f)
+            f->Sort(Direction, Recurse, SortField, SortMode);
+        items.push_back({c, f != nullptr, SortKey(c, SortField)});
+    }
+    auto compare = [SortMode](const Keyed& a, const Keyed& b) -> int {
+        if (!a.Folder && b.Folder)
+            return 1;
+        if (a.Folder && !b.Folder)
+            return -1;
+        if (SortMode == 1)
+            return int(a.Key.size() - b.Key.size());
+        return CompareTextInvariant(a.Key, b.Key);
+    };
+    // Quicksort with the middle element as pivot; children that compare equal may change
+    // their relative order.
+    std::function<void(int, int)> quick = [&](int lo, int hi) {
+        int i = lo, j = hi;
+        const Keyed pivot = items[size_t((lo + hi) / 2)];
+        while (i <= j) {
+            while (compare(items[size_t(i)], pivot) < 0)
+                ++i;
+            while (compare(items[size_t(j)], pivot) > 0)
+                --j;
+            if (i <= j) {
+                std::swap(items[size_t(i)], items[size_t(j)]);
+                ++i;
+                --j;
+            }
+        }
+        if (lo < j)
+            quick(lo, j);
+        if (i < hi)
+            quick(i, hi);
+    };
+    quick(0, int(items.size()) - 1);
+    if (Direction == 1)
+        std::reverse(items.begin(), items.end());
+    for (size_t k = 0; k < items.size(); ++k) {
+        TCustomVekData* c = items[k].Item;
+        c->fPrevData = k > 0 ? items[k - 1].Item : nullptr;
+        c->fNextData = k + 1 < items.size() ? items[k + 1].Item : nullptr;
+        c->Position = int(k);
+    }
+    fFirstChild = items.front().Item;
+    fLastChild = items.back().Item;
+    if (IsSQL()) {
+        try {
+            QList<QPair<int, int>> positions;
+            for (const Keyed& k : items)
+                positions.append({k.Item->RawID(), k.Item->Position});
+            SQLStore()->StorePositions(positions);
+        } catch (const EVekError&) {
+            LogSQLError(QStringLiteral("Failed to save new tree structure after sort"), lmExceptions);
+        }
+    }
+    ReCreateVisuals();
+    DoModified();
+}
+
+// ====================================================================== XML
+
+QString TCustomVekFolder::FolderFieldsXML(bool IncludePermissions, bool ForExport)
+{
+    QString out;
+    out.reserve(512);
+    if (fImportOnly)
+        XmlAppendBool(out, u"onlyimport", true);
+    if (fSilent)
+        XmlAppendBool(out, u"silent", true);
+    if (fOptimize)
+        XmlAppendBool(out, u"ignoreduplicates", true);
+    if (fDoMerge)
+        XmlAppendBool(out, u"domerge", true);
+    XmlAppendBool(out, u"ce", fCanExport);
+    if (!ForExport) {
+        if (fForceReadOnly)
+            XmlAppendBool(out, u"ro", true);
+        if (fForceNoDelete)
+            XmlAppendBool(out, u"nodel", true);
+        if (fHideSubitems)
+            XmlAppendBool(out, u"hidesubs", true);
+        if (fHideInsertMenu)
+            XmlAppendBool(out, u"hideinsert", true);
+    }
+    if (!fShowPopupItem)
+        XmlAppendBool(out, u"showinpopup", false);
+    if (!fActive)
+        XmlAppendBool(out, u"active", false);
+    if (!fInfo.isEmpty())
+        XmlAppendText(out, u"info", fInfo);
+    if (!fLeftTextAdd.isEmpty())
+        XmlAppendText(out, u"leftadd", fLeftTextAdd);
+    if (!fRightTextAdd.isEmpty())
+        XmlAppendText(out, u"rightadd", fRightTextAdd);
+    const bool cleanExport = ExportRunning.load() && SharedDataModelSettings().CleanExport;
+    if ((IncludePermissions || ForExport) && fPermissions && !cleanExport)
+        out += fPermissions->GenXMLNode();
+    WriteOptionsXML(out);
+    WriteBaseXML(out);
+    return out;
+}
+
+QString TCustomVekFolder::GenXMLNode(bool IncludePermissions)
+{
+    CheckSQLLoaded();
+    return FolderFieldsXML(IncludePermissions, false);
+}
+
+QString TCustomVekFolder::ChildrenToXML()
+{
+    QString out;
+    for (TCustomVekData* c = fFirstChild; c; c = c->fNextData) {
+        out += c->GenXMLNode(true);
+        XmlYieldWhileBusy();
+        if (WaitCancelled.load())
+            break;
+    }
+    return out;
+}
+
+void TCustomVekFolder::ChildrenToStream(QIODevice* AStream, bool CheckPermissions)
+{
+    for (TCustomVekData* c = fFirstChild; c; c = c->fNextData) {
+        c->SaveToStream(AStream, CheckPermissions);
+        XmlYieldWhileBusy();
+        if (WaitCancelled.load())
+            break;
+    }
+}
+
+TCustomVekData* TCustomVekFolder::ReaderCreateChild(TVekDataType dType)
+{
+    const bool insertMode = fAddMode == amInsert && fAddAfter && fAddAfter->fParentData == this;
+    const bool sqlBulk = BulkInsert.load() && IsSQL();
+    if (insertMode || sqlBulk) {
+        TCustomVekData* child = InsertNew(fAddAfter, dType, QString(), QString(), false);
+        if (child)
+            fAddAfter = child;
+        return child;
+    }
+    return Add(dType, QString(), QString(), false);
+}
+
+namespace {
+void RouteTo(TXMLTag* Tag, TCustomVekData* Item, bool NestedItems)
+{
+    if (NestedItems) {
+        auto folder = static_cast<TCustomVekFolder*>(Item);
+        Tag->TagEvent = [folder](PXMLTag t) { folder->OnTag(t); };
+    } else {
+        Tag->TagEvent = nullptr;
+    }
+    Tag->DataEvent = [Item](const QString& Name, const QString& Text) {
+        XmlYieldWhileBusy();
+        Item->OnDataTag(Name, Text);
+    };
+}
+
+void IgnoreContent(TXMLTag* Tag)
+{
+    Tag->TagEvent = nullptr;
+    Tag->DataEvent = nullptr;
+}
+}
+
+void TCustomVekFolder::OnTag(TXMLTag* Tag)
+{
+    const QString& n = Tag->Name;
+    if (n == u"file") {
+        TCustomVekFile* own = OwnFile();
+        if ((own && own->GetIsSQL()) || !fParentMainFile) {
+            IgnoreContent(Tag);
+            return;
+        }
+        auto file = dynamic_cast<TCustomVekFile*>(ReaderCreateChild(VekDataTypes::PhraseFile));
+        if (!file)
+            return;
+        file->ForceFileVersion(own ? own->FileVersion() : CurrentFileVersion);
+        RouteTo(Tag, file, true);
+    } else if (n == u"folder") {
+        if (TCustomVekData* child = ReaderCreateChild(VekDataTypes::Folder))
+            RouteTo(Tag, child, true);
+    } else if (n == u"phrase" || n == u"variable") {
+        TCustomVekData* child =
+            ReaderCreateChild(n == u"phrase" ? VekDataTypes::Phrase : VekDataTypes::Variable);
+        if (child)
+            RouteTo(Tag, child, false);
+        else
+            IgnoreContent(Tag);
+    } else if (n == u"separator") {
+        if (SharedDataModelSettings().ImportMergeMode) {
+            IgnoreContent(Tag);
+            return;
+        }
+        if (TCustomVekData* child = ReaderCreateChild(VekDataTypes::Separator))
+            RouteTo(Tag, child, false);
+        else
+            IgnoreContent(Tag);
+    }
+    // Any other element keeps this folder's events: field elements reach OnDataTag,
+    // and an element such as "clipboard" in an ordinary folder is transparent.
+}
+
+bool TCustomVekFolder::ReadFolderTag(const QString& TagName, const QString& TagText)
+{
+    const QStringView n = TagName;
+    auto permissionText = [&] { return DecodeText(TagText); };
+    if (n == u"version") {
+        if (TCustomVekFile* file = OwnFile())
+            file->ForceFileVersion(ParseVersionNumber(TagText, 3));
+    } else if (n == u"showinpopup") {
+        // Stored as the folder's own flag (the effective value also depends on the parents).
+        fShowPopupItem = XmlReadBool(TagText, true);
+    } else if (n == u"doshortcuts") {
+        SetHotkeysActive(XmlReadBool(TagText, true));
+    } else if (n == u"doautotext") {
+        SetAutotextActive(XmlReadBool(TagText, true));
+    } else if (n == u"active") {
+        fActive = XmlReadBool(TagText, true);
+    } else if (n == u"onlyimport") {
+        fImportOnly = XmlReadBool(TagText, false);
+    } else if (n == u"silent") {
+        fSilent = XmlReadBool(TagText, false);
+    } else if (n == u"ignoreduplicates" || n == u"optimize") {
+        fOptimize = XmlReadBool(TagText, false);
+    } else if (n == u"ce") {
+        fCanExport = XmlReadBool(TagText, true);
+    } else if (n == u"domerge") {
+        fDoMerge = XmlReadBool(TagText, false);
+    } else if (n == u"ro") {
+        fForceReadOnly = XmlReadBool(TagText, false);
+        UpdateAccess();
+    } else if (n == u"nodel") {
+        fForceNoDelete = XmlReadBool(TagText, false);
+    } else if (n == u"hidesubs") {
+        fHideSubitems = XmlReadBool(TagText, false);
+    } else if (n == u"hideinsert") {
+        fHideInsertMenu = XmlReadBool(TagText, false);
+    } else if (n == u"pastepos") {
+        int v = 0;
+        if (!XmlReadInt(TagText, v))
+            v = 0;
+        static const std::uint8_t modes[4][2] = {{2, 2}, {1, 0}, {2, 1}, {1, 2}};
+        if (v >= 0 && v <= 3) {
+            if ((fLeftAutoCharsMode == 12) != (modes[v][0] == 12))
+                UnregisterTriggers();
+            fLeftAutoCharsMode = modes[v][0];
+            fRightAutoCharsMode = modes[v][1];
+        }
+    } else if (n == u"owner") {
+        fPermissions->SetOwner(permissionText());
+    } else if (n == u"readusers") {
+        fPermissions->SetReadUsers(permissionText());
+    } else if (n == u"writeusers") {
+        fPermissions->SetWriteUsers(permissionText());
+    } else if (n == u"readfroups") {
+        fPermissions->SetReadDomains(permissionText());
+    } else if (n == u"writegroups") {
+        fPermissions->SetWriteDomains(permissionText());
+    } else if (n == u"readgr") {
+        fPermissions->SetReadGroups(permissionText());
+    } else if (n == u"writegr") {
+        fPermissions->SetWriteGroups(permissionText());
+    } else if (n == u"permissions") {
+        UpdateAccess();
+    } else if (n == u"inheritao") {
+        fInheritAO = XmlReadBool(TagText, false);
+    } else if (n == u"inheritsubs") {
+        fInheritSubs = XmlReadBool(TagText, false);
+    } else if (n == u"inheritapps") {
+        fInheritApps = XmlReadBool(TagText, false);
+    } else if (n == u"inheritsubapps") {
+        fInheritSubApps = XmlReadBool(TagText, false);
+    } else if (n == u"inheritaccess") {
+        fInheritPermissions = XmlReadBool(TagText, false);
+    } else if (n == u"info") {
+        fInfo = DecodeText(TagText);
+    } else if (n == u"leftadd") {
+        fLeftTextAdd = DecodeText(TagText);
+    } else if (n == u"rightadd") {
+        fRightTextAdd = DecodeText(TagText);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TCustomVekFolder::OnDataTag(const QString& TagName, const QString& TagText)
+{
+    if (ReadFolderTag(TagName, TagText))
+        return;
+    TVekData::OnDataTag(TagName, TagText);
+}
+
+// ====================================================================== SQL
+
+void TCustomVekFolder::LoadSQLChildren()
+{
+    if (!IsSQL())
+        return;
+    TVekSQLStore* store = SQLStore();
+    static const char* const typeTables[] = {"", "files", "files", "folders", "phrases", "vars", "folders", "phrases"};
+    try {
+        if (fDataType >= 1 && fDataType <= 7) {
+            QVariantMap row;
+            if (store->SelectRow(QString::fromLatin1(typeTables[fDataType]), fID, row, false)) {
+                fShowPopupItem = row.value(QStringLiteral("popupvis")).toInt() != 0;
+                fActive = row.value(QStringLiteral("active")).toInt() != 0;
+            }
+        }
+        for (const QVariantMap& row : store->SelectChildren(fID)) {
+            TCustomVekData* child = Add(row.value(QStringLiteral("datatype")).toInt(), QString(), QString(), false);
+            if (child)
+                child->ReadSQLFields(row);
+        }
+    } catch (const EVekError& e) {
+        LogSQLError(QStringLiteral("Failed to load SQL children: %1 %2").arg(fID).arg(e.Message()), lmExceptions);
+    }
+    TCustomVekData* c = fFirstChild;
+    while (c) {
+        TCustomVekData* next = c->fNextData;
+        if (auto f = dynamic_cast<TCustomVekFolder*>(c)) {
+            try {
+                store->LoadPermissions(f->RawID(), *f->Permissions());
+                f->Permissions()->RememberOld();
+            } catch (const EVekError&) {
+                LogSQLError(QStringLiteral("Failed to load permissions for: %1").arg(f->RawID()), lmExceptions);
+            }
+            if (f->CheckCanRead())
+                f->LoadSQLChildren();
+            else
+                f->Delete(true);
+        } else if (auto d = dynamic_cast<TVekData*>(c)) {
+            d->UpdateAutotext();
+            d->UpdateHotkey();
+            d->UpdateVisuals();
+        }
+        c = next;
+    }
+    UpdateAutotext();
+    UpdateHotkey();
+    UpdateVisuals();
+    DataModified = false;
+}
+
+// ====================================================================== TVekFolder
+
+TVekFolder::TVekFolder(TVekMainFile* pMain, TCustomVekFile* pFile, TCustomVekFolder* pData, const QString& nDesc,
+                       const QString& nOwner)
+    : TCustomVekFolder(VekDataTypes::Folder, pMain, pFile, pData, nDesc, nOwner)
+{
+}
+
+QString TVekFolder::GenXMLNode(bool IncludePermissions)
+{
+    CheckSQLLoaded();
+    QString out = QStringLiteral("<folder>");
+    out += FolderFieldsXML(IncludePermissions, false);
+    out += ChildrenToXML();
+    out += QLatin1String("</folder>\r\n");
+    return out;
+}
+
+void TVekFolder::SaveToStream(QIODevice* AStream, bool CheckPermissions)
+{
+    if (CheckPermissions && !CheckCanChange(false, true))
+        return;
+    CheckSQLLoaded();
+    WriteUtf16(AStream, QStringLiteral("<folder>") + FolderFieldsXML(true, false));
+    ChildrenToStream(AStream, CheckPermissions);
+    WriteUtf16(AStream, u"</folder>\r\n");
+}
+
+bool TVekFolder::LoadSQL()
+{
+    if (!IsSQL())
+        return false;
+    Logger().Add(QStringLiteral("Loading folder data: %1").arg(fID), false, lmData);
+    TVekSQLStore* store = SQLStore();
+    try {
+        store->LoadPermissions(fID, *fPermissions);
+        fPermissions->RememberOld();
+    } catch (const EVekError&) {
+        LogSQLError(QStringLiteral("Failed to load permissions for: %1").arg(fID), lmExceptions);
+        return false;
+    }
+    try {
+        QVariantMap row;
+        if (!store->SelectRow(QStringLiteral("folders"), fID, row, fDataLocked))
+            return false;
+        fInfo = row.value(QStringLiteral("info")).toString();
+        fLeftTextAdd = row.value(QStringLiteral("ltextadd")).toString();
+        fRightTextAdd = row.value(QStringLiteral("rtextadd")).toString();
+        SetShowInPopup(row.value(QStringLiteral("popupvis")).toInt() != 0);
+        fActive = row.value(QStringLiteral("active")).toInt() != 0;
+        return true;
+    } catch (const EVekError&) {
+        LogSQLError(QStringLiteral("Failed to load SQL folder: %1").arg(fID), lmData);
+        return false;
+    }
+}
+
+void TVekFolder::SaveSQL()
+{
+    if (!IsSQL() || !DataModified)
+        return;
+    TVekSQLStore* store = SQLStore();
+    const bool own = SQLOwnTransaction();
+    try {
+        store->SavePermissions(fID, *fPermissions, fDataLocked, own);
+        fPermissions->RememberOld();
+        TSQLSetList set;
+        set.append({QStringLiteral("popupvis"), fShowPopupItem ? 1 : 0});
+        set.append({QStringLiteral("active"), fActive ? 1 : 0});
+        set.append({QStringLiteral("info"), fInfo.toUtf8()});
+        set.append({QStringLiteral("ltextadd"), fLeftTextAdd.toUtf8()});
+        set.append({QStringLiteral("rtextadd"), fRightTextAdd.toUtf8()});
+        store->UpdateRow(QStringLiteral("folders"), fID, set, fDataLocked, own);
+    } catch (const EVekError&) {
+        LogSQLError(QStringLiteral("Failed to save SQL for folder: %1").arg(fID), lmExceptions);
+    }
+}

@@ -1,0 +1,1001 @@
+#include "model/VekPhrase.h"
+
+#include "core/Folders.h"
+#include "core/GenFuncU.h"
+#include "core/Logger.h"
+#include "core/Scrambler.h"
+#include "core/VekXMLParser.h"
+#include "model/PhraseXmlDoc.h"
+#include "model/VekArchiveAccess.h"
+#include "model/VekFile.h"
+#include "model/VekFolder.h"
+#include "model/VekMainFile.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QElapsedTimer>
+#include <zlib.h>
+
+namespace {
+const QString kImageTag = QStringLiteral("[VEK_IMAGE/");
+const QString kHtmlImagesEntry = QStringLiteral("html_images\\");
+// A legacy compressed text may not inflate beyond this.
+constexpr qsizetype kMaxInflated = 64 * 1024 * 1024;
+
+QString TempDir()
+{
+    QString t = TempFolder();
+    if (t.isEmpty())
+        t = QDir::tempPath() + u'/';
+    return t;
+}
+
+// zlib-inflates a legacy compressed value; empty on damaged data or beyond the cap.
+QByteArray Inflate(const QByteArray& In, bool& Ok)
+{
+    Ok = false;
+    QByteArray out;
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return {};
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(In.constData()));
+    zs.avail_in = uInt(In.size());
+    char buf[16384];
+    int r;
+    do {
+        zs.next_out = reinterpret_cast<Bytef*>(buf);
+        zs.avail_out = sizeof buf;
+        r = inflate(&zs, Z_NO_FLUSH);
+        if (r != Z_OK && r != Z_STREAM_END)
+            break;
+        out.append(buf, qsizetype(sizeof buf - zs.avail_out));
+        if (out.size() > kMaxInflated) {
+            r = Z_MEM_ERROR;
+            break;
+        }
+    } while (r != Z_STREAM_END && zs.avail_in > 0);
+    inflateEnd(&zs);
+    Ok = r == Z_STREAM_END;
+    return Ok ? out : QByteArray();
+}
+
+// The text of inflated legacy bytes: UTF-16 with its byte-order mark or with the zero
+// high bytes of Latin text, else UTF-8 when valid, else the 8-bit code page.
+QString BytesToText(const QByteArray& B)
+{
+    if (B.size() >= 2 && uchar(B[0]) == 0xFF && uchar(B[1]) == 0xFE)
+        return QString(reinterpret_cast<const QChar*>(B.constData() + 2), (B.size() - 2) / 2);
+    if (B.size() >= 2 && B.size() % 2 == 0) {
+        int zeros = 0;
+        for (qsizetype i = 1; i < B.size(); i += 2)
+            zeros += B[i] == 0;
+        if (zeros * 2 >= B.size() / 2)
+            return QString(reinterpret_cast<const QChar*>(B.constData()), B.size() / 2);
+    }
+    QString utf8 = QString::fromUtf8(B);
+    if (!utf8.contains(QChar::ReplacementCharacter))
+        return utf8;
+    return AnsiToString(B);
+}
+}
+
+bool IsPlainFileName(const QString& Name)
+{
+    if (Name.isEmpty() || Name == u"." || Name == u"..")
+        return false;
+    if (Name.contains(u'/') || Name.contains(u'\\') || Name.contains(u':') || Name.contains(QChar(0)))
+        return false;
+    return !Name.contains(QLatin1String(".."));
+}
+
+QString NewArchiveEntryName(const QString& Ext)
+{
+    static QElapsedTimer ticks = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return QStringLiteral("%1_%2%3")
+        .arg(QRandomGenerator::global()->bounded(999999999))
+        .arg(ticks.elapsed())
+        .arg(Ext);
+}
+
+bool TPhraseMedia::Empty() const
+{
+    return Graphic.isEmpty() && GraphicExt.isEmpty() && GraphicFile.isEmpty() && ImageFileName.isEmpty() &&
+           OLE.isEmpty() && OLEFile.isEmpty() && HTMLFiles.isEmpty() && OldGraficFile.isEmpty() &&
+           OldOleFile.isEmpty() && OldHTMLFiles.isEmpty();
+}
+
+// ====================================================================== TCustomVekPhrase
+
+TCustomVekPhrase::TCustomVekPhrase(TVekDataType DataType, TVekMainFile* pMain, TCustomVekFile* pFile,
+                                   TCustomVekFolder* pData, const QString& nDesc)
+    : TVekData(DataType, pMain, pFile, pData, nDesc)
+{
+}
+
+void TCustomVekPhrase::SetPasteType(TPasteType Value)
+{
+    if (Value == fPasteType || !CheckCanChange(false, false))
+        return;
+    fPasteType = Value;
+    DoModified();
+}
+
+void TCustomVekPhrase::Assign(TCustomVekData* Data)
+{
+    if (auto src = dynamic_cast<TCustomVekPhrase*>(Data))
+        SetPasteType(src->fPasteType);
+    TVekData::Assign(Data);
+}
+
+QString TCustomVekPhrase::GenXMLNode(bool IncludePermissions)
+{
+    Q_UNUSED(IncludePermissions);
+    QString out;
+    WriteOptionsXML(out);
+    WriteBaseXML(out);
+    return out;
+}
+
+// ====================================================================== TVekPhrase
+
+TVekPhrase::TVekPhrase(TVekMainFile* pMain, TCustomVekFile* pFile, TCustomVekFolder* pData, const QString& nDesc)
+    : TCustomVekPhrase(VekDataTypes::Phrase, pMain, pFile, pData, nDesc)
+{
+}
+
+TVekPhrase::~TVekPhrase() = default;
+
+TPhraseMedia& TVekPhrase::Media()
+{
+    if (!fMedia)
+        fMedia = std::make_unique<TPhraseMedia>();
+    return *fMedia;
+}
+
+void TVekPhrase::DropEmptyMedia()
+{
+    if (fMedia && fMedia->Empty())
+        fMedia.reset();
+}
+
+QString TVekPhrase::GetPlainText(bool AddText)
+{
+    CheckSQLLoaded();
+    if (!AddText || !fParentData)
+        return fPlainText;
+    QString left = fParentData->LeftTextAdd();
+    QString right = fParentData->RightTextAdd();
+    for (TCustomVekFolder* a = fParentData->ParentData(); a; a = a->ParentData()) {
+        left = a->LeftTextAdd() + left;
+        right = right + a->RightTextAdd();
+    }
+    return left + fPlainText + right;
+}
+
+QString TVekPhrase::RichText()
+{
+    CheckSQLLoaded();
+    return fRichText.isEmpty() ? fPlainText : fRichText;
+}
+
+QString TVekPhrase::HTMLText()
+{
+    CheckSQLLoaded();
+    QString result = fHTMLText;
+    const QString temp = TempDir();
+    const QStringList files = fMedia ? fMedia->HTMLFiles : QStringList();
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype i = result.indexOf(kImageTag, pos, Qt::CaseInsensitive);
+        if (i < 0)
+            break;
+        const qsizetype j = result.indexOf(u']', i + kImageTag.size());
+        if (j < 0)
+            break;
+        const QString content = result.mid(i + kImageTag.size(), j - i - kImageTag.size());
+        bool isNumber = false;
+        const int n = content.toInt(&isNumber);
+        QString replacement;
+        if (isNumber && n >= 0 && n < files.size()) {
+            replacement = temp + files[n];
+        } else if (!content.isEmpty()) {
+            if (IsPlainFileName(content))
+                replacement = temp + content;
+            else
+                Logger().Add(QStringLiteral("Picture name refused: ") + content, false, lmExceptions);
+        }
+        result.replace(i, j - i + 1, replacement);
+        pos = i + replacement.size();
+    }
+    return result;
+}
+
+TPhraseViewMode TVekPhrase::ViewMode()
+{
+    if (fViewMode != -1)
+        return fViewMode;
+    if (HasOLE())
+        return 4;
+    if (!fHTMLText.isEmpty())
+        return 3;
+    if (!fRichText.isEmpty())
+        return 1;
+    if (Metafile())
+        return 2;
+    return 0;
+}
+
+bool TVekPhrase::Metafile() const
+{
+    return fMedia && !fMedia->GraphicFile.isEmpty() && !fMedia->GraphicExt.isEmpty() && !fMedia->Graphic.isEmpty();
+}
+
+bool TVekPhrase::HasOLE() const { return fMedia && !fMedia->OLEFile.isEmpty() && !fMedia->OLE.isEmpty(); }
+
+bool TVekPhrase::IsRichPhrase()
+{
+    CheckSQLLoaded();
+    return !fRichText.isEmpty() || !fHTMLText.isEmpty() || HasOLE();
+}
+
+QByteArray TVekPhrase::GraphicBytes() const { return fMedia ? fMedia->Graphic : QByteArray(); }
+QString TVekPhrase::GraphicExt() const { return fMedia ? fMedia->GraphicExt : QString(); }
+QString TVekPhrase::GraphicFile() const { return fMedia ? fMedia->GraphicFile : QString(); }
+QString TVekPhrase::ImageFileName() const { return fMedia ? fMedia->ImageFileName : QString(); }
+QByteArray TVekPhrase::OLEBytes() const { return fMedia ? fMedia->OLE : QByteArray(); }
+QString TVekPhrase::OLEFile() const { return fMedia ? fMedia->OLEFile : QString(); }
+QStringList TVekPhrase::HTMLFiles() const { return fMedia ? fMedia->HTMLFiles : QStringList(); }
+
+bool TVekPhrase::GetGraphic(QImage& Image) const
+{
+    if (!fMedia || fMedia->Graphic.isEmpty() || fMedia->GraphicExt.isEmpty())
+        return false;
+    const QString format = fMedia->GraphicExt.mid(1).toLower();
+    // Metafiles have no reader on this desktop; their bytes are kept as they are.
+    if (format == u"wmf" || format == u"emf")
+        return false;
+    QImage img;
+    if (!img.loadFromData(fMedia->Graphic, format.toLatin1().constData()))
+        return false;
+    Image = img;
+    return true;
+}
+
+namespace {
+const QRegularExpression& UrlPattern(int Type)
+{
+    static const QRegularExpression patterns[4] = {
+        QRegularExpression(QStringLiteral("(?i)[\\w.-]+@([\\w-]+\\.)+[\\w-]{2,4}"),
+                           QRegularExpression::MultilineOption),
+        QRegularExpression(
+            QStringLiteral("(?i)(http\\://|ftp\\://|www\\.|\\w)[a-zA-Z0-9\\-\\.]+\\.[a-zA-Z]{2,4}(/\\S*)?"),
+            QRegularExpression::MultilineOption),
+        QRegularExpression(QStringLiteral("([a-zA-Z]:)(\\\\(\\w[\\w ]*.*))+\\.[a-zA-Z]{2,4}"),
+                           QRegularExpression::MultilineOption),
+        QRegularExpression(QStringLiteral("^([a-zA-Z]:)(\\\\(\\w[\\w ]*.*))+"), QRegularExpression::MultilineOption),
+    };
+    return patterns[Type];
+}
+}
+
+const QRegularExpression& FindURLPattern(int URLType) { return UrlPattern(URLType); }
+
+QString TVekPhrase::FindURL(TURLType& URLType)
+{
+    const QString plain = GetPlainText(false);
+    if (plain.isEmpty())
+        return {};
+    const QString subject = StripNestedMarkers(plain, QStringLiteral("{#"), QStringLiteral("}"));
+    for (int type = 0; type < 4; ++type) {
+        const QRegularExpression& re = UrlPattern(type);
+        if (!re.isValid())
+            continue;
+        const QRegularExpressionMatch m = re.match(type == 0 ? NormalizeMailAddress(subject) : subject);
+        if (m.hasMatch()) {
+            URLType = type;
+            return m.captured(0);
+        }
+    }
+    return {};
+}
+
+QString TVekPhrase::GetItemHint()
+{
+    if (!fParentMainFile || !fParentMainFile->OnPopupItemHint)
+        return {};
+    QString hint = GetPlainText(true);
+    if (hint.compare(fDescription, Qt::CaseInsensitive) == 0)
+        return {};
+    fParentMainFile->OnPopupItemHint(this, hint);
+    const int limit = SharedDataModelSettings().PopupHintLength;
+    if (limit > 0 && hint.size() > limit)
+        hint = hint.left(limit - 1) + QChar(0x2026);
+    return hint;
+}
+
+// ------------------------------------------------------------------ content
+
+void TVekPhrase::UpdatePasteType()
+{
+    const bool clipboard = (!fRichText.isEmpty() && fRichText != fPlainText) || !fHTMLText.isEmpty() ||
+                           (fMedia && (!fMedia->Graphic.isEmpty() || !fMedia->OLE.isEmpty())) ||
+                           fPlainText.size() > KeyPasteLengthLimit;
+    fPasteType = clipboard ? 0 : 1;
+}
+
+void TVekPhrase::UpdateViewMode()
+{
+    TPhraseViewMode mode = 0;
+    if (HasOLE())
+        mode = 4;
+    else if (!fHTMLText.isEmpty())
+        mode = 3;
+    else if (!fRichText.isEmpty())
+        mode = 1;
+    else if (Metafile())
+        mode = 2;
+    SetViewMode(mode);
+}
+
+namespace {
+int IconForMode(TPhraseViewMode Mode, int Current)
+{
+    switch (Mode) {
+    case 0:
+        return -1;
+    case 1:
+        return 67;
+    case 2:
+        return 73;
+    case 3:
+        return 70;
+    case 4:
+        return 76;
+    default:
+        return Current;
+    }
+}
+}
+
+void TVekPhrase::SetViewMode(TPhraseViewMode Value)
+{
+    if (Value == fViewMode)
+        return;
+    fViewMode = std::int8_t(Value);
+    switch (Value) {
+    case 0:
+        fRichText.clear();
+        fHTMLText.clear();
+        if (fMedia) {
+            fMedia->OLE.clear();
+            fMedia->Graphic.clear();
+        }
+        break;
+    case 1:
+        fHTMLText.clear();
+        if (fMedia) {
+            fMedia->OLE.clear();
+            fMedia->Graphic.clear();
+        }
+        break;
+    case 2:
+        fPlainText.clear();
+        fRichText.clear();
+        fHTMLText.clear();
+        if (fMedia)
+            fMedia->OLE.clear();
+        break;
+    case 3:
+        if (fMedia) {
+            fMedia->OLE.clear();
+            fMedia->Graphic.clear();
+        }
+        break;
+    case 4:
+        fPlainText.clear();
+        fRichText.clear();
+        fHTMLText.clear();
+        if (fMedia)
+            fMedia->Graphic.clear();
+        break;
+    default:
+        break;
+    }
+    fIconIndex = std::int16_t(IconForMode(Value, fIconIndex));
+    UpdateTreeNode();
+    DoModified();
+}
+
+bool TVekPhrase::SameGraphic(const QByteArray* MetaData) const
+{
+    const bool stored = fMedia && !fMedia->Graphic.isEmpty();
+    if (!MetaData)
+        return !stored;
+    // Pictures of the same size may still differ: compare the bytes.
+    return stored && fMedia->Graphic == *MetaData;
+}
+
+bool TVekPhrase::SameOLE(const QByteArray* OLEData) const
+{
+    const bool stored = fMedia && !fMedia->OLE.isEmpty();
+    if (!OLEData)
+        return !stored;
+    return stored && fMedia->OLE == *OLEData;
+}
+
+void TVekPhrase::StoreGraphic(const QByteArray* Bytes, const QString& Ext, const QString& ImageFile)
+{
+    if (Bytes && !Bytes->isEmpty() && !Ext.isEmpty()) {
+        TPhraseMedia& m = Media();
+        m.Graphic = *Bytes;
+        m.GraphicExt = Ext;
+        m.GraphicFile = NewArchiveEntryName(Ext);
+        m.ImageFileName = ImageFile;
+    } else if (fMedia) {
+        fMedia->Graphic.clear();
+        fMedia->GraphicExt.clear();
+        fMedia->GraphicFile.clear();
+        fMedia->ImageFileName.clear();
+    }
+}
+
+void TVekPhrase::StoreOLE(const QByteArray* Bytes, bool EvenEmpty)
+{
+    if (Bytes && (EvenEmpty || !Bytes->isEmpty())) {
+        TPhraseMedia& m = Media();
+        m.OLE = *Bytes;
+        m.OLEFile = NewArchiveEntryName(QStringLiteral(".stg"));
+    } else if (fMedia) {
+        fMedia->OLE.clear();
+        fMedia->OLEFile.clear();
+    }
+}
+
+void TVekPhrase::SetDataStream(const QString& PlainData, const QString& RichData, const QString& HTMLData,
+                               const QByteArray* MetaData, const QByteArray* OLEData, const QString& Ext,
+                               const QString& ImageFile, const QString& OLEFile)
+{
+    Q_UNUSED(OLEFile);
+    CheckSQLLoaded();
+    const bool same = fPlainText == PlainData && fRichText == RichData && HTMLText() == HTMLData &&
+                      SameGraphic(MetaData) && ImageFile == ImageFileName() && SameOLE(OLEData);
+    if (same || !CheckCanChange(false, false))
+        return;
+    fPlainText = PlainData;
+    fRichText = RichData;
+    if (HTMLData != fHTMLText) {
+        fHTMLText = HTMLData;
+        TakeHTMLImages();
+    }
+    StoreGraphic(MetaData, Ext, ImageFile);
+    StoreOLE(OLEData, false);
+    DropEmptyMedia();
+    UpdatePasteType();
+    UpdateViewMode();
+    DoModified();
+}
+
+void TVekPhrase::SetData(const QString& PlainData, const QString& RichData, const QString& HTMLData,
+                         const QImage* MetaData, const QByteArray* OLEData, const QString& Ext,
+                         const QString& ImageFile, const QString& OLEFile)
+{
+    Q_UNUSED(OLEFile);
+    CheckSQLLoaded();
+    const bool same = fPlainText == PlainData && fRichText == RichData && HTMLText() == HTMLData && !MetaData &&
+                      !OLEData && !(fMedia && (!fMedia->Graphic.isEmpty() || !fMedia->OLE.isEmpty())) &&
+                      ImageFile == ImageFileName();
+    if (same || !CheckCanChange(false, false))
+        return;
+    fPlainText = PlainData;
+    fRichText = RichData;
+    if (HTMLData != fHTMLText) {
+        fHTMLText = HTMLData;
+        TakeHTMLImages();
+    }
+    QByteArray bytes;
+    if (MetaData && !Ext.isEmpty()) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!MetaData->save(&buffer, Ext.mid(1).toLatin1().constData()))
+            bytes.clear();
+    }
+    StoreGraphic(MetaData ? &bytes : nullptr, Ext, ImageFile);
+    StoreOLE(OLEData, true);
+    DropEmptyMedia();
+    UpdatePasteType();
+    UpdateViewMode();
+    DoModified();
+}
+
+void TVekPhrase::TakeHTMLImages()
+{
+    if (fMedia)
+        fMedia->HTMLFiles.clear();
+    static const QRegularExpression srcAttr(QStringLiteral("src\\s*=\\s*\""),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QString temp = TempDir();
+    qsizetype pos = 0;
+    for (;;) {
+        const QRegularExpressionMatch m = srcAttr.match(fHTMLText, pos);
+        if (!m.hasMatch())
+            break;
+        const qsizetype valueStart = m.capturedEnd(0);
+        const qsizetype valueEnd = fHTMLText.indexOf(u'"', valueStart);
+        if (valueEnd < 0)
+            break;
+        QString value = fHTMLText.mid(valueStart, valueEnd - valueStart);
+        pos = valueEnd + 1;
+        if (value.contains(kImageTag, Qt::CaseInsensitive))
+            continue;
+        value.remove(QLatin1String("file:///"), Qt::CaseInsensitive);
+        value = value.trimmed();
+        QString source;
+        if (value.contains(u'\\') || value.contains(u'/'))
+            source = GetLongPath(value);
+        else if (IsPlainFileName(value))
+            source = temp + value;
+        if (source.isEmpty() || !QFileInfo(source).isFile())
+            continue;
+        // Only pictures are taken in: an HTML text cannot pull other files into a phrase file.
+        if (QImageReader::imageFormat(source).isEmpty())
+            continue;
+        const QString name =
+            QStringLiteral("%1").arg(FileCRC32(source), 32, 16, QLatin1Char('0')).toUpper() + u'.' +
+            QFileInfo(source).suffix();
+        TPhraseMedia& media = Media();
+        if (!media.HTMLFiles.contains(name)) {
+            QDir().mkpath(temp);
+            const QString target = temp + name;
+            if (QFileInfo(source).absoluteFilePath() != QFileInfo(target).absoluteFilePath()) {
+                QFile::remove(target);
+                QFile::copy(source, target);
+            }
+            media.HTMLFiles.append(name);
+        }
+        const QString placeholder = kImageTag + name + u']';
+        fHTMLText.replace(valueStart, valueEnd - valueStart, placeholder);
+        pos = valueStart + placeholder.size() + 1;
+    }
+}
+
+void TVekPhrase::Assign(TCustomVekData* Data)
+{
+    if (auto src = dynamic_cast<TVekPhrase*>(Data)) {
+        const QByteArray graphic = src->GraphicBytes();
+        const QByteArray ole = src->OLEBytes();
+        SetDataStream(src->GetPlainText(false), src->RichText(), src->HTMLText(),
+                      graphic.isEmpty() ? nullptr : &graphic, ole.isEmpty() ? nullptr : &ole, src->GraphicExt(),
+                      src->ImageFileName(), QString());
+    }
+    TCustomVekPhrase::Assign(Data);
+}
+
+// ------------------------------------------------------------------ archive entries
+
+void TVekPhrase::WriteArchiveEntries()
+{
+    TVekArchiveAccess* zip = fParentFile ? fParentFile->ZipArch : nullptr;
+    if (!zip || !fMedia)
+        return;
+    TPhraseMedia& m = *fMedia;
+    if (!m.GraphicExt.isEmpty() && !m.Graphic.isEmpty() && !m.GraphicFile.isEmpty())
+        zip->AddEntry(m.GraphicFile, m.Graphic);
+    if (!m.OLE.isEmpty() && !m.OLEFile.isEmpty())
+        zip->AddEntry(m.OLEFile, m.OLE);
+    const QString temp = TempDir();
+    for (const QString& name : m.HTMLFiles) {
+        if (!IsPlainFileName(name))
+            continue;
+        QFile f(temp + name);
+        if (!f.open(QIODevice::ReadOnly))
+            break;
+        const QByteArray bytes = f.readAll();
+        if (bytes.isEmpty())
+            continue;
+        if (!zip->AddEntry(kHtmlImagesEntry + name, bytes))
+            break;
+    }
+    m.OldGraficFile = m.GraphicFile;
+    m.OldOleFile = m.OLEFile;
+    m.OldHTMLFiles = m.HTMLFiles;
+}
+
+bool TVekPhrase::ReadArchiveEntries()
+{
+    TVekArchiveAccess* zip = fParentFile ? fParentFile->ZipArch : nullptr;
+    if (!zip || !fMedia)
+        return true;
+    TPhraseMedia& m = *fMedia;
+    bool whole = true;
+    if (!m.GraphicFile.isEmpty() && !m.GraphicExt.isEmpty()) {
+        if (!zip->ExtractEntry(m.GraphicFile, m.Graphic)) {
+            Logger().Add(QStringLiteral("Picture missing from the phrase file: ") + m.GraphicFile, false,
+                         lmExceptions);
+            whole = false;
+        }
+    }
+    if (!m.OLEFile.isEmpty()) {
+        if (!zip->ExtractEntry(m.OLEFile, m.OLE)) {
+            Logger().Add(QStringLiteral("OLE document missing from the phrase file: ") + m.OLEFile, false,
+                         lmExceptions);
+            whole = false;
+        }
+    }
+    if (CheckCanRead() && !m.HTMLFiles.isEmpty()) {
+        const QString temp = TempDir();
+        QDir().mkpath(temp);
+        for (const QString& name : m.HTMLFiles) {
+            QByteArray bytes;
+            if (!IsPlainFileName(name) || !zip->ExtractEntry(kHtmlImagesEntry + name, bytes))
+                break;
+            QFile f(temp + name);
+            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+                break;
+        }
+    }
+    m.OldGraficFile = m.GraphicFile;
+    m.OldOleFile = m.OLEFile;
+    m.OldHTMLFiles = m.HTMLFiles;
+    UpdatePasteType();
+    return whole;
+}
+
+// ------------------------------------------------------------------ SQL
+
+bool TVekPhrase::LoadSQL()
+{
+    if (!IsSQL())
+        return false;
+    Logger().Add(QStringLiteral("Loading phrase data: %1").arg(fID), false, lmData);
+    TVekSQLStore* store = SQLStore();
+    try {
+        if (fMedia) {
+            fMedia->GraphicFile.clear();
+            fMedia->GraphicExt.clear();
+            fMedia->Graphic.clear();
+            fMedia->OLE.clear();
+        }
+        for (const TSQLEmbFile& f : store->SelectEmbFiles(fID, fDataLocked)) {
+            TPhraseMedia& m = Media();
+            switch (f.Type) {
+            case 0:
+                m.GraphicFile = f.FileName;
+                m.GraphicExt = u'.' + QFileInfo(f.FileName).suffix();
+                m.Graphic = f.Data;
+                break;
+            case 1:
+                m.OLEFile = f.FileName;
+                m.OLE = f.Data;
+                break;
+            case 2: {
+                if (!IsPlainFileName(f.FileName)) {
+                    Logger().Add(QStringLiteral("Picture name refused: ") + f.FileName, false, lmExceptions);
+                    break;
+                }
+                m.HTMLFiles.append(f.FileName);
+                const QString temp = TempDir();
+                QDir().mkpath(temp);
+                QFile out(temp + f.FileName);
+                if (out.open(QIODevice::WriteOnly))
+                    out.write(f.Data);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        if (fMedia) {
+            fMedia->OldGraficFile = fMedia->GraphicFile;
+            fMedia->OldOleFile = fMedia->OLEFile;
+            fMedia->OldHTMLFiles = fMedia->HTMLFiles;
+        }
+        QVariantMap row;
+        if (!store->SelectRow(QStringLiteral("phrases"), fID, row, fDataLocked))
+            return false;
+        const int mode = row.value(QStringLiteral("viewmode")).toInt();
+        if (mode >= -1 && mode <= 5)
+            fViewMode = std::int8_t(mode);
+        fPlainText = UnscrambleStr(row.value(QStringLiteral("plain")).toString(), ScramblerKey);
+        fRichText = UnscrambleStr(row.value(QStringLiteral("rtf")).toString(), ScramblerKey);
+        fHTMLText = UnscrambleStr(row.value(QStringLiteral("html")).toString(), ScramblerKey);
+        UpdatePasteType();
+        DropEmptyMedia();
+        return true;
+    } catch (const EVekError&) {
+        LogSQLError(QStringLiteral("Failed to load SQL phrase: %1").arg(fID), lmExceptions);
+        return false;
+    }
+}
+
+void TVekPhrase::SaveSQL()
+{
+    if (!IsSQL() || !DataModified)
+        return;
+    TVekSQLStore* store = SQLStore();
+    const bool locked = fDataLocked;
+    try {
+        TPhraseMedia& m = Media();
+        if (!m.OldGraficFile.isEmpty() && m.OldGraficFile != m.GraphicFile)
+            store->DeleteEmbFiles(fID, 0, QString(), locked);
+        if (!m.OldOleFile.isEmpty() && m.OldOleFile != m.OLEFile)
+            store->DeleteEmbFiles(fID, 1, QString(), locked);
+        for (const QString& old : m.OldHTMLFiles)
+            if (!m.HTMLFiles.contains(old))
+                store->DeleteEmbFiles(fID, 2, old, locked);
+        if (!m.Graphic.isEmpty())
+            store->StoreEmbFile(fID, {0, m.GraphicFile, m.Graphic}, locked);
+        if (!m.OLE.isEmpty())
+            store->StoreEmbFile(fID, {1, m.OLEFile, m.OLE}, locked);
+        const QString temp = TempDir();
+        for (const QString& name : m.HTMLFiles) {
+            QFile f(temp + name);
+            if (IsPlainFileName(name) && f.open(QIODevice::ReadOnly))
+                store->StoreEmbFile(fID, {2, name, f.readAll()}, locked);
+        }
+        m.OldGraficFile = m.GraphicFile;
+        m.OldOleFile = m.OLEFile;
+        m.OldHTMLFiles = m.HTMLFiles;
+        DropEmptyMedia();
+        TSQLSetList set;
+        set.append({QStringLiteral("viewmode"), int(fViewMode)});
+        set.append({QStringLiteral("plain"), ScrambleStr(fPlainText, ScramblerKey).toUtf8()});
+        set.append({QStringLiteral("rtf"), ScrambleStr(fRichText, ScramblerKey).toUtf8()});
+        set.append({QStringLiteral("html"), ScrambleStr(fHTMLText, ScramblerKey).toUtf8()});
+        store->UpdateRow(QStringLiteral("phrases"), fID, set, locked, SQLOwnTransaction());
+    } catch (const EVekError&) {
+        LogSQLError(QStringLiteral("Failed to save SQL for phrase: %1").arg(fID), lmExceptions);
+    }
+}
+
+// ------------------------------------------------------------------ XML
+
+QString TVekPhrase::GenXMLNode(bool IncludePermissions)
+{
+    Q_UNUSED(IncludePermissions);
+    CheckSQLLoaded();
+    QString out;
+    out.reserve(384 + fPlainText.size() * 2 + fRichText.size() * 2 + fHTMLText.size() * 2);
+    out.append(QLatin1String("<phrase>"));
+    WriteOptionsXML(out);
+    WriteBaseXML(out);
+    if (!fPlainText.isEmpty())
+        XmlAppendText(out, u"text", fPlainText);
+    if (!fRichText.isEmpty())
+        XmlAppendText(out, u"rtf", fRichText);
+    if (!fHTMLText.isEmpty())
+        XmlAppendText(out, u"html", fHTMLText);
+    if (fMedia) {
+        const TPhraseMedia& m = *fMedia;
+        if (!m.GraphicFile.isEmpty()) {
+            XmlAppendText(out, u"imgpath", m.GraphicFile);
+            XmlAppendText(out, u"imgformat", m.GraphicExt);
+            if (!m.ImageFileName.isEmpty())
+                XmlAppendText(out, u"imgfile", m.ImageFileName);
+        }
+        if (!m.OLEFile.isEmpty())
+            XmlAppendText(out, u"olepath", m.OLEFile);
+        if (!m.HTMLFiles.isEmpty())
+            XmlAppendText(out, u"htmlimages", m.HTMLFiles.join(u'|'));
+    }
+    if (fViewMode != 1)
+        XmlAppendInt(out, u"viewmode", fViewMode);
+    out.append(QLatin1String("</phrase>\r\n"));
+    WriteArchiveEntries();
+    return out;
+}
+
+QString TVekPhrase::DecodeMaybeCompressed(const QString& TagText, bool& Ok) const
+{
+    Ok = true;
+    if (ReadingFileVersion() == 0 && Compressed) {
+        const QByteArray packed = Base64DecodeBytes(TagText);
+        const QByteArray bytes = Inflate(packed, Ok);
+        return Ok ? BytesToText(bytes) : QString();
+    }
+    return DecodeText(TagText);
+}
+
+void TVekPhrase::OnDataTag(const QString& TagName, const QString& TagText)
+{
+    const QStringView n = TagName;
+    bool ok = true;
+    if (n == u"text") {
+        const QString v = DecodeMaybeCompressed(TagText, ok);
+        if (ok)
+            fPlainText = v;
+        PlainTagFound = true;
+        UpdatePasteType();
+    } else if (n == u"rtf") {
+        const QString v = DecodeMaybeCompressed(TagText, ok);
+        if (ok)
+            fRichText = v;
+        UpdatePasteType();
+    } else if (n == u"html") {
+        const QString v = DecodeMaybeCompressed(TagText, ok);
+        if (ok)
+            fHTMLText = v;
+        UpdatePasteType();
+    } else if (n == u"imgpath") {
+        Media().GraphicFile = DecodeText(TagText);
+    } else if (n == u"imgformat") {
+        Media().GraphicExt = DecodeText(TagText);
+    } else if (n == u"imgfile") {
+        Media().ImageFileName = DecodeText(TagText);
+    } else if (n == u"olepath") {
+        Media().OLEFile = DecodeText(TagText);
+    } else if (n == u"htmlimages") {
+        QStringList names;
+        for (const QString& name : DecodeText(TagText).split(u'|', Qt::SkipEmptyParts)) {
+            if (IsPlainFileName(name))
+                names.append(name);
+            else
+                Logger().Add(QStringLiteral("Picture name refused: ") + name, false, lmExceptions);
+        }
+        if (!names.isEmpty() || fMedia)
+            Media().HTMLFiles = names;
+    } else if (n == u"viewmode") {
+        int v;
+        if (XmlReadInt(TagText, v) && v >= -1 && v <= 5) {
+            fViewMode = std::int8_t(v);
+            fIconIndex = std::int16_t(IconForMode(v, fIconIndex));
+        }
+    } else if (n == u"compressed") {
+        Compressed = XmlReadBool(TagText, false);
+    } else if (n == u"metafile") {
+        QByteArray bytes = Base64DecodeBytes(TagText);
+        if (ReadingFileVersion() == 0 && Compressed && !bytes.isEmpty())
+            bytes = Inflate(bytes, ok);
+        if (ok && !bytes.isEmpty())
+            StoreGraphic(&bytes, QStringLiteral(".wmf"), QString());
+    } else if (n == u"phrase") {
+        const bool hasPicture = fMedia && (!fMedia->Graphic.isEmpty() || !fMedia->GraphicFile.isEmpty());
+        const bool hasOLE = fMedia && (!fMedia->OLE.isEmpty() || !fMedia->OLEFile.isEmpty());
+        if (!PlainTagFound && fPlainText.isEmpty() && fRichText.isEmpty() && fHTMLText.isEmpty() && !hasPicture &&
+            !hasOLE)
+            fPlainText = fDescription;
+        ReadArchiveEntries();
+        DropEmptyMedia();
+        UpdatePasteType();
+        TCustomVekPhrase::OnDataTag(TagName, TagText);
+    } else {
+        TCustomVekPhrase::OnDataTag(TagName, TagText);
+    }
+}
+
+// ====================================================================== TVekVariable
+
+TVekVariable::TVekVariable(TVekMainFile* pMain, TCustomVekFile* pFile, TCustomVekFolder* pData, const QString& nDesc)
+    : TCustomVekPhrase(VekDataTypes::Variable, pMain, pFile, pData, nDesc)
+{
+    fPasteType = 1;
+}
+
+std::int32_t TVekVariable::Value()
+{
+    CheckSQLLoaded();
+    return fValue;
+}
+
+void TVekVariable::SetValue(std::int32_t Value)
+{
+    if (Value == fValue || !CheckCanChange(false, false))
+        return;
+    fValue = Value;
+    DoModified();
+}
+
+std::int32_t TVekVariable::Increment()
+{
+    CheckSQLLoaded();
+    return fIncrement;
+}
+
+void TVekVariable::SetIncrement(std::int32_t Value)
+{
+    if (Value == fIncrement || !CheckCanChange(false, false))
+        return;
+    fIncrement = Value;
+    DoModified();
+}
+
+QString TVekVariable::AsText()
+{
+    const QString text = QString::number(Value());
+    UpdateValue();
+    return text;
+}
+
+void TVekVariable::UpdateValue()
+{
+    if (fIncrement == 0)
+        return;
+    // At the 32-bit bounds the counter wraps as two's complement arithmetic does.
+    fValue = std::int32_t(std::uint32_t(fValue) + std::uint32_t(fIncrement));
+    if (fParentMainFile && fParentMainFile->OnDataUpdated)
+        fParentMainFile->OnDataUpdated(this);
+    DoModified();
+}
+
+void TVekVariable::Assign(TCustomVekData* Data)
+{
+    if (auto src = dynamic_cast<TVekVariable*>(Data)) {
+        SetValue(src->Value());
+        SetIncrement(src->Increment());
+    }
+    TCustomVekPhrase::Assign(Data);
+}
+
+QString TVekVariable::GetItemHint() { return QString::number(Value()); }
+
+bool TVekVariable::LoadSQL()
+{
+    if (!IsSQL())
+        return false;
+    Logger().Add(QStringLiteral("Loading variable data: %1").arg(fID), false, lmData);
+    try {
+        QVariantMap row;
+        if (!SQLStore()->SelectRow(QStringLiteral("vars"), fID, row, fDataLocked))
+            return false;
+        fValue = row.value(QStringLiteral("value")).toInt();
+        fIncrement = row.value(QStringLiteral("inc")).toInt();
+        return true;
+    } catch (const EVekError&) {
+        LogSQLError(QStringLiteral("Failed to load SQL variable: %1").arg(fID), lmExceptions);
+        return false;
+    }
+}
+
+void TVekVariable::SaveSQL()
+{
+    if (!IsSQL() || !DataModified)
+        return;
+    try {
+        TSQLSetList set;
+        set.append({QStringLiteral("value"), fValue});
+        set.append({QStringLiteral("inc"), fIncrement});
+        SQLStore()->UpdateRow(QStringLiteral("vars"), fID, set, fDataLocked, SQLOwnTransaction());
+    } catch (const EVekError&) {
+        LogSQLError(QStringLiteral("Failed to save SQL for variable: %1").arg(fID), lmExceptions);
+    }
+}
+
+QString TVekVariable::GenXMLNode(bool IncludePermissions)
+{
+    Q_UNUSED(IncludePermissions);
+    CheckSQLLoaded();
+    QString out;
+    out.reserve(384);
+    out.append(QLatin1String("<variable>"));
+    WriteOptionsXML(out);
+    WriteBaseXML(out);
+    if (fValue != 0)
+        XmlAppendInt(out, u"value", fValue);
+    if (fIncrement != 1)
+        XmlAppendInt(out, u"increment", fIncrement);
+    out.append(QLatin1String("</variable>\r\n"));
+    return out;
+}
+
+void TVekVariable::OnDataTag(const QString& TagName, const QString& TagText)
+{
+    int v;
+    if (TagName == u"value") {
+        if (XmlReadInt(TagText, v))
+            SetValue(v);
+    } else if (TagName == u"increment") {
+        if (XmlReadInt(TagText, v))
+            SetIncrement(v);
+    } else {
+        TCustomVekPhrase::OnDataTag(TagName, TagText);
+    }
+}
