@@ -1,0 +1,179 @@
+#include "model/FilePassword.h"
+
+#include "core/Logger.h"
+#include "core/Scrambler.h"
+#include "core/VekDialogs.h"
+#include "core/VekXMLParser.h"
+#include "model/PhraseArchive.h"
+#include "model/VekTypes.h"
+
+#include <QThread>
+#include <QXmlStreamReader>
+
+namespace {
+
+TPasswordPrompt& InstalledPrompt()
+{
+    static TPasswordPrompt prompt;
+    return prompt;
+}
+
+int& RetryDelay()
+{
+    static int ms = 2000;
+    return ms;
+}
+
+// Boolean text as the files hold it: "-1"/"0", "True"/"False", any number.
+bool ReadBoolText(const QString& Text, bool& Ok)
+{
+    const QString t = Text.trimmed();
+    Ok = true;
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    const int n = t.toInt(&Ok);
+    return Ok && n != 0;
+}
+
+TPasswordPromptAnswer AskPassword(const TPasswordPromptRequest& Request)
+{
+    if (InstalledPrompt())
+        return InstalledPrompt()(Request);
+    const TPassDlgResult r = ShowPassDlg(Request.Prompt, Request.Description, Request.LastWasWrong, Request.CanReset);
+    TPasswordPromptAnswer a;
+    a.Accepted = r.ModalResult == mrOk;
+    a.Password = r.Password;
+    a.Reset = r.Disable;
+    return a;
+}
+
+}  // namespace
+
+QString EncodeFilePassword(const QString& Plain)
+{
+    if (Plain.isEmpty())
+        return QString();
+    // The scrambled text holds only codes 0..127: one byte per character.
+    return Base64EncodeBytes(ScrambleStr(Plain, ScramblerKey).toLatin1());
+}
+
+QString DecodeFilePassword(const QString& Stored)
+{
+    if (Stored.isEmpty())
+        return QString();
+    try {
+        return UnscrambleStr(QString::fromLatin1(Base64DecodeBytes(Stored)), ScramblerKey);
+    } catch (const EVekError& e) {
+        Logger().Add(QStringLiteral("Stored password unreadable: ") + e.Message(), false, lmExceptions);
+        return QString();
+    }
+}
+
+QByteArray GenPasswordXML(const TFilePasswordSettings& Settings)
+{
+    QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+    out += GenXMLTag(QStringLiteral("xml"), QString(), true, false, false);
+    // The stored text is base64 already; the element holds it encoded once more.
+    // Written as base64 always, also while an export switches the writer to entities.
+    out += QStringLiteral("<pwd>") + Base64EncodeBytes(Settings.Pwd.toUtf8()) + QStringLiteral("</pwd>\r\n");
+    out += GenXMLTag(QStringLiteral("pwdonstart"), Settings.OnStart ? QStringLiteral("-1") : QStringLiteral("0"), true,
+                     true, false);
+    out += GenXMLTag(QStringLiteral("pwdonopen"), Settings.OnOpen ? QStringLiteral("-1") : QStringLiteral("0"), true,
+                     true, false);
+    out += GenXMLTag(QStringLiteral("xml"), QString(), false, true, false);
+    return out.toUtf8();
+}
+
+bool ParsePasswordXML(const QByteArray& Data, TFilePasswordSettings& Settings, QString* Error)
+{
+    TFilePasswordSettings read;
+    QXmlStreamReader xml(Data);
+    int depth = 0;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType t = xml.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (depth != 2)
+                continue;
+            const QString name = xml.name().toString();
+            const QString text = xml.readElementText(QXmlStreamReader::SkipChildElements);
+            --depth;  // readElementText consumed the end element
+            bool ok = false;
+            if (name == QLatin1String("pwd")) {
+                read.Pwd = Base64DecodeUTF8(text);
+            } else if (name == QLatin1String("pwdonstart")) {
+                read.OnStart = ReadBoolText(text, ok);
+            } else if (name == QLatin1String("pwdonopen")) {
+                read.OnOpen = ReadBoolText(text, ok);
+            }
+        } else if (t == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    if (xml.hasError()) {
+        if (Error)
+            *Error = xml.errorString();
+        return false;
+    }
+    Settings = read;
+    return true;
+}
+
+bool SavePasswordEntry(TPhraseArchive& Zip, const QString& APwd, bool OnStart, bool OnOpen)
+{
+    TFilePasswordSettings s;
+    s.Pwd = APwd;
+    s.OnStart = OnStart;
+    s.OnOpen = OnOpen;
+    return Zip.AddEntry(PasswordEntryName, GenPasswordXML(s));
+}
+
+bool LoadPasswordEntry(TPhraseArchive& Zip, QString& APwd, bool& OnStart, bool& OnOpen)
+{
+    TArchiveError err = TArchiveError::None;
+    const QByteArray data = Zip.ReadEntry(PasswordEntryName, &err, 1024 * 1024);
+    if (err == TArchiveError::WrongPassword)
+        throw EVekFileError(VekText(2854));
+    if (err != TArchiveError::None) {
+        Logger().Add(QStringLiteral("Password is not set"), false, lmData);
+        return false;
+    }
+    TFilePasswordSettings s;
+    QString error;
+    if (!ParsePasswordXML(data, s, &error)) {
+        // A damaged entry leaves the file without a password; the user hears why.
+        Logger().Add(QStringLiteral("Password entry unreadable: ") + error, false, lmExceptions);
+        ShowMessageBox(error, QStringLiteral("Error"), mbOK);
+    }
+    APwd = s.Pwd;
+    OnStart = s.OnStart;
+    OnOpen = s.OnOpen;
+    return !APwd.isEmpty();
+}
+
+void SetPasswordPrompt(TPasswordPrompt Prompt) { InstalledPrompt() = std::move(Prompt); }
+
+void SetPasswordRetryDelay(int Milliseconds) { RetryDelay() = qMax(0, Milliseconds); }
+
+bool DoCheckPassWord(const QString& APwd, const QString& APromt, const QString& ADesc, bool CanReset, bool& DoReset)
+{
+    const QString expected = DecodeFilePassword(APwd);
+    TPasswordPromptRequest request;
+    request.Prompt = APromt;
+    request.Description = ADesc;
+    request.CanReset = CanReset;
+    for (;;) {
+        const TPasswordPromptAnswer a = AskPassword(request);
+        DoReset = a.Reset;
+        if (!a.Accepted)
+            return false;
+        if (a.Password == expected)
+            return true;
+        // A wrong answer: a pause, then the prompt again, marked as a repeat.
+        if (RetryDelay() > 0)
+            QThread::msleep(static_cast<unsigned long>(RetryDelay()));
+        request.LastWasWrong = true;
+    }
+}
