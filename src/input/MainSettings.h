@@ -5,6 +5,8 @@
 // everything else reads and writes the fields directly. Nothing here is stored
 // between runs: every run starts from these defaults and the command line.
 
+#include "core/StrParseU.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -88,6 +90,8 @@ struct TMainSettings {
     // ---- Global allowed and declined applications ----------------------------
     QString AllowedGlobalApps;           // lower-cased; setter: SetAllowedGlobalApps
     QString DeclinedGlobalApps;          // as given; setter: SetDeclinedGlobalApps
+    TAppList GlobalAllowedAppList;       // parsed from AllowedGlobalApps
+    TAppList GlobalDeclinedAppList;      // parsed from DeclinedGlobalApps
 
     // ---- Autotext and timing --------------------------------------------------
     QString CharsBefore = DefaultCharsBefore(); // decoded; text form via GetCharsBefore
@@ -183,4 +187,13 @@ struct TMainSettings {
     bool CanEditDictionary() const { return canEditDict; }
     bool DefaultLanguage() const { return fDefLang; }
     bool ShowHidden() const { return doHidden; }
+    // An entry of window titles only (no program name) in either list.
+    bool GlobalHasOnlyTitleAppRestrictions() const
+    {
+        for (const TAppList* l : {&GlobalAllowedAppList, &GlobalDeclinedAppList})
+            for (const TAppEntry& e : *l)
+                if (e.Name.isEmpty())
+                    return true;
+        return false;
+    }
 };
