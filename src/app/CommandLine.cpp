@@ -1,5 +1,8 @@
 #include "app/CommandLine.h"
 
+#include "core/InetU.h"
+#include "core/Logger.h"
+
 #include <functional>
 #include <vector>
 
@@ -142,4 +145,22 @@ TCommandLine ReadCommandLine(const QStringList& params, TMainSettings& s, bool s
     }
     s.doSQL = true;
     return c;
+}
+
+void ApplyCommandLine(const TCommandLine& c, const TMainSettings& s, const QString& logFolder)
+{
+    if (s.doDebug && !logFolder.isEmpty() && Logger().FileName().isEmpty())
+        StartDebugLog(logFolder);
+    for (const QString& w : c.Warnings)
+        Logger().Add(w, true, lmGeneral);
+    if (c.ProxyManual) {
+        ProxyMode = pmManual;
+        ProxyUsr = c.ProxyUser;
+        ProxyPass = c.ProxyPass;
+        ProxyAddr = c.ProxyAddr;
+        ProxyPort = c.ProxyPort;
+        UpdateProxySettings();
+    }
+    if (s.ShowLogWindow)
+        Logger().ShowViewer();
 }

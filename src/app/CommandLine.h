@@ -31,3 +31,9 @@ struct TCommandLine {
 TCommandLine ReadCommandLine(const QStringList& params, TMainSettings& settings,
                              bool shiftAloneHeld = false);
 
+
+// Carries out what the command line asks of the process: in debug mode the debug
+// log in the log folder (none without a log folder), the lines about ignored values,
+// the proxy given on it, and the log viewer for "-logwnd".
+void ApplyCommandLine(const TCommandLine& commandLine, const TMainSettings& settings,
+                      const QString& logFolder);

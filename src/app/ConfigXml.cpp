@@ -1,8 +1,12 @@
 #include "app/ConfigXml.h"
 
+#include "core/Folders.h"
+#include "core/Logger.h"
+#include "core/StrParseU.h"
+
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <cmath>
@@ -137,12 +141,8 @@ bool TIniText::ReadBool(const QString& section, const QString& key, bool def) co
 
 double TIniText::ReadFloat(const QString& section, const QString& key, double def) const
 {
-    QString text = Value(section, key).trimmed();
-    if (text.count(u',') == 1 && !text.contains(u'.'))
-        text.replace(u',', u'.');
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text, &ok);
-    return ok && std::isfinite(v) ? v : def;
+    const double v = StrToFloatAnySepDef(Value(section, key).trimmed(), def);
+    return std::isfinite(v) ? v : def;
 }
 
 void TIniText::WriteInteger(const QString& section, const QString& key, int value)
@@ -253,4 +253,39 @@ void WriteConfigValues(TIniText& ini, const std::array<bool, NoticeSwitchCount>&
     ini.WriteInteger(kMainWindow, QStringLiteral("Height"), b.Height);
     ini.WriteFloat(kMainWindow, QStringLiteral("MainSplitter"), splX);
     ini.WriteBool(kMainWindow, QStringLiteral("Maximized"), maximized);
+}
+
+QString ConfigFilePath(const QString& configFolder)
+{
+    if (configFolder.isEmpty() || !QDir::isAbsolutePath(configFolder))
+        return QString();
+    return QDir(configFolder).filePath(ConfigFileName);
+}
+
+TIniText LoadConfigFile(const QString& configFolder)
+{
+    TIniText ini;
+    const QString path = ConfigFilePath(configFolder);
+    if (path.isEmpty()) {
+        Logger().Add(QStringLiteral("No configuration folder: config.xml not read\r\nErrorCode: #16"), true, lmExceptions);
+        return ini;
+    }
+    QString error;
+    if (!LoadIniFile(path, ini, &error))
+        Logger().Add(QStringLiteral("config.xml not read: %1\r\nErrorCode: #16").arg(error), true, lmExceptions);
+    return ini;
+}
+
+bool SaveConfigFile(const QString& configFolder, const TIniText& ini)
+{
+    const QString path = ConfigFilePath(configFolder);
+    QString error;
+    if (path.isEmpty())
+        error = QStringLiteral("no configuration folder");
+    else if (!EnsureFolder(configFolder))
+        error = QStringLiteral("the configuration folder cannot be created");
+    else if (SaveIniFile(path, ini, &error))
+        return true;
+    Logger().Add(QStringLiteral("config.xml not written: %1\r\nErrorCode: #15").arg(error), true, lmExceptions);
+    return false;
 }

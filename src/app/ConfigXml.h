@@ -64,6 +64,17 @@ bool SaveIniFile(const QString& path, const TIniText& ini, QString* error = null
 // The name of the file in the configuration folder.
 inline const QString ConfigFileName = QStringLiteral("config.xml");
 
+// config.xml in the configuration folder; empty when the folder is unknown or not
+// absolute (the program then keeps its settings in memory and never writes into
+// the working directory).
+QString ConfigFilePath(const QString& configFolder);
+// Reads config.xml of the folder: a missing, unreadable or oversized file gives an
+// empty object (the defaults); the reason is logged.
+TIniText LoadConfigFile(const QString& configFolder);
+// Writes it whole; False, logged, when the folder is unknown or cannot be made, or
+// the file cannot be written (the old file then stays as it was).
+bool SaveConfigFile(const QString& configFolder, const TIniText& ini);
+
 // What config.xml holds, as read.
 struct TConfigValues {
     std::array<bool, NoticeSwitchCount> Dialogs{};
