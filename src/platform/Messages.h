@@ -67,5 +67,6 @@ constexpr unsigned WM_BLOCKMOD = 0x413;
 
 // Messages the main window posts to itself or gets from the desktop layer.
 constexpr unsigned WM_EXECPHRASE = 0x41E;
+constexpr unsigned WM_FILELOADERROR = 0x417;
 constexpr unsigned WM_FOREGROUNDCHANGED = 0x432;
 constexpr unsigned WM_DELIMITERHINT = 0x443;
