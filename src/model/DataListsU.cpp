@@ -322,7 +322,7 @@ void TDataStringList::GetStrings(QStringList& AList) const
 {
     QString last;
     for (const auto& e : fList) {
-        if (e->Rec.Value != last) {
+        if (!e->Rec.Value.isEmpty() && e->Rec.Value != last) {
             AList.append(e->Rec.Value);
             last = e->Rec.Value;
         }
@@ -333,7 +333,7 @@ void TDataStringList::GetStringsEx(QStringList& AList, const TDataListFilterProc
 {
     QString last;
     for (const auto& e : fList) {
-        if (e->Rec.Value != last && FilterProc(e->Rec.Data)) {
+        if (!e->Rec.Value.isEmpty() && e->Rec.Value != last && FilterProc(e->Rec.Data)) {
             AList.append(e->Rec.Value);
             last = e->Rec.Value;
         }

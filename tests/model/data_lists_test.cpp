@@ -1,0 +1,306 @@
+// Sorted key lists: exact and refine lookups over runs of equal keys, deletes of
+// present and absent pairs, bulk fill and sort, numeric lists, and the regular-
+// expression list over CR-separated text.
+
+#include "model/DataListsU.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace {
+
+void* P(int n) { return reinterpret_cast<void*>(quintptr(n) * 16); }
+
+QStringList Keys(const QList<const TStringData*>& L)
+{
+    QStringList r;
+    for (const TStringData* d : L)
+        r.append(d->Value);
+    return r;
+}
+
+TEST(DataStringList, KeysDifferingInCaseAreOneKey)
+{
+    TDataStringList l;
+    l.Insert(QStringLiteral("Abc"), P(1));
+    l.Insert(QStringLiteral("abc"), P(2));
+    l.Insert(QStringLiteral("abd"), P(3));
+    QList<void*> found;
+    l.Find(QStringLiteral("ABC"), found);
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_TRUE(found.contains(P(1)));
+    EXPECT_TRUE(found.contains(P(2)));
+    EXPECT_NE(l.Find(QStringLiteral("aBd")), nullptr);
+    EXPECT_EQ(l.Find(QStringLiteral("ab")), nullptr);
+    EXPECT_EQ(l.Find(QString()), nullptr);
+}
+
+TEST(DataStringList, FindSkipsPointersTheCallerAlreadyHasButWalksTheWholeRun)
+{
+    // One item under two case variants and a second item with the same key: every
+    // item of the run is found once, whatever order the sort left them in.
+    for (int order = 0; order < 3; ++order) {
+        TDataStringList l;
+        const QString keys[3] = {QStringLiteral("sig"), QStringLiteral("Sig"), QStringLiteral("SIG")};
+        void* data[3] = {P(1), P(1), P(2)};
+        for (int i = 0; i < 3; ++i)
+            l.Insert(keys[(i + order) % 3], data[(i + order) % 3]);
+        QList<void*> found;
+        l.Find(QStringLiteral("sIg"), found);
+        EXPECT_EQ(found.size(), 2) << order;
+        EXPECT_TRUE(found.contains(P(1)));
+        EXPECT_TRUE(found.contains(P(2)));
+    }
+    // A pointer already in the destination is not appended again.
+    TDataStringList l;
+    l.Insert(QStringLiteral("a"), P(1));
+    l.Insert(QStringLiteral("a"), P(2));
+    QList<void*> dest{P(1)};
+    l.Find(QStringLiteral("a"), dest);
+    EXPECT_EQ(dest, (QList<void*>{P(1), P(2)}));
+}
+
+TEST(DataStringList, InsertOfPresentKeyLengthensTheRunAndDeleteRemovesExactlyThePair)
+{
+    TDataStringList l;
+    for (int i = 1; i <= 4; ++i)
+        l.Insert(QStringLiteral("btw"), P(i));
+    l.Insert(QStringLiteral("a"), P(9));
+    l.Insert(QStringLiteral("c"), P(9));
+    EXPECT_EQ(l.Count(), 6);
+    l.Delete(QStringLiteral("BTW"), P(3));
+    EXPECT_EQ(l.Count(), 5);
+    QList<void*> found;
+    l.Find(QStringLiteral("btw"), found);
+    EXPECT_EQ(found.size(), 3);
+    EXPECT_FALSE(found.contains(P(3)));
+    // Absent pairs change nothing.
+    l.Delete(QStringLiteral("btw"), P(3));
+    l.Delete(QStringLiteral("zzz"), P(1));
+    l.Delete(QStringLiteral("a"), P(1));
+    EXPECT_EQ(l.Count(), 5);
+}
+
+TEST(DataStringList, DeleteSlowByPointer)
+{
+    TDataStringList l;
+    l.Add(QStringLiteral("x"), P(1));
+    l.Add(QStringLiteral("y"), P(2));
+    l.Add(QStringLiteral("z"), P(1));
+    l.DeleteSlow(P(1), false);
+    ASSERT_EQ(l.Count(), 2);
+    EXPECT_EQ(l.GetItem(0)->Value, QStringLiteral("x"));  // only the last one went
+    l.Add(QStringLiteral("w"), P(1));
+    l.DeleteSlow(P(1), true);
+    ASSERT_EQ(l.Count(), 1);
+    EXPECT_EQ(l.GetItem(0)->Data, P(2));
+}
+
+TEST(DataStringList, BulkAddThenSortFindsEverything)
+{
+    TDataStringList l;
+    const QStringList keys = {QStringLiteral("zeta"), QStringLiteral("Alpha"), QStringLiteral("mid"),
+                              QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("ZETA")};
+    for (int i = 0; i < keys.size(); ++i)
+        l.Add(keys[i], P(i + 1));
+    l.Sort();
+    for (int i = 1; i < l.Count(); ++i)
+        EXPECT_LE(l.GetItem(i - 1)->Value.toLower(), l.GetItem(i)->Value.toLower());
+    for (int i = 0; i < keys.size(); ++i) {
+        QList<void*> found;
+        l.Find(keys[i], found);
+        EXPECT_TRUE(found.contains(P(i + 1))) << keys[i].toStdString();
+    }
+}
+
+struct RefineCase {
+    const char* Name;
+    QStringList Keys;
+    QString Value;
+    int PartDif;
+    QStringList Expected;  // in result order
+};
+
+TEST(DataStringList, FindWithValuePartTable)
+{
+    const RefineCase cases[] = {
+        {"PartDif 3 skips keys longer by less", {"ab", "abc", "abcde"}, "ab", 3, {"ab", "abcde"}},
+        {"PartDif 1 takes all", {"ab", "abc", "abcde"}, "ab", 1, {"ab", "abc", "abcde"}},
+        // A key that only contains the typed value further inside is not a refinement.
+        {"prefix only", {"ab", "abc", "acab", "b", "xab"}, "ab", 0, {"ab", "abc"}},
+        {"value after every key", {"ab", "abc"}, "zz", 0, {}},
+        {"absent value, longer keys follow", {"sig1", "sig2", "tag"}, "sig", 0, {"sig1", "sig2"}},
+        {"case ignored", {"Sig", "SIGNATURE"}, "sig", 0, {"Sig", "SIGNATURE"}},
+        {"duplicates of the exact key", {"ab", "AB", "ab", "abx"}, "Ab", 0, {"ab", "AB", "ab", "abx"}},
+        {"empty list", {}, "a", 0, {}},
+    };
+    for (const RefineCase& c : cases) {
+        TDataStringList l;
+        for (int i = 0; i < c.Keys.size(); ++i)
+            l.Insert(c.Keys[i], P(i + 1));
+        QList<const TStringData*> dest;
+        l.FindWithValuePart(c.Value, dest, c.PartDif);
+        // The run of equal keys comes in no defined order: compare ignoring case and order.
+        QStringList got = Keys(dest).join(u',').toLower().split(u',', Qt::SkipEmptyParts);
+        QStringList want = c.Expected.join(u',').toLower().split(u',', Qt::SkipEmptyParts);
+        got.sort();
+        want.sort();
+        EXPECT_EQ(got, want) << c.Name;
+    }
+}
+
+TEST(DataStringList, RefineKeepsWhatTheCallerPassedAndAddsNoDuplicate)
+{
+    TDataStringList l;
+    l.Insert(QStringLiteral("ab"), P(1));
+    l.Insert(QStringLiteral("abc"), P(2));
+    QList<const TStringData*> dest;
+    l.FindWithValue(QStringLiteral("ab"), dest);
+    ASSERT_EQ(dest.size(), 1);
+    l.FindWithValuePart(QStringLiteral("ab"), dest, 0);
+    EXPECT_EQ(Keys(dest), (QStringList{QStringLiteral("ab"), QStringLiteral("abc")}));
+}
+
+TEST(DataStringList, FindWithValueReturnsRecordsOfTheRun)
+{
+    TDataStringList l;
+    l.Insert(QStringLiteral("ab"), P(1));
+    l.Insert(QStringLiteral("Ab"), P(2));
+    l.Insert(QStringLiteral("abc"), P(3));
+    QList<const TStringData*> dest;
+    l.FindWithValue(QStringLiteral("AB"), dest);
+    ASSERT_EQ(dest.size(), 2);
+    for (const TStringData* d : dest)
+        EXPECT_EQ(d->Value.toLower(), QStringLiteral("ab"));
+}
+
+TEST(DataStringList, GetStringsListsDistinctAdjacentKeys)
+{
+    TDataStringList l;
+    for (const char* k : {"a", "a", "A", "b"})
+        l.Add(QString::fromLatin1(k), P(1));
+    l.Add(QString(), P(2));
+    QStringList out;
+    l.GetStrings(out);
+    EXPECT_EQ(out, (QStringList{QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("b")}));
+    QStringList filtered;
+    l.GetStringsEx(filtered, [](void* d) { return d == P(1); });
+    EXPECT_EQ(filtered, out);
+    QStringList none;
+    l.GetStringsEx(none, [](void*) { return false; });
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST(DataStringList, NonAsciiKeysCompareIgnoringCase)
+{
+    TDataStringList l;
+    l.Insert(QStringLiteral("ÄRGER"), P(1));
+    l.Insert(QStringLiteral("δέλτα"), P(2));
+    EXPECT_EQ(l.Find(QStringLiteral("ärger")), P(1));
+    EXPECT_EQ(l.Find(QStringLiteral("ΔΈΛΤΑ")), P(2));
+}
+
+TEST(DataIntegerList, ExactLookupsWithDuplicates)
+{
+    TDataIntegerList l;
+    for (int id : {5, 2, 9, 2, 7})
+        l.Insert(id, P(id * 10 + l.Count()));
+    EXPECT_EQ(l.Count(), 5);
+    for (int i = 1; i < l.Count(); ++i)
+        EXPECT_LE(l.GetItem(i - 1)->Value, l.GetItem(i)->Value);
+    QList<void*> twos;
+    l.Find(2, twos);
+    EXPECT_EQ(twos.size(), 2);
+    EXPECT_EQ(l.Find(4), nullptr);
+    l.Delete(2, twos[0]);
+    EXPECT_EQ(l.Count(), 4);
+    l.Delete(2, P(12345));
+    EXPECT_EQ(l.Count(), 4);
+    EXPECT_NE(l.Find(2), nullptr);
+}
+
+TEST(DataFloatList, OrdersDatesAndFindsExactly)
+{
+    TDataFloatList l;
+    l.Add(45000.75, P(1));
+    l.Add(44000.5, P(2));
+    l.Add(45000.25, P(3));
+    l.Sort();
+    EXPECT_DOUBLE_EQ(l.GetItem(0)->Value, 44000.5);
+    EXPECT_EQ(l.Find(45000.25), P(3));
+    EXPECT_EQ(l.Find(45000.2500001), nullptr);
+    l.Delete(44000.5, P(2));
+    EXPECT_EQ(l.Count(), 2);
+}
+
+TEST(RegExList, PatternsSeeCrAsLineEnd)
+{
+    TRegExList l;
+    l.Insert(QStringLiteral("^b$"), P(1));
+    l.Insert(QStringLiteral("c$"), P(2));
+    l.Insert(QStringLiteral("^a.b"), P(3));  // "." does not cross a line end
+    QList<TStringData> dest;
+    l.FindRegExValue(QStringLiteral("a\rb\rc"), dest);
+    QList<void*> hits;
+    for (const TStringData& d : dest)
+        hits.append(d.Data);
+    EXPECT_TRUE(hits.contains(P(1)));
+    EXPECT_TRUE(hits.contains(P(2)));
+    EXPECT_FALSE(hits.contains(P(3)));
+    for (const TStringData& d : dest)
+        if (d.Data == P(1)) {
+            EXPECT_EQ(d.Value, QStringLiteral("b"));
+        }
+}
+
+TEST(RegExList, InvalidPatternIsSkippedAndTheSearchGoesOn)
+{
+    TRegExList l;
+    l.Insert(QStringLiteral("a(b"), P(1));
+    l.Insert(QStringLiteral("b+"), P(2));
+    l.Insert(QStringLiteral("[z"), P(3));
+    QList<TStringData> dest;
+    l.FindRegExValue(QStringLiteral("abbb"), dest);
+    ASSERT_EQ(dest.size(), 1);
+    EXPECT_EQ(dest[0].Data, P(2));
+    EXPECT_EQ(dest[0].Value, QStringLiteral("bbb"));
+    // Asked again, the broken patterns are still skipped.
+    dest.clear();
+    l.FindRegExValue(QStringLiteral("b"), dest);
+    EXPECT_EQ(dest.size(), 1);
+}
+
+TEST(RegExList, EqualPatternsMatchOnceAndShareTheMatch)
+{
+    TRegExList l;
+    l.Insert(QStringLiteral("\\d+"), P(1));
+    l.Insert(QStringLiteral("\\d+"), P(2));
+    QList<TStringData> dest;
+    l.FindRegExValue(QStringLiteral("order 4711"), dest);
+    ASSERT_EQ(dest.size(), 2);
+    EXPECT_EQ(dest[0].Value, QStringLiteral("4711"));
+    EXPECT_EQ(dest[1].Value, QStringLiteral("4711"));
+}
+
+TEST(RegExList, AfterSortEachExpressionBelongsToItsKey)
+{
+    TRegExList l;
+    l.Add(QStringLiteral("z+"), P(1));
+    l.Add(QStringLiteral("a+"), P(2));
+    l.Add(QStringLiteral("m+"), P(3));
+    l.Sort();
+    for (int i = 0; i < l.Count(); ++i) {
+        const QString key = l.GetItem(i)->Value;
+        QList<TStringData> dest;
+        l.FindRegExValue(key.left(1).repeated(3), dest);
+        ASSERT_EQ(dest.size(), 1) << key.toStdString();
+        EXPECT_EQ(dest[0].Data, l.GetItem(i)->Data);
+    }
+    l.DeleteAt(0);
+    QList<TStringData> dest;
+    l.FindRegExValue(QStringLiteral("aaa mmm zzz"), dest);
+    EXPECT_EQ(dest.size(), 2);
+}
+
+}  // namespace
