@@ -60,15 +60,17 @@ TMainPlacement PlaceMainWindow(const TConfigValues& config, const QRect& primary
 
     const int defWidth = fitWidth(sizes.DefaultWidth);
     const int defHeight = fitHeight(sizes.DefaultHeight);
-    const int centredLeft = primary.x() + (primary.width() - defWidth) / 2;
-    const int centredTop = primary.y() + (primary.height() - defHeight) / 2;
 
     if (config.Maximized) {
         p.Maximize = true;
-        p.Bounds = QRect(centredLeft, centredTop, defWidth, defHeight);
+        p.Bounds = QRect(primary.x() + (primary.width() - defWidth) / 2,
+                         primary.y() + (primary.height() - defHeight) / 2, defWidth, defHeight);
     } else {
         const int width = fitWidth(config.Width.value_or(sizes.DefaultWidth));
         const int height = fitHeight(config.Height.value_or(sizes.DefaultHeight));
+        // Without a usable stored edge the window is centred on the primary screen.
+        const int centredLeft = primary.x() + (primary.width() - width) / 2;
+        const int centredTop = primary.y() + (primary.height() - height) / 2;
         const int left = config.Left.value_or(centredLeft);
         const int top = config.Top.value_or(centredTop);
         // 64-bit sums: stored values may be anything.
