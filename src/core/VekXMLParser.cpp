@@ -5,8 +5,10 @@
 #include <QBuffer>
 #include <QIODevice>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <deque>
 #include <memory>
+#include <vector>
 
 std::atomic<bool> XMLParseStop{false};
 std::atomic<bool> XMLPlainExport{false};
@@ -32,6 +34,22 @@ struct TB64Decode {
 constexpr TB64Decode kB64Decode;
 }  // namespace
 
+namespace {
+// Writes the base64 of whole 3-byte groups; Out must have room for Groups * 4 characters.
+inline char16_t* EncodeGroups(char16_t* Out, const unsigned char* In, qsizetype Groups)
+{
+    for (qsizetype g = 0; g < Groups; ++g, In += 3) {
+        const unsigned v = (unsigned(In[0]) << 16) | (unsigned(In[1]) << 8) | In[2];
+        Out[0] = char16_t(kB64Alphabet[(v >> 18) & 63]);
+        Out[1] = char16_t(kB64Alphabet[(v >> 12) & 63]);
+        Out[2] = char16_t(kB64Alphabet[(v >> 6) & 63]);
+        Out[3] = char16_t(kB64Alphabet[v & 63]);
+        Out += 4;
+    }
+    return Out;
+}
+}  // namespace
+
 void AppendBase64(QString& Out, const char* Data, qsizetype Size)
 {
     if (Size <= 0)
@@ -42,31 +60,30 @@ void AppendBase64(QString& Out, const char* Data, qsizetype Size)
     Out.resize(start + chars + lines * 2);
     char16_t* o = reinterpret_cast<char16_t*>(Out.data()) + start;
     const auto* in = reinterpret_cast<const unsigned char*>(Data);
-    int col = 0;
-    auto put = [&](char c) {
-        *o++ = char16_t(c);
-        if (++col == kB64LineLength) {
+    // Every full line is 57 bytes, 76 characters and CR LF.
+    constexpr qsizetype kLineBytes = kB64LineLength / 4 * 3;
+    qsizetype rest = Size;
+    while (rest >= kLineBytes) {
+        o = EncodeGroups(o, in, kLineBytes / 3);
+        *o++ = u'\r';
+        *o++ = u'\n';
+        in += kLineBytes;
+        rest -= kLineBytes;
+    }
+    o = EncodeGroups(o, in, rest / 3);
+    in += rest / 3 * 3;
+    rest %= 3;
+    if (rest > 0) {
+        const unsigned v = (unsigned(in[0]) << 16) | (rest > 1 ? unsigned(in[1]) << 8 : 0u);
+        *o++ = char16_t(kB64Alphabet[(v >> 18) & 63]);
+        *o++ = char16_t(kB64Alphabet[(v >> 12) & 63]);
+        *o++ = rest > 1 ? char16_t(kB64Alphabet[(v >> 6) & 63]) : u'=';
+        *o++ = u'=';
+        // A last group that completes a line of 76 characters ends it too.
+        if ((Size % kLineBytes) > kLineBytes - 3) {
             *o++ = u'\r';
             *o++ = u'\n';
-            col = 0;
         }
-    };
-    qsizetype i = 0;
-    for (; i + 3 <= Size; i += 3) {
-        const unsigned v = (unsigned(in[i]) << 16) | (unsigned(in[i + 1]) << 8) | in[i + 2];
-        put(kB64Alphabet[(v >> 18) & 63]);
-        put(kB64Alphabet[(v >> 12) & 63]);
-        put(kB64Alphabet[(v >> 6) & 63]);
-        put(kB64Alphabet[v & 63]);
-    }
-    if (i < Size) {
-        unsigned v = unsigned(in[i]) << 16;
-        if (i + 1 < Size)
-            v |= unsigned(in[i + 1]) << 8;
-        put(kB64Alphabet[(v >> 18) & 63]);
-        put(kB64Alphabet[(v >> 12) & 63]);
-        put(i + 1 < Size ? kB64Alphabet[(v >> 6) & 63] : '=');
-        put('=');
     }
 }
 
@@ -215,8 +232,14 @@ void AppendXMLTag(QString& Out, QStringView Tag, QStringView Value, bool Open, b
             } else if (XMLPlainExport.load(std::memory_order_relaxed)) {
                 AppendEscaped(Out, Value);
             } else {
-                const QByteArray utf8 = Value.toUtf8();
-                AppendBase64(Out, utf8.constData(), utf8.size());
+                // UTF-8 into a reused buffer: no allocation per value.
+                thread_local std::vector<char> utf8;
+                QStringEncoder encoder(QStringConverter::Utf8);
+                const qsizetype need = encoder.requiredSpace(Value.size());
+                if (utf8.size() < size_t(need))
+                    utf8.resize(size_t(need));
+                const char* end = encoder.appendToBuffer(utf8.data(), Value);
+                AppendBase64(Out, utf8.data(), end - utf8.data());
             }
         } else if (!Close) {
             Out.append(QLatin1String("\r\n"));

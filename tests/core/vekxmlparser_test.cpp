@@ -80,6 +80,20 @@ TEST(VekXMLWriter, Base64LinesOf76)
     EXPECT_EQ(b57.size(), 78);
     EXPECT_TRUE(b57.endsWith(QLatin1String("\r\n")));
     EXPECT_EQ(Base64EncodeBytes(QByteArray()), QString());
+    // Every length against a plain encoding cut into lines of 76.
+    for (int n = 0; n <= 240; ++n) {
+        QByteArray bytes(n, '\0');
+        for (int i = 0; i < n; ++i)
+            bytes[i] = char(i * 37 + n);
+        const QString flat = QString::fromLatin1(bytes.toBase64());
+        QString expected;
+        for (qsizetype i = 0; i < flat.size(); i += 76) {
+            expected += flat.mid(i, 76);
+            if (i + 76 <= flat.size())
+                expected += QStringLiteral("\r\n");
+        }
+        ASSERT_EQ(Base64EncodeBytes(bytes), expected) << n;
+    }
     // Blocks of any length come out as one continuous stream of lines.
     const QByteArray big(2000, '\x9c');
     const QString b = Base64EncodeBytes(big);

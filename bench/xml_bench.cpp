@@ -1,0 +1,140 @@
+// Phrase XML reader and writer over a phrase document of 100,000 phrases (about
+// 110 MB of UTF-16 text). Reports MB/s of UTF-16 text, the time per pass, and for
+// the reader the heap it takes beyond the document itself.
+
+#include "core/VekXMLParser.h"
+
+#include <QByteArray>
+#include <QString>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <vector>
+
+namespace {
+
+constexpr int kFolders = 100;
+constexpr int kPhrasesPerFolder = 1000;
+
+QString PhraseText(int n)
+{
+    return QStringLiteral("Dear %1,\r\nthank you for your message of today. We will reply within two "
+                          "working days; until then, please find the documents you asked for attached. "
+                          "Kind regards, Anna Berger — Customer Service, Müller & Söhne GmbH, Tel. %2\r\n"
+                          "PS: reference number %3 in every reply, please.")
+        .arg(n)
+        .arg(100000 + n)
+        .arg(n * 7);
+}
+
+// The values of the phrases, made once so that the writer is measured alone.
+struct TPhraseValues {
+    QString Id, Description, Autotext, Plain;
+};
+const std::vector<TPhraseValues>& Values()
+{
+    static const std::vector<TPhraseValues> values = [] {
+        std::vector<TPhraseValues> v;
+        v.reserve(kFolders * kPhrasesPerFolder);
+        for (int i = 0; i < kFolders * kPhrasesPerFolder; ++i) {
+            const int p = i % kPhrasesPerFolder;
+            v.push_back({QString::number(i + 2), QStringLiteral("Reply %1 to a customer").arg(p),
+                         QStringLiteral("rc%1").arg(p), PhraseText(p)});
+        }
+        return v;
+    }();
+    return values;
+}
+
+// The whole document, written the way a phrase file is written.
+QString BuildDocument()
+{
+    const auto& values = Values();
+    QString doc;
+    doc.reserve(64 * 1000 * 1000);
+    doc += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n");
+    AppendXMLTag(doc, u"phrases", u"", true, false, false);
+    size_t n = 0;
+    for (int f = 0; f < kFolders; ++f) {
+        AppendXMLTag(doc, u"folder", u"", true, false, false);
+        AppendXMLTag(doc, u"id", QString::number(f + 1000000), true, true, false);
+        AppendXMLTag(doc, u"description", QStringLiteral("Folder %1").arg(f), true, true, true);
+        for (int p = 0; p < kPhrasesPerFolder; ++p) {
+            const TPhraseValues& v = values[n++];
+            AppendXMLTag(doc, u"phrase", u"", true, false, false);
+            AppendXMLTag(doc, u"id", v.Id, true, true, false);
+            AppendXMLTag(doc, u"description", v.Description, true, true, true);
+            AppendXMLTag(doc, u"autotext", v.Autotext, true, true, true);
+            AppendXMLTag(doc, u"plain", v.Plain, true, true, true);
+            AppendXMLTag(doc, u"created", u"45123,5123", true, true, false);
+            AppendXMLTag(doc, u"modified", u"45124,25", true, true, false);
+            AppendXMLTag(doc, u"owner", u"anna", true, true, true);
+            AppendXMLTag(doc, u"phrase", u"", false, true, false);
+        }
+        AppendXMLTag(doc, u"folder", u"", false, true, false);
+    }
+    AppendXMLTag(doc, u"phrases", u"", false, true, false);
+    return doc;
+}
+
+// The document as a phrase archive holds it: UTF-16 LE with a byte-order mark.
+const QByteArray& DocumentBytes()
+{
+    static const QByteArray bytes = [] {
+        const QString doc = BuildDocument();
+        QByteArray b("\xFF\xFE", 2);
+        b.append(reinterpret_cast<const char*>(doc.utf16()), doc.size() * 2);
+        return b;
+    }();
+    return bytes;
+}
+
+size_t HeapInUse()
+{
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd;
+}
+
+void BM_XMLWrite(benchmark::State& state)
+{
+    Values();
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const QString doc = BuildDocument();
+        bytes = doc.size() * 2;
+        benchmark::DoNotOptimize(doc.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["document_MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(BM_XMLWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_XMLRead(benchmark::State& state)
+{
+    const QByteArray& doc = DocumentBytes();
+    qint64 elements = 0;
+    size_t peakExtra = 0;
+    for (auto _ : state) {
+        const size_t base = HeapInUse();
+        qint64 count = 0, textChars = 0;
+        int failures = ParseXMLBytes(
+            doc, [](PXMLTag) {},
+            [&](const QString&, const QString& text) {
+                textChars += text.size();
+                if ((++count & 4095) == 0) {
+                    const size_t now = HeapInUse();
+                    if (now > base)
+                        peakExtra = std::max(peakExtra, now - base);
+                }
+            });
+        benchmark::DoNotOptimize(textChars);
+        benchmark::DoNotOptimize(failures);
+        elements = count;
+    }
+    state.SetBytesProcessed(state.iterations() * doc.size());
+    state.counters["document_MB"] = double(doc.size()) / 1e6;
+    state.counters["elements"] = double(elements);
+    state.counters["extra_heap_MB"] = double(peakExtra) / 1e6;
+}
+BENCHMARK(BM_XMLRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
