@@ -39,6 +39,30 @@ public:
     // Settings of the main window (shell).
     TMainSettings Settings;
 
+    // ---- Shell: settings whose setters do more than store (MainWndSettings.cpp) ----
+    void SetPopupHintLength(int Value);
+    void SetMaxPopupDescLength(int Value);
+    void SetMaxPopupItems(int Value);
+    void SetNewPhraseHotkey(std::uint16_t Word);
+    void SetOpenSetHotkey(std::uint16_t Word);
+    void SetEnDisHotkey(std::uint16_t Word);
+    void SetTrayPopupHotkey(std::uint16_t Word);
+    void SetLastPhraseHotkey(std::uint16_t Word);
+    void SetAllowedGlobalApps(const QString& Text);
+    void SetDeclinedGlobalApps(const QString& Text);
+    // The delimiter sets in their text form ("#0", "#9", "#10", "#13" for NUL, TAB, LF, CR).
+    QString GetCharsBefore() const;
+    void SetCharsBefore(const QString& Text);
+    QString GetCharsAfter() const;
+    void SetCharsAfter(const QString& Text);
+    void SetGlobalTimingInterval(int Value);
+    void SetDoIgnoreCaps(bool Value);
+    void SetDoPortable(bool Value);
+    // Gives the process-wide copies of the settings their values (after the command line).
+    void ApplyProcessWideSettings();
+    // Registers the program hotkeys of start-up (new phrase, open settings, enable/disable).
+    void RegisterProgramHotkeys();
+
     // The data model's root (made and owned by the shell; nullptr until then).
     TVekMainFile* PhraseData = nullptr;
 

@@ -1,0 +1,155 @@
+// The setters of the main window's settings that do more than store the value:
+// system hotkeys, the message to the hook, the parsed application lists and the
+// process-wide copies that the data model reads.
+
+#include "input/MainWnd.h"
+
+#include "core/GenFuncU.h"
+#include "core/Logger.h"
+#include "input/ExShortcuts.h"
+#include "input/KeyBd.h"
+#include "model/VekData.h"
+#include "model/VekTypes.h"
+
+namespace {
+
+// Unregisters the old word, stores the new one and registers it. A word another
+// program holds is kept all the same; the failure only goes to the log.
+void ReplaceHotkey(TvekMWnd4* wnd, std::uint16_t& field, std::uint16_t word)
+{
+    if (field != 0)
+        UnregisterExHotkey(wnd, field);
+    field = word;
+    if (word != 0 && !RegisterExHotkey(wnd, word))
+        wnd->DoLog(QStringLiteral("Hotkey not registered: ") + HotkeyToText(word), lmGeneral, true);
+}
+
+} // namespace
+
+void TvekMWnd4::SetPopupHintLength(int Value)
+{
+    TSharedDataModelSettings& shared = SharedDataModelSettings();
+    if (shared.PopupHintLength == Value)
+        return;
+    Settings.PopupHintLength = Value;
+    shared.PopupHintLength = Value;
+}
+
+void TvekMWnd4::SetMaxPopupDescLength(int Value)
+{
+    Settings.maxPopupDescLength = Value;
+    Settings.FloatCaptionLength = Value;
+    Settings.maxDescLength = 128;
+}
+
+void TvekMWnd4::SetMaxPopupItems(int Value)
+{
+    Settings.MaxPopupItems = Value;
+    Settings.FloatRowCount = Value;
+}
+
+void TvekMWnd4::SetNewPhraseHotkey(std::uint16_t Word)
+{
+    ReplaceHotkey(this, Settings.NewPhraseHotkey, Word);
+}
+
+void TvekMWnd4::SetOpenSetHotkey(std::uint16_t Word)
+{
+    ReplaceHotkey(this, Settings.OpenSetHotkey, Word);
+}
+
+void TvekMWnd4::SetEnDisHotkey(std::uint16_t Word)
+{
+    ReplaceHotkey(this, Settings.EnDisHotkey, Word);
+}
+
+void TvekMWnd4::SetTrayPopupHotkey(std::uint16_t Word)
+{
+    ReplaceHotkey(this, Settings.TrayPopupHotkey, Word);
+}
+
+void TvekMWnd4::SetLastPhraseHotkey(std::uint16_t Word)
+{
+    ReplaceHotkey(this, Settings.LastPhraseHotkey, Word);
+}
+
+void TvekMWnd4::SetAllowedGlobalApps(const QString& Text)
+{
+    const QString lower = Text.toLower();
+    if (lower == Settings.AllowedGlobalApps)
+        return;
+    Settings.AllowedGlobalApps = lower;
+    ClearAppList(Settings.GlobalAllowedAppList);
+    ParseAppList(Settings.AllowedGlobalApps, Settings.GlobalAllowedAppList);
+}
+
+void TvekMWnd4::SetDeclinedGlobalApps(const QString& Text)
+{
+    if (Text == Settings.DeclinedGlobalApps)
+        return;
+    Settings.DeclinedGlobalApps = Text;
+    ClearAppList(Settings.GlobalDeclinedAppList);
+    ParseAppList(Settings.DeclinedGlobalApps, Settings.GlobalDeclinedAppList);
+}
+
+QString TvekMWnd4::GetCharsBefore() const
+{
+    return EncodeDelimiterChars(Settings.CharsBefore);
+}
+
+void TvekMWnd4::SetCharsBefore(const QString& Text)
+{
+    Settings.CharsBefore = DecodeDelimiterChars(Text);
+    SharedDataModelSettings().CharsBefore = Settings.CharsBefore;
+}
+
+QString TvekMWnd4::GetCharsAfter() const
+{
+    return EncodeDelimiterChars(Settings.CharsAfter);
+}
+
+void TvekMWnd4::SetCharsAfter(const QString& Text)
+{
+    Settings.CharsAfter = DecodeDelimiterChars(Text);
+    SharedDataModelSettings().CharsAfter = Settings.CharsAfter;
+}
+
+void TvekMWnd4::SetGlobalTimingInterval(int Value)
+{
+    Settings.GlobalTimingInterval = Value;
+    SharedDataModelSettings().GlobalTimingInterval = Value;
+}
+
+void TvekMWnd4::SetDoIgnoreCaps(bool Value)
+{
+    Settings.doIgnoreCaps = Value;
+    // Without a hook the value waits for the hook's ready message, which sends it.
+    if (HookThreadId() != 0)
+        PostHookMessage(WM_IGNORECAPS, Value ? 1 : 0);
+}
+
+void TvekMWnd4::SetDoPortable(bool Value)
+{
+    Settings.DoPortable = Value;
+    SharedDataModelSettings().DoPortable = Value;
+}
+
+void TvekMWnd4::ApplyProcessWideSettings()
+{
+    TSharedDataModelSettings& shared = SharedDataModelSettings();
+    shared.CharsBefore = Settings.CharsBefore;
+    shared.CharsAfter = Settings.CharsAfter;
+    shared.GlobalTimingInterval = Settings.GlobalTimingInterval;
+    shared.PopupHintLength = Settings.PopupHintLength;
+    shared.DoPortable = Settings.DoPortable;
+    shared.CleanExport = Settings.CleanExport;
+    if (Settings.RootUserMode)
+        shared.RootUserName = GetWindowsUserName();
+}
+
+void TvekMWnd4::RegisterProgramHotkeys()
+{
+    for (std::uint16_t word : {Settings.NewPhraseHotkey, Settings.OpenSetHotkey, Settings.EnDisHotkey})
+        if (word != 0 && !RegisterExHotkey(this, word))
+            DoLog(QStringLiteral("Hotkey not registered: ") + HotkeyToText(word), lmGeneral, true);
+}
