@@ -289,3 +289,18 @@ bool SaveConfigFile(const QString& configFolder, const TIniText& ini)
     Logger().Add(QStringLiteral("config.xml not written: %1\r\nErrorCode: #15").arg(error), true, lmExceptions);
     return false;
 }
+
+TConfigValues LoadShellConfig(const QString& configFolder)
+{
+    const TConfigValues v = ReadConfigValues(LoadConfigFile(configFolder), CurrentNoticeSwitches());
+    ApplyNoticeSwitches(v.Dialogs);
+    return v;
+}
+
+bool SaveShellConfig(const QString& configFolder, bool macroUsed, const TWindowBounds& bounds,
+                     double splX, bool maximized)
+{
+    TIniText ini = LoadConfigFile(configFolder);
+    WriteConfigValues(ini, CurrentNoticeSwitches(), macroUsed, bounds, splX, maximized);
+    return SaveConfigFile(configFolder, ini);
+}

@@ -100,3 +100,12 @@ struct TWindowBounds {
 // Writes the switches, [Misc] (FirstStart always 0 from now on) and the window.
 void WriteConfigValues(TIniText& ini, const std::array<bool, NoticeSwitchCount>& switches,
                        bool macroUsed, const TWindowBounds& bounds, double splX, bool maximized);
+
+// Start-up: reads config.xml of the configuration folder, gives the switches their
+// stored values and answers everything read.
+TConfigValues LoadShellConfig(const QString& configFolder);
+// Saving: starts from the file's current content (keys of other sections are
+// kept), writes the switches as they stand, [Misc] and the window, and writes the
+// file back whole. False, logged, when it could not be written.
+bool SaveShellConfig(const QString& configFolder, bool macroUsed, const TWindowBounds& bounds,
+                     double splX, bool maximized);

@@ -105,6 +105,33 @@ TEST(ConfigXml, ChangedValuesAreWrittenExactlyAndReadBack)
     ResetNoticeSwitches();
 }
 
+TEST(ConfigXml, StartAndSaveOfTheShell)
+{
+    QTemporaryDir dir;
+    ResetNoticeSwitches();
+    SetNoticeEnabled(9, false); // a notice the user switched off in this run
+    ASSERT_TRUE(WriteAll(dir.filePath(ConfigFileName), "[Dialogs]\nShowUSBDlg=0\n[Keep]\nMe=1\n"));
+    const TConfigValues v = LoadShellConfig(dir.path());
+    EXPECT_FALSE(IsNoticeEnabled(14)) << "stored switch applied";
+    EXPECT_FALSE(IsNoticeEnabled(9)) << "missing key keeps the current value";
+    EXPECT_TRUE(v.FirstStart);
+
+    // The file changes on disk before the save: the save starts from what is there now.
+    ASSERT_TRUE(WriteAll(dir.filePath(ConfigFileName), "[Keep]\nMe=2\n"));
+    SetNoticeEnabled(14, true);
+    ASSERT_TRUE(SaveShellConfig(dir.path(), true, {5, 6, 800, 600}, 40, false));
+    TIniText ini = LoadConfigFile(dir.path());
+    EXPECT_EQ(ini.Value(QStringLiteral("Keep"), QStringLiteral("Me")), QStringLiteral("2"));
+    const TConfigValues back = ReadConfigValues(ini, AllOn());
+    EXPECT_TRUE(back.Dialogs[14]);
+    EXPECT_FALSE(back.Dialogs[9]);
+    EXPECT_TRUE(back.MacroUsed);
+    EXPECT_FALSE(back.FirstStart);
+    EXPECT_EQ(back.SplX, 40);
+    EXPECT_FALSE(SaveShellConfig(QString(), true, {5, 6, 800, 600}, 40, false));
+    ResetNoticeSwitches();
+}
+
 TEST(ConfigXml, MissingDialogKeysKeepTheCurrentSwitch)
 {
     auto current = AllOn();
