@@ -104,6 +104,16 @@ void THKEngine::SetEnabled(bool Value)
                 PostHookMessage(WM_BLOCKKEY, WPARAM(w), 1);
 }
 
+void THKEngine::Clear()
+{
+    SetEnabled(false);
+    for (int w = 0; w < WordCount; ++w) {
+        curKeyBlockMode[w] = false;
+        curKeyBlockCount[w] = 0;
+        curKeyBlockData[w].clear();
+    }
+}
+
 THKEngine& HKEngine()
 {
     static THKEngine engine;

@@ -37,6 +37,9 @@ public:
     // every registered word in ascending order.
     void SetEnabled(bool Value);
 
+    // Disables and forgets every registration.
+    void Clear();
+
     bool BlockMode(TExShortcut AKey) const { return curKeyBlockMode[AKey]; }
     int BlockCount(TExShortcut AKey) const { return curKeyBlockCount[AKey]; }
     const std::vector<TCustomVekData*>& BlockData(TExShortcut AKey) const { return curKeyBlockData[AKey]; }

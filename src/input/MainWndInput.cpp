@@ -150,7 +150,10 @@ void TvekMWnd4::BeginMacroDialog()
 void TvekMWnd4::EndMacroDialog()
 {
     PostHookMessage(WM_BLOCKKEYBORD, 1);
-    ActivateAndReleaseModifiers(Input.WndBeforePopup, 150, true, true, false);
+    // Back to the target: the one remembered when the first macro window opened, or
+    // the program the user switched to meanwhile.
+    const HWND target = Input.MacroDialogWnd != 0 ? Input.MacroDialogWnd : Input.WndBeforePopup;
+    ActivateAndReleaseModifiers(target, 150, true, true, false);
     if (Input.MacroDialogLevel <= 0) {
         Input.MacroDialogLevel = 0;
         return;
@@ -492,7 +495,8 @@ void TvekMWnd4::CountUserAction()
 
 HWND TvekMWnd4::GetWndBeforePopup()
 {
-    if (Input.ReCheckWnd || Input.WndBeforePopup == 0) {
+    // A target that has gone since is looked up again, like one that may be wrong.
+    if (Input.ReCheckWnd || Input.WndBeforePopup == 0 || !Desktop().Windows().IsWindow(Input.WndBeforePopup)) {
         const HWND found = FindTargetWindow(0);
         if (found != 0) {
             DoLog(QStringLiteral("ReChecking window:"), lmInputWindows);
@@ -528,6 +532,8 @@ void TvekMWnd4::OnForegroundChanged(HWND Wnd)
 {
     if (Wnd == 0)
         return;
+    // Buffers of windows that have gone are dropped when the foreground changes.
+    PurgeAutoWordRecs();
     IWindowSystem& windows = Desktop().Windows();
     HWND v = windows.RootWindow(Wnd);
     if (v == 0)

@@ -1,0 +1,818 @@
+#include "platform/sim/SimDesktop.h"
+
+#include "platform/KeyTables.h"
+#include "platform/VirtualKeys.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+// ---- Services ---------------------------------------------------------------------------------
+
+class TSimDesktop::THook : public IKeyboardHook {
+public:
+    explicit THook(TSimDesktop& d) : D(d) {}
+    std::uint32_t Start(QObject* mainWindow) override
+    {
+        if (D.fHookStartFails || !mainWindow)
+            return 0;
+        // A new hook thread starts with a clean state and says when it is ready.
+        D.fHookReceiver = mainWindow;
+        D.fHookId = ++D.fLastHookId + 0x100;
+        D.fBlockEnabled = false;
+        D.fBlockedWords.clear();
+        D.fSwallowed.clear();
+        D.fBlockEnter = D.fIgnoreCaps = D.fHoldTyping = false;
+        PostMessageTo(mainWindow, WM_HOOKREADY);
+        return D.fHookId;
+    }
+    bool PostThreadMessage(std::uint32_t threadId, unsigned msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (threadId == 0 || threadId != D.fHookId)
+            return false;
+        D.hookThreadMessage(msg, wParam, lParam);
+        return true;
+    }
+    bool SwallowsEnter() const override { return D.fSwallowsEnter; }
+    QString LastError() const override
+    {
+        return D.fHookStartFails ? QStringLiteral("The simulated hook was set to fail.") : QString();
+    }
+    TSimDesktop& D;
+};
+
+class TSimDesktop::TInjector : public IInputInjector {
+public:
+    explicit TInjector(TSimDesktop& d) : D(d) {}
+    int SendInput(const std::vector<TInputEvent>& events) override
+    {
+        int n = 0;
+        for (const TInputEvent& e : events) {
+            D.fInjected.push_back(e);
+            ++n;
+            if (e.Kind == TInputEvent::Mouse) {
+                D.mouseEvent(e.Flags, e.Dx, e.Dy);
+                continue;
+            }
+            const bool down = !(e.Flags & kfKeyUp);
+            const bool injected = e.ExtraInfo == InjectedInputMarker;
+            if (e.Flags & kfUnicode) {
+                D.keyEvent(0, down, char16_t(e.Scan), injected, false);
+            } else {
+                std::uint16_t key = e.Vk;
+                if (key == 0)
+                    key = StandardScanToKey(e.Scan);
+                D.keyEvent(key, down, 0, injected, e.Flags & kfExtended);
+            }
+        }
+        return n;
+    }
+    bool PostText(HWND wnd, const QString& text) override
+    {
+        auto it = D.fWindowMap.find(wnd);
+        if (it == D.fWindowMap.end())
+            return false;
+        D.insertText(it->second, text);
+        return true;
+    }
+    QString LastError() const override { return {}; }
+    TSimDesktop& D;
+};
+
+class TSimDesktop::TKeyboard : public IKeyboard {
+public:
+    explicit TKeyboard(TSimDesktop& d) : D(d) {}
+    bool IsKeyDown(std::uint16_t vk) const override { return D.keyDown(vk); }
+    bool IsCapsLockOn() const override { return D.fCapsLock; }
+    std::uint32_t WindowLayout(HWND wnd) const override
+    {
+        auto it = D.fWindowMap.find(wnd);
+        return it == D.fWindowMap.end() ? 0 : it->second.Layout;
+    }
+    int KeyForChar(char16_t ch, std::uint32_t layout) const override
+    {
+        return layout == 0 ? -1 : UsLayoutKeyForChar(ch);
+    }
+    std::uint16_t KeyToScan(std::uint16_t vk) const override { return StandardKeyToScan(vk); }
+    std::uint16_t ScanToKey(std::uint16_t scan) const override { return StandardScanToKey(scan); }
+    QString KeyName(std::uint16_t vk) const override { return StandardKeyName(vk); }
+    bool ActivateLayout(const QString& name) override
+    {
+        bool ok = false;
+        const std::uint32_t id = name.toUInt(&ok, 16);
+        auto it = D.fWindowMap.find(D.fForeground);
+        if (!ok || id == 0 || it == D.fWindowMap.end())
+            return false;
+        it->second.Layout = (id << 16) | (id & 0xFFFF);
+        return true;
+    }
+    TSimDesktop& D;
+};
+
+class TSimDesktop::THotkeys : public ISystemHotkeys {
+public:
+    explicit THotkeys(TSimDesktop& d) : D(d) {}
+    bool Register(QObject* receiver, int id, std::uint32_t modifiers, std::uint16_t vk) override
+    {
+        const quint32 key = (modifiers << 16) | vk;
+        if (!receiver || D.fReservedHotkeys.contains(key))
+            return false;
+        for (const THotkey& h : D.fSystemHotkeys)
+            if (h.Modifiers == modifiers && h.Vk == vk)
+                return false;
+        D.fSystemHotkeys.insert(id, THotkey{receiver, modifiers, vk});
+        return true;
+    }
+    bool Unregister(QObject* receiver, int id) override
+    {
+        auto it = D.fSystemHotkeys.find(id);
+        if (it == D.fSystemHotkeys.end() || it->Receiver != receiver)
+            return false;
+        D.fSystemHotkeys.erase(it);
+        return true;
+    }
+    TSimDesktop& D;
+};
+
+class TSimDesktop::TWindows : public IWindowSystem {
+public:
+    explicit TWindows(TSimDesktop& d) : D(d) {}
+    HWND ForegroundWindow() const override { return D.fForeground; }
+    bool SetForegroundWindow(HWND wnd, bool restore) override
+    {
+        auto it = D.fWindowMap.find(wnd);
+        if (it == D.fWindowMap.end())
+            return false;
+        if (restore)
+            it->second.Minimized = false;
+        D.bringToFront(wnd);
+        return true;
+    }
+    bool IsWindow(HWND wnd) const override { return D.fWindowMap.count(wnd) != 0; }
+    bool WindowInfo(HWND wnd, TWindowInfo& info) const override
+    {
+        auto it = D.fWindowMap.find(wnd);
+        if (it == D.fWindowMap.end())
+            return false;
+        const TSimWindow& w = it->second;
+        info.Handle = wnd;
+        info.Title = w.Spec.Title;
+        info.ProgramName = w.Spec.Program;
+        info.ProcessId = w.Spec.ProcessId;
+        info.OwnProcess = w.Spec.OwnProcess;
+        info.Visible = w.Spec.Visible && !w.Minimized;
+        info.Enabled = w.Spec.Enabled;
+        info.Minimized = w.Minimized;
+        info.Active = wnd == D.fForeground;
+        info.Kind = w.Spec.Kind;
+        info.Geometry = w.Spec.Geometry;
+        return true;
+    }
+    HWND RootWindow(HWND wnd) const override { return IsWindow(wnd) ? wnd : 0; }
+    HWND WindowFromPoint(QPoint pt) const override
+    {
+        for (HWND h : D.fZOrder) {
+            const TSimWindow& w = D.fWindowMap.at(h);
+            if (w.Spec.Visible && !w.Minimized && w.Spec.Geometry.contains(pt))
+                return h;
+        }
+        return 0;
+    }
+    QList<HWND> TopLevelWindows() const override { return D.fZOrder; }
+    HWND FocusedControl(HWND wnd) const override { return IsWindow(wnd) ? wnd : 0; }
+    QPoint CursorPos() const override { return D.fCursor; }
+    void SetForegroundObserver(QObject* receiver) override { D.fForegroundObserver = receiver; }
+    TSimDesktop& D;
+};
+
+class TSimDesktop::TClipboard : public IClipboardService {
+public:
+    explicit TClipboard(TSimDesktop& d) : D(d) {}
+    bool SetMimeData(QMimeData* data) override
+    {
+        std::unique_ptr<QMimeData> owned(data);
+        if (D.fClipboardRefuses || !data)
+            return false;
+        D.fClipData = std::move(owned);
+        D.fFetchCount = 0;
+        notify();
+        return true;
+    }
+    std::unique_ptr<QMimeData> MimeData() const override
+    {
+        auto copy = std::make_unique<QMimeData>();
+        if (D.fClipData)
+            for (const QString& f : D.fClipData->formats())
+                copy->setData(f, D.fClipData->data(f));
+        return copy;
+    }
+    int FetchCount() const override { return D.fFetchCount; }
+    void SetChangedHandler(std::function<void()> handler) override { D.fClipChanged = std::move(handler); }
+    void notify()
+    {
+        if (D.fClipChanged)
+            QTimer::singleShot(0, [this] {
+                if (D.fClipChanged)
+                    D.fClipChanged();
+            });
+    }
+    TSimDesktop& D;
+};
+
+class TSimDesktop::TClock : public IClock {
+public:
+    explicit TClock(TSimDesktop& d) : D(d) {}
+    qint64 TickCount() const override { return D.fNow; }
+    void Sleep(int ms) override { D.Advance(ms > 0 ? ms : 0); }
+    TSimDesktop& D;
+};
+
+// ---- The desktop ------------------------------------------------------------------------------
+
+TSimDesktop::TSimDesktop()
+    : fHook(std::make_unique<THook>(*this)),
+      fInjector(std::make_unique<TInjector>(*this)),
+      fKeyboard(std::make_unique<TKeyboard>(*this)),
+      fHotkeys(std::make_unique<THotkeys>(*this)),
+      fWindows(std::make_unique<TWindows>(*this)),
+      fClipboard(std::make_unique<TClipboard>(*this)),
+      fClock(std::make_unique<TClock>(*this))
+{
+}
+
+TSimDesktop::~TSimDesktop()
+{
+    if (fInstalled && &Desktop() == this)
+        SetDesktop(nullptr);
+}
+
+void TSimDesktop::Install()
+{
+    SetDesktop(this);
+    fInstalled = true;
+}
+
+IKeyboardHook& TSimDesktop::Hook() { return *fHook; }
+IInputInjector& TSimDesktop::Input() { return *fInjector; }
+IKeyboard& TSimDesktop::Keyboard() { return *fKeyboard; }
+ISystemHotkeys& TSimDesktop::Hotkeys() { return *fHotkeys; }
+IWindowSystem& TSimDesktop::Windows() { return *fWindows; }
+IClipboardService& TSimDesktop::Clipboard() { return *fClipboard; }
+IClock& TSimDesktop::Clock() { return *fClock; }
+
+HWND TSimDesktop::CreateWindow(const TSimWindowSpec& spec)
+{
+    TSimWindow w;
+    w.Handle = fNextHandle += 0x10;
+    w.Spec = spec;
+    if (w.Spec.ProcessId == 0) {
+        if (w.Spec.OwnProcess)
+            w.Spec.ProcessId = 1;
+        else if (fPids.contains(spec.Program))
+            w.Spec.ProcessId = fPids.value(spec.Program);
+        else
+            fPids.insert(spec.Program, w.Spec.ProcessId = 1000 + fPids.size());
+    }
+    fWindowMap.emplace(w.Handle, w);
+    fZOrder.append(w.Handle);
+    if (spec.Activate && spec.Visible)
+        Activate(w.Handle);
+    return w.Handle;
+}
+
+HWND TSimDesktop::CreateWindow(const QString& title, const QString& program)
+{
+    TSimWindowSpec spec;
+    spec.Title = title;
+    spec.Program = program;
+    return CreateWindow(spec);
+}
+
+void TSimDesktop::CloseWindow(HWND wnd)
+{
+    if (!fWindowMap.erase(wnd))
+        return;
+    fZOrder.removeAll(wnd);
+    if (fForeground == wnd) {
+        fForeground = 0;
+        for (HWND h : fZOrder) {
+            const TSimWindow& w = fWindowMap.at(h);
+            if (w.Spec.Visible && !w.Minimized && w.Spec.Kind == TWindowKind::Normal) {
+                Activate(h);
+                break;
+            }
+        }
+    }
+}
+
+TSimWindow* TSimDesktop::Window(HWND wnd)
+{
+    auto it = fWindowMap.find(wnd);
+    return it == fWindowMap.end() ? nullptr : &it->second;
+}
+
+QString TSimDesktop::WindowText(HWND wnd) const
+{
+    auto it = fWindowMap.find(wnd);
+    return it == fWindowMap.end() ? QString() : it->second.Text;
+}
+
+int TSimDesktop::Caret(HWND wnd) const
+{
+    auto it = fWindowMap.find(wnd);
+    return it == fWindowMap.end() ? -1 : it->second.Caret;
+}
+
+void TSimDesktop::SetWindowText(HWND wnd, const QString& text)
+{
+    if (TSimWindow* w = Window(wnd)) {
+        w->Text = text;
+        w->Caret = int(text.size());
+        w->SelStart = w->SelLength = 0;
+    }
+}
+
+void TSimDesktop::bringToFront(HWND wnd)
+{
+    fZOrder.removeAll(wnd);
+    fZOrder.prepend(wnd);
+    if (fForeground == wnd)
+        return;
+    fForeground = wnd;
+    const TSimWindow& w = fWindowMap.at(wnd);
+    // The program hears of foreground changes to other programs' windows only.
+    if (fForegroundObserver && !w.Spec.OwnProcess)
+        PostMessageTo(fForegroundObserver, WM_FOREGROUNDCHANGED, wnd, 3);
+}
+
+void TSimDesktop::Activate(HWND wnd)
+{
+    if (TSimWindow* w = Window(wnd)) {
+        w->Minimized = false;
+        bringToFront(wnd);
+    }
+}
+
+// ---- Keys -------------------------------------------------------------------------------------
+
+bool TSimDesktop::keyDown(std::uint16_t k) const
+{
+    switch (k) {
+    case vk::Shift: return fDown.contains(vk::LShift) || fDown.contains(vk::RShift) || fDown.contains(vk::Shift);
+    case vk::Control: return fDown.contains(vk::LControl) || fDown.contains(vk::RControl) || fDown.contains(vk::Control);
+    case vk::Menu: return fDown.contains(vk::LMenu) || fDown.contains(vk::RMenu) || fDown.contains(vk::Menu);
+    default: return fDown.contains(k);
+    }
+}
+
+void TSimDesktop::setKey(std::uint16_t k, bool down)
+{
+    if (down)
+        fDown.insert(k);
+    else
+        fDown.remove(k);
+}
+
+std::uint8_t TSimDesktop::hookFlags() const
+{
+    std::uint8_t f = 0;
+    if (keyDown(vk::Shift))
+        f |= 2;
+    if (keyDown(vk::Control))
+        f |= 4;
+    if (keyDown(vk::Menu))
+        f |= 8;
+    if (keyDown(vk::LWin) || keyDown(vk::RWin))
+        f |= 16;
+    return f;
+}
+
+std::uint16_t TSimDesktop::hotkeyWord(std::uint16_t k) const
+{
+    std::uint16_t w = k & 0xFF;
+    if (keyDown(vk::Shift))
+        w |= 0x200;
+    if (keyDown(vk::Control))
+        w |= 0x400;
+    if (keyDown(vk::Menu))
+        w |= 0x800;
+    if (keyDown(vk::LWin) || keyDown(vk::RWin))
+        w |= 0x1000;
+    return w;
+}
+
+static bool IsModifier(std::uint16_t k)
+{
+    switch (k) {
+    case vk::Shift: case vk::LShift: case vk::RShift:
+    case vk::Control: case vk::LControl: case vk::RControl:
+    case vk::Menu: case vk::LMenu: case vk::RMenu:
+    case vk::LWin: case vk::RWin:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TSimDesktop::postToHook(unsigned msg, WPARAM w, LPARAM l)
+{
+    if (fHookId != 0 && fHookReceiver)
+        PostMessageTo(fHookReceiver, msg, w, l);
+}
+
+void TSimDesktop::keyEvent(std::uint16_t k, bool down, char16_t unicode, bool injected, bool extended)
+{
+    const LPARAM extBits = extended ? (1 << 8) : 0;
+    // A composed character (Unicode event or a character without a key).
+    if (k == 0) {
+        if (!down)
+            return;
+        if (injected)
+            postToHook(WM_HOOKKEYDOWN, 231, 1);
+        applyToWindow(0, unicode);
+        if (!injected)
+            postToHook(WM_HOOKCHAR, unicode, 231);
+        return;
+    }
+
+    if (k == vk::Capital) {
+        if (!injected && fIgnoreCaps && fHookId != 0) {
+            if (down)
+                postToHook(WM_HOOKCAPSLOCK, 0, 0);
+            return;
+        }
+        if (down && !keyDown(vk::Capital))
+            fCapsLock = !fCapsLock;
+        setKey(k, down);
+        postToHook(down ? WM_HOOKKEYDOWN : WM_HOOKKEYUP, k, injected ? 1 : 0);
+        return;
+    }
+
+    if (IsModifier(k)) {
+        const bool was = keyDown(k);
+        setKey(k, down);
+        if (was != keyDown(k) || down)
+            postToHook(WM_HOOKMODIFIER, k, hookFlags());
+        postToHook(down ? WM_HOOKKEYDOWN : WM_HOOKKEYUP, k, injected ? 1 : 0);
+        return;
+    }
+
+    // The program's own keys are reported with the injected flag and never as typing.
+    if (injected) {
+        setKey(k, down);
+        postToHook(down ? WM_HOOKKEYDOWN : WM_HOOKKEYUP, k, 1);
+        if (down)
+            applyToWindow(k, 0);
+        return;
+    }
+
+    // The user's key. System hotkeys are taken by the desktop before anybody else.
+    if (down) {
+        for (auto it = fSystemHotkeys.cbegin(); it != fSystemHotkeys.cend(); ++it) {
+            std::uint32_t mods = 0;
+            if (keyDown(vk::Menu))
+                mods |= hmAlt;
+            if (keyDown(vk::Control))
+                mods |= hmControl;
+            if (keyDown(vk::Shift))
+                mods |= hmShift;
+            if (keyDown(vk::LWin) || keyDown(vk::RWin))
+                mods |= hmWin;
+            if (it->Vk == k && it->Modifiers == mods) {
+                setKey(k, true);
+                fSwallowed.insert(k);
+                PostMessageTo(it->Receiver, WM_HOTKEY, WPARAM(it.key()), 0);
+                return;
+            }
+        }
+    }
+    if (!down && fSwallowed.contains(k)) {
+        fSwallowed.remove(k);
+        setKey(k, false);
+        postToHook(WM_HOOKKEYUP, k, 0);
+        return;
+    }
+    if (!down) {
+        setKey(k, false);
+        postToHook(WM_HOOKKEYUP, k, 0);
+        return;
+    }
+
+    setKey(k, true);
+    const bool hook = fHookId != 0;
+    const bool ctrl = keyDown(vk::Control), alt = keyDown(vk::Menu);
+    const bool shift = keyDown(vk::Shift);
+    if (hook && fBlockEnabled && fBlockedWords.contains(hotkeyWord(k))) {
+        fSwallowed.insert(k);
+        postToHook(WM_HOOKKEYDOWN, k, 0);
+        return;
+    }
+    // The character the key types (as the hook translates it).
+    char16_t ch = 0;
+    if (ctrl && !alt) {
+        if (k >= 'A' && k <= 'Z')
+            ch = char16_t(k - 'A' + 1);
+        else if (k == vk::Back)
+            ch = 127;
+        else if (k == vk::Return)
+            ch = 10;
+    } else if (!alt) {
+        ch = UsLayoutCharForKey(k, shift, fCapsLock);
+    }
+    if (hook && fBlockEnter && fSwallowsEnter && (k == vk::Return || k == vk::Tab) && !ctrl && !alt) {
+        fSwallowed.insert(k);
+        postToHook(WM_HOOKCHAR, ch, LPARAM(k) | extBits);
+        return;
+    }
+    postToHook(WM_HOOKKEYDOWN, k, 0);
+    applyToWindow(k, ch);
+    if (ch != 0)
+        postToHook(WM_HOOKCHAR, ch, LPARAM(k) | extBits);
+}
+
+void TSimDesktop::insertText(TSimWindow& w, const QString& text)
+{
+    if (w.SelLength > 0) {
+        w.Text.remove(w.SelStart, w.SelLength);
+        w.Caret = w.SelStart;
+        w.SelLength = 0;
+    }
+    w.Caret = qBound(0, w.Caret, int(w.Text.size()));
+    w.Text.insert(w.Caret, text);
+    w.Caret += int(text.size());
+}
+
+void TSimDesktop::applyToWindow(std::uint16_t k, char16_t ch)
+{
+    auto it = fWindowMap.find(fForeground);
+    if (it == fWindowMap.end())
+        return;
+    TSimWindow& w = it->second;
+    const int len = int(w.Text.size());
+    w.Caret = qBound(0, w.Caret, len);
+    if (k == 0) {
+        insertText(w, QString(QChar(ch)));
+        return;
+    }
+    const bool ctrl = keyDown(vk::Control), alt = keyDown(vk::Menu);
+    if (alt)
+        return;
+    if (ctrl) {
+        if (k == 'V' && w.Spec.FetchesClipboard) {
+            ++fFetchCount;
+            if (fClipData && fClipData->hasText())
+                insertText(w, fClipData->text());
+        }
+        return;
+    }
+    switch (k) {
+    case vk::Back:
+        if (w.SelLength > 0) {
+            insertText(w, QString());
+        } else if (w.Caret > 0) {
+            int n = 1;
+            if (w.Caret > 1 && w.Text[w.Caret - 1].isLowSurrogate() && w.Text[w.Caret - 2].isHighSurrogate())
+                n = 2;
+            w.Text.remove(w.Caret - n, n);
+            w.Caret -= n;
+        }
+        return;
+    case vk::Delete:
+        if (w.SelLength > 0)
+            insertText(w, QString());
+        else if (w.Caret < len)
+            w.Text.remove(w.Caret, 1);
+        return;
+    case vk::Left: w.Caret = qMax(0, w.Caret - 1); return;
+    case vk::Right: w.Caret = qMin(len, w.Caret + 1); return;
+    case vk::Home: w.Caret = 0; return;
+    case vk::End: w.Caret = len; return;
+    case vk::Return: insertText(w, QStringLiteral("\n")); return;
+    case vk::Tab: insertText(w, QStringLiteral("\t")); return;
+    default: break;
+    }
+    if (ch == 0)
+        ch = UsLayoutCharForKey(k, keyDown(vk::Shift), fCapsLock);
+    if (ch >= 32)
+        insertText(w, QString(QChar(ch)));
+}
+
+void TSimDesktop::mouseEvent(std::uint32_t flags, int dx, int dy)
+{
+    if (flags & mfMove)
+        fCursor = (flags & mfAbsolute) ? QPoint(dx, dy) : fCursor + QPoint(dx, dy);
+    std::uint16_t button = 0;
+    bool down = false;
+    if (flags & (mfLeftDown | mfLeftUp))
+        button = 1, down = flags & mfLeftDown;
+    else if (flags & (mfRightDown | mfRightUp))
+        button = 2, down = flags & mfRightDown;
+    else if (flags & (mfMiddleDown | mfMiddleUp))
+        button = 4, down = flags & mfMiddleDown;
+    if (button == 0)
+        return;
+    if (down) {
+        if (HWND h = fWindows->WindowFromPoint(fCursor)) {
+            Activate(h);
+            TSimWindow& w = fWindowMap.at(h);
+            w.Caret = int(w.Text.size());
+            w.SelLength = 0;
+        }
+    }
+    postToHook(WM_HOOKMOUSEPOS, WPARAM(fCursor.x()), fCursor.y());
+    static const unsigned downMsg[] = {0, WM_LBUTTONDOWN, WM_RBUTTONDOWN, 0, WM_MBUTTONDOWN};
+    static const unsigned upMsg[] = {0, WM_LBUTTONUP, WM_RBUTTONUP, 0, WM_MBUTTONUP};
+    postToHook(WM_HOOKCLICK, button, down ? downMsg[button] : upMsg[button]);
+}
+
+void TSimDesktop::hookThreadMessage(unsigned msg, WPARAM w, LPARAM l)
+{
+    fHookMessages.push_back({msg, w, l});
+    switch (msg) {
+    case WM_QUIT:
+        fHookId = 0;
+        fHookReceiver = nullptr;
+        fBlockEnabled = false;
+        fBlockedWords.clear();
+        break;
+    case WM_BLOCK: fBlockEnabled = w != 0; break;
+    case WM_BLOCKKEY:
+        if (l)
+            fBlockedWords.insert(std::uint16_t(w));
+        else
+            fBlockedWords.remove(std::uint16_t(w));
+        break;
+    case WM_BLOCKKEYBORD:
+        // Typing cannot be held back on this desktop either; the state is acknowledged.
+        fHoldTyping = w != 0;
+        postToHook(WM_HOOKBLOCKACK, w ? 1 : 0, 0);
+        break;
+    case WM_BLOCKENTER: fBlockEnter = w != 0; break;
+    case WM_IGNORECAPS: fIgnoreCaps = w != 0; break;
+    case WM_HOOKPING: postToHook(WM_HOOKPING, 1, 1); break;
+    default: break;
+    }
+}
+
+QList<std::uint16_t> TSimDesktop::BlockedWords() const
+{
+    QList<std::uint16_t> words(fBlockedWords.cbegin(), fBlockedWords.cend());
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+bool TSimDesktop::IsHotkeyRegistered(int id) const
+{
+    return fSystemHotkeys.contains(id);
+}
+
+void TSimDesktop::ReserveHotkey(std::uint32_t modifiers, std::uint16_t vk)
+{
+    fReservedHotkeys.insert((modifiers << 16) | vk);
+}
+
+// ---- The user's hands ------------------------------------------------------------------------
+
+void TSimDesktop::KeyDown(std::uint16_t k)
+{
+    keyEvent(k, true, 0, false, k == vk::RControl || k == vk::RMenu);
+}
+
+void TSimDesktop::KeyUp(std::uint16_t k)
+{
+    keyEvent(k, false, 0, false, k == vk::RControl || k == vk::RMenu);
+}
+
+void TSimDesktop::Type(const QString& text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i].unicode();
+        std::uint16_t key = 0;
+        bool shift = false;
+        if (ch == u'\n' || ch == u'\r')
+            key = vk::Return;
+        else if (int s = UsLayoutKeyForChar(ch); s != -1)
+            key = std::uint16_t(s & 0xFF), shift = (s & 0x100) != 0;
+        if (key == 0) {
+            keyEvent(0, true, ch, false, false);
+            continue;
+        }
+        const bool shiftHeld = keyDown(vk::Shift);
+        // Caps Lock turns letters round; the hands hold Shift to type what is asked.
+        if (key >= 'A' && key <= 'Z' && fCapsLock)
+            shift = !shift;
+        if (shift && !shiftHeld)
+            KeyDown(vk::LShift);
+        KeyDown(key);
+        KeyUp(key);
+        if (shift && !shiftHeld)
+            KeyUp(vk::LShift);
+    }
+}
+
+namespace {
+
+std::uint16_t KeyOfName(const QString& name)
+{
+    const QString n = name.trimmed().toLower();
+    static const QHash<QString, std::uint16_t> names = {
+        {"backspace", vk::Back}, {"bksp", vk::Back}, {"tab", vk::Tab}, {"enter", vk::Return},
+        {"return", vk::Return}, {"esc", vk::Escape}, {"escape", vk::Escape}, {"space", vk::Space},
+        {"pgup", vk::Prior}, {"pgdn", vk::Next}, {"end", vk::End}, {"home", vk::Home}, {"left", vk::Left},
+        {"up", vk::Up}, {"right", vk::Right}, {"down", vk::Down}, {"ins", vk::Insert}, {"insert", vk::Insert},
+        {"del", vk::Delete}, {"delete", vk::Delete}, {"capslock", vk::Capital}, {"apps", vk::Apps},
+    };
+    if (auto it = names.find(n); it != names.end())
+        return *it;
+    if (n.size() == 1) {
+        const char16_t c = n[0].toUpper().unicode();
+        if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+            return c;
+        const int s = UsLayoutKeyForChar(n[0].unicode());
+        return s == -1 ? 0 : std::uint16_t(s & 0xFF);
+    }
+    if (n.startsWith(QLatin1String("num")) && n.size() == 4 && n[3].isDigit())
+        return std::uint16_t(vk::Numpad0 + n[3].digitValue());
+    if (n.startsWith(QLatin1Char('f'))) {
+        bool ok = false;
+        const int f = n.mid(1).toInt(&ok);
+        if (ok && f >= 1 && f <= 24)
+            return std::uint16_t(vk::F1 + f - 1);
+    }
+    return 0;
+}
+
+} // namespace
+
+bool TSimDesktop::Press(const QString& combination)
+{
+    const QStringList parts = combination.split(QLatin1Char('+'));
+    std::vector<std::uint16_t> mods;
+    std::uint16_t key = 0;
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString p = parts[i].trimmed().toLower();
+        if (p.isEmpty() && i + 1 == parts.size() && i > 0) {
+            key = vk::OemPlus; // "Ctrl++"
+            break;
+        }
+        if (i + 1 < parts.size()) {
+            if (p == QLatin1String("shift"))
+                mods.push_back(vk::LShift);
+            else if (p == QLatin1String("ctrl") || p == QLatin1String("control"))
+                mods.push_back(vk::LControl);
+            else if (p == QLatin1String("alt"))
+                mods.push_back(vk::LMenu);
+            else if (p == QLatin1String("win"))
+                mods.push_back(vk::LWin);
+            else
+                return false;
+        } else {
+            key = KeyOfName(p);
+        }
+    }
+    if (key == 0)
+        return false;
+    for (std::uint16_t m : mods)
+        KeyDown(m);
+    KeyDown(key);
+    KeyUp(key);
+    for (auto it = mods.rbegin(); it != mods.rend(); ++it)
+        KeyUp(*it);
+    return true;
+}
+
+void TSimDesktop::Click(QPoint pt, std::uint16_t button)
+{
+    const std::uint32_t down = button == 2 ? mfRightDown : button == 4 ? mfMiddleDown : mfLeftDown;
+    const std::uint32_t up = button == 2 ? mfRightUp : button == 4 ? mfMiddleUp : mfLeftUp;
+    mouseEvent(mfMove | mfAbsolute, pt.x(), pt.y());
+    mouseEvent(down, 0, 0);
+    mouseEvent(up, 0, 0);
+}
+
+void TSimDesktop::SetClipboardText(const QString& text)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setText(text);
+    fClipData = std::move(data);
+    fFetchCount = 0;
+    fClipboard->notify();
+}
+
+// ---- Clock ----------------------------------------------------------------------------------
+
+void TSimDesktop::After(qint64 ms, std::function<void()> action)
+{
+    fDue.emplace(fNow + qMax<qint64>(0, ms), std::move(action));
+}
+
+void TSimDesktop::Advance(qint64 ms)
+{
+    const qint64 target = fNow + ms;
+    while (!fDue.empty() && fDue.begin()->first <= target) {
+        auto node = fDue.extract(fDue.begin());
+        fNow = qMax(fNow, node.key());
+        node.mapped()();
+    }
+    fNow = target;
+}

@@ -1,0 +1,215 @@
+#pragma once
+// The simulated desktop: top-level windows with a title, a program and one text field
+// (caret and selection), a keyboard with the US layout, a clipboard, system hotkeys,
+// a hook that reports input as the hook protocol's messages and obeys its thread
+// messages, and a virtual clock. Tests (and the program started on it) drive it as
+// the user's hands: type text, press key combinations, click, switch windows.
+//
+// Everything runs on the thread that made it; the hook's reports are posted to the
+// main window and arrive when that thread processes its events. Injected input is
+// recorded in the order sent and acts on the focused window as real keys would.
+
+#include "platform/Desktop.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <deque>
+#include <map>
+
+struct TSimWindowSpec {
+    QString Title;
+    QString Program = QStringLiteral("editor");
+    qint64 ProcessId = 0;   // 0: one number per program
+    bool OwnProcess = false; // a window of the program itself
+    TWindowKind Kind = TWindowKind::Normal;
+    QRect Geometry = QRect(0, 0, 400, 300);
+    bool Visible = true;
+    bool Enabled = true;
+    bool FetchesClipboard = true; // Ctrl+V fetches and inserts the clipboard's text
+    bool Activate = true;         // becomes the foreground window
+};
+
+struct TSimWindow {
+    HWND Handle = 0;
+    TSimWindowSpec Spec;
+    QString Text; // the text field
+    int Caret = 0;
+    int SelStart = 0, SelLength = 0;
+    bool Minimized = false;
+    std::uint32_t Layout = 0x04090409;
+};
+
+// A thread message the hook received.
+struct TSimHookMessage {
+    unsigned Msg;
+    WPARAM WParam;
+    LPARAM LParam;
+    bool operator==(const TSimHookMessage&) const = default;
+};
+
+class TSimDesktop : public IDesktop {
+public:
+    TSimDesktop();
+    ~TSimDesktop() override;
+
+    // Installs this desktop as Desktop() for its life time (and uninstalls it).
+    void Install();
+
+    // ---- IDesktop ----------------------------------------------------------------------
+    QString Name() const override { return QStringLiteral("simulated"); }
+    QString SelfCheck() const override { return fSelfCheckError; }
+    IKeyboardHook& Hook() override;
+    IInputInjector& Input() override;
+    IKeyboard& Keyboard() override;
+    ISystemHotkeys& Hotkeys() override;
+    IWindowSystem& Windows() override;
+    IClipboardService& Clipboard() override;
+    IClock& Clock() override;
+
+    // ---- Windows ------------------------------------------------------------------------
+    HWND CreateWindow(const TSimWindowSpec& spec);
+    HWND CreateWindow(const QString& title, const QString& program = QStringLiteral("editor"));
+    void CloseWindow(HWND wnd);
+    TSimWindow* Window(HWND wnd);
+    QString WindowText(HWND wnd) const;
+    int Caret(HWND wnd) const;
+    void SetWindowText(HWND wnd, const QString& text); // caret at the end
+    HWND Foreground() const { return fForeground; }
+
+    // ---- The user's hands ------------------------------------------------------------------
+    // Brings a window to the front as the user would (click on its frame, Alt+Tab).
+    void Activate(HWND wnd);
+    // Types text into the foreground window, one key press per character (Shift as the
+    // layout needs; "\n" and "\r" press Enter, "\t" Tab, "\b" Backspace; characters
+    // without a key arrive as composed characters).
+    void Type(const QString& text);
+    // Presses and releases a combination such as "Ctrl+Alt+P", "Shift+Up", "Esc",
+    // "Backspace", "Enter", "F5", "Num5"; false for an unknown name.
+    bool Press(const QString& combination);
+    void KeyDown(std::uint16_t vk);
+    void KeyUp(std::uint16_t vk);
+    // Clicks at a desktop point (1 left, 2 right, 4 middle): the window there comes to
+    // the front and its caret goes to the end of its text.
+    void Click(QPoint pt, std::uint16_t button = 1);
+    // Another program puts text on the clipboard.
+    void SetClipboardText(const QString& text);
+
+    // ---- The virtual clock -------------------------------------------------------------
+    qint64 Now() const { return fNow; }
+    // Runs action when the clock reaches Now() + ms (inside a pause of the program).
+    void After(qint64 ms, std::function<void()> action);
+    // Lets virtual time pass: runs the actions that fall due.
+    void Advance(qint64 ms);
+
+    // ---- What happened -------------------------------------------------------------------
+    const std::vector<TInputEvent>& Injected() const { return fInjected; }
+    void ClearInjected() { fInjected.clear(); }
+    const std::vector<TSimHookMessage>& HookMessages() const { return fHookMessages; }
+    void ClearHookMessages() { fHookMessages.clear(); }
+    bool HookRunning() const { return fHookId != 0; }
+    std::uint32_t HookId() const { return fHookId; }
+    bool HookBlockEnabled() const { return fBlockEnabled; }
+    bool IsWordBlocked(std::uint16_t word) const { return fBlockedWords.contains(word); }
+    QList<std::uint16_t> BlockedWords() const;
+    bool HoldingTyping() const { return fHoldTyping; }
+    bool BlockingEnter() const { return fBlockEnter; }
+    bool IgnoringCaps() const { return fIgnoreCaps; }
+    int ClipboardFetches() const { return fFetchCount; }
+    bool IsHotkeyRegistered(int id) const;
+
+    // ---- Faults to simulate -------------------------------------------------------------
+    void SetHookStartFails(bool fails) { fHookStartFails = fails; }
+    void SetSelfCheckError(const QString& error) { fSelfCheckError = error; }
+    void SetClipboardRefuses(bool refuses) { fClipboardRefuses = refuses; }
+    // A combination that another program holds: registering it fails.
+    void ReserveHotkey(std::uint32_t modifiers, std::uint16_t vk);
+    void SetSwallowsEnter(bool value) { fSwallowsEnter = value; }
+
+private:
+    class THook;
+    class TInjector;
+    class TKeyboard;
+    class THotkeys;
+    class TWindows;
+    class TClipboard;
+    class TClock;
+    friend class THook;
+    friend class TInjector;
+    friend class TKeyboard;
+    friend class THotkeys;
+    friend class TWindows;
+    friend class TClipboard;
+    friend class TClock;
+
+    // One key event reaching the desktop; Injected when it carries the marker.
+    void keyEvent(std::uint16_t vk, bool down, char16_t unicode, bool injected, bool extended);
+    void mouseEvent(std::uint32_t flags, int dx, int dy);
+    void postToHook(unsigned msg, WPARAM w, LPARAM l);
+    void applyToWindow(std::uint16_t vk, char16_t ch);
+    void insertText(TSimWindow& w, const QString& text);
+    void setKey(std::uint16_t vk, bool down);
+    bool keyDown(std::uint16_t vk) const;
+    std::uint8_t hookFlags() const;
+    std::uint16_t hotkeyWord(std::uint16_t vk) const;
+    void bringToFront(HWND wnd);
+    void hookThreadMessage(unsigned msg, WPARAM w, LPARAM l);
+
+    std::unique_ptr<THook> fHook;
+    std::unique_ptr<TInjector> fInjector;
+    std::unique_ptr<TKeyboard> fKeyboard;
+    std::unique_ptr<THotkeys> fHotkeys;
+    std::unique_ptr<TWindows> fWindows;
+    std::unique_ptr<TClipboard> fClipboard;
+    std::unique_ptr<TClock> fClock;
+
+    // Windows, the top of the stacking order first.
+    std::map<HWND, TSimWindow> fWindowMap;
+    QList<HWND> fZOrder;
+    HWND fForeground = 0;
+    HWND fNextHandle = 0x1000;
+    QHash<QString, qint64> fPids;
+    QPoint fCursor;
+    QObject* fForegroundObserver = nullptr;
+
+    // Keyboard.
+    QSet<std::uint16_t> fDown;
+    bool fCapsLock = false;
+
+    // Hook.
+    QObject* fHookReceiver = nullptr;
+    std::uint32_t fHookId = 0;
+    std::uint32_t fLastHookId = 0;
+    bool fHookStartFails = false;
+    bool fBlockEnabled = false;
+    QSet<std::uint16_t> fBlockedWords;
+    QSet<std::uint16_t> fSwallowed; // keys whose down was swallowed: their up is too
+    bool fBlockEnter = false;
+    bool fIgnoreCaps = false;
+    bool fHoldTyping = false;
+    bool fSwallowsEnter = true;
+    std::vector<TSimHookMessage> fHookMessages;
+
+    // System hotkeys: id -> (receiver, modifiers, key).
+    struct THotkey {
+        QObject* Receiver;
+        std::uint32_t Modifiers;
+        std::uint16_t Vk;
+    };
+    QMap<int, THotkey> fSystemHotkeys;
+    QSet<quint32> fReservedHotkeys;
+
+    // Clipboard.
+    std::unique_ptr<QMimeData> fClipData;
+    int fFetchCount = 0;
+    bool fClipboardRefuses = false;
+    std::function<void()> fClipChanged;
+
+    // Clock.
+    qint64 fNow = 0;
+    std::multimap<qint64, std::function<void()>> fDue;
+
+    std::vector<TInputEvent> fInjected;
+    QString fSelfCheckError;
+    bool fInstalled = false;
+};
