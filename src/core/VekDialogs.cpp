@@ -2,6 +2,7 @@
 
 #include "core/FTLanguage.h"
 #include "core/Logger.h"
+#include "core/StrParseU.h"
 
 #include <QSet>
 #include <atomic>
@@ -193,6 +194,13 @@ const TVekMsgRow* RowOrLog(int row, const char* caller)
     return r;
 }
 
+// A file name shortened in its middle at a folder separator, keeping at least 8
+// leading and 6 trailing characters.
+QString ShortDisplayName(const QString& fileName, int maxLen)
+{
+    return ShortenTextMiddle(fileName, maxLen, 8, 6, u"/\\");
+}
+
 int CheckedDefButton(int defButton)
 {
     if (defButton == 0)
@@ -346,45 +354,62 @@ QString SafeFormat(const QString& format, const QStringList& args)
 
 QString ShortenPathDisplay(const QString& path, int limit)
 {
-    QString s = path;
-    bool dotsUp = false;
-    while (s.startsWith(QLatin1String("..\\"))) {
-        s.remove(0, 3);
-        dotsUp = true;
-    }
-    if (dotsUp)
-        s.prepend(QLatin1String("...\\"));
+    // Both separators count, so that paths of this desktop shorten as well.
+    auto isSep = [](QChar c) { return c == u'\\' || c == u'/'; };
+    auto lastSep = [&](const QString& t, qsizetype from) {
+        for (qsizetype i = from; i >= 0; --i)
+            if (isSep(t.at(i)))
+                return i;
+        return qsizetype(-1);
+    };
+    auto nextSep = [&](const QString& t, qsizetype from) {
+        for (qsizetype i = from; i < t.size(); ++i)
+            if (isSep(t.at(i)))
+                return i;
+        return qsizetype(-1);
+    };
 
-    // Room is kept for the "...\" that stands for the folders cut out.
+    QString s = path;
+    QChar upSep;
+    while (s.size() >= 3 && s.startsWith(QLatin1String("..")) && isSep(s.at(2))) {
+        upSep = s.at(2);
+        s.remove(0, 3);
+    }
+    if (!upSep.isNull())
+        s.prepend(QLatin1String("...") + upSep);
+
+    // Room is kept for the "..." and separator that stand for the folders cut out.
     const int target = limit < 5 ? 2 : limit - 4;
-    qsizetype cutAt = -1; // index of the backslash after which folders were cut
+    qsizetype insertAt = -1; // where the folders were cut out
+    QChar sep;
     while (s.size() > target) {
         qsizetype mid = s.size() / 2 - 1; // 0-based middle character
         if (mid < 0)
             break;
-        if (s.at(mid) == u'\\') {
+        if (isSep(s.at(mid))) {
             if (mid == 0)
                 return s;
             --mid;
         }
-        const qsizetype b = s.lastIndexOf(u'\\', mid);
-        const qsizetype e = s.indexOf(u'\\', mid);
+        const qsizetype b = lastSep(s, mid);
+        const qsizetype e = nextSep(s, mid);
         if (b == e)
             break;
         if (e < 0) {
             if (b == 0) {
-                const qsizetype slash = path.lastIndexOf(u'\\');
-                return slash < 0 ? QString() : path.left(slash + 1);
+                const qsizetype last = lastSep(path, path.size() - 1);
+                return last < 0 ? QString() : path.left(last + 1);
             }
             s.remove(0, b);
-            cutAt = -1;
+            insertAt = -1;
             break;
         }
+        sep = s.at(e);
         s.remove(b + 1, e - b);
-        cutAt = b;
+        insertAt = b + 1;
     }
-    if (cutAt >= 0)
-        s.insert(cutAt + 1, QLatin1String("...\\"));
+    if (insertAt >= 0)
+        s.insert(insertAt, QLatin1String("...") + sep);
     return s;
 }
 
@@ -438,7 +463,7 @@ TPassDlgResult ShowPassDlg(const QString& format, const QString& fileName, bool 
     TModalDialogGuard modal;
     TVekDialogBackend::PassDlg req;
     const QString fmt = format.isEmpty() ? DlgCaption(1911) : format;
-    req.Label = SafeFormat(fmt, {ShortenPathDisplay(fileName, 32)});
+    req.Label = SafeFormat(fmt, {ShortDisplayName(fileName, 32)});
     req.Warn = warn;
     req.Offer = offer;
     TPassDlgResult res = VekDialogBackend().ShowPassDlg(req);
@@ -472,7 +497,7 @@ QString ShowInputExDlg(const QString& caption, const QString& prompt, const QStr
 int ShowFailedSaveDlg(const QString& fileName)
 {
     TModalDialogGuard modal;
-    const QString message = SafeFormat(DlgCaption(2230), {ShortenPathDisplay(fileName, 60)});
+    const QString message = SafeFormat(DlgCaption(2230), {ShortDisplayName(fileName, 60)});
     const int answer = VekDialogBackend().ShowFailedSaveDlg(message, fileName);
     return (answer == 0 || answer == 1) ? answer : -1;
 }

@@ -8,6 +8,12 @@
 
 #include <QDir>
 #include <functional>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -382,6 +388,8 @@ TEST(ShortenPathDisplay, CutsWholeFoldersFromTheMiddle)
         {"C:\\a\\bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.phr", 20,
          "\\bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.phr"},
         {"nobackslashatallbutverylongindeedyes", 10, "nobackslashatallbutverylongindeedyes"},
+        {"/home/someone/Documents/Quillet/team/phrases.phr", 32, "/home/someone/.../phrases.phr"},
+        {"../../x/file.phr", 60, ".../x/file.phr"},
         {"", 10, ""},
     };
     for (const Case& c : cases) {
@@ -392,12 +400,14 @@ TEST(ShortenPathDisplay, CutsWholeFoldersFromTheMiddle)
 
 TEST(ShortenPathDisplay, StaysWithinTheLimitWhenFoldersCanBeCut)
 {
-    const QString path = QStringLiteral("D:\\one\\two\\three\\four\\five\\six\\seven\\eight\\nine\\ten\\f.txt");
-    for (int limit : {16, 24, 32, 40, 60}) {
-        const QString got = ShortenPathDisplay(path, limit);
-        EXPECT_LE(got.size(), limit) << got.toStdString();
-        EXPECT_TRUE(got.endsWith(QStringLiteral("\\f.txt"))) << got.toStdString();
-        EXPECT_TRUE(got.contains(QStringLiteral("...\\"))) << got.toStdString();
+    for (const QString& sep : {QStringLiteral("\\"), QStringLiteral("/")}) {
+        const QString path = QStringLiteral("D:\\one\\two\\three\\four\\five\\six\\seven\\eight\\nine\\ten\\f.txt").replace(u'\\', sep);
+        for (int limit : {16, 24, 32, 40, 60}) {
+            const QString got = ShortenPathDisplay(path, limit);
+            EXPECT_LE(got.size(), limit) << got.toStdString();
+            EXPECT_TRUE(got.endsWith(sep + QStringLiteral("f.txt"))) << got.toStdString();
+            EXPECT_TRUE(got.contains(QStringLiteral("...") + sep)) << got.toStdString();
+        }
     }
 }
 
