@@ -65,8 +65,9 @@ TEST(SysInfo, ProcessesFromTheProcFileSystem)
     auto mkproc = [&](const char* pid, const char* exe, const char* comm) {
         const QString d = proc.filePath(QString::fromLatin1(pid));
         ASSERT_TRUE(QDir().mkpath(d));
-        if (exe)
+        if (exe) {
             ASSERT_TRUE(QFile::link(QString::fromLatin1(exe), d + QStringLiteral("/exe")));
+        }
         if (comm) {
             QFile f(d + QStringLiteral("/comm"));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
