@@ -113,10 +113,7 @@ TFolderSet ResolveFolderSet(const TFolderSources& src, TPortableMode mode)
         break;
     case TPortableMode::PortableApps: {
         // The program lies in <root>/App/Quillet/: the data go to <root>/Data/.
-        QDir root(f.ProgramFolder);
-        root.cdUp();
-        root.cdUp();
-        f.DataFolder = WithSlash(root.absolutePath() + QStringLiteral("/Data"));
+        f.DataFolder = WithSlash(QDir::cleanPath(f.ProgramFolder + QStringLiteral("../../Data")));
         f.DesktopFolder = f.DataFolder;
         const QString volume = src.ProgramVolumeRoot.isEmpty() ? QStringLiteral("/") : src.ProgramVolumeRoot;
         f.DocumentsFolder = WithSlash(volume + QStringLiteral("/Documents/Quillet"));
