@@ -20,7 +20,15 @@ TCustomVekFolder::TCustomVekFolder(TVekDataType DataType, TVekMainFile* pMain, T
                                    TCustomVekFolder* pData, const QString& nDesc, const QString& nOwner)
     : TVekData(DataType, pMain, pFile, pData, nDesc), fPermissions(std::make_unique<TVekPermissions>(nOwner))
 {
-    fLevel = pData ? pData->fLevel + 1 : 0;
+    fLevel = ParentLevel();
+}
+
+// A phrase file is the top of its tree (level 0); its top-level folders have level 1.
+int TCustomVekFolder::ParentLevel() const
+{
+    const bool isFile = fDataType == VekDataTypes::MainFile || fDataType == VekDataTypes::PhraseFile ||
+                        fDataType == VekDataTypes::ExtendedFile;
+    return fParentData && !isFile ? fParentData->fLevel + 1 : 0;
 }
 
 TCustomVekFolder::~TCustomVekFolder()
@@ -788,7 +796,7 @@ TCustomVekData* TCustomVekFolder::FindAnyPhrase()
 
 void TCustomVekFolder::UpdateLevels()
 {
-    const int level = fParentData ? fParentData->fLevel + 1 : 0;
+    const int level = ParentLevel();
     if (level == fLevel)
         return;
     fLevel = level;

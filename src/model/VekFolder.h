@@ -183,6 +183,7 @@ protected:
     void LinkChildCounts(TCustomVekData* Data);
     void UnlinkChild(TCustomVekData* Data);
     void UpdateLevels();
+    int ParentLevel() const;
     // Reads a folder option element; True when it was one.
     bool ReadFolderTag(const QString& TagName, const QString& TagText);
     // Creates the child the reader met and answers it (nullptr when none).
