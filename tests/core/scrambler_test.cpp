@@ -84,6 +84,8 @@ TEST(Scrambler, EmptyTextOrKeyGivesEmpty)
     EXPECT_EQ(UnscrambleStr(QStringLiteral("abc"), QString()), QString());
     EXPECT_EQ(UnscrambleBase64First(QString(), ScramblerKey), QString());
     EXPECT_EQ(UnscrambleXorFirst(QString(), ScramblerKey), QString());
+    EXPECT_EQ(UnscrambleXorFirst(QStringLiteral("abc"), QString()), QString());
+    EXPECT_EQ(UnscrambleBase64First(QStringLiteral("YWJj"), QString()), QString());
 }
 
 TEST(Scrambler, DamagedValuesRaiseAConversionError)
