@@ -1,5 +1,7 @@
 #include "input/MainWnd.h"
 
+#include "core/Logger.h"
+
 #include <QDebug>
 #include <exception>
 
@@ -43,9 +45,13 @@ void TvekMWnd4::Dispatch(TMessage& m)
 
 void TvekMWnd4::DoLog(const QString& S, int MsgType, bool AddTimeStamp)
 {
-    Q_UNUSED(AddTimeStamp);
     if (LogTap)
         LogTap(S, MsgType);
+    if (!Settings.doDebug || Logger().FileName().isEmpty())
+        return;
+    if (MsgType == lmExceptions)
+        ++ExceptCount;
+    Logger().Add(S, AddTimeStamp, MsgType);
 }
 
 bool TvekMWnd4::event(QEvent* e)

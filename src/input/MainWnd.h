@@ -70,6 +70,7 @@ public:
     // when one is installed (the log viewer, tests).
     void DoLog(const QString& S, int MsgType = 0, bool AddTimeStamp = false);
     std::function<void(const QString& S, int MsgType)> LogTap;
+    int ExceptCount = 0; // exceptions logged (message type 8)
 
     // ==== Input capture and phrase insertion (src/input: MainWndInput.cpp, ...) ======
     TInputState Input;

@@ -7,6 +7,7 @@
 #include "input/MainWnd.h"
 #include "platform/VirtualKeys.h"
 
+#include "core/Logger.h"
 #include "core/VekDialogs.h"
 
 #include <QCoreApplication>
@@ -20,11 +21,6 @@ QString Hex8(HWND wnd)
 }
 
 constexpr int kBlockAckWaitMs = 1000;
-
-// Log categories of the debug log.
-constexpr int lmInputKeys = 3;
-constexpr int lmInputExceptions = 8;
-constexpr int lmInputWindows = 10;
 
 } // namespace
 
@@ -86,7 +82,7 @@ void TvekMWnd4::StartHook()
     Input.CharMsgCount = 0;
     const std::uint32_t id = Desktop().Hook().Start(this);
     if (id == 0) {
-        DoLog(QStringLiteral("Unable to set keyboard hook: ") + Desktop().Hook().LastError(), lmInputExceptions);
+        DoLog(QStringLiteral("Unable to set keyboard hook: ") + Desktop().Hook().LastError(), lmExceptions);
         FatalHookError();
         return;
     }
@@ -194,7 +190,7 @@ void TvekMWnd4::OnHookLog(int Event, LPARAM Value)
     case 16: text = QStringLiteral("Modifier restored: %1").arg(qint64(Value)); break;
     default: return;
     }
-    DoLog(text, lmInputKeys);
+    DoLog(text, lmKeys);
 }
 
 void TvekMWnd4::OnHookModifier(std::uint16_t Key, unsigned HookFlags)
@@ -285,7 +281,7 @@ void TvekMWnd4::ProcChar(char16_t Ch, std::uint8_t Key, std::uint8_t Extended)
         ProcCharInner(Ch, Key, Extended);
     } catch (const std::exception& e) {
         DoLog(QStringLiteral("ProcChar -> ") + QString::fromUtf8(e.what()) + QStringLiteral("\r\nErrorCode: #30"),
-              lmInputExceptions);
+              lmExceptions);
         SendOnSwallowedKey(Ch, Extended == 1);
         throw;
     }
@@ -385,13 +381,13 @@ bool TvekMWnd4::ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDo
     if (Injected && !navigation)
         return false;
     if (IsChar)
-        DoLog(QStringLiteral("ProcKey -> Char: %1").arg(Key), lmInputKeys);
+        DoLog(QStringLiteral("ProcKey -> Char: %1").arg(Key), lmKeys);
     else
         DoLog(QStringLiteral("ProcKey -> %1Key%2: %3")
                   .arg(Injected ? QStringLiteral("Injected ") : QString(),
                        IsDown ? QStringLiteral("Down") : QStringLiteral("Up"))
                   .arg(Key),
-              lmInputKeys);
+              lmKeys);
     if (!IsDown && !IsChar)
         return true;
     if (Injected)
@@ -433,7 +429,7 @@ void TvekMWnd4::OnHookClick(std::uint16_t Button, unsigned MouseMsg)
             CloseCursorPopup();
         } catch (const std::exception& e) {
             DoLog(QStringLiteral("OnMouseHook: ") + QString::fromUtf8(e.what()) + QStringLiteral("\r\nErrorCode: #47"),
-                  lmInputExceptions);
+                  lmExceptions);
         }
         if (under != 0) {
             const HWND root = windows.RootWindow(under);
@@ -499,8 +495,8 @@ HWND TvekMWnd4::GetWndBeforePopup()
     if (Input.ReCheckWnd || Input.WndBeforePopup == 0 || !Desktop().Windows().IsWindow(Input.WndBeforePopup)) {
         const HWND found = FindTargetWindow(0);
         if (found != 0) {
-            DoLog(QStringLiteral("ReChecking window:"), lmInputWindows);
-            DoLog(QStringLiteral("Window found: (") + Hex8(found) + QLatin1Char(')'), lmInputWindows);
+            DoLog(QStringLiteral("ReChecking window:"), lmWindows);
+            DoLog(QStringLiteral("Window found: (") + Hex8(found) + QLatin1Char(')'), lmWindows);
             Input.WndBeforePopup = found;
             Input.ReCheckWnd = false;
         }
@@ -547,25 +543,25 @@ void TvekMWnd4::OnForegroundChanged(HWND Wnd)
             if (found != 0)
                 Input.WndBeforePopup = found;
         }
-        DoLog(QStringLiteral("Activated window ignored -> tray window"), lmInputWindows);
+        DoLog(QStringLiteral("Activated window ignored -> tray window"), lmWindows);
         return;
     }
     if (info.Kind == TWindowKind::BalloonTip) {
-        DoLog(QStringLiteral("Activated window is a balloon hint -> Ignore"), lmInputWindows);
+        DoLog(QStringLiteral("Activated window is a balloon hint -> Ignore"), lmWindows);
         return;
     }
     if (Input.MacroDialogLevel > 0) {
         Input.MacroDialogWnd = v;
-        DoLog(QStringLiteral("Window activated: ") + Hex8(v), lmInputWindows);
+        DoLog(QStringLiteral("Window activated: ") + Hex8(v), lmWindows);
         return;
     }
     if (v == Input.WndBeforePopup) {
-        DoLog(QStringLiteral("Same window activated: ") + Hex8(v), lmInputWindows);
+        DoLog(QStringLiteral("Same window activated: ") + Hex8(v), lmWindows);
         return;
     }
     Input.ReCheckWnd = v != windows.ForegroundWindow();
     Input.WndBeforePopup = v;
-    DoLog(QStringLiteral("Window activated: ") + Hex8(v), lmInputWindows);
+    DoLog(QStringLiteral("Window activated: ") + Hex8(v), lmWindows);
     if (Input.ReCheckWnd)
-        DoLog(QStringLiteral("Window could be wrong. ReCheck needed."), lmInputWindows);
+        DoLog(QStringLiteral("Window could be wrong. ReCheck needed."), lmWindows);
 }
