@@ -282,6 +282,23 @@ TEST(ConfigXml, ConfigurationFolderFromTheFolderSet)
     }
 }
 
+TEST(ConfigXml, HomeUnsetStillGivesAnAbsolutePath)
+{
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
+    qunsetenv("HOME");
+    qputenv("XDG_CONFIG_HOME", "");
+    const TFolderSet f = ResolveFolderSet(TFolderSources::FromProcess(), TPortableMode::Normal);
+    qputenv("HOME", home);
+    if (xdg.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", xdg);
+    const QString path = ConfigFilePath(f.DataFolder);
+    EXPECT_TRUE(QDir::isAbsolutePath(path)) << path.toStdString();
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/quillet/config.xml"))) << path.toStdString();
+}
+
 // ---- Placement ------------------------------------------------------------------------
 
 TEST(WindowPlacement, StartPositionOnOneAndTwoScreens)
