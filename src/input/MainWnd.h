@@ -17,10 +17,13 @@
 #include <QObject>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 
 class TCustomVekData;
 class TVekMainFile;
+class TMacroInterpreter;
+struct TSimRec;
 
 class TvekMWnd4 : public QObject {
     Q_OBJECT
@@ -112,6 +115,25 @@ public:
     bool PasteByClipboard(const QString& Text, std::uint8_t PasteFlag);
     bool PasteByClipboard(const TPasteData& Data);
     bool PasteKeyByKey(const QString& Text, std::uint8_t PasteFlag, bool ExtraInfo);
+
+    // ==== Macro language (src/macros: MainWndMacros.cpp) ===============================
+    // Expands the {#...} commands of Text and delivers the result: OutputMode 0 by
+    // clipboard paste, 1 key by key, 255 collected into Result. Never throws.
+    void ParseMacros(int Depth, const QString& Text, std::uint8_t OutputMode, TSimRec* Sim,
+                     const QString& ParentKeyword, bool UpperFirst, std::uint8_t PasteFlag,
+                     const QString& Suffix, const QString& Prefix, bool IsHTML, QString& Result);
+    // Pre-passes of formatted phrases: functions and simple phrase references only.
+    QString ExpandPlainTextMacros(const QString& Text);
+    QString ExpandRichTextMacros(const QString& RTF);
+    QByteArray ExpandHTMLTextMacros(const QByteArray& HTML);
+    // The interpreter of this window (made on first use).
+    TMacroInterpreter& Macros();
+    // The phrase being inserted (set by the phrase insertion, read by the commands
+    // "autotext", "prefix" and "postfix"); nullptr outside an insertion.
+    TCustomVekData* MacroExecItem = nullptr;
+
+private:
+    std::unique_ptr<TMacroInterpreter, void (*)(TMacroInterpreter*)> fMacros{nullptr, nullptr};
 
 protected:
     bool event(QEvent* e) override;

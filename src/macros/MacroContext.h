@@ -101,8 +101,13 @@ public:
     // ExecMacroCommand outside any expansion).
     TMacroFrame* Frame() { return fFrame; }
 
-    // MacroResult := result; answers true.
+    // MacroResult := result; answers true. The result is delivered as it stands.
     bool Succeed(const QString& result);
+    // As Succeed, for macro text that the program itself produced (a loop's repeated
+    // body, the paste and copy macros of the clipboard commands): the interpreter
+    // expands it in its turn. Never for text that came from outside (clipboard,
+    // files, environment, web replies, input and form answers).
+    bool SucceedMacro(const QString& macroText);
     // MacroResult := empty, MacroError := error; answers false.
     bool Fail(int error);
 
@@ -110,6 +115,9 @@ public:
     // ParentKeyword names the command whose text is expanded.
     QString ExpandNested(const QString& text, const QString& parentKeyword = {},
                          bool isHTML = false);
+    // Expands the text of a referenced phrase as a nested call collecting its
+    // output; counts against the budget of nested phrase insertions.
+    QString ExpandPhrase(const QString& text, bool isHTML = false);
     // Runs a whole insertion of text in an output mode of the paste side (phrase
     // references in the paste modes); counts against the insertion budget.
     void ExpandInsertion(const QString& text, std::uint8_t outputMode, std::uint8_t pasteFlag,

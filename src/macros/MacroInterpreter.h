@@ -17,9 +17,12 @@
 
 #include "macros/Macros.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <vector>
+
+constexpr int MacroUnsetPos = INT32_MIN;
 
 using TMacroStep =
     std::function<void(TMacroContext& ctx, const QString& keyword, const QString& arguments)>;
@@ -63,7 +66,7 @@ public:
     std::uint8_t ExpandFormMacros(QString& text);
     QString ExpandPlainTextMacros(const QString& text);
     QString ExpandRichTextMacros(const QString& rtf);
-    QString ExpandHTMLTextMacros(const QByteArray& html);
+    QByteArray ExpandHTMLTextMacros(const QByteArray& html);
 
     // The interpreter whose expansion is running on this thread (innermost), or
     // nullptr.
@@ -77,27 +80,41 @@ private:
     friend class TMacroContext;
     struct TCall;
 
-    void parse(const QString& text, TMacroFrame& frame, bool upperFirst, const QString& suffix,
+    void parseMacros(const QString& text, const TParseMacrosArgs& args, QString& result,
+                     bool insertion);
+    void parse(TCall& call, QString text, bool upperFirst, const QString& suffix,
                const QString& prefix);
-    void deliver(TMacroFrame& frame, const QString& text);
+    void deliver(TCall& call, const QString& text);
+    void outputLiteral(TCall& call, const QString& text);
+    QString nested(TCall* call, const QString& text, const QString& parentKeyword, bool isHTML,
+                   bool insertion);
     bool canceled();
     void cancel();
     void budgetExceeded(const QString& what);
-    bool chargeCommand();
     bool chargeOutput(std::int64_t characters);
     void pause(int milliseconds);
     void log(int type, const QString& text);
-    QString plainPass(const QString& text, bool recursive, int depth);
+    std::uint32_t keyDelay();
+    void setKeyDelay(std::uint32_t value);
+    const TFormModel* shownForm() const;
+    TMacroFrame* currentFrame();
+    std::uint8_t formPass(QString& text, TFormModel& form);
+    QString elementArguments(const QString& text, int depth);
+    QString plainPass(const QString& text, int depth);
     QString formatPass(const QString& text, bool html, int depth);
+    void runStep(TMacroContext& ctx, TVekMacroType kind, const QString& keyword,
+                 const QString& arguments);
 
     TMacroHost fHost;
     TvekMWnd4* fWindow;
-    std::vector<TMacroFrame*> fFrames; // calls on the stack, outermost first
-    int fInsertions = 0;               // nested insertions in the paste modes
-    bool fBudgetStop = false;          // the running expansion ran out of its budget
-    bool fOwnCanceled = false;         // paste-cancelled flag when the host has none
+    std::vector<TCall*> fCalls;   // calls on the stack, outermost first
+    int fInsertions = 0;          // nested phrase insertions running
+    std::int64_t fProduced = 0;   // characters produced by commands in this expansion
+    int fFormsShown = 0;          // calls on the stack that showed a form
+    bool fBudgetStop = false;     // the running expansion ran out of its budget
+    bool fOwnCanceled = false;    // paste-cancelled flag when the host has none
     std::uint32_t fOwnKeyDelay = 0;
-    QPoint fFormPos;
+    QPoint fFormPos{MacroUnsetPos, MacroUnsetPos};
 };
 
 // Fill-in form placement: the saved point when it lies on a desktop screen, else
@@ -106,7 +123,6 @@ struct TMacroDialogPos {
     QPoint TopLeft;
     bool SavedUsed = false;
 };
-constexpr int MacroUnsetPos = INT32_MIN;
 TMacroDialogPos GetMacroDialogPos(int width, int height, QPoint saved, QRect caret,
                                   const QList<QRect>& screens, const QList<QRect>& workAreas,
                                   int captionHeight, int frameHeight);

@@ -154,6 +154,9 @@ struct TMacroState {
     // Output and failure of the last command routine.
     QString MacroResult;
     int MacroError = 0;
+    // MacroResult is macro text of the program's own, to be expanded again
+    // (TMacroContext::SucceedMacro); otherwise it is delivered as it stands.
+    bool MacroResultIsMacro = false;
 
     // Answers given in this expansion, so that a prompt asked twice is asked once.
     QStringList InputPrompts;

@@ -1,0 +1,137 @@
+#include "macros/MacroOptions.h"
+
+namespace {
+
+bool isBlankOrControl(QChar c)
+{
+    return c.unicode() <= 32;
+}
+
+QString trimBlanks(QStringView s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && isBlankOrControl(s[b]))
+        ++b;
+    while (e > b && isBlankOrControl(s[e - 1]))
+        --e;
+    return s.mid(b, e - b).toString();
+}
+
+QString trimBlanksRight(QStringView s)
+{
+    qsizetype e = s.size();
+    while (e > 0 && isBlankOrControl(s[e - 1]))
+        --e;
+    return s.left(e).toString();
+}
+
+bool matchesAt(QStringView s, qsizetype pos, QStringView name)
+{
+    return pos + name.size() <= s.size() &&
+           s.mid(pos, name.size()).compare(name, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+TMacroOptions ScanMacroOptions(const QString& arguments, const QStringList& names)
+{
+    TMacroOptions r;
+    r.Values.resize(names.size());
+    r.Present.fill(false, names.size());
+    QString s = arguments;
+    for (qsizetype p = s.size() - 1; p >= 0; --p) {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString& n = names.at(i);
+            if (n.isEmpty() || !matchesAt(s, p, n))
+                continue;
+            const qsizetype from = p + n.size() + 1;
+            r.Values[i] = from < s.size() ? trimBlanks(QStringView(s).mid(from)) : QString();
+            r.Present[i] = true;
+            s.truncate(p);
+            break;
+        }
+    }
+    r.Positional = s;
+    return r;
+}
+
+QStringList ParseSetVarOptions(const QString& arguments)
+{
+    return ScanMacroOptions(arguments, {QStringLiteral("-var"), QStringLiteral("-value"),
+                                        QStringLiteral("-inc")})
+        .Values;
+}
+
+QStringList ParseSetPhraseOptions(const QString& arguments)
+{
+    return ScanMacroOptions(arguments,
+                            {QStringLiteral("-folder"), QStringLiteral("-description"),
+                             QStringLiteral("-content"), QStringLiteral("-autotext")})
+        .Values;
+}
+
+QStringList ParseInsertOptions(const QString& arguments)
+{
+    const TMacroOptions o =
+        ScanMacroOptions(arguments, {QStringLiteral(" -random"), QStringLiteral(" -inherit"),
+                                     QStringLiteral(" -html"), QStringLiteral(" -item")});
+    const QString one = QStringLiteral("1");
+    return {o.Positional, o.Has(0) ? one : QString(), o.Has(1) ? one : QString(),
+            o.Has(2) ? one : QString(), o.Value(3)};
+}
+
+TExplodeOptions ParseExplodeOptions(const QString& arguments)
+{
+    static const QString kDelim = QStringLiteral("-delim ");
+    static const QString kFolder = QStringLiteral("-folder ");
+    TExplodeOptions r;
+    QString s = arguments;
+    bool haveDelim = false;
+    bool haveFolder = false;
+    bool first = true;
+    QString delim;
+    for (qsizetype p = s.size() - 1; p >= 0 && !(haveDelim && haveFolder); --p) {
+        const bool isDelim = !haveDelim && matchesAt(s, p, kDelim);
+        const bool isFolder = !isDelim && !haveFolder && matchesAt(s, p, kFolder);
+        if (!isDelim && !isFolder)
+            continue;
+        QString value = s.mid(p + (isDelim ? kDelim.size() : kFolder.size()));
+        // A later option's value ends with the blank that stood before the one cut earlier.
+        if (!first && !value.isEmpty())
+            value.chop(1);
+        first = false;
+        if (isDelim) {
+            delim = value;
+            haveDelim = true;
+        } else {
+            r.Folder = trimBlanksRight(value);
+            haveFolder = true;
+        }
+        s.truncate(p);
+    }
+    if (!delim.isEmpty()) {
+        QStringList pieces;
+        QString piece;
+        for (QChar c : std::as_const(s)) {
+            if (delim.contains(c)) {
+                if (!piece.isEmpty())
+                    pieces.append(piece);
+                piece.clear();
+            } else {
+                piece.append(c);
+            }
+        }
+        if (!piece.isEmpty())
+            pieces.append(piece);
+        for (qsizetype i = pieces.size() - 1; i >= 0; --i)
+            r.Items.append(pieces.at(i));
+    }
+    return r;
+}
+
+bool IsUserInputMacro(const QString& keyword)
+{
+    return keyword.compare(QLatin1String("input"), Qt::CaseInsensitive) == 0 ||
+           keyword.compare(QLatin1String("calendar"), Qt::CaseInsensitive) == 0;
+}
