@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -655,8 +656,9 @@ TInputForm::TInputForm(QWidget* owner) : QDialog(owner)
     connect(InputMemo, &QPlainTextEdit::textChanged, this, &TInputForm::MemoChanged);
     InputMemo->installEventFilter(this);
     setMinimumSize(340, 160);
-    OnTopCheck->setChecked(true);
-    SetStayOnTop(true);
+    // The on-top state the last input window had.
+    OnTopCheck->setChecked(InputFormStayOnTop());
+    SetStayOnTop(InputFormStayOnTop());
     SetMode(true);
 }
 
@@ -669,10 +671,12 @@ TInputForm::~TInputForm()
 void TInputForm::SetStayOnTop(bool value)
 {
     fStayOnTop = value;
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, value);
-    if (visible)
-        show();
+    // A shown window changes its native flags only: changing the widget's flags
+    // would hide it and end the modal loop.
+    if (isVisible() && windowHandle())
+        windowHandle()->setFlag(Qt::WindowStaysOnTopHint, value);
+    else
+        setWindowFlag(Qt::WindowStaysOnTopHint, value);
 }
 
 void TInputForm::SetMode(bool single)
@@ -749,12 +753,6 @@ void TInputForm::showEvent(QShowEvent* e)
             NotifyMacroWindowShow();
         }
         FTLanguage().Translate(this);
-        const bool top = InputFormStayOnTop();
-        OnTopCheck->setChecked(top);
-        if (top != fStayOnTop) {
-            fStayOnTop = top;
-            setWindowFlag(Qt::WindowStaysOnTopHint, top);
-        }
     }
     QDialog::showEvent(e);
     if (InputMemo->isVisible()) {

@@ -358,7 +358,12 @@ TEST_F(DlgForms, InputWindowTurnsPastedLinesIntoOneLine)
         d->SpeedButton1->click();
         EXPECT_EQ(d->InputMemo->toPlainText(), QStringLiteral("firstsecondthird"));
         d->OnTopCheck->click();
-        SendKey(d->InputMemo, Qt::Key_Return, Qt::ControlModifier);
+        // Back in the modal loop: the window is still there.
+        QTimer::singleShot(0, d, [d] {
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_FALSE(d->StayOnTop());
+            SendKey(d->InputMemo, Qt::Key_Return, Qt::ControlModifier);
+        });
     });
     TInputFormRequest req;
     req.Caption = QStringLiteral("Input");
