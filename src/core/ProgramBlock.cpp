@@ -93,8 +93,6 @@ int TProgramBlock::Run(TUnitSequence& Units, const std::function<int(TProgramBlo
         TFolderSources sources = TFolderSources::FromProcess();
         sources.ProgramOnRemovableDrive = GetPathDriveKind(sources.ProgramFolder) == 2;
         SetFolders(ResolveFolderSet(sources, ResolvePortableMode(sources, fParams)));
-        if (fDebug && !LogFolder().isEmpty())
-            StartDebugLog(LogFolder());
 
         TSingleInstance instance(Folders().RuntimeFolder);
         fInstance = &instance;
@@ -113,6 +111,9 @@ int TProgramBlock::Run(TUnitSequence& Units, const std::function<int(TProgramBlo
             break;
         }
         case TSingleInstance::TRole::First: {
+            // Only the running instance keeps a debug log.
+            if (fDebug && !LogFolder().isEmpty())
+                StartDebugLog(LogFolder());
             const QString title = QString::fromLatin1(ApplicationTitle);
             TFTLanguage::SetAppName(title);
             fApp.setApplicationName(title);
