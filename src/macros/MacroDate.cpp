@@ -1,7 +1,11 @@
 #include "macros/MacroDate.h"
 
-#include "macros/MacroInterpreter.h"
 #include "macros/Macros.h"
+
+#include <QCoreApplication>
+
+#include "core/StrParseU.h"
+#include "core/VekDialogs.h"
 
 #include <QTimeZone>
 #include <optional>
@@ -751,18 +755,6 @@ std::optional<TDateFormatSettings>& SettingsSlot()
     return settings;
 }
 
-TCalendarDialogFn& CalendarDialogSlot()
-{
-    static TCalendarDialogFn dialog;
-    return dialog;
-}
-
-QPoint& RememberedPosSlot()
-{
-    static QPoint pos(MacroUnsetPos, MacroUnsetPos);
-    return pos;
-}
-
 bool RunEngine(TMacroContext& ctx, const QString& arguments, const QString& defaultFormat,
                const QDateTime& base)
 {
@@ -789,21 +781,6 @@ const TDateFormatSettings& MacroDateSettings()
 void SetMacroDateSettings(const TDateFormatSettings& settings)
 {
     SettingsSlot() = settings;
-}
-
-void SetMacroCalendarDialog(TCalendarDialogFn dialog)
-{
-    CalendarDialogSlot() = std::move(dialog);
-}
-
-QPoint MacroRememberedDialogPos()
-{
-    return RememberedPosSlot();
-}
-
-void SetMacroRememberedDialogPos(QPoint pos)
-{
-    RememberedPosSlot() = pos;
 }
 
 bool MacroDateTime(TMacroContext& ctx, const QString& arguments)
@@ -861,7 +838,7 @@ bool MacroCalendar(TMacroContext& ctx, const QString& arguments)
     TMacroState& state = ctx.State();
     if (!head.isEmpty()) {
         for (qsizetype i = 0; i < state.CalendarHeads.size(); ++i) {
-            if (state.CalendarHeads.at(i).compare(head, Qt::CaseInsensitive) == 0 &&
+            if (SameTextInvariant(state.CalendarHeads.at(i), head) &&
                 i < state.CalendarValues.size()) {
                 answer = state.CalendarValues.at(i).date();
                 break;
@@ -869,45 +846,30 @@ bool MacroCalendar(TMacroContext& ctx, const QString& arguments)
         }
     }
     if (!answer.isValid()) {
-        TCalendarDialogFn& dialog = CalendarDialogSlot();
-        if (!dialog) {
-            ctx.Log(0, QStringLiteral("The calendar dialog is not available\r\nErrorCode: #%1")
-                           .arg(MacroErrNotAvailable));
-            return ctx.Fail(MacroErrNotAvailable);
-        }
         const QString defaultCaption = ctx.Text(MacroTextCalendarCaption);
         TCalendarRequest request;
         request.Caption = head.isEmpty() ? defaultCaption : head;
         request.ShowManual = manual;
-        request.SavedPos = MacroRememberedDialogPos();
-        if (ctx.Host().CaretRect)
-            request.CaretRect = ctx.Host().CaretRect();
-        request.Preset = now.date();
+        request.SelectedDate = now.date();
         if (haveShift) {
             TDateShifts shifts{};
-            QDateTime preset = MakeWallClock(now.date(), now.time());
+            QDateTime preset = now;
             if (!ReadShiftTerms(shift, shifts) || !ApplyDateShifts(shifts, preset)) {
                 ctx.Log(0, QStringLiteral("Calendar shift out of range: %1\r\nErrorCode: #%2")
                                .arg(shift)
                                .arg(MacroErrNotANumber));
                 return ctx.Fail(MacroErrNotANumber);
             }
-            request.Preset = preset.date();
+            request.SelectedDate = preset.date();
         } else if (!def.isEmpty()) {
             QDateTime read;
             if (ReadDateTimeText(def, settings, TDateReadMode::DateOnly, now.date().year(), read))
-                request.Preset = read.date();
+                request.SelectedDate = read.date();
         }
-        if (ctx.Host().BeginDialog)
-            ctx.Host().BeginDialog();
-        const bool confirmed = dialog(request);
-        if (ctx.Host().EndDialog)
-            ctx.Host().EndDialog();
-        if (request.SavePosChecked)
-            SetMacroRememberedDialogPos(request.FinalPos);
-        if (!confirmed || !request.Selected.isValid())
+        const TCalendarResult chosen = ShowCalendarDialog(request);
+        if (chosen.ModalResult != mrOk || !chosen.SelectedDate.isValid())
             return ctx.Fail(MacroErrCancelled);
-        answer = request.Selected;
+        answer = chosen.SelectedDate;
         if (!head.isEmpty() && head != defaultCaption) {
             state.CalendarHeads << head;
             state.CalendarValues << MakeWallClock(answer);
@@ -924,4 +886,7 @@ void RegisterDateMacroRoutines()
     RegisterMacroRoutine(u"calendar", &MacroCalendar);
 }
 
-QUILLET_MACRO_ROUTINES(RegisterDateMacroRoutines)
+// Registered once the application object exists, when every table of the program
+// has been initialised (registering during static initialisation would depend on
+// the order in which the linker placed the object files).
+Q_COREAPP_STARTUP_FUNCTION(RegisterDateMacroRoutines)

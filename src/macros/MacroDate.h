@@ -8,20 +8,17 @@
 // QDateTime with Qt::UTC as a plain container, so that adding a day or an hour
 // never meets a daylight-saving gap.
 
+#include "macros/MacroText.h"
+
 #include <QDateTime>
 #include <QLocale>
-#include <QPoint>
-#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <functional>
 
 class TMacroContext;
 
-// Error text numbers of the date commands.
-constexpr int MacroErrNoArgument = 1157;  // the command was given no argument text
-constexpr int MacroErrNotANumber = 1159;  // a number, shift term or date out of range
+// Text number of the calendar's caption.
 constexpr int MacroTextCalendarCaption = 1339;
 
 // The regional settings the date patterns are written with. The formats are in the
@@ -87,30 +84,6 @@ bool FormatMacroDateTime(const QString& arguments, const QString& defaultFormat,
 // The regional settings the commands use: the user's locale until a test sets others.
 const TDateFormatSettings& MacroDateSettings();
 void SetMacroDateSettings(const TDateFormatSettings& settings);
-
-// ---- the calendar dialog -----------------------------------------------------------
-
-// What the calendar command asks of its dialog, and what the dialog answers.
-struct TCalendarRequest {
-    QString Caption;
-    QDate Preset;
-    bool ShowManual = false;      // show the date entry field
-    QPoint SavedPos;              // remembered position, MacroUnsetPos when unset
-    QRect CaretRect;              // caret of the foreground window (for placement)
-    bool SavePosChecked = false;  // out: the remember-position box at the end
-    QPoint FinalPos;              // out: the dialog's position when it closed
-    QDate Selected;               // out: the chosen date
-};
-// Shows the dialog modally; true when the user confirmed a date.
-using TCalendarDialogFn = std::function<bool(TCalendarRequest& request)>;
-// Installed by the widget side (or a test); without it the calendar command fails
-// with error 1164 and a log line.
-void SetMacroCalendarDialog(TCalendarDialogFn dialog);
-
-// The dialog position remembered for the program run, shared by the calendar and
-// the input dialog; both coordinates MacroUnsetPos while not set.
-QPoint MacroRememberedDialogPos();
-void SetMacroRememberedDialogPos(QPoint pos);
 
 // ---- routines of the command table ----
 bool MacroDateTime(TMacroContext& ctx, const QString& arguments);

@@ -1,9 +1,14 @@
 #include "macros/MathExpression.h"
 
+#include "macros/Macros.h"
+
+#include <QCoreApplication>
+
 #include <charconv>
 #include <clocale>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -823,3 +828,51 @@ TCalcStatus CalculateMacroExpression(const QString& arguments, const TCalcSettin
     result = FormatCalcResult(digits, decimals, roundAuto, v, grouping, marks);
     return TCalcStatus::Ok;
 }
+
+namespace {
+
+std::optional<TCalcSettings>& CalcSettingsSlot()
+{
+    static std::optional<TCalcSettings> settings;
+    return settings;
+}
+
+} // namespace
+
+const TCalcSettings& MacroCalcSettings()
+{
+    auto& slot = CalcSettingsSlot();
+    if (!slot)
+        slot = TCalcSettings::FromSystem();
+    return *slot;
+}
+
+void SetMacroCalcSettings(const TCalcSettings& settings)
+{
+    CalcSettingsSlot() = settings;
+}
+
+bool MacroCalc(TMacroContext& ctx, const QString& arguments)
+{
+    QString result;
+    switch (CalculateMacroExpression(arguments, MacroCalcSettings(), result)) {
+    case TCalcStatus::Ok:
+        return ctx.Succeed(result);
+    case TCalcStatus::CalcError:
+        ctx.Log(0, QStringLiteral("calc: cannot evaluate \"%1\"").arg(arguments));
+        return ctx.Succeed(ctx.Text(MacroTextCalcError));
+    default:
+        ctx.Log(0, QStringLiteral("calc: the result of \"%1\" is no number").arg(arguments));
+        return ctx.Fail(ctx.State().MacroError);
+    }
+}
+
+void RegisterCalcMacroRoutines()
+{
+    RegisterMacroRoutine(u"calc", &MacroCalc);
+}
+
+// Registered once the application object exists, when every table of the program
+// has been initialised (registering during static initialisation would depend on
+// the order in which the linker placed the object files).
+Q_COREAPP_STARTUP_FUNCTION(RegisterCalcMacroRoutines)

@@ -9,6 +9,11 @@
 #include <QString>
 #include <QStringList>
 
+class TMacroContext;
+
+// Text number of the calculator's error result.
+constexpr int MacroTextCalcError = 1166;
+
 // The decimal and thousands marks that number texts are read and written with.
 struct TNumberMarks {
     QChar Decimal = u'.';
@@ -89,3 +94,12 @@ enum class TCalcStatus {
 // The "calc" command without its table routine: options, marks, evaluation, format.
 TCalcStatus CalculateMacroExpression(const QString& arguments, const TCalcSettings& settings,
                                      QString& result);
+
+// The regional number settings the "calc" command uses: the user's until a test
+// sets others.
+const TCalcSettings& MacroCalcSettings();
+void SetMacroCalcSettings(const TCalcSettings& settings);
+
+// ---- routine of the command table ----
+bool MacroCalc(TMacroContext& ctx, const QString& arguments);
+void RegisterCalcMacroRoutines();
