@@ -4,6 +4,7 @@
 #include "core/StrParseU.h"
 #include "core/VekXMLParser.h"
 #include "model/VekFile.h"
+#include "model/VekFolder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -127,8 +128,23 @@ QString GenPhraseDocFooter()
     return out;
 }
 
+namespace {
+// Numbers every unnumbered item first, so that the file node's next number covers them.
+void NumberItems(TCustomVekFolder* Folder)
+{
+    for (TCustomVekData* c = Folder->FirstChild(); c; c = c->NextData()) {
+        if (c->IsPhraseFile())
+            continue;
+        c->ID();
+        if (auto f = dynamic_cast<TCustomVekFolder*>(c))
+            NumberItems(f);
+    }
+}
+}
+
 void WritePhraseDocument(TCustomVekFile* File, QIODevice* Stream, bool CheckPermissions)
 {
+    NumberItems(File);
     WriteUtf16(Stream, GenPhraseDocHeader(ExportRunning.load()));
     WriteUtf16(Stream, File->GenFileNode());
     File->ChildrenToStream(Stream, CheckPermissions);

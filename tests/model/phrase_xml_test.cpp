@@ -1,0 +1,560 @@
+// The phrase XML document: the exact elements of an item, a whole tree written, read
+// and written again byte for byte, documents of the older formats (entities, compressed
+// texts, inheritance flags), sorting, and bad input.
+
+#include "ModelTestSupport.h"
+
+#include "core/Folders.h"
+#include "core/VekXMLParser.h"
+#include "model/PhraseXmlDoc.h"
+#include "model/VekSQLStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+
+namespace {
+
+QString Tag(const char* Name, const QString& Value, bool Encode = true)
+{
+    return GenXMLTag(QString::fromLatin1(Name), Value, true, true, Encode);
+}
+
+// Reads a document into a phrase file as its loader does.
+void Load(TTestLibrary& Lib, const QString& Doc, int Version = CurrentFileVersion)
+{
+    Lib.Main.BeginUpdate();
+    Lib.File->SetLoading(true);
+    Lib.File->ForceFileVersion(Version);
+    try {
+        ReadPhraseDocument(Lib.File, Doc);
+    } catch (...) {
+        Lib.File->SetLoading(false);
+        Lib.Main.EndUpdate();
+        throw;
+    }
+    Lib.File->SetLoading(false);
+    Lib.Main.EndUpdate();
+}
+
+QString Document(const QString& Body, const QString& FileNode = QString())
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n") + FileNode + Body +
+           QStringLiteral("</phrases>\r\n");
+}
+
+TEST(PhraseXml, ExactElementsOfASmallPhrase)
+{
+    TTestLibrary lib;
+    TVekPhrase* p = lib.Phrase(lib.File, QStringLiteral("Greeting"));
+    p->SetDataStream(QStringLiteral("Hello"), QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
+    p->SetAutotext(QStringLiteral("hw"));
+    p->ID();  // numbering is a change: number first, then fix the dates
+    p->SetCreateDate(45000.5);
+    p->SetModDate(45001.25);
+    const QString expected = QStringLiteral("<phrase>") + Tag("autotext", "hw") + Tag("timingtype", "0", false) +
+                             Tag("id", "2", false) + Tag("createdate", "45000,5", false) +
+                             Tag("modified", "45001,25", false) + Tag("description", "Greeting") +
+                             Tag("text", "Hello") + Tag("viewmode", "0", false) + QStringLiteral("</phrase>\r\n");
+    EXPECT_EQ(p->GenXMLNode(true), expected);
+    EXPECT_TRUE(expected.contains(QLatin1String("<autotext>aHc=</autotext>\r\n")));
+    EXPECT_TRUE(expected.contains(QLatin1String("<text>SGVsbG8=</text>\r\n")));
+    // The same element read back gives the same phrase.
+    TTestLibrary other;
+    Load(other, Document(expected));
+    auto q = dynamic_cast<TVekPhrase*>(other.File->FirstChild());
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->GetPlainText(false), QStringLiteral("Hello"));
+    EXPECT_EQ(q->Autotext(), QStringLiteral("hw"));
+    EXPECT_EQ(q->ViewModeField(), 0);
+    EXPECT_EQ(q->RawID(), 2);
+    EXPECT_EQ(q->CreateDate(), 45000.5);
+    EXPECT_EQ(q->ModDate(), 45001.25);
+    EXPECT_EQ(q->GenXMLNode(true), expected);
+    EXPECT_EQ(other.Main.Find(QStringLiteral("HW")), q);  // registered when its element closed
+}
+
+TEST(PhraseXml, DefaultsAreLeftOutAndOtherValuesWritten)
+{
+    TTestLibrary lib;
+    TVekPhrase* rich = lib.Phrase(lib.File, QStringLiteral("r"));
+    rich->SetDataStream(QStringLiteral("x"), QStringLiteral("{\\rtf1 x}"), QString(), nullptr, nullptr, QString(),
+                        QString(), QString());
+    EXPECT_FALSE(rich->GenXMLNode(true).contains(QLatin1String("<viewmode>")));
+    rich->SetReplaceAutotext(false);
+    rich->SetLeftAutoCharsMode(10);
+    rich->SetLeftChars(QStringLiteral("\tx"));
+    const QString xml = rich->GenXMLNode(true);
+    EXPECT_TRUE(xml.contains(Tag("replace", "False", false)));
+    EXPECT_TRUE(xml.contains(Tag("amodeleft", "10", false)));
+    EXPECT_TRUE(xml.contains(Tag("leftchars", "#9x")));
+    EXPECT_FALSE(xml.contains(QLatin1String("<color>")));
+    TTestLibrary other;
+    Load(other, Document(xml));
+    auto q = static_cast<TVekPhrase*>(other.File->FirstChild());
+    EXPECT_FALSE(q->ReplaceAutotext());
+    EXPECT_EQ(q->LeftChars(), QStringLiteral("\tx"));
+    EXPECT_EQ(q->ViewModeField(), 1);  // no element: stays RTF
+}
+
+TEST(PhraseXml, FolderElements)
+{
+    TTestLibrary lib;
+    TCustomVekFolder* f = lib.Folder(lib.File, QStringLiteral("F"));
+    const QString id = QString::number(f->ID());
+    f->SetCreateDate(1.5);
+    f->SetModDate(2.5);
+    const QString plain = QStringLiteral("<folder>") + Tag("ce", "True", false) + Tag("timingtype", "0", false) +
+                          Tag("id", id, false) + Tag("createdate", "1,5", false) + Tag("modified", "2,5", false) +
+                          Tag("description", "F") + QStringLiteral("</folder>\r\n");
+    EXPECT_EQ(f->GenXMLNode(true), plain);
+    ASSERT_EQ(f->SetPermissions(QStringLiteral("anna"), QString(), QString(), "", "", "", "", "", "bob,anna"), ruOK);
+    const QString restricted = f->GenXMLNode(true);
+    EXPECT_TRUE(restricted.startsWith(QStringLiteral("<folder>") + Tag("ce", "True", false) +
+                                      QStringLiteral("<permissions>\r\n") + Tag("owner", "anna") +
+                                      Tag("writeusers", "bob,anna") + QStringLiteral("</permissions>\r\n") +
+                                      Tag("timingtype", "0", false)));
+    EXPECT_FALSE(f->GenXMLNode(false).contains(QLatin1String("<permissions>")));
+}
+
+// A tree that uses every item kind and most fields.
+void BuildRichTree(TTestLibrary& Lib)
+{
+    TCustomVekFile* file = Lib.File;
+    file->SetInfo(QStringLiteral("team library"));
+    TCustomVekFolder* mail = Lib.Folder(file, QStringLiteral("Mail & more"));
+    mail->SetLeftTextAdd(QStringLiteral("Dear "));
+    mail->SetRightTextAdd(QStringLiteral("\r\nRegards"));
+    mail->SetForceNoDelete(true);
+    mail->SetHideInsertMenu(true);
+    mail->SetShowInPopup(false);
+    mail->SetOptimize(true);
+    mail->SetColor(0x00336699);
+    mail->SetPermissions(QStringLiteral("anna"), QString(), QString(), "staff", "", "corp", "", "anna,bob", "anna");
+    TVekPhrase* p = Lib.Phrase(mail, QStringLiteral("Signature"), QStringLiteral("sig|;sig"));
+    p->SetDataStream(QStringLiteral("Anna \u00c5berg\r\n\u2014 ") + QString(120, u'x'),
+                     QStringLiteral("{\\rtf1\\ansi Anna}"), QStringLiteral("<p>Anna [VEK_IMAGE/0]</p>"), nullptr,
+                     nullptr, QString(), QString(), QString());
+    p->OnDataTag(QStringLiteral("htmlimages"), Base64EncodeBytes("0123ABCD.png|FEDC.gif"));
+    p->SetHotkey(0x0C53);
+    p->SetCaseSensitive(true);
+    p->SetRemoveExecChar(true);
+    p->SetAutoPaste(false);
+    p->SetTimingType(1);
+    p->SetTimingEnabled(true);
+    p->SetAllowedApps(QStringLiteral("thunderbird \"*write*\"|kmail"));
+    p->SetDeclinedApps(QStringLiteral("\"*secret*\""));
+    p->SetAppsEnabled(false);
+    TVekPhrase* re = Lib.Phrase(mail, QStringLiteral("Order number"));
+    re->SetRegEx(QStringLiteral("^ord(\\d+)$"));
+    re->SetLeftAutoCharsMode(12);
+    re->SetRightAutoCharsMode(10);
+    re->SetRightChars(QString(QChar(0)) + QStringLiteral("\r\n\t;"));
+    const QByteArray junk("picture bytes");
+    re->SetDataStream(QString(), QString(), QString(), &junk, nullptr, QStringLiteral(".jpg"),
+                      QStringLiteral("/home/anna/photo.jpg"), QString());
+    file->Add(VekDataTypes::Separator, QStringLiteral("-"), QString(), true);
+    auto v = static_cast<TVekVariable*>(file->Add(VekDataTypes::Variable, QStringLiteral("Counter"), QString(), true));
+    v->SetValue(-7);
+    v->SetIncrement(3);
+    TCustomVekFolder* deep = Lib.Folder(mail, QStringLiteral("<deep> \"quoted\""));
+    deep->SetActive(false);
+    deep->SetCanExport(false);
+    Lib.Phrase(deep, QStringLiteral("deep phrase"))
+        ->SetDataStream(QStringLiteral("<&>"), QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
+}
+
+TEST(PhraseXml, WriteReadWriteIsByteIdentical)
+{
+    TTestLibrary lib;
+    BuildRichTree(lib);
+    ExportRunning = true;  // leaves out the writing computer and time
+    QByteArray first;
+    {
+        QBuffer b(&first);
+        b.open(QIODevice::WriteOnly);
+        WritePhraseDocument(lib.File, &b, false);
+    }
+    ExportRunning = false;
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(first.size() % 2, 0);
+    const QString doc = QString(reinterpret_cast<const QChar*>(first.constData()), first.size() / 2);
+    EXPECT_TRUE(doc.startsWith(QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n<min_ver>0</min_ver>\r\n")));
+    EXPECT_TRUE(doc.endsWith(QLatin1String("</phrases>\r\n")));
+
+    TTestLibrary copy;
+    Load(copy, doc);
+    ExportRunning = true;
+    QByteArray second;
+    {
+        QBuffer b(&second);
+        b.open(QIODevice::WriteOnly);
+        WritePhraseDocument(copy.File, &b, false);
+    }
+    ExportRunning = false;
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(copy.File->TotalCount(), lib.File->TotalCount());
+    EXPECT_EQ(copy.File->FolderCount(), lib.File->FolderCount());
+
+    // The document a phrase file normally writes differs only in its writing time (the
+    // file's own modification time is the phrase-file code's to keep).
+    const QString normal = PhraseDocumentText(lib.File);
+    EXPECT_TRUE(normal.contains(QLatin1String("<min_ver>2.6.0</min_ver>")));
+    EXPECT_TRUE(normal.contains(QLatin1String("<comp>")));
+    TTestLibrary third;
+    Load(third, normal);
+    auto dropTime = [](QString s) {
+        for (int i = 0; i < 2; ++i) {
+            const qsizetype a = s.indexOf(QLatin1String("<modified>"));
+            s.remove(a, s.indexOf(u'\n', a) - a + 1);
+        }
+        return s;
+    };
+    EXPECT_EQ(dropTime(PhraseDocumentText(third.File)), dropTime(normal));
+
+    // What was read behaves like what was written.
+    TCustomVekFolder* mail = static_cast<TCustomVekFolder*>(copy.File->FirstChild());
+    EXPECT_EQ(mail->Description(), QStringLiteral("Mail & more"));
+    EXPECT_FALSE(mail->ShowInPopupField());
+    EXPECT_EQ(mail->Permissions()->ReadDomains(), QStringLiteral("corp"));
+    EXPECT_EQ(mail->Permissions()->ReadGroups(), QStringLiteral("staff"));
+    auto sig = static_cast<TVekPhrase*>(mail->FirstChild());
+    EXPECT_EQ(sig->GetPlainText(true).left(10), QStringLiteral("Dear Anna "));
+    EXPECT_EQ(copy.Main.Find(QStringLiteral(";SIG")), sig);
+    EXPECT_EQ(sig->HTMLFiles(), (QStringList{"0123ABCD.png", "FEDC.gif"}));
+    auto re = static_cast<TVekPhrase*>(sig->NextData());
+    EXPECT_EQ(re->RightChars(), QString(QChar(0)) + QStringLiteral("\r\n\t;"));
+    EXPECT_EQ(copy.Main.RegExList.Count(), 1);
+    EXPECT_EQ(re->ImageFileName(), QStringLiteral("/home/anna/photo.jpg"));
+    auto v = static_cast<TVekVariable*>(copy.File->LastChild());
+    EXPECT_EQ(v->Value(), -7);
+    EXPECT_EQ(v->Increment(), 3);
+}
+
+TEST(PhraseXml, LegacyEntityCoding)
+{
+    const QString doc = Document(QStringLiteral(
+        "<folder><description>Tom &amp; Jerry</description>\r\n"
+        "<info>a&lt;b</info>\r\n"
+        "<phrase><autotext>t&amp;j</autotext>\r\n"
+        "<description>  cats &lt;3 </description>\r\n"
+        "<text>a &quot;b&quot; &apos;c&apos; &gt; &#233;</text>\r\n"
+        "</phrase>\r\n"
+        "<phrase><description></description>\r\n</phrase>\r\n"
+        "</folder>\r\n"));
+    TTestLibrary lib;
+    Load(lib, doc, 0);
+    auto f = static_cast<TCustomVekFolder*>(lib.File->FirstChild());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Description(), QStringLiteral("Tom & Jerry"));
+    EXPECT_EQ(f->Info(), QStringLiteral("a<b"));
+    auto p = static_cast<TVekPhrase*>(f->FirstChild());
+    EXPECT_EQ(p->Autotext(), QStringLiteral("t&j"));
+    EXPECT_EQ(p->Description(), QStringLiteral("cats <3"));  // through the setter: trimmed
+    EXPECT_EQ(p->GetPlainText(false), QStringLiteral("a \"b\" 'c' > \u00e9"));
+    auto empty = static_cast<TVekPhrase*>(p->NextData());
+    EXPECT_FALSE(empty->Description().isEmpty());  // a default name
+    EXPECT_EQ(empty->GetPlainText(false), empty->Description());  // no text: the description is the text
+}
+
+QString ZlibBase64(const QByteArray& Bytes)
+{
+    const QByteArray packed = qCompress(Bytes).mid(4);  // without Qt's length prefix
+    return Base64EncodeBytes(packed);
+}
+
+TEST(PhraseXml, LegacyCompressedTexts)
+{
+    const QString utf16 = QStringLiteral("Gr\u00fc\u00dfe aus K\u00f6ln");
+    QByteArray utf16Bytes("\xFF\xFE", 2);
+    utf16Bytes.append(reinterpret_cast<const char*>(utf16.utf16()), utf16.size() * 2);
+    const QString doc = Document(
+        QStringLiteral("<phrase><compressed>True</compressed>\r\n<description>c</description>\r\n<text>") +
+        ZlibBase64(utf16Bytes) + QStringLiteral("</text>\r\n<rtf>") + ZlibBase64("{\\rtf1 caf\xe9}") +
+        QStringLiteral("</rtf>\r\n<metafile>") + ZlibBase64(QByteArray("\x01\x00\x09\x00wmf", 7)) +
+        QStringLiteral("</metafile>\r\n</phrase>\r\n"
+                       "<phrase><compressed>True</compressed>\r\n<text>bm90IHpsaWI=</text>\r\n</phrase>\r\n"));
+    TTestLibrary lib;
+    Load(lib, doc, 0);
+    auto p = static_cast<TVekPhrase*>(lib.File->FirstChild());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetPlainText(false), utf16);
+    EXPECT_EQ(p->RichTextField(), QStringLiteral("{\\rtf1 caf\u00e9}"));
+    EXPECT_EQ(p->GraphicExt(), QStringLiteral(".wmf"));
+    EXPECT_EQ(p->GraphicBytes(), QByteArray("\x01\x00\x09\x00wmf", 7));
+    // Damaged compressed data leaves the text empty instead of garbage.
+    auto damaged = static_cast<TVekPhrase*>(p->NextData());
+    EXPECT_FALSE(damaged->GetPlainText(false).contains(QLatin1String("zlib")));
+}
+
+TEST(PhraseXml, OldInheritanceIsAppliedBelowVersion8000002)
+{
+    const QString body = QStringLiteral(
+        "<folder><version>%1</version>\r\n<inheritao>True</inheritao>\r\n<inheritapps>1</inheritapps>\r\n"
+        "<inheritsubapps>True</inheritsubapps>\r\n"
+        "<amodeleft>1</amodeleft>\r\n<amoderight>0</amoderight>\r\n<allowedapps>%2</allowedapps>\r\n"
+        "<description>b2xk</description>\r\n"
+        "<phrase><description>cA==</description>\r\n</phrase>\r\n"
+        "<folder><description>c3Vi</description>\r\n</folder>\r\n"
+        "</folder>\r\n");
+    const QString apps = Base64EncodeBytes("kate");
+    struct Row {
+        const char* Version;
+        bool Applied;
+    } rows[] = {{"8.0.1", true}, {"2.6.0", true}, {"8.0.2", false}, {"9.1.0", false}};
+    for (const Row& r : rows) {
+        TTestLibrary lib;
+        Load(lib, Document(body.arg(QString::fromLatin1(r.Version), apps)));
+        auto f = static_cast<TCustomVekFolder*>(lib.File->FirstChild());
+        auto p = static_cast<TVekPhrase*>(f->FirstChild());
+        auto sub = static_cast<TCustomVekFolder*>(f->LastChild());
+        EXPECT_EQ(p->LeftAutoCharsMode(), r.Applied ? 1 : 2) << r.Version;
+        EXPECT_EQ(p->RightAutoCharsMode(), r.Applied ? 0 : 2) << r.Version;
+        EXPECT_EQ(p->AllowedApps(), r.Applied ? QStringLiteral("kate") : QString()) << r.Version;
+        // Sub-folders take the trigger options only with "inheritsubs", the applications with "inheritsubapps".
+        EXPECT_EQ(sub->LeftAutoCharsMode(), 2) << r.Version;
+        EXPECT_EQ(sub->AllowedApps(), r.Applied ? QStringLiteral("kate") : QString()) << r.Version;
+    }
+}
+
+TEST(PhraseXml, NestedFoldersAndLevels)
+{
+    TTestLibrary lib;
+    Load(lib, Document(QStringLiteral("<folder><folder></folder>\r\n</folder>\r\n")));
+    auto f = static_cast<TCustomVekFolder*>(lib.File->FirstChild());
+    ASSERT_NE(f, nullptr);
+    auto sub = static_cast<TCustomVekFolder*>(f->FirstChild());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(f->Level(), 1);
+    EXPECT_EQ(sub->Level(), 2);
+}
+
+TEST(PhraseXml, ElementsTransparentIgnoredAndConverted)
+{
+    const QString doc = Document(QStringLiteral(
+        "<folder><description>Zg==</description>\r\n"
+        "<clipboard><phrase><description>aW5zaWRl</description>\r\n</phrase>\r\n</clipboard>\r\n"
+        "<unknown><deeper>x</deeper></unknown>\r\n"
+        "<pastepos>1</pastepos>\r\n"
+        "<readfroups>") + Base64EncodeBytes("corp") + QStringLiteral("</readfroups>\r\n"
+        "<phrase><amodeleft>13</amodeleft>\r\n<amoderight>x</amoderight>\r\n<shortcut>70000</shortcut>\r\n"
+        "<timingtype>5</timingtype>\r\n<color>red</color>\r\n<createdate>soon</createdate>\r\n"
+        "<modified>later</modified>\r\n<autopaste>maybe</autopaste>\r\n<case>yes</case>\r\n"
+        "<viewmode>9</viewmode>\r\n<id>abc</id>\r\n<description>YmFk</description>\r\n</phrase>\r\n"
+        "<variable><value>big</value>\r\n<increment>99999999999</increment>\r\n</variable>\r\n"
+        "</folder>\r\n"
+        "<folder><pastepos>7</pastepos>\r\n<timingtype>x</timingtype>\r\n</folder>\r\n"));
+    TTestLibrary lib;
+    Load(lib, doc);
+    auto f = static_cast<TCustomVekFolder*>(lib.File->FirstChild());
+    EXPECT_EQ(ChildNames(f).first(), QStringLiteral("inside"));  // the list element is transparent here
+    EXPECT_EQ(f->LeftAutoCharsMode(), 1);
+    EXPECT_EQ(f->RightAutoCharsMode(), 0);
+    EXPECT_EQ(f->Permissions()->ReadDomains(), QStringLiteral("corp"));
+    EXPECT_TRUE(f->Permissions()->ReadGroups().isEmpty());
+    auto bad = static_cast<TVekPhrase*>(f->FirstChild()->NextData());
+    EXPECT_EQ(bad->Description(), QStringLiteral("bad"));
+    EXPECT_EQ(bad->LeftAutoCharsMode(), 2);
+    EXPECT_EQ(bad->RightAutoCharsMode(), 2);
+    EXPECT_EQ(bad->Hotkey(), 0);
+    EXPECT_EQ(bad->TimingType(), 0);
+    EXPECT_EQ(bad->Color(), VekNoColor);
+    EXPECT_EQ(bad->ModDate(), bad->CreateDate());
+    EXPECT_TRUE(bad->AutoPaste());
+    EXPECT_FALSE(bad->CaseSensitive());
+    EXPECT_EQ(bad->ViewModeField(), 1);
+    auto v = static_cast<TVekVariable*>(f->LastChild());
+    EXPECT_EQ(v->Value(), 0);
+    EXPECT_EQ(v->Increment(), 1);
+    auto second = static_cast<TCustomVekFolder*>(lib.File->LastChild());
+    EXPECT_EQ(second->LeftAutoCharsMode(), 2);  // pastepos 7 changes nothing
+    EXPECT_EQ(second->RightAutoCharsMode(), 2);
+}
+
+TEST(PhraseXml, MalformedDocumentsRaise)
+{
+    const QString docs[] = {
+        Document(QStringLiteral("<folder><phrase></folder>\r\n")),
+        Document(QStringLiteral("<folder><description>eA==</description>\r\n")),
+        QStringLiteral("<phrases>\r\n<phrase><text>abc"),
+    };
+    for (const QString& d : docs) {
+        TTestLibrary lib;
+        EXPECT_THROW(Load(lib, d), EVekXMLError);
+        EXPECT_FALSE(lib.File->Loading());
+        EXPECT_FALSE(lib.Main.Updating());
+    }
+}
+
+TEST(PhraseXml, SeparatorsDroppedWhileMergingImports)
+{
+    const QString doc = Document(QStringLiteral("<separator><description>LQ==</description>\r\n</separator>\r\n"
+                                                "<phrase><description>cA==</description>\r\n</phrase>\r\n"));
+    TTestLibrary lib;
+    SharedDataModelSettings().ImportMergeMode = true;
+    Load(lib, doc);
+    SharedDataModelSettings().ImportMergeMode = false;
+    EXPECT_EQ(ChildNames(lib.File), QStringList{"p"});
+    TTestLibrary other;
+    Load(other, doc);
+    EXPECT_EQ(other.File->Count(), 2);
+    EXPECT_EQ(other.File->FirstChild()->DataType(), VekDataTypes::Separator);
+}
+
+TEST(PhraseXml, PastingInsertsAfterTheInsertionPointAndRenumbers)
+{
+    TTestLibrary lib;
+    TVekPhrase* a = lib.Phrase(lib.File, QStringLiteral("a"));
+    lib.Phrase(lib.File, QStringLiteral("z"));
+    a->ID();
+    const QString copied = QStringLiteral("<phrase><id>2</id>\r\n<description>Yg==</description>\r\n</phrase>\r\n"
+                                          "<phrase><id>2</id>\r\n<description>Yw==</description>\r\n</phrase>\r\n");
+    lib.File->SetAddMode(amInsert);
+    lib.File->SetAddAfter(a);
+    BulkInsert = true;
+    ParseXMLText(copied, [&](PXMLTag t) { lib.File->OnTag(t); },
+                 [&](const QString& n, const QString& t) { lib.File->OnDataTag(n, t); });
+    BulkInsert = false;
+    lib.File->SetAddMode(amAdd);
+    EXPECT_EQ(ChildNames(lib.File), (QStringList{"a", "b", "c", "z"}));
+    EXPECT_EQ(ChildPositions(lib.File), (QList<int>{0, 1, 2, 3}));
+    // Pasted items ignore their stored numbers.
+    EXPECT_EQ(lib.File->FindByID(2), a);
+}
+
+TEST(PhraseXml, StreamingLeavesOutFoldersTheUserMayNotChange)
+{
+    TTestLibrary lib(nullptr, QStringLiteral("carl"));
+    TCustomVekFolder* open = lib.Folder(lib.File, QStringLiteral("open"));
+    TCustomVekFolder* closed = lib.Folder(lib.File, QStringLiteral("closed"));
+    lib.Phrase(closed, QStringLiteral("hidden"));
+    lib.Phrase(open, QStringLiteral("shown"));
+    closed->Permissions()->SetOwner(QStringLiteral("anna"));
+    closed->Permissions()->SetWriteUsers(QStringLiteral("anna"));
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    lib.File->ChildrenToStream(&b, true);
+    const QString text = QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+    EXPECT_TRUE(text.contains(Tag("description", "shown")));
+    EXPECT_FALSE(text.contains(Tag("description", "hidden")));
+    EXPECT_FALSE(text.contains(Tag("description", "closed")));
+    bytes.clear();
+    b.seek(0);
+    lib.File->ChildrenToStream(&b, false);
+    EXPECT_TRUE(QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2)
+                    .contains(Tag("description", "hidden")));
+}
+
+// An SQL store whose connection is open; every statement fails.
+class FailingStore : public TVekSQLStore {
+public:
+    bool IsOpen() const override { return true; }
+    int UserID() const override { return 1; }
+    int InsertItemRow(TCustomVekData*) override { return Fail<int>(); }
+    void DeleteItemRow(int, bool) override { Fail<void>(); }
+    bool SelectRow(const QString&, int, QVariantMap&, bool) override { return Fail<bool>(); }
+    void UpdateRow(const QString&, int, const TSQLSetList&, bool, bool) override { Fail<void>(); }
+    TDateTime SelectModDate(int, bool) override { return Fail<TDateTime>(); }
+    TSQLLockResult LockRow(int, TDateTime&) override { return Fail<TSQLLockResult>(); }
+    void UnlockRow() override { Fail<void>(); }
+    QList<TSQLEmbFile> SelectEmbFiles(int, bool) override { return Fail<QList<TSQLEmbFile>>(); }
+    void DeleteEmbFiles(int, int, const QString&, bool) override { Fail<void>(); }
+    void StoreEmbFile(int, const TSQLEmbFile&, bool) override { Fail<void>(); }
+    void LoadPermissions(int, TVekPermissions&) override { Fail<void>(); }
+    void SavePermissions(int, const TVekPermissions&, bool, bool) override { Fail<void>(); }
+    QList<QVariantMap> SelectChildren(int) override { return Fail<QList<QVariantMap>>(); }
+    void StorePositions(const QList<QPair<int, int>>&) override { Fail<void>(); }
+    void CommitMain() override { Fail<void>(); }
+    int Calls = 0;
+
+private:
+    template <class T>
+    T Fail()
+    {
+        ++Calls;
+        throw EVekSQLError(QStringLiteral("connection lost"));
+    }
+};
+
+TEST(PhraseXml, FileReferencesInsideAnSqlServerFileAreSkipped)
+{
+    TTestLibrary lib;
+    FailingStore store;
+    lib.File->fFileType = VekFileTypes::SQLServer;
+    lib.File->SQL = &store;
+    TCustomVekFolder* f = static_cast<TCustomVekFolder*>(lib.File->Add(VekDataTypes::Folder, QStringLiteral("f"), QString(), false));
+    lib.File->SetLoading(true);
+    ParseXMLText(QStringLiteral("<file><description>cmVm</description>\r\n<location>x</location>\r\n</file>\r\n"
+                                "<phrase><description>cA==</description>\r\n</phrase>\r\n"),
+                 [&](PXMLTag t) { f->OnTag(t); }, [&](const QString& n, const QString& t) { f->OnDataTag(n, t); });
+    lib.File->SetLoading(false);
+    EXPECT_EQ(ChildNames(f), QStringList{"p"});
+    // On an SQL server a change leaves the modification time to the server; failing
+    // statements are logged and nothing pretends they were written.
+    auto p = static_cast<TVekPhrase*>(f->FirstChild());
+    const TDateTime before = p->ModDate();
+    p->DoModified();
+    EXPECT_EQ(p->ModDate(), before);
+    EXPECT_TRUE(p->DataModified);
+    EXPECT_FALSE(p->Delete(false));  // the row could not be deleted: False
+    lib.File->SQL = nullptr;
+    lib.File->fFileType = VekFileTypes::Local;
+}
+
+struct SortCase {
+    const char* Name;
+    TVekSortDirection Direction;
+    TVekSortField Field;
+    TVekSortMode Mode;
+    QStringList Expected;
+};
+
+TEST(PhraseXml, SortTables)
+{
+    const SortCase cases[] = {
+        {"by description, ascending", 0, 0, 0, {"A", "C", "a", "b"}},
+        {"by description, descending", 1, 0, 0, {"b", "a", "C", "A"}},
+        {"by autotext", 0, 1, 0, {"A", "C", "b", "a"}},
+        {"by text", 0, 2, 0, {"A", "C", "b", "a"}},
+        {"by length", 0, 0, 1, {"A", "C", "a", "b"}},
+    };
+    for (const SortCase& c : cases) {
+        TTestLibrary lib;
+        TVekPhrase* b = lib.Phrase(lib.File, QStringLiteral("b"), QStringLiteral("2"));
+        lib.Folder(lib.File, QStringLiteral("A"));
+        TVekPhrase* a = lib.Phrase(lib.File, QStringLiteral("a"), QStringLiteral("3"));
+        lib.Folder(lib.File, QStringLiteral("C"));
+        b->SetDataStream(QStringLiteral("apple"), QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
+        a->SetDataStream(QStringLiteral("pear"), QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
+        lib.File->Sort(c.Direction, false, c.Field, c.Mode);
+        QStringList got = ChildNames(lib.File);
+        // Children with equal keys may come in either order: compare them as sets.
+        auto folders = got.mid(c.Direction == 0 ? 0 : 2, 2), items = got.mid(c.Direction == 0 ? 2 : 0, 2);
+        folders.sort();
+        EXPECT_EQ(folders, (QStringList{"A", "C"})) << c.Name;  // folders first (last when descending)
+        if (c.Field != 0 || c.Mode == 0) {
+            EXPECT_EQ(items, c.Expected.mid(c.Direction == 0 ? 2 : 0, 2)) << c.Name;
+        }
+        EXPECT_EQ(ChildPositions(lib.File), (QList<int>{0, 1, 2, 3})) << c.Name;
+        EXPECT_TRUE(ChainIsSound(lib.File));
+    }
+    // By length: the shorter description first.
+    TTestLibrary lib;
+    lib.Phrase(lib.File, QStringLiteral("xy"));
+    lib.Phrase(lib.File, QStringLiteral("z"));
+    lib.File->Sort(0, false, 0, 1);
+    EXPECT_EQ(ChildNames(lib.File), (QStringList{"z", "xy"}));
+    // Recursion sorts the sub-folders too; an empty folder stays as it is.
+    TCustomVekFolder* f = lib.Folder(lib.File, QStringLiteral("f"));
+    lib.Phrase(f, QStringLiteral("2"));
+    lib.Phrase(f, QStringLiteral("1"));
+    TCustomVekFolder* empty = lib.Folder(lib.File, QStringLiteral("e"));
+    lib.File->Sort(0, true, 0, 0);
+    EXPECT_EQ(ChildNames(f), (QStringList{"1", "2"}));
+    empty->Sort(0, true, 0, 0);
+    EXPECT_EQ(empty->Count(), 0);
+}
+
+}  // namespace
