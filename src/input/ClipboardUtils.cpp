@@ -1,0 +1,285 @@
+#include "input/ClipboardUtils.h"
+
+#include "core/Logger.h"
+#include "platform/Desktop.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QMimeData>
+#include <QStringDecoder>
+#include <exception>
+
+const QString MimeRichText = QStringLiteral("text/rtf");
+const QString MimeHTML = QStringLiteral("text/html");
+const QString MimePNG = QStringLiteral("image/png");
+const QString MimeXMLFormat = QStringLiteral("application/x-quillet-xml");
+
+namespace {
+
+void LogFailure(const char* label, const char* message, int code)
+{
+    Logger().Add(QString::fromLatin1(label) + QString::fromUtf8(message) + QStringLiteral("\r\nErrorCode: #")
+                     + QString::number(code),
+                 true, 0);
+}
+
+bool gSaveSwitch = false;
+std::unique_ptr<QMimeData> gSaved;
+
+QByteArray Number8(const char* label, int n)
+{
+    return QByteArray(label) + QByteArray::number(n).rightJustified(8, '0') + "\r\n";
+}
+
+} // namespace
+
+bool WaitForClipboard()
+{
+    IClipboardService& clip = Desktop().Clipboard();
+    IClock& clock = Desktop().Clock();
+    const qint64 start = clock.TickCount();
+    while (clip.FetchCount() == 0) {
+        if (clock.TickCount() - start >= ClipboardWaitMs)
+            return false;
+        clock.Sleep(1);
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
+
+bool SetDataToClipboard(const QString& Text, const QByteArray& RTF, const QByteArray& HTML, const QImage& Picture)
+{
+    try {
+        auto data = std::make_unique<QMimeData>();
+        bool put = false;
+        if (!Picture.isNull()) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            if (Picture.save(&buffer, "PNG")) {
+                data->setData(MimePNG, png);
+                put = true;
+            }
+        }
+        if (!RTF.isEmpty()) {
+            data->setData(MimeRichText, RTF);
+            put = true;
+        }
+        if (!HTML.isEmpty()) {
+            // On this desktop programs exchange the fragment itself.
+            data->setData(MimeHTML, HTML);
+            put = true;
+        }
+        if (!Text.isEmpty()) {
+            data->setText(Text);
+            put = true;
+        }
+        if (!Desktop().Clipboard().SetMimeData(data.release())) {
+            LogFailure("SetDataToClipboard: ", "the desktop refused the clipboard data", 34);
+            return false;
+        }
+        return put;
+    } catch (const std::exception& e) {
+        LogFailure("SetDataToClipboard: ", e.what(), 34);
+        return false;
+    }
+}
+
+namespace {
+
+QByteArray ReadHTML(const QMimeData& data)
+{
+    if (!data.hasFormat(MimeHTML))
+        return {};
+    const QByteArray html = data.data(MimeHTML);
+    // CF_HTML text from a program that publishes it whole.
+    if (html.startsWith("Version:"))
+        return ExtractHTMLFragment(html);
+    return html;
+}
+
+} // namespace
+
+TClipboardContent GetDataFromClipboard(bool WithPicture, bool WithFormats)
+{
+    TClipboardContent c;
+    try {
+        const std::unique_ptr<QMimeData> data = Desktop().Clipboard().MimeData();
+        if (data->hasText())
+            c.Text = data->text();
+        if (WithFormats) {
+            if (!c.Text.isEmpty() && data->hasFormat(MimeRichText))
+                c.RTF = data->data(MimeRichText);
+            c.HTML = ReadHTML(*data);
+        }
+        if (WithPicture && (WithFormats || c.Text.isEmpty()) && data->hasFormat(MimePNG)) {
+            c.Picture = data->data(MimePNG);
+            c.PictureExt = QStringLiteral(".png");
+        }
+    } catch (const std::exception& e) {
+        LogFailure("GetDataFromClipboard: ", e.what(), 19);
+        c = TClipboardContent();
+    }
+    return c;
+}
+
+TClipboardContent GetDataFromDataObject(const QMimeData& Data)
+{
+    TClipboardContent c;
+    if (Data.hasText())
+        c.Text = Data.text();
+    if (Data.hasFormat(MimeRichText))
+        c.RTF = Data.data(MimeRichText);
+    c.HTML = ReadHTML(Data);
+    return c;
+}
+
+QByteArray MakeHTMLClipboardText(const QByteArray& Fragment)
+{
+    const int n = int(Fragment.size());
+    QByteArray out;
+    out.reserve(301 + n);
+    out += "Version:1.0\r\n";
+    out += Number8("StartHTML:", 97);
+    out += Number8("EndHTML:", 301 + n);
+    out += Number8("StartFragment:", 269);
+    out += Number8("EndFragment:", 269 + n);
+    out += "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">";
+    out += "<html><head><META http-equiv=Content-Type content=\"text/html; charset=utf-8\"></head><body>"
+           "<!--StartFragment-->";
+    out += Fragment;
+    out += "<!--EndFragment--></body></html>";
+    return out;
+}
+
+QByteArray ExtractHTMLFragment(const QByteArray& CFHtml)
+{
+    const QByteArray lower = CFHtml.toLower();
+    const qsizetype end = lower.indexOf("<!--endfragment-->");
+    if (lower.contains("content=word.document")) {
+        const qsizetype html = lower.indexOf("<html");
+        if (html < 0)
+            return {};
+        QByteArray doc = end >= html ? CFHtml.mid(html, end - html) : CFHtml.mid(html);
+        const qsizetype start = doc.toLower().indexOf("<!--startfragment-->");
+        if (start >= 0)
+            doc.remove(start, 20);
+        return doc;
+    }
+    const qsizetype start = lower.indexOf("<!--startfragment-->");
+    if (start < 0 || end < 0 || end < start + 20)
+        return {};
+    return CFHtml.mid(start + 20, end - start - 20);
+}
+
+QString ExtractHTMLBody(const QByteArray& HTML)
+{
+    QByteArray html = HTML;
+    qsizetype at = html.indexOf("<BODY>");
+    if (at < 0)
+        at = html.indexOf("<body>");
+    if (at >= 0)
+        html.remove(0, at + 6);
+    at = html.indexOf("</BODY");
+    if (at < 0)
+        at = html.indexOf("</body");
+    if (at >= 0)
+        html.truncate(at);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(html);
+    if (!utf8.hasError() && !decoded.isEmpty())
+        return decoded;
+    return QString::fromLatin1(html);
+}
+
+void SetClipboardSaveSwitch(bool Value)
+{
+    gSaveSwitch = Value;
+}
+
+bool ClipboardSaveSwitch()
+{
+    return gSaveSwitch;
+}
+
+void SaveClipboard(bool Force)
+{
+    if (!gSaveSwitch && !Force)
+        return;
+    try {
+        gSaved = Desktop().Clipboard().MimeData();
+    } catch (const std::exception& e) {
+        LogFailure("SaveClipboard: ", e.what(), 32);
+        gSaved.reset();
+    }
+}
+
+void RestoreClipboard(bool Force)
+{
+    if (!gSaveSwitch && !Force)
+        return;
+    if (!gSaved)
+        return;
+    try {
+        Desktop().Clock().Sleep(500);
+        if (!Desktop().Clipboard().SetMimeData(gSaved.release()))
+            LogFailure("RestoreClipboard: ", "the desktop refused the clipboard data", 31);
+    } catch (const std::exception& e) {
+        LogFailure("RestoreClipboard: ", e.what(), 31);
+    }
+}
+
+// ---- Viewer ----------------------------------------------------------------------------------
+
+TClipboardViewer::TClipboardViewer()
+{
+    fDrawTimer.setSingleShot(true);
+    fDrawTimer.setInterval(DrawDelayMs);
+    QObject::connect(&fDrawTimer, &QTimer::timeout, this, [this] { DrawTimerTick(); });
+}
+
+TClipboardViewer::~TClipboardViewer()
+{
+    SetConnected(false);
+}
+
+void TClipboardViewer::SetConnected(bool Value)
+{
+    if (Value == fClbConnected)
+        return;
+    fDrawTimer.stop();
+    fClbConnected = Value;
+    if (Value)
+        Desktop().Clipboard().SetChangedHandler([this] { clipboardChanged(); });
+    else
+        Desktop().Clipboard().SetChangedHandler({});
+}
+
+void TClipboardViewer::Reconnect()
+{
+    SetConnected(false);
+    SetConnected(true);
+}
+
+void TClipboardViewer::clipboardChanged()
+{
+    // A burst of changes is reported once, after the last.
+    fDrawTimer.start();
+}
+
+void TClipboardViewer::DrawTimerTick()
+{
+    fDrawTimer.stop();
+    try {
+        if (OnClipboardChanged)
+            OnClipboardChanged(this);
+    } catch (const std::exception& e) {
+        Logger().Add(QStringLiteral("OnClipboardChanged: ") + QString::fromUtf8(e.what()), true, 0);
+    }
+}
+
+TClipboardViewer& ClipboardViewer()
+{
+    static TClipboardViewer viewer;
+    return viewer;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The clipboard service on the Qt clipboard (needs a QGuiApplication). It knows when
+// another program fetched what it put there: the data it hands to Qt counts every
+// request that does not come from the program itself.
+
+#include "platform/Desktop.h"
+
+#include <QMetaObject>
+
+class TQtClipboardService : public IClipboardService {
+public:
+    TQtClipboardService();
+    ~TQtClipboardService() override;
+
+    bool SetMimeData(QMimeData* data) override;
+    std::unique_ptr<QMimeData> MimeData() const override;
+    int FetchCount() const override;
+    void SetChangedHandler(std::function<void()> handler) override;
+
+private:
+    std::function<void()> fChanged;
+    const QMimeData* fLast = nullptr; // the data last put (owned by Qt); compared only
+    QMetaObject::Connection fConnection;
+};
