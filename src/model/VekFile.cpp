@@ -1,14 +1,117 @@
 #include "model/VekFile.h"
 
-#include "core/GenFuncU.h"
 #include "core/Folders.h"
+#include "core/GenFuncU.h"
+#include "core/InetU.h"
 #include "core/Logger.h"
+#include "core/Scrambler.h"
+#include "core/VekDialogs.h"
 #include "core/VekXMLParser.h"
+#include "core/XMLConfigFile.h"
+#include "model/ExtendedFile.h"
+#include "model/FilePassword.h"
+#include "model/PhraseArchive.h"
 #include "model/PhraseXmlDoc.h"
+#include "model/StatusThread.h"
+#include "model/VekArchiveAccess.h"
 #include "model/VekMainFile.h"
+#include "model/VekNodeSink.h"
 #include "model/VekSQLStore.h"
+#include "platform/Messages.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
+#include <QTemporaryFile>
+
+namespace {
+
+const QString kDocumentEntry = QStringLiteral("phrases.phr");
+
+// The text of a number, with the English wording of the model's file messages when no
+// translation is installed (the message must never be empty).
+QString FileText(int Number)
+{
+    const QString t = VekText(Number);
+    if (!t.isEmpty())
+        return t;
+    switch (Number) {
+    case 825: return QStringLiteral("Error");
+    case 837: return QStringLiteral("Information");
+    case 904: return QStringLiteral("The phrase file could not be saved.");
+    case 1918: return QStringLiteral("The password was removed.");
+    case 2214: return QStringLiteral("The file could not be read.");
+    case 2215: return QStringLiteral("The file could not be read: %s");
+    case 2853: return QStringLiteral("The password was not given.");
+    case 2854: return QStringLiteral("Phrase file is damaged!");
+    default: return QString();
+    }
+}
+
+// Days since 1899-12-30 of a UTC time.
+TDateTime ToDateTime(const QDateTime& Utc)
+{
+    if (!Utc.isValid())
+        return 0;
+    return double(Utc.toMSecsSinceEpoch()) / 86400000.0 + 25569.0;
+}
+
+TDateTime FileDateUTC(const QString& Path)
+{
+    return ToDateTime(QFileInfo(Path).lastModified().toUTC());
+}
+
+// The version the program understands: the format it writes, or its own version when
+// that is higher.
+int SupportedFormatVersion()
+{
+    const int own = ParseVersionNumber(GetFileVersionText(QCoreApplication::applicationFilePath()), 3);
+    return qMax(own, CurrentFileVersion);
+}
+
+// The open archive as the item readers and writers see it.
+class TArchiveAccess final : public TVekArchiveAccess {
+public:
+    explicit TArchiveAccess(TPhraseArchive& Zip) : fZip(Zip) {}
+    bool AddEntry(const QString& Name, const QByteArray& Data) override { return fZip.AddEntry(Name, Data); }
+    bool ExtractEntry(const QString& Name, QByteArray& Data) override
+    {
+        TArchiveError err = TArchiveError::None;
+        QByteArray bytes = fZip.ReadEntry(Name, &err);
+        if (err != TArchiveError::None)
+            return false;
+        Data = std::move(bytes);
+        return true;
+    }
+
+private:
+    TPhraseArchive& fZip;
+};
+
+// Sets the file's archive for the items while it lives.
+class TArchiveScope {
+public:
+    TArchiveScope(TCustomVekFile* File, TPhraseArchive& Zip) : fFile(File), fAccess(Zip) { fFile->ZipArch = &fAccess; }
+    ~TArchiveScope() { fFile->ZipArch = nullptr; }
+
+private:
+    TCustomVekFile* fFile;
+    TArchiveAccess fAccess;
+};
+
+QString BoolLine(bool Value) { return Value ? QStringLiteral("-1") : QStringLiteral("0"); }
+
+}  // namespace
+
+TFileLoadError& LastFileLoadError()
+{
+    static TFileLoadError e;
+    return e;
+}
 
 // ====================================================================== TCustomVekFile
 
@@ -22,14 +125,51 @@ TCustomVekFile::TCustomVekFile(TVekDataType DataType, TVekMainFile* pMain, TCust
     IDs.Insert(1, this);
     if (pMain && pMain != this)
         pMain->FileList.append(this);
+    if (pFile && pFile != this) {
+        ChangeCount = pFile->ChangeCount;
+        fAskForPassword = pFile->fAskForPassword;
+        fAskIfOnStart = pFile->fAskIfOnStart;
+    }
+    statThread = new TStatusThread(
+        [this](int S, qint64 W, qint64 L) { DoStatusMsg(S, W, L); },
+        [this](const QString& M, int T) { LogMessage(M, T); });
 }
 
 TCustomVekFile::~TCustomVekFile()
 {
+    SaveBeforeDestroy();
+    QElapsedTimer t;
+    t.start();
+    statThread->Stop();
+    delete statThread;
+    statThread = nullptr;
+    Logger().Add(QStringLiteral("statThread terminated in %1 ms").arg(t.elapsed()), false, lmData);
+    if (fParentMainFile && fParentMainFile != this) {
+        fParentMainFile->DeleteFromWaitList(this);
+        if (IsNetwork() && fParentMainFile->OnFileNetworkChange)
+            fParentMainFile->OnFileNetworkChange(this, false);
+    }
     // The children leave the item list while it still exists.
     DestroyChildren();
-    if (fParentMainFile && fParentMainFile != this)
+    if (fParentMainFile && fParentMainFile != this) {
         fParentMainFile->FileList.removeOne(this);
+        fParentMainFile->NotifyPoliciesChanged();
+    }
+}
+
+void TCustomVekFile::SaveBeforeDestroy()
+{
+    if (fSavedBeforeDestroy)
+        return;
+    fSavedBeforeDestroy = true;
+    if (fParentMainFile && fParentMainFile != this && fParentMainFile->IsCancelingChanges())
+        return;
+    try {
+        AcceptChanges(false, true);
+        EndChanges();
+    } catch (const std::exception& e) {
+        LogMessage(QStringLiteral("Saving before closing failed: ") + QString::fromUtf8(e.what()), lmExceptions);
+    }
 }
 
 int TCustomVekFile::GetNextID(TCustomVekData* AData)
@@ -56,6 +196,8 @@ void TCustomVekFile::UnRegisterID(int ID, TCustomVekData* Item) { IDs.Delete(ID,
 
 TCustomVekData* TCustomVekFile::FindByID(int ID) const { return static_cast<TCustomVekData*>(IDs.Find(ID)); }
 
+// ------------------------------------------------------------------ state
+
 void TCustomVekFile::SetFileVersion(int Value)
 {
     if (!fLoadingFromFile)
@@ -64,6 +206,10 @@ void TCustomVekFile::SetFileVersion(int Value)
 
 void TCustomVekFile::SetModified(bool Value)
 {
+    if (fFileType == VekFileTypes::SQLServer)
+        return;
+    if (Value && (fLoadingFromFile || IsReadOnly()))
+        return;
     if (Value == fModified)
         return;
     fModified = Value;
@@ -83,12 +229,117 @@ void TCustomVekFile::SetLoading(bool Value)
         return;
     }
     UpdateAccess();
+    if (!IsMainFileRoot() && !IsExtended() && fDescription.isEmpty()) {
+        if (BlockWrite()) {
+            fDescription = VekText(336);
+        } else {
+            fDescription = VekText(335);
+            SetBlockWrite(12);
+        }
+        RepaintNode();
+    }
+    fModified = false;
     if (fParentMainFile)
         fParentMainFile->DoEndLoad(this);
-    fModified = false;
 }
 
-void TCustomVekFile::SetBlockWrite(TBlockReason Reason) { fBlockReason = Reason; }
+void TCustomVekFile::SetBlockWrite(TBlockReason Reason)
+{
+    if (Reason == fBlockReason)
+        return;
+    const bool wasReadOnly = IsReadOnly();
+    fBlockReason = Reason;
+    if (Reason == 11 && fFileType == VekFileTypes::SQLServer)
+        Clear();
+    if (wasReadOnly != IsReadOnly() && fParentMainFile && fParentMainFile->OnNetworkFileStateChange)
+        fParentMainFile->OnNetworkFileStateChange(this);
+    NotifyPolicies();
+}
+
+void TCustomVekFile::NotifyPolicies()
+{
+    UpdateAccess();
+    RepaintNode();
+    if (fParentMainFile)
+        fParentMainFile->NotifyPoliciesChanged();
+}
+
+void TCustomVekFile::SetReadOnly(bool Value)
+{
+    if (Value == fReadOnly)
+        return;
+    const bool was = IsReadOnly();
+    fReadOnly = Value;
+    if (was != IsReadOnly() && fParentMainFile && fParentMainFile->OnNetworkFileStateChange)
+        fParentMainFile->OnNetworkFileStateChange(this);
+    NotifyPolicies();
+}
+
+void TCustomVekFile::SetCanWrite(bool Value)
+{
+    if (Value == fCanWrite)
+        return;
+    const bool was = IsReadOnly();
+    fCanWrite = Value;
+    if (was != IsReadOnly() && fParentMainFile && fParentMainFile->OnNetworkFileStateChange)
+        fParentMainFile->OnNetworkFileStateChange(this);
+    NotifyPolicies();
+}
+
+void TCustomVekFile::SetCanConfig(bool Value)
+{
+    if (Value == fCanConfig)
+        return;
+    fCanConfig = Value;
+    NotifyPolicies();
+}
+
+void TCustomVekFile::SetBusy(bool Value, const QString& User)
+{
+    if (Value == fBusy && User == fBusyUser)
+        return;
+    fBusyUser = Value ? User : QString();
+    if (Value == fBusy)
+        return;
+    fBusy = Value;
+    if (fParentMainFile && fParentMainFile->OnNetworkBusyChange)
+        fParentMainFile->OnNetworkBusyChange(this, Value);
+    NotifyPolicies();
+}
+
+void TCustomVekFile::SetCanCache(bool Value)
+{
+    if (Value == fCanCache)
+        return;
+    fCanCache = Value;
+    DoModified();
+}
+
+void TCustomVekFile::SetConnected(bool Value)
+{
+    if (Value == fConnected)
+        return;
+    fConnected = Value;
+    if (fParentMainFile) {
+        auto& ev = Value ? fParentMainFile->OnNetworkConnected : fParentMainFile->OnNetworkDisconnected;
+        if (ev)
+            ev(this);
+        if (fParentMainFile->OnNetworkFileStateChange)
+            fParentMainFile->OnNetworkFileStateChange(this);
+    }
+    NotifyPolicies();
+}
+
+void TCustomVekFile::SetIsBlocked(bool Value)
+{
+    if (Value == fIsBlocked)
+        return;
+    fIsBlocked = Value;
+    if (Value) {
+        Clear();
+        SetBlockWrite(9);
+    }
+}
 
 bool TCustomVekFile::IsReadOnly() const { return fReadOnly || fBusy || !fCanWrite || fBlockReason != 0; }
 
@@ -99,10 +350,22 @@ bool TCustomVekFile::IsSW() const
     return fFileType == VekFileTypes::Local && fLocalLocation.endsWith(QLatin1String(".snipwright"), Qt::CaseInsensitive);
 }
 
-void TCustomVekFile::Load()
+bool TCustomVekFile::IsMainFile() const
 {
-    LogMessage(QStringLiteral("Loading phrase files from their location is not available: ") + fLocalLocation,
-               lmExceptions);
+    if (!fParentMainFile || fParentMainFile == this)
+        return true;
+    return fParentMainFile->MainFile() == this;
+}
+
+bool TCustomVekFile::CanConfig() const { return !IsNetwork() || fCanConfig; }
+
+bool TCustomVekFile::HasFile() const { return !GetCurrentFile(true).isEmpty(); }
+
+QString TCustomVekFile::GetBusyUser(bool Shorten) const
+{
+    if (!Shorten)
+        return fBusyUser;
+    return ShortenTextMiddle(fBusyUser, 60, 8, 6, u"/\\");
 }
 
 void TCustomVekFile::LogMessage(const QString& M, int ErrNum)
@@ -111,6 +374,862 @@ void TCustomVekFile::LogMessage(const QString& M, int ErrNum)
     if (fParentMainFile && fParentMainFile->OnLog)
         fParentMainFile->OnLog(M, ErrNum);
 }
+
+void TCustomVekFile::DoStatusMsg(int StatusID, qint64 WParam, qint64 LParam)
+{
+    // Phrase files have no status of their own to report yet.
+    Q_UNUSED(StatusID);
+    Q_UNUSED(WParam);
+    Q_UNUSED(LParam);
+}
+
+void TCustomVekFile::ReportSaveFailed(const QString& Reason)
+{
+    LogMessage(QStringLiteral("Save failed: %1: %2").arg(GetCurrentFile(false), Reason), lmExceptions);
+    if (fParentMainFile && fParentMainFile->OnSaveFailed)
+        fParentMainFile->OnSaveFailed(this, Reason);
+}
+
+// ------------------------------------------------------------------ locations
+
+QString TCustomVekFile::LocationOf(TVekFileType AFileType) const
+{
+    switch (AFileType) {
+    case VekFileTypes::Local: return fLocalLocation;
+    case VekFileTypes::NetworkServer: return fServerLocation;
+    case VekFileTypes::URL: return fURLLocation;
+    case VekFileTypes::FTP: return fFTPLocation;
+    case VekFileTypes::SQLServer: return fSQLLocation;
+    case VekFileTypes::DropBox: return fDropBoxLocation;
+    default: return QString();
+    }
+}
+
+QString TCustomVekFile::GetLocalLocation() const { return ExpandEnvStr(fLocalLocation.trimmed()); }
+
+QString TCustomVekFile::GetCurrentFile(bool GetCache) const
+{
+    Q_UNUSED(GetCache);  // cache copies are not kept by this version
+    if (fFileType == VekFileTypes::Local)
+        return GetLocalLocation();
+    if (fFileType == VekFileTypes::FTP)
+        return fFTPLocation.isEmpty() ? QString() : FTPLocationToUrl(fFTPLocation);
+    return LocationOf(fFileType);
+}
+
+QString TCustomVekFile::GetDataPath(const QString& Delimiter)
+{
+    return GetCurrentFile(true) + QLatin1Char('\r') + TCustomVekFolder::GetDataPath(Delimiter);
+}
+
+void TCustomVekFile::SetFileType(TVekFileType Value)
+{
+    if (Value == fFileType)
+        return;
+    const bool wasNetwork = IsNetwork();
+    fFileType = Value;
+    if (fParentMainFile && fParentMainFile != this) {
+        if (wasNetwork != IsNetwork() && fParentMainFile->OnFileNetworkChange)
+            fParentMainFile->OnFileNetworkChange(this, IsNetwork());
+        if (IsNetwork() && fDoUDP)
+            fParentMainFile->AddToWaitList(this);
+        else
+            fParentMainFile->DeleteFromWaitList(this);
+    }
+    NotifyPolicies();
+}
+
+bool CheckLocalPath(const QString& Path, QString* Error)
+{
+    const QFileInfo fi(Path);
+    if (fi.exists())
+        return fi.isFile();
+    const QString folder = fi.absolutePath();
+    if (!QDir().mkpath(folder)) {
+        if (Error)
+            *Error = QStringLiteral("The folder cannot be created");
+        return false;
+    }
+    QTemporaryFile probe(folder + QStringLiteral("/.quillet-probe-XXXXXX"));
+    if (!probe.open()) {
+        if (Error)
+            *Error = probe.errorString();
+        return false;
+    }
+    return true;  // the probe file is removed with `probe`
+}
+
+bool CheckURLPath(const QString& Path)
+{
+    const QString p = Path.trimmed().toLower();
+    return (p.startsWith(QLatin1String("http://")) || p.startsWith(QLatin1String("www."))) &&
+           p.endsWith(QLatin1String(".phr"));
+}
+
+bool CheckFTPPath(const QString& Path)
+{
+    return FTPLocationToUrl(Path).toLower().indexOf(QLatin1String(".phr"), 1) > 0;
+}
+
+QString SQLLocationWithExt(const QString& Path)
+{
+    const qsizetype sep = qMax(qMax(Path.lastIndexOf(u'\\'), Path.lastIndexOf(u'/')), Path.lastIndexOf(u':'));
+    if (sep >= 0 && Path.at(sep) == u':')
+        return Path;
+    const QString head = Path.left(sep + 1);
+    QString last = Path.mid(sep + 1);
+    if (last.isEmpty())
+        return head + QStringLiteral("phrases.veksql");
+    const qsizetype dot = last.indexOf(u'.');
+    if (dot < 0)
+        return head + last + QStringLiteral(".veksql");
+    if (last.mid(dot + 1).compare(QLatin1String("veksql"), Qt::CaseInsensitive) == 0)
+        return Path;
+    return head + last.left(dot) + QStringLiteral(".veksql");
+}
+
+QString DropBoxSafePath(const QString& Path)
+{
+    QString p = Path;
+    p.replace(u':', u'-').replace(u'|', u'-').replace(u'\\', u'_');
+    p.remove(u'?').remove(u'*').remove(u'"');
+    if (!p.right(4).endsWith(QLatin1String(".phr"), Qt::CaseInsensitive))
+        p += QStringLiteral(".phr");
+    return p;
+}
+
+void TCustomVekFile::DeleteDesktopNode(const QString& Location)
+{
+    if (!fParentMainFile || Location.isEmpty())
+        return;
+    TXMLConfigFile* config = fParentMainFile->DesktopConfig();
+    if (!config)
+        return;
+    const QString node = QStringLiteral("file_") + GetMD5Hex(Location);
+    if (!config->PathExists(QStringLiteral("desktop/") + node))
+        return;
+    config->DeleteNode(QStringLiteral("desktop"), node);
+    try {
+        config->UpdateFile();
+    } catch (const EVekError& e) {
+        LogMessage(QStringLiteral("Desktop settings not written: ") + e.Message(), lmExceptions);
+    }
+}
+
+int TCustomVekFile::SetLocation(const QString& newPath, TVekFileType AFileType, bool Silent)
+{
+    Q_UNUSED(Silent);
+    const QString path = newPath.trimmed();
+    LogMessage(QStringLiteral("Setting new file location: \"%1\" of type %2").arg(path).arg(AFileType), lmData);
+    if (fParentMainFile && fParentMainFile != this && !fParentMainFile->CheckDuplicatePath(path, AFileType, this)) {
+        LogMessage(QStringLiteral("Duplicate location"), lmData);
+        return slDuplicate;
+    }
+    if (AFileType == fFileType && LocationOf(AFileType) == path)
+        return slSet;
+    const QString oldLocation = CurrentLocation();
+    if (!(AFileType == VekFileTypes::Local && fLocalLocation.isEmpty()))
+        fLocationChanged = true;
+    if (fLoadingFromFile)
+        return slSet;
+
+    fFirstPassword = false;
+    LastWrong = false;
+    if (!oldLocation.isEmpty()) {
+        LogMessage(QStringLiteral("Checking new location..."), lmData);
+        bool ok = true;
+        if (AFileType == VekFileTypes::Local) {
+            fLastFileError = 4;
+            QString why;
+            const QString expanded = ExpandEnvStr(path);
+            if (!IsNetworkPath(expanded) && !CheckLocalPath(expanded, &why)) {
+                LogMessage(QStringLiteral("Can not use file path: %1\n\r%2").arg(expanded, why), lmExceptions);
+                ok = false;
+            }
+        } else if (AFileType == VekFileTypes::URL) {
+            ok = CheckURLPath(path);
+        } else if (AFileType == VekFileTypes::FTP) {
+            ok = CheckFTPPath(path);
+        } else if (AFileType < VekFileTypes::Local || AFileType > VekFileTypes::DropBox) {
+            ok = false;
+        }
+        if (!ok)
+            return slCheckFailed;
+        if (!IsExtended() && fParentMainFile && fParentMainFile->OnFileLocationChanged) {
+            bool shouldSave = true;
+            fParentMainFile->OnFileLocationChanged(this, oldLocation, path, shouldSave);
+            SkipSave = !shouldSave;
+        }
+        DeleteDesktopNode(oldLocation);
+        SaveToFile();
+    }
+
+    // A file lives at one location: the fields of the other kinds are cleared, so that
+    // a file moved to another kind never writes to its old path.
+    fLocalLocation.clear();
+    fServerLocation.clear();
+    fURLLocation.clear();
+    fFTPLocation.clear();
+    fSQLLocation.clear();
+    fDropBoxLocation.clear();
+    switch (AFileType) {
+    case VekFileTypes::Local: fLocalLocation = path; break;
+    case VekFileTypes::NetworkServer: fServerLocation = path; break;
+    case VekFileTypes::URL: fURLLocation = path; break;
+    case VekFileTypes::FTP: fFTPLocation = path; break;
+    case VekFileTypes::SQLServer: fSQLLocation = SQLLocationWithExt(path); break;
+    case VekFileTypes::DropBox: fDropBoxLocation = DropBoxSafePath(path); break;
+    default: break;
+    }
+    LogMessage(QStringLiteral("New location set: ") + LocationOf(AFileType), lmData);
+    SetFileType(AFileType);
+    Clear();
+    if (!IsExtended())  // a list keeps the name of its kind
+        fDescription = VekText(2976 + AFileType);
+    Load();
+    if (!IsExtended() && !IsMainFileRoot() && fParentMainFile)
+        fParentMainFile->SetModified(true);
+    return slSet;
+}
+
+bool TCustomVekFile::SaveAs(const QString& localPath)
+{
+    if (fFileType != VekFileTypes::Local || localPath.isEmpty() || localPath == fLocalLocation)
+        return false;
+    fLocalLocation = localPath;
+    fModified = false;
+    SetModified(true);
+    const bool saved = AcceptChanges(false, true);
+    if (fParentMainFile && fParentMainFile != this)
+        fParentMainFile->SetModified(true);
+    return saved;
+}
+
+// ------------------------------------------------------------------ loading
+
+void TCustomVekFile::Load()
+{
+    if (fParentMainFile && fParentMainFile != this && !IsNetwork())
+        fParentMainFile->DeleteFromWaitList(this);
+    switch (fFileType) {
+    case VekFileTypes::Local: LoadFromLocal(); break;
+    case VekFileTypes::NetworkServer: LoadFromServer(); break;
+    case VekFileTypes::URL: LoadFromURL(); break;
+    case VekFileTypes::FTP: LoadFromFTP(); break;
+    case VekFileTypes::SQLServer: LoadFromSQLServer(); break;
+    case VekFileTypes::DropBox: LoadFromDropBox(); break;
+    default: break;
+    }
+}
+
+void TCustomVekFile::LoadFromServer()
+{
+    // The network-server kind has no loader: its state only feeds the status display.
+}
+
+namespace {
+void RemoteKindUnavailable(TCustomVekFile* File, const QString& Kind)
+{
+    File->LogMessage(QStringLiteral("Loading %1 phrase files is not available in this version: %2")
+                         .arg(Kind, File->CurrentLocation()),
+                     lmExceptions);
+    File->SetLoading(true);
+    File->SetLoading(false);
+    File->SetBlockWrite(12);
+}
+}
+
+void TCustomVekFile::LoadFromURL() { RemoteKindUnavailable(this, QStringLiteral("URL")); }
+void TCustomVekFile::LoadFromFTP() { RemoteKindUnavailable(this, QStringLiteral("FTP")); }
+void TCustomVekFile::LoadFromDropBox() { RemoteKindUnavailable(this, QStringLiteral("Dropbox")); }
+
+void TCustomVekFile::LoadFromSQLServer()
+{
+    LogMessage(QStringLiteral("Loading SQL-server phrase files is not available in this version: ") + fSQLLocation,
+               lmExceptions);
+    SetLoading(true);
+    SetLoading(false);
+    SetBlockWrite(11);
+}
+
+void TCustomVekFile::HandleLoadError(int Reason, const QString& Text, bool ShowBox, int BoxText)
+{
+    LogMessage(QStringLiteral("Loading failed: %1: %2").arg(GetCurrentFile(false), Text), lmExceptions);
+    if (IsExtended()) {
+        // An automatic list that cannot be read simply starts empty.
+        Clear();
+        return;
+    }
+    // Whatever was read so far goes: the file shows empty and read-only until it loads.
+    Clear();
+    SetBlockWrite(Reason);
+    if (Reason == 2) {
+        LastFileLoadError().Text = Text;
+        LastFileLoadError().File = this;
+        if (MainWindowHandle)
+            PostMessageTo(MainWindowHandle, WM_FILELOADERROR, WPARAM(fFileType), 0);
+    }
+    if (ShowBox) {
+        QString message = FileText(BoxText);
+        if (BoxText == 2215)
+            message = SafeFormat(message, {Text});
+        ShowMessageBox(message, FileText(825), mbOK);
+    }
+}
+
+void TCustomVekFile::LoadFromLocal()
+{
+    const QString path = GetLocalLocation();
+    LogMessage(QStringLiteral("Loading Local file: ") + path, lmData);
+    fCacheLoaded = false;
+    fCanWrite = true;
+    SetBlockWrite(0);
+    fReadOnly = false;
+    LogMessage(QStringLiteral("Check if file exists: ") + path, lmData);
+    const QFileInfo fi(path);
+    if (!path.isEmpty() && fi.isFile() && fi.size() > 0) {
+        Clear();
+        SetLoading(true);
+        RealLoading = true;
+        if (fParentMainFile)
+            fParentMainFile->BeginUpdate();
+        try {
+            ReadStoredFile(path);
+            SetDefaultDescription();
+            fAskForPassword = false;
+            fAskIfOnStart = false;
+            AksForPwdIfNotSame = false;
+            fReadOnly = StoredFileReadOnly(path);
+        } catch (const EVekPassError& e) {
+            HandleLoadError(3, e.Message(), false, 0);
+        } catch (const EVekXMLError& e) {
+            HandleLoadError(2, e.Message(), false, 0);
+        } catch (const EVekFileError& e) {
+            HandleLoadError(4, e.Message(), true, 2214);
+        } catch (const std::exception& e) {
+            HandleLoadError(4, QString::fromUtf8(e.what()), true, 2215);
+        }
+        if (fParentMainFile)
+            fParentMainFile->EndUpdate();
+        SetLoading(false);
+        RealLoading = false;
+    } else {
+        SetDefaultDescription();
+        LogMessage(QStringLiteral("File does not exist -> check if directory exists..."), lmData);
+        if (IsMainFile() || IsExtended() || (!path.isEmpty() && fi.absoluteDir().exists())) {
+            // A new file: empty and writable; the first save creates it.
+            SetLoading(true);
+            SetLoading(false);
+        } else {
+            // No cache copy is kept by this version: the location is unreachable.
+            SetLoading(true);
+            SetLoading(false);
+            SetBlockWrite(12);
+        }
+    }
+    if (fParentMainFile && fParentMainFile->OnDataUpdated)
+        fParentMainFile->OnDataUpdated(this);
+}
+
+void TCustomVekFile::ReadStoredFile(const QString& Path)
+{
+    if (Path.endsWith(QLatin1String(".snipwright"), Qt::CaseInsensitive))
+        throw EVekFileError(QStringLiteral("Snippet-tool libraries cannot be read by this version"));
+    if (!TPhraseArchive::LooksLikeArchive(Path)) {
+        QFile f(Path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw EVekFileError(FileText(2214) + QLatin1Char(' ') + f.errorString());
+        if (f.size() > TPhraseArchive::DefaultEntryCap)
+            throw EVekFileError(TPhraseArchive::ErrorText(TArchiveError::EntryTooLarge));
+        ReadPlainDocument(f.readAll());
+    } else {
+        TArchiveError err = TArchiveError::None;
+        QString message;
+        auto zip = TPhraseArchive::OpenFile(Path, ScramblerKey, &err, &message);
+        if (!zip)
+            throw EVekFileError(FileText(2854) + QStringLiteral(" (") + message + QLatin1Char(')'));
+        ReadArchive(*zip);
+    }
+    lastFileDate = FileDateUTC(Path);
+}
+
+void TCustomVekFile::ReadStoredBytes(const QByteArray& Data)
+{
+    if (!TPhraseArchive::LooksLikeArchive(Data)) {
+        ReadPlainDocument(Data);
+        return;
+    }
+    TArchiveError err = TArchiveError::None;
+    QString message;
+    auto zip = TPhraseArchive::OpenBytes(Data, ScramblerKey, &err, &message);
+    if (!zip)
+        throw EVekFileError(FileText(2854) + QStringLiteral(" (") + message + QLatin1Char(')'));
+    ReadArchive(*zip);
+}
+
+void TCustomVekFile::ReadPlainDocument(const QByteArray& Data)
+{
+    // Plain phrase XML of older versions and exports: no password, comment or version.
+    ReadDocument(Data);
+}
+
+void TCustomVekFile::ReadDocument(const QByteArray& Data)
+{
+    fDocumentRootSeen = false;
+    ReadPhraseDocumentBytes(this, Data);
+    // A load abandoned half way must never be saved over the stored file.
+    if (XMLParseStop.load())
+        throw EVekFileError(QStringLiteral("Loading was cancelled"));
+    // Bytes without a phrase document are no phrase file, even when they hold no tag.
+    if (!fDocumentRootSeen)
+        throw EVekXMLError(QStringLiteral("XML Parsing Error: no phrase document found."));
+}
+
+void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
+{
+    if (!Zip.PasswordFits(kDocumentEntry))
+        throw EVekFileError(FileText(2854));
+    CheckPasswordOnLoad(&Zip);
+    TArchiveError err = TArchiveError::None;
+    const QByteArray document = Zip.ReadEntry(kDocumentEntry, &err);
+    if (err != TArchiveError::None)
+        throw EVekFileError(FileText(2854) + QStringLiteral(" (") + Zip.LastMessage() + QLatin1Char(')'));
+    const QStringList comment = Zip.CommentLines();
+    if (!comment.isEmpty() && ParseVersionNumber(comment.first().trimmed(), 3) > SupportedFormatVersion())
+        SetBlockWrite(1);
+    TArchiveScope scope(this, Zip);
+    ReadDocument(document);
+}
+
+// ------------------------------------------------------------------ passwords
+
+QString TCustomVekFile::Password() const { return DecodeFilePassword(fPwd); }
+
+bool TCustomVekFile::PassEnabled() const { return !fPwd.isEmpty() && (fPwdOnStart || fPwdOnOpen); }
+
+bool TCustomVekFile::SavePassword(TPhraseArchive& Zip, const QString& APwd, bool OnStart, bool OnOpen)
+{
+    return SavePasswordEntry(Zip, APwd, OnStart, OnOpen);
+}
+
+bool TCustomVekFile::LoadPassword(TPhraseArchive& Zip, QString& APwd, bool& OnStart, bool& OnOpen)
+{
+    return LoadPasswordEntry(Zip, APwd, OnStart, OnOpen);
+}
+
+bool TCustomVekFile::DoCheckPassWord(const QString& APwd, const QString& APromt, const QString& ADesc, bool CanReset,
+                                     bool& DoReset)
+{
+    return ::DoCheckPassWord(APwd, APromt, ADesc, CanReset, DoReset);
+}
+
+void TCustomVekFile::CheckPasswordOnLoad(TPhraseArchive* Zip)
+{
+    const QString remembered = fPwd;
+    fPwd.clear();
+    fPwdOnStart = false;
+    fPwdOnOpen = false;
+    if (Zip)
+        LoadPassword(*Zip, fPwd, fPwdOnStart, fPwdOnOpen);
+    const bool ask = fAskForPassword || (AksForPwdIfNotSame && fPwd != remembered);
+    if (ask && (!fAskIfOnStart || fPwdOnStart) && !ProcPWDRead(QString(), false)) {
+        if (fParentMainFile && fParentMainFile->OnPasswordFailed)
+            fParentMainFile->OnPasswordFailed(this);
+        throw EVekPassError(FileText(2853));
+    }
+}
+
+bool TCustomVekFile::ProcPWDRead(const QString& APromt, bool CanReset)
+{
+    if (fPwd.isEmpty())
+        return true;
+    bool reset = false;
+    if (!DoCheckPassWord(fPwd, APromt, GetCurrentFile(true), CanReset, reset))
+        return false;
+    if (fBlockReason == 3) {
+        fAskForPassword = false;
+        fAskIfOnStart = false;
+        AksForPwdIfNotSame = false;
+        Load();
+    }
+    if (reset && ProcWPDWrite(std::nullopt, false, false))
+        ShowMessageBox(FileText(1918), FileText(837), mbOK);
+    return true;
+}
+
+bool TCustomVekFile::ProcWPDWrite(const std::optional<QString>& APassword, bool AOnStart, bool AOnOpen)
+{
+    if (IsReadOnly())
+        return false;
+    if (APassword && !AOnStart && !AOnOpen)
+        return false;
+    const QString oldPwd = fPwd;
+    const bool oldStart = fPwdOnStart, oldOpen = fPwdOnOpen;
+    const TDateTime oldDate = fPwdDate;
+    fPwdDate = VekNowUTC();
+    if (APassword && !APassword->isEmpty()) {
+        fPwd = EncodeFilePassword(*APassword);
+        fPwdOnStart = AOnStart;
+        fPwdOnOpen = AOnOpen;
+    } else {
+        fPwd.clear();
+        fPwdOnStart = false;
+        fPwdOnOpen = false;
+    }
+    SetModified(true);
+    bool result;
+    if (GetIsSQL()) {
+        DataModified = true;
+        try {
+            SaveSQL();
+            result = true;
+        } catch (const EVekError& e) {
+            LogMessage(QStringLiteral("Failed to save the password: ") + e.Message(), lmExceptions);
+            result = false;
+        }
+    } else {
+        result = SaveToFile();
+    }
+    if (result) {
+        if (auto list = dynamic_cast<TExtendedFile*>(this))
+            list->SetClearOnExit(false);
+    } else {
+        fPwd = oldPwd;
+        fPwdOnStart = oldStart;
+        fPwdOnOpen = oldOpen;
+        fPwdDate = oldDate;
+    }
+    if (fParentMainFile && fParentMainFile->OnDataUpdated)
+        fParentMainFile->OnDataUpdated(this);
+    return result;
+}
+
+// ------------------------------------------------------------------ saving
+
+QString TCustomVekFile::GenHeaderXML() { return GenPhraseDocHeader(false); }
+
+QString TCustomVekFile::GenFooterXML() { return GenPhraseDocFooter(); }
+
+int TCustomVekFile::GetMaxHeaderLength()
+{
+    return int(GenHeaderXML().size() + QStringLiteral("<description></description>\r\n").size()) + 2280;
+}
+
+QString TCustomVekFile::GetZipComment()
+{
+    const QStringList lines = {
+        QStringLiteral("2.6.0"),
+        GetFileVersionText(QCoreApplication::applicationFilePath()),
+        BoolLine(fImportOnly),
+        BoolLine(fSilent),
+        BoolLine(fOptimize),
+        BoolLine(fDoMerge),
+        GetWorkgroupName(),
+        GetClientComputerName(),
+        GetWindowsUserName(),
+        QString::number(fTotalCount),
+        QString::number(fFolderCount),
+    };
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+QByteArray TCustomVekFile::BuildArchive(bool WithChildren, bool* Ok)
+{
+    bool ok = true;
+    QByteArray bytes;
+    try {
+        auto zip = TPhraseArchive::Create(ScramblerKey);
+        if (!zip)
+            throw EVekFileError(QStringLiteral("The archive could not be created"));
+        if (!zip->SetComment(GetZipComment()))
+            throw EVekFileError(zip->LastMessage());
+        // A failed password entry fails the save; the document is still written.
+        if (!SavePassword(*zip, fPwd, fPwdOnStart, fPwdOnOpen))
+            ok = false;
+        // The document takes its place second; its content follows the items' entries.
+        if (!zip->AddEntry(kDocumentEntry, QByteArray()))
+            throw EVekFileError(zip->LastMessage());
+        QByteArray document;
+        {
+            QBuffer buffer(&document);
+            buffer.open(QIODevice::WriteOnly);
+            buffer.write("\xFF\xFE", 2);
+            WriteUtf16(&buffer, GenHeaderXML() + GenFileNode());
+            if (WithChildren) {
+                TArchiveScope scope(this, *zip);
+                ChildrenToStream(&buffer, false);
+            }
+            WriteUtf16(&buffer, GenFooterXML());
+        }
+        if (!zip->AddEntry(kDocumentEntry, document))
+            throw EVekFileError(zip->LastMessage());
+        document.clear();
+        bytes = zip->Finish();
+        if (bytes.isEmpty())
+            throw EVekFileError(zip->LastMessage());
+    } catch (const std::exception& e) {
+        LogMessage(QStringLiteral("Writing the phrase archive failed: ") + QString::fromUtf8(e.what()), lmExceptions);
+        ok = false;
+        bytes.clear();
+    }
+    if (Ok)
+        *Ok = ok && !bytes.isEmpty();
+    return bytes;
+}
+
+QByteArray TCustomVekFile::SaveToArchiveBytes(bool* Ok) { return BuildArchive(true, Ok); }
+
+bool TCustomVekFile::SaveToArchiveStream(QIODevice* Stream)
+{
+    bool ok = false;
+    const QByteArray bytes = SaveToArchiveBytes(&ok);
+    if (!ok || !Stream)
+        return false;
+    return Stream->write(bytes) == bytes.size();
+}
+
+bool TCustomVekFile::StoredFileReadOnly(const QString& Path)
+{
+    const QFileInfo fi(Path);
+    return fi.exists() && !(fi.permissions() & QFileDevice::WriteOwner);
+}
+
+bool TCustomVekFile::WriteLocalArchive(const QString& Path, const QByteArray& Bytes)
+{
+    QString error;
+    if (!TPhraseArchive::WriteFileAtomic(Path, Bytes, &error)) {
+        ReportSaveFailed(error);
+        return false;
+    }
+    return true;
+}
+
+void TCustomVekFile::MergeChanges(TDateTime ADate)
+{
+    // Merging another user's changes comes with the merge code; until then a stored
+    // version that changed since it was read is overwritten by the own version.
+    const QString path = GetLocalLocation();
+    const TDateTime stored = ADate != 0 ? ADate : FileDateUTC(path);
+    if (fFileType == VekFileTypes::Local && stored != 0 && lastFileDate != 0 &&
+        XmlFormatDate(stored) != XmlFormatDate(lastFileDate))
+        LogMessage(QStringLiteral("The stored version of %1 changed since it was read; it is replaced by this "
+                                  "version (merging is not available)")
+                       .arg(path),
+                   lmData);
+}
+
+bool TCustomVekFile::SaveToFile()
+{
+    if (SkipSave) {
+        SkipSave = false;
+        return true;
+    }
+    if (fLoadingFromFile)
+        return true;
+    if (SaveBlocked.load()) {
+        if (!fModified)
+            return true;
+        ReportSaveFailed(QStringLiteral("Saving is blocked"));
+        return false;
+    }
+    return SaveToLocal();
+}
+
+bool TCustomVekFile::SaveToLocal()
+{
+    const QString path = GetLocalLocation();
+    if (path.isEmpty() || QFileInfo(path).fileName().isEmpty())
+        return true;
+    const QFileInfo fi(path);
+    if (!fi.absoluteDir().exists()) {
+        if (fCacheLoaded)
+            return true;
+        if (!QDir().mkpath(fi.absolutePath())) {
+            if (!fModified)
+                return true;
+            ReportSaveFailed(QStringLiteral("The folder cannot be created"));
+            return false;
+        }
+    }
+    if (IsReadOnly() || StoredFileReadOnly(path)) {
+        if (!fModified)
+            return true;
+        ReportSaveFailed(IsReadOnly() ? QStringLiteral("The phrase file is read-only")
+                                      : QStringLiteral("The stored file is read-only"));
+        return false;
+    }
+    MergeChanges(0);
+    if (!fModified && fi.exists())
+        return true;
+
+    LogMessage(QStringLiteral("Saving file: ") + path, lmData);
+    fSaving = true;
+    if (fParentMainFile && fParentMainFile->OnStartSave)
+        fParentMainFile->OnStartSave(this);
+    bool ok = false;
+    if (IsSW()) {
+        ReportSaveFailed(QStringLiteral("Snippet-tool libraries cannot be written by this version"));
+    } else {
+        const QByteArray bytes = SaveToArchiveBytes(&ok);
+        if (!ok)
+            ReportSaveFailed(QStringLiteral("The phrase archive could not be built"));
+        else
+            ok = WriteLocalArchive(path, bytes);
+    }
+    if (ok) {
+        lastFileDate = FileDateUTC(path);
+        fCacheLoaded = false;
+    }
+    fSaving = false;
+    if (fParentMainFile && fParentMainFile->OnEndSave)
+        fParentMainFile->OnEndSave(this);
+    return ok;
+}
+
+// ------------------------------------------------------------------ editing bracket
+
+bool TCustomVekFile::AcceptChanges(bool DoSync, bool SaveExtended)
+{
+    Q_UNUSED(SaveExtended);
+    bool result = true;
+    if (SQL && GetIsSQL()) {
+        try {
+            SQL->CommitMain();
+        } catch (const EVekError& e) {
+            LogMessage(QStringLiteral("Failed to accept changes: ") + e.Message(), lmExceptions);
+            result = false;
+        }
+    }
+    const bool syncKind = fFileType == VekFileTypes::Local || fFileType == VekFileTypes::FTP ||
+                          fFileType == VekFileTypes::DropBox;
+    if (!fModified && !(DoSync && syncKind))
+        return result;
+    const bool opened = ChangeCount == 0;
+    if (opened)
+        BeginChanges(false);
+    const bool saved = SaveToFile();
+    if (saved || fCacheLoaded)
+        SetModified(false);
+    if (opened)
+        EndChanges();
+    return saved && result;
+}
+
+void TCustomVekFile::CancelChanges()
+{
+    if (fModified && fFileType != VekFileTypes::SQLServer)
+        Load();
+    SetModified(false);
+}
+
+bool TCustomVekFile::BeginChanges(bool ShouldReloadIfChanged)
+{
+    Q_UNUSED(ShouldReloadIfChanged);
+    lastSessionDate = VekNowUTC();
+    ++ChangeCount;
+    return true;
+}
+
+void TCustomVekFile::EndChanges()
+{
+    if (ChangeCount > 0)
+        --ChangeCount;
+    if (ChangeCount == 0 && SQL && GetIsSQL()) {
+        try {
+            SQL->CommitMain();
+        } catch (const EVekError& e) {
+            LogMessage(QStringLiteral("Failed to end changes: ") + e.Message(), lmExceptions);
+        }
+    }
+}
+
+void TCustomVekFile::UpdateStats(int ANewTime, double ANewMoney)
+{
+    statTimeSaved = ANewTime;
+    statMoneySaved = ANewMoney;
+}
+
+void TCustomVekFile::Refresh()
+{
+    if (fLoadingFromFile || fSaving || fIsClearing)
+        return;
+    AksForPwdIfNotSame = true;
+    if (fFileType == VekFileTypes::FTP || fFileType == VekFileTypes::DropBox)
+        mergeLoad = true;
+    Load();
+}
+
+// ------------------------------------------------------------------ tree
+
+void TCustomVekFile::Clear()
+{
+    LogMessage(QStringLiteral("Clear, count = %1").arg(fChildCount), lmData);
+    if (fIsClearing)
+        LogMessage(QStringLiteral("Warning: Clear procedure is already being running"), lmData);
+    else if (fLoadingFromFile)
+        LogMessage(QStringLiteral("Warning: Clear on Load"), lmData);
+    else if (fSaving)
+        LogMessage(QStringLiteral("Warning: Clear on Save!"), lmData);
+    const bool wasClearing = fIsClearing;
+    fIsClearing = true;
+    TVekNodeSink* tree = fParentMainFile ? fParentMainFile->ParentTree() : nullptr;
+    if (tree)
+        tree->BeginUpdate();
+    if (fParentMainFile && fParentMainFile->OnClearFileBegin)
+        fParentMainFile->OnClearFileBegin(this);
+    while (fFirstChild)
+        DeleteChild(fFirstChild);
+    fFirstChild = nullptr;
+    fLastChild = nullptr;
+    SetHotkey(0);
+    SetAutotext(QString());
+    fActive = true;
+    SetAutoPaste(true);
+    SetReplaceAutotext(true);
+    fIsClearing = wasClearing;
+    if (tree)
+        tree->EndUpdate();
+    if (fParentMainFile && fParentMainFile->OnClearFileEnd)
+        fParentMainFile->OnClearFileEnd(this);
+    LogMessage(QStringLiteral("Clear end"), lmData);
+}
+
+bool TCustomVekFile::Delete(bool OnlyFromMemory)
+{
+    const QString location = CurrentLocation();
+    if (!OnlyFromMemory && !location.isEmpty() && !IsExtended() && fParentMainFile &&
+        fParentMainFile->OnFileLocationChanged) {
+        bool shouldSave = true;
+        fParentMainFile->OnFileLocationChanged(this, location, QString(), shouldSave);
+        SkipSave = !shouldSave;
+    }
+    DeleteDesktopNode(location);
+    return TCustomVekFolder::Delete(OnlyFromMemory);
+}
+
+void TCustomVekFile::Assign(TCustomVekData* Data)
+{
+    if (auto src = dynamic_cast<TCustomVekFile*>(Data)) {
+        fLocalLocation.clear();
+        fServerLocation.clear();
+        fURLLocation.clear();
+        fFTPLocation.clear();
+        fSQLLocation.clear();
+        fDropBoxLocation.clear();
+        SetFileType(VekFileTypes::Local);
+        fModified = src->fModified;
+    }
+    TCustomVekFolder::Assign(Data);
+}
+
+bool TCustomVekFile::CheckCanDelete()
+{
+    if (!fParentMainFile || fParentMainFile == this || !fParentMainFile->ConfigAllowed())
+        return false;
+    return CheckCanChange(true, true);
+}
+
+bool TCustomVekFile::CheckCanMove() { return CheckCanDelete(); }
 
 // ------------------------------------------------------------------ XML
 
@@ -127,11 +1246,17 @@ QString TCustomVekFile::GenFileNode()
     if (!fDoUDP)
         XmlAppendBool(out, u"autofind", false);
     XmlAppendInt(out, u"nextid", fNextID);
-    XmlAppendDate(out, u"lastedit", lastEditDate);
+    XmlAppendDate(out, u"lastedit", lastSessionDate);
     XmlAppendText(out, u"username", GetWindowsUserName());
     XmlAppendDate(out, u"pwddate", fPwdDate);
     out += FolderFieldsXML(true, false);
     return out;
+}
+
+QString TCustomVekFile::GenXMLNode(bool IncludePermissions)
+{
+    Q_UNUSED(IncludePermissions);
+    return FileReferenceFields();
 }
 
 QString TCustomVekFile::FileReferenceFields()
@@ -162,14 +1287,14 @@ bool TCustomVekFile::ReadFileNodeTag(const QString& TagName, const QString& TagT
     const QStringView n = TagName;
     if (n == u"docache") {
         fCanCache = XmlReadBool(TagText, true);
-    } else if (n == u"comp") {
-        // The writing computer's name is informational only.
+    } else if (n == u"comp" || n == u"modified") {
+        // The saving computer and time are informational only.
     } else if (n == u"nextid") {
         int v;
         fNextID = XmlReadInt(TagText, v) ? v : 2;
     } else if (n == u"lastedit") {
         TDateTime d;
-        lastEditDate = XmlReadDate(TagText, d) ? d : fModDate;
+        lastEditDate = XmlReadDate(TagText, d) ? d : lastFileDate;
     } else if (n == u"username") {
         fLastEditUser = DecodeText(TagText);
     } else if (n == u"pwddate") {
@@ -204,7 +1329,7 @@ bool TCustomVekFile::ReadFileReferenceTag(const QString& TagName, const QString&
         fDoUDP = XmlReadBool(TagText, true);
     else if (n == u"type" || n == u"network") {
         int v;
-        fFileType = XmlReadInt(TagText, v) && v >= 0 && v <= 5 ? v : 0;
+        SetFileType(XmlReadInt(TagText, v) && v >= 0 && v <= 5 ? v : 0);
     } else if (n == u"lastconnected")
         fLastConnectedServer = DecodeText(TagText);
     else if (n == u"cacheloaded")
@@ -216,6 +1341,8 @@ bool TCustomVekFile::ReadFileReferenceTag(const QString& TagName, const QString&
 
 void TCustomVekFile::OnDataTag(const QString& TagName, const QString& TagText)
 {
+    if (TagName == u"phrases")
+        fDocumentRootSeen = true;
     if (ReadFileNodeTag(TagName, TagText) || ReadFileReferenceTag(TagName, TagText))
         return;
     TCustomVekFolder::OnDataTag(TagName, TagText);
@@ -228,6 +1355,8 @@ TVekFile::TVekFile(TVekMainFile* pMain, TCustomVekFile* pFile, TCustomVekFolder*
     : TCustomVekFile(VekDataTypes::PhraseFile, pMain, pFile, pData, nDesc, nOwner)
 {
 }
+
+TVekFile::~TVekFile() { SaveBeforeDestroy(); }
 
 QString TVekFile::GenXMLNode(bool IncludePermissions)
 {
@@ -243,7 +1372,8 @@ void TVekFile::SaveToStream(QIODevice* AStream, bool CheckPermissions)
 
 void TVekFile::OnDataTag(const QString& TagName, const QString& TagText)
 {
-    // The closing "file" element of a reference makes the file load itself.
+    // The closing "file" element of a reference makes the file load itself from its
+    // location (cache copies are not kept by this version).
     if (TagName == u"file" && !Loading()) {
         TCustomVekFile::OnDataTag(TagName, TagText);
         Load();

@@ -1,21 +1,38 @@
 #pragma once
-// Phrase files: TCustomVekFile is the folder at the top of one phrase file, TVekFile the
-// ordinary phrase file (data type 2).
+// Phrase files: TCustomVekFile is the folder at the top of one phrase file: it knows
+// where the file lives, loads it from there, saves it back, keeps it read-only when it
+// must, and reports every state change to the main file. TVekFile is the ordinary
+// phrase file (data type 2).
 //
-// This first version holds what the items need of their file: item numbers, the
-// modified mark, the version of the document being read, the read-only and block
-// state, the loading state, the location fields that the file reference node carries,
-// the open archive and the SQL store. Locations, loading, saving, passwords and the
-// archive format are added by the phrase-file code.
+// A phrase file on disk is an encrypted archive (see PhraseArchive.h) holding the
+// password entry "pwd.xml", the document "phrases.phr" (UTF-16LE with byte-order mark)
+// and one entry per picture, OLE document and HTML picture of its phrases. A save
+// builds the whole archive in memory and replaces the stored file in one rename, so a
+// failed save leaves the stored file as it was, answers False and keeps the file
+// marked modified.
 
 #include "model/DataListsU.h"
 #include "model/VekFolder.h"
 
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
 class TVekArchiveAccess;
 class TVekSQLStore;
+class TPhraseArchive;
+class TStatusThread;
 
-// Why a phrase file is write-blocked (0 none).
+// Why a phrase file is write-blocked (0 none):
+//  1 written by a newer format, 2 invalid XML, 3 password not given, 4 unreadable file,
+//  5-8 and 10 status bar only, 9 blocked by its server, 11 SQL server unreachable,
+//  12 location unreachable without a cache copy, 14 location kind off, 15 no cache use.
 using TBlockReason = int;
+
+// Answers of SetLocation.
+constexpr int slCheckFailed = 0;
+constexpr int slSet = 1;
+constexpr int slDuplicate = 2;
 
 class TCustomVekFile : public TCustomVekFolder {
 public:
@@ -41,9 +58,11 @@ public:
     // Sets the version regardless of the loading state (the reader's "version" element).
     void ForceFileVersion(int Value) { fFileVersion = Value; }
     bool Modified() const { return fModified; }
+    // Ignored for True while loading or read-only, always for an SQL-server file.
     virtual void SetModified(bool Value);
     bool Loading() const { return fLoadingFromFile; }
     virtual void SetLoading(bool Value);
+    bool IsSaving() const { return fSaving; }
     TBlockReason BlockReason() const { return fBlockReason; }
     virtual void SetBlockWrite(TBlockReason Reason);
     bool BlockWrite() const { return fBlockReason != 0; }
@@ -51,6 +70,30 @@ public:
     bool GetIsSQL() const;
     bool IsSW() const override;
     bool IsMainFileRoot() const { return fDataType == VekDataTypes::MainFile; }
+    // An automatic list file (clipboard history, last used, autocorrect, last sentences).
+    bool IsExtended() const { return fDataType == VekDataTypes::ExtendedFile; }
+    // The library's first phrase file (or a file without main file).
+    bool IsMainFile() const;
+    bool IsNetwork() const { return fFileType == VekFileTypes::NetworkServer; }
+    bool IsURL() const { return fFileType == VekFileTypes::URL; }
+    // True for every file not of the network-server kind, else the server's answer.
+    bool CanConfig() const;
+    // The current file (the cache copy while it is used) is not empty.
+    bool HasFile() const;
+
+    void SetReadOnly(bool Value);
+    void SetCanWrite(bool Value);
+    void SetCanConfig(bool Value);
+    void SetBusy(bool Value, const QString& User = QString());
+    void SetCanCache(bool Value);
+    bool Connected() const { return fConnected; }
+    void SetConnected(bool Value);
+    bool IsBlocked() const { return fIsBlocked; }
+    void SetIsBlocked(bool Value);
+    bool LocationChanged() const { return fLocationChanged; }
+    void SetLocationChanged(bool Value) { fLocationChanged = Value; }
+    // The busy user, cut in the middle to 60 characters when asked.
+    QString GetBusyUser(bool Shorten) const;
 
     // The SQL store of an SQL-server file, nullptr for every other file.
     TVekSQLStore* SQL = nullptr;
@@ -64,49 +107,194 @@ public:
     bool fCanCache = true;
     bool fCacheLoaded = false;
     bool fDoUDP = true;
+    QString fBusyUser;
 
     // --- locations (one per kind; only the one of the file type is used) ----------
     QString fLocalLocation, fServerLocation, fURLLocation, fFTPLocation, fSQLLocation, fDropBoxLocation;
     QString fLastConnectedServer;
     TVekFileType fFileType = VekFileTypes::Local;
+    // Reason recorded by the last location check.
+    TBlockReason fLastFileError = 0;
+
+    // The stored location of a kind, and of the file's own kind.
+    QString LocationOf(TVekFileType AFileType) const;
+    QString CurrentLocation() const { return LocationOf(fFileType); }
+    // The local location with environment variables expanded.
+    QString GetLocalLocation() const;
+    // The location by kind (an FTP location as "ftp://" URL without user, password and
+    // port); the cache copy's path when GetCache is set and the cache copy is in use.
+    QString GetCurrentFile(bool GetCache) const;
+    QString GetDataPath(const QString& Delimiter) override;
+    // 1 location set (or unchanged), 2 used by another file, 0 the new location failed
+    // its check (fLastFileError holds the reason).
+    virtual int SetLocation(const QString& newPath, TVekFileType AFileType, bool Silent);
+    // A local file writes itself to another path and takes it as its location.
+    bool SaveAs(const QString& localPath);
+    void SetFileType(TVekFileType Value);
 
     // Values of the file node (the file's own elements of the phrase document).
     TDateTime lastEditDate = 0;
     QString fLastEditUser;
     TDateTime fPwdDate = 0;
+    // UTC time of the stored version the tree was read from.
+    TDateTime lastFileDate = 0;
+    // UTC time of the last BeginChanges.
+    TDateTime lastSessionDate = 0;
 
+    // --- loading ------------------------------------------------------------------
     // Loads the file from its location.
     virtual void Load();
+    virtual void LoadFromLocal();
+    virtual void LoadFromServer();
+    virtual void LoadFromURL();
+    virtual void LoadFromFTP();
+    virtual void LoadFromDropBox();
+    virtual void LoadFromSQLServer();
+    // Reloads the file unless it is loading, saving or clearing.
+    void Refresh();
+    // Reads a stored phrase file into the (empty) tree: a phrase archive, or plain
+    // phrase XML when the file does not begin with "PK". Raises EVekFileError,
+    // EVekPassError or EVekXMLError.
+    void ReadStoredFile(const QString& Path);
+    // The same for an archive or plain XML document held in memory.
+    void ReadStoredBytes(const QByteArray& Data);
+    bool RealLoading = false;
+    bool forceLoad = false;
+    bool mergeLoad = true;
+    bool FileCheckCompleted = true;
+
+    // --- saving -------------------------------------------------------------------
+    // Saves to the location; True on success. A save that cannot happen while the file
+    // holds changes (read-only, stored file read-only, saving blocked, write failure)
+    // answers False and leaves the file marked modified.
+    virtual bool SaveToFile();
+    bool SaveToLocal();
+    // The complete phrase archive of the file; empty (and False in Ok) on failure.
+    QByteArray SaveToArchiveBytes(bool* Ok = nullptr);
+    // Writes the archive into a stream (cache copies, backups, exports).
+    bool SaveToArchiveStream(QIODevice* Stream);
+    // Merges a changed stored version into the tree before it is overwritten.
+    virtual void MergeChanges(TDateTime ADate);
+    bool SkipSave = false;
+
+    // The eleven comment lines of the archive, CR LF separated.
+    QString GetZipComment();
+    static QString GenHeaderXML();
+    static QString GenFooterXML();
+    // How many characters of a document a reader of import options scans.
+    static int GetMaxHeaderLength();
+
+    // --- editing bracket ----------------------------------------------------------
+    virtual bool AcceptChanges(bool DoSync, bool SaveExtended);
+    virtual void CancelChanges();
+    virtual bool BeginChanges(bool ShouldReloadIfChanged);
+    virtual void EndChanges();
+    bool Editing() const { return ChangeCount > 0; }
+    int ChangeCount = 0;
+    virtual void UpdateStats(int ANewTime, double ANewMoney);
+    int statTimeSaved = 0;
+    double statMoneySaved = 0;
+
+    // --- passwords ----------------------------------------------------------------
+    QString fPwd;                  // stored form (EncryptedPassword)
+    bool fPwdOnStart = false;      // CheckPwdOnStart
+    bool fPwdOnOpen = false;       // CheckPwdOnOpen
+    bool fAskForPassword = false;  // ask at the next load
+    bool fAskIfOnStart = false;    // ... only when the on-start flag is set
+    bool AksForPwdIfNotSame = false;
+    bool fFirstPassword = false;
+    bool LastWrong = false;
+    // The plain password; empty when there is none.
+    QString Password() const;
+    // A password is stored and one of its flags is set.
+    virtual bool PassEnabled() const;
+    // Asks for this file's password when it has one; True when given or none.
+    bool ProcPWDRead(const QString& APromt, bool CanReset);
+    // Sets (or with no value removes) the password and saves the file.
+    bool ProcWPDWrite(const std::optional<QString>& APassword, bool AOnStart, bool AOnOpen);
+    // Reads the password while loading and asks when required (raises EVekPassError).
+    void CheckPasswordOnLoad(TPhraseArchive* Zip);
+    static bool SavePassword(TPhraseArchive& Zip, const QString& APwd, bool OnStart, bool OnOpen);
+    static bool LoadPassword(TPhraseArchive& Zip, QString& APwd, bool& OnStart, bool& OnOpen);
+    static bool DoCheckPassWord(const QString& APwd, const QString& APromt, const QString& ADesc, bool CanReset,
+                                bool& DoReset);
+
+    // --- status -------------------------------------------------------------------
+    TStatusThread* StatusThread() const { return statThread; }
+    virtual void DoStatusMsg(int StatusID, qint64 WParam, qint64 LParam);
+
     // Writes a line to the log through the main file's OnLog.
     void LogMessage(const QString& M, int ErrNum);
+
+    // --- tree ---------------------------------------------------------------------
+    void Clear() override;
+    bool Delete(bool OnlyFromMemory) override;
+    void Assign(TCustomVekData* Data) override;
+    bool CheckCanDelete();
+    bool CheckCanMove() override;
 
     // --- phrase XML ---------------------------------------------------------------
     // The elements of the file node: the file's own fields, then its folder elements.
     virtual QString GenFileNode();
+    // The elements of the file reference node by which the main file names the file.
+    QString GenXMLNode(bool IncludePermissions) override;
     void OnDataTag(const QString& TagName, const QString& TagText) override;
 
 protected:
     TCustomVekFile(TVekDataType DataType, TVekMainFile* pMain, TCustomVekFile* pFile, TCustomVekFolder* pData,
                    const QString& nDesc, const QString& nOwner);
 
+    // Saves pending changes before the file goes away (unless the library is
+    // cancelling its changes); called by the destructor of every concrete file class,
+    // so that its own save rules apply.
+    void SaveBeforeDestroy();
     // The elements of a file reference ("file" and the automatic lists).
     QString FileReferenceFields();
     bool ReadFileReferenceTag(const QString& TagName, const QString& TagText);
     bool ReadFileNodeTag(const QString& TagName, const QString& TagText);
+    // Reads an open phrase archive: archive password, password entry, version line,
+    // document.
+    void ReadArchive(TPhraseArchive& Zip);
+    void ReadPlainDocument(const QByteArray& Data);
+    // Parses a phrase document into the tree; a text without its "phrases" element
+    // raises EVekXMLError.
+    void ReadDocument(const QByteArray& Data);
+    // The archive of the file with the given document entries (extended lists write
+    // their document without entries).
+    QByteArray BuildArchive(bool WithChildren, bool* Ok);
+    // Writes Bytes over the local location in one rename; reports failures.
+    bool WriteLocalArchive(const QString& Path, const QByteArray& Bytes);
+    // The stored file at Path carries no write permission.
+    static bool StoredFileReadOnly(const QString& Path);
+    // Tells the main file that a save did not happen although the file holds changes.
+    void ReportSaveFailed(const QString& Reason);
+    void NotifyPolicies();
+    // Turns a load error into the block reason and the message of its kind.
+    void HandleLoadError(int Reason, const QString& Text, bool ShowBox, int BoxText);
+    void DeleteDesktopNode(const QString& Location);
 
     int fNextID = 2;
     int fFileVersion = CurrentFileVersion;
     TBlockReason fBlockReason = 0;
     bool fModified = false;
     bool fLoadingFromFile = false;
+    bool fSaving = false;
+    bool fLocationChanged = true;
+    bool fConnected = false;
+    bool fIsBlocked = false;
+    bool fSavedBeforeDestroy = false;
+    // The document being read closed its "phrases" element.
+    bool fDocumentRootSeen = false;
     // The "cacheloaded" element of a file reference was True.
     bool fReferenceCacheLoaded = false;
+    TStatusThread* statThread = nullptr;
 };
 
 class TVekFile : public TCustomVekFile {
 public:
     TVekFile(TVekMainFile* pMain, TCustomVekFile* pFile, TCustomVekFolder* pData, const QString& nDesc,
              const QString& nOwner);
+    ~TVekFile() override;
 
     // The file reference node ("file" element) by which the main file names it.
     QString GenXMLNode(bool IncludePermissions) override;
@@ -115,3 +303,19 @@ public:
     bool LoadSQL() override;
     void SaveSQL() override;
 };
+
+// What the last load that found invalid XML left for the main window's handler of
+// WM_FILELOADERROR: the error text and the file (check it is still in the library).
+struct TFileLoadError {
+    QString Text;
+    TCustomVekFile* File = nullptr;
+};
+TFileLoadError& LastFileLoadError();
+
+// The location checks of SetLocation.
+bool CheckLocalPath(const QString& Path, QString* Error = nullptr);
+bool CheckURLPath(const QString& Path);
+bool CheckFTPPath(const QString& Path);
+// Location texts as SetLocation stores them.
+QString SQLLocationWithExt(const QString& Path);
+QString DropBoxSafePath(const QString& Path);

@@ -1,6 +1,11 @@
 #include "model/VekMainFile.h"
 
+#include "core/Folders.h"
 #include "core/Logger.h"
+#include "core/VekDialogs.h"
+#include "core/VekXMLParser.h"
+#include "core/XMLConfigFile.h"
+#include "model/ExtendedFile.h"
 #include "model/VekNodeSink.h"
 
 TVekMainFile::TVekMainFile(TVekNodeSink* Tree, const QString& User, const QString& Groups, const QString& Domain)
@@ -10,16 +15,35 @@ TVekMainFile::TVekMainFile(TVekNodeSink* Tree, const QString& User, const QStrin
       fCurGroups(Groups),
       fCurDomain(Domain)
 {
+    RegisterExtendedFileClass();
+    const QString data = DataFolder();
+    if (!data.isEmpty())
+        fDesktopConfig = std::make_unique<TXMLConfigFile>(data + QStringLiteral("phrdesktop.xml"),
+                                                          QStringLiteral("<xml>\r<desktop>\r</desktop>\r</xml>"));
+    fLocationChanged = false;
+    fLocalLocation.clear();
+    fFileType = VekFileTypes::Local;
 }
 
 TVekMainFile::~TVekMainFile()
 {
+    // The root has nothing of its own to save; its files save themselves as they go.
+    fSavedBeforeDestroy = true;
     // Emptied first, so that the items destroyed next find nothing to remove.
+    UDPWaitList.clear();
     AutoList.Clear();
     RegExList.Clear();
     BeginUpdate();
     DestroyChildren();
     EndUpdate();
+}
+
+QString TVekMainFile::DocumentsPath() const
+{
+    QString path = fDocumentsPath.isEmpty() ? DocumentsFolder() : fDocumentsPath;
+    if (!path.isEmpty() && !path.endsWith(u'/'))
+        path += u'/';
+    return path;
 }
 
 // ------------------------------------------------------------------ registration
@@ -152,6 +176,34 @@ void TVekMainFile::GetAutotextListFiltered(QStringList& AList) const
     AutoList.GetStringsEx(AList, [](void* Data) { return !static_cast<TVekData*>(Data)->Refine(); });
 }
 
+void TVekMainFile::GetPopupFirstLevel(QList<TCustomVekData*>& AList) const
+{
+    for (TCustomVekData* c = fFirstChild; c; c = c->NextData()) {
+        if (c->DataType() == VekDataTypes::ExtendedFile) {
+            AList.append(c);
+        } else if (auto file = dynamic_cast<TCustomVekFile*>(c)) {
+            for (TCustomVekData* d = file->FirstChild(); d; d = d->NextData())
+                AList.append(d);
+        }
+    }
+}
+
+TCustomVekFile* TVekMainFile::MainFile() const
+{
+    for (TCustomVekData* c = fFirstChild; c; c = c->NextData())
+        if (c->DataType() != VekDataTypes::ExtendedFile)
+            if (auto file = dynamic_cast<TCustomVekFile*>(c))
+                return file;
+    return nullptr;
+}
+
+QString TVekMainFile::GetDataPath(const QString& Delimiter)
+{
+    Q_UNUSED(Delimiter);
+    const TCustomVekFile* file = MainFile();
+    return ShortenPathDisplay(file ? file->GetCurrentFile(true) : GetCurrentFile(true), 128);
+}
+
 // ------------------------------------------------------------------ brackets
 
 void TVekMainFile::BeginUpdate()
@@ -167,9 +219,13 @@ void TVekMainFile::BeginUpdate()
 
 void TVekMainFile::EndUpdate()
 {
+    if (updateCount <= 0) {
+        // An unmatched end is reported and ignored: the brackets stay usable.
+        updateCount = 0;
+        LogMessage(QStringLiteral("Unmatched EndUpdate of the main file"), lmExceptions);
+        return;
+    }
     --updateCount;
-    if (updateCount < 0)
-        Logger().Add(QStringLiteral("Unmatched EndUpdate of the main file"), false, lmExceptions);
     if (updateCount == 0)
         UpdateSortedLists();
     if (fParentTree)
@@ -184,6 +240,108 @@ void TVekMainFile::UpdateSortedLists()
         RegExList.Sort();
     needAutoListSort = false;
     needRegExListSort = false;
+}
+
+// ------------------------------------------------------------------ loading and the tree
+
+void TVekMainFile::LoadFromXML(const QString& AXML)
+{
+    fCacheLoaded = false;
+    fCanWrite = true;
+    SetBlockWrite(0);
+    fReadOnly = false;
+    Clear();
+    SetLoading(true);
+    RealLoading = true;
+    BeginUpdate();
+    auto finish = [this] {
+        EndUpdate();
+        SetLoading(false);
+        RealLoading = false;
+    };
+    try {
+        ParseXMLText(AXML, [this](PXMLTag Tag) { OnTag(Tag); },
+                     [this](const QString& Name, const QString& Text) { OnDataTag(Name, Text); });
+    } catch (...) {
+        finish();
+        throw;
+    }
+    fAskForPassword = false;
+    fAskIfOnStart = false;
+    AksForPwdIfNotSame = false;
+    finish();
+}
+
+void TVekMainFile::Clear()
+{
+    TCustomVekFile::Clear();
+    ClipCache = LastFolder = LastSentence = AutoCorrect = nullptr;
+    if (fPermissions)
+        fPermissions->Clear();
+    SetRegEx(QString());
+    SetLeftAutoCharsMode(AutotextCharsModes::GlobalSet);
+    SetRightAutoCharsMode(AutotextCharsModes::GlobalSet);
+    SetRemoveExecChar(false);
+    SetCaseSensitive(false);
+    SetAllowedApps(QString());
+    SetDeclinedApps(QString());
+    SetAppsEnabled(true);
+    SetTimingEnabled(false);
+    SetTimingInterval(0);
+    SetTimingType(0);
+    fCanExport = true;
+    fInfo.clear();
+    fLeftTextAdd.clear();
+    fRightTextAdd.clear();
+    fImportOnly = false;
+    fSilent = false;
+    fOptimize = false;
+    fDoMerge = false;
+}
+
+void TVekMainFile::DeleteChild(TCustomVekData* Data)
+{
+    if (!Data || Data->ParentData() != this)
+        return;
+    const TExtendedType kind = ExtendedTypeOf(dynamic_cast<TCustomVekFile*>(Data));
+    if (kind != ExtendedTypes::None) {
+        ExtendedRef(kind) = nullptr;
+        if (!fIsClearing && OnExtendedDeleted)
+            OnExtendedDeleted(kind, nullptr);
+    }
+    if (Data->DataType() == VekDataTypes::ExtendedFile) {
+        // Removing a list is no change of the library.
+        const bool wasModified = fModified;
+        TCustomVekFile::DeleteChild(Data);
+        fModified = wasModified;
+        return;
+    }
+    TCustomVekFile::DeleteChild(Data);
+}
+
+void TVekMainFile::OnTag(TXMLTag* Tag)
+{
+    TExtendedType kind = ExtendedTypes::None;
+    for (TExtendedType k = ExtendedTypes::ClipCache; k <= ExtendedTypes::LastSentence; ++k)
+        if (Tag->Name == TExtendedFile::ElementName(k))
+            kind = k;
+    if (kind == ExtendedTypes::None) {
+        TCustomVekFile::OnTag(Tag);
+        return;
+    }
+    TExtendedFile* list = ReaderCreateExtended(kind);
+    if (!list) {
+        Tag->TagEvent = nullptr;
+        Tag->DataEvent = nullptr;
+        return;
+    }
+    Tag->TagEvent = [list](PXMLTag t) { list->OnTag(t); };
+    Tag->DataEvent = [list](const QString& Name, const QString& Text) { list->OnDataTag(Name, Text); };
+}
+
+void TVekMainFile::OnDataTag(const QString& TagName, const QString& TagText)
+{
+    TCustomVekFile::OnDataTag(TagName, TagText);
 }
 
 // ------------------------------------------------------------------ counts and loading
@@ -208,6 +366,8 @@ void TVekMainFile::DoEndLoad(TCustomVekFile* File)
         return;
     if (File->FileVersion() < 8000002)
         File->ProcOldInheritance();
+    if (File == this)
+        CreateDefaultFile();
     if (OnEndLoad)
         OnEndLoad(File);
     File->SetModified(false);

@@ -8,7 +8,14 @@
 #include <QString>
 #include <QStringList>
 #include <QtEndian>
+#include <QTemporaryDir>
 #include <vector>
+
+#include "core/Folders.h"
+#include "model/FilePassword.h"
+#include "model/HotkeyRegistry.h"
+#include "model/VekMainFile.h"
+#include "model/VekPhrase.h"
 
 namespace phrfile_test {
 
@@ -97,5 +104,82 @@ inline QByteArray AesExtraField(const QByteArray& extra) {
   }
   return {};
 }
+
+// A temporary home: documents, data and temporary folders of the program point into
+// it for the life of the object; the password prompt answers nothing and waits not.
+class TempHome {
+ public:
+  TempHome() {
+    fOld = Folders();
+    TFolderSet f = fOld;
+    f.DataFolder = fDir.path() + QStringLiteral("/data/");
+    f.DocumentsFolder = fDir.path() + QStringLiteral("/Documents/Quillet/");
+    f.TempFolder = fDir.path() + QStringLiteral("/tmp/");
+    SetFolders(f);
+    SetPasswordRetryDelay(0);
+  }
+  ~TempHome() {
+    SetFolders(fOld);
+    SetPasswordPrompt(nullptr);
+    SetPasswordRetryDelay(2000);
+  }
+  QString Path(const QString& rel = QString()) const { return rel.isEmpty() ? fDir.path() : fDir.filePath(rel); }
+  QString Docs() const { return Folders().DocumentsFolder; }
+  QString DefaultFile() const { return Docs() + QStringLiteral("phrases.phr"); }
+
+ private:
+  QTemporaryDir fDir;
+  TFolderSet fOld;
+};
+
+// Records hotkey registrations as the input subsystem's registry would hold them.
+class RecordingRegistrar : public TVekHotkeyRegistrar {
+ public:
+  bool RegisterHotkey(TExShortcut Key, TVekData* Data) override {
+    Keys.push_back({Key, Data});
+    return true;
+  }
+  void UnRegisterHotkey(TExShortcut Key, TVekData* Data) override {
+    for (auto it = Keys.begin(); it != Keys.end(); ++it)
+      if (it->first == Key && it->second == Data) {
+        Keys.erase(it);
+        return;
+      }
+  }
+  std::vector<TVekData*> Find(TExShortcut Key) const {
+    std::vector<TVekData*> r;
+    for (const auto& k : Keys)
+      if (k.first == Key) r.push_back(k.second);
+    return r;
+  }
+  std::vector<std::pair<TExShortcut, TVekData*>> Keys;
+};
+
+inline TCustomVekFolder* AddFolder(TCustomVekFolder* parent, const QString& desc) {
+  return static_cast<TCustomVekFolder*>(parent->Add(VekDataTypes::Folder, desc, QString(), true));
+}
+
+inline TVekPhrase* AddPhrase(TCustomVekFolder* parent, const QString& desc, const QString& text,
+                             const QString& autotext = QString()) {
+  auto p = static_cast<TVekPhrase*>(parent->Add(VekDataTypes::Phrase, desc, QString(), true));
+  p->SetDataStream(text, QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
+  if (!autotext.isEmpty()) p->SetAutotext(autotext);
+  return p;
+}
+
+// Answers the password prompt from a script; counts the questions.
+struct ScriptedPassword {
+  QStringList answers;  // an empty string cancels
+  int asked = 0;
+  TPasswordPromptAnswer operator()(const TPasswordPromptRequest&) {
+    TPasswordPromptAnswer a;
+    if (asked < answers.size() && !answers[asked].isEmpty()) {
+      a.Accepted = true;
+      a.Password = answers[asked];
+    }
+    ++asked;
+    return a;
+  }
+};
 
 }  // namespace phrfile_test
