@@ -176,6 +176,14 @@ struct TMainSettings {
     QString ConfigPath;                  // "-configfile=" (config.xml stays in the configuration folder)
     QString ProtocolAct;                 // "phr://..."
 
+    // ---- Run-time state with setters (SetLoadCount, SetSaveCount, SetBusyCount) ---
+    unsigned LoadCount = 0;              // phrase files loading
+    unsigned SaveCount = 0;              // phrase files saving
+    unsigned BusyCount = 0;              // phrase files busy on the network
+    bool fIsLoading = false;
+    bool fIsSaving = false;
+    int SaveProgressStep = 1;
+
     // ---- Other state of the shell ----------------------------------------------
     bool doHidden = false;               // hidden-options mode (ShowHidden); nothing sets it
     bool fDefLang = false;               // DefaultLanguage, passed to TranslateUI

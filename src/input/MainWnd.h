@@ -65,6 +65,15 @@ public:
     void ApplyProcessWideSettings();
     // Registers the program hotkeys of start-up (new phrase, open settings, enable/disable).
     void RegisterProgramHotkeys();
+    // Loading and saving counters: the loading and saving states follow them.
+    void SetLoadCount(unsigned Value);
+    void SetSaveCount(unsigned Value);
+    void SetBusyCount(unsigned Value);
+    void SetIsLoading(bool Value);
+    void SetIsSaving(bool Value);
+    // Called after the counters changed: the shell refreshes its actions, tray hint,
+    // status bar and save timer (which runs while loading or saving).
+    std::function<void()> OnWindowStateChanged;
 
     // The data model's root (made and owned by the shell; nullptr until then).
     TVekMainFile* PhraseData = nullptr;

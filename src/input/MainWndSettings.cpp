@@ -153,3 +153,47 @@ void TvekMWnd4::RegisterProgramHotkeys()
         if (word != 0 && !RegisterExHotkey(this, word))
             DoLog(QStringLiteral("Hotkey not registered: ") + HotkeyToText(word), lmGeneral, true);
 }
+
+void TvekMWnd4::SetIsLoading(bool Value)
+{
+    if (Settings.fIsLoading == Value)
+        return;
+    Settings.ViewMode = tvmNormal;
+    Settings.fIsLoading = Value;
+    Settings.SaveProgressStep = 1;
+}
+
+void TvekMWnd4::SetIsSaving(bool Value)
+{
+    if (Settings.fIsSaving == Value)
+        return;
+    Settings.fIsSaving = Value;
+    Settings.SaveProgressStep = 1;
+}
+
+void TvekMWnd4::SetLoadCount(unsigned Value)
+{
+    Settings.LoadCount = Value;
+    SetIsLoading(Value != 0);
+    Input.LoadSaveCount = int(Settings.LoadCount + Settings.SaveCount);
+    DoLog(QStringLiteral("LoadCount = ") + QString::number(Value), lmData, true);
+    if (OnWindowStateChanged)
+        OnWindowStateChanged();
+}
+
+void TvekMWnd4::SetSaveCount(unsigned Value)
+{
+    Settings.SaveCount = Value;
+    SetIsSaving(Value != 0);
+    Input.LoadSaveCount = int(Settings.LoadCount + Settings.SaveCount);
+    DoLog(QStringLiteral("SaveCount = ") + QString::number(Value), lmData, true);
+    if (OnWindowStateChanged)
+        OnWindowStateChanged();
+}
+
+void TvekMWnd4::SetBusyCount(unsigned Value)
+{
+    Settings.BusyCount = Value;
+    if (OnWindowStateChanged)
+        OnWindowStateChanged();
+}

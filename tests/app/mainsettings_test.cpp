@@ -173,4 +173,35 @@ TEST_F(MainSettingsSetters, ProcessWideCopies)
     SharedDataModelSettings() = saved;
 }
 
+TEST_F(MainSettingsSetters, LoadAndSaveCountersDriveTheStates)
+{
+    int refreshed = 0;
+    W().OnWindowStateChanged = [&] { ++refreshed; };
+    W().Settings.ViewMode = tvmList;
+    W().Settings.SaveProgressStep = 5;
+    W().SetLoadCount(2);
+    EXPECT_TRUE(W().Settings.fIsLoading);
+    EXPECT_EQ(W().Settings.ViewMode, tvmNormal);
+    EXPECT_EQ(W().Settings.SaveProgressStep, 1);
+    EXPECT_TRUE(W().IsLoadingOrSaving());
+    EXPECT_TRUE(In.Log.contains(QStringLiteral("LoadCount = 2")));
+
+    // Still loading: the tree keeps its mode.
+    W().Settings.ViewMode = tvmList;
+    W().SetLoadCount(1);
+    EXPECT_EQ(W().Settings.ViewMode, tvmList);
+
+    W().SetSaveCount(1);
+    W().SetLoadCount(0);
+    EXPECT_FALSE(W().Settings.fIsLoading);
+    EXPECT_TRUE(W().Settings.fIsSaving);
+    EXPECT_TRUE(W().IsLoadingOrSaving());
+    W().SetSaveCount(0);
+    EXPECT_FALSE(W().IsLoadingOrSaving());
+    EXPECT_TRUE(In.Log.contains(QStringLiteral("SaveCount = 0")));
+    W().SetBusyCount(3);
+    EXPECT_EQ(W().Settings.BusyCount, 3u);
+    EXPECT_EQ(refreshed, 6);
+}
+
 } // namespace
