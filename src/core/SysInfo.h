@@ -34,8 +34,7 @@ bool IsServerWindows();
 
 // ---- Session notifications ----------------------------------------------------------
 
-// Codes of the session change messages (WM_WTSSESSION_CHANGE, wParam).
-constexpr unsigned WM_WTSSESSION_CHANGE = 0x02B1;
+// Codes of the session change messages (WM_WTSSESSION_CHANGE of platform/Messages.h, wParam).
 enum TSessionChange : unsigned {
     scConsoleConnect = 1,
     scConsoleDisconnect = 2,

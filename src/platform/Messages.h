@@ -41,6 +41,9 @@ constexpr unsigned WM_RBUTTONDOWN = 0x0204;
 constexpr unsigned WM_RBUTTONUP = 0x0205;
 constexpr unsigned WM_MBUTTONDOWN = 0x0207;
 constexpr unsigned WM_MBUTTONUP = 0x0208;
+constexpr unsigned WM_CLOSE = 0x0010;
+constexpr unsigned WM_COPYDATA = 0x004A;
+constexpr unsigned WM_WTSSESSION_CHANGE = 0x02B1;
 
 // Hook protocol: hook thread to main window (posted).
 constexpr unsigned WM_HOOKCHAR = 0x401;
@@ -70,3 +73,4 @@ constexpr unsigned WM_EXECPHRASE = 0x41E;
 constexpr unsigned WM_FILELOADERROR = 0x417;
 constexpr unsigned WM_FOREGROUNDCHANGED = 0x432;
 constexpr unsigned WM_DELIMITERHINT = 0x443;
+constexpr unsigned WM_SHOWINSTANCE = 0x422;
