@@ -168,7 +168,10 @@ QString DescribeInstanceMessage(const TInstanceMessage& msg)
 
 // ---- The instance ---------------------------------------------------------------------
 
-struct TSingleInstance::TConnection {
+// One connection of a second start; owns its socket and timer, and is owned by the
+// instance until it is dropped.
+struct TSingleInstance::TConnection : public QObject {
+    explicit TConnection(QObject* parent) : QObject(parent) {}
     QLocalSocket* Socket = nullptr;
     QTimer* Idle = nullptr;
     QByteArray Buffer;
@@ -187,7 +190,6 @@ TSingleInstance::~TSingleInstance()
     for (TConnection* c : fConnections) {
         c->Socket->disconnect(this);
         c->Socket->abort();
-        delete c;
     }
     fConnections.clear();
     if (fServer)
@@ -296,9 +298,10 @@ void TSingleInstance::AcceptConnections()
             s->deleteLater();
             continue;
         }
-        auto* c = new TConnection;
+        auto* c = new TConnection(this);
+        s->setParent(c);
         c->Socket = s;
-        c->Idle = new QTimer(s);
+        c->Idle = new QTimer(c);
         c->Idle->setSingleShot(true);
         fConnections.append(c);
         connect(c->Idle, &QTimer::timeout, this, [this, c] { Refuse(c, QStringLiteral("no request in time")); });
@@ -414,9 +417,8 @@ void TSingleInstance::Drop(TConnection* c)
     c->Socket->disconnect(this);
     c->Idle->stop();
     c->Socket->disconnectFromServer();
-    c->Socket->deleteLater();
     // The frame loop may still hold the connection: free it from the event loop.
-    QTimer::singleShot(0, this, [c] { delete c; });
+    c->deleteLater();
 }
 
 TSingleInstance::TForwardResult TSingleInstance::Forward(const QList<TInstanceMessage>& Messages, int WaitMs,
