@@ -324,11 +324,12 @@ void EndMacroExpansion()
 {
     TMacroState& s = MacroState();
     s.TypingPending = 0;
-    if (s.ClipboardSaved) {
-        s.ClipboardSaved = false;
-        if (clipboardRestore())
-            clipboardRestore()(false);
-    }
+    // The restore writes the clipboard back only when the paste saved it (the flag
+    // here, or the output side's own record of it).
+    const bool saved = s.ClipboardSaved;
+    s.ClipboardSaved = false;
+    if (clipboardRestore())
+        clipboardRestore()(saved);
 }
 
 void SetMacroClipboardRestore(std::function<void(bool force)> restore)

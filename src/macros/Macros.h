@@ -200,10 +200,11 @@ constexpr int MacroErrBudget = 1165;
 TMacroState& MacroState();
 // Start of an expansion: empties the answer lists, marker -1, counters zero.
 void ResetMacroState(QObject* oleContainer);
-// End of an expansion: zeroes the pending typing word; restores the clipboard when
-// the paste saved it (through the restore function installed by the output side).
+// End of an expansion: zeroes the pending typing word and calls the clipboard
+// restore, forced when ClipboardSaved is set (the restore itself writes nothing back
+// unless the paste saved the clipboard).
 void EndMacroExpansion();
-// The clipboard restore that EndMacroExpansion calls (installed by the hub).
+// The clipboard restore that EndMacroExpansion calls (installed by the main window).
 void SetMacroClipboardRestore(std::function<void(bool force)> restore);
 
 QString GetMacroResult();
