@@ -168,7 +168,10 @@ void TCustomVekFile::SaveBeforeDestroy()
         AcceptChanges(false, true);
         EndChanges();
     } catch (const std::exception& e) {
-        LogMessage(QStringLiteral("Saving before closing failed: ") + QString::fromUtf8(e.what()), lmExceptions);
+        Logger().Add(QStringLiteral("Saving before closing failed: ") + QString::fromUtf8(e.what()), false,
+                     lmExceptions);
+    } catch (...) {
+        Logger().Add(QStringLiteral("Saving before closing failed"), false, lmExceptions);
     }
 }
 

@@ -230,6 +230,11 @@ void TVekMainFile::EndUpdate()
         UpdateSortedLists();
     if (fParentTree)
         fParentTree->EndUpdate();
+    if (updateCount == 0 && countChangePending) {
+        countChangePending = false;
+        if (!fLoadingFromFile && !fIsClearing && OnCountChange)
+            OnCountChange(this);
+    }
 }
 
 void TVekMainFile::UpdateSortedLists()
@@ -266,10 +271,12 @@ void TVekMainFile::LoadFromXML(const QString& AXML)
         finish();
         throw;
     }
+    // The asking flags are cleared once the default file, made at the end of loading,
+    // has taken them over: at start it then asks only when its password asks at start.
+    finish();
     fAskForPassword = false;
     fAskIfOnStart = false;
     AksForPwdIfNotSame = false;
-    finish();
 }
 
 void TVekMainFile::Clear()
@@ -346,18 +353,29 @@ void TVekMainFile::OnDataTag(const QString& TagName, const QString& TagText)
 
 // ------------------------------------------------------------------ counts and loading
 
+void TVekMainFile::CountChanged()
+{
+    if (fLoadingFromFile || fIsClearing)
+        return;
+    // Inside a bulk change the count is told once, when the outermost bracket closes.
+    if (updateCount > 0) {
+        countChangePending = true;
+        return;
+    }
+    if (OnCountChange)
+        OnCountChange(this);
+}
+
 void TVekMainFile::IncTotalCount(int N)
 {
     TCustomVekFile::IncTotalCount(N);
-    if (!fLoadingFromFile && !fIsClearing && OnCountChange)
-        OnCountChange(this);
+    CountChanged();
 }
 
 void TVekMainFile::DecTotalCount(int N)
 {
     TCustomVekFile::DecTotalCount(N);
-    if (!fLoadingFromFile && !fIsClearing && OnCountChange)
-        OnCountChange(this);
+    CountChanged();
 }
 
 void TVekMainFile::DoEndLoad(TCustomVekFile* File)

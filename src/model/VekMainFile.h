@@ -200,6 +200,7 @@ public:
     void SaveSQL() override {}
 
 protected:
+    void CountChanged();
     void SwitchExtended(TExtendedType Kind, bool Value, bool DeleteStoredFile);
     TExtendedFile*& ExtendedRef(TExtendedType Kind);
     bool& ExtendedSwitch(TExtendedType Kind);
@@ -214,6 +215,7 @@ protected:
     bool needAutoListSort = false;
     bool needRegExListSort = false;
     bool isCancelingChanges = false;
+    bool countChangePending = false;
     bool fToolbarsVisible = true;
     bool fClipCacheActive = false;
     bool fLastFolderActive = false;

@@ -81,9 +81,9 @@ struct Library {
     Main.LoadFromXML(QString());
   }
   TCustomVekFile* File() { return Main.MainFile(); }
-  TVekMainFile Main{nullptr, QStringLiteral("anna"), QString(), QString()};
-  QStringList SaveFailures;
+  QStringList SaveFailures;  // outlive Main, whose files still report while it goes
   int PasswordFailures = 0;
+  TVekMainFile Main{nullptr, QStringLiteral("anna"), QString(), QString()};
 };
 
 }  // namespace
