@@ -290,9 +290,12 @@ void TVekMainFile::SwitchExtended(TExtendedType Kind, bool Value, bool DeleteSto
     QString path = ExtendedFilePath(Kind);
     TExtendedFile*& ref = ExtendedRef(Kind);
     if (!ref && Value) {
+        // A list coming or going is no change of the library itself.
+        const bool wasModified = fModified;
         auto list = dynamic_cast<TExtendedFile*>(InsertNew(nullptr, VekDataTypes::ExtendedFile,
                                                            VekText(TExtendedFile::DescriptionText(Kind)), fCurUser,
                                                            false));
+        fModified = wasModified;
         if (!list) {
             LogMessage(QStringLiteral("The automatic list could not be created: ") + path, lmExceptions);
             return;
@@ -322,9 +325,11 @@ TExtendedFile* TVekMainFile::ReaderCreateExtended(TExtendedType Kind)
     ExtendedSwitch(Kind) = true;
     TExtendedFile*& ref = ExtendedRef(Kind);
     if (!ref) {
+        const bool wasModified = fModified;
         auto list = dynamic_cast<TExtendedFile*>(
             TCustomVekFile::Add(VekDataTypes::ExtendedFile, VekText(TExtendedFile::DescriptionText(Kind)), fCurUser,
                                 false));
+        fModified = wasModified;
         if (!list)
             return nullptr;
         ref = list;
