@@ -31,9 +31,11 @@ void PackHead(QStringView Lower, std::uint64_t* Head)
     }
 }
 
-std::unique_ptr<TDataStringList::Entry> TDataStringList::MakeEntry(const QString& Value, void* Data)
+std::unique_ptr<TDataStringList::Entry> TDataStringList::MakeEntry(const QString& Value, void* Data,
+                                                                    bool Refinable)
 {
     auto e = std::make_unique<Entry>();
+    e->Refinable = Refinable;
     e->Rec.Data = Data;
     e->Rec.Value = Value;
     QString buffer;
@@ -116,21 +118,53 @@ int TDataStringList::FindInsertIndex(QStringView LowerValue, const std::uint64_t
 
 // ------------------------------------------------------------------ TDataStringList
 
-void TDataStringList::InsertAt(int Index, const QString& Value, void* Data)
+void TDataStringList::InsertAt(int Index, const QString& Value, void* Data, bool Refinable)
 {
     CountLength(Value.size(), 1);
-    fList.insert(fList.begin() + Index, MakeEntry(Value, Data));
+    auto entry = MakeEntry(Value, Data, Refinable);
+    // The refinable index stays in key order even while a bulk fill appends unsorted.
+    if (Refinable)
+        fRefinable.insert(fRefinable.begin() + RefinableInsertIndex(entry.get()), entry.get());
+    fList.insert(fList.begin() + Index, std::move(entry));
+}
+
+int TDataStringList::RefinableInsertIndex(const Entry* E) const
+{
+    const auto it = std::lower_bound(fRefinable.begin(), fRefinable.end(), E, [](const Entry* a, const Entry* b) {
+        return CompareEntry(*a, b->Lower, b->Head) < 0;
+    });
+    return int(it - fRefinable.begin());
+}
+
+void TDataStringList::DropRefinable(const Entry* E)
+{
+    if (!E->Refinable)
+        return;
+    auto it = std::lower_bound(fRefinable.begin(), fRefinable.end(), E, [](const Entry* a, const Entry* b) {
+        return CompareEntry(*a, b->Lower, b->Head) < 0;
+    });
+    for (; it != fRefinable.end() && CompareEntry(**it, E->Lower, E->Head) == 0; ++it)
+        if (*it == E) {
+            fRefinable.erase(it);
+            return;
+        }
+    // Not where the key order puts it (an entry whose list was never sorted): search all.
+    it = std::find(fRefinable.begin(), fRefinable.end(), E);
+    if (it != fRefinable.end())
+        fRefinable.erase(it);
 }
 
 void TDataStringList::DeleteAt(int Index)
 {
     CountLength(fList[size_t(Index)]->Rec.Value.size(), -1);
+    DropRefinable(fList[size_t(Index)].get());
     fList.erase(fList.begin() + Index);
 }
 
 void TDataStringList::Clear()
 {
     fList.clear();
+    fRefinable.clear();
     std::fill(std::begin(fLengthCount), std::end(fLengthCount), 0);
     fLongKeys = 0;
 }
@@ -140,21 +174,25 @@ void TDataStringList::Sort()
     std::sort(fList.begin(), fList.end(), [](const std::unique_ptr<Entry>& a, const std::unique_ptr<Entry>& b) {
         return CompareEntry(*a, b->Lower, b->Head) < 0;
     });
+    fRefinable.clear();
+    for (const auto& e : fList)
+        if (e->Refinable)
+            fRefinable.push_back(e.get());
 }
 
-void TDataStringList::Add(const QString& Value, void* Data)
+void TDataStringList::Add(const QString& Value, void* Data, bool Refinable)
 {
-    InsertAt(Count(), Value, Data);
+    InsertAt(Count(), Value, Data, Refinable);
 }
 
-void TDataStringList::Insert(const QString& Value, void* Data)
+void TDataStringList::Insert(const QString& Value, void* Data, bool Refinable)
 {
     QString buffer;
     const QStringView lower = LowerProbe(Value, buffer);
     std::uint64_t head[2];
     PackHead(lower, head);
     bool found;
-    InsertAt(FindInsertIndex(lower, head, found), Value, Data);
+    InsertAt(FindInsertIndex(lower, head, found), Value, Data, Refinable);
 }
 
 void TDataStringList::Delete(QStringView Value, void* Data)
@@ -318,6 +356,47 @@ void TDataStringList::FindWithValuePart(QStringView Value, QList<const TStringDa
     }
 }
 
+void TDataStringList::FindRefinements(QStringView Value, QList<const TStringData*>& DestList, int PartDif) const
+{
+    const qsizetype L = Value.size();
+    QString buffer;
+    const QStringView lower = LowerProbe(Value, buffer);
+    std::uint64_t head[2];
+    PackHead(lower, head);
+    const bool startedEmpty = DestList.isEmpty();
+    PresenceSet<const TStringData*> seen(startedEmpty ? QList<const TStringData*>() : DestList);
+    auto take = [&](const Entry& e) {
+        if (!startedEmpty && seen.Contains(&e.Rec))
+            return;
+        DestList.append(&e.Rec);
+    };
+    // The exact key: every entry, as the exact search finds them.
+    if (LengthPresent(L)) {
+        const int index = FindIndex(lower, head);
+        if (index >= 0) {
+            take(*fList[size_t(index)]);
+            for (int k = index - 1; k >= 0 && KeyEqual(k, lower); --k)
+                take(*fList[size_t(k)]);
+            for (int k = index + 1; k < Count() && KeyEqual(k, lower); ++k)
+                take(*fList[size_t(k)]);
+        }
+    }
+    // Longer keys: only the refinable entries, which stand in key order in their index.
+    auto it = std::lower_bound(fRefinable.begin(), fRefinable.end(), lower, [&](const Entry* e, QStringView) {
+        ++KeysVisited;
+        return CompareEntry(*e, lower, head) < 0;
+    });
+    for (; it != fRefinable.end(); ++it) {
+        ++KeysVisited;
+        const Entry& e = **it;
+        if (!QStringView(e.Lower).startsWith(lower))
+            break;
+        const qsizetype K = e.Lower.size();
+        if (K > L && K - L >= PartDif)
+            take(e);
+    }
+}
+
 void TDataStringList::GetStrings(QStringList& AList) const
 {
     QString last;
@@ -352,9 +431,9 @@ std::unique_ptr<TRegExList::Expr> TRegExList::MakeExpr(const QString& Pattern)
     return x;
 }
 
-void TRegExList::InsertAt(int Index, const QString& Value, void* Data)
+void TRegExList::InsertAt(int Index, const QString& Value, void* Data, bool Refinable)
 {
-    TDataStringList::InsertAt(Index, Value, Data);
+    TDataStringList::InsertAt(Index, Value, Data, Refinable);
     RE.insert(RE.begin() + Index, MakeExpr(Value));
 }
 

@@ -49,10 +49,11 @@ public:
     void Sort() override;
     void Clear() override;
 
-    // Appends at the end (unsorted).
-    void Add(const QString& Value, void* Data);
+    // Appends at the end (unsorted). Refinable marks a pair that the refine search of
+    // FindRefinements may return by a longer key (an item completed from part of it).
+    void Add(const QString& Value, void* Data, bool Refinable = false);
     // Inserts at the sorted position (before an equal key the search meets).
-    void Insert(const QString& Value, void* Data);
+    void Insert(const QString& Value, void* Data, bool Refinable = false);
     // Removes the one entry with this key and this data pointer, if any.
     void Delete(QStringView Value, void* Data);
     // Removes by data pointer alone, scanning from the end; works on an unsorted list.
@@ -67,6 +68,12 @@ public:
     // Refine search: the entries of the exact key and of the longer keys that begin
     // with Value, skipping keys longer by less than PartDif characters.
     void FindWithValuePart(QStringView Value, QList<const TStringData*>& DestList, int PartDif) const;
+    // The same search as the matching road needs it: the entries of the exact key, and of
+    // the longer keys only those marked refinable. It looks only at refinable entries
+    // beyond the exact ones, so its cost does not grow with the number of keys that
+    // merely begin with Value.
+    void FindRefinements(QStringView Value, QList<const TStringData*>& DestList, int PartDif) const;
+    int RefinableCount() const { return int(fRefinable.size()); }
     // Distinct keys in list order (adjacent keys compared with case).
     void GetStrings(QStringList& AList) const;
     void GetStringsEx(QStringList& AList, const TDataListFilterProc& FilterProc) const;
@@ -79,9 +86,10 @@ protected:
         TStringData Rec;
         QString Lower;          // the key lower-cased
         std::uint64_t Head[2];  // the first eight code units of Lower, packed for fast compares
+        bool Refinable = false;
     };
-    virtual void InsertAt(int Index, const QString& Value, void* Data);
-    static std::unique_ptr<Entry> MakeEntry(const QString& Value, void* Data);
+    virtual void InsertAt(int Index, const QString& Value, void* Data, bool Refinable);
+    static std::unique_ptr<Entry> MakeEntry(const QString& Value, void* Data, bool Refinable);
     // -1, 0, 1: entry key against the lower-cased probe.
     static int CompareEntry(const Entry& E, QStringView LowerValue, const std::uint64_t* Head);
     int FindIndex(QStringView LowerValue, const std::uint64_t* Head) const;
@@ -91,7 +99,12 @@ protected:
     bool LengthPresent(qsizetype Len) const;
     void CountLength(qsizetype Len, int Delta);
 
+    // Index of the refinable entries: the same entries, in key order while the list is sorted.
+    int RefinableInsertIndex(const Entry* E) const;
+    void DropRefinable(const Entry* E);
+
     std::vector<std::unique_ptr<Entry>> fList;
+    std::vector<Entry*> fRefinable;
     static constexpr int kLengthSlots = 64;
     int fLengthCount[kLengthSlots] = {};
     int fLongKeys = 0;
@@ -117,7 +130,7 @@ public:
     void FindRegExValue(const QString& Value, QList<TStringData>& DestList);
 
 protected:
-    void InsertAt(int Index, const QString& Value, void* Data) override;
+    void InsertAt(int Index, const QString& Value, void* Data, bool Refinable) override;
 
 private:
     struct Expr {

@@ -400,7 +400,13 @@ void TVekData::SetRightAutoCharsMode(TAutotextCharsMode Value)
 {
     if (Value == fRightAutoCharsMode || !CheckCanChange(false, false))
         return;
+    // The index marks the keys of refine items: entered again when that changes.
+    const bool refineChanges = (Value == AutotextCharsModes::Refine) != Refine();
+    if (refineChanges)
+        UnregisterTriggers();
     fRightAutoCharsMode = std::uint8_t(Value);
+    if (refineChanges)
+        UpdateAutotext();
     DoModified();
 }
 
@@ -1052,6 +1058,8 @@ bool TVekData::ReadOptionTag(const QString& TagName, const QString& TagText)
                     UnregisterTriggers();
                 fLeftAutoCharsMode = std::uint8_t(v);
             } else {
+                if ((v == AutotextCharsModes::Refine) != Refine())
+                    UnregisterTriggers();
                 fRightAutoCharsMode = std::uint8_t(v);
             }
         }

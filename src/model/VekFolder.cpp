@@ -1215,8 +1215,7 @@ bool TCustomVekFolder::ReadFolderTag(const QString& TagName, const QString& TagT
             v = 0;
         static const std::uint8_t modes[4][2] = {{2, 2}, {1, 0}, {2, 1}, {1, 2}};
         if (v >= 0 && v <= 3) {
-            if ((fLeftAutoCharsMode == 12) != (modes[v][0] == 12))
-                UnregisterTriggers();
+            UnregisterTriggers();
             fLeftAutoCharsMode = modes[v][0];
             fRightAutoCharsMode = modes[v][1];
         }

@@ -162,6 +162,49 @@ TEST(DataStringList, RefineKeepsWhatTheCallerPassedAndAddsNoDuplicate)
     EXPECT_EQ(Keys(dest), (QStringList{QStringLiteral("ab"), QStringLiteral("abc")}));
 }
 
+TEST(DataStringList, FindRefinementsTakesLongerKeysOfRefinableEntriesOnly)
+{
+    // Filled both ways: sorted inserts and a bulk fill with one sort.
+    for (int bulk = 0; bulk < 2; ++bulk) {
+        TDataStringList l;
+        const struct {
+            const char* Key;
+            int Data;
+            bool Refinable;
+        } pairs[] = {{"sig", 1, false}, {"SIG", 2, true}, {"signature", 3, false}, {"sigma", 4, true},
+                     {"sign", 5, true}, {"si", 6, true},  {"zz", 7, true},        {"sigmas", 8, true}};
+        for (const auto& p : pairs) {
+            if (bulk)
+                l.Add(QString::fromLatin1(p.Key), P(p.Data), p.Refinable);
+            else
+                l.Insert(QString::fromLatin1(p.Key), P(p.Data), p.Refinable);
+        }
+        if (bulk)
+            l.Sort();
+        EXPECT_EQ(l.RefinableCount(), 6);
+        auto run = [&](const char* Value, int PartDif) {
+            QList<const TStringData*> dest;
+            l.FindRefinements(QString::fromLatin1(Value), dest, PartDif);
+            QList<void*> data;
+            for (const TStringData* d : dest)
+                data.append(d->Data);
+            std::sort(data.begin(), data.end());
+            return data;
+        };
+        // Exact keys of every entry, longer keys of refinable ones.
+        EXPECT_EQ(run("Sig", 0), (QList<void*>{P(1), P(2), P(4), P(5), P(8)})) << bulk;
+        EXPECT_EQ(run("sig", 2), (QList<void*>{P(1), P(2), P(4), P(8)})) << bulk;
+        EXPECT_EQ(run("x", 0), QList<void*>{}) << bulk;
+        // Deleting keeps the index of refinable entries in step.
+        l.Delete(u"sigma", P(4));
+        l.DeleteSlow(P(5), true);
+        EXPECT_EQ(l.RefinableCount(), 4);
+        EXPECT_EQ(run("sig", 0), (QList<void*>{P(1), P(2), P(8)})) << bulk;
+        l.Clear();
+        EXPECT_EQ(l.RefinableCount(), 0);
+    }
+}
+
 TEST(DataStringList, FindWithValueReturnsRecordsOfTheRun)
 {
     TDataStringList l;
