@@ -183,14 +183,16 @@ int CharClass(QChar c, int previous)
     }
 }
 
-const char16_t* const kFunctionNames[] = {u"ln", u"cos", u"sin", u"ctg", u"tan", u"abs", u"sqrt"};
+constexpr QStringView kFunctionNames[] = {u"ln", u"cos", u"sin", u"ctg", u"tan", u"abs", u"sqrt"};
 
 int MatchFunctionName(const QString& t, int i)
 {
-    for (const char16_t* name : kFunctionNames) {
-        const QStringView n(name);
-        if (QStringView(t).mid(i, n.size()) == n)
-            return int(n.size());
+    const QChar c = t.at(i);
+    if (c != u'l' && c != u'c' && c != u's' && c != u't' && c != u'a')
+        return 0;
+    for (QStringView name : kFunctionNames) {
+        if (QStringView(t).mid(i, name.size()) == name)
+            return int(name.size());
     }
     return 0;
 }
@@ -271,53 +273,62 @@ std::vector<QString> Tokenize(const QString& t)
     return tokens;
 }
 
-// Reduces the token list by levels; on success Value is the first token left.
+// Whether the token at I starts a reduction of the level ('f' functions, '!'
+// factorials, else the binary operator itself).
+bool Reducible(QChar level, const std::vector<QString>& tokens, size_t i)
+{
+    const size_t n = tokens.size();
+    if (i + 1 >= n)
+        return false; // an operator or function that is the last token stays
+    const QString& t = tokens[i];
+    if (level == u'f')
+        return t.at(0) >= u'a' && t.at(0) <= u'z';
+    if (level == u'!')
+        return tokens[i + 1].size() == 1 && tokens[i + 1].at(0) == u'!';
+    return t.size() == 1 && t.at(0) == level;
+}
+
+// Reduces the token list by levels, each walked from the left, every match reduced
+// at once and the walk going on behind the new value; a level that made a reduction
+// is walked again. The list is compacted in place, so a walk costs no copies.
 quint16 ReduceExprList(std::vector<QString>& tokens, const TNumberMarks& marks)
 {
     const QChar levels[] = {u'f', u'!', u'^', u'/', u'*', u'-', u'+'};
     for (QChar level : levels) {
-        if (tokens.size() <= 1)
-            break;
-        bool changed = true;
-        while (changed && tokens.size() > 1) {
-            changed = false;
-            std::vector<QString> out;
-            out.reserve(tokens.size());
+        for (;;) {
+            if (tokens.size() <= 1)
+                return exprOK;
+            bool any = false;
+            for (size_t i = 0; i < tokens.size() && !any; ++i)
+                any = Reducible(level, tokens, i);
+            if (!any)
+                break;
             const size_t n = tokens.size();
+            size_t w = 0;
             for (size_t i = 0; i < n; ++i) {
-                const QString& t = tokens[i];
+                if (!Reducible(level, tokens, i)) {
+                    if (w != i)
+                        tokens[w] = std::move(tokens[i]);
+                    ++w;
+                    continue;
+                }
                 double r = 0;
                 quint16 code = exprOK;
                 if (level == u'f') {
-                    const QChar c0 = t.at(0);
-                    if (!(c0 >= u'a' && c0 <= u'z') || i + 1 >= n) {
-                        out.push_back(t);
-                        continue;
-                    }
                     double x = 0;
                     if (!TokenValue(tokens[i + 1], marks, x))
                         return exprNotANumber;
-                    code = ApplyFunction(t, x, r);
-                    if (code == exprOK)
-                        out.push_back(QString());
+                    code = ApplyFunction(tokens[i], x, r);
+                    ++w;
                 } else if (level == u'!') {
-                    if (i + 1 >= n || tokens[i + 1] != u"!") {
-                        out.push_back(t);
-                        continue;
-                    }
                     double x = 0;
-                    if (!TokenValue(t, marks, x))
+                    if (!TokenValue(tokens[i], marks, x))
                         return exprNotANumber;
                     code = Factorial(x, r);
-                    if (code == exprOK)
-                        out.push_back(QString());
+                    ++w;
                 } else {
-                    if (t.size() != 1 || t.at(0) != level || i + 1 >= n) {
-                        out.push_back(t);
-                        continue;
-                    }
                     double a = 0, b = 0;
-                    if (out.empty() || !TokenValue(out.back(), marks, a)
+                    if (w == 0 || !TokenValue(tokens[w - 1], marks, a)
                         || !TokenValue(tokens[i + 1], marks, b))
                         return exprNotANumber;
                     code = ApplyOperator(level, a, b, r);
@@ -326,11 +337,10 @@ quint16 ReduceExprList(std::vector<QString>& tokens, const TNumberMarks& marks)
                     return code;
                 if (!std::isfinite(r))
                     return exprNotANumber;
-                out.back() = FormatGeneral15(r, marks.Decimal);
+                tokens[w - 1] = FormatGeneral15(r, marks.Decimal);
                 ++i; // the right operand (or "!") is consumed
-                changed = true;
             }
-            tokens.swap(out);
+            tokens.resize(w);
         }
     }
     return exprOK;
