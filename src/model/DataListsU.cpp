@@ -235,6 +235,22 @@ void TDataStringList::DeleteSlow(void* Data, bool FindAll)
     }
 }
 
+void TDataStringList::DeleteWhere(const TDataListFilterProc& Pred)
+{
+    size_t out = 0;
+    for (size_t i = 0; i < fList.size(); ++i) {
+        if (Pred(fList[i]->Rec.Data)) {
+            CountLength(fList[i]->Rec.Value.size(), -1);
+            continue;
+        }
+        if (out != i)
+            fList[out] = std::move(fList[i]);
+        ++out;
+    }
+    fList.resize(out);
+    std::erase_if(fRefinable, [&](const Entry* e) { return Pred(e->Rec.Data); });
+}
+
 void* TDataStringList::Find(QStringView Value) const
 {
     if (!LengthPresent(Value.size()))
@@ -449,6 +465,21 @@ void TRegExList::Clear()
     RE.clear();
 }
 
+void TRegExList::DeleteWhere(const TDataListFilterProc& Pred)
+{
+    // The expressions follow their entries.
+    size_t out = 0;
+    for (size_t i = 0; i < RE.size(); ++i) {
+        if (Pred(fList[i]->Rec.Data))
+            continue;
+        if (out != i)
+            RE[out] = std::move(RE[i]);
+        ++out;
+    }
+    RE.resize(out);
+    TDataStringList::DeleteWhere(Pred);
+}
+
 void TRegExList::Sort()
 {
     TDataStringList::Sort();
@@ -587,6 +618,11 @@ void TDataIntegerList::Insert(std::int32_t Value, void* Data)
 }
 
 void TDataIntegerList::Delete(std::int32_t Value, void* Data) { NumericDelete(fList, Value, Data); }
+
+void TDataIntegerList::DeleteWhere(const TDataListFilterProc& Pred)
+{
+    std::erase_if(fList, [&](const TIntegerData& e) { return Pred(e.Data); });
+}
 
 void* TDataIntegerList::Find(std::int32_t Value) const
 {

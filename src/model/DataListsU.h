@@ -58,6 +58,9 @@ public:
     void Delete(QStringView Value, void* Data);
     // Removes by data pointer alone, scanning from the end; works on an unsorted list.
     void DeleteSlow(void* Data, bool FindAll);
+    // Removes every entry whose data pointer passes Pred, in one pass (the order of the
+    // others kept): how a whole subtree leaves the index.
+    virtual void DeleteWhere(const TDataListFilterProc& Pred);
 
     // Data pointer of an entry with this key; nullptr when none.
     void* Find(QStringView Value) const;
@@ -123,6 +126,7 @@ public:
     void DeleteAt(int Index) override;
     void Sort() override;
     void Clear() override;
+    void DeleteWhere(const TDataListFilterProc& Pred) override;
 
     // Appends one new record (data pointer, matched text) per entry whose pattern
     // matches Value. Patterns see CR as a line end. A pattern that does not compile is
@@ -157,6 +161,7 @@ public:
     void Add(std::int32_t Value, void* Data) { fList.push_back({Data, Value}); }
     void Insert(std::int32_t Value, void* Data);
     void Delete(std::int32_t Value, void* Data);
+    void DeleteWhere(const TDataListFilterProc& Pred);
     void* Find(std::int32_t Value) const;
     void Find(std::int32_t Value, QList<void*>& DestList) const;
 

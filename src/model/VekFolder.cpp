@@ -11,6 +11,7 @@
 #include "model/VekPhrase.h"
 
 #include <QIODevice>
+#include <QSet>
 #include <algorithm>
 #include <vector>
 
@@ -37,12 +38,56 @@ TCustomVekFolder::~TCustomVekFolder()
     DestroyChildren();
 }
 
+namespace {
+void CollectSubtree(TCustomVekFolder* Folder, QSet<void*>& Items, std::vector<TVekData*>& Expandable)
+{
+    for (TCustomVekData* c = Folder->FirstChild(); c; c = c->NextData()) {
+        Items.insert(c);
+        if (auto d = dynamic_cast<TVekData*>(c))
+            Expandable.push_back(d);
+        if (auto f = dynamic_cast<TCustomVekFolder*>(c))
+            CollectSubtree(f, Items, Expandable);
+    }
+}
+}
+
+void TCustomVekFolder::ReleaseSubtree(TCustomVekFolder* Folder, bool WithSelf)
+{
+    // Small subtrees leave the indexes item by item; a large one in one pass per index,
+    // so that clearing or deleting thousands of items stays linear.
+    constexpr int kBulk = 256;
+    if (Folder->TotalCount() < kBulk)
+        return;
+    QSet<void*> items;
+    items.reserve(Folder->TotalCount() + 1);
+    std::vector<TVekData*> expandable;
+    expandable.reserve(size_t(Folder->TotalCount()) + 1);
+    if (WithSelf) {
+        items.insert(Folder);
+        expandable.push_back(Folder);
+    }
+    CollectSubtree(Folder, items, expandable);
+    const auto inSubtree = [&items](void* p) { return items.contains(p); };
+    if (TVekMainFile* main = Folder->ParentMainFile()) {
+        main->AutoList.DeleteWhere(inSubtree);
+        main->RegExList.DeleteWhere(inSubtree);
+        for (TVekData* d : expandable) {
+            if (d->HotkeyRegistered() && d != main)
+                main->UnRegisterHotkey(d->Hotkey(), d);
+            d->ClearRegistrationFlags();
+        }
+    }
+    if (TCustomVekFile* file = Folder->OwnFile())
+        file->IDs.DeleteWhere(inSubtree);
+}
+
 void TCustomVekFolder::DestroyChildren()
 {
     if (!fFirstChild && !fHasNode)
         return;
     const bool wasClearing = fIsClearing;
     fIsClearing = true;
+    ReleaseSubtree(this, false);
     DeleteTreeNode();
     while (fFirstChild)
         DeleteChild(fFirstChild);
@@ -289,8 +334,10 @@ void TCustomVekFolder::DeleteChild(TCustomVekData* Data)
     if (!Data || Data->fParentData != this)
         return;
     UnlinkChild(Data);
-    if (dynamic_cast<TCustomVekFolder*>(Data))
+    if (auto f = dynamic_cast<TCustomVekFolder*>(Data)) {
+        ReleaseSubtree(f, true);
         DecFolderCount(1);
+    }
     // The child's destructor deletes its own children, each lowering the counts of
     // the child and, through it, of this folder and its ancestors.
     delete Data;
@@ -303,6 +350,7 @@ void TCustomVekFolder::Clear()
 {
     const bool wasClearing = fIsClearing;
     fIsClearing = true;
+    ReleaseSubtree(this, false);
     while (fFirstChild)
         DeleteChild(fFirstChild);
     fIsClearing = wasClearing;

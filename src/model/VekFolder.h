@@ -174,6 +174,7 @@ protected:
 
     void AfterNodeCreated() override;
     void DestroyChildren();
+    static void ReleaseSubtree(TCustomVekFolder* Folder, bool WithSelf);
     void PrepareNewChild(TCustomVekData* Child, TVekDataType dType, const QString& nDesc);
     bool CanLink(TCustomVekData* Data, TCustomVekData* Neighbour);
     void AfterLink(TCustomVekData* Data, TCustomVekData* Prev, TCustomVekData* Next, bool IsNew, bool SaveFolderSQL);

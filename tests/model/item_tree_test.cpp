@@ -7,6 +7,17 @@
 
 namespace {
 
+class FakeHotkeysForTree : public TVekHotkeyRegistrar {
+public:
+    bool RegisterHotkey(TExShortcut Key, TVekData* Data) override
+    {
+        Keys.append({Key, Data});
+        return true;
+    }
+    void UnRegisterHotkey(TExShortcut Key, TVekData* Data) override { Keys.removeOne({Key, Data}); }
+    QList<QPair<TExShortcut, TVekData*>> Keys;
+};
+
 TEST(ItemTree, AddToEmptyFolderCountsUpTheAncestors)
 {
     TTestLibrary lib;
@@ -419,6 +430,48 @@ TEST(ItemTree, BulkLoadSignalsTheTreeInsideOneBracket)
     EXPECT_EQ(sink.Shown.size(), 1);
     f->ShowNode(true);
     EXPECT_EQ(sink.Shown.size(), 1002);
+}
+
+TEST(ItemTree, LargeSubtreesLeaveTheIndexesInOnePass)
+{
+    TTestLibrary lib;
+    FakeHotkeysForTree hotkeys;
+    lib.Main.HotkeyRegistrar = &hotkeys;
+    TCustomVekFolder* keep = lib.Folder(lib.File, QStringLiteral("keep"));
+    TVekPhrase* kept = lib.Phrase(keep, QStringLiteral("kept"), QStringLiteral("kk"));
+    kept->SetHotkey(0x0441);
+    kept->ID();
+    for (int round = 0; round < 2; ++round) {
+        TCustomVekFolder* big = lib.Folder(lib.File, QStringLiteral("big"));
+        TCustomVekFolder* sub = lib.Folder(big, QStringLiteral("sub"));
+        for (int i = 0; i < 300; ++i) {
+            TVekPhrase* p = lib.Phrase(i % 2 ? big : sub, QString::number(i), QStringLiteral("a%1").arg(i));
+            p->ID();
+            if (i < 3)
+                p->SetHotkey(TExShortcut(0x0500 + i));
+        }
+        TVekPhrase* re = lib.Phrase(sub, QStringLiteral("re"));
+        re->SetRegEx(QStringLiteral("x+"));
+        re->SetLeftAutoCharsMode(12);
+        EXPECT_EQ(lib.Main.AutoList.Count(), 301);
+        EXPECT_EQ(lib.Main.RegExList.Count(), 1);
+        EXPECT_EQ(hotkeys.Keys.size(), 4);
+        if (round == 0) {
+            EXPECT_TRUE(big->Delete(false));
+        } else {
+            lib.File->Remove(keep);
+            lib.File->Clear();
+            lib.File->InsertAfter(nullptr, keep, false);
+        }
+        EXPECT_EQ(lib.Main.AutoList.Count(), 1) << round;
+        EXPECT_EQ(lib.Main.RegExList.Count(), 0) << round;
+        EXPECT_EQ(hotkeys.Keys.size(), 1) << round;
+        EXPECT_EQ(lib.Main.Find(QStringLiteral("kk")), kept) << round;
+        EXPECT_EQ(lib.File->FindByID(kept->RawID()), kept) << round;
+        EXPECT_EQ(lib.File->IDs.Count(), 2) << round;  // the file itself and the kept phrase
+        EXPECT_EQ(lib.File->TotalCount(), 2) << round;
+    }
+    lib.Main.HotkeyRegistrar = nullptr;
 }
 
 TEST(ItemTree, DestroyingTheRootEmptiesTheIndexesFirst)
