@@ -271,8 +271,9 @@ QByteArray TPhraseArchive::ReadEntry(const QString& name, TArchiveError* err, qi
   }
   const qint64 stated = qint64(st.size);
   QByteArray out;
-  // Grow as data arrives rather than trusting the header with one allocation.
-  out.reserve(qsizetype(qMin<qint64>(stated, qint64(16) * 1024 * 1024)));
+  // One block of the stated size (already checked against the cap): its pages become
+  // resident only as data arrives, and no copy is made while the entry grows.
+  out.reserve(qsizetype(stated));
   const bool inflating = aes && method == ZIP_CM_DEFLATE;
   z_stream zs{};
   if (inflating && inflateInit2(&zs, -MAX_WBITS) != Z_OK) {

@@ -800,6 +800,7 @@ void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
     const QStringList comment = Zip.CommentLines();
     if (!comment.isEmpty() && ParseVersionNumber(comment.first().trimmed(), 3) > SupportedFormatVersion())
         SetBlockWrite(1);
+    fLastDocumentSize = document.size();
     TArchiveScope scope(this, Zip);
     ReadDocument(document);
 }
@@ -953,6 +954,7 @@ QByteArray TCustomVekFile::BuildArchive(bool WithChildren, bool* Ok)
         if (!zip->AddEntry(kDocumentEntry, QByteArray()))
             throw EVekFileError(zip->LastMessage());
         QByteArray document;
+        document.reserve(fLastDocumentSize + fLastDocumentSize / 8 + 65536);
         {
             QBuffer buffer(&document);
             buffer.open(QIODevice::WriteOnly);
@@ -966,6 +968,7 @@ QByteArray TCustomVekFile::BuildArchive(bool WithChildren, bool* Ok)
         }
         if (!zip->AddEntry(kDocumentEntry, document))
             throw EVekFileError(zip->LastMessage());
+        fLastDocumentSize = document.size();
         document.clear();
         bytes = zip->Finish();
         if (bytes.isEmpty())
