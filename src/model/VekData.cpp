@@ -10,6 +10,7 @@
 #include "model/VekNodeSink.h"
 #include "model/VekPhrase.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHash>
 #include <QIODevice>
@@ -77,6 +78,8 @@ QString BuiltInText(int Number)
         {1006, QStringLiteral("New variable")},
         {1013, QStringLiteral("Path: %s")},
         {1017, QStringLiteral("New OLE phrase")},
+        {1551, QStringLiteral("Tab")},
+        {1553, QStringLiteral("Enter")},
         {2976, QStringLiteral("Phrase file")},
         {2977, QStringLiteral("Network phrase file")},
         {2978, QStringLiteral("URL phrase file")},
@@ -105,6 +108,19 @@ QString VekText(int Number)
 }
 
 void SetVekTextSource(std::function<QString(int)> Source) { TextSource() = std::move(Source); }
+
+QString FixPortableDrive(const QString& Path)
+{
+    if (!SharedDataModelSettings().DoPortable || Path.size() <= 7 || Path[1] != u':')
+        return Path;
+    // Only a program that itself lies on a drive letter has one to give.
+    const QString program = QCoreApplication::applicationFilePath();
+    if (program.size() < 2 || program[1] != u':' || !program[0].isLetter())
+        return Path;
+    QString fixed = Path;
+    fixed[0] = program[0];
+    return fixed;
+}
 
 bool IsAutotextColumnVisible() { return PopupAutotextColumn >= 0 && PopupAutotextColumn <= 4; }
 bool IsHotkeyColumnVisible() { return PopupHotkeyColumn >= 0 && PopupHotkeyColumn <= 4; }

@@ -237,6 +237,10 @@ QString DelimiterCharsToCommaText(const QString& Text);
 int GetSimpleTriggerMode(TAutotextCharsMode LeftMode, TAutotextCharsMode RightMode, bool AutoPaste,
                          bool RemoveChar, bool CaseSensitive);
 
+// A local phrase-file path moved to the drive of the program in portable mode (drive
+// letters only: paths of this desktop have none and stay as they are).
+QString FixPortableDrive(const QString& Path);
+
 // Text helpers of the module.
 bool CanPasteByKeys(const QString& Text);
 QString ApplyTrimMode(const QString& Text, int Mode);

@@ -6,6 +6,7 @@
 #include "model/VekMainFile.h"
 #include "model/VekNodeSink.h"
 #include "model/VekPhrase.h"
+#include "model/VekSQLStore.h"
 
 #include <QList>
 #include <QString>
@@ -90,3 +91,46 @@ inline bool ChainIsSound(TCustomVekFolder* Folder)
     }
     return prev == Folder->LastChild() && n == Folder->Count();
 }
+
+// An SQL store whose connection is open. Every statement fails, except the row lock,
+// which answers LockAnswer (or fails too with LockFails).
+class TFakeSQLStore : public TVekSQLStore {
+public:
+    bool IsOpen() const override { return true; }
+    int UserID() const override { return 1; }
+    int InsertItemRow(TCustomVekData*) override { return Fail<int>(); }
+    void DeleteItemRow(int, bool) override { Fail<void>(); }
+    bool SelectRow(const QString&, int, QVariantMap&, bool) override { return Fail<bool>(); }
+    void UpdateRow(const QString&, int, const TSQLSetList&, bool, bool) override { Fail<void>(); }
+    TDateTime SelectModDate(int, bool) override { return Fail<TDateTime>(); }
+    TSQLLockResult LockRow(int, TDateTime& ServerModDate) override
+    {
+        if (LockFails)
+            return Fail<TSQLLockResult>();
+        ServerModDate = LockModDate;
+        return LockAnswer;
+    }
+    void UnlockRow() override { ++Unlocks; }
+    QList<TSQLEmbFile> SelectEmbFiles(int, bool) override { return Fail<QList<TSQLEmbFile>>(); }
+    void DeleteEmbFiles(int, int, const QString&, bool) override { Fail<void>(); }
+    void StoreEmbFile(int, const TSQLEmbFile&, bool) override { Fail<void>(); }
+    void LoadPermissions(int, TVekPermissions&) override { Fail<void>(); }
+    void SavePermissions(int, const TVekPermissions&, bool, bool) override { Fail<void>(); }
+    QList<QVariantMap> SelectChildren(int) override { return Fail<QList<QVariantMap>>(); }
+    void StorePositions(const QList<QPair<int, int>>&) override { Fail<void>(); }
+    void CommitMain() override { Fail<void>(); }
+
+    TSQLLockResult LockAnswer = TSQLLockResult::Locked;
+    TDateTime LockModDate = 0;
+    bool LockFails = false;
+    int Failures = 0;
+    int Unlocks = 0;
+
+private:
+    template <class T>
+    T Fail()
+    {
+        ++Failures;
+        throw EVekSQLError(QStringLiteral("connection lost"));
+    }
+};

@@ -474,6 +474,56 @@ TEST(ItemTree, LargeSubtreesLeaveTheIndexesInOnePass)
     lib.Main.HotkeyRegistrar = nullptr;
 }
 
+TEST(ItemTree, RowLockStatesOnAnSqlServer)
+{
+    TTestLibrary lib;
+    TFakeSQLStore store;
+    lib.File->fFileType = VekFileTypes::SQLServer;
+    lib.File->SQL = &store;
+    TCustomVekFolder* f = static_cast<TCustomVekFolder*>(lib.File->Add(VekDataTypes::Folder, QStringLiteral("f"), QString(), false));
+    auto p = static_cast<TVekPhrase*>(f->Add(VekDataTypes::Phrase, QStringLiteral("p"), QString(), false));
+    p->SetID(7);
+    int updates = 0;
+    lib.Main.OnDataUpdated = [&](TCustomVekData*) { ++updates; };
+    // A row deleted by someone else: failed to lock and removed; no change allowed.
+    store.LockAnswer = TSQLLockResult::Removed;
+    EXPECT_TRUE(p->SQLBlock());
+    EXPECT_TRUE(p->FailedToLock());
+    EXPECT_TRUE(p->DataRemoved());
+    EXPECT_FALSE(p->DataLocked());
+    EXPECT_FALSE(p->CheckCanChange(false, false));
+    EXPECT_TRUE(p->CheckCanChange(false, true));
+    EXPECT_EQ(updates, 1);
+    // Held by another user: failed, not removed.
+    p->SQLUnBlock();
+    EXPECT_FALSE(p->FailedToLock());
+    EXPECT_FALSE(p->DataRemoved());
+    store.LockAnswer = TSQLLockResult::Busy;
+    p->SQLBlock();
+    EXPECT_TRUE(p->FailedToLock());
+    EXPECT_FALSE(p->DataRemoved());
+    // The lock comes: the folder knows which child its user holds.
+    store.LockAnswer = TSQLLockResult::Locked;
+    store.LockModDate = p->ModDate();
+    EXPECT_TRUE(p->SQLBlock());
+    EXPECT_TRUE(p->DataLocked());
+    EXPECT_FALSE(p->FailedToLock());
+    EXPECT_EQ(f->LockedChildID, 7);
+    EXPECT_TRUE(p->SQLBlock());  // already locked
+    p->SQLUnBlock();
+    EXPECT_EQ(store.Unlocks, 1);
+    EXPECT_FALSE(p->DataLocked());
+    EXPECT_EQ(f->LockedChildID, -1);
+    // The connection fails: the file is blocked for writing.
+    store.LockFails = true;
+    EXPECT_FALSE(p->SQLBlock());
+    EXPECT_TRUE(p->FailedToLock());
+    EXPECT_EQ(lib.File->BlockReason(), 11);
+    EXPECT_TRUE(lib.File->IsReadOnly());
+    lib.File->SQL = nullptr;
+    lib.File->fFileType = VekFileTypes::Local;
+}
+
 TEST(ItemTree, DestroyingTheRootEmptiesTheIndexesFirst)
 {
     auto lib = std::make_unique<TTestLibrary>();

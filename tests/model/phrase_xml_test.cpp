@@ -7,7 +7,6 @@
 #include "core/Folders.h"
 #include "core/VekXMLParser.h"
 #include "model/PhraseXmlDoc.h"
-#include "model/VekSQLStore.h"
 
 #include <gtest/gtest.h>
 
@@ -447,41 +446,10 @@ TEST(PhraseXml, StreamingLeavesOutFoldersTheUserMayNotChange)
                     .contains(Tag("description", "hidden")));
 }
 
-// An SQL store whose connection is open; every statement fails.
-class FailingStore : public TVekSQLStore {
-public:
-    bool IsOpen() const override { return true; }
-    int UserID() const override { return 1; }
-    int InsertItemRow(TCustomVekData*) override { return Fail<int>(); }
-    void DeleteItemRow(int, bool) override { Fail<void>(); }
-    bool SelectRow(const QString&, int, QVariantMap&, bool) override { return Fail<bool>(); }
-    void UpdateRow(const QString&, int, const TSQLSetList&, bool, bool) override { Fail<void>(); }
-    TDateTime SelectModDate(int, bool) override { return Fail<TDateTime>(); }
-    TSQLLockResult LockRow(int, TDateTime&) override { return Fail<TSQLLockResult>(); }
-    void UnlockRow() override { Fail<void>(); }
-    QList<TSQLEmbFile> SelectEmbFiles(int, bool) override { return Fail<QList<TSQLEmbFile>>(); }
-    void DeleteEmbFiles(int, int, const QString&, bool) override { Fail<void>(); }
-    void StoreEmbFile(int, const TSQLEmbFile&, bool) override { Fail<void>(); }
-    void LoadPermissions(int, TVekPermissions&) override { Fail<void>(); }
-    void SavePermissions(int, const TVekPermissions&, bool, bool) override { Fail<void>(); }
-    QList<QVariantMap> SelectChildren(int) override { return Fail<QList<QVariantMap>>(); }
-    void StorePositions(const QList<QPair<int, int>>&) override { Fail<void>(); }
-    void CommitMain() override { Fail<void>(); }
-    int Calls = 0;
-
-private:
-    template <class T>
-    T Fail()
-    {
-        ++Calls;
-        throw EVekSQLError(QStringLiteral("connection lost"));
-    }
-};
-
 TEST(PhraseXml, FileReferencesInsideAnSqlServerFileAreSkipped)
 {
     TTestLibrary lib;
-    FailingStore store;
+    TFakeSQLStore store;
     lib.File->fFileType = VekFileTypes::SQLServer;
     lib.File->SQL = &store;
     TCustomVekFolder* f = static_cast<TCustomVekFolder*>(lib.File->Add(VekDataTypes::Folder, QStringLiteral("f"), QString(), false));
