@@ -1,5 +1,7 @@
 #include "model/PhraseArchive.h"
 
+#include "core/Scrambler.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -456,6 +458,10 @@ QString TPhraseArchive::ErrorText(TArchiveError err) {
   }
   return QString();
 }
+
+const QString& PhraseFilePassword() { return ScramblerKey; }
+
+QStringList ReadPhraseFileComment(const QString& fileName) { return ReadPhraseFileComment(fileName, ScramblerKey); }
 
 QStringList ReadPhraseFileComment(const QString& fileName, const QString& password) {
   auto a = TPhraseArchive::OpenFile(fileName, password);

@@ -109,7 +109,12 @@ class TPhraseArchive {
   mutable QString fLastMessage;
 };
 
+// The fixed password of every phrase archive (the scrambler key); the item
+// archives of the exports use it too.
+const QString& PhraseFilePassword();
+
 // The comment lines of a phrase archive on disk (eleven lines when written by
 // this system); empty when the file is no archive or the password does not fit
 // its document entry.
 QStringList ReadPhraseFileComment(const QString& fileName, const QString& password);
+QStringList ReadPhraseFileComment(const QString& fileName);

@@ -105,7 +105,25 @@ private:
 
 QString BoolLine(bool Value) { return Value ? QStringLiteral("-1") : QStringLiteral("0"); }
 
+TSWLibraryLoader& SWLoader()
+{
+    static TSWLibraryLoader loader;
+    return loader;
+}
+
+TSWLibrarySaver& SWSaver()
+{
+    static TSWLibrarySaver saver;
+    return saver;
+}
+
 }  // namespace
+
+void SetSWLibraryHandlers(TSWLibraryLoader Loader, TSWLibrarySaver Saver)
+{
+    SWLoader() = std::move(Loader);
+    SWSaver() = std::move(Saver);
+}
 
 TFileLoadError& LastFileLoadError()
 {
@@ -736,15 +754,19 @@ void TCustomVekFile::LoadFromLocal()
 
 void TCustomVekFile::ReadStoredFile(const QString& Path)
 {
-    if (Path.endsWith(QLatin1String(".snipwright"), Qt::CaseInsensitive))
-        throw EVekFileError(QStringLiteral("Snippet-tool libraries cannot be read by this version"));
-    if (!TPhraseArchive::LooksLikeArchive(Path)) {
+    const bool sw = Path.endsWith(QLatin1String(".snipwright"), Qt::CaseInsensitive);
+    if (sw && !SWLoader())
+        throw EVekFileError(QStringLiteral("Snippet-tool libraries cannot be read: no reader is installed"));
+    if (sw || !TPhraseArchive::LooksLikeArchive(Path)) {
         QFile f(Path);
         if (!f.open(QIODevice::ReadOnly))
             throw EVekFileError(FileText(2214) + QLatin1Char(' ') + f.errorString());
         if (f.size() > TPhraseArchive::DefaultEntryCap)
             throw EVekFileError(TPhraseArchive::ErrorText(TArchiveError::EntryTooLarge));
-        ReadPlainDocument(f.readAll());
+        if (sw)
+            SWLoader()(this, f.readAll());
+        else
+            ReadPlainDocument(f.readAll());
     } else {
         TArchiveError err = TArchiveError::None;
         QString message;
@@ -1074,7 +1096,13 @@ bool TCustomVekFile::SaveToLocal()
         fParentMainFile->OnStartSave(this);
     bool ok = false;
     if (IsSW()) {
-        ReportSaveFailed(QStringLiteral("Snippet-tool libraries cannot be written by this version"));
+        QByteArray bytes;
+        if (SWSaver())
+            bytes = SWSaver()(this, ok);
+        if (!ok)
+            ReportSaveFailed(QStringLiteral("The snippet-tool library could not be written"));
+        else
+            ok = WriteLocalArchive(path, bytes);
     } else {
         const QByteArray bytes = SaveToArchiveBytes(&ok);
         if (!ok)

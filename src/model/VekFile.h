@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class TVekArchiveAccess;
@@ -306,6 +307,15 @@ public:
     bool LoadSQL() override;
     void SaveSQL() override;
 };
+
+// The snippet tool's library format (local files ending in ".snipwright") is read and
+// written by the import and export subsystem, which installs these handlers; the file
+// itself reads and replaces the stored bytes. Without handlers such files are refused
+// (not loaded, not saved). The loader raises on bad input; the saver answers the
+// library's bytes, or sets Ok to False.
+using TSWLibraryLoader = std::function<void(TCustomVekFile* File, const QByteArray& Data)>;
+using TSWLibrarySaver = std::function<QByteArray(TCustomVekFile* File, bool& Ok)>;
+void SetSWLibraryHandlers(TSWLibraryLoader Loader, TSWLibrarySaver Saver);
 
 // What the last load that found invalid XML left for the main window's handler of
 // WM_FILELOADERROR: the error text and the file (check it is still in the library).

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -302,6 +303,19 @@ TEST(PhraseFileLifecycle, BadInputGetsABlockReasonAndIsNeverWrittenBack) {
       }
       EXPECT_EQ(f->InsertNew(nullptr, VekDataTypes::Phrase, "new", QString(), true), nullptr);
       EXPECT_TRUE(lib.Main.AcceptChanges(true, true));
+      // Unreadable files get an error box; invalid XML goes to the main window.
+      QCoreApplication::processEvents();
+      if (c.block == 4) {
+        ASSERT_EQ(home.Dialogs->Boxes.size(), 1u);
+        EXPECT_EQ(home.Dialogs->Boxes[0].Caption, QStringLiteral("Error"));
+        EXPECT_FALSE(home.Dialogs->Boxes[0].Text.isEmpty());
+        EXPECT_TRUE(home.Window.Messages.empty());
+      } else {
+        EXPECT_TRUE(home.Dialogs->Boxes.empty());
+        ASSERT_EQ(home.Window.Messages.size(), 1u);
+        EXPECT_EQ(home.Window.Messages[0].Msg, WM_FILELOADERROR);
+        EXPECT_EQ(home.Window.Messages[0].WParam, WPARAM(VekFileTypes::Local));
+      }
     }
     EXPECT_EQ(ReadAll(home.DefaultFile()), c.bytes);
   }
@@ -387,4 +401,53 @@ TEST(PhraseFileLifecycle, ReadOnlyStoredFileMakesTheSaveFailAndKeepsTheChanges) 
   EXPECT_TRUE(again.File()->IsReadOnly());
   EXPECT_EQ(again.File()->InsertNew(nullptr, VekDataTypes::Phrase, "x", QString(), true), nullptr);
   QFile::setPermissions(home.DefaultFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST(PhraseFileLifecycle, UnchangedFilesAreNotRewritten) {
+  TempHome home;
+  Library lib(home);
+  AddPhrase(lib.File(), "p", "text");
+  ASSERT_TRUE(lib.Main.AcceptChanges(false, false));
+  const QByteArray stored = ReadAll(home.DefaultFile());
+  int saves = 0;
+  lib.Main.OnStartSave = [&](TCustomVekFile*) { ++saves; };
+  EXPECT_TRUE(lib.Main.AcceptChanges(true, true));  // a sync save of an unchanged file
+  EXPECT_TRUE(lib.File()->SaveToFile());
+  EXPECT_EQ(saves, 0);
+  EXPECT_EQ(ReadAll(home.DefaultFile()), stored);
+}
+
+TEST(PhraseFileLifecycle, SnippetLibrariesGoThroughTheirInstalledHandlers) {
+  TempHome home;
+  const QString path = home.Path("lib.snipwright");
+  ASSERT_TRUE(WriteAll(path, "hello=Hello there\n"));
+  Library lib(home);
+  auto* f = static_cast<TCustomVekFile*>(lib.Main.Add(VekDataTypes::PhraseFile, "sw", QString(), true));
+  ASSERT_EQ(f->SetLocation(path, VekFileTypes::Local, true), slSet);
+  EXPECT_TRUE(f->IsSW());
+  EXPECT_EQ(f->BlockReason(), 4);  // no reader installed: refused, untouched
+  EXPECT_EQ(ReadAll(path), QByteArray("hello=Hello there\n"));
+
+  SetSWLibraryHandlers(
+      [](TCustomVekFile* file, const QByteArray& data) {
+        for (const QByteArray& line : data.split('\n')) {
+          const qsizetype eq = line.indexOf('=');
+          if (eq > 0) AddPhrase(file, QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)),
+                                QString::fromUtf8(line.left(eq)));
+        }
+      },
+      [](TCustomVekFile* file, bool& ok) {
+        QByteArray out;
+        for (TCustomVekData* c = file->FirstChild(); c; c = c->NextData())
+          out += c->Description().toUtf8() + '=' + static_cast<TVekPhrase*>(c)->GetPlainText(false).toUtf8() + '\n';
+        ok = true;
+        return out;
+      });
+  f->Refresh();
+  EXPECT_EQ(f->BlockReason(), 0);
+  EXPECT_TRUE(lib.Main.Find("hello"));
+  AddPhrase(f, "bye", "Goodbye");
+  EXPECT_TRUE(lib.Main.AcceptChanges(false, false));
+  EXPECT_EQ(ReadAll(path), QByteArray("hello=Hello there\nbye=Goodbye\n"));
+  SetSWLibraryHandlers(nullptr, nullptr);
 }

@@ -9,9 +9,12 @@
 #include <QStringList>
 #include <QtEndian>
 #include <QTemporaryDir>
+#include <memory>
 #include <vector>
 
 #include "core/Folders.h"
+#include "core/VekDialogs.h"
+#include "platform/Messages.h"
 #include "model/FilePassword.h"
 #include "model/HotkeyRegistry.h"
 #include "model/VekMainFile.h"
@@ -105,11 +108,59 @@ inline QByteArray AesExtraField(const QByteArray& extra) {
   return {};
 }
 
+// Dialogs that record what the program would show and answer as the user closing them.
+class RecordingDialogs : public TVekDialogBackend {
+ public:
+  struct Box {
+    QString Caption, Text;
+  };
+  std::vector<Box> Boxes;
+  TCheckBoxDlgResult ShowCheckBoxDlg(const CheckBoxDlg&) override { return {}; }
+  int ShowExMsg(const QString& caption, const QString& message, TVekDlgButtons) override {
+    Boxes.push_back({caption, message});
+    return mrOk;
+  }
+  int ShowMessageBox(const QString& text, const QString& caption, int) override {
+    Boxes.push_back({caption, text});
+    return mrOk;
+  }
+  TPassDlgResult ShowPassDlg(const PassDlg&) override { return {}; }
+  int PasswordInputBox(const QString&, const QString&, QString&) override { return mrCancel; }
+  int ShowInputExDlg(const QString&, const QString&, QString&) override { return mrCancel; }
+  int ShowFailedSaveDlg(const QString&, const QString&) override { return -1; }
+  int ShowCharsSelectDlg(const QString&, const QString&, QString&) override { return mrCancel; }
+  TMultAppsResult ShowMultAppsEditDlg(bool, bool) override { return {}; }
+  TInputFormResult ShowInputForm(const TInputFormRequest&) override { return {}; }
+  TCalendarResult ShowCalendarDialog(const TCalendarRequest&) override { return {}; }
+  bool ShowBalloon(const TBalloonRequest&) override { return false; }
+  bool CloseBalloon() override { return false; }
+};
+
+// Stands in for the main window: records the messages the model posts to it.
+class MessageSink : public QObject {
+ public:
+  std::vector<TMessage> Messages;
+  bool event(QEvent* e) override {
+    if (e->type() == TMessageEvent::eventType()) {
+      Messages.push_back(static_cast<TMessageEvent*>(e)->Message);
+      return true;
+    }
+    return QObject::event(e);
+  }
+};
+
 // A temporary home: documents, data and temporary folders of the program point into
-// it for the life of the object; the password prompt answers nothing and waits not.
+// it for the life of the object; the password prompt answers nothing and waits not;
+// dialogs and messages to the main window are recorded.
 class TempHome {
  public:
+  std::shared_ptr<RecordingDialogs> Dialogs = std::make_shared<RecordingDialogs>();
+  MessageSink Window;
+
   TempHome() {
+    fOldDialogs = SetVekDialogBackend(Dialogs);
+    fOldWindow = MainWindowHandle;
+    MainWindowHandle = &Window;
     fOld = Folders();
     TFolderSet f = fOld;
     f.DataFolder = fDir.path() + QStringLiteral("/data/");
@@ -119,6 +170,8 @@ class TempHome {
     SetPasswordRetryDelay(0);
   }
   ~TempHome() {
+    SetVekDialogBackend(fOldDialogs);
+    MainWindowHandle = fOldWindow;
     SetFolders(fOld);
     SetPasswordPrompt(nullptr);
     SetPasswordRetryDelay(2000);
@@ -130,6 +183,8 @@ class TempHome {
  private:
   QTemporaryDir fDir;
   TFolderSet fOld;
+  std::shared_ptr<TVekDialogBackend> fOldDialogs;
+  QObject* fOldWindow = nullptr;
 };
 
 // Records hotkey registrations as the input subsystem's registry would hold them.
