@@ -122,8 +122,8 @@ struct TMainSettings {
     bool doKeyExtraInfo = true;          // on before the command line is read
 
     // ---- Clipboard and automatic lists -----------------------------------------
-    bool doClipCache = false;            // forwarded to the main file when it exists
-    bool DoCorrectFolder = false;
+    // The clipboard cache and the autocorrect list are switches of the main file:
+    // TvekMWnd4::DoClipCache / SetDoClipCache, DoCorrectFolder / SetDoCorrectFolder.
     bool ClipPlain = false;
     bool ClipTrim = false;
     bool WatchClipboard = false;

@@ -71,6 +71,15 @@ public:
     void SetBusyCount(unsigned Value);
     void SetIsLoading(bool Value);
     void SetIsSaving(bool Value);
+    // Switches of the main file (False without phrase data); set only when it exists.
+    bool DoClipCache() const;
+    void SetDoClipCache(bool Value);
+    bool DoCorrectFolder() const;
+    void SetDoCorrectFolder(bool Value);
+    // The autocorrect list is on and holds at least one item.
+    bool AutoCorrectHasEntries() const;
+    // The main file's may-configure answer; True without phrase data.
+    bool CanConfigGlobal() const;
     // Called after the counters changed: the shell refreshes its actions, tray hint,
     // status bar and save timer (which runs while loading or saving).
     std::function<void()> OnWindowStateChanged;

@@ -8,7 +8,9 @@
 #include "core/Logger.h"
 #include "input/ExShortcuts.h"
 #include "input/KeyBd.h"
+#include "model/ExtendedFile.h"
 #include "model/VekData.h"
+#include "model/VekMainFile.h"
 #include "model/VekTypes.h"
 
 namespace {
@@ -196,4 +198,39 @@ void TvekMWnd4::SetBusyCount(unsigned Value)
     Settings.BusyCount = Value;
     if (OnWindowStateChanged)
         OnWindowStateChanged();
+}
+
+bool TvekMWnd4::DoClipCache() const
+{
+    return PhraseData && PhraseData->ClipboardCacheActive();
+}
+
+void TvekMWnd4::SetDoClipCache(bool Value)
+{
+    if (PhraseData)
+        PhraseData->SetClipboardCacheActive(Value);
+}
+
+bool TvekMWnd4::DoCorrectFolder() const
+{
+    return PhraseData && PhraseData->AutoCorrectFolderActive();
+}
+
+void TvekMWnd4::SetDoCorrectFolder(bool Value)
+{
+    if (PhraseData)
+        PhraseData->SetAutoCorrectFolderActive(Value);
+}
+
+bool TvekMWnd4::AutoCorrectHasEntries() const
+{
+    if (!DoCorrectFolder())
+        return false;
+    const TExtendedFile* list = PhraseData->AutoCorrectFolder();
+    return list && list->Count() > 0;
+}
+
+bool TvekMWnd4::CanConfigGlobal() const
+{
+    return !PhraseData || PhraseData->CanConfig();
 }

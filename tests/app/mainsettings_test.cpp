@@ -3,10 +3,14 @@
 
 #include "SimInput.h"
 #include "input/ExShortcuts.h"
+#include "model/ExtendedFile.h"
 #include "model/VekData.h"
+#include "model/VekMainFile.h"
 #include "model/VekTypes.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -202,6 +206,33 @@ TEST_F(MainSettingsSetters, LoadAndSaveCountersDriveTheStates)
     W().SetBusyCount(3);
     EXPECT_EQ(W().Settings.BusyCount, 3u);
     EXPECT_EQ(refreshed, 6);
+}
+
+TEST_F(MainSettingsSetters, ListSwitchesOfTheMainFile)
+{
+    EXPECT_FALSE(W().DoClipCache());
+    W().SetDoClipCache(true);
+    EXPECT_FALSE(W().DoClipCache()) << "without phrase data the switch stays off";
+    EXPECT_TRUE(W().CanConfigGlobal());
+    EXPECT_FALSE(W().AutoCorrectHasEntries());
+
+    QTemporaryDir docs;
+    TVekMainFile main(nullptr, QStringLiteral("anna"), QString(), QString());
+    main.SetDocumentsPath(docs.path() + u'/');
+    W().PhraseData = &main;
+    W().SetDoClipCache(true);
+    EXPECT_TRUE(main.ClipboardCacheActive());
+    EXPECT_TRUE(W().DoClipCache());
+    W().SetDoCorrectFolder(true);
+    EXPECT_TRUE(W().DoCorrectFolder());
+    EXPECT_FALSE(W().AutoCorrectHasEntries()) << "on but empty";
+    ASSERT_NE(main.AutoCorrectFolder(), nullptr);
+    main.AutoCorrectFolder()->Add(VekDataTypes::Phrase, QStringLiteral("teh"), QStringLiteral("anna"), true);
+    EXPECT_TRUE(W().AutoCorrectHasEntries());
+    W().SetDoCorrectFolder(false);
+    EXPECT_FALSE(W().AutoCorrectHasEntries());
+    W().SetDoClipCache(false);
+    W().PhraseData = nullptr;
 }
 
 } // namespace
