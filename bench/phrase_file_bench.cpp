@@ -85,9 +85,8 @@ struct SavedLibrary {
             folders.append(static_cast<TCustomVekFolder*>(
                 file->Add(VekDataTypes::Folder, QStringLiteral("Folder %1").arg(i), QString(), true)));
         for (int i = 0; i < kPhrases; ++i) {
-            auto p = static_cast<TVekPhrase*>(folders[i % kFolders]->Add(VekDataTypes::Phrase,
-                                                                        QStringLiteral("Phrase %1").arg(i), QString(),
-                                                                        true));
+            auto p = static_cast<TVekPhrase*>(
+                folders[i % kFolders]->Add(VekDataTypes::Phrase, QStringLiteral("Phrase %1").arg(i), QString(), true));
             p->SetDataStream(PhraseText(i), QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
             p->SetAutotext(QStringLiteral("ab%1").arg(i, 5, 36, QLatin1Char('0')));
         }
@@ -107,7 +106,7 @@ void BM_OpenPhraseFileToUsableIndex(benchmark::State& state)
     double peak = 0;
     std::unique_ptr<TVekMainFile> main;
     for (auto _ : state) {
-        state.PauseTiming();  // freeing the last library is not part of opening it
+        state.PauseTiming(); // freeing the last library is not part of opening it
         main.reset();
         ResetPeak();
         state.ResumeTiming();
@@ -122,7 +121,8 @@ void BM_OpenPhraseFileToUsableIndex(benchmark::State& state)
     const QString path = lib.Docs + QStringLiteral("phrases.phr");
     state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
     if (auto zip = TPhraseArchive::OpenFile(path, ScramblerKey))
-        state.counters["document_MB"] = double(zip->ReadEntry(QStringLiteral("phrases.phr")).size()) / (1024.0 * 1024.0);
+        state.counters["document_MB"] =
+            double(zip->ReadEntry(QStringLiteral("phrases.phr")).size()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_OpenPhraseFileToUsableIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -171,4 +171,4 @@ void BM_AutotextLookupOfOneTypedCharacter(benchmark::State& state)
 }
 BENCHMARK(BM_AutotextLookupOfOneTypedCharacter)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

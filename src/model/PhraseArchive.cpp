@@ -16,436 +16,522 @@
 
 namespace {
 
-QString ZipErrorText(zip_error_t* ze) { return QString::fromUtf8(zip_error_strerror(ze)); }
-
-QString ZipErrorText(int code) {
-  zip_error_t ze;
-  zip_error_init_with_code(&ze, code);
-  QString text = ZipErrorText(&ze);
-  zip_error_fini(&ze);
-  return text;
+QString ZipErrorText(zip_error_t* ze)
+{
+    return QString::fromUtf8(zip_error_strerror(ze));
 }
 
-TArchiveError MapOpenError(int code) {
-  switch (code) {
+QString ZipErrorText(int code)
+{
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, code);
+    QString text = ZipErrorText(&ze);
+    zip_error_fini(&ze);
+    return text;
+}
+
+TArchiveError MapOpenError(int code)
+{
+    switch (code) {
     case ZIP_ER_OPEN:
     case ZIP_ER_READ:
     case ZIP_ER_NOENT:
     case ZIP_ER_SEEK:
-    case ZIP_ER_MEMORY:
-      return TArchiveError::Io;
-    default:
-      return TArchiveError::NotAnArchive;
-  }
+    case ZIP_ER_MEMORY: return TArchiveError::Io;
+    default: return TArchiveError::NotAnArchive;
+    }
 }
 
 // Flushes a folder's entry list to disk so that a rename survives a crash.
-void SyncFolder(const QString& folder) {
-  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
+void SyncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
-}  // namespace
+} // namespace
 
-TPhraseArchive::~TPhraseArchive() {
-  if (fZip) zip_discard(fZip);
-  if (fSource) zip_source_free(fSource);
+TPhraseArchive::~TPhraseArchive()
+{
+    if (fZip)
+        zip_discard(fZip);
+    if (fSource)
+        zip_source_free(fSource);
 }
 
-bool TPhraseArchive::Fail(TArchiveError err, const QString& message) const {
-  fLastError = err;
-  fLastMessage = message;
-  return false;
+bool TPhraseArchive::Fail(TArchiveError err, const QString& message) const
+{
+    fLastError = err;
+    fLastMessage = message;
+    return false;
 }
 
-std::unique_ptr<TPhraseArchive> TPhraseArchive::Create(const QString& password) {
-  std::unique_ptr<TPhraseArchive> a(new TPhraseArchive);
-  a->fPassword = password.toUtf8();
-  a->fWriting = true;
-  zip_error_t ze;
-  zip_error_init(&ze);
-  a->fSource = zip_source_buffer_create(nullptr, 0, 0, &ze);
-  if (!a->fSource) {
+std::unique_ptr<TPhraseArchive> TPhraseArchive::Create(const QString& password)
+{
+    std::unique_ptr<TPhraseArchive> a(new TPhraseArchive);
+    a->fPassword = password.toUtf8();
+    a->fWriting = true;
+    zip_error_t ze;
+    zip_error_init(&ze);
+    a->fSource = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    if (!a->fSource) {
+        zip_error_fini(&ze);
+        return nullptr;
+    }
+    a->fZip = zip_open_from_source(a->fSource, ZIP_TRUNCATE, &ze);
     zip_error_fini(&ze);
-    return nullptr;
-  }
-  a->fZip = zip_open_from_source(a->fSource, ZIP_TRUNCATE, &ze);
-  zip_error_fini(&ze);
-  if (!a->fZip) return nullptr;  // the destructor frees the source
-  // The archive now holds one reference; keep ours for reading the result.
-  zip_source_keep(a->fSource);
-  return a;
+    if (!a->fZip)
+        return nullptr; // the destructor frees the source
+    // The archive now holds one reference; keep ours for reading the result.
+    zip_source_keep(a->fSource);
+    return a;
 }
 
-std::unique_ptr<TPhraseArchive> TPhraseArchive::OpenBytes(const QByteArray& data, const QString& password,
-                                                          TArchiveError* err, QString* message) {
-  auto report = [&](TArchiveError e, const QString& m) {
-    if (err) *err = e;
-    if (message) *message = m;
-    return nullptr;
-  };
-  if (!LooksLikeArchive(data)) return report(TArchiveError::NotAnArchive, ErrorText(TArchiveError::NotAnArchive));
-  std::unique_ptr<TPhraseArchive> a(new TPhraseArchive);
-  a->fPassword = password.toUtf8();
-  a->fInput = data;
-  zip_error_t ze;
-  zip_error_init(&ze);
-  zip_source_t* src = zip_source_buffer_create(a->fInput.constData(), zip_uint64_t(a->fInput.size()), 0, &ze);
-  if (!src) {
-    const QString m = ZipErrorText(&ze);
+std::unique_ptr<TPhraseArchive> TPhraseArchive::OpenBytes(
+    const QByteArray& data, const QString& password, TArchiveError* err, QString* message)
+{
+    auto report = [&](TArchiveError e, const QString& m) {
+        if (err)
+            *err = e;
+        if (message)
+            *message = m;
+        return nullptr;
+    };
+    if (!LooksLikeArchive(data))
+        return report(TArchiveError::NotAnArchive, ErrorText(TArchiveError::NotAnArchive));
+    std::unique_ptr<TPhraseArchive> a(new TPhraseArchive);
+    a->fPassword = password.toUtf8();
+    a->fInput = data;
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* src = zip_source_buffer_create(a->fInput.constData(), zip_uint64_t(a->fInput.size()), 0, &ze);
+    if (!src) {
+        const QString m = ZipErrorText(&ze);
+        zip_error_fini(&ze);
+        return report(TArchiveError::Io, m);
+    }
+    a->fZip = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
+    if (!a->fZip) {
+        const QString m = ZipErrorText(&ze);
+        const int code = zip_error_code_zip(&ze);
+        zip_error_fini(&ze);
+        zip_source_free(src);
+        return report(code == ZIP_ER_MEMORY ? TArchiveError::Io : TArchiveError::NotAnArchive, m);
+    }
     zip_error_fini(&ze);
-    return report(TArchiveError::Io, m);
-  }
-  a->fZip = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
-  if (!a->fZip) {
-    const QString m = ZipErrorText(&ze);
-    const int code = zip_error_code_zip(&ze);
-    zip_error_fini(&ze);
-    zip_source_free(src);
-    return report(code == ZIP_ER_MEMORY ? TArchiveError::Io : TArchiveError::NotAnArchive, m);
-  }
-  zip_error_fini(&ze);
-  if (err) *err = TArchiveError::None;
-  return a;
+    if (err)
+        *err = TArchiveError::None;
+    return a;
 }
 
-std::unique_ptr<TPhraseArchive> TPhraseArchive::OpenFile(const QString& path, const QString& password,
-                                                         TArchiveError* err, QString* message) {
-  int code = 0;
-  zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-  if (!z) {
-    if (err) *err = MapOpenError(code);
-    if (message) *message = ZipErrorText(code);
-    return nullptr;
-  }
-  std::unique_ptr<TPhraseArchive> a(new TPhraseArchive);
-  a->fPassword = password.toUtf8();
-  a->fZip = z;
-  if (err) *err = TArchiveError::None;
-  return a;
+std::unique_ptr<TPhraseArchive> TPhraseArchive::OpenFile(
+    const QString& path, const QString& password, TArchiveError* err, QString* message)
+{
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!z) {
+        if (err)
+            *err = MapOpenError(code);
+        if (message)
+            *message = ZipErrorText(code);
+        return nullptr;
+    }
+    std::unique_ptr<TPhraseArchive> a(new TPhraseArchive);
+    a->fPassword = password.toUtf8();
+    a->fZip = z;
+    if (err)
+        *err = TArchiveError::None;
+    return a;
 }
 
-bool TPhraseArchive::AddEntry(const QString& name, const QByteArray& data) {
-  if (!fWriting || !fZip) return Fail(TArchiveError::Closed, ErrorText(TArchiveError::Closed));
-  if (!IsSafeEntryName(name)) return Fail(TArchiveError::BadName, ErrorText(TArchiveError::BadName) + ": " + name);
-  fPending.push_back(data);
-  const QByteArray& kept = fPending.back();
-  zip_source_t* src = zip_source_buffer(fZip, kept.constData(), zip_uint64_t(kept.size()), 0);
-  if (!src) return Fail(TArchiveError::Io, QString::fromUtf8(zip_strerror(fZip)));
-  const zip_int64_t idx =
-      zip_file_add(fZip, name.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-  if (idx < 0) {
-    zip_source_free(src);
-    return Fail(TArchiveError::Io, QString::fromUtf8(zip_strerror(fZip)));
-  }
-  const zip_uint64_t i = zip_uint64_t(idx);
-  if (zip_set_file_compression(fZip, i, ZIP_CM_DEFLATE, 1) != 0 ||
-      zip_file_set_encryption(fZip, i, ZIP_EM_AES_128, fPassword.constData()) != 0 ||
-      zip_file_set_external_attributes(fZip, i, 0, ZIP_OPSYS_DOS, EntryAttribute) != 0)
-    return Fail(TArchiveError::Io, QString::fromUtf8(zip_strerror(fZip)));
-  return true;
+bool TPhraseArchive::AddEntry(const QString& name, const QByteArray& data)
+{
+    if (!fWriting || !fZip)
+        return Fail(TArchiveError::Closed, ErrorText(TArchiveError::Closed));
+    if (!IsSafeEntryName(name))
+        return Fail(TArchiveError::BadName, ErrorText(TArchiveError::BadName) + ": " + name);
+    fPending.push_back(data);
+    const QByteArray& kept = fPending.back();
+    zip_source_t* src = zip_source_buffer(fZip, kept.constData(), zip_uint64_t(kept.size()), 0);
+    if (!src)
+        return Fail(TArchiveError::Io, QString::fromUtf8(zip_strerror(fZip)));
+    const zip_int64_t idx = zip_file_add(fZip, name.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (idx < 0) {
+        zip_source_free(src);
+        return Fail(TArchiveError::Io, QString::fromUtf8(zip_strerror(fZip)));
+    }
+    const zip_uint64_t i = zip_uint64_t(idx);
+    if (zip_set_file_compression(fZip, i, ZIP_CM_DEFLATE, 1) != 0 ||
+        zip_file_set_encryption(fZip, i, ZIP_EM_AES_128, fPassword.constData()) != 0 ||
+        zip_file_set_external_attributes(fZip, i, 0, ZIP_OPSYS_DOS, EntryAttribute) != 0)
+        return Fail(TArchiveError::Io, QString::fromUtf8(zip_strerror(fZip)));
+    return true;
 }
 
-bool TPhraseArchive::SetComment(const QString& comment) {
-  if (!fWriting || !fZip) return Fail(TArchiveError::Closed, ErrorText(TArchiveError::Closed));
-  const QByteArray bytes = comment.toUtf8();
-  if (bytes.size() > 0xFFFF) return Fail(TArchiveError::Io, QStringLiteral("Archive comment too long"));
-  if (zip_set_archive_comment(fZip, bytes.constData(), zip_uint16_t(bytes.size())) != 0)
-    return Fail(TArchiveError::Io, QString::fromUtf8(zip_strerror(fZip)));
-  return true;
+bool TPhraseArchive::SetComment(const QString& comment)
+{
+    if (!fWriting || !fZip)
+        return Fail(TArchiveError::Closed, ErrorText(TArchiveError::Closed));
+    const QByteArray bytes = comment.toUtf8();
+    if (bytes.size() > 0xFFFF)
+        return Fail(TArchiveError::Io, QStringLiteral("Archive comment too long"));
+    if (zip_set_archive_comment(fZip, bytes.constData(), zip_uint16_t(bytes.size())) != 0)
+        return Fail(TArchiveError::Io, QString::fromUtf8(zip_strerror(fZip)));
+    return true;
 }
 
-QByteArray TPhraseArchive::Finish() {
-  if (!fWriting || !fZip || !fSource) {
-    Fail(TArchiveError::Closed, ErrorText(TArchiveError::Closed));
-    return {};
-  }
-  if (zip_close(fZip) != 0) {
-    Fail(TArchiveError::Io, QString::fromUtf8(zip_strerror(fZip)));
-    zip_discard(fZip);
+QByteArray TPhraseArchive::Finish()
+{
+    if (!fWriting || !fZip || !fSource) {
+        Fail(TArchiveError::Closed, ErrorText(TArchiveError::Closed));
+        return {};
+    }
+    if (zip_close(fZip) != 0) {
+        Fail(TArchiveError::Io, QString::fromUtf8(zip_strerror(fZip)));
+        zip_discard(fZip);
+        fZip = nullptr;
+        fPending.clear();
+        return {};
+    }
     fZip = nullptr;
     fPending.clear();
-    return {};
-  }
-  fZip = nullptr;
-  fPending.clear();
-  QByteArray out;
-  if (zip_source_open(fSource) != 0) {
-    Fail(TArchiveError::Io, ZipErrorText(zip_source_error(fSource)));
-    return {};
-  }
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_source_stat(fSource, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
-    out.resize(qsizetype(st.size));
-    zip_int64_t got = 0;
-    while (got < zip_int64_t(st.size)) {
-      const zip_int64_t n = zip_source_read(fSource, out.data() + got, st.size - zip_uint64_t(got));
-      if (n <= 0) break;
-      got += n;
+    QByteArray out;
+    if (zip_source_open(fSource) != 0) {
+        Fail(TArchiveError::Io, ZipErrorText(zip_source_error(fSource)));
+        return {};
     }
-    if (got != zip_int64_t(st.size)) {
-      Fail(TArchiveError::Io, QStringLiteral("Short read of the archive buffer"));
-      out.clear();
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(fSource, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+        out.resize(qsizetype(st.size));
+        zip_int64_t got = 0;
+        while (got < zip_int64_t(st.size)) {
+            const zip_int64_t n = zip_source_read(fSource, out.data() + got, st.size - zip_uint64_t(got));
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        if (got != zip_int64_t(st.size)) {
+            Fail(TArchiveError::Io, QStringLiteral("Short read of the archive buffer"));
+            out.clear();
+        }
+    } else {
+        Fail(TArchiveError::Io, ZipErrorText(zip_source_error(fSource)));
     }
-  } else {
-    Fail(TArchiveError::Io, ZipErrorText(zip_source_error(fSource)));
-  }
-  zip_source_close(fSource);
-  zip_source_free(fSource);
-  fSource = nullptr;
-  fWriting = false;
-  return out;
+    zip_source_close(fSource);
+    zip_source_free(fSource);
+    fSource = nullptr;
+    fWriting = false;
+    return out;
 }
 
-qint64 TPhraseArchive::Locate(const QString& name) const {
-  if (!fZip || name.isEmpty()) return -1;
-  const QByteArray n = name.toUtf8();
-  zip_int64_t idx = zip_name_locate(fZip, n.constData(), 0);
-  if (idx < 0) idx = zip_name_locate(fZip, n.constData(), ZIP_FL_NOCASE);
-  return idx;
+qint64 TPhraseArchive::Locate(const QString& name) const
+{
+    if (!fZip || name.isEmpty())
+        return -1;
+    const QByteArray n = name.toUtf8();
+    zip_int64_t idx = zip_name_locate(fZip, n.constData(), 0);
+    if (idx < 0)
+        idx = zip_name_locate(fZip, n.constData(), ZIP_FL_NOCASE);
+    return idx;
 }
 
-QStringList TPhraseArchive::EntryNames() const {
-  QStringList names;
-  if (!fZip) return names;
-  const zip_int64_t count = zip_get_num_entries(fZip, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const char* n = zip_get_name(fZip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
-    if (n) names << QString::fromUtf8(n);
-  }
-  return names;
+QStringList TPhraseArchive::EntryNames() const
+{
+    QStringList names;
+    if (!fZip)
+        return names;
+    const zip_int64_t count = zip_get_num_entries(fZip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* n = zip_get_name(fZip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        if (n)
+            names << QString::fromUtf8(n);
+    }
+    return names;
 }
 
-bool TPhraseArchive::HasEntry(const QString& name) const { return Locate(name) >= 0; }
-
-bool TPhraseArchive::PasswordFits(const QString& name) const {
-  const qint64 idx = Locate(name);
-  if (idx < 0) return Fail(TArchiveError::MissingEntry, ErrorText(TArchiveError::MissingEntry) + ": " + name);
-  zip_file_t* f = zip_fopen_index_encrypted(fZip, zip_uint64_t(idx), 0, fPassword.constData());
-  if (!f) {
-    const int code = zip_error_code_zip(zip_get_error(fZip));
-    zip_error_clear(fZip);
-    if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD)
-      return Fail(TArchiveError::WrongPassword, ErrorText(TArchiveError::WrongPassword));
-    return Fail(TArchiveError::Damaged, ZipErrorText(code));
-  }
-  zip_fclose(f);
-  return true;
+bool TPhraseArchive::HasEntry(const QString& name) const
+{
+    return Locate(name) >= 0;
 }
 
-QByteArray TPhraseArchive::ReadEntry(const QString& name, TArchiveError* err, qint64 cap) const {
-  auto failed = [&](TArchiveError e, const QString& m) {
-    Fail(e, m);
-    if (err) *err = e;
-    return QByteArray();
-  };
-  if (fWriting || !fZip) return failed(TArchiveError::Closed, ErrorText(TArchiveError::Closed));
-  const qint64 idx = Locate(name);
-  if (idx < 0) return failed(TArchiveError::MissingEntry, ErrorText(TArchiveError::MissingEntry) + ": " + name);
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(fZip, zip_uint64_t(idx), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-    return failed(TArchiveError::Damaged, QString::fromUtf8(zip_strerror(fZip)));
-  // The stated size is the most we ever inflate; it must itself be below the cap.
-  if (st.size > zip_uint64_t(cap))
-    return failed(TArchiveError::EntryTooLarge, ErrorText(TArchiveError::EntryTooLarge) + ": " + name);
-  // AES entries are decrypted by libzip (which checks their authentication
-  // code) and inflated here: their CRC field is 0 in the AE-2 form that other
-  // archivers write, which libzip would take for a damaged entry.
-  const bool aes = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
-                   (st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192 ||
-                    st.encryption_method == ZIP_EM_AES_256);
-  const int method = (st.valid & ZIP_STAT_COMP_METHOD) ? st.comp_method : -1;
-  if (aes && method != ZIP_CM_STORE && method != ZIP_CM_DEFLATE)
-    return failed(TArchiveError::Damaged, QStringLiteral("Unsupported compression method %1").arg(method));
-  zip_file_t* f =
-      zip_fopen_index_encrypted(fZip, zip_uint64_t(idx), aes ? ZIP_FL_COMPRESSED : 0, fPassword.constData());
-  if (!f) {
-    const int code = zip_error_code_zip(zip_get_error(fZip));
-    zip_error_clear(fZip);
-    if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD)
-      return failed(TArchiveError::WrongPassword, ErrorText(TArchiveError::WrongPassword));
-    return failed(TArchiveError::Damaged, ZipErrorText(code));
-  }
-  const qint64 stated = qint64(st.size);
-  QByteArray out;
-  // One block of the stated size (already checked against the cap): its pages become
-  // resident only as data arrives, and no copy is made while the entry grows.
-  out.reserve(qsizetype(stated));
-  const bool inflating = aes && method == ZIP_CM_DEFLATE;
-  z_stream zs{};
-  if (inflating && inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
+bool TPhraseArchive::PasswordFits(const QString& name) const
+{
+    const qint64 idx = Locate(name);
+    if (idx < 0)
+        return Fail(TArchiveError::MissingEntry, ErrorText(TArchiveError::MissingEntry) + ": " + name);
+    zip_file_t* f = zip_fopen_index_encrypted(fZip, zip_uint64_t(idx), 0, fPassword.constData());
+    if (!f) {
+        const int code = zip_error_code_zip(zip_get_error(fZip));
+        zip_error_clear(fZip);
+        if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD)
+            return Fail(TArchiveError::WrongPassword, ErrorText(TArchiveError::WrongPassword));
+        return Fail(TArchiveError::Damaged, ZipErrorText(code));
+    }
     zip_fclose(f);
-    return failed(TArchiveError::Io, QStringLiteral("Cannot start the inflater"));
-  }
-  std::vector<char> in(65536);
-  std::vector<char> chunk(65536);
-  bool tooLarge = false, readError = false, badStream = false, streamEnded = !inflating;
-  auto append = [&](const char* data, qint64 n) {
-    if (out.size() + n > stated) {
-      tooLarge = true;
-      return false;
-    }
-    out.append(data, qsizetype(n));
     return true;
-  };
-  for (;;) {
-    const zip_int64_t n = zip_fread(f, in.data(), in.size());
-    if (n < 0) {
-      readError = true;
-      break;
+}
+
+QByteArray TPhraseArchive::ReadEntry(const QString& name, TArchiveError* err, qint64 cap) const
+{
+    auto failed = [&](TArchiveError e, const QString& m) {
+        Fail(e, m);
+        if (err)
+            *err = e;
+        return QByteArray();
+    };
+    if (fWriting || !fZip)
+        return failed(TArchiveError::Closed, ErrorText(TArchiveError::Closed));
+    const qint64 idx = Locate(name);
+    if (idx < 0)
+        return failed(TArchiveError::MissingEntry, ErrorText(TArchiveError::MissingEntry) + ": " + name);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(fZip, zip_uint64_t(idx), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return failed(TArchiveError::Damaged, QString::fromUtf8(zip_strerror(fZip)));
+    // The stated size is the most we ever inflate; it must itself be below the cap.
+    if (st.size > zip_uint64_t(cap))
+        return failed(TArchiveError::EntryTooLarge, ErrorText(TArchiveError::EntryTooLarge) + ": " + name);
+    // AES entries are decrypted by libzip (which checks their authentication
+    // code) and inflated here: their CRC field is 0 in the AE-2 form that other
+    // archivers write, which libzip would take for a damaged entry.
+    const bool aes = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
+        (st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192 ||
+            st.encryption_method == ZIP_EM_AES_256);
+    const int method = (st.valid & ZIP_STAT_COMP_METHOD) ? st.comp_method : -1;
+    if (aes && method != ZIP_CM_STORE && method != ZIP_CM_DEFLATE)
+        return failed(TArchiveError::Damaged, QStringLiteral("Unsupported compression method %1").arg(method));
+    zip_file_t* f =
+        zip_fopen_index_encrypted(fZip, zip_uint64_t(idx), aes ? ZIP_FL_COMPRESSED : 0, fPassword.constData());
+    if (!f) {
+        const int code = zip_error_code_zip(zip_get_error(fZip));
+        zip_error_clear(fZip);
+        if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD)
+            return failed(TArchiveError::WrongPassword, ErrorText(TArchiveError::WrongPassword));
+        return failed(TArchiveError::Damaged, ZipErrorText(code));
     }
-    if (n == 0) break;  // end of data: the authentication code has been checked
-    if (!inflating) {
-      if (!append(in.data(), n)) break;
-      continue;
+    const qint64 stated = qint64(st.size);
+    QByteArray out;
+    // One block of the stated size (already checked against the cap): its pages become
+    // resident only as data arrives, and no copy is made while the entry grows.
+    out.reserve(qsizetype(stated));
+    const bool inflating = aes && method == ZIP_CM_DEFLATE;
+    z_stream zs{};
+    if (inflating && inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
+        zip_fclose(f);
+        return failed(TArchiveError::Io, QStringLiteral("Cannot start the inflater"));
     }
-    if (streamEnded) continue;  // trailing bytes after the stream: read on for the check
-    zs.next_in = reinterpret_cast<Bytef*>(in.data());
-    zs.avail_in = uInt(n);
-    while (zs.avail_in > 0 && !streamEnded) {
-      zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
-      zs.avail_out = uInt(chunk.size());
-      const int rc = inflate(&zs, Z_NO_FLUSH);
-      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
-        badStream = true;
-        break;
-      }
-      if (!append(chunk.data(), qint64(chunk.size() - zs.avail_out))) break;
-      if (rc == Z_STREAM_END) streamEnded = true;
-      if (rc == Z_BUF_ERROR && zs.avail_out != 0) break;  // needs more input
+    std::vector<char> in(65536);
+    std::vector<char> chunk(65536);
+    bool tooLarge = false, readError = false, badStream = false, streamEnded = !inflating;
+    auto append = [&](const char* data, qint64 n) {
+        if (out.size() + n > stated) {
+            tooLarge = true;
+            return false;
+        }
+        out.append(data, qsizetype(n));
+        return true;
+    };
+    for (;;) {
+        const zip_int64_t n = zip_fread(f, in.data(), in.size());
+        if (n < 0) {
+            readError = true;
+            break;
+        }
+        if (n == 0)
+            break; // end of data: the authentication code has been checked
+        if (!inflating) {
+            if (!append(in.data(), n))
+                break;
+            continue;
+        }
+        if (streamEnded)
+            continue; // trailing bytes after the stream: read on for the check
+        zs.next_in = reinterpret_cast<Bytef*>(in.data());
+        zs.avail_in = uInt(n);
+        while (zs.avail_in > 0 && !streamEnded) {
+            zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
+            zs.avail_out = uInt(chunk.size());
+            const int rc = inflate(&zs, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+                badStream = true;
+                break;
+            }
+            if (!append(chunk.data(), qint64(chunk.size() - zs.avail_out)))
+                break;
+            if (rc == Z_STREAM_END)
+                streamEnded = true;
+            if (rc == Z_BUF_ERROR && zs.avail_out != 0)
+                break; // needs more input
+        }
+        if (tooLarge || badStream)
+            break;
     }
-    if (tooLarge || badStream) break;
-  }
-  if (inflating) {
-    // Drain what the inflater still holds once all input was given.
-    while (!streamEnded && !tooLarge && !badStream && !readError) {
-      zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
-      zs.avail_out = uInt(chunk.size());
-      const int rc = inflate(&zs, Z_FINISH);
-      if (!append(chunk.data(), qint64(chunk.size() - zs.avail_out))) break;
-      if (rc == Z_STREAM_END) streamEnded = true;
-      else if (zs.avail_out != 0) badStream = true;
+    if (inflating) {
+        // Drain what the inflater still holds once all input was given.
+        while (!streamEnded && !tooLarge && !badStream && !readError) {
+            zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
+            zs.avail_out = uInt(chunk.size());
+            const int rc = inflate(&zs, Z_FINISH);
+            if (!append(chunk.data(), qint64(chunk.size() - zs.avail_out)))
+                break;
+            if (rc == Z_STREAM_END)
+                streamEnded = true;
+            else if (zs.avail_out != 0)
+                badStream = true;
+        }
+        inflateEnd(&zs);
     }
-    inflateEnd(&zs);
-  }
-  QString zipMessage;
-  if (readError) zipMessage = ZipErrorText(zip_file_get_error(f));
-  zip_fclose(f);
-  if (tooLarge) return failed(TArchiveError::EntryTooLarge, ErrorText(TArchiveError::EntryTooLarge) + ": " + name);
-  if (readError) return failed(TArchiveError::Damaged, ErrorText(TArchiveError::Damaged) + ": " + zipMessage);
-  if (badStream || !streamEnded || out.size() != stated)
-    return failed(TArchiveError::Damaged, ErrorText(TArchiveError::Damaged) + ": " + name);
-  if (aes && (st.valid & ZIP_STAT_CRC) && st.crc != 0 &&
-      crc32(0, reinterpret_cast<const Bytef*>(out.constData()), uInt(out.size())) != st.crc)
-    return failed(TArchiveError::Damaged, ErrorText(TArchiveError::Damaged) + ": " + name);
-  if (err) *err = TArchiveError::None;
-  return out;
+    QString zipMessage;
+    if (readError)
+        zipMessage = ZipErrorText(zip_file_get_error(f));
+    zip_fclose(f);
+    if (tooLarge)
+        return failed(TArchiveError::EntryTooLarge, ErrorText(TArchiveError::EntryTooLarge) + ": " + name);
+    if (readError)
+        return failed(TArchiveError::Damaged, ErrorText(TArchiveError::Damaged) + ": " + zipMessage);
+    if (badStream || !streamEnded || out.size() != stated)
+        return failed(TArchiveError::Damaged, ErrorText(TArchiveError::Damaged) + ": " + name);
+    if (aes && (st.valid & ZIP_STAT_CRC) && st.crc != 0 &&
+        crc32(0, reinterpret_cast<const Bytef*>(out.constData()), uInt(out.size())) != st.crc)
+        return failed(TArchiveError::Damaged, ErrorText(TArchiveError::Damaged) + ": " + name);
+    if (err)
+        *err = TArchiveError::None;
+    return out;
 }
 
-bool TPhraseArchive::ExtractEntryTo(const QString& name, const QString& folder, const QString& fileName,
-                                    TArchiveError* err) const {
-  if (!IsPlainFileName(fileName)) {
-    if (err) *err = TArchiveError::BadName;
-    return Fail(TArchiveError::BadName, ErrorText(TArchiveError::BadName) + ": " + fileName);
-  }
-  TArchiveError readErr = TArchiveError::None;
-  const QByteArray data = ReadEntry(name, &readErr);
-  if (readErr != TArchiveError::None) {
-    if (err) *err = readErr;
-    return false;
-  }
-  if (!QDir().mkpath(folder)) {
-    if (err) *err = TArchiveError::Io;
-    return Fail(TArchiveError::Io, QStringLiteral("Cannot create folder %1").arg(folder));
-  }
-  const QString target = QDir(folder).filePath(fileName);
-  const QFileInfo ti(target);
-  if (ti.isSymLink() || QFileInfo(ti.absolutePath()).canonicalFilePath() != QFileInfo(folder).canonicalFilePath()) {
-    if (err) *err = TArchiveError::BadName;
-    return Fail(TArchiveError::BadName, ErrorText(TArchiveError::BadName) + ": " + fileName);
-  }
-  QString message;
-  if (!WriteFileAtomic(target, data, &message)) {
-    if (err) *err = TArchiveError::Io;
-    return Fail(TArchiveError::Io, message);
-  }
-  if (err) *err = TArchiveError::None;
-  return true;
+bool TPhraseArchive::ExtractEntryTo(
+    const QString& name, const QString& folder, const QString& fileName, TArchiveError* err) const
+{
+    if (!IsPlainFileName(fileName)) {
+        if (err)
+            *err = TArchiveError::BadName;
+        return Fail(TArchiveError::BadName, ErrorText(TArchiveError::BadName) + ": " + fileName);
+    }
+    TArchiveError readErr = TArchiveError::None;
+    const QByteArray data = ReadEntry(name, &readErr);
+    if (readErr != TArchiveError::None) {
+        if (err)
+            *err = readErr;
+        return false;
+    }
+    if (!QDir().mkpath(folder)) {
+        if (err)
+            *err = TArchiveError::Io;
+        return Fail(TArchiveError::Io, QStringLiteral("Cannot create folder %1").arg(folder));
+    }
+    const QString target = QDir(folder).filePath(fileName);
+    const QFileInfo ti(target);
+    if (ti.isSymLink() || QFileInfo(ti.absolutePath()).canonicalFilePath() != QFileInfo(folder).canonicalFilePath()) {
+        if (err)
+            *err = TArchiveError::BadName;
+        return Fail(TArchiveError::BadName, ErrorText(TArchiveError::BadName) + ": " + fileName);
+    }
+    QString message;
+    if (!WriteFileAtomic(target, data, &message)) {
+        if (err)
+            *err = TArchiveError::Io;
+        return Fail(TArchiveError::Io, message);
+    }
+    if (err)
+        *err = TArchiveError::None;
+    return true;
 }
 
-QString TPhraseArchive::Comment() const {
-  if (!fZip) return {};
-  int len = 0;
-  const char* raw = zip_get_archive_comment(fZip, &len, ZIP_FL_ENC_RAW);
-  if (!raw || len <= 0) return {};
-  const QByteArray bytes(raw, len);
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8(bytes);
-  if (utf8.hasError()) return QString::fromLatin1(bytes);
-  return text;
+QString TPhraseArchive::Comment() const
+{
+    if (!fZip)
+        return {};
+    int len = 0;
+    const char* raw = zip_get_archive_comment(fZip, &len, ZIP_FL_ENC_RAW);
+    if (!raw || len <= 0)
+        return {};
+    const QByteArray bytes(raw, len);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        return QString::fromLatin1(bytes);
+    return text;
 }
 
-QStringList TPhraseArchive::CommentLines() const { return SplitCommentLines(Comment()); }
-
-QStringList TPhraseArchive::SplitCommentLines(const QString& comment) {
-  if (comment.isEmpty()) return {};
-  return comment.split(QStringLiteral("\r\n"));
+QStringList TPhraseArchive::CommentLines() const
+{
+    return SplitCommentLines(Comment());
 }
 
-bool TPhraseArchive::IsPlainFileName(const QString& name) {
-  if (name.isEmpty() || name.size() > 255 || name == QLatin1String(".") || name == QLatin1String(".."))
-    return false;
-  for (const QChar c : name) {
-    if (c.unicode() < 0x20 || c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
-        c.unicode() == 0x7F)
-      return false;
-  }
-  return true;
+QStringList TPhraseArchive::SplitCommentLines(const QString& comment)
+{
+    if (comment.isEmpty())
+        return {};
+    return comment.split(QStringLiteral("\r\n"));
 }
 
-bool TPhraseArchive::IsSafeEntryName(const QString& name) {
-  if (name.isEmpty() || name.size() > 1024) return false;
-  const QStringList parts = name.split(QRegularExpression(QStringLiteral("[/\\\\]")));
-  for (const QString& p : parts)
-    if (!IsPlainFileName(p)) return false;
-  return true;
+bool TPhraseArchive::IsPlainFileName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 255 || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
+            c.unicode() == 0x7F)
+            return false;
+    }
+    return true;
 }
 
-bool TPhraseArchive::LooksLikeArchive(const QByteArray& data) { return data.startsWith("PK"); }
-
-bool TPhraseArchive::LooksLikeArchive(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  return f.read(2) == "PK";
+bool TPhraseArchive::IsSafeEntryName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 1024)
+        return false;
+    const QStringList parts = name.split(QRegularExpression(QStringLiteral("[/\\\\]")));
+    for (const QString& p : parts)
+        if (!IsPlainFileName(p))
+            return false;
+    return true;
 }
 
-bool TPhraseArchive::WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error) {
-  QSaveFile out(path);
-  out.setDirectWriteFallback(false);
-  if (!out.open(QIODevice::WriteOnly)) {
-    if (error) *error = out.errorString();
-    return false;
-  }
-  if (out.write(bytes) != bytes.size() || !out.flush() || ::fsync(out.handle()) != 0) {
-    if (error) *error = out.errorString().isEmpty() ? QStringLiteral("Write failed") : out.errorString();
-    out.cancelWriting();  // the temporary file goes with `out`
-    return false;
-  }
-  if (!out.commit()) {
-    if (error) *error = out.errorString();
-    return false;
-  }
-  SyncFolder(QFileInfo(path).absolutePath());
-  return true;
+bool TPhraseArchive::LooksLikeArchive(const QByteArray& data)
+{
+    return data.startsWith("PK");
 }
 
-QString TPhraseArchive::ErrorText(TArchiveError err) {
-  switch (err) {
+bool TPhraseArchive::LooksLikeArchive(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return f.read(2) == "PK";
+}
+
+bool TPhraseArchive::WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile out(path);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    if (out.write(bytes) != bytes.size() || !out.flush() || ::fsync(out.handle()) != 0) {
+        if (error)
+            *error = out.errorString().isEmpty() ? QStringLiteral("Write failed") : out.errorString();
+        out.cancelWriting(); // the temporary file goes with `out`
+        return false;
+    }
+    if (!out.commit()) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    SyncFolder(QFileInfo(path).absolutePath());
+    return true;
+}
+
+QString TPhraseArchive::ErrorText(TArchiveError err)
+{
+    switch (err) {
     case TArchiveError::None: return QString();
     case TArchiveError::Io: return QStringLiteral("The archive could not be read or written");
     case TArchiveError::NotAnArchive: return QStringLiteral("The file is not a phrase archive or is damaged");
@@ -455,16 +541,24 @@ QString TPhraseArchive::ErrorText(TArchiveError err) {
     case TArchiveError::Damaged: return QStringLiteral("An archive entry is damaged");
     case TArchiveError::BadName: return QStringLiteral("Refused archive entry name");
     case TArchiveError::Closed: return QStringLiteral("The archive is not open for this");
-  }
-  return QString();
+    }
+    return QString();
 }
 
-const QString& PhraseFilePassword() { return ScramblerKey; }
+const QString& PhraseFilePassword()
+{
+    return ScramblerKey;
+}
 
-QStringList ReadPhraseFileComment(const QString& fileName) { return ReadPhraseFileComment(fileName, ScramblerKey); }
+QStringList ReadPhraseFileComment(const QString& fileName)
+{
+    return ReadPhraseFileComment(fileName, ScramblerKey);
+}
 
-QStringList ReadPhraseFileComment(const QString& fileName, const QString& password) {
-  auto a = TPhraseArchive::OpenFile(fileName, password);
-  if (!a || !a->PasswordFits(QStringLiteral("phrases.phr"))) return {};
-  return a->CommentLines();
+QStringList ReadPhraseFileComment(const QString& fileName, const QString& password)
+{
+    auto a = TPhraseArchive::OpenFile(fileName, password);
+    if (!a || !a->PasswordFits(QStringLiteral("phrases.phr")))
+        return {};
+    return a->CommentLines();
 }

@@ -15,98 +15,97 @@ struct zip;
 struct zip_source;
 
 enum class TArchiveError {
-  None,
-  Io,             // the file could not be read or written
-  NotAnArchive,   // not a ZIP archive, or truncated or damaged beyond reading
-  WrongPassword,  // the archive password does not fit the entry
-  MissingEntry,   // no entry of that name
-  EntryTooLarge,  // the entry inflates beyond its cap or beyond its stated size
-  Damaged,        // an entry could not be inflated or failed its check
-  BadName,        // an entry name that is not a plain relative name
-  Closed,         // the archive is not open for this operation
+    None,
+    Io, // the file could not be read or written
+    NotAnArchive, // not a ZIP archive, or truncated or damaged beyond reading
+    WrongPassword, // the archive password does not fit the entry
+    MissingEntry, // no entry of that name
+    EntryTooLarge, // the entry inflates beyond its cap or beyond its stated size
+    Damaged, // an entry could not be inflated or failed its check
+    BadName, // an entry name that is not a plain relative name
+    Closed, // the archive is not open for this operation
 };
 
 class TPhraseArchive {
- public:
-  // Largest inflated size of one entry that a reader accepts.
-  static constexpr qint64 DefaultEntryCap = qint64(256) * 1024 * 1024;
-  // The ZIP file attribute every entry carries (DOS "archive").
-  static constexpr quint32 EntryAttribute = 0x20;
+public:
+    // Largest inflated size of one entry that a reader accepts.
+    static constexpr qint64 DefaultEntryCap = qint64(256) * 1024 * 1024;
+    // The ZIP file attribute every entry carries (DOS "archive").
+    static constexpr quint32 EntryAttribute = 0x20;
 
-  ~TPhraseArchive();
-  TPhraseArchive(const TPhraseArchive&) = delete;
-  TPhraseArchive& operator=(const TPhraseArchive&) = delete;
+    ~TPhraseArchive();
+    TPhraseArchive(const TPhraseArchive&) = delete;
+    TPhraseArchive& operator=(const TPhraseArchive&) = delete;
 
-  // A new, empty archive in memory, to be filled and finished.
-  static std::unique_ptr<TPhraseArchive> Create(const QString& password);
-  // An existing archive read from bytes held in memory (cache copies,
-  // downloads, clipboard copies). Null with the reason in err on failure.
-  static std::unique_ptr<TPhraseArchive> OpenBytes(const QByteArray& data, const QString& password,
-                                                   TArchiveError* err = nullptr, QString* message = nullptr);
-  // An existing archive on disk, read without loading it whole.
-  static std::unique_ptr<TPhraseArchive> OpenFile(const QString& path, const QString& password,
-                                                  TArchiveError* err = nullptr, QString* message = nullptr);
+    // A new, empty archive in memory, to be filled and finished.
+    static std::unique_ptr<TPhraseArchive> Create(const QString& password);
+    // An existing archive read from bytes held in memory (cache copies,
+    // downloads, clipboard copies). Null with the reason in err on failure.
+    static std::unique_ptr<TPhraseArchive> OpenBytes(
+        const QByteArray& data, const QString& password, TArchiveError* err = nullptr, QString* message = nullptr);
+    // An existing archive on disk, read without loading it whole.
+    static std::unique_ptr<TPhraseArchive> OpenFile(
+        const QString& path, const QString& password, TArchiveError* err = nullptr, QString* message = nullptr);
 
-  bool IsWriting() const { return fWriting; }
+    bool IsWriting() const { return fWriting; }
 
-  // --- writing ---
-  // Adds (or replaces) an entry: deflate level 1, AES-128, attribute 0x20.
-  bool AddEntry(const QString& name, const QByteArray& data);
-  // The archive comment; CR LF separated lines, stored as UTF-8.
-  bool SetComment(const QString& comment);
-  // Closes the archive and returns its bytes; empty on failure (see LastError).
-  QByteArray Finish();
+    // --- writing ---
+    // Adds (or replaces) an entry: deflate level 1, AES-128, attribute 0x20.
+    bool AddEntry(const QString& name, const QByteArray& data);
+    // The archive comment; CR LF separated lines, stored as UTF-8.
+    bool SetComment(const QString& comment);
+    // Closes the archive and returns its bytes; empty on failure (see LastError).
+    QByteArray Finish();
 
-  // --- reading ---
-  QStringList EntryNames() const;
-  bool HasEntry(const QString& name) const;
-  // True when the archive password opens the entry (a missing entry does not fit).
-  bool PasswordFits(const QString& name) const;
-  // The inflated entry; on failure an empty array and err/LastError say why.
-  QByteArray ReadEntry(const QString& name, TArchiveError* err = nullptr,
-                       qint64 cap = DefaultEntryCap) const;
-  // Writes the entry into folder/fileName when fileName is a plain file name
-  // (see IsPlainFileName); refuses anything that would leave the folder.
-  bool ExtractEntryTo(const QString& name, const QString& folder, const QString& fileName,
-                      TArchiveError* err = nullptr) const;
-  // The comment as text: UTF-8, or Latin-1 when the bytes are not UTF-8.
-  QString Comment() const;
-  QStringList CommentLines() const;
+    // --- reading ---
+    QStringList EntryNames() const;
+    bool HasEntry(const QString& name) const;
+    // True when the archive password opens the entry (a missing entry does not fit).
+    bool PasswordFits(const QString& name) const;
+    // The inflated entry; on failure an empty array and err/LastError say why.
+    QByteArray ReadEntry(const QString& name, TArchiveError* err = nullptr, qint64 cap = DefaultEntryCap) const;
+    // Writes the entry into folder/fileName when fileName is a plain file name
+    // (see IsPlainFileName); refuses anything that would leave the folder.
+    bool ExtractEntryTo(
+        const QString& name, const QString& folder, const QString& fileName, TArchiveError* err = nullptr) const;
+    // The comment as text: UTF-8, or Latin-1 when the bytes are not UTF-8.
+    QString Comment() const;
+    QStringList CommentLines() const;
 
-  TArchiveError LastError() const { return fLastError; }
-  QString LastMessage() const { return fLastMessage; }
+    TArchiveError LastError() const { return fLastError; }
+    QString LastMessage() const { return fLastMessage; }
 
-  // --- helpers ---
-  // True for a name that is one path component: not empty, no "/" or "\",
-  // not "." or "..", no drive, no control characters.
-  static bool IsPlainFileName(const QString& name);
-  // True for an entry name this system writes or reads: relative components
-  // separated by "/" or "\", none of them empty, "." or "..", no drive.
-  static bool IsSafeEntryName(const QString& name);
-  // True when the file begins with the two bytes "PK".
-  static bool LooksLikeArchive(const QString& path);
-  static bool LooksLikeArchive(const QByteArray& data);
-  // Splits a comment at CR LF (a missing comment gives no lines).
-  static QStringList SplitCommentLines(const QString& comment);
-  // Replaces the file at path by bytes: a temporary file in the same folder,
-  // written, flushed to disk and renamed over the target. On any failure the
-  // old file is untouched and False is returned with the reason in error.
-  static bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
-  static QString ErrorText(TArchiveError err);
+    // --- helpers ---
+    // True for a name that is one path component: not empty, no "/" or "\",
+    // not "." or "..", no drive, no control characters.
+    static bool IsPlainFileName(const QString& name);
+    // True for an entry name this system writes or reads: relative components
+    // separated by "/" or "\", none of them empty, "." or "..", no drive.
+    static bool IsSafeEntryName(const QString& name);
+    // True when the file begins with the two bytes "PK".
+    static bool LooksLikeArchive(const QString& path);
+    static bool LooksLikeArchive(const QByteArray& data);
+    // Splits a comment at CR LF (a missing comment gives no lines).
+    static QStringList SplitCommentLines(const QString& comment);
+    // Replaces the file at path by bytes: a temporary file in the same folder,
+    // written, flushed to disk and renamed over the target. On any failure the
+    // old file is untouched and False is returned with the reason in error.
+    static bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+    static QString ErrorText(TArchiveError err);
 
- private:
-  TPhraseArchive() = default;
-  bool Fail(TArchiveError err, const QString& message) const;
-  qint64 Locate(const QString& name) const;
+private:
+    TPhraseArchive() = default;
+    bool Fail(TArchiveError err, const QString& message) const;
+    qint64 Locate(const QString& name) const;
 
-  zip* fZip = nullptr;
-  zip_source* fSource = nullptr;   // the memory buffer behind fZip (kept for Finish)
-  QByteArray fInput;               // bytes of an archive opened from memory
-  std::vector<QByteArray> fPending;  // entry data that libzip reads at Finish
-  QByteArray fPassword;
-  bool fWriting = false;
-  mutable TArchiveError fLastError = TArchiveError::None;
-  mutable QString fLastMessage;
+    zip* fZip = nullptr;
+    zip_source* fSource = nullptr; // the memory buffer behind fZip (kept for Finish)
+    QByteArray fInput; // bytes of an archive opened from memory
+    std::vector<QByteArray> fPending; // entry data that libzip reads at Finish
+    QByteArray fPassword;
+    bool fWriting = false;
+    mutable TArchiveError fLastError = TArchiveError::None;
+    mutable QString fLastMessage;
 };
 
 // The fixed password of every phrase archive (the scrambler key); the item

@@ -18,363 +18,386 @@ namespace {
 
 const QString kKey = QStringLiteral("Qx7!pL2#vR9@mT4$wZ");
 
-QByteArray Utf16Document(const QString& text) {
-  QByteArray out("\xFF\xFE", 2);
-  out.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-  return out;
+QByteArray Utf16Document(const QString& text)
+{
+    QByteArray out("\xFF\xFE", 2);
+    out.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return out;
 }
 
-QByteArray BuildArchive(const QString& password, const QString& comment,
-                        const std::vector<std::pair<QString, QByteArray>>& entries) {
-  auto a = TPhraseArchive::Create(password);
-  if (!a) return {};
-  if (!comment.isEmpty() && !a->SetComment(comment)) return {};
-  for (const auto& [name, data] : entries)
-    if (!a->AddEntry(name, data)) return {};
-  return a->Finish();
+QByteArray BuildArchive(
+    const QString& password, const QString& comment, const std::vector<std::pair<QString, QByteArray>>& entries)
+{
+    auto a = TPhraseArchive::Create(password);
+    if (!a)
+        return {};
+    if (!comment.isEmpty() && !a->SetComment(comment))
+        return {};
+    for (const auto& [name, data] : entries)
+        if (!a->AddEntry(name, data))
+            return {};
+    return a->Finish();
 }
 
-const QStringList kCommentLines = {
-    QStringLiteral("2.6.0"), QStringLiteral("0.1.0"), QStringLiteral("0"), QStringLiteral("-1"),
-    QStringLiteral("0"),     QStringLiteral("-1"),    QStringLiteral("Werkstätten"),
+const QStringList kCommentLines = {QStringLiteral("2.6.0"), QStringLiteral("0.1.0"), QStringLiteral("0"),
+    QStringLiteral("-1"), QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("Werkstätten"),
     QStringLiteral("Bürorechner"), QStringLiteral("Zoë"), QStringLiteral("1234"), QStringLiteral("56")};
 
-}  // namespace
+} // namespace
 
-TEST(PhraseArchive, RoundTripKeepsEntriesOrderAndCommentInMemory) {
-  const QByteArray pwd = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xml>\r\n<pwd></pwd>\r\n</xml>\r\n";
-  const QByteArray doc = Utf16Document(QStringLiteral("<phrases>\r\n</phrases>\r\n"));
-  QByteArray picture(70000, '\0');
-  for (int i = 0; i < picture.size(); ++i) picture[i] = char((i * 7919) & 0xFF);
-  const QByteArray bytes = BuildArchive(kKey, kCommentLines.join("\r\n"),
-                                        {{"pwd.xml", pwd}, {"phrases.phr", doc}, {"17_42.png", picture},
-                                         {"html_images\\0A1B.png", QByteArray("img")}, {"empty.stg", {}}});
-  ASSERT_FALSE(bytes.isEmpty());
-  ASSERT_TRUE(TPhraseArchive::LooksLikeArchive(bytes));
+TEST(PhraseArchive, RoundTripKeepsEntriesOrderAndCommentInMemory)
+{
+    const QByteArray pwd = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xml>\r\n<pwd></pwd>\r\n</xml>\r\n";
+    const QByteArray doc = Utf16Document(QStringLiteral("<phrases>\r\n</phrases>\r\n"));
+    QByteArray picture(70000, '\0');
+    for (int i = 0; i < picture.size(); ++i)
+        picture[i] = char((i * 7919) & 0xFF);
+    const QByteArray bytes = BuildArchive(kKey, kCommentLines.join("\r\n"),
+        {{"pwd.xml", pwd}, {"phrases.phr", doc}, {"17_42.png", picture}, {"html_images\\0A1B.png", QByteArray("img")},
+            {"empty.stg", {}}});
+    ASSERT_FALSE(bytes.isEmpty());
+    ASSERT_TRUE(TPhraseArchive::LooksLikeArchive(bytes));
 
-  TArchiveError err = TArchiveError::Io;
-  auto a = TPhraseArchive::OpenBytes(bytes, kKey, &err);
-  ASSERT_TRUE(a) << int(err);
-  EXPECT_EQ(a->EntryNames(),
-            QStringList({"pwd.xml", "phrases.phr", "17_42.png", "html_images\\0A1B.png", "empty.stg"}));
-  EXPECT_TRUE(a->PasswordFits("phrases.phr"));
-  EXPECT_EQ(a->ReadEntry("pwd.xml"), pwd);
-  EXPECT_EQ(a->ReadEntry("phrases.phr"), doc);
-  EXPECT_EQ(a->ReadEntry("17_42.png"), picture);
-  EXPECT_EQ(a->ReadEntry("HTML_IMAGES\\0a1b.png"), QByteArray("img"));  // names are found ignoring case
-  EXPECT_TRUE(a->ReadEntry("empty.stg", &err).isEmpty());
-  EXPECT_EQ(err, TArchiveError::None);
-  EXPECT_EQ(a->CommentLines(), kCommentLines);
-  a->ReadEntry("nothere.png", &err);
-  EXPECT_EQ(err, TArchiveError::MissingEntry);
+    TArchiveError err = TArchiveError::Io;
+    auto a = TPhraseArchive::OpenBytes(bytes, kKey, &err);
+    ASSERT_TRUE(a) << int(err);
+    EXPECT_EQ(
+        a->EntryNames(), QStringList({"pwd.xml", "phrases.phr", "17_42.png", "html_images\\0A1B.png", "empty.stg"}));
+    EXPECT_TRUE(a->PasswordFits("phrases.phr"));
+    EXPECT_EQ(a->ReadEntry("pwd.xml"), pwd);
+    EXPECT_EQ(a->ReadEntry("phrases.phr"), doc);
+    EXPECT_EQ(a->ReadEntry("17_42.png"), picture);
+    EXPECT_EQ(a->ReadEntry("HTML_IMAGES\\0a1b.png"), QByteArray("img")); // names are found ignoring case
+    EXPECT_TRUE(a->ReadEntry("empty.stg", &err).isEmpty());
+    EXPECT_EQ(err, TArchiveError::None);
+    EXPECT_EQ(a->CommentLines(), kCommentLines);
+    a->ReadEntry("nothere.png", &err);
+    EXPECT_EQ(err, TArchiveError::MissingEntry);
 }
 
-TEST(PhraseArchive, ReplacingAnEntryKeepsItsPlace) {
-  auto a = TPhraseArchive::Create(kKey);
-  ASSERT_TRUE(a->AddEntry("pwd.xml", "p"));
-  ASSERT_TRUE(a->AddEntry("phrases.phr", QByteArray()));
-  ASSERT_TRUE(a->AddEntry("1_1.jpg", "jpg"));
-  ASSERT_TRUE(a->AddEntry("phrases.phr", "document"));
-  auto r = TPhraseArchive::OpenBytes(a->Finish(), kKey);
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->EntryNames(), QStringList({"pwd.xml", "phrases.phr", "1_1.jpg"}));
-  EXPECT_EQ(r->ReadEntry("phrases.phr"), QByteArray("document"));
+TEST(PhraseArchive, ReplacingAnEntryKeepsItsPlace)
+{
+    auto a = TPhraseArchive::Create(kKey);
+    ASSERT_TRUE(a->AddEntry("pwd.xml", "p"));
+    ASSERT_TRUE(a->AddEntry("phrases.phr", QByteArray()));
+    ASSERT_TRUE(a->AddEntry("1_1.jpg", "jpg"));
+    ASSERT_TRUE(a->AddEntry("phrases.phr", "document"));
+    auto r = TPhraseArchive::OpenBytes(a->Finish(), kKey);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->EntryNames(), QStringList({"pwd.xml", "phrases.phr", "1_1.jpg"}));
+    EXPECT_EQ(r->ReadEntry("phrases.phr"), QByteArray("document"));
 }
 
 // The bytes on disk, read without any ZIP library: every entry is WinZip AES
 // (method 99, extra field 0x9901, vendor "AE", strength 1 = 128 bits) around
 // deflate, and carries the DOS archive attribute.
-TEST(PhraseArchive, EntriesAreAes128AroundDeflateWithArchiveAttribute) {
-  const QByteArray bytes = BuildArchive(kKey, "2.6.0", {{"pwd.xml", QByteArray(300, 'a')},
-                                                         {"phrases.phr", Utf16Document("<phrases/>")}});
-  const auto entries = ReadCentralDirectory(bytes);
-  ASSERT_EQ(entries.size(), 2u);
-  for (const RawEntry& e : entries) {
-    SCOPED_TRACE(e.name.toStdString());
-    EXPECT_EQ(e.method, 99);
-    EXPECT_EQ(e.localMethod, 99);
-    EXPECT_EQ(e.madeBy >> 8, 0);  // host system: DOS
-    EXPECT_EQ(e.externalAttributes, 0x20u);
-    for (const QByteArray& extra : {e.extra, e.localExtra}) {
-      const QByteArray aes = AesExtraField(extra);
-      ASSERT_EQ(aes.size(), 7);
-      EXPECT_EQ(qFromLittleEndian<quint16>(aes.constData()), 2);  // AE-2
-      EXPECT_EQ(aes.mid(2, 2), QByteArray("AE"));
-      EXPECT_EQ(quint8(aes[4]), 1);                                // 128-bit key
-      EXPECT_EQ(qFromLittleEndian<quint16>(aes.constData() + 5), 8);  // deflate inside
+TEST(PhraseArchive, EntriesAreAes128AroundDeflateWithArchiveAttribute)
+{
+    const QByteArray bytes =
+        BuildArchive(kKey, "2.6.0", {{"pwd.xml", QByteArray(300, 'a')}, {"phrases.phr", Utf16Document("<phrases/>")}});
+    const auto entries = ReadCentralDirectory(bytes);
+    ASSERT_EQ(entries.size(), 2u);
+    for (const RawEntry& e : entries) {
+        SCOPED_TRACE(e.name.toStdString());
+        EXPECT_EQ(e.method, 99);
+        EXPECT_EQ(e.localMethod, 99);
+        EXPECT_EQ(e.madeBy >> 8, 0); // host system: DOS
+        EXPECT_EQ(e.externalAttributes, 0x20u);
+        for (const QByteArray& extra : {e.extra, e.localExtra}) {
+            const QByteArray aes = AesExtraField(extra);
+            ASSERT_EQ(aes.size(), 7);
+            EXPECT_EQ(qFromLittleEndian<quint16>(aes.constData()), 2); // AE-2
+            EXPECT_EQ(aes.mid(2, 2), QByteArray("AE"));
+            EXPECT_EQ(quint8(aes[4]), 1); // 128-bit key
+            EXPECT_EQ(qFromLittleEndian<quint16>(aes.constData() + 5), 8); // deflate inside
+        }
     }
-  }
 }
 
-TEST(PhraseArchive, OutsideArchiverTestsAndListsOurArchive) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString path = dir.filePath("lib.phr");
-  ASSERT_TRUE(WriteAll(path, BuildArchive(kKey, kCommentLines.join("\r\n"),
-                                          {{"pwd.xml", "pwd"}, {"phrases.phr", Utf16Document("<phrases/>")}})));
+TEST(PhraseArchive, OutsideArchiverTestsAndListsOurArchive)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("lib.phr");
+    ASSERT_TRUE(WriteAll(path,
+        BuildArchive(
+            kKey, kCommentLines.join("\r\n"), {{"pwd.xml", "pwd"}, {"phrases.phr", Utf16Document("<phrases/>")}})));
 
-  ProcessResult t = Run7z({"t", "-p" + kKey, path});
-  EXPECT_EQ(t.exitCode, 0) << t.output.toStdString();
-  EXPECT_TRUE(t.output.contains("Everything is Ok")) << t.output.toStdString();
+    ProcessResult t = Run7z({"t", "-p" + kKey, path});
+    EXPECT_EQ(t.exitCode, 0) << t.output.toStdString();
+    EXPECT_TRUE(t.output.contains("Everything is Ok")) << t.output.toStdString();
 
-  ProcessResult l = Run7z({"l", "-slt", "-p" + kKey, path});
-  ASSERT_EQ(l.exitCode, 0) << l.output.toStdString();
-  EXPECT_TRUE(l.output.contains("Path = pwd.xml"));
-  EXPECT_TRUE(l.output.contains("Path = phrases.phr"));
-  EXPECT_TRUE(l.output.contains("Method = AES-128 Deflate")) << l.output.toStdString();
-  EXPECT_TRUE(l.output.contains("Encrypted = +"));
-  for (const QString& line : {QStringLiteral("2.6.0"), QStringLiteral("1234"), QStringLiteral("56")})
-    EXPECT_TRUE(l.output.contains(line)) << line.toStdString();
+    ProcessResult l = Run7z({"l", "-slt", "-p" + kKey, path});
+    ASSERT_EQ(l.exitCode, 0) << l.output.toStdString();
+    EXPECT_TRUE(l.output.contains("Path = pwd.xml"));
+    EXPECT_TRUE(l.output.contains("Path = phrases.phr"));
+    EXPECT_TRUE(l.output.contains("Method = AES-128 Deflate")) << l.output.toStdString();
+    EXPECT_TRUE(l.output.contains("Encrypted = +"));
+    for (const QString& line : {QStringLiteral("2.6.0"), QStringLiteral("1234"), QStringLiteral("56")})
+        EXPECT_TRUE(l.output.contains(line)) << line.toStdString();
 
-  ProcessResult wrong = Run7z({"t", "-pnot-the-key", path});
-  EXPECT_NE(wrong.exitCode, 0) << wrong.output.toStdString();
+    ProcessResult wrong = Run7z({"t", "-pnot-the-key", path});
+    EXPECT_NE(wrong.exitCode, 0) << wrong.output.toStdString();
 }
 
-TEST(PhraseArchive, ArchiveWrittenByOutsideArchiverLoads) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QByteArray doc = Utf16Document(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n"
-                                                      "<min_ver>2.6.0</min_ver>\r\n</phrases>\r\n"));
-  ASSERT_TRUE(WriteAll(dir.filePath("phrases.phr"), doc));
-  const QString path = dir.filePath("outside.phr");
-  ProcessResult a = Run7z({"a", "-tzip", "-mem=AES128", "-p" + kKey, path, "phrases.phr"}, dir.path());
-  ASSERT_EQ(a.exitCode, 0) << a.output.toStdString();
+TEST(PhraseArchive, ArchiveWrittenByOutsideArchiverLoads)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray doc = Utf16Document(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n"
+                                                        "<min_ver>2.6.0</min_ver>\r\n</phrases>\r\n"));
+    ASSERT_TRUE(WriteAll(dir.filePath("phrases.phr"), doc));
+    const QString path = dir.filePath("outside.phr");
+    ProcessResult a = Run7z({"a", "-tzip", "-mem=AES128", "-p" + kKey, path, "phrases.phr"}, dir.path());
+    ASSERT_EQ(a.exitCode, 0) << a.output.toStdString();
 
-  TArchiveError err = TArchiveError::Io;
-  auto r = TPhraseArchive::OpenFile(path, kKey, &err);
-  ASSERT_TRUE(r);
-  EXPECT_TRUE(r->PasswordFits("phrases.phr"));
-  EXPECT_EQ(r->ReadEntry("phrases.phr", &err), doc);
-  EXPECT_EQ(err, TArchiveError::None);
-  EXPECT_TRUE(r->CommentLines().isEmpty());
-  EXPECT_FALSE(r->HasEntry("pwd.xml"));
+    TArchiveError err = TArchiveError::Io;
+    auto r = TPhraseArchive::OpenFile(path, kKey, &err);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->PasswordFits("phrases.phr"));
+    EXPECT_EQ(r->ReadEntry("phrases.phr", &err), doc);
+    EXPECT_EQ(err, TArchiveError::None);
+    EXPECT_TRUE(r->CommentLines().isEmpty());
+    EXPECT_FALSE(r->HasEntry("pwd.xml"));
 }
 
-TEST(PhraseArchive, WrongArchivePasswordIsRecognised) {
-  const QByteArray bytes = BuildArchive("another-password", "", {{"phrases.phr", "doc"}});
-  auto r = TPhraseArchive::OpenBytes(bytes, kKey);
-  ASSERT_TRUE(r);  // the directory itself is not encrypted
-  EXPECT_FALSE(r->PasswordFits("phrases.phr"));
-  EXPECT_EQ(r->LastError(), TArchiveError::WrongPassword);
-  TArchiveError err = TArchiveError::None;
-  EXPECT_TRUE(r->ReadEntry("phrases.phr", &err).isEmpty());
-  EXPECT_EQ(err, TArchiveError::WrongPassword);
-  EXPECT_FALSE(r->PasswordFits("pwd.xml"));
-  EXPECT_EQ(r->LastError(), TArchiveError::MissingEntry);
-}
-
-TEST(PhraseArchive, BadBytesAreRefusedWithAReason) {
-  QByteArray good = BuildArchive(kKey, "2.6.0", {{"pwd.xml", QByteArray(4000, 'x')},
-                                                 {"phrases.phr", QByteArray(20000, 'y')}});
-  ASSERT_FALSE(good.isEmpty());
-  QByteArray flipped = good;
-  // Damage the middle of the encrypted data of the first entry: the
-  // authentication code of AES entries catches it.
-  const auto entries = ReadCentralDirectory(good);
-  const qsizetype lh = qsizetype(entries[0].localOffset);
-  const qsizetype dataStart = lh + 30 + qFromLittleEndian<quint16>(good.constData() + lh + 26) +
-                              qFromLittleEndian<quint16>(good.constData() + lh + 28) + 40;
-  flipped[dataStart] = char(flipped[dataStart] ^ 0x55);
-
-  struct Case {
-    const char* what;
-    QByteArray bytes;
-    bool opens;
-    TArchiveError readError;
-  } cases[] = {
-      {"empty", QByteArray(), false, TArchiveError::None},
-      {"garbage", QByteArray(5000, '\x13'), false, TArchiveError::None},
-      {"PK then garbage", QByteArray("PK\x03\x04") + QByteArray(600, '\x7f'), false, TArchiveError::None},
-      {"truncated half", good.left(good.size() / 2), false, TArchiveError::None},
-      {"truncated end", good.left(good.size() - 3), false, TArchiveError::None},
-      {"flipped data byte", flipped, true, TArchiveError::Damaged},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+TEST(PhraseArchive, WrongArchivePasswordIsRecognised)
+{
+    const QByteArray bytes = BuildArchive("another-password", "", {{"phrases.phr", "doc"}});
+    auto r = TPhraseArchive::OpenBytes(bytes, kKey);
+    ASSERT_TRUE(r); // the directory itself is not encrypted
+    EXPECT_FALSE(r->PasswordFits("phrases.phr"));
+    EXPECT_EQ(r->LastError(), TArchiveError::WrongPassword);
     TArchiveError err = TArchiveError::None;
-    QString message;
-    auto r = TPhraseArchive::OpenBytes(c.bytes, kKey, &err, &message);
-    EXPECT_EQ(bool(r), c.opens);
-    if (!r) {
-      EXPECT_EQ(err, TArchiveError::NotAnArchive);
-      EXPECT_FALSE(message.isEmpty());
-      continue;
+    EXPECT_TRUE(r->ReadEntry("phrases.phr", &err).isEmpty());
+    EXPECT_EQ(err, TArchiveError::WrongPassword);
+    EXPECT_FALSE(r->PasswordFits("pwd.xml"));
+    EXPECT_EQ(r->LastError(), TArchiveError::MissingEntry);
+}
+
+TEST(PhraseArchive, BadBytesAreRefusedWithAReason)
+{
+    QByteArray good =
+        BuildArchive(kKey, "2.6.0", {{"pwd.xml", QByteArray(4000, 'x')}, {"phrases.phr", QByteArray(20000, 'y')}});
+    ASSERT_FALSE(good.isEmpty());
+    QByteArray flipped = good;
+    // Damage the middle of the encrypted data of the first entry: the
+    // authentication code of AES entries catches it.
+    const auto entries = ReadCentralDirectory(good);
+    const qsizetype lh = qsizetype(entries[0].localOffset);
+    const qsizetype dataStart = lh + 30 + qFromLittleEndian<quint16>(good.constData() + lh + 26) +
+        qFromLittleEndian<quint16>(good.constData() + lh + 28) + 40;
+    flipped[dataStart] = char(flipped[dataStart] ^ 0x55);
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool opens;
+        TArchiveError readError;
+    } cases[] = {
+        {"empty", QByteArray(), false, TArchiveError::None},
+        {"garbage", QByteArray(5000, '\x13'), false, TArchiveError::None},
+        {"PK then garbage", QByteArray("PK\x03\x04") + QByteArray(600, '\x7f'), false, TArchiveError::None},
+        {"truncated half", good.left(good.size() / 2), false, TArchiveError::None},
+        {"truncated end", good.left(good.size() - 3), false, TArchiveError::None},
+        {"flipped data byte", flipped, true, TArchiveError::Damaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TArchiveError err = TArchiveError::None;
+        QString message;
+        auto r = TPhraseArchive::OpenBytes(c.bytes, kKey, &err, &message);
+        EXPECT_EQ(bool(r), c.opens);
+        if (!r) {
+            EXPECT_EQ(err, TArchiveError::NotAnArchive);
+            EXPECT_FALSE(message.isEmpty());
+            continue;
+        }
+        TArchiveError readErr = TArchiveError::None;
+        EXPECT_TRUE(r->ReadEntry("pwd.xml", &readErr).isEmpty());
+        EXPECT_EQ(readErr, c.readError);
     }
-    TArchiveError readErr = TArchiveError::None;
-    EXPECT_TRUE(r->ReadEntry("pwd.xml", &readErr).isEmpty());
-    EXPECT_EQ(readErr, c.readError);
-  }
 }
 
-TEST(PhraseArchive, InflatedSizeIsCapped) {
-  // A highly compressible entry stands in for a bomb: refused when its stated
-  // size is over the cap, before anything is inflated.
-  const QByteArray zeros(4 * 1024 * 1024, '\0');
-  auto r = TPhraseArchive::OpenBytes(BuildArchive(kKey, "", {{"phrases.phr", zeros}}), kKey);
-  ASSERT_TRUE(r);
-  TArchiveError err = TArchiveError::None;
-  EXPECT_TRUE(r->ReadEntry("phrases.phr", &err, 1024 * 1024).isEmpty());
-  EXPECT_EQ(err, TArchiveError::EntryTooLarge);
-  EXPECT_EQ(r->ReadEntry("phrases.phr", &err).size(), zeros.size());
-  EXPECT_EQ(err, TArchiveError::None);
+TEST(PhraseArchive, InflatedSizeIsCapped)
+{
+    // A highly compressible entry stands in for a bomb: refused when its stated
+    // size is over the cap, before anything is inflated.
+    const QByteArray zeros(4 * 1024 * 1024, '\0');
+    auto r = TPhraseArchive::OpenBytes(BuildArchive(kKey, "", {{"phrases.phr", zeros}}), kKey);
+    ASSERT_TRUE(r);
+    TArchiveError err = TArchiveError::None;
+    EXPECT_TRUE(r->ReadEntry("phrases.phr", &err, 1024 * 1024).isEmpty());
+    EXPECT_EQ(err, TArchiveError::EntryTooLarge);
+    EXPECT_EQ(r->ReadEntry("phrases.phr", &err).size(), zeros.size());
+    EXPECT_EQ(err, TArchiveError::None);
 }
 
-TEST(PhraseArchive, EntryInflatingBeyondItsStatedSizeIsRefused) {
-  // The sizes in both headers claim 10 bytes; the data inflates to 50,000.
-  // Without encryption nothing else (a CRC) would stop the reader early.
-  zip_error_t ze;
-  zip_error_init(&ze);
-  zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &ze);
-  zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &ze);
-  ASSERT_TRUE(z);
-  zip_source_keep(src);
-  static const QByteArray payload(50000, 'q');
-  zip_file_add(z, "phrases.phr", zip_source_buffer(z, payload.constData(), payload.size(), 0), 0);
-  ASSERT_EQ(zip_close(z), 0);
-  zip_source_open(src);
-  zip_stat_t st;
-  zip_source_stat(src, &st);
-  QByteArray bytes(qsizetype(st.size), '\0');
-  zip_source_read(src, bytes.data(), st.size);
-  zip_source_close(src);
-  zip_source_free(src);
-  zip_error_fini(&ze);
+TEST(PhraseArchive, EntryInflatingBeyondItsStatedSizeIsRefused)
+{
+    // The sizes in both headers claim 10 bytes; the data inflates to 50,000.
+    // Without encryption nothing else (a CRC) would stop the reader early.
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &ze);
+    ASSERT_TRUE(z);
+    zip_source_keep(src);
+    static const QByteArray payload(50000, 'q');
+    zip_file_add(z, "phrases.phr", zip_source_buffer(z, payload.constData(), payload.size(), 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+    zip_source_open(src);
+    zip_stat_t st;
+    zip_source_stat(src, &st);
+    QByteArray bytes(qsizetype(st.size), '\0');
+    zip_source_read(src, bytes.data(), st.size);
+    zip_source_close(src);
+    zip_source_free(src);
+    zip_error_fini(&ze);
 
-  const auto entries = ReadCentralDirectory(bytes);
-  ASSERT_EQ(entries.size(), 1u);
-  const qsizetype lh = qsizetype(entries[0].localOffset);
-  const qsizetype cd = bytes.indexOf(QByteArray("PK\x01\x02", 4));
-  qToLittleEndian<quint32>(10, bytes.data() + lh + 22);
-  qToLittleEndian<quint32>(10, bytes.data() + cd + 24);
-  auto r = TPhraseArchive::OpenBytes(bytes, kKey);
-  ASSERT_TRUE(r);
-  TArchiveError err = TArchiveError::None;
-  EXPECT_TRUE(r->ReadEntry("phrases.phr", &err).isEmpty());
-  EXPECT_EQ(err, TArchiveError::EntryTooLarge);
+    const auto entries = ReadCentralDirectory(bytes);
+    ASSERT_EQ(entries.size(), 1u);
+    const qsizetype lh = qsizetype(entries[0].localOffset);
+    const qsizetype cd = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    qToLittleEndian<quint32>(10, bytes.data() + lh + 22);
+    qToLittleEndian<quint32>(10, bytes.data() + cd + 24);
+    auto r = TPhraseArchive::OpenBytes(bytes, kKey);
+    ASSERT_TRUE(r);
+    TArchiveError err = TArchiveError::None;
+    EXPECT_TRUE(r->ReadEntry("phrases.phr", &err).isEmpty());
+    EXPECT_EQ(err, TArchiveError::EntryTooLarge);
 }
 
-TEST(PhraseArchive, NamesThatWouldLeaveTheirFolderAreRefused) {
-  struct Case {
-    const char* name;
-    bool plain;
-    bool entry;
-  } cases[] = {
-      {"a.png", true, true},
-      {"0A1B2C.jpeg", true, true},
-      {"html_images\\0A1B.png", false, true},
-      {"html_images/0A1B.png", false, true},
-      {"", false, false},
-      {".", false, false},
-      {"..", false, false},
-      {"../evil.png", false, false},
-      {"html_images\\..\\..\\evil.png", false, false},
-      {"/etc/passwd", false, false},
-      {"\\\\server\\share\\x", false, false},
-      {"C:\\Windows\\x.dll", false, false},
-      {"c:x", false, false},
-      {"a//b", false, false},
-      {"line\nbreak", false, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(TPhraseArchive::IsPlainFileName(QString::fromUtf8(c.name)), c.plain);
-    EXPECT_EQ(TPhraseArchive::IsSafeEntryName(QString::fromUtf8(c.name)), c.entry);
-  }
-  auto a = TPhraseArchive::Create(kKey);
-  EXPECT_FALSE(a->AddEntry("../up.txt", "x"));
-  EXPECT_EQ(a->LastError(), TArchiveError::BadName);
+TEST(PhraseArchive, NamesThatWouldLeaveTheirFolderAreRefused)
+{
+    struct Case {
+        const char* name;
+        bool plain;
+        bool entry;
+    } cases[] = {
+        {"a.png", true, true},
+        {"0A1B2C.jpeg", true, true},
+        {"html_images\\0A1B.png", false, true},
+        {"html_images/0A1B.png", false, true},
+        {"", false, false},
+        {".", false, false},
+        {"..", false, false},
+        {"../evil.png", false, false},
+        {"html_images\\..\\..\\evil.png", false, false},
+        {"/etc/passwd", false, false},
+        {"\\\\server\\share\\x", false, false},
+        {"C:\\Windows\\x.dll", false, false},
+        {"c:x", false, false},
+        {"a//b", false, false},
+        {"line\nbreak", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TPhraseArchive::IsPlainFileName(QString::fromUtf8(c.name)), c.plain);
+        EXPECT_EQ(TPhraseArchive::IsSafeEntryName(QString::fromUtf8(c.name)), c.entry);
+    }
+    auto a = TPhraseArchive::Create(kKey);
+    EXPECT_FALSE(a->AddEntry("../up.txt", "x"));
+    EXPECT_EQ(a->LastError(), TArchiveError::BadName);
 }
 
-TEST(PhraseArchive, ExtractionStaysInsideItsFolder) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString images = dir.filePath("private/images");
-  // An archive from outside may hold any name; only the plain target name counts.
-  zip_error_t ze;
-  zip_error_init(&ze);
-  zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &ze);
-  zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &ze);
-  ASSERT_TRUE(z);
-  zip_source_keep(src);
-  zip_file_add(z, "html_images\\..\\..\\evil.png", zip_source_buffer(z, "evil", 4, 0), 0);
-  zip_file_add(z, "html_images\\good.png", zip_source_buffer(z, "good", 4, 0), 0);
-  ASSERT_EQ(zip_close(z), 0);
-  zip_source_open(src);
-  zip_stat_t st;
-  zip_source_stat(src, &st);
-  QByteArray bytes(qsizetype(st.size), '\0');
-  zip_source_read(src, bytes.data(), st.size);
-  zip_source_close(src);
-  zip_source_free(src);
-  zip_error_fini(&ze);
+TEST(PhraseArchive, ExtractionStaysInsideItsFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString images = dir.filePath("private/images");
+    // An archive from outside may hold any name; only the plain target name counts.
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &ze);
+    ASSERT_TRUE(z);
+    zip_source_keep(src);
+    zip_file_add(z, "html_images\\..\\..\\evil.png", zip_source_buffer(z, "evil", 4, 0), 0);
+    zip_file_add(z, "html_images\\good.png", zip_source_buffer(z, "good", 4, 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+    zip_source_open(src);
+    zip_stat_t st;
+    zip_source_stat(src, &st);
+    QByteArray bytes(qsizetype(st.size), '\0');
+    zip_source_read(src, bytes.data(), st.size);
+    zip_source_close(src);
+    zip_source_free(src);
+    zip_error_fini(&ze);
 
-  auto r = TPhraseArchive::OpenBytes(bytes, kKey);
-  ASSERT_TRUE(r);
-  TArchiveError err = TArchiveError::None;
-  EXPECT_FALSE(r->ExtractEntryTo("html_images\\..\\..\\evil.png", images, "..\\..\\evil.png", &err));
-  EXPECT_EQ(err, TArchiveError::BadName);
-  EXPECT_FALSE(r->ExtractEntryTo("html_images\\..\\..\\evil.png", images, "../evil.png", &err));
-  EXPECT_FALSE(QFileInfo::exists(dir.filePath("evil.png")));
-  EXPECT_FALSE(QFileInfo::exists(dir.filePath("private/evil.png")));
-  EXPECT_TRUE(r->ExtractEntryTo("html_images\\good.png", images, "good.png", &err));
-  EXPECT_EQ(ReadAll(images + "/good.png"), QByteArray("good"));
-  EXPECT_EQ(QDir(images).entryList(QDir::Files), QStringList({"good.png"}));
+    auto r = TPhraseArchive::OpenBytes(bytes, kKey);
+    ASSERT_TRUE(r);
+    TArchiveError err = TArchiveError::None;
+    EXPECT_FALSE(r->ExtractEntryTo("html_images\\..\\..\\evil.png", images, "..\\..\\evil.png", &err));
+    EXPECT_EQ(err, TArchiveError::BadName);
+    EXPECT_FALSE(r->ExtractEntryTo("html_images\\..\\..\\evil.png", images, "../evil.png", &err));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("evil.png")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("private/evil.png")));
+    EXPECT_TRUE(r->ExtractEntryTo("html_images\\good.png", images, "good.png", &err));
+    EXPECT_EQ(ReadAll(images + "/good.png"), QByteArray("good"));
+    EXPECT_EQ(QDir(images).entryList(QDir::Files), QStringList({"good.png"}));
 }
 
-TEST(PhraseArchive, CommentIsWrittenAsUtf8AndReadWithLatin1Fallback) {
-  QByteArray bytes = BuildArchive(kKey, "2.6.0\r\nRen\u00e9", {{"phrases.phr", "d"}});
-  const QByteArray utf8 = QStringLiteral("Ren\u00e9").toUtf8();
-  ASSERT_TRUE(bytes.endsWith(utf8));  // the comment closes the archive
-  auto r = TPhraseArchive::OpenBytes(bytes, kKey);
-  EXPECT_EQ(r->CommentLines(), QStringList({"2.6.0", QStringLiteral("Ren\u00e9")}));
-  // A comment written by an older program in a single-byte code page.
-  bytes.replace(bytes.size() - 2, 2, QByteArray("\xE9" "e"));
-  r = TPhraseArchive::OpenBytes(bytes, kKey);
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->CommentLines(), QStringList({"2.6.0", QStringLiteral("Ren\u00e9e")}));
+TEST(PhraseArchive, CommentIsWrittenAsUtf8AndReadWithLatin1Fallback)
+{
+    QByteArray bytes = BuildArchive(kKey, "2.6.0\r\nRen\u00e9", {{"phrases.phr", "d"}});
+    const QByteArray utf8 = QStringLiteral("Ren\u00e9").toUtf8();
+    ASSERT_TRUE(bytes.endsWith(utf8)); // the comment closes the archive
+    auto r = TPhraseArchive::OpenBytes(bytes, kKey);
+    EXPECT_EQ(r->CommentLines(), QStringList({"2.6.0", QStringLiteral("Ren\u00e9")}));
+    // A comment written by an older program in a single-byte code page.
+    bytes.replace(bytes.size() - 2, 2,
+        QByteArray("\xE9"
+                   "e"));
+    r = TPhraseArchive::OpenBytes(bytes, kKey);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->CommentLines(), QStringList({"2.6.0", QStringLiteral("Ren\u00e9e")}));
 }
 
-TEST(PhraseArchive, ReadPhraseFileCommentNeedsTheDocumentPassword) {
-  QTemporaryDir dir;
-  const QString ours = dir.filePath("ours.phr"), foreign = dir.filePath("foreign.phr");
-  ASSERT_TRUE(WriteAll(ours, BuildArchive(kKey, kCommentLines.join("\r\n"), {{"phrases.phr", "d"}})));
-  ASSERT_TRUE(WriteAll(foreign, BuildArchive("other", kCommentLines.join("\r\n"), {{"phrases.phr", "d"}})));
-  EXPECT_EQ(ReadPhraseFileComment(ours, kKey), kCommentLines);
-  EXPECT_TRUE(ReadPhraseFileComment(foreign, kKey).isEmpty());
-  EXPECT_TRUE(ReadPhraseFileComment(dir.filePath("missing.phr"), kKey).isEmpty());
+TEST(PhraseArchive, ReadPhraseFileCommentNeedsTheDocumentPassword)
+{
+    QTemporaryDir dir;
+    const QString ours = dir.filePath("ours.phr"), foreign = dir.filePath("foreign.phr");
+    ASSERT_TRUE(WriteAll(ours, BuildArchive(kKey, kCommentLines.join("\r\n"), {{"phrases.phr", "d"}})));
+    ASSERT_TRUE(WriteAll(foreign, BuildArchive("other", kCommentLines.join("\r\n"), {{"phrases.phr", "d"}})));
+    EXPECT_EQ(ReadPhraseFileComment(ours, kKey), kCommentLines);
+    EXPECT_TRUE(ReadPhraseFileComment(foreign, kKey).isEmpty());
+    EXPECT_TRUE(ReadPhraseFileComment(dir.filePath("missing.phr"), kKey).isEmpty());
 }
 
-TEST(PhraseArchive, AtomicWriteLeavesTheOldFileWhenTheWriteFailsHalfway) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath("lib.phr");
-  const QByteArray old = BuildArchive(kKey, "2.6.0", {{"phrases.phr", "old document"}});
-  ASSERT_TRUE(TPhraseArchive::WriteFileAtomic(path, old));
-  EXPECT_EQ(ReadAll(path), old);
+TEST(PhraseArchive, AtomicWriteLeavesTheOldFileWhenTheWriteFailsHalfway)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lib.phr");
+    const QByteArray old = BuildArchive(kKey, "2.6.0", {{"phrases.phr", "old document"}});
+    ASSERT_TRUE(TPhraseArchive::WriteFileAtomic(path, old));
+    EXPECT_EQ(ReadAll(path), old);
 
-  // The process may write at most 64 KiB into any file: the second write of
-  // the replacement fails part way, as on a full disk.
-  QByteArray big(1024 * 1024, '\0');
-  for (int i = 0; i < big.size(); ++i) big[i] = char((i * 131) ^ (i >> 7));
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 64 * 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  QString error;
-  const bool written = TPhraseArchive::WriteFileAtomic(path, big, &error);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+    // The process may write at most 64 KiB into any file: the second write of
+    // the replacement fails part way, as on a full disk.
+    QByteArray big(1024 * 1024, '\0');
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = char((i * 131) ^ (i >> 7));
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool written = TPhraseArchive::WriteFileAtomic(path, big, &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
 
-  EXPECT_FALSE(written);
-  EXPECT_FALSE(error.isEmpty());
-  EXPECT_EQ(ReadAll(path), old);
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"lib.phr"}));  // no leftovers
-  auto r = TPhraseArchive::OpenFile(path, kKey);
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->ReadEntry("phrases.phr"), QByteArray("old document"));
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ReadAll(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"lib.phr"})); // no leftovers
+    auto r = TPhraseArchive::OpenFile(path, kKey);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->ReadEntry("phrases.phr"), QByteArray("old document"));
 
-  // A target that cannot be replaced (a folder) fails the same way.
-  EXPECT_FALSE(TPhraseArchive::WriteFileAtomic(dir.path(), "x", &error));
-  EXPECT_FALSE(TPhraseArchive::WriteFileAtomic(dir.filePath("no/such/folder/x.phr"), "x", &error));
+    // A target that cannot be replaced (a folder) fails the same way.
+    EXPECT_FALSE(TPhraseArchive::WriteFileAtomic(dir.path(), "x", &error));
+    EXPECT_FALSE(TPhraseArchive::WriteFileAtomic(dir.filePath("no/such/folder/x.phr"), "x", &error));
 }

@@ -22,10 +22,11 @@ using namespace phrfile_test;
 
 namespace {
 
-QByteArray Utf16Document(const QString& text) {
-  QByteArray out("\xFF\xFE", 2);
-  out.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-  return out;
+QByteArray Utf16Document(const QString& text)
+{
+    QByteArray out("\xFF\xFE", 2);
+    out.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return out;
 }
 
 const QString kSmallDocument = QStringLiteral(
@@ -36,418 +37,443 @@ const QString kSmallDocument = QStringLiteral(
     "</phrase>\r\n</folder>\r\n</phrases>\r\n");
 
 // A hand-written document: descriptions and texts in the encoded value form.
-QString SmallDocument() {
-  auto enc = [](const QString& s) { return QString::fromLatin1(s.toUtf8().toBase64()); };
-  return kSmallDocument.arg(enc("Greetings"), enc("Hello"), enc("hlo"), enc("Hello, world"));
+QString SmallDocument()
+{
+    auto enc = [](const QString& s) { return QString::fromLatin1(s.toUtf8().toBase64()); };
+    return kSmallDocument.arg(enc("Greetings"), enc("Hello"), enc("hlo"), enc("Hello, world"));
 }
 
 // An archive as this program writes one, from parts.
-QByteArray MakeArchive(const QString& password, const QString& comment, const QByteArray& document,
-                       bool withPwd = true) {
-  auto zip = TPhraseArchive::Create(password);
-  zip->SetComment(comment);
-  if (withPwd) SavePasswordEntry(*zip, QString(), false, false);
-  zip->AddEntry("phrases.phr", document);
-  return zip->Finish();
+QByteArray MakeArchive(const QString& password, const QString& comment, const QByteArray& document, bool withPwd = true)
+{
+    auto zip = TPhraseArchive::Create(password);
+    zip->SetComment(comment);
+    if (withPwd)
+        SavePasswordEntry(*zip, QString(), false, false);
+    zip->AddEntry("phrases.phr", document);
+    return zip->Finish();
 }
 
-QByteArray RawZip(const std::vector<std::pair<QString, QByteArray>>& entries) {
-  zip_error_t ze;
-  zip_error_init(&ze);
-  zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &ze);
-  zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &ze);
-  zip_source_keep(src);
-  for (const auto& [name, data] : entries) {
-    const QByteArray n = name.toUtf8();
-    zip_file_add(z, n.constData(), zip_source_buffer(z, data.constData(), data.size(), 0), 0);
-  }
-  zip_close(z);
-  zip_source_open(src);
-  zip_stat_t st;
-  zip_source_stat(src, &st);
-  QByteArray bytes(qsizetype(st.size), '\0');
-  zip_source_read(src, bytes.data(), st.size);
-  zip_source_close(src);
-  zip_source_free(src);
-  zip_error_fini(&ze);
-  return bytes;
+QByteArray RawZip(const std::vector<std::pair<QString, QByteArray>>& entries)
+{
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &ze);
+    zip_source_keep(src);
+    for (const auto& [name, data] : entries) {
+        const QByteArray n = name.toUtf8();
+        zip_file_add(z, n.constData(), zip_source_buffer(z, data.constData(), data.size(), 0), 0);
+    }
+    zip_close(z);
+    zip_source_open(src);
+    zip_stat_t st;
+    zip_source_stat(src, &st);
+    QByteArray bytes(qsizetype(st.size), '\0');
+    zip_source_read(src, bytes.data(), st.size);
+    zip_source_close(src);
+    zip_source_free(src);
+    zip_error_fini(&ze);
+    return bytes;
 }
 
 // Loads the library of a temporary home and answers its first phrase file.
 struct Library {
-  explicit Library(const TempHome& home) {
-    Main.SetDocumentsPath(home.Docs());
-    Main.OnSaveFailed = [this](TCustomVekFile*, const QString& reason) { SaveFailures << reason; };
-    Main.OnPasswordFailed = [this](TCustomVekFile*) { ++PasswordFailures; };
-    Main.LoadFromXML(QString());
-  }
-  TCustomVekFile* File() { return Main.MainFile(); }
-  QStringList SaveFailures;  // outlive Main, whose files still report while it goes
-  int PasswordFailures = 0;
-  TVekMainFile Main{nullptr, QStringLiteral("anna"), QString(), QString()};
+    explicit Library(const TempHome& home)
+    {
+        Main.SetDocumentsPath(home.Docs());
+        Main.OnSaveFailed = [this](TCustomVekFile*, const QString& reason) { SaveFailures << reason; };
+        Main.OnPasswordFailed = [this](TCustomVekFile*) { ++PasswordFailures; };
+        Main.LoadFromXML(QString());
+    }
+    TCustomVekFile* File() { return Main.MainFile(); }
+    QStringList SaveFailures; // outlive Main, whose files still report while it goes
+    int PasswordFailures = 0;
+    TVekMainFile Main{nullptr, QStringLiteral("anna"), QString(), QString()};
 };
 
-}  // namespace
+} // namespace
 
-TEST(PhraseFileLifecycle, FirstStartCreatesTheDefaultFileAndARoundTripKeepsTheTree) {
-  TempHome home;
-  QString before;
-  {
-    Library lib(home);
-    ASSERT_EQ(lib.Main.FilesCount(), 1);
-    TCustomVekFile* f = lib.File();
+TEST(PhraseFileLifecycle, FirstStartCreatesTheDefaultFileAndARoundTripKeepsTheTree)
+{
+    TempHome home;
+    QString before;
+    {
+        Library lib(home);
+        ASSERT_EQ(lib.Main.FilesCount(), 1);
+        TCustomVekFile* f = lib.File();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(
+            QFileInfo(f->GetLocalLocation()).absoluteFilePath(), QFileInfo(home.DefaultFile()).absoluteFilePath());
+        EXPECT_TRUE(QFileInfo(home.Docs()).isDir());
+        EXPECT_FALSE(QFileInfo::exists(home.DefaultFile())); // the first save creates it
+        EXPECT_EQ(f->BlockReason(), 0);
+        EXPECT_FALSE(f->Modified());
+
+        TCustomVekFolder* mail = AddFolder(f, QStringLiteral("Mail \u00e9\u00e8"));
+        AddPhrase(mail, QStringLiteral("Signature"), QStringLiteral("Kind regards,\r\nAnna \u2603"),
+            QStringLiteral("sig|sg"));
+        AddPhrase(AddFolder(mail, QStringLiteral("Nested")), QStringLiteral("Deep"), QString(300, QLatin1Char('x')),
+            QStringLiteral("deep"));
+        AddPhrase(f, QStringLiteral("Top"), QStringLiteral("top level"));
+        EXPECT_TRUE(f->Modified());
+        EXPECT_TRUE(lib.Main.AcceptChanges(false, false));
+        EXPECT_FALSE(f->Modified());
+        EXPECT_TRUE(lib.SaveFailures.isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(home.DefaultFile()));
+        before = f->ChildrenToXML();
+    }
+    Library again(home);
+    TCustomVekFile* f = again.File();
     ASSERT_TRUE(f);
-    EXPECT_EQ(QFileInfo(f->GetLocalLocation()).absoluteFilePath(), QFileInfo(home.DefaultFile()).absoluteFilePath());
-    EXPECT_TRUE(QFileInfo(home.Docs()).isDir());
-    EXPECT_FALSE(QFileInfo::exists(home.DefaultFile()));  // the first save creates it
     EXPECT_EQ(f->BlockReason(), 0);
-    EXPECT_FALSE(f->Modified());
+    EXPECT_EQ(f->ChildrenToXML(), before);
+    EXPECT_EQ(f->TotalCount(), 5);
+    TVekData* sig = again.Main.Find(QStringLiteral("SG"));
+    ASSERT_TRUE(sig);
+    EXPECT_EQ(sig->Description(), QStringLiteral("Signature"));
+    EXPECT_TRUE(again.Main.Find(QStringLiteral("deep")));
+}
 
-    TCustomVekFolder* mail = AddFolder(f, QStringLiteral("Mail \u00e9\u00e8"));
-    AddPhrase(mail, QStringLiteral("Signature"), QStringLiteral("Kind regards,\r\nAnna \u2603"), QStringLiteral("sig|sg"));
-    AddPhrase(AddFolder(mail, QStringLiteral("Nested")), QStringLiteral("Deep"), QString(300, QLatin1Char('x')),
-              QStringLiteral("deep"));
-    AddPhrase(f, QStringLiteral("Top"), QStringLiteral("top level"));
+TEST(PhraseFileLifecycle, OutsideArchiverChecksASavedLibrary)
+{
+    TempHome home;
+    {
+        Library lib(home);
+        AddPhrase(lib.File(), QStringLiteral("p"), QStringLiteral("text"), QStringLiteral("t1"));
+        ASSERT_TRUE(lib.Main.AcceptChanges(false, false));
+    }
+    ProcessResult t = Run7z({"t", "-p" + ScramblerKey, home.DefaultFile()});
+    EXPECT_EQ(t.exitCode, 0) << t.output.toStdString();
+    ProcessResult l = Run7z({"l", "-slt", "-p" + ScramblerKey, home.DefaultFile()});
+    ASSERT_EQ(l.exitCode, 0) << l.output.toStdString();
+    EXPECT_LT(l.output.indexOf("Path = pwd.xml"), l.output.indexOf("Path = phrases.phr"));
+    EXPECT_EQ(l.output.count("Method = AES-128 Deflate"), 2) << l.output.toStdString();
+
+    const QStringList comment = ReadPhraseFileComment(home.DefaultFile(), ScramblerKey);
+    ASSERT_EQ(comment.size(), 11);
+    EXPECT_EQ(comment[0], QStringLiteral("2.6.0"));
+    EXPECT_EQ(comment.mid(2, 4), QStringList({"0", "0", "0", "0"}));
+    EXPECT_EQ(comment[9], QStringLiteral("1")); // one item below the file
+    EXPECT_EQ(comment[10], QStringLiteral("0")); // no folder
+    for (const QString& line : comment.mid(7, 3)) {
+        if (line.isEmpty())
+            continue;
+        EXPECT_TRUE(l.output.contains(line)) << line.toStdString();
+    }
+
+    // The document: UTF-16LE with byte-order mark, CR LF lines, the declaration first.
+    auto zip = TPhraseArchive::OpenFile(home.DefaultFile(), ScramblerKey);
+    const QByteArray doc = zip->ReadEntry("phrases.phr");
+    ASSERT_TRUE(doc.startsWith("\xFF\xFE"));
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(doc.constData() + 2), (doc.size() - 2) / 2);
+    EXPECT_TRUE(
+        text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n<min_ver>2.6.0</min_ver>\r\n"));
+    EXPECT_TRUE(text.endsWith("</phrases>\r\n"));
+    EXPECT_FALSE(text.contains("docache"));
+    EXPECT_FALSE(text.contains("autofind"));
+    EXPECT_EQ(zip->ReadEntry("pwd.xml"), GenPasswordXML({}));
+}
+
+TEST(PhraseFileLifecycle, ArchiveFromTheOutsideArchiverAndPlainXmlLoad)
+{
+    TempHome home;
+    QDir().mkpath(home.Docs());
+    const QString work = home.Path("work");
+    QDir().mkpath(work);
+    ASSERT_TRUE(WriteAll(work + "/phrases.phr", Utf16Document(SmallDocument())));
+    ProcessResult a =
+        Run7z({"a", "-tzip", "-mem=AES128", "-p" + ScramblerKey, home.DefaultFile(), "phrases.phr"}, work);
+    ASSERT_EQ(a.exitCode, 0) << a.output.toStdString();
+    {
+        Library lib(home);
+        TCustomVekFile* f = lib.File();
+        EXPECT_EQ(f->BlockReason(), 0);
+        EXPECT_FALSE(f->IsReadOnly());
+        TVekData* hello = lib.Main.Find(QStringLiteral("hlo"));
+        ASSERT_TRUE(hello);
+        EXPECT_EQ(static_cast<TVekPhrase*>(hello)->GetPlainText(false), QStringLiteral("Hello, world"));
+        EXPECT_EQ(f->NextID(), 5);
+        EXPECT_TRUE(f->fPwd.isEmpty()); // no password entry: no password
+    }
+    // A plain document (no "PK" at its start) loads without any password question.
+    ASSERT_TRUE(QFile::remove(home.DefaultFile()));
+    ASSERT_TRUE(WriteAll(home.DefaultFile(), SmallDocument().toUtf8()));
+    ScriptedPassword prompt;
+    SetPasswordPrompt(std::ref(prompt));
+    Library plain(home);
+    EXPECT_EQ(plain.File()->BlockReason(), 0);
+    EXPECT_TRUE(plain.Main.Find(QStringLiteral("hlo")));
+    EXPECT_EQ(prompt.asked, 0);
+}
+
+TEST(PhraseFileLifecycle, PasswordIsAskedAndAWrongOneLeavesTheFileUntouched)
+{
+    TempHome home;
+    {
+        Library lib(home);
+        AddPhrase(lib.File(), QStringLiteral("secret"), QStringLiteral("hidden text"), QStringLiteral("sec"));
+        ASSERT_TRUE(lib.Main.AcceptChanges(false, false));
+        EXPECT_FALSE(lib.File()->ProcWPDWrite(QStringLiteral("pw"), false, false)); // no flag: refused
+        ASSERT_TRUE(lib.File()->ProcWPDWrite(QStringLiteral("p\u00e4ss"), true, false));
+        EXPECT_TRUE(lib.File()->PassEnabled());
+    }
+    const QByteArray stored = ReadAll(home.DefaultFile());
+    {
+        ScriptedPassword prompt{{"wrong", "also wrong", ""}};
+        SetPasswordPrompt(std::ref(prompt));
+        Library lib(home);
+        TCustomVekFile* f = lib.File();
+        EXPECT_EQ(prompt.asked, 3);
+        EXPECT_EQ(lib.PasswordFailures, 1);
+        EXPECT_EQ(f->BlockReason(), 3);
+        EXPECT_TRUE(f->IsReadOnly());
+        EXPECT_EQ(f->Count(), 0);
+        EXPECT_FALSE(lib.Main.Find(QStringLiteral("sec")));
+        EXPECT_EQ(f->InsertNew(nullptr, VekDataTypes::Phrase, "x", QString(), true), nullptr);
+        EXPECT_FALSE(f->Modified());
+        EXPECT_TRUE(lib.Main.AcceptChanges(true, true));
+    }
+    EXPECT_EQ(ReadAll(home.DefaultFile()), stored);
+
+    ScriptedPassword right{{"p\u00e4ss"}};
+    SetPasswordPrompt(std::ref(right));
+    Library lib(home);
+    EXPECT_EQ(right.asked, 1);
+    EXPECT_EQ(lib.File()->BlockReason(), 0);
+    EXPECT_TRUE(lib.Main.Find(QStringLiteral("sec")));
+    EXPECT_EQ(lib.File()->Password(), QStringLiteral("p\u00e4ss"));
+}
+
+TEST(PhraseFileLifecycle, NewerFormatOpensReadOnly)
+{
+    struct Case {
+        const char* version;
+        int block;
+    } cases[] = {{"2.7.0", 1}, {"3.0.0", 1}, {"2.6.0", 0}, {"1.0.0", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        TempHome home;
+        QDir().mkpath(home.Docs());
+        const QByteArray bytes = MakeArchive(ScramblerKey,
+            QString::fromLatin1(c.version) + "\r\n2.7.0\r\n0\r\n0\r\n0\r\n0", Utf16Document(SmallDocument()));
+        ASSERT_TRUE(WriteAll(home.DefaultFile(), bytes));
+        Library lib(home);
+        EXPECT_EQ(lib.File()->BlockReason(), c.block);
+        EXPECT_EQ(lib.File()->IsReadOnly(), c.block != 0);
+        EXPECT_TRUE(lib.Main.Find(QStringLiteral("hlo"))); // readable all the same
+        lib.File()->SetModified(true);
+        EXPECT_EQ(lib.File()->Modified(), c.block == 0);
+    }
+}
+
+TEST(PhraseFileLifecycle, BadInputGetsABlockReasonAndIsNeverWrittenBack)
+{
+    const QByteArray good = MakeArchive(ScramblerKey, "2.6.0", Utf16Document(SmallDocument()));
+    // A bomb as the reader meets one: its headers promise 2 GB of document.
+    QByteArray bomb = MakeArchive(ScramblerKey, "2.6.0", Utf16Document(SmallDocument()));
+    for (const RawEntry& e : ReadCentralDirectory(bomb)) {
+        if (e.name != "phrases.phr")
+            continue;
+        qToLittleEndian<quint32>(0x7FFFFFFF, bomb.data() + e.localOffset + 22);
+        const QByteArray central("PK\x01\x02", 4);
+        for (qsizetype at = bomb.indexOf(central); at >= 0; at = bomb.indexOf(central, at + 4))
+            if (bomb.mid(at + 46, 11) == "phrases.phr")
+                qToLittleEndian<quint32>(0x7FFFFFFF, bomb.data() + at + 24);
+    }
+    const QString hostile = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n<phrase><description>%1</description>\r\n"
+        "<html>%2</html>\r\n<htmlimages>%3</htmlimages>\r\n</phrase>\r\n</phrases>\r\n")
+                                .arg(QString::fromLatin1(QByteArray("evil").toBase64()),
+                                    QString::fromLatin1(QByteArray("<img src=\"[VEK_IMAGE/0]\">").toBase64()),
+                                    QString::fromLatin1(QByteArray("../../escaped.png").toBase64()));
+    // Written without this program's name checks, as a hostile archiver would.
+    const QByteArray hostileArchive =
+        RawZip({{"phrases.phr", Utf16Document(hostile)}, {"html_images\\../../escaped.png", "png bytes"}});
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        int block;
+    } cases[] = {
+        {"truncated archive", good.left(good.size() * 2 / 3), 4},
+        {"garbage bytes", QByteArray(3000, '\x9c'), 2},
+        {"damaged document", MakeArchive(ScramblerKey, "2.6.0", Utf16Document("<phrases>\r\n<folder>\r\n")), 2},
+        {"document of random bytes", MakeArchive(ScramblerKey, "2.6.0", QByteArray(500, '\x01')), 2},
+        {"wrong archive password", MakeArchive("not the key", "2.6.0", Utf16Document(SmallDocument())), 4},
+        {"zip bomb", bomb, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempHome home;
+        QDir().mkpath(home.Docs());
+        ASSERT_TRUE(WriteAll(home.DefaultFile(), c.bytes));
+        {
+            Library lib(home);
+            TCustomVekFile* f = lib.File();
+            EXPECT_EQ(f->BlockReason(), c.block);
+            EXPECT_TRUE(f->IsReadOnly());
+            EXPECT_FALSE(f->Loading());
+            EXPECT_EQ(f->Count(), 0);
+            if (c.block == 2) {
+                EXPECT_EQ(LastFileLoadError().File, f);
+                EXPECT_FALSE(LastFileLoadError().Text.isEmpty());
+            }
+            EXPECT_EQ(f->InsertNew(nullptr, VekDataTypes::Phrase, "new", QString(), true), nullptr);
+            EXPECT_TRUE(lib.Main.AcceptChanges(true, true));
+            // Unreadable files get an error box; invalid XML goes to the main window.
+            QCoreApplication::processEvents();
+            if (c.block == 4) {
+                ASSERT_EQ(home.Dialogs->Boxes.size(), 1u);
+                EXPECT_EQ(home.Dialogs->Boxes[0].Caption, QStringLiteral("Error"));
+                EXPECT_FALSE(home.Dialogs->Boxes[0].Text.isEmpty());
+                EXPECT_TRUE(home.Window.Messages.empty());
+            } else {
+                EXPECT_TRUE(home.Dialogs->Boxes.empty());
+                ASSERT_EQ(home.Window.Messages.size(), 1u);
+                EXPECT_EQ(home.Window.Messages[0].Msg, WM_FILELOADERROR);
+                EXPECT_EQ(home.Window.Messages[0].WParam, WPARAM(VekFileTypes::Local));
+            }
+        }
+        EXPECT_EQ(ReadAll(home.DefaultFile()), c.bytes);
+    }
+
+    // An image name that would leave the private temporary folder is refused.
+    TempHome home;
+    QDir().mkpath(home.Docs());
+    ASSERT_TRUE(WriteAll(home.DefaultFile(), hostileArchive));
+    Library lib(home);
+    EXPECT_FALSE(QFileInfo::exists(home.Path("escaped.png")));
+    EXPECT_FALSE(QFileInfo::exists(home.Path("tmp/../escaped.png")));
+}
+
+TEST(PhraseFileLifecycle, FailedWriteHalfwayKeepsTheOldFileAndTheChanges)
+{
+    TempHome home;
+    Library lib(home);
+    TCustomVekFile* f = lib.File();
+    AddPhrase(f, QStringLiteral("first"), QStringLiteral("first text"), QStringLiteral("one"));
+    ASSERT_TRUE(lib.Main.AcceptChanges(false, false));
+    const QByteArray stored = ReadAll(home.DefaultFile());
+
+    // Incompressible text makes the new archive far larger than the write limit.
+    QString noise;
+    for (int i = 0; i < 40000; ++i)
+        noise += QChar(0x4E00 + (i * 7919) % 20000);
+    AddPhrase(f, QStringLiteral("second"), noise, QStringLiteral("two"));
+    ASSERT_TRUE(f->Modified());
+
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 32 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool accepted = lib.Main.AcceptChanges(false, false);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(f->Modified());
+    EXPECT_EQ(lib.SaveFailures.size(), 1);
+    EXPECT_EQ(ReadAll(home.DefaultFile()), stored);
+    EXPECT_EQ(QDir(home.Docs()).entryList(QDir::Files), QStringList({"phrases.phr"}));
+    {
+        TempHome other; // the old file is whole and loadable
+        QDir().mkpath(other.Docs());
+        WriteAll(other.DefaultFile(), stored);
+        Library old(other);
+        EXPECT_TRUE(old.Main.Find(QStringLiteral("one")));
+        EXPECT_FALSE(old.Main.Find(QStringLiteral("two")));
+    }
+    // Once the disk takes it, the same changes are saved.
+    EXPECT_TRUE(lib.Main.AcceptChanges(false, false));
+    EXPECT_FALSE(f->Modified());
+    EXPECT_NE(ReadAll(home.DefaultFile()), stored);
+}
+
+TEST(PhraseFileLifecycle, ReadOnlyStoredFileMakesTheSaveFailAndKeepsTheChanges)
+{
+    TempHome home;
+    Library lib(home);
+    TCustomVekFile* f = lib.File();
+    AddPhrase(f, QStringLiteral("first"), QStringLiteral("text"));
+    ASSERT_TRUE(lib.Main.AcceptChanges(false, false));
+    const QByteArray stored = ReadAll(home.DefaultFile());
+    AddPhrase(f, QStringLiteral("second"), QStringLiteral("text"));
+    QFile::setPermissions(home.DefaultFile(), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    EXPECT_FALSE(lib.Main.AcceptChanges(false, false));
+    EXPECT_TRUE(f->Modified());
+    ASSERT_EQ(lib.SaveFailures.size(), 1);
+    EXPECT_EQ(ReadAll(home.DefaultFile()), stored);
+
+    // The save block of the program (its drive is going away) fails the same way.
+    QFile::setPermissions(home.DefaultFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    SaveBlocked = true;
+    EXPECT_FALSE(lib.Main.AcceptChanges(false, false));
+    SaveBlocked = false;
     EXPECT_TRUE(f->Modified());
     EXPECT_TRUE(lib.Main.AcceptChanges(false, false));
     EXPECT_FALSE(f->Modified());
-    EXPECT_TRUE(lib.SaveFailures.isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(home.DefaultFile()));
-    before = f->ChildrenToXML();
-  }
-  Library again(home);
-  TCustomVekFile* f = again.File();
-  ASSERT_TRUE(f);
-  EXPECT_EQ(f->BlockReason(), 0);
-  EXPECT_EQ(f->ChildrenToXML(), before);
-  EXPECT_EQ(f->TotalCount(), 5);
-  TVekData* sig = again.Main.Find(QStringLiteral("SG"));
-  ASSERT_TRUE(sig);
-  EXPECT_EQ(sig->Description(), QStringLiteral("Signature"));
-  EXPECT_TRUE(again.Main.Find(QStringLiteral("deep")));
+
+    // A file whose stored file is read-only when it loads is read-only itself.
+    QFile::setPermissions(home.DefaultFile(), QFileDevice::ReadOwner);
+    Library again(home);
+    EXPECT_TRUE(again.File()->IsReadOnly());
+    EXPECT_EQ(again.File()->InsertNew(nullptr, VekDataTypes::Phrase, "x", QString(), true), nullptr);
+    QFile::setPermissions(home.DefaultFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-TEST(PhraseFileLifecycle, OutsideArchiverChecksASavedLibrary) {
-  TempHome home;
-  {
+TEST(PhraseFileLifecycle, UnchangedFilesAreNotRewritten)
+{
+    TempHome home;
     Library lib(home);
-    AddPhrase(lib.File(), QStringLiteral("p"), QStringLiteral("text"), QStringLiteral("t1"));
+    AddPhrase(lib.File(), "p", "text");
     ASSERT_TRUE(lib.Main.AcceptChanges(false, false));
-  }
-  ProcessResult t = Run7z({"t", "-p" + ScramblerKey, home.DefaultFile()});
-  EXPECT_EQ(t.exitCode, 0) << t.output.toStdString();
-  ProcessResult l = Run7z({"l", "-slt", "-p" + ScramblerKey, home.DefaultFile()});
-  ASSERT_EQ(l.exitCode, 0) << l.output.toStdString();
-  EXPECT_LT(l.output.indexOf("Path = pwd.xml"), l.output.indexOf("Path = phrases.phr"));
-  EXPECT_EQ(l.output.count("Method = AES-128 Deflate"), 2) << l.output.toStdString();
-
-  const QStringList comment = ReadPhraseFileComment(home.DefaultFile(), ScramblerKey);
-  ASSERT_EQ(comment.size(), 11);
-  EXPECT_EQ(comment[0], QStringLiteral("2.6.0"));
-  EXPECT_EQ(comment.mid(2, 4), QStringList({"0", "0", "0", "0"}));
-  EXPECT_EQ(comment[9], QStringLiteral("1"));   // one item below the file
-  EXPECT_EQ(comment[10], QStringLiteral("0"));  // no folder
-  for (const QString& line : comment.mid(7, 3)) {
-    if (line.isEmpty()) continue;
-    EXPECT_TRUE(l.output.contains(line)) << line.toStdString();
-  }
-
-  // The document: UTF-16LE with byte-order mark, CR LF lines, the declaration first.
-  auto zip = TPhraseArchive::OpenFile(home.DefaultFile(), ScramblerKey);
-  const QByteArray doc = zip->ReadEntry("phrases.phr");
-  ASSERT_TRUE(doc.startsWith("\xFF\xFE"));
-  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(doc.constData() + 2), (doc.size() - 2) / 2);
-  EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n<min_ver>2.6.0</min_ver>\r\n"));
-  EXPECT_TRUE(text.endsWith("</phrases>\r\n"));
-  EXPECT_FALSE(text.contains("docache"));
-  EXPECT_FALSE(text.contains("autofind"));
-  EXPECT_EQ(zip->ReadEntry("pwd.xml"), GenPasswordXML({}));
+    const QByteArray stored = ReadAll(home.DefaultFile());
+    int saves = 0;
+    lib.Main.OnStartSave = [&](TCustomVekFile*) { ++saves; };
+    EXPECT_TRUE(lib.Main.AcceptChanges(true, true)); // a sync save of an unchanged file
+    EXPECT_TRUE(lib.File()->SaveToFile());
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(ReadAll(home.DefaultFile()), stored);
 }
 
-TEST(PhraseFileLifecycle, ArchiveFromTheOutsideArchiverAndPlainXmlLoad) {
-  TempHome home;
-  QDir().mkpath(home.Docs());
-  const QString work = home.Path("work");
-  QDir().mkpath(work);
-  ASSERT_TRUE(WriteAll(work + "/phrases.phr", Utf16Document(SmallDocument())));
-  ProcessResult a = Run7z({"a", "-tzip", "-mem=AES128", "-p" + ScramblerKey, home.DefaultFile(), "phrases.phr"}, work);
-  ASSERT_EQ(a.exitCode, 0) << a.output.toStdString();
-  {
+TEST(PhraseFileLifecycle, SnippetLibrariesGoThroughTheirInstalledHandlers)
+{
+    TempHome home;
+    const QString path = home.Path("lib.snipwright");
+    ASSERT_TRUE(WriteAll(path, "hello=Hello there\n"));
     Library lib(home);
-    TCustomVekFile* f = lib.File();
+    auto* f = static_cast<TCustomVekFile*>(lib.Main.Add(VekDataTypes::PhraseFile, "sw", QString(), true));
+    ASSERT_EQ(f->SetLocation(path, VekFileTypes::Local, true), slSet);
+    EXPECT_TRUE(f->IsSW());
+    EXPECT_EQ(f->BlockReason(), 4); // no reader installed: refused, untouched
+    EXPECT_EQ(ReadAll(path), QByteArray("hello=Hello there\n"));
+
+    SetSWLibraryHandlers(
+        [](TCustomVekFile* file, const QByteArray& data) {
+            for (const QByteArray& line : data.split('\n')) {
+                const qsizetype eq = line.indexOf('=');
+                if (eq > 0)
+                    AddPhrase(file, QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)),
+                        QString::fromUtf8(line.left(eq)));
+            }
+        },
+        [](TCustomVekFile* file, bool& ok) {
+            QByteArray out;
+            for (TCustomVekData* c = file->FirstChild(); c; c = c->NextData())
+                out +=
+                    c->Description().toUtf8() + '=' + static_cast<TVekPhrase*>(c)->GetPlainText(false).toUtf8() + '\n';
+            ok = true;
+            return out;
+        });
+    f->Refresh();
     EXPECT_EQ(f->BlockReason(), 0);
-    EXPECT_FALSE(f->IsReadOnly());
-    TVekData* hello = lib.Main.Find(QStringLiteral("hlo"));
-    ASSERT_TRUE(hello);
-    EXPECT_EQ(static_cast<TVekPhrase*>(hello)->GetPlainText(false), QStringLiteral("Hello, world"));
-    EXPECT_EQ(f->NextID(), 5);
-    EXPECT_TRUE(f->fPwd.isEmpty());  // no password entry: no password
-  }
-  // A plain document (no "PK" at its start) loads without any password question.
-  ASSERT_TRUE(QFile::remove(home.DefaultFile()));
-  ASSERT_TRUE(WriteAll(home.DefaultFile(), SmallDocument().toUtf8()));
-  ScriptedPassword prompt;
-  SetPasswordPrompt(std::ref(prompt));
-  Library plain(home);
-  EXPECT_EQ(plain.File()->BlockReason(), 0);
-  EXPECT_TRUE(plain.Main.Find(QStringLiteral("hlo")));
-  EXPECT_EQ(prompt.asked, 0);
-}
-
-TEST(PhraseFileLifecycle, PasswordIsAskedAndAWrongOneLeavesTheFileUntouched) {
-  TempHome home;
-  {
-    Library lib(home);
-    AddPhrase(lib.File(), QStringLiteral("secret"), QStringLiteral("hidden text"), QStringLiteral("sec"));
-    ASSERT_TRUE(lib.Main.AcceptChanges(false, false));
-    EXPECT_FALSE(lib.File()->ProcWPDWrite(QStringLiteral("pw"), false, false));  // no flag: refused
-    ASSERT_TRUE(lib.File()->ProcWPDWrite(QStringLiteral("p\u00e4ss"), true, false));
-    EXPECT_TRUE(lib.File()->PassEnabled());
-  }
-  const QByteArray stored = ReadAll(home.DefaultFile());
-  {
-    ScriptedPassword prompt{{"wrong", "also wrong", ""}};
-    SetPasswordPrompt(std::ref(prompt));
-    Library lib(home);
-    TCustomVekFile* f = lib.File();
-    EXPECT_EQ(prompt.asked, 3);
-    EXPECT_EQ(lib.PasswordFailures, 1);
-    EXPECT_EQ(f->BlockReason(), 3);
-    EXPECT_TRUE(f->IsReadOnly());
-    EXPECT_EQ(f->Count(), 0);
-    EXPECT_FALSE(lib.Main.Find(QStringLiteral("sec")));
-    EXPECT_EQ(f->InsertNew(nullptr, VekDataTypes::Phrase, "x", QString(), true), nullptr);
-    EXPECT_FALSE(f->Modified());
-    EXPECT_TRUE(lib.Main.AcceptChanges(true, true));
-  }
-  EXPECT_EQ(ReadAll(home.DefaultFile()), stored);
-
-  ScriptedPassword right{{"p\u00e4ss"}};
-  SetPasswordPrompt(std::ref(right));
-  Library lib(home);
-  EXPECT_EQ(right.asked, 1);
-  EXPECT_EQ(lib.File()->BlockReason(), 0);
-  EXPECT_TRUE(lib.Main.Find(QStringLiteral("sec")));
-  EXPECT_EQ(lib.File()->Password(), QStringLiteral("p\u00e4ss"));
-}
-
-TEST(PhraseFileLifecycle, NewerFormatOpensReadOnly) {
-  struct Case {
-    const char* version;
-    int block;
-  } cases[] = {{"2.7.0", 1}, {"3.0.0", 1}, {"2.6.0", 0}, {"1.0.0", 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.version);
-    TempHome home;
-    QDir().mkpath(home.Docs());
-    const QByteArray bytes = MakeArchive(ScramblerKey, QString::fromLatin1(c.version) + "\r\n2.7.0\r\n0\r\n0\r\n0\r\n0",
-                                         Utf16Document(SmallDocument()));
-    ASSERT_TRUE(WriteAll(home.DefaultFile(), bytes));
-    Library lib(home);
-    EXPECT_EQ(lib.File()->BlockReason(), c.block);
-    EXPECT_EQ(lib.File()->IsReadOnly(), c.block != 0);
-    EXPECT_TRUE(lib.Main.Find(QStringLiteral("hlo")));  // readable all the same
-    lib.File()->SetModified(true);
-    EXPECT_EQ(lib.File()->Modified(), c.block == 0);
-  }
-}
-
-TEST(PhraseFileLifecycle, BadInputGetsABlockReasonAndIsNeverWrittenBack) {
-  const QByteArray good = MakeArchive(ScramblerKey, "2.6.0", Utf16Document(SmallDocument()));
-  // A bomb as the reader meets one: its headers promise 2 GB of document.
-  QByteArray bomb = MakeArchive(ScramblerKey, "2.6.0", Utf16Document(SmallDocument()));
-  for (const RawEntry& e : ReadCentralDirectory(bomb)) {
-    if (e.name != "phrases.phr") continue;
-    qToLittleEndian<quint32>(0x7FFFFFFF, bomb.data() + e.localOffset + 22);
-    const QByteArray central("PK\x01\x02", 4);
-    for (qsizetype at = bomb.indexOf(central); at >= 0; at = bomb.indexOf(central, at + 4))
-      if (bomb.mid(at + 46, 11) == "phrases.phr") qToLittleEndian<quint32>(0x7FFFFFFF, bomb.data() + at + 24);
-  }
-  const QString hostile = QStringLiteral(
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n<phrase><description>%1</description>\r\n"
-      "<html>%2</html>\r\n<htmlimages>%3</htmlimages>\r\n</phrase>\r\n</phrases>\r\n")
-                              .arg(QString::fromLatin1(QByteArray("evil").toBase64()),
-                                   QString::fromLatin1(QByteArray("<img src=\"[VEK_IMAGE/0]\">").toBase64()),
-                                   QString::fromLatin1(QByteArray("../../escaped.png").toBase64()));
-  // Written without this program's name checks, as a hostile archiver would.
-  const QByteArray hostileArchive =
-      RawZip({{"phrases.phr", Utf16Document(hostile)}, {"html_images\\../../escaped.png", "png bytes"}});
-
-  struct Case {
-    const char* what;
-    QByteArray bytes;
-    int block;
-  } cases[] = {
-      {"truncated archive", good.left(good.size() * 2 / 3), 4},
-      {"garbage bytes", QByteArray(3000, '\x9c'), 2},
-      {"damaged document", MakeArchive(ScramblerKey, "2.6.0", Utf16Document("<phrases>\r\n<folder>\r\n")), 2},
-      {"document of random bytes", MakeArchive(ScramblerKey, "2.6.0", QByteArray(500, '\x01')), 2},
-      {"wrong archive password", MakeArchive("not the key", "2.6.0", Utf16Document(SmallDocument())), 4},
-      {"zip bomb", bomb, 4},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempHome home;
-    QDir().mkpath(home.Docs());
-    ASSERT_TRUE(WriteAll(home.DefaultFile(), c.bytes));
-    {
-      Library lib(home);
-      TCustomVekFile* f = lib.File();
-      EXPECT_EQ(f->BlockReason(), c.block);
-      EXPECT_TRUE(f->IsReadOnly());
-      EXPECT_FALSE(f->Loading());
-      EXPECT_EQ(f->Count(), 0);
-      if (c.block == 2) {
-        EXPECT_EQ(LastFileLoadError().File, f);
-        EXPECT_FALSE(LastFileLoadError().Text.isEmpty());
-      }
-      EXPECT_EQ(f->InsertNew(nullptr, VekDataTypes::Phrase, "new", QString(), true), nullptr);
-      EXPECT_TRUE(lib.Main.AcceptChanges(true, true));
-      // Unreadable files get an error box; invalid XML goes to the main window.
-      QCoreApplication::processEvents();
-      if (c.block == 4) {
-        ASSERT_EQ(home.Dialogs->Boxes.size(), 1u);
-        EXPECT_EQ(home.Dialogs->Boxes[0].Caption, QStringLiteral("Error"));
-        EXPECT_FALSE(home.Dialogs->Boxes[0].Text.isEmpty());
-        EXPECT_TRUE(home.Window.Messages.empty());
-      } else {
-        EXPECT_TRUE(home.Dialogs->Boxes.empty());
-        ASSERT_EQ(home.Window.Messages.size(), 1u);
-        EXPECT_EQ(home.Window.Messages[0].Msg, WM_FILELOADERROR);
-        EXPECT_EQ(home.Window.Messages[0].WParam, WPARAM(VekFileTypes::Local));
-      }
-    }
-    EXPECT_EQ(ReadAll(home.DefaultFile()), c.bytes);
-  }
-
-  // An image name that would leave the private temporary folder is refused.
-  TempHome home;
-  QDir().mkpath(home.Docs());
-  ASSERT_TRUE(WriteAll(home.DefaultFile(), hostileArchive));
-  Library lib(home);
-  EXPECT_FALSE(QFileInfo::exists(home.Path("escaped.png")));
-  EXPECT_FALSE(QFileInfo::exists(home.Path("tmp/../escaped.png")));
-}
-
-TEST(PhraseFileLifecycle, FailedWriteHalfwayKeepsTheOldFileAndTheChanges) {
-  TempHome home;
-  Library lib(home);
-  TCustomVekFile* f = lib.File();
-  AddPhrase(f, QStringLiteral("first"), QStringLiteral("first text"), QStringLiteral("one"));
-  ASSERT_TRUE(lib.Main.AcceptChanges(false, false));
-  const QByteArray stored = ReadAll(home.DefaultFile());
-
-  // Incompressible text makes the new archive far larger than the write limit.
-  QString noise;
-  for (int i = 0; i < 40000; ++i) noise += QChar(0x4E00 + (i * 7919) % 20000);
-  AddPhrase(f, QStringLiteral("second"), noise, QStringLiteral("two"));
-  ASSERT_TRUE(f->Modified());
-
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 32 * 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool accepted = lib.Main.AcceptChanges(false, false);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
-
-  EXPECT_FALSE(accepted);
-  EXPECT_TRUE(f->Modified());
-  EXPECT_EQ(lib.SaveFailures.size(), 1);
-  EXPECT_EQ(ReadAll(home.DefaultFile()), stored);
-  EXPECT_EQ(QDir(home.Docs()).entryList(QDir::Files), QStringList({"phrases.phr"}));
-  {
-    TempHome other;  // the old file is whole and loadable
-    QDir().mkpath(other.Docs());
-    WriteAll(other.DefaultFile(), stored);
-    Library old(other);
-    EXPECT_TRUE(old.Main.Find(QStringLiteral("one")));
-    EXPECT_FALSE(old.Main.Find(QStringLiteral("two")));
-  }
-  // Once the disk takes it, the same changes are saved.
-  EXPECT_TRUE(lib.Main.AcceptChanges(false, false));
-  EXPECT_FALSE(f->Modified());
-  EXPECT_NE(ReadAll(home.DefaultFile()), stored);
-}
-
-TEST(PhraseFileLifecycle, ReadOnlyStoredFileMakesTheSaveFailAndKeepsTheChanges) {
-  TempHome home;
-  Library lib(home);
-  TCustomVekFile* f = lib.File();
-  AddPhrase(f, QStringLiteral("first"), QStringLiteral("text"));
-  ASSERT_TRUE(lib.Main.AcceptChanges(false, false));
-  const QByteArray stored = ReadAll(home.DefaultFile());
-  AddPhrase(f, QStringLiteral("second"), QStringLiteral("text"));
-  QFile::setPermissions(home.DefaultFile(), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
-  EXPECT_FALSE(lib.Main.AcceptChanges(false, false));
-  EXPECT_TRUE(f->Modified());
-  ASSERT_EQ(lib.SaveFailures.size(), 1);
-  EXPECT_EQ(ReadAll(home.DefaultFile()), stored);
-
-  // The save block of the program (its drive is going away) fails the same way.
-  QFile::setPermissions(home.DefaultFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  SaveBlocked = true;
-  EXPECT_FALSE(lib.Main.AcceptChanges(false, false));
-  SaveBlocked = false;
-  EXPECT_TRUE(f->Modified());
-  EXPECT_TRUE(lib.Main.AcceptChanges(false, false));
-  EXPECT_FALSE(f->Modified());
-
-  // A file whose stored file is read-only when it loads is read-only itself.
-  QFile::setPermissions(home.DefaultFile(), QFileDevice::ReadOwner);
-  Library again(home);
-  EXPECT_TRUE(again.File()->IsReadOnly());
-  EXPECT_EQ(again.File()->InsertNew(nullptr, VekDataTypes::Phrase, "x", QString(), true), nullptr);
-  QFile::setPermissions(home.DefaultFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
-TEST(PhraseFileLifecycle, UnchangedFilesAreNotRewritten) {
-  TempHome home;
-  Library lib(home);
-  AddPhrase(lib.File(), "p", "text");
-  ASSERT_TRUE(lib.Main.AcceptChanges(false, false));
-  const QByteArray stored = ReadAll(home.DefaultFile());
-  int saves = 0;
-  lib.Main.OnStartSave = [&](TCustomVekFile*) { ++saves; };
-  EXPECT_TRUE(lib.Main.AcceptChanges(true, true));  // a sync save of an unchanged file
-  EXPECT_TRUE(lib.File()->SaveToFile());
-  EXPECT_EQ(saves, 0);
-  EXPECT_EQ(ReadAll(home.DefaultFile()), stored);
-}
-
-TEST(PhraseFileLifecycle, SnippetLibrariesGoThroughTheirInstalledHandlers) {
-  TempHome home;
-  const QString path = home.Path("lib.snipwright");
-  ASSERT_TRUE(WriteAll(path, "hello=Hello there\n"));
-  Library lib(home);
-  auto* f = static_cast<TCustomVekFile*>(lib.Main.Add(VekDataTypes::PhraseFile, "sw", QString(), true));
-  ASSERT_EQ(f->SetLocation(path, VekFileTypes::Local, true), slSet);
-  EXPECT_TRUE(f->IsSW());
-  EXPECT_EQ(f->BlockReason(), 4);  // no reader installed: refused, untouched
-  EXPECT_EQ(ReadAll(path), QByteArray("hello=Hello there\n"));
-
-  SetSWLibraryHandlers(
-      [](TCustomVekFile* file, const QByteArray& data) {
-        for (const QByteArray& line : data.split('\n')) {
-          const qsizetype eq = line.indexOf('=');
-          if (eq > 0) AddPhrase(file, QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)),
-                                QString::fromUtf8(line.left(eq)));
-        }
-      },
-      [](TCustomVekFile* file, bool& ok) {
-        QByteArray out;
-        for (TCustomVekData* c = file->FirstChild(); c; c = c->NextData())
-          out += c->Description().toUtf8() + '=' + static_cast<TVekPhrase*>(c)->GetPlainText(false).toUtf8() + '\n';
-        ok = true;
-        return out;
-      });
-  f->Refresh();
-  EXPECT_EQ(f->BlockReason(), 0);
-  EXPECT_TRUE(lib.Main.Find("hello"));
-  AddPhrase(f, "bye", "Goodbye");
-  EXPECT_TRUE(lib.Main.AcceptChanges(false, false));
-  EXPECT_EQ(ReadAll(path), QByteArray("hello=Hello there\nbye=Goodbye\n"));
-  SetSWLibraryHandlers(nullptr, nullptr);
+    EXPECT_TRUE(lib.Main.Find("hello"));
+    AddPhrase(f, "bye", "Goodbye");
+    EXPECT_TRUE(lib.Main.AcceptChanges(false, false));
+    EXPECT_EQ(ReadAll(path), QByteArray("hello=Hello there\nbye=Goodbye\n"));
+    SetSWLibraryHandlers(nullptr, nullptr);
 }

@@ -31,14 +31,14 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(FilePasswordTest, StoredFormRoundTripsAnyText)
 {
     const QString cases[] = {
         QStringLiteral("secret"),
         QStringLiteral("P\u00e4ssw\u00f6rd \u00f1 \u5bc6\u7801 \U0001F511"),
-        QString(90, QLatin1Char('x')) + QStringLiteral("\r\nline two"),  // base64 spans lines
+        QString(90, QLatin1Char('x')) + QStringLiteral("\r\nline two"), // base64 spans lines
         QStringLiteral(" "),
     };
     for (const QString& plain : cases) {
@@ -46,7 +46,7 @@ TEST_F(FilePasswordTest, StoredFormRoundTripsAnyText)
         const QString stored = EncodeFilePassword(plain);
         EXPECT_NE(stored, plain);
         EXPECT_EQ(DecodeFilePassword(stored), plain);
-        for (const QChar c : stored)  // base64 with line breaks only
+        for (const QChar c : stored) // base64 with line breaks only
             EXPECT_TRUE(c.isLetterOrNumber() || c == '+' || c == '/' || c == '=' || c == '\r' || c == '\n');
     }
     EXPECT_TRUE(EncodeFilePassword(QString()).isEmpty());
@@ -57,8 +57,8 @@ TEST_F(FilePasswordTest, StoredFormRoundTripsAnyText)
 TEST_F(FilePasswordTest, PasswordEntryBytesAndRoundTrip)
 {
     EXPECT_EQ(GenPasswordXML({}),
-              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xml>\r\n<pwd></pwd>\r\n"
-                         "<pwdonstart>0</pwdonstart>\r\n<pwdonopen>0</pwdonopen>\r\n</xml>\r\n"));
+        QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xml>\r\n<pwd></pwd>\r\n"
+                   "<pwdonstart>0</pwdonstart>\r\n<pwdonopen>0</pwdonopen>\r\n</xml>\r\n"));
 
     TFilePasswordSettings s;
     s.Pwd = EncodeFilePassword(QStringLiteral("Zo\u00eb's long password that needs more than one base64 line"));
@@ -72,8 +72,8 @@ TEST_F(FilePasswordTest, PasswordEntryBytesAndRoundTrip)
     EXPECT_EQ(back.Pwd, s.Pwd);
     EXPECT_TRUE(back.OnStart);
     EXPECT_FALSE(back.OnOpen);
-    EXPECT_EQ(DecodeFilePassword(back.Pwd),
-              QStringLiteral("Zo\u00eb's long password that needs more than one base64 line"));
+    EXPECT_EQ(
+        DecodeFilePassword(back.Pwd), QStringLiteral("Zo\u00eb's long password that needs more than one base64 line"));
 }
 
 TEST_F(FilePasswordTest, UnreadableValuesFallBackAndGarbageIsRefused)
@@ -93,7 +93,7 @@ TEST_F(FilePasswordTest, UnreadableValuesFallBackAndGarbageIsRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);
         TFilePasswordSettings s;
-        s.OnStart = !c.onStart;  // must be overwritten on success
+        s.OnStart = !c.onStart; // must be overwritten on success
         QString error;
         EXPECT_EQ(ParsePasswordXML(QByteArray(c.xml), s, &error), c.parses);
         if (c.parses) {

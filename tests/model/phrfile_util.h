@@ -23,218 +23,241 @@
 namespace phrfile_test {
 
 struct ProcessResult {
-  int exitCode = -1;
-  QString output;
+    int exitCode = -1;
+    QString output;
 };
 
 // Runs 7z (Debian's p7zip-full) with the given arguments.
-inline ProcessResult Run7z(const QStringList& args, const QString& workDir = QString()) {
-  QProcess p;
-  p.setProgram(QStringLiteral("7z"));
-  p.setArguments(args);
-  if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start();
-  ProcessResult r;
-  if (!p.waitForStarted(10000)) return r;
-  p.closeWriteChannel();
-  p.waitForFinished(60000);
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.output = QString::fromLocal8Bit(p.readAll());
-  return r;
+inline ProcessResult Run7z(const QStringList& args, const QString& workDir = QString())
+{
+    QProcess p;
+    p.setProgram(QStringLiteral("7z"));
+    p.setArguments(args);
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start();
+    ProcessResult r;
+    if (!p.waitForStarted(10000))
+        return r;
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.output = QString::fromLocal8Bit(p.readAll());
+    return r;
 }
 
-inline QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+inline QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-inline bool WriteAll(const QString& path, const QByteArray& data) {
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+inline bool WriteAll(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
 }
 
 // One central-directory record of a ZIP archive, read from its raw bytes.
 struct RawEntry {
-  QString name;
-  quint16 madeBy = 0;
-  quint16 method = 0;
-  quint32 externalAttributes = 0;
-  quint32 localOffset = 0;
-  QByteArray extra;
-  QByteArray localExtra;
-  quint16 localMethod = 0;
+    QString name;
+    quint16 madeBy = 0;
+    quint16 method = 0;
+    quint32 externalAttributes = 0;
+    quint32 localOffset = 0;
+    QByteArray extra;
+    QByteArray localExtra;
+    quint16 localMethod = 0;
 };
 
 // Walks the central directory of a ZIP archive without any ZIP library.
-inline std::vector<RawEntry> ReadCentralDirectory(const QByteArray& z) {
-  std::vector<RawEntry> out;
-  const qsizetype eocd = z.lastIndexOf(QByteArray("PK\x05\x06", 4));
-  if (eocd < 0 || eocd + 22 > z.size()) return out;
-  auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(z.constData() + at); };
-  auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(z.constData() + at); };
-  const int count = u16(eocd + 10);
-  qsizetype at = qsizetype(u32(eocd + 16));
-  for (int i = 0; i < count && at + 46 <= z.size(); ++i) {
-    if (u32(at) != 0x02014b50) break;
-    RawEntry e;
-    e.madeBy = u16(at + 4);
-    e.method = u16(at + 10);
-    const int nameLen = u16(at + 28), extraLen = u16(at + 30), commentLen = u16(at + 32);
-    e.externalAttributes = u32(at + 38);
-    e.localOffset = u32(at + 42);
-    e.name = QString::fromUtf8(z.mid(at + 46, nameLen));
-    e.extra = z.mid(at + 46 + nameLen, extraLen);
-    const qsizetype lh = qsizetype(e.localOffset);
-    if (lh + 30 <= z.size() && u32(lh) == 0x04034b50) {
-      e.localMethod = u16(lh + 8);
-      e.localExtra = z.mid(lh + 30 + u16(lh + 26), u16(lh + 28));
+inline std::vector<RawEntry> ReadCentralDirectory(const QByteArray& z)
+{
+    std::vector<RawEntry> out;
+    const qsizetype eocd = z.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (eocd < 0 || eocd + 22 > z.size())
+        return out;
+    auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(z.constData() + at); };
+    auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(z.constData() + at); };
+    const int count = u16(eocd + 10);
+    qsizetype at = qsizetype(u32(eocd + 16));
+    for (int i = 0; i < count && at + 46 <= z.size(); ++i) {
+        if (u32(at) != 0x02014b50)
+            break;
+        RawEntry e;
+        e.madeBy = u16(at + 4);
+        e.method = u16(at + 10);
+        const int nameLen = u16(at + 28), extraLen = u16(at + 30), commentLen = u16(at + 32);
+        e.externalAttributes = u32(at + 38);
+        e.localOffset = u32(at + 42);
+        e.name = QString::fromUtf8(z.mid(at + 46, nameLen));
+        e.extra = z.mid(at + 46 + nameLen, extraLen);
+        const qsizetype lh = qsizetype(e.localOffset);
+        if (lh + 30 <= z.size() && u32(lh) == 0x04034b50) {
+            e.localMethod = u16(lh + 8);
+            e.localExtra = z.mid(lh + 30 + u16(lh + 26), u16(lh + 28));
+        }
+        out.push_back(e);
+        at += 46 + nameLen + extraLen + commentLen;
     }
-    out.push_back(e);
-    at += 46 + nameLen + extraLen + commentLen;
-  }
-  return out;
+    return out;
 }
 
 // The WinZip AES extra field (0x9901) of an extra block, empty when absent.
-inline QByteArray AesExtraField(const QByteArray& extra) {
-  qsizetype at = 0;
-  while (at + 4 <= extra.size()) {
-    const quint16 id = qFromLittleEndian<quint16>(extra.constData() + at);
-    const quint16 len = qFromLittleEndian<quint16>(extra.constData() + at + 2);
-    if (id == 0x9901) return extra.mid(at + 4, len);
-    at += 4 + len;
-  }
-  return {};
+inline QByteArray AesExtraField(const QByteArray& extra)
+{
+    qsizetype at = 0;
+    while (at + 4 <= extra.size()) {
+        const quint16 id = qFromLittleEndian<quint16>(extra.constData() + at);
+        const quint16 len = qFromLittleEndian<quint16>(extra.constData() + at + 2);
+        if (id == 0x9901)
+            return extra.mid(at + 4, len);
+        at += 4 + len;
+    }
+    return {};
 }
 
 // Dialogs that record what the program would show and answer as the user closing them.
 class RecordingDialogs : public TVekDialogBackend {
- public:
-  struct Box {
-    QString Caption, Text;
-  };
-  std::vector<Box> Boxes;
-  TCheckBoxDlgResult ShowCheckBoxDlg(const CheckBoxDlg&) override { return {}; }
-  int ShowExMsg(const QString& caption, const QString& message, TVekDlgButtons) override {
-    Boxes.push_back({caption, message});
-    return mrOk;
-  }
-  int ShowMessageBox(const QString& text, const QString& caption, int) override {
-    Boxes.push_back({caption, text});
-    return mrOk;
-  }
-  TPassDlgResult ShowPassDlg(const PassDlg&) override { return {}; }
-  int PasswordInputBox(const QString&, const QString&, QString&) override { return mrCancel; }
-  int ShowInputExDlg(const QString&, const QString&, QString&) override { return mrCancel; }
-  int ShowFailedSaveDlg(const QString&, const QString&) override { return -1; }
-  int ShowCharsSelectDlg(const QString&, const QString&, QString&) override { return mrCancel; }
-  TMultAppsResult ShowMultAppsEditDlg(bool, bool) override { return {}; }
-  TInputFormResult ShowInputForm(const TInputFormRequest&) override { return {}; }
-  TCalendarResult ShowCalendarDialog(const TCalendarRequest&) override { return {}; }
-  bool ShowBalloon(const TBalloonRequest&) override { return false; }
-  bool CloseBalloon() override { return false; }
+public:
+    struct Box {
+        QString Caption, Text;
+    };
+    std::vector<Box> Boxes;
+    TCheckBoxDlgResult ShowCheckBoxDlg(const CheckBoxDlg&) override { return {}; }
+    int ShowExMsg(const QString& caption, const QString& message, TVekDlgButtons) override
+    {
+        Boxes.push_back({caption, message});
+        return mrOk;
+    }
+    int ShowMessageBox(const QString& text, const QString& caption, int) override
+    {
+        Boxes.push_back({caption, text});
+        return mrOk;
+    }
+    TPassDlgResult ShowPassDlg(const PassDlg&) override { return {}; }
+    int PasswordInputBox(const QString&, const QString&, QString&) override { return mrCancel; }
+    int ShowInputExDlg(const QString&, const QString&, QString&) override { return mrCancel; }
+    int ShowFailedSaveDlg(const QString&, const QString&) override { return -1; }
+    int ShowCharsSelectDlg(const QString&, const QString&, QString&) override { return mrCancel; }
+    TMultAppsResult ShowMultAppsEditDlg(bool, bool) override { return {}; }
+    TInputFormResult ShowInputForm(const TInputFormRequest&) override { return {}; }
+    TCalendarResult ShowCalendarDialog(const TCalendarRequest&) override { return {}; }
+    bool ShowBalloon(const TBalloonRequest&) override { return false; }
+    bool CloseBalloon() override { return false; }
 };
 
 // Stands in for the main window: records the messages the model posts to it.
 class MessageSink : public QObject {
- public:
-  std::vector<TMessage> Messages;
-  bool event(QEvent* e) override {
-    if (e->type() == TMessageEvent::eventType()) {
-      Messages.push_back(static_cast<TMessageEvent*>(e)->Message);
-      return true;
+public:
+    std::vector<TMessage> Messages;
+    bool event(QEvent* e) override
+    {
+        if (e->type() == TMessageEvent::eventType()) {
+            Messages.push_back(static_cast<TMessageEvent*>(e)->Message);
+            return true;
+        }
+        return QObject::event(e);
     }
-    return QObject::event(e);
-  }
 };
 
 // A temporary home: documents, data and temporary folders of the program point into
 // it for the life of the object; the password prompt answers nothing and waits not;
 // dialogs and messages to the main window are recorded.
 class TempHome {
- public:
-  std::shared_ptr<RecordingDialogs> Dialogs = std::make_shared<RecordingDialogs>();
-  MessageSink Window;
+public:
+    std::shared_ptr<RecordingDialogs> Dialogs = std::make_shared<RecordingDialogs>();
+    MessageSink Window;
 
-  TempHome() {
-    fOldDialogs = SetVekDialogBackend(Dialogs);
-    fOldWindow = MainWindowHandle;
-    MainWindowHandle = &Window;
-    fOld = Folders();
-    TFolderSet f = fOld;
-    f.DataFolder = fDir.path() + QStringLiteral("/data/");
-    f.DocumentsFolder = fDir.path() + QStringLiteral("/Documents/Quillet/");
-    f.TempFolder = fDir.path() + QStringLiteral("/tmp/");
-    SetFolders(f);
-    SetPasswordRetryDelay(0);
-  }
-  ~TempHome() {
-    SetVekDialogBackend(fOldDialogs);
-    MainWindowHandle = fOldWindow;
-    SetFolders(fOld);
-    SetPasswordPrompt(nullptr);
-    SetPasswordRetryDelay(2000);
-  }
-  QString Path(const QString& rel = QString()) const { return rel.isEmpty() ? fDir.path() : fDir.filePath(rel); }
-  QString Docs() const { return Folders().DocumentsFolder; }
-  QString DefaultFile() const { return Docs() + QStringLiteral("phrases.phr"); }
+    TempHome()
+    {
+        fOldDialogs = SetVekDialogBackend(Dialogs);
+        fOldWindow = MainWindowHandle;
+        MainWindowHandle = &Window;
+        fOld = Folders();
+        TFolderSet f = fOld;
+        f.DataFolder = fDir.path() + QStringLiteral("/data/");
+        f.DocumentsFolder = fDir.path() + QStringLiteral("/Documents/Quillet/");
+        f.TempFolder = fDir.path() + QStringLiteral("/tmp/");
+        SetFolders(f);
+        SetPasswordRetryDelay(0);
+    }
+    ~TempHome()
+    {
+        SetVekDialogBackend(fOldDialogs);
+        MainWindowHandle = fOldWindow;
+        SetFolders(fOld);
+        SetPasswordPrompt(nullptr);
+        SetPasswordRetryDelay(2000);
+    }
+    QString Path(const QString& rel = QString()) const { return rel.isEmpty() ? fDir.path() : fDir.filePath(rel); }
+    QString Docs() const { return Folders().DocumentsFolder; }
+    QString DefaultFile() const { return Docs() + QStringLiteral("phrases.phr"); }
 
- private:
-  QTemporaryDir fDir;
-  TFolderSet fOld;
-  std::shared_ptr<TVekDialogBackend> fOldDialogs;
-  QObject* fOldWindow = nullptr;
+private:
+    QTemporaryDir fDir;
+    TFolderSet fOld;
+    std::shared_ptr<TVekDialogBackend> fOldDialogs;
+    QObject* fOldWindow = nullptr;
 };
 
 // Records hotkey registrations as the input subsystem's registry would hold them.
 class RecordingRegistrar : public TVekHotkeyRegistrar {
- public:
-  bool RegisterHotkey(TExShortcut Key, TVekData* Data) override {
-    Keys.push_back({Key, Data});
-    return true;
-  }
-  void UnRegisterHotkey(TExShortcut Key, TVekData* Data) override {
-    for (auto it = Keys.begin(); it != Keys.end(); ++it)
-      if (it->first == Key && it->second == Data) {
-        Keys.erase(it);
-        return;
-      }
-  }
-  std::vector<TVekData*> Find(TExShortcut Key) const {
-    std::vector<TVekData*> r;
-    for (const auto& k : Keys)
-      if (k.first == Key) r.push_back(k.second);
-    return r;
-  }
-  std::vector<std::pair<TExShortcut, TVekData*>> Keys;
+public:
+    bool RegisterHotkey(TExShortcut Key, TVekData* Data) override
+    {
+        Keys.push_back({Key, Data});
+        return true;
+    }
+    void UnRegisterHotkey(TExShortcut Key, TVekData* Data) override
+    {
+        for (auto it = Keys.begin(); it != Keys.end(); ++it)
+            if (it->first == Key && it->second == Data) {
+                Keys.erase(it);
+                return;
+            }
+    }
+    std::vector<TVekData*> Find(TExShortcut Key) const
+    {
+        std::vector<TVekData*> r;
+        for (const auto& k : Keys)
+            if (k.first == Key)
+                r.push_back(k.second);
+        return r;
+    }
+    std::vector<std::pair<TExShortcut, TVekData*>> Keys;
 };
 
-inline TCustomVekFolder* AddFolder(TCustomVekFolder* parent, const QString& desc) {
-  return static_cast<TCustomVekFolder*>(parent->Add(VekDataTypes::Folder, desc, QString(), true));
+inline TCustomVekFolder* AddFolder(TCustomVekFolder* parent, const QString& desc)
+{
+    return static_cast<TCustomVekFolder*>(parent->Add(VekDataTypes::Folder, desc, QString(), true));
 }
 
-inline TVekPhrase* AddPhrase(TCustomVekFolder* parent, const QString& desc, const QString& text,
-                             const QString& autotext = QString()) {
-  auto p = static_cast<TVekPhrase*>(parent->Add(VekDataTypes::Phrase, desc, QString(), true));
-  p->SetDataStream(text, QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
-  if (!autotext.isEmpty()) p->SetAutotext(autotext);
-  return p;
+inline TVekPhrase* AddPhrase(
+    TCustomVekFolder* parent, const QString& desc, const QString& text, const QString& autotext = QString())
+{
+    auto p = static_cast<TVekPhrase*>(parent->Add(VekDataTypes::Phrase, desc, QString(), true));
+    p->SetDataStream(text, QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
+    if (!autotext.isEmpty())
+        p->SetAutotext(autotext);
+    return p;
 }
 
 // Answers the password prompt from a script; counts the questions.
 struct ScriptedPassword {
-  QStringList answers;  // an empty string cancels
-  int asked = 0;
-  TPasswordPromptAnswer operator()(const TPasswordPromptRequest&) {
-    TPasswordPromptAnswer a;
-    if (asked < answers.size() && !answers[asked].isEmpty()) {
-      a.Accepted = true;
-      a.Password = answers[asked];
+    QStringList answers; // an empty string cancels
+    int asked = 0;
+    TPasswordPromptAnswer operator()(const TPasswordPromptRequest&)
+    {
+        TPasswordPromptAnswer a;
+        if (asked < answers.size() && !answers[asked].isEmpty()) {
+            a.Accepted = true;
+            a.Password = answers[asked];
+        }
+        ++asked;
+        return a;
     }
-    ++asked;
-    return a;
-  }
 };
 
-}  // namespace phrfile_test
+} // namespace phrfile_test
