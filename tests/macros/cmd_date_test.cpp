@@ -182,6 +182,7 @@ TEST(CmdDateEngine, PatternCodes)
         {"yy-mm-dd", "24-03-04", "24-03-04"},
         {"e ee g", "2024 2024 ", "2024 2024 "},
         {"'unclosed", "unclosed", "unclosed"},
+        {"\"it's\" 'say \"hi\"' yyyy", "it's say \"hi\" 2024", "it's say \"hi\" 2024"}, // quotes in quotes
         {"Jul x", "Jul x", "Jul x"},
         {"hh x mm", "14 x 03", "14 x 03"}, // another letter between: month again
     };
