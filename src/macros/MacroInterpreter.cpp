@@ -103,7 +103,7 @@ QString normaliseLineEnds(const QString& t, std::uint8_t mode)
 // stays right of the scan point is kept reversed so that removals cost no copies.
 QString removeComments(const QString& text)
 {
-    if (!text.contains(QLatin1String("(*")))
+    if (FindPair(text, u'(', u'*') < 0)
         return text;
     const QStringView raw(text);
     qsizetype rawEnd = text.size(); // raw[0, rawEnd) is not scanned yet
@@ -123,7 +123,7 @@ QString removeComments(const QString& text)
     for (;;) {
         const bool straddle =
             rawEnd > 0 && raw[rawEnd - 1] == u'(' && !rev.isEmpty() && kept(0) == u'*';
-        const qsizetype o = straddle ? rawEnd - 1 : raw.left(rawEnd).lastIndexOf(u"(*");
+        const qsizetype o = straddle ? rawEnd - 1 : FindLastPair(raw, u'(', u'*', rawEnd);
         if (o < 0)
             break;
         if (o > 0 && raw[o - 1] == u'\\') {
@@ -133,7 +133,7 @@ QString removeComments(const QString& text)
         }
         // The closer: in the raw part after the opener, across the border, or kept.
         if (!straddle) {
-            const qsizetype c = raw.left(rawEnd).indexOf(u"*)", o + 2);
+            const qsizetype c = FindPair(raw.left(rawEnd), u'*', u')', o + 2);
             if (c >= 0) {
                 keep(c + 2);
                 rawEnd = o;
@@ -544,14 +544,14 @@ void TMacroInterpreter::deliver(TCall& call, const QString& text)
 
 // Delivers text now: appended when collecting, else together with what was
 // collected before it, followed by the pause that lets the target catch up.
-void TMacroInterpreter::outputLiteral(TCall& call, const QString& text)
+void TMacroInterpreter::outputLiteral(TCall& call, QStringView text)
 {
     TMacroFrame& f = call.Frame;
     if (f.OutputMode == MacroOutCollect) {
         f.Result->append(text);
         return;
     }
-    deliver(call, *f.Result + text);
+    deliver(call, QString(*f.Result).append(text));
     f.Result->clear();
     pause(1000);
 }
@@ -605,13 +605,15 @@ void TMacroInterpreter::parse(TCall& call, QString text, bool upperFirst, const 
         return;
     if (f.OutputMode != MacroOutCollect) {
         f.ParentKeyword.clear();
-        text += suffix;
+        if (!suffix.isEmpty())
+            text += suffix;
         if (upperFirst && !text.isEmpty())
             text[0] = text[0].toUpper();
-        text = prefix + text;
+        if (!prefix.isEmpty())
+            text.prepend(prefix);
         text = normaliseLineEnds(text, f.OutputMode);
         text = removeComments(text);
-        if (!text.contains(QLatin1String("{#"))) {
+        if (FindPair(text, u'{', u'#') < 0) {
             deliver(call, text);
             return;
         }
@@ -662,8 +664,9 @@ void TMacroInterpreter::parse(TCall& call, QString text, bool upperFirst, const 
         }
         TCommandParts parts = SplitCommand(view, e, close);
         const QString& keyword = parts.Keyword;
-        const QString command = view.mid(e, close - e + 1).toString();
-        const QString literal = view.left(e).toString();
+        // Views into the rest stay valid until it is changed below (after their use).
+        const QStringView command = view.mid(e, close - e + 1);
+        const QStringView literal = view.left(e);
         rest.Consume(close + 1);
 
         // The placeholder of a form element: the user's answer, as it stands.
@@ -732,7 +735,7 @@ void TMacroInterpreter::parse(TCall& call, QString text, bool upperFirst, const 
             if (f.OutputMode == MacroOutCollect)
                 result += command;
             else
-                deliver(call, command);
+                deliver(call, command.toString());
             break;
         case TVekMacroType::mtFunction: {
             if (IsUserInputMacro(keyword))
@@ -840,11 +843,11 @@ void TMacroInterpreter::parse(TCall& call, QString text, bool upperFirst, const 
 
     if (canceled())
         return;
-    const QString remaining = rest.View().toString();
+    const QStringView remaining = rest.View();
     if (f.OutputMode == MacroOutCollect) {
         result += remaining;
     } else {
-        deliver(call, result + remaining);
+        deliver(call, result.isEmpty() ? remaining.toString() : QString(result).append(remaining));
         result.clear();
         pause(1000);
     }

@@ -85,7 +85,7 @@ private:
     void parse(TCall& call, QString text, bool upperFirst, const QString& suffix,
                const QString& prefix);
     void deliver(TCall& call, const QString& text);
-    void outputLiteral(TCall& call, const QString& text);
+    void outputLiteral(TCall& call, QStringView text);
     QString nested(TCall* call, const QString& text, const QString& parentKeyword, bool isHTML,
                    bool insertion);
     bool canceled();

@@ -40,7 +40,11 @@ QString placeholder(int pos)
 std::uint8_t TMacroInterpreter::formPass(QString& text, TFormModel& form)
 {
     form.Clear();
-    if (!text.contains(QLatin1String("{#form"), Qt::CaseInsensitive))
+    // Form elements all begin "{#form": most texts have none.
+    bool maybe = false;
+    for (qsizetype i = FindPair(text, u'{', u'#'); i >= 0 && !maybe; i = FindPair(text, u'{', u'#', i + 2))
+        maybe = QStringView(text).mid(i + 2, 4).compare(QLatin1String("form"), Qt::CaseInsensitive) == 0;
+    if (!maybe)
         return 1;
     {
         TMacroContext ctx(*this, nullptr);

@@ -1,6 +1,29 @@
 #include "macros/MacroScan.h"
 
+#include <algorithm>
+
 namespace MacroScan {
+
+qsizetype FindPair(QStringView s, char16_t a, char16_t b, qsizetype from)
+{
+    const qsizetype n = s.size();
+    for (qsizetype i = from < 0 ? 0 : from; i + 1 < n; ++i) {
+        i = s.indexOf(QChar(a), i);
+        if (i < 0 || i + 1 >= n)
+            return -1;
+        if (s[i + 1] == b)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype FindLastPair(QStringView s, char16_t a, char16_t b, qsizetype end)
+{
+    for (qsizetype i = std::min(end, s.size()) - 2; i >= 0; --i)
+        if (s[i] == a && s[i + 1] == b)
+            return i;
+    return -1;
+}
 
 qsizetype FindOpener(QStringView s, qsizetype from)
 {
@@ -67,7 +90,7 @@ std::vector<TOpener> FindAllCommands(QStringView s)
 
 QString ResolveEscapes(const QString& s)
 {
-    if (!s.contains(QLatin1String("\\\\\\")))
+    if (FindPair(s, u'\\', u'\\') < 0)
         return s;
     QString r = s;
     r.replace(QLatin1String("\\\\\\}"), QLatin1String("}"));

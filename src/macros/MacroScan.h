@@ -13,6 +13,12 @@ inline bool IsEscaped(QStringView s, qsizetype i)
     return i >= 3 && s[i - 1] == u'\\' && s[i - 2] == u'\\' && s[i - 3] == u'\\';
 }
 
+// First occurrence of the two characters A B at or after From; -1 when none. (Much
+// faster than a substring search: it runs on the single-character search.)
+qsizetype FindPair(QStringView s, char16_t a, char16_t b, qsizetype from = 0);
+// Last occurrence of A B lying wholly before End; -1 when none.
+qsizetype FindLastPair(QStringView s, char16_t a, char16_t b, qsizetype end);
+
 // First unescaped "{#" at or after From; -1 when none.
 qsizetype FindOpener(QStringView s, qsizetype from = 0);
 // The "}" that balances the "{#" at Open (nested openers counted, escaped braces
