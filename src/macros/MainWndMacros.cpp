@@ -3,6 +3,7 @@
 
 #include "core/FTLanguage.h"
 #include "core/VekDialogs.h"
+#include "input/ClipboardUtils.h"
 #include "input/KeyBd.h"
 #include "input/MainWnd.h"
 #include "macros/MacroForm.h"
@@ -89,6 +90,7 @@ TMacroInterpreter& TvekMWnd4::Macros()
     };
     h.ShowForm = [](TFormModel& form) { return RunFillInForm(form); };
     fMacros = {new TMacroInterpreter(std::move(h), this), &deleteInterpreter};
+    SetMacroClipboardRestore([](bool force) { RestoreClipboard(force); });
     return *fMacros;
 }
 
