@@ -712,8 +712,11 @@ bool TCustomVekData::SQLBlock()
         Logger().Add(QStringLiteral("SQLBlock failed -> Error: ") + e.Message());
         SetFailedToLock(true);
         SetDataLocked(false);
-        fParentFile->SetBlockWrite(11);
-        fParentFile->fReadOnly = true;
+        // Blocking may clear the file and free this item with it: nothing of the item
+        // is touched after it.
+        TCustomVekFile* file = fParentFile;
+        file->fReadOnly = true;
+        file->SetBlockWrite(11);
         return false;
     }
     switch (r) {
