@@ -7,6 +7,7 @@
 
 #include "core/StrParseU.h"
 
+#include <QLocale>
 #include <climits>
 
 namespace {
@@ -475,12 +476,12 @@ bool MacroPos(TMacroContext& ctx, const QString& arguments)
 
 bool MacroLowercase(TMacroContext& ctx, const QString& arguments)
 {
-    return ctx.Succeed(arguments.toLower());
+    return ctx.Succeed(QLocale::system().toLower(arguments));
 }
 
 bool MacroUppercase(TMacroContext& ctx, const QString& arguments)
 {
-    return ctx.Succeed(arguments.toUpper());
+    return ctx.Succeed(QLocale::system().toUpper(arguments));
 }
 
 bool MacroLowercaseFirst(TMacroContext& ctx, const QString& arguments)
