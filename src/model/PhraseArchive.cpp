@@ -158,7 +158,18 @@ bool TPhraseArchive::AddEntry(const QString& name, const QByteArray& data)
     zip_source_t* src = zip_source_buffer(fZip, kept.constData(), zip_uint64_t(kept.size()), 0);
     if (!src)
         return Fail(TArchiveError::Io, QString::fromUtf8(zip_strerror(fZip)));
-    const zip_int64_t idx = zip_file_add(fZip, name.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    const QByteArray utf8Name = name.toUtf8();
+    const zip_int64_t existing = zip_name_locate(fZip, utf8Name.constData(), 0);
+    if (existing >= 0) {
+        // New data in the same place; compression, encryption and attribute set
+        // when the entry was added stay (setting them again would leak in libzip).
+        if (zip_file_replace(fZip, zip_uint64_t(existing), src, 0) != 0) {
+            zip_source_free(src);
+            return Fail(TArchiveError::Io, QString::fromUtf8(zip_strerror(fZip)));
+        }
+        return true;
+    }
+    const zip_int64_t idx = zip_file_add(fZip, utf8Name.constData(), src, ZIP_FL_ENC_UTF_8);
     if (idx < 0) {
         zip_source_free(src);
         return Fail(TArchiveError::Io, QString::fromUtf8(zip_strerror(fZip)));

@@ -82,7 +82,12 @@ TEST(PhraseArchive, ReplacingAnEntryKeepsItsPlace)
     ASSERT_TRUE(a->AddEntry("phrases.phr", QByteArray()));
     ASSERT_TRUE(a->AddEntry("1_1.jpg", "jpg"));
     ASSERT_TRUE(a->AddEntry("phrases.phr", "document"));
-    auto r = TPhraseArchive::OpenBytes(a->Finish(), kKey);
+    const QByteArray bytes = a->Finish();
+    for (const RawEntry& e : ReadCentralDirectory(bytes)) {
+        EXPECT_EQ(e.method, 99) << e.name.toStdString();
+        EXPECT_EQ(e.externalAttributes, 0x20u);
+    }
+    auto r = TPhraseArchive::OpenBytes(bytes, kKey);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->EntryNames(), QStringList({"pwd.xml", "phrases.phr", "1_1.jpg"}));
     EXPECT_EQ(r->ReadEntry("phrases.phr"), QByteArray("document"));

@@ -204,7 +204,7 @@ TEST(AutomaticLists, DamagedListIsEmptiedQuietly)
 {
     TempHome home;
     QDir().mkpath(home.Docs());
-    WriteAll(home.Docs() + "clipboard.phr", QByteArray("PK\x03\x04 broken", 13));
+    WriteAll(home.Docs() + "clipboard.phr", QByteArray("PK\x03\x04 broken"));
     Root root(home);
     root.Main.SetClipboardCacheActive(true);
     TExtendedFile* clip = root.Main.ClipboardCache();
