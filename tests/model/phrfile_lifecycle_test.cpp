@@ -178,24 +178,40 @@ TEST(PhraseFileLifecycle, OutsideArchiverChecksASavedLibrary)
 
 TEST(PhraseFileLifecycle, ArchiveFromTheOutsideArchiverAndPlainXmlLoad)
 {
+    // A document written by hand in the older entity-escaped coding, UTF-16 with CR LF.
+    QString handwritten = QString::fromUtf8(ReadAll(QStringLiteral(QUILLET_TEST_DATA "/phrfile/handwritten_phrases.xml")));
+    ASSERT_FALSE(handwritten.isEmpty());
+    handwritten.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     TempHome home;
     QDir().mkpath(home.Docs());
     const QString work = home.Path("work");
     QDir().mkpath(work);
-    ASSERT_TRUE(WriteAll(work + "/phrases.phr", Utf16Document(SmallDocument())));
-    ProcessResult a =
-        Run7z({"a", "-tzip", "-mem=AES128", "-p" + ScramblerKey, home.DefaultFile(), "phrases.phr"}, work);
+    ASSERT_TRUE(WriteAll(work + "/phrases.phr", Utf16Document(handwritten)));
+    ProcessResult a = Run7z({"a", "-tzip", "-mem=AES128", "-p" + ScramblerKey, home.DefaultFile(), "phrases.phr"}, work);
     ASSERT_EQ(a.exitCode, 0) << a.output.toStdString();
     {
         Library lib(home);
         TCustomVekFile* f = lib.File();
         EXPECT_EQ(f->BlockReason(), 0);
         EXPECT_FALSE(f->IsReadOnly());
-        TVekData* hello = lib.Main.Find(QStringLiteral("hlo"));
-        ASSERT_TRUE(hello);
-        EXPECT_EQ(static_cast<TVekPhrase*>(hello)->GetPlainText(false), QStringLiteral("Hello, world"));
-        EXPECT_EQ(f->NextID(), 5);
+        auto text = [&](const char* autotext) {
+            auto p = static_cast<TVekPhrase*>(lib.Main.Find(QString::fromUtf8(autotext)));
+            return p ? p->GetPlainText(false) : QStringLiteral("(none)");
+        };
+        EXPECT_EQ(text("hlo"), QStringLiteral("Hello, world <3"));
+        EXPECT_EQ(text("BB"), QStringLiteral("See you, Zo\u00eb!"));
+        EXPECT_EQ(text("addr"), QStringLiteral("Hauptstra\u00dfe 1\r\n12345 M\u00fcllheim"));
+        EXPECT_EQ(static_cast<TCustomVekFolder*>(f->FirstChild())->Description(), QStringLiteral("Greetings & farewells"));
+        EXPECT_EQ(f->NextID(), 9);
         EXPECT_TRUE(f->fPwd.isEmpty()); // no password entry: no password
+        // Saved again, it is written in the current form and reads back the same.
+        AddPhrase(f, "new", "new text", "nw");
+        ASSERT_TRUE(lib.Main.AcceptChanges(false, false));
+    }
+    {
+        Library lib(home);
+        EXPECT_TRUE(lib.Main.Find("cya"));
+        EXPECT_TRUE(lib.Main.Find("nw"));
     }
     // A plain document (no "PK" at its start) loads without any password question.
     ASSERT_TRUE(QFile::remove(home.DefaultFile()));
