@@ -195,7 +195,7 @@ struct TMacroBudget {
 };
 
 // Text number of the message shown when an expansion runs out of its budget.
-constexpr int MacroErrBudget = 1165;
+constexpr int MacroErrBudget = 1167;
 
 TMacroState& MacroState();
 // Start of an expansion: empties the answer lists, marker -1, counters zero.
