@@ -131,6 +131,32 @@ TEST_F(CmdKeysPlay, ExactEventSequences)
     }
 }
 
+TEST_F(CmdKeysPlay, ChildChainAndCancelling)
+{
+    const std::uint32_t sc = kfScanCode, up = kfKeyUp;
+    TSimRec ctrl;
+    ParseSimKey(QStringLiteral("CTRL -chars c"), &ctrl);
+    ctrl.Child = std::make_unique<TSimRec>();
+    ParseSimKey(QStringLiteral("SHIFT"), ctrl.Child.get());
+    TSimKeyPlayback playback;
+    playback.Layout = 0x04090409;
+    PlaySimRec(ctrl, playback);
+    const std::vector<TInputEvent> chord = {
+        Key(vk::Control, 0x1D, sc), Key(vk::RShift, 0x36, sc), Key(vk::RShift, 0x36, sc | up),
+        Key('C', 46, 0), Key('C', 46, up), Key(vk::Control, 0x1D, sc | up)};
+    EXPECT_EQ(Sim.Injected(), chord);
+
+    // Cancelled while the key is held: the key still goes up, no further repetition.
+    Sim.ClearInjected();
+    TSimRec tab;
+    ParseSimKey(QStringLiteral("TAB -chars ab -count 3"), &tab);
+    int asked = 0;
+    playback.Canceled = [&asked] { return ++asked > 1; };
+    PlaySimRec(tab, playback);
+    const std::vector<TInputEvent> once = {Key(vk::Tab, 0x0F, sc), Key(vk::Tab, 0x0F, sc | up)};
+    EXPECT_EQ(Sim.Injected(), once);
+}
+
 TEST_F(CmdKeysPlay, KeysActOnTheTargetWindow)
 {
     Sim.SetClipboardText(QStringLiteral("pasted"));
