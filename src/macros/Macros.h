@@ -18,7 +18,10 @@
 //      answers false). 1163 means the user cancelled (the whole insertion stops).
 //      A routine never throws (the caller catches and logs anyway, as error 1164).
 //      Services (clock, random, waits, dialogs, the main window, nested expansion,
-//      budgets) come from ctx; see TMacroContext below.
+//      budgets) come from ctx; see TMacroContext below. A routine that repeats or
+//      grows text charges it first (ctx.ChargeRepetitions, ctx.ChargeOutput) and
+//      fails with MacroErrBudget when refused. Results are delivered as they stand;
+//      only macro text of the program's own goes back with ctx.SucceedMacro.
 //
 //   2. Registration, in the group's own source file:
 //          void RegisterTextMacroRoutines()

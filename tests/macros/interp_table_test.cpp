@@ -153,3 +153,45 @@ TEST(MacroRegistry, OnlyRowsWithRoutines)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MacroStateTest, ResetAndEnd)
+{
+    TMacroState& s = MacroState();
+    s.InputPrompts << QStringLiteral("p");
+    s.InputAnswers << QStringLiteral("a");
+    s.InheritAutotexts << QStringLiteral("sig");
+    s.InheritItems << nullptr;
+    s.CursorMarker = 7;
+    s.PasteCounter = 3;
+    s.TypedCharCount = 9;
+    s.TypingPending = 2;
+    s.ClipboardSaved = true;
+    int restored = 0;
+    bool forced = false;
+    SetMacroClipboardRestore([&](bool force) {
+        ++restored;
+        forced = force;
+    });
+    ResetMacroState(nullptr);
+    EXPECT_TRUE(s.InputPrompts.isEmpty() && s.InputAnswers.isEmpty() && s.InheritAutotexts.isEmpty() &&
+                s.InheritItems.isEmpty());
+    EXPECT_EQ(s.CursorMarker, -1); // no caret correction without a cursor command
+    EXPECT_EQ(s.PasteCounter, 0);
+    EXPECT_EQ(s.TypedCharCount, 0);
+    EXPECT_EQ(s.TypingPending, 2); // zeroed at the end, not at the start
+    s.ClipboardSaved = true;
+    s.InputPrompts << QStringLiteral("kept");
+    EndMacroExpansion();
+    EXPECT_EQ(s.TypingPending, 0);
+    EXPECT_EQ(restored, 1);
+    EXPECT_TRUE(forced);
+    EXPECT_EQ(s.InputPrompts.size(), 1); // the lists live until the next reset
+    EndMacroExpansion();
+    EXPECT_EQ(restored, 2);
+    EXPECT_FALSE(forced);
+    SetMacroClipboardRestore({});
+}
+
+} // namespace
