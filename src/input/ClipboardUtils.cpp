@@ -42,7 +42,7 @@ bool WaitForClipboard()
         if (clock.TickCount() - start >= ClipboardWaitMs)
             return false;
         clock.Sleep(1);
-        QCoreApplication::processEvents();
+        ProcessPendingMessages();
     }
     return true;
 }

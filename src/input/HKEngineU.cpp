@@ -1,6 +1,7 @@
 #include "input/HKEngineU.h"
 
 #include "input/KeyBd.h"
+#include "model/VekData.h"
 
 #include <algorithm>
 
@@ -65,6 +66,20 @@ void THKEngine::hke_UnregisterHotkeys(TCustomVekData* KeyData)
         curKeyBlockCount[w] -= int(removed);
         releaseIfUnused(TExShortcut(w));
     }
+}
+
+bool THKEngine::RegisterHotkey(TExShortcut Key, TVekData* Data)
+{
+    if (Key == 0 || !Data)
+        return false;
+    hke_RegisterHotkey(Key, Data);
+    return true;
+}
+
+void THKEngine::UnRegisterHotkey(TExShortcut Key, TVekData* Data)
+{
+    if (Data)
+        hke_UnregisterHotkey(Key, Data);
 }
 
 void THKEngine::FindActiveHotkeys(TExShortcut AKey, QList<TCustomVekData*>& AList) const

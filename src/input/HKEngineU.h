@@ -5,6 +5,7 @@
 // registered without data steer the cursor popup. One global instance; main thread.
 
 #include "input/ExShortcuts.h"
+#include "model/VekMainFile.h"
 
 #include <QList>
 #include <cstdint>
@@ -15,12 +16,12 @@ class TCustomVekData;
 
 enum THotkeyDataState { hdsAny, hdsSet, hdsNil };
 
-class THKEngine {
+class THKEngine : public TVekHotkeyRegistrar {
 public:
     static constexpr int WordCount = 65536;
 
     THKEngine();
-    ~THKEngine(); // disables first, so the hook is told
+    ~THKEngine() override; // disables first, so the hook is told
     THKEngine(const THKEngine&) = delete;
     THKEngine& operator=(const THKEngine&) = delete;
 
@@ -31,6 +32,10 @@ public:
     // Appends the non-nil data of the word, in registration order (when enabled).
     void FindActiveHotkeys(TExShortcut AKey, QList<TCustomVekData*>& AList) const;
     bool IsActiveHotkey(TExShortcut AKey, THotkeyDataState DataState = hdsAny) const;
+
+    // The main file registers the hotkeys of its items here.
+    bool RegisterHotkey(TExShortcut Key, TVekData* Data) override;
+    void UnRegisterHotkey(TExShortcut Key, TVekData* Data) override;
 
     bool Enabled() const { return fEnabled; }
     // On a change posts WM_BLOCK; when it became enabled, WM_BLOCKKEY (word, 1) for

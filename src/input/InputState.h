@@ -8,10 +8,15 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <deque>
+#include <unordered_set>
 
 class TCustomVekData;
+
+// Delay of the save after insertions that only advanced a variable.
+constexpr int VariableSaveDelayMs = 3000;
 
 struct TInputState {
     // ---- Hook ----------------------------------------------------------------------
@@ -64,8 +69,12 @@ struct TInputState {
     QList<TCustomVekData*> FoundItems;
 
     // ---- Phrase road ------------------------------------------------------------------
-    TCustomVekData* PhraseBeingInserted = nullptr;
-    bool ExecRunning = false; // a WM_EXECPHRASE is being handled
-    // WM_EXECPHRASE messages that arrived while one ran: (item, honour timing).
-    std::deque<std::pair<TCustomVekData*, bool>> PendingExec;
+    bool InsertRunning = false; // a phrase is being inserted
+    // Items posted with WM_EXECPHRASE and not handled yet (a deleted item is taken out,
+    // so that its message finds nothing).
+    std::unordered_multiset<TCustomVekData*> PostedExec;
+    // Items whose insertion waits for the running one.
+    std::deque<TCustomVekData*> PendingExec;
+    // Saves the phrase data once after a burst of insertions that only advanced variables.
+    QTimer* CommitTimer = nullptr;
 };

@@ -129,6 +129,21 @@ public:
     bool IsOwnWindowForeground() const;
     bool IsLoadingOrSaving() const;
 
+    // Autotext matching of Text (the buffer up to the caret); fills List and WaitingItem.
+    void FindAutotexts(QList<TCustomVekData*>& List, const QString& Text, TCustomVekData*& WaitingItem,
+                       bool RefineAllowed, const QString& WindowCaption, const QString& AppExe);
+    // Executes an item through WM_EXECPHRASE (HonourTiming: the item's timing applies).
+    void PostExecPhrase(TCustomVekData* Item, bool HonourTiming);
+    // Drops every reference the input side holds to an item that is being deleted.
+    void ForgetItem(TCustomVekData* Item);
+    // The phrase road: executes an item at once (a folder opens its popup).
+    void ExecPhraseInsert(TCustomVekData* Item, bool AtMouse);
+    // Inserts one phrase-like item by its class.
+    void InsertPhrase(TCustomVekData* Item, bool Upper, const QString& Leading, const QString& Trailing);
+    // Typed characters to erase before Item is inserted, and the texts typed around the
+    // abbreviation; -1 when the matched text is no longer where it was typed.
+    int GetBackspaceCount(TCustomVekData* Item, const QString& TypedText, QString& Leading, QString& Trailing);
+
     // Output routines (the macro interpreter's delivery routes; see input/PhraseOutput.h).
     bool PasteByClipboard(const QString& Text, std::uint8_t PasteFlag);
     bool PasteByClipboard(const TPasteData& Data);
@@ -179,4 +194,8 @@ private:
     // Autotext matching on the buffer text up to the caret and acting on what it
     // finds; answers whether anything was found.
     bool MatchAndAct(AutoWordRec* Rec, char16_t Ch, bool Extended);
+    void OnExecPhrase(TCustomVekData* Item, bool HonourTiming);
+    void OnHotkey(std::uint16_t Word);
+    void OnDelimiterHint(std::uint32_t ActionCount);
+    void CommitPhraseData(bool OnlyVariableChanged);
 };

@@ -60,8 +60,13 @@ void TvekMWnd4::InitInput()
             HKEngine().SetEnabled(true);
     });
     SetMessageHandler(WM_FOREGROUNDCHANGED, [this](TMessage& m) { OnForegroundChanged(HWND(m.WParam)); });
+    SetMessageHandler(WM_EXECPHRASE, [this](TMessage& m) {
+        OnExecPhrase(reinterpret_cast<TCustomVekData*>(m.LParam), m.WParam == 1);
+    });
+    SetMessageHandler(WM_HOTKEY, [this](TMessage& m) { OnHotkey(std::uint16_t(m.WParam)); });
+    SetMessageHandler(WM_DELIMITERHINT, [this](TMessage& m) { OnDelimiterHint(std::uint32_t(m.WParam)); });
 
-    SetTypingPumpCallback([] { QCoreApplication::processEvents(); });
+    SetTypingPumpCallback([] { ProcessPendingMessages(); });
     SetMacroWindowHooks([this] { BeginMacroDialog(); }, [this] { EndMacroDialog(); });
     Desktop().Windows().SetForegroundObserver(this);
 }
@@ -126,7 +131,7 @@ bool TvekMWnd4::WaitForKeyboardBlock(std::uint8_t State)
     IClock& clock = Desktop().Clock();
     const qint64 start = clock.TickCount();
     while (Input.KeyboardBlockAck != State && clock.TickCount() - start < kBlockAckWaitMs) {
-        QCoreApplication::processEvents();
+        ProcessPendingMessages();
         if (Input.KeyboardBlockAck == State)
             break;
         clock.Sleep(1);
@@ -392,6 +397,7 @@ bool TvekMWnd4::ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDo
         return true;
     if (Injected)
         return false;
+    CountUserAction();
     bool handled = false;
     if (Key == vk::Escape && !IsChar) {
         if (Input.fisPasting)
@@ -425,6 +431,7 @@ void TvekMWnd4::OnHookClick(std::uint16_t Button, unsigned MouseMsg)
     if (under != 0 && windows.WindowInfo(under, info) && info.OwnProcess)
         return;
     if (MouseMsg == WM_LBUTTONDOWN || MouseMsg == WM_RBUTTONDOWN || MouseMsg == WM_MBUTTONDOWN) {
+        CountUserAction();
         try {
             CloseCursorPopup();
         } catch (const std::exception& e) {

@@ -1,6 +1,25 @@
 // Autotext matching of the typed text and what the main window does with a match.
 
+#include "core/Logger.h"
+#include "input/AutotextMatch.h"
 #include "input/MainWnd.h"
+#include "model/VekData.h"
+#include "model/VekMainFile.h"
+
+#include <QCoreApplication>
+#include <exception>
+
+namespace {
+
+constexpr int kDelimiterHintWaitMs = 1000;
+
+QString ErrorText(const char* label, const std::exception& e, const char* code)
+{
+    return QString::fromLatin1(label) + QString::fromUtf8(e.what()) + QStringLiteral("\r\nErrorCode: #")
+        + QString::fromLatin1(code);
+}
+
+} // namespace
 
 void TvekMWnd4::ShowInputBalloon(int TextNo, int Kind, int Milliseconds)
 {
@@ -16,12 +35,87 @@ void TvekMWnd4::CloseCursorPopup()
     Input.PopupTyped = Input.PopupTypedExtra = Input.PopupAllowance = 0;
 }
 
+void TvekMWnd4::FindAutotexts(QList<TCustomVekData*>& List, const QString& Text, TCustomVekData*& WaitingItem,
+                              bool RefineAllowed, const QString& WindowCaption, const QString& AppExe)
+{
+    List.clear();
+    WaitingItem = nullptr;
+    if (!PhraseData)
+        return;
+    TAutotextMatchOptions options;
+    options.GlobalPrefix = Settings.glbAutotextPrefix;
+    options.MinRefineLength = Settings.MinRefineLength;
+    options.MinRefineDif = Settings.fMinRefineDif;
+    TAutotextMatch match;
+    ::FindAutotexts(*PhraseData, options, Text, RefineAllowed, WindowCaption, AppExe, match);
+    List = match.Items;
+    WaitingItem = match.WaitingItem;
+    if (match.IgnoredPhrase)
+        Input.IgnoredPhrase = match.IgnoredPhrase;
+}
+
 bool TvekMWnd4::MatchAndAct(AutoWordRec* Rec, char16_t Ch, bool Extended)
 {
-    Q_UNUSED(Rec);
-    if (PhraseData)
-        DoLog(QStringLiteral("Autotext matching is not available in this build"), 8);
-    // Nothing found: a swallowed Enter or Tab goes on to the target.
-    SendOnSwallowedKey(Ch, Extended);
-    return false;
+    const QString typed = Rec->TextToCaret();
+    QList<TCustomVekData*> found;
+    TCustomVekData* waiting = nullptr;
+    try {
+        FindAutotexts(found, typed, waiting, true, GetWindowCaption(Rec->MainWindow), Rec->AppExe);
+    } catch (const std::exception& e) {
+        DoLog(ErrorText("Exception while parsing autotext: ", e, "28.0"), lmExceptions);
+        found.clear();
+        waiting = nullptr;
+    }
+    try {
+        if (!found.isEmpty()) {
+            Input.FoundItems.clear();
+            DoLog(QStringLiteral("Found phrases"), lmPopups);
+            Input.PopupTyped = Input.PopupTypedExtra = Input.PopupAllowance = 0;
+            Input.LastMatchedText = typed;
+            Input.TrailingText.clear();
+            auto* first = dynamic_cast<TVekData*>(found.first());
+            auto* second = found.size() == 2 ? dynamic_cast<TVekData*>(found.at(1)) : nullptr;
+            const bool timingPair = second && first->IsPhraseLike() && second->IsPhraseLike() && first->TimingEnabled()
+                && second->TimingEnabled() && first->TimingType() != second->TimingType();
+            if (timingPair || (found.size() == 1 && first && first->AutoPaste() && !first->IsFolder())) {
+                // Executed: with two, the timing decides which one runs.
+                Input.lastPopup = 0;
+                Input.PopupKind = 0;
+                for (TCustomVekData* item : found)
+                    PostExecPhrase(item, true);
+            } else {
+                Input.FoundItems = found;
+                // The cursor popup comes with its own class; until then the typed
+                // ending character goes on to the target so that nothing is lost.
+                DoLog(QStringLiteral("Cursor popup not available: %1 matches not offered").arg(found.size()), lmPopups);
+                SendOnSwallowedKey(Ch, Extended);
+            }
+        } else {
+            if (waiting) {
+                DoLog(QStringLiteral("Processing phrase that needs a delimiter"));
+                Input.WaitingItem = waiting;
+                PostMessageTo(this, WM_DELIMITERHINT, Input.fUserActionsCount, 0);
+            }
+            SendOnSwallowedKey(Ch, Extended);
+        }
+    } catch (const std::exception& e) {
+        DoLog(ErrorText("Exception while analizing ExecList: ", e, "28.1"), lmExceptions);
+    }
+    return !found.isEmpty();
+}
+
+void TvekMWnd4::OnDelimiterHint(std::uint32_t ActionCount)
+{
+    IClock& clock = Desktop().Clock();
+    const qint64 start = clock.TickCount();
+    while (clock.TickCount() - start < kDelimiterHintWaitMs) {
+        if (Input.fUserActionsCount != ActionCount)
+            return;
+        ProcessPendingMessages();
+        clock.Sleep(10);
+    }
+    if (Input.fUserActionsCount != ActionCount || !Input.WaitingItem)
+        return;
+    // The balloon names the ending characters the item waits for.
+    ShowInputBalloon(2825, 15, 4000);
 }

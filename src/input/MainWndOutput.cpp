@@ -1,11 +1,38 @@
 // Output of an expanded phrase into the target window: clipboard paste and
 // key-by-key typing.
 
+#include "core/Logger.h"
+#include "input/ClipboardUtils.h"
+#include "input/KeyBd.h"
 #include "input/MainWnd.h"
+#include "macros/Macros.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// The macro language's escapes of braces, undone in text that is delivered.
+QString UndoMacroEscapes(QString text)
+{
+    text.replace(QStringLiteral("\\\\\\}"), QStringLiteral("}"));
+    text.replace(QStringLiteral("\\\\\\{#"), QStringLiteral("{#"));
+    return text;
+}
+
+// Characters written count for the caret correction after the paste.
+void CountWritten(int length, int markerLength)
+{
+    TMacroState& state = MacroState();
+    state.PasteCounter += length;
+    if (state.CursorMarker >= 0)
+        state.CursorMarker += markerLength;
+}
+
+} // namespace
 
 bool TvekMWnd4::PasteByClipboard(const QString& Text, std::uint8_t PasteFlag)
 {
-    Q_UNUSED(PasteFlag);
+    Q_UNUSED(PasteFlag); // carried by the interpreter for its nested insertions
     TPasteData data;
     data.Plain = Text;
     return PasteByClipboard(data);
@@ -13,16 +40,61 @@ bool TvekMWnd4::PasteByClipboard(const QString& Text, std::uint8_t PasteFlag)
 
 bool TvekMWnd4::PasteByClipboard(const TPasteData& Data)
 {
-    Q_UNUSED(Data);
-    DoLog(QStringLiteral("Clipboard paste is not available in this build\r\nErrorCode: #10"), 8);
-    return false;
+    DoLog(QStringLiteral("Pasting with Clipboard paste"), lmClipboard);
+    TMacroState& state = MacroState();
+    if (ClipboardSaveSwitch() && !state.ClipboardSaved) {
+        SaveClipboard(false);
+        state.ClipboardSaved = true;
+    }
+    if (Data.IsEmpty())
+        return true;
+    IClock& clock = Desktop().Clock();
+    const int delay = Data.Format != 0 ? Settings.RichClbDelay : Settings.ClbDelay;
+    clock.Sleep((delay + 100) / 10);
+    const QString plain = Data.Format == 0 ? UndoMacroEscapes(Data.Plain) : Data.Plain;
+    CountWritten(int(plain.size()), int(plain.size() - plain.count(QLatin1Char('\n'))));
+    const bool put = SetDataToClipboard(plain, Data.RTF.toUtf8(), Data.HTML.toUtf8(), Data.Picture);
+    clock.Sleep(delay);
+    if (!put) {
+        // Ctrl+V now would paste whatever the clipboard held before (perhaps a password).
+        DoLog(QStringLiteral("Clipboard paste skipped: the clipboard could not be set\r\nErrorCode: #34"),
+              lmExceptions);
+        return false;
+    }
+    SendScanKey(0, 29, true, InjectedInputMarker);
+    SendScanKey(0, 47, true, InjectedInputMarker);
+    SendScanKey(0, 29, false, InjectedInputMarker);
+    SendScanKey(0, 47, false, InjectedInputMarker);
+    if (!WaitForClipboard())
+        DoLog(QStringLiteral("CLIPBOARD WAIT TIMEOUT"), lmClipboard);
+    ProcessPendingMessages();
+    clock.Sleep(delay);
+    return true;
 }
 
 bool TvekMWnd4::PasteKeyByKey(const QString& Text, std::uint8_t PasteFlag, bool ExtraInfo)
 {
-    Q_UNUSED(Text);
-    Q_UNUSED(PasteFlag);
-    Q_UNUSED(ExtraInfo);
-    DoLog(QStringLiteral("Key-by-key output is not available in this build\r\nErrorCode: #10"), 8);
-    return false;
+    Q_UNUSED(PasteFlag); // carried by the interpreter for its nested insertions
+    if (Text.isEmpty())
+        return true;
+    DoLog(QStringLiteral("Pasting with Key By Key paste, mode %1").arg(Settings.KeyMode));
+    QString text = UndoMacroEscapes(Text);
+    text.remove(QLatin1Char('\n'));
+    const std::uint32_t marker = ExtraInfo ? InjectedInputMarker : 0;
+    switch (Settings.KeyMode) {
+    case KeyModeLayout:
+        TypeTextByKeys(text, GetWindowKeyboardLayout(GetWndBeforePopup()), Settings.KeyDelay, marker,
+                       Settings.doRndDelay);
+        break;
+    case KeyModePost:
+        Desktop().Clock().Sleep(20);
+        PostTextToWindow(text, GetFocusedControl(FindTargetWindow(0)), Settings.KeyDelay, Settings.doRndDelay);
+        break;
+    default:
+        TypeTextUnicodeDelayed(text, Settings.KeyDelay, Settings.doRndDelay, marker);
+        break;
+    }
+    MacroState().TypedCharCount += int(text.size());
+    CountWritten(int(text.size()), int(text.size()));
+    return !TypingAborted();
 }

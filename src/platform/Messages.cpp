@@ -22,3 +22,9 @@ LPARAM SendMessageTo(QObject* receiver, unsigned msg, WPARAM wParam, LPARAM lPar
     QCoreApplication::sendEvent(receiver, &ev);
     return ev.Message.Result;
 }
+
+void ProcessPendingMessages()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}

@@ -31,6 +31,10 @@ public:
 bool PostMessageTo(QObject* receiver, unsigned msg, WPARAM wParam = 0, LPARAM lParam = 0);
 // Delivers a message at once on the calling thread (like SendMessage) and answers its result.
 LPARAM SendMessageTo(QObject* receiver, unsigned msg, WPARAM wParam = 0, LPARAM lParam = 0);
+// Delivers every message posted so far and other pending events; also from inside a
+// message handler (a wait that keeps the program responsive), where the event loop
+// alone would hold posted messages back until the handler returns.
+void ProcessPendingMessages();
 
 // Desktop messages.
 constexpr unsigned WM_QUIT = 0x0012;

@@ -1,0 +1,422 @@
+// The phrase road: a chosen phrase is written into the target window. The timing rule
+// is applied, the target is brought back, the typed abbreviation is erased, the macro
+// interpreter expands the phrase and hands it to the output routines.
+
+#include "core/Logger.h"
+#include "input/ExShortcuts.h"
+#include "input/HKEngineU.h"
+#include "input/KeyBd.h"
+#include "input/MainWnd.h"
+#include "macros/Macros.h"
+#include "model/VekData.h"
+#include "model/VekMainFile.h"
+#include "model/VekPhrase.h"
+#include "platform/VirtualKeys.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <exception>
+
+namespace {
+
+QString Hex8(HWND wnd)
+{
+    return QStringLiteral("%1").arg(quint64(wnd), 8, 16, QLatin1Char('0')).toUpper();
+}
+
+QString ErrorText(const char* label, const std::exception& e, int code)
+{
+    return QString::fromLatin1(label) + QString::fromUtf8(e.what()) + QStringLiteral("\r\nErrorCode: #")
+        + QString::number(code);
+}
+
+const QString kNoChar(QChar(0));
+
+bool IsEnterOrTab(const QString& s)
+{
+    return s == QStringLiteral("\r") || s == QStringLiteral("\t");
+}
+
+// Sets a flag for the life of a scope.
+struct TFlagGuard {
+    bool& Flag;
+    explicit TFlagGuard(bool& f) : Flag(f) { Flag = true; }
+    ~TFlagGuard() { Flag = false; }
+};
+
+} // namespace
+
+// ---- WM_EXECPHRASE ------------------------------------------------------------------------
+
+void TvekMWnd4::PostExecPhrase(TCustomVekData* Item, bool HonourTiming)
+{
+    if (!Item)
+        return;
+    Input.PostedExec.insert(Item);
+    PostMessageTo(this, WM_EXECPHRASE, HonourTiming ? 1 : 0, LPARAM(Item));
+}
+
+namespace {
+
+bool TakeOne(std::unordered_multiset<TCustomVekData*>& set, TCustomVekData* item)
+{
+    auto it = set.find(item);
+    if (it == set.end())
+        return false;
+    set.erase(it);
+    return true;
+}
+
+} // namespace
+
+void TvekMWnd4::OnExecPhrase(TCustomVekData* Item, bool HonourTiming)
+{
+    DoLog(QStringLiteral("WM_EXECPHRASE"));
+    // Only items posted by PostExecPhrase and not deleted since.
+    if (!Item || !Input.PostedExec.contains(Item))
+        return;
+    auto* data = dynamic_cast<TVekData*>(Item);
+    if (HonourTiming && data && data->TimingEnabled()) {
+        const std::uint32_t actions = Input.fUserActionsCount;
+        const int interval = data->TimingInterval();
+        const TTimingType type = data->TimingType();
+        IClock& clock = Desktop().Clock();
+        const qint64 start = clock.TickCount();
+        while (Input.fUserActionsCount == actions && clock.TickCount() - start < interval) {
+            ProcessPendingMessages();
+            if (Input.fUserActionsCount != actions)
+                break;
+            clock.Sleep(10);
+        }
+        const bool acted = Input.fUserActionsCount != actions;
+        // Type 0 runs unless the user acts, type 1 only when the user acts.
+        const bool run = type == 0 ? !acted : acted;
+        if (!run) {
+            TakeOne(Input.PostedExec, Item);
+            DoLog(QStringLiteral("Timing: phrase not run"));
+            return;
+        }
+        // The item may have gone while the main window waited.
+        if (!Input.PostedExec.contains(Item))
+            return;
+    }
+    // An insertion never starts inside another one: it waits for it.
+    if (Input.InsertRunning) {
+        Input.PendingExec.push_back(Item);
+        return;
+    }
+    TakeOne(Input.PostedExec, Item);
+    ExecPhraseInsert(Item, false);
+    while (!Input.PendingExec.empty() && !Input.InsertRunning) {
+        TCustomVekData* next = Input.PendingExec.front();
+        Input.PendingExec.pop_front();
+        if (TakeOne(Input.PostedExec, next))
+            ExecPhraseInsert(next, false);
+    }
+}
+
+// ---- Executing an item ------------------------------------------------------------------------
+
+void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
+{
+    if (!Item)
+        return;
+    if (Item->IsFolder()) {
+        // A folder opens its popup at the caret (or the mouse); the popup comes with
+        // its own class.
+        Input.PopupKind = 2;
+        Input.PopupFolder = Item;
+        DoLog(QStringLiteral("Folder popup not available: \"%1\" not shown%2")
+                  .arg(Item->Description(), AtMouse ? QStringLiteral(" at the mouse") : QString()),
+              lmPopups);
+        Input.PopupKind = 0;
+        Input.PopupFolder = nullptr;
+        return;
+    }
+    if (!Item->IsPhraseLike())
+        return;
+    if (Input.InsertRunning) {
+        DoLog(QStringLiteral("ExecPhraseInsert: an insertion is running; ignored"));
+        return;
+    }
+    TFlagGuard running(Input.InsertRunning);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    DoLog(QStringLiteral("ExecPhraseInsert"));
+    DoLog(QStringLiteral("Checking phrases to paste"));
+    DoLog(QStringLiteral("Processing before paste: %1").arg(elapsed.elapsed()));
+    const bool anyModifiedBefore = PhraseData && (PhraseData->Modified() || PhraseData->AnyFileModified());
+
+    SetIsPasting(true);
+    WaitForKeyboardBlock(1);
+    try {
+        CloseCursorPopup();
+    } catch (const std::exception& e) {
+        DoLog(ErrorText("Error occured while pasting from popup: ", e, 44), lmExceptions);
+    }
+    const bool fromPopup = Input.lastPopup != 0 || Input.PopupKind != 0;
+    const HWND target = ActivateAndReleaseModifiers(GetWndBeforePopup(),
+                                                    fromPopup ? Settings.PopupPasteDelay : Settings.PasteDelay,
+                                                    true, Settings.ForceFocus, false);
+    DoLog(QStringLiteral("Pasting to window: ") + Hex8(target));
+    DoLog(QStringLiteral("Pasting. LastText = ") + Input.LastMatchedText);
+
+    QString leading, trailing;
+    bool insert = true;
+    try {
+        int count = 0;
+        AutoWordRec* rec = GetAutoWordRec();
+        if (!Input.LastMatchedText.isEmpty())
+            count = GetBackspaceCount(Item, GetAutoWordText(rec), leading, trailing);
+        auto* data = dynamic_cast<TVekData*>(Item);
+        DoLog(QStringLiteral("Autotext: %1, %2").arg(data ? data->LastExecAutotext() : QString()).arg(count));
+        if (count < 0) {
+            // The abbreviation is no longer where it was typed (a click, Esc, another
+            // window): nothing is erased and nothing is inserted.
+            DoLog(QStringLiteral("Matched text is no longer before the caret: nothing inserted"));
+            insert = false;
+        } else {
+            SendBackspaces(count);
+            if (BlockEnterActive() && IsEnterOrTab(trailing))
+                ++count;
+            if (rec) {
+                const int n = std::min(count, rec->Pos);
+                rec->Text.remove(rec->Pos - n, n);
+                rec->Pos -= n;
+            }
+        }
+        DoLog(QStringLiteral("ResetCursorPopupInfo"), lmPopups);
+        DoLog(QStringLiteral("Postfix before paste: %1").arg(trailing));
+        Input.LastMatchedText.clear();
+        Input.PopupFolder = nullptr;
+        Input.PopupKind = 0;
+        Input.FoundItems.clear();
+    } catch (const std::exception& e) {
+        DoLog(ErrorText("Error occured while preparing to paste: ", e, 9), lmExceptions);
+    }
+
+    if (insert) {
+        try {
+            DoLog(QStringLiteral("Preparing to paste: %1").arg(elapsed.elapsed()));
+            ResetMacroState(nullptr);
+            Input.fPasteCanceled = false;
+            MacroState().TypedCharCount = 0;
+            MacroExecItem = Item;
+            try {
+                InsertPhrase(Item, false, leading, trailing);
+            } catch (...) {
+                MacroExecItem = nullptr;
+                throw;
+            }
+            MacroExecItem = nullptr;
+            const int marker = MacroState().CursorMarker;
+            if (marker >= 0 && !Input.fPasteCanceled) {
+                QString ignored;
+                ParseMacros(0, QStringLiteral("{#LEFT -count %1}").arg(marker), 1, nullptr, QString(), false, 0,
+                            QString(), QString(), false, ignored);
+            }
+        } catch (const std::exception& e) {
+            DoLog(ErrorText("Error occured while pasting a phrase: ", e, 10), lmExceptions);
+        }
+        EndMacroExpansion();
+    }
+    try {
+        CommitPhraseData(!anyModifiedBefore && dynamic_cast<TVekVariable*>(Item));
+        DoLog(QStringLiteral("Paste finished in: %1").arg(elapsed.elapsed()));
+    } catch (const std::exception& e) {
+        DoLog(ErrorText("Error occured while pasting a phrase: ", e, 10), lmExceptions);
+    }
+    SetIsPasting(false);
+    Input.MacroDialogLevel = 0;
+}
+
+void TvekMWnd4::InsertPhrase(TCustomVekData* Item, bool Upper, const QString& Leading, const QString& Trailing)
+{
+    QString ignored;
+    if (auto* variable = dynamic_cast<TVekVariable*>(Item)) {
+        // The value as text; the variable then advances to its next value.
+        ParseMacros(0, variable->AsText(), 0, nullptr, QString(), Upper, 0, Trailing, Leading, false, ignored);
+        return;
+    }
+    auto* phrase = dynamic_cast<TVekPhrase*>(Item);
+    if (!phrase)
+        return;
+    const TPhraseViewMode mode = phrase->ViewMode();
+    if (!phrase->IsRichPhrase() && !phrase->Metafile()) {
+        ParseMacros(0, phrase->GetPlainText(true), 0, nullptr, QString(), Upper, 0, Trailing, Leading, false, ignored);
+        return;
+    }
+    // A formatted phrase goes whole through the clipboard, with the characters typed
+    // around its abbreviation typed before and after it.
+    TPasteData data;
+    data.Format = mode;
+    data.Plain = ExpandPlainTextMacros(phrase->GetPlainText(true));
+    data.RTF = ExpandRichTextMacros(phrase->RichTextField());
+    data.HTML = ExpandHTMLTextMacros(phrase->HTMLText().toUtf8());
+    if (phrase->Metafile())
+        phrase->GetGraphic(data.Picture);
+    if (!Leading.isEmpty())
+        TypeTextUnicode(Leading, InjectedInputMarker);
+    const bool pasted = PasteByClipboard(data);
+    if (pasted && !Trailing.isEmpty())
+        TypeTextUnicode(Trailing, InjectedInputMarker);
+}
+
+int TvekMWnd4::GetBackspaceCount(TCustomVekData* Item, const QString& TypedText, QString& Leading, QString& Trailing)
+{
+    Leading.clear();
+    Trailing.clear();
+    if (Input.LastMatchedText.isEmpty())
+        return 0;
+    // With an open popup the item stands for its listed ancestor or the popup folder.
+    if (Input.PopupKind == 1) {
+        TCustomVekData* d = Item;
+        while (d && !Input.FoundItems.contains(d))
+            d = d->ParentData();
+        if (!d)
+            return 0;
+        Item = d;
+    } else if (Input.PopupKind == 2 && Input.PopupFolder) {
+        Item = Input.PopupFolder;
+    }
+    auto* data = dynamic_cast<TVekData*>(Item);
+    if (!data)
+        return 0;
+    const bool blockEnter = BlockEnterActive();
+    const QString autotext = data->LastExecAutotext();
+    QString postfix = data->LastExecPostfix();
+    if (postfix == kNoChar)
+        postfix.clear();
+    Trailing = Input.PopupKind != 0 ? postfix : postfix + Input.TrailingText;
+    if (!data->ReplaceAutotext()) {
+        if (blockEnter && IsEnterOrTab(postfix))
+            Leading = postfix;
+        Trailing.clear();
+        return 0;
+    }
+    QString matched;
+    if (data->Refine()) {
+        const QString& last = Input.LastMatchedText;
+        for (int k = std::min(last.size(), autotext.size()); k >= std::max(1, Settings.MinRefineLength - 1); --k)
+            if (autotext.left(k).compare(last.right(k), Qt::CaseInsensitive) == 0) {
+                matched = autotext.left(k);
+                break;
+            }
+    } else {
+        // With the block-Enter switch a swallowed Enter or Tab is not in the target but
+        // stands in the buffer: it is counted here and taken off below.
+        matched = autotext + Trailing;
+    }
+    const qsizetype at = matched.isEmpty() ? -1 : TypedText.lastIndexOf(matched, -1, Qt::CaseInsensitive);
+    // What was typed is no longer before the caret: nothing may be erased.
+    if (at < 0 || (!data->Refine() && at + matched.size() != TypedText.size())) {
+        Trailing.clear();
+        return -1;
+    }
+    int count = int(TypedText.size() - at);
+    if (!Settings.glbAutotextPrefix.isEmpty())
+        ++count;
+    if (blockEnter && IsEnterOrTab(Trailing))
+        --count;
+    if (data->RemoveExecChar())
+        Trailing.clear();
+    return std::max(0, count);
+}
+
+// ---- Saving what an insertion changed ---------------------------------------------------------
+
+void TvekMWnd4::CommitPhraseData(bool OnlyVariableChanged)
+{
+    if (!PhraseData || !(PhraseData->Modified() || PhraseData->AnyFileModified()))
+        return;
+    if (OnlyVariableChanged) {
+        // A counter that advances with every insertion is saved once after a burst.
+        if (!Input.CommitTimer) {
+            Input.CommitTimer = new QTimer(this);
+            Input.CommitTimer->setSingleShot(true);
+            connect(Input.CommitTimer, &QTimer::timeout, this, [this] {
+                try {
+                    if (PhraseData && (PhraseData->Modified() || PhraseData->AnyFileModified()))
+                        PhraseData->AcceptChanges(false, true);
+                } catch (const std::exception& e) {
+                    DoLog(ErrorText("Error occured while saving a variable: ", e, 10), lmExceptions);
+                }
+            });
+        }
+        Input.CommitTimer->start(VariableSaveDelayMs);
+        return;
+    }
+    if (Input.CommitTimer)
+        Input.CommitTimer->stop();
+    PhraseData->AcceptChanges(false, true);
+}
+
+// ---- Hotkeys -------------------------------------------------------------------------------------
+
+void TvekMWnd4::OnHotkey(std::uint16_t Word)
+{
+    CountUserAction();
+    DoLog(QStringLiteral("Hotkey catched: ") + HotkeyToText(Word), lmKeys);
+    if (!PhraseData || Input.fisPasting)
+        return;
+    if (IsOwnWindowForeground()) {
+        DoLog(QStringLiteral("Hotkey for the manager window: not handled here"), lmKeys);
+        return;
+    }
+    if (Word == Settings.EnDisHotkey && Word != 0) {
+        Input.fIsDisabled = !Input.fIsDisabled;
+        HKEngine().SetEnabled(!Input.fIsDisabled);
+        DoLog(Input.fIsDisabled ? QStringLiteral("Expansion disabled") : QStringLiteral("Expansion enabled"));
+        return;
+    }
+    if (Word != 0
+        && (Word == Settings.NewPhraseHotkey || Word == Settings.LastPhraseHotkey || Word == Settings.TrayPopupHotkey)) {
+        DoLog(QStringLiteral("Program hotkey %1: its window is not available").arg(HotkeyToText(Word)), lmKeys);
+        return;
+    }
+    if (IsLoadingOrSaving() || Input.fIsDisabled || Input.ManagerVisible)
+        return;
+    QList<TCustomVekData*> items;
+    HKEngine().FindActiveHotkeys(Word, items);
+    if (items.isEmpty())
+        return;
+    CloseCursorPopup();
+    Input.TrailingText.clear();
+    Input.LastMatchedText.clear();
+    Input.PopupKind = 0;
+    Input.FoundItems.clear();
+    Input.PopupFolder = nullptr;
+    Input.HotkeyPopup = true;
+    const AutoWordRec* rec = GetAutoWordRec();
+    const QString appExe = rec ? rec->AppExe : QString();
+    const QString caption = GetWindowCaption(GetWndBeforePopup());
+    for (qsizetype i = items.size() - 1; i >= 0; --i) {
+        auto* data = dynamic_cast<TVekData*>(items.at(i));
+        if (data && !data->CanPasteToApp(appExe, caption))
+            items.removeAt(i);
+    }
+    if (items.size() == 1) {
+        ExecPhraseInsert(items.first(), vk::IsMouseButton(Word & 0xFF));
+    } else if (items.size() > 1) {
+        ProcessPendingMessages();
+        DoLog(QStringLiteral("Cursor popup not available: %1 phrases of hotkey %2 not offered")
+                  .arg(items.size())
+                  .arg(HotkeyToText(Word)),
+              lmPopups);
+    }
+}
+
+void TvekMWnd4::ForgetItem(TCustomVekData* Item)
+{
+    Input.PostedExec.erase(Item);
+    std::erase(Input.PendingExec, Item);
+    Input.FoundItems.removeAll(Item);
+    if (Input.IgnoredPhrase == Item)
+        Input.IgnoredPhrase = nullptr;
+    if (Input.WaitingItem == Item)
+        Input.WaitingItem = nullptr;
+    if (Input.PopupFolder == Item)
+        Input.PopupFolder = nullptr;
+    if (MacroExecItem == Item)
+        MacroExecItem = nullptr;
+}

@@ -1,0 +1,357 @@
+// The main road on the simulated desktop: the user types an abbreviation into an
+// editor and the editor then holds the phrase.
+
+#include "SimRoad.h"
+
+#include "input/ClipboardUtils.h"
+#include "platform/VirtualKeys.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int CountKeys(const std::vector<TInputEvent>& events, std::uint16_t key)
+{
+    int n = 0;
+    for (const TInputEvent& e : events)
+        if (e.Kind == TInputEvent::Key && e.Vk == key && !(e.Flags & kfKeyUp))
+            ++n;
+    return n;
+}
+
+struct TRoadCase {
+    const char* Name;
+    std::vector<TPhraseSpec> Phrases;
+    QString Typed;
+    QString Expected; // what the editor holds afterwards
+    int KeyMode = 0;
+};
+
+void PrintTo(const TRoadCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class MainRoad : public ::testing::TestWithParam<TRoadCase> {};
+
+TEST_P(MainRoad, TheEditorHoldsThePhrase)
+{
+    const TRoadCase& c = GetParam();
+    TSimRoad t;
+    for (const TPhraseSpec& p : c.Phrases)
+        t.Phrase(p);
+    t.Wnd->Settings.KeyMode = c.KeyMode;
+    t.Start();
+    const HWND w = t.Editor();
+    t.TypeSlowly(c.Typed);
+    EXPECT_EQ(t.Sim.WindowText(w), c.Expected);
+    EXPECT_FALSE(t.Wnd->Input.fisPasting);
+    EXPECT_FALSE(t.Sim.HoldingTyping());
+}
+
+TPhraseSpec P(const char* autotext, const char* text, int left = 2, int right = 2, bool caseSensitive = false)
+{
+    TPhraseSpec p;
+    p.Autotext = QString::fromUtf8(autotext);
+    p.Text = QString::fromUtf8(text);
+    p.Left = left;
+    p.Right = right;
+    p.CaseSensitive = caseSensitive;
+    return p;
+}
+
+const QString k32 = QString(32, 'q');
+const QString k33 = QString(33, 'q');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainRoad,
+    ::testing::Values(
+        TRoadCase{"ByClipboard", {P("btw", "by the way")}, "x btw ", "x by the way "},
+        TRoadCase{"ByKeys", {P("btw", "{#pasteoptions -method kbk}by the way")}, "x btw ", "x by the way "},
+        TRoadCase{"ByKeysNonAscii", {P("cg", "{#pasteoptions -method kbk}caf\xC3\xA9 \xE2\x98\x95 Gr\xC3\xBC\xC3\x9F" "e")},
+                  "cg.", "caf\xC3\xA9 \xE2\x98\x95 Gr\xC3\xBC\xC3\x9F" "e."},
+        TRoadCase{"ByKeysThroughTheLayout", {P("btw", "{#pasteoptions -method kbk}By the Way!")}, "btw ", "By the Way! ",
+                  1},
+        TRoadCase{"PostedToTheControl", {P("btw", "{#pasteoptions -method kbk}by the way")}, "btw ", "by the way ", 2},
+        TRoadCase{"FirstPassAnyNeighbours", {P("btw", "by the way", 1, 0)}, "xbtw", "xby the way"},
+        TRoadCase{"MidWordNotFound", {P("btw", "by the way")}, "xbtw ", "xbtw "},
+        TRoadCase{"Abbreviation32", {P(k32.toLatin1().constData(), "long")}, k32 + " ", "long "},
+        TRoadCase{"Abbreviation32Ending", {P(k32.toLatin1().constData(), "long", 1, 0)}, k32, "long"},
+        TRoadCase{"Abbreviation33NeverFound", {P(k33.toLatin1().constData(), "long")}, k33 + " ", k33 + " "},
+        TRoadCase{"Abbreviation33EndingNeverFound", {P(k33.toLatin1().constData(), "long", 1, 0)}, k33, k33},
+        TRoadCase{"CaseSensitiveNotFoundByOtherCase", {P("Btw", "by the way", 2, 2, true)}, "btw ", "btw "},
+        TRoadCase{"CaseSensitiveFound", {P("Btw", "By the way", 2, 2, true)}, "Btw ", "By the way "},
+        TRoadCase{"IndexIgnoresCase", {P("btw", "by the way")}, "BTW ", "by the way "},
+        TRoadCase{"LongPhraseByClipboard", {P("lp", std::string(1000, 'z').c_str())}, "lp ",
+                  QString(1000, 'z') + " "},
+        TRoadCase{"EmptyPhraseErasesOnly", {P("nil", "")}, "x nil ", "x "},
+        TRoadCase{"BackspaceCorrected", {P("btw", "by the way")}, "btx\bw ", "by the way "},
+        TRoadCase{"MacrosExpanded", {P("sig", "Best, {#uppercase anna}")}, "sig\n", "Best, ANNA\n"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Enter as the ending character with the block-Enter switch: the hook swallowed it,
+// so 3 Backspaces erase the abbreviation and 4 characters leave the buffer.
+TEST(MainRoadDetails, EnterEndsTheAbbreviation)
+{
+    for (bool swallows : {true, false}) {
+        TSimRoad t;
+        t.Sim.SetSwallowsEnter(swallows);
+        t.Phrase("btw", "by the way");
+        t.Start();
+        const HWND w = t.Editor();
+        t.TypeSlowly("x btw");
+        t.Sim.ClearInjected();
+        t.Type("\n");
+        EXPECT_EQ(t.Sim.WindowText(w), "x by the way\n") << swallows;
+        // Where the desktop cannot swallow Enter it reached the editor: 4 Backspaces.
+        EXPECT_EQ(CountKeys(t.Sim.Injected(), vk::Back), swallows ? 3 : 4);
+        EXPECT_EQ(t.BufferText(w), "x ");
+    }
+}
+
+TEST(MainRoadDetails, PrefixAndBothPasses)
+{
+    TSimRoad t;
+    t.Wnd->Settings.glbAutotextPrefix = "#";
+    t.Start();
+    TVekPhrase* p = t.Phrase(P("btw", "by the way", 1, 0));
+    const HWND w = t.Editor();
+    t.TypeSlowly("x#btw");
+    EXPECT_EQ(t.Sim.WindowText(w), "xby the way"); // the prefix goes with the abbreviation
+    EXPECT_EQ(p->LastExecPrefix(), "x");
+    t.Sim.SetWindowText(w, QString());
+    t.Press("Ctrl+Backspace");
+    t.TypeSlowly("btw");
+    EXPECT_EQ(t.Sim.WindowText(w), "btw");
+}
+
+TEST(MainRoadDetails, FoundInBothPassesIsListedOnceWithItsFirstMatch)
+{
+    TSimRoad t;
+    TVekPhrase* p = t.Phrase(P("btw", "x", 1, 1)); // anything before, something after
+    TPhraseSpec other = P("tw", "y", 1, 0);
+    TVekPhrase* q = t.Phrase(other);
+    QList<TCustomVekData*> list;
+    TCustomVekData* waiting = nullptr;
+    t.Wnd->FindAutotexts(list, "abtw!", waiting, true, QString(), QString());
+    EXPECT_EQ(list, QList<TCustomVekData*>{p});
+    EXPECT_EQ(p->LastExecPostfix(), "!");
+    t.Wnd->FindAutotexts(list, "abtw", waiting, true, QString(), QString());
+    EXPECT_EQ(list, QList<TCustomVekData*>{q});
+    EXPECT_EQ(q->LastExecPrefix(), "b");
+    EXPECT_EQ(q->LastExecPostfix(), QString(QChar(0)));
+}
+
+TEST(MainRoadDetails, ADeclinedApplicationGetsNothing)
+{
+    TSimRoad t;
+    TVekPhrase* p = t.Phrase("btw", "by the way");
+    p->SetAppsEnabled(true);
+    p->SetDeclinedApps("mail");
+    t.Start();
+    const HWND mail = t.Editor("Inbox", "mail");
+    t.TypeSlowly("btw ");
+    EXPECT_EQ(t.Sim.WindowText(mail), "btw ");
+    EXPECT_EQ(t.Wnd->Input.IgnoredPhrase, p);
+    const HWND notes = t.Editor("Notes", "editor");
+    t.TypeSlowly("btw ");
+    EXPECT_EQ(t.Sim.WindowText(notes), "by the way ");
+}
+
+TEST(MainRoadDetails, APhraseHotkeyInsertsItsPhrase)
+{
+    TSimRoad t;
+    TVekPhrase* p = t.Phrase("", "Kind regards");
+    p->SetHotkey(0x0C50); // Ctrl+Alt+P
+    t.Start();
+    EXPECT_TRUE(t.Sim.IsWordBlocked(0x0C50));
+    const HWND w = t.Editor();
+    t.TypeSlowly("Hi. ");
+    t.Press("Ctrl+Alt+P");
+    EXPECT_EQ(t.Sim.WindowText(w), "Hi. Kind regards");
+    EXPECT_TRUE(t.Logged("Hotkey catched: Ctrl-Alt-P"));
+    // Declined in this application: nothing.
+    p->SetAppsEnabled(true);
+    p->SetDeclinedApps("editor");
+    t.Press("Ctrl+Alt+P");
+    EXPECT_EQ(t.Sim.WindowText(w), "Hi. Kind regards");
+    // While the manager window is shown: nothing either.
+    p->SetAppsEnabled(false);
+    t.Wnd->Input.ManagerVisible = true;
+    t.Press("Ctrl+Alt+P");
+    EXPECT_EQ(t.Sim.WindowText(w), "Hi. Kind regards");
+}
+
+TEST(MainRoadDetails, APasteTargetThatNeverFetchesTimesOut)
+{
+    TSimRoad t;
+    t.Phrase("btw", "by the way");
+    t.Start();
+    TSimWindowSpec deaf;
+    deaf.Title = "Deaf";
+    const HWND w = t.Sim.CreateWindow(deaf);
+    t.Sim.Window(w)->Spec.FetchesClipboard = false;
+    t.Pump();
+    const qint64 t0 = t.Sim.Now();
+    t.TypeSlowly("btw ");
+    EXPECT_TRUE(t.Logged("CLIPBOARD WAIT TIMEOUT"));
+    EXPECT_GE(t.Sim.Now() - t0, ClipboardWaitMs);
+    EXPECT_EQ(t.Sim.WindowText(w), ""); // erased, and the paste went nowhere
+    EXPECT_FALSE(t.Wnd->Input.fisPasting);
+}
+
+// The clipboard cannot be set: no Ctrl+V, so the user's old clipboard is not pasted.
+TEST(MainRoadDetails, NoCtrlVWhenTheClipboardCannotBeSet)
+{
+    TSimRoad t;
+    t.Phrase("btw", "by the way");
+    t.Start();
+    const HWND w = t.Editor();
+    t.Sim.SetClipboardText("my password");
+    t.Sim.SetClipboardRefuses(true);
+    t.TypeSlowly("btw ");
+    EXPECT_EQ(t.Sim.WindowText(w), "");
+    EXPECT_EQ(CountKeys(t.Sim.Injected(), 'V'), 0);
+}
+
+// ---- Timing ---------------------------------------------------------------------------------
+
+TVekPhrase* Timed(TSimRoad& t, const char* autotext, const char* text, int type)
+{
+    TVekPhrase* p = t.Phrase(autotext, text);
+    p->SetTimingEnabled(true);
+    p->SetTimingType(type);
+    return p;
+}
+
+TEST(Timing, Type0RunsAfterTheDelayWithoutInput)
+{
+    TSimRoad t;
+    SharedDataModelSettings().GlobalTimingInterval = 2000;
+    Timed(t, "btw", "by the way", 0);
+    t.Start();
+    const HWND w = t.Editor();
+    const qint64 t0 = t.Sim.Now();
+    t.TypeSlowly("btw ");
+    EXPECT_EQ(t.Sim.WindowText(w), "by the way ");
+    EXPECT_GE(t.Sim.Now() - t0, 2000);
+}
+
+TEST(Timing, Type0NeverRunsAfterATypedKey)
+{
+    TSimRoad t;
+    SharedDataModelSettings().GlobalTimingInterval = 2000;
+    Timed(t, "btw", "by the way", 0);
+    t.Start();
+    const HWND w = t.Editor();
+    t.TypeSlowly("btw");
+    t.Sim.After(500, [&] { t.Sim.Type("x"); });
+    t.TypeSlowly(" ");
+    t.Pump();
+    EXPECT_EQ(t.Sim.WindowText(w), "btw x");
+}
+
+TEST(Timing, Type1RunsOnlyWhenTheUserActs)
+{
+    TSimRoad t;
+    SharedDataModelSettings().GlobalTimingInterval = 2000;
+    Timed(t, "btw", "by the way", 1);
+    t.Start();
+    const HWND w = t.Editor();
+    t.TypeSlowly("btw ");
+    EXPECT_EQ(t.Sim.WindowText(w), "btw ");
+    t.TypeSlowly("btw");
+    t.Sim.After(500, [&] { t.Sim.Type("x"); });
+    t.TypeSlowly(" ");
+    t.Pump();
+    // The character that counted as the user's action is typed again after the phrase.
+    EXPECT_EQ(t.Sim.WindowText(w), "btw by the way x");
+}
+
+// Two matches with timing on and different types: exactly one runs.
+TEST(Timing, APairRunsExactlyOne)
+{
+    for (bool act : {false, true}) {
+        TSimRoad t;
+        SharedDataModelSettings().GlobalTimingInterval = 1000;
+        Timed(t, "btw", "by the way", 0);
+        Timed(t, "btw", "BY THE WAY", 1);
+        t.Start();
+        const HWND w = t.Editor();
+        t.TypeSlowly("btw");
+        if (act)
+            t.Sim.After(300, [&] { t.Sim.Type("!"); });
+        t.TypeSlowly(" ");
+        t.Pump();
+        EXPECT_EQ(t.Sim.WindowText(w), act ? "BY THE WAY !" : "by the way ") << act;
+    }
+}
+
+// A click during the wait empties the buffer: a phrase that runs because the user
+// acted must not erase anything in the window clicked into.
+TEST(Timing, TheMatchedTextIsGoneAfterAClickOrAWindowChange)
+{
+    TSimRoad t;
+    SharedDataModelSettings().GlobalTimingInterval = 2000;
+    Timed(t, "btw", "by the way", 1);
+    t.Start();
+    TSimWindowSpec a;
+    a.Title = "A";
+    a.Geometry = QRect(0, 0, 100, 100);
+    const HWND wa = t.Sim.CreateWindow(a);
+    TSimWindowSpec b;
+    b.Title = "B";
+    b.Program = "mail";
+    b.Geometry = QRect(200, 0, 100, 100);
+    b.Activate = false;
+    const HWND wb = t.Sim.CreateWindow(b);
+    t.Sim.SetWindowText(wb, "hello");
+    t.Pump();
+    t.TypeSlowly("btw");
+    t.Sim.After(300, [&] { t.Sim.Click(QPoint(250, 50)); });
+    t.TypeSlowly(" ");
+    t.Pump();
+    EXPECT_EQ(t.Sim.WindowText(wa), "btw ");
+    EXPECT_EQ(t.Sim.WindowText(wb), "hello");
+    EXPECT_TRUE(t.Logged("Matched text is no longer before the caret: nothing inserted"));
+    // The window closed during the wait: nothing anywhere.
+    t.Sim.Activate(wa);
+    t.Pump();
+    t.TypeSlowly("btw");
+    t.Sim.After(300, [&] {
+        t.Sim.CloseWindow(wa);
+        t.Sim.Type("z");
+    });
+    t.TypeSlowly(" ");
+    t.Pump();
+    EXPECT_EQ(t.Sim.WindowText(wb), "helloz");
+}
+
+// A second WM_EXECPHRASE that arrives while one runs waits until it has finished.
+TEST(Timing, NestedExecutionsWaitTheirTurn)
+{
+    TSimRoad t;
+    TVekPhrase* p = t.Phrase("", "one");
+    TVekPhrase* q = t.Phrase("", "two");
+    t.Start();
+    const HWND w = t.Editor();
+    bool posted = false;
+    t.Wnd->LogTap = [&](const QString& s, int) {
+        t.Log << s;
+        if (s == "Pasting with Clipboard paste" && !posted) {
+            posted = true;
+            t.Wnd->PostExecPhrase(q, false);
+            QCoreApplication::processEvents();
+        }
+    };
+    t.Wnd->PostExecPhrase(p, false);
+    t.Pump();
+    EXPECT_EQ(t.Sim.WindowText(w), "onetwo");
+    // A deleted item's message finds nothing.
+    t.Wnd->PostExecPhrase(p, false);
+    t.Wnd->ForgetItem(p);
+    t.Pump();
+    EXPECT_EQ(t.Sim.WindowText(w), "onetwo");
+}
+
+} // namespace
