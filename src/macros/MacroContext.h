@@ -72,6 +72,11 @@ struct TMacroHost {
     std::function<int(TFormModel& form)> ShowForm;
     // Caret rectangle of the foreground window in screen coordinates (may be empty).
     std::function<QRect()> CaretRect;
+    // Asked before each command runs (keyword in lower case, or the key name of a
+    // key command, and its kind); a command it refuses does not run and the whole
+    // insertion stops. Empty: every command runs. The main window sets it while it
+    // expands text that came from outside, such as a link.
+    std::function<bool(const QString& keyword, TVekMacroType kind)> CommandAllowed;
 };
 
 // One call of the interpreter (one text being expanded).

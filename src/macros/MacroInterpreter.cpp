@@ -575,6 +575,13 @@ void TMacroInterpreter::runStep(TMacroContext& ctx, TVekMacroType kind, const QS
                                 const QString& arguments)
 {
     const QString k = keyword.toLower();
+    if (fHost.CommandAllowed && !fHost.CommandAllowed(k, kind)) {
+        MacroState().MacroResult.clear();
+        MacroState().MacroError = MacroErrCancelled;
+        log(0, QStringLiteral("Macro command refused: %1\r\nErrorCode: #%2").arg(k).arg(MacroErrCancelled));
+        cancel();
+        return;
+    }
     auto it = steps().constFind({kind, k});
     if (it == steps().constEnd())
         it = steps().constFind({kind, QString()});

@@ -378,6 +378,13 @@ bool ExecMacroCommand(TMacroContext& ctx, const QString& text)
 
     const int index = GetMacroIndex(keyword);
     const TMacroCommandRec* row = MacroCommandRow(index);
+    const auto& allowed = ctx.Host().CommandAllowed;
+    if (row && allowed && !allowed(keyword, row->Kind)) {
+        ctx.Log(0, QStringLiteral("Macro command refused: %1\r\nErrorCode: #%2").arg(keyword).arg(MacroErrCancelled));
+        s.MacroResult.clear();
+        s.MacroError = MacroErrCancelled;
+        return false;
+    }
     if (row && row->HasRoutine) {
         const auto it = routines().constFind(row->Keyword);
         if (it != routines().constEnd()) {
