@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 #include <zip.h>
@@ -158,6 +160,11 @@ bool TPhraseArchive::AddEntry(const QString& name, const QByteArray& data)
     zip_source_t* src = zip_source_buffer(fZip, kept.constData(), zip_uint64_t(kept.size()), 0);
     if (!src)
         return Fail(TArchiveError::Io, QString::fromUtf8(zip_strerror(fZip)));
+    return PlaceEntry(name, src);
+}
+
+bool TPhraseArchive::PlaceEntry(const QString& name, zip_source* src)
+{
     const QByteArray utf8Name = name.toUtf8();
     const zip_int64_t existing = zip_name_locate(fZip, utf8Name.constData(), 0);
     if (existing >= 0) {
@@ -180,6 +187,136 @@ bool TPhraseArchive::AddEntry(const QString& name, const QByteArray& data)
         zip_file_set_external_attributes(fZip, i, 0, ZIP_OPSYS_DOS, EntryAttribute) != 0)
         return Fail(TArchiveError::Io, QString::fromUtf8(zip_strerror(fZip)));
     return true;
+}
+
+namespace {
+
+// Deflates (raw, level 1) what is written into it, keeping the CRC-32 and the size
+// of the data as written.
+class TDeflatingDevice final : public QIODevice {
+public:
+    TDeflatingDevice()
+    {
+        fOk = deflateInit2(&fZs, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        open(QIODevice::WriteOnly);
+    }
+    ~TDeflatingDevice() override { deflateEnd(&fZs); }
+    bool Finish() { return Pump(nullptr, 0, Z_FINISH); }
+    bool Ok() const { return fOk; }
+    QByteArray Deflated;
+    quint32 Crc = 0;
+    qint64 Size = 0;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        Crc = quint32(crc32_z(Crc, reinterpret_cast<const Bytef*>(data), size_t(len)));
+        Size += len;
+        return Pump(data, len, Z_NO_FLUSH) ? len : -1;
+    }
+
+private:
+    bool Pump(const char* data, qint64 len, int flush)
+    {
+        if (!fOk)
+            return false;
+        fZs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        fZs.avail_in = uInt(len);
+        char chunk[65536];
+        for (;;) {
+            fZs.next_out = reinterpret_cast<Bytef*>(chunk);
+            fZs.avail_out = sizeof chunk;
+            const int rc = deflate(&fZs, flush);
+            if (rc == Z_STREAM_ERROR)
+                return fOk = false;
+            Deflated.append(chunk, qsizetype(sizeof chunk - fZs.avail_out));
+            if (flush == Z_FINISH ? rc == Z_STREAM_END : (fZs.avail_in == 0 && fZs.avail_out != 0))
+                return true;
+        }
+    }
+
+    z_stream fZs{};
+    bool fOk = false;
+};
+
+// Already deflated data as a libzip source: libzip copies it as it is (only
+// encrypting it), since its stat names the compression the entry asks for.
+struct TDeflatedSource {
+    QByteArray Data;
+    zip_uint64_t Size = 0;
+    zip_uint32_t Crc = 0;
+    qsizetype Pos = 0;
+    zip_error_t Error;
+};
+
+zip_int64_t DeflatedSourceCallback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    auto* s = static_cast<TDeflatedSource*>(userdata);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+        s->Pos = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const zip_uint64_t left = zip_uint64_t(s->Data.size() - s->Pos);
+        const zip_uint64_t n = len < left ? len : left;
+        memcpy(data, s->Data.constData() + s->Pos, size_t(n));
+        s->Pos += qsizetype(n);
+        return zip_int64_t(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = s->Size;
+        st->comp_size = zip_uint64_t(s->Data.size());
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->crc = s->Crc;
+        st->encryption_method = ZIP_EM_NONE;
+        st->mtime = time(nullptr);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                    ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&s->Error, data, len);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&s->Error);
+        delete s;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_READABLE;
+    default:
+        zip_error_set(&s->Error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+}  // namespace
+
+bool TPhraseArchive::AddStreamedEntry(const QString& name, const std::function<void(QIODevice*)>& Produce)
+{
+    if (!fWriting || !fZip)
+        return Fail(TArchiveError::Closed, ErrorText(TArchiveError::Closed));
+    if (!IsSafeEntryName(name))
+        return Fail(TArchiveError::BadName, ErrorText(TArchiveError::BadName) + ": " + name);
+    TDeflatingDevice device;
+    Produce(&device);
+    if (!device.Ok() || !device.Finish())
+        return Fail(TArchiveError::Io, QStringLiteral("Deflating the entry failed: ") + name);
+    auto* state = new TDeflatedSource;
+    zip_error_init(&state->Error);
+    state->Data = std::move(device.Deflated);
+    state->Size = zip_uint64_t(device.Size);
+    state->Crc = device.Crc;
+    zip_source_t* src = zip_source_function(fZip, DeflatedSourceCallback, state);
+    if (!src) {
+        zip_error_fini(&state->Error);
+        delete state;
+        return Fail(TArchiveError::Io, QString::fromUtf8(zip_strerror(fZip)));
+    }
+    return PlaceEntry(name, src);
 }
 
 bool TPhraseArchive::SetComment(const QString& comment)

@@ -8,9 +8,11 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QIODevice;
 struct zip;
 struct zip_source;
 
@@ -52,6 +54,10 @@ public:
     // --- writing ---
     // Adds (or replaces) an entry: deflate level 1, AES-128, attribute 0x20.
     bool AddEntry(const QString& name, const QByteArray& data);
+    // Adds (or replaces) an entry whose data Produce writes into the device it is
+    // given: the data is deflated as it is written, so the whole text is never held
+    // in memory. Produce may raise; the entry is then not added.
+    bool AddStreamedEntry(const QString& name, const std::function<void(QIODevice*)>& Produce);
     // The archive comment; CR LF separated lines, stored as UTF-8.
     bool SetComment(const QString& comment);
     // Closes the archive and returns its bytes; empty on failure (see LastError).
@@ -96,6 +102,9 @@ public:
 private:
     TPhraseArchive() = default;
     bool Fail(TArchiveError err, const QString& message) const;
+    // Puts src under name: a new entry with this archive's settings, or new data for
+    // an existing entry in its place. Frees src on failure.
+    bool PlaceEntry(const QString& name, zip_source* src);
     qint64 Locate(const QString& name) const;
 
     zip* fZip = nullptr;

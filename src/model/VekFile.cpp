@@ -19,7 +19,6 @@
 #include "model/VekSQLStore.h"
 #include "platform/Messages.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -822,7 +821,6 @@ void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
     const QStringList comment = Zip.CommentLines();
     if (!comment.isEmpty() && ParseVersionNumber(comment.first().trimmed(), 3) > SupportedFormatVersion())
         SetBlockWrite(1);
-    fLastDocumentSize = document.size();
     TArchiveScope scope(this, Zip);
     ReadDocument(document);
 }
@@ -975,23 +973,19 @@ QByteArray TCustomVekFile::BuildArchive(bool WithChildren, bool* Ok)
         // The document takes its place second; its content follows the items' entries.
         if (!zip->AddEntry(kDocumentEntry, QByteArray()))
             throw EVekFileError(zip->LastMessage());
-        QByteArray document;
-        document.reserve(fLastDocumentSize + fLastDocumentSize / 8 + 65536);
-        {
-            QBuffer buffer(&document);
-            buffer.open(QIODevice::WriteOnly);
-            buffer.write("\xFF\xFE", 2);
-            WriteUtf16(&buffer, GenHeaderXML() + GenFileNode());
+        // The document is deflated while it is written: the library's text is never
+        // held in memory whole.
+        const bool written = zip->AddStreamedEntry(kDocumentEntry, [&](QIODevice* device) {
+            device->write("\xFF\xFE", 2);
+            WriteUtf16(device, GenHeaderXML() + GenFileNode());
             if (WithChildren) {
                 TArchiveScope scope(this, *zip);
-                ChildrenToStream(&buffer, false);
+                ChildrenToStream(device, false);
             }
-            WriteUtf16(&buffer, GenFooterXML());
-        }
-        if (!zip->AddEntry(kDocumentEntry, document))
+            WriteUtf16(device, GenFooterXML());
+        });
+        if (!written)
             throw EVekFileError(zip->LastMessage());
-        fLastDocumentSize = document.size();
-        document.clear();
         bytes = zip->Finish();
         if (bytes.isEmpty())
             throw EVekFileError(zip->LastMessage());

@@ -286,9 +286,6 @@ protected:
     bool fSavedBeforeDestroy = false;
     // The document being read closed its "phrases" element.
     bool fDocumentRootSeen = false;
-    // Size of the last document read or written: the next one is built in a block of
-    // about that size instead of growing by copies.
-    qsizetype fLastDocumentSize = 0;
     // The "cacheloaded" element of a file reference was True.
     bool fReferenceCacheLoaded = false;
     TStatusThread* statThread = nullptr;

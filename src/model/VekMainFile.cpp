@@ -346,11 +346,6 @@ void TVekMainFile::OnTag(TXMLTag* Tag)
     Tag->DataEvent = [list](const QString& Name, const QString& Text) { list->OnDataTag(Name, Text); };
 }
 
-void TVekMainFile::OnDataTag(const QString& TagName, const QString& TagText)
-{
-    TCustomVekFile::OnDataTag(TagName, TagText);
-}
-
 // ------------------------------------------------------------------ counts and loading
 
 void TVekMainFile::CountChanged()

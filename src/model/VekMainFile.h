@@ -92,7 +92,6 @@ public:
     void Clear() override;
     void DeleteChild(TCustomVekData* Data) override;
     void OnTag(TXMLTag* Tag) override;
-    void OnDataTag(const QString& TagName, const QString& TagText) override;
 
     // --- counts and end of loading ------------------------------------------------
     void IncTotalCount(int N) override;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <csignal>
+#include <stdexcept>
 #include <zip.h>
 
 using namespace phrfile_test;
@@ -73,6 +74,42 @@ TEST(PhraseArchive, RoundTripKeepsEntriesOrderAndCommentInMemory)
     EXPECT_EQ(a->CommentLines(), kCommentLines);
     a->ReadEntry("nothere.png", &err);
     EXPECT_EQ(err, TArchiveError::MissingEntry);
+}
+
+TEST(PhraseArchive, StreamedEntriesAreDeflatedWhileWritten)
+{
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("<phrase>%1 \u00e9\u2603</phrase>\r\n").arg(i);
+    const QByteArray expected = Utf16Document(text);
+    auto a = TPhraseArchive::Create(kKey);
+    ASSERT_TRUE(a->AddEntry("pwd.xml", "p"));
+    ASSERT_TRUE(a->AddEntry("phrases.phr", QByteArray()));
+    ASSERT_TRUE(a->AddEntry("1_2.png", "png"));
+    ASSERT_TRUE(a->AddStreamedEntry("phrases.phr", [&](QIODevice* d) {
+        for (qsizetype at = 0; at < expected.size(); at += 4099)  // uneven pieces
+            d->write(expected.mid(at, 4099));
+    }));
+    // A producer that fails leaves the archive as it was.
+    EXPECT_THROW(a->AddStreamedEntry("broken.txt", [](QIODevice*) { throw std::runtime_error("no"); }),
+                 std::runtime_error);
+    const QByteArray bytes = a->Finish();
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_LT(bytes.size(), expected.size() / 4);
+    for (const RawEntry& e : ReadCentralDirectory(bytes)) {
+        EXPECT_EQ(e.method, 99);
+        EXPECT_EQ(qFromLittleEndian<quint16>(AesExtraField(e.extra).constData() + 5), 8);
+    }
+    auto r = TPhraseArchive::OpenBytes(bytes, kKey);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->EntryNames(), QStringList({"pwd.xml", "phrases.phr", "1_2.png"}));
+    EXPECT_EQ(r->ReadEntry("phrases.phr"), expected);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("streamed.phr");
+    ASSERT_TRUE(WriteAll(path, bytes));
+    ProcessResult t = Run7z({"t", "-p" + kKey, path});
+    EXPECT_EQ(t.exitCode, 0) << t.output.toStdString();
 }
 
 TEST(PhraseArchive, ReplacingAnEntryKeepsItsPlace)
