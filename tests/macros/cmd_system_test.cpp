@@ -25,7 +25,7 @@ TEST_F(CmdSystem, SleepWaitsWithinItsLimits)
 {
     struct Case {
         const char* macro;
-        QList<int> waits;
+        std::vector<int> waits;
     } cases[] = {
         {"{#sleep 500}", {500}},
         {"{#sleep 20000}", {10000}},
@@ -37,7 +37,7 @@ TEST_F(CmdSystem, SleepWaitsWithinItsLimits)
     for (const Case& c : cases) {
         H.Waited.clear();
         H.Expand(QString::fromUtf8(c.macro));
-        EXPECT_EQ(H.Waited, c.waits) << c.macro;
+        EXPECT_EQ(std::vector<int>(H.Waited.begin(), H.Waited.end()), c.waits) << c.macro;
     }
     ResetMacroState(nullptr);
     EXPECT_FALSE(ExecMacroCommand(QStringLiteral("sleep x")));
