@@ -1,6 +1,7 @@
 // Autotext matching of the typed text and what the main window does with a match.
 
 #include "core/Logger.h"
+#include "core/VekDialogs.h"
 #include "input/AutotextMatch.h"
 #include "input/MainWnd.h"
 #include "model/VekData.h"
@@ -114,7 +115,7 @@ void TvekMWnd4::OnDelimiterHint(std::uint32_t ActionCount)
         ProcessPendingMessages();
         clock.Sleep(10);
     }
-    if (Input.fUserActionsCount != ActionCount || !Input.WaitingItem)
+    if (Input.fUserActionsCount != ActionCount || !Input.WaitingItem || !IsNoticeEnabled(nsDelimBalloon))
         return;
     // The balloon names the ending characters the item waits for.
     ShowInputBalloon(2825, 15, 4000);

@@ -145,7 +145,9 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
     DoLog(QStringLiteral("ExecPhraseInsert"));
     DoLog(QStringLiteral("Checking phrases to paste"));
     DoLog(QStringLiteral("Processing before paste: %1").arg(elapsed.elapsed()));
-    const bool anyModifiedBefore = PhraseData && (PhraseData->Modified() || PhraseData->AnyFileModified());
+    // Changes waiting for the deferred save are those of variables alone.
+    const bool otherChangesBefore = PhraseData && (PhraseData->Modified() || PhraseData->AnyFileModified())
+        && !(Input.CommitTimer && Input.CommitTimer->isActive());
 
     SetIsPasting(true);
     WaitForKeyboardBlock(1);
@@ -221,7 +223,7 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
         EndMacroExpansion();
     }
     try {
-        CommitPhraseData(!anyModifiedBefore && dynamic_cast<TVekVariable*>(Item));
+        CommitPhraseData(!otherChangesBefore && dynamic_cast<TVekVariable*>(Item));
         DoLog(QStringLiteral("Paste finished in: %1").arg(elapsed.elapsed()));
     } catch (const std::exception& e) {
         DoLog(ErrorText("Error occured while pasting a phrase: ", e, 10), lmExceptions);
@@ -349,6 +351,14 @@ void TvekMWnd4::CommitPhraseData(bool OnlyVariableChanged)
     if (Input.CommitTimer)
         Input.CommitTimer->stop();
     PhraseData->AcceptChanges(false, true);
+}
+
+void TvekMWnd4::FlushPhraseDataCommit()
+{
+    if (!Input.CommitTimer || !Input.CommitTimer->isActive())
+        return;
+    Input.CommitTimer->stop();
+    CommitPhraseData(false);
 }
 
 // ---- Hotkeys -------------------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 
 #include "SimRoad.h"
 
+#include "core/VekDialogs.h"
 #include "input/ClipboardUtils.h"
+#include "macros/MacroSystem.h"
 #include "platform/VirtualKeys.h"
 
 #include <gtest/gtest.h>
@@ -352,6 +354,93 @@ TEST(Timing, NestedExecutionsWaitTheirTurn)
     t.Wnd->ForgetItem(p);
     t.Pump();
     EXPECT_EQ(t.Sim.WindowText(w), "onetwo");
+}
+
+} // namespace
+
+namespace {
+
+// ---- What the road does with what matching found ------------------------------------------
+
+TEST(MatchOutcome, AnItemWaitingForItsEndingCharacterGetsAHint)
+{
+    struct TCase {
+        const char* Name;
+        bool SecondWaiting; // another item waits too: no hint
+        bool UserActs;      // the user types on within the second
+        bool SwitchOn;      // the delimiter balloon is switched on
+        bool Hint;
+    };
+    const TCase cases[] = {
+        {"Alone", false, false, true, true},
+        {"UserActs", false, true, true, false},
+        {"SwitchedOff", false, false, false, false},
+        {"TwoWaiting", true, false, true, false},
+    };
+    for (const TCase& c : cases) {
+        TSimRoad t;
+        SetNoticeEnabled(nsDelimBalloon, c.SwitchOn);
+        t.Phrase("btw", "by the way");
+        if (c.SecondWaiting)
+            t.Phrase("btw", "between");
+        t.Start();
+        t.Editor();
+        if (c.UserActs)
+            t.Sim.After(300, [&] { t.Sim.Type("x"); });
+        t.TypeSlowly("btw");
+        t.Pump();
+        EXPECT_EQ(t.Log.filter("Balloon 2825").size(), c.Hint ? 1 : 0) << c.Name;
+        EXPECT_EQ(t.Wnd->Input.WaitingItem != nullptr, !c.SecondWaiting) << c.Name;
+        ResetNoticeSwitches();
+    }
+}
+
+// Several matches are for the cursor popup; until it exists, nothing is inserted and
+// the swallowed ending character still reaches the editor.
+TEST(MatchOutcome, SeveralMatchesInsertNothingAndLoseNothing)
+{
+    TSimRoad t;
+    t.Phrase("btw", "by the way");
+    t.Phrase("btw", "between");
+    TPhraseSpec manual = P("bw", "bandwidth");
+    manual.AutoPaste = false;
+    t.Phrase(manual);
+    t.Start();
+    const HWND w = t.Editor();
+    t.TypeSlowly("btw\n");
+    EXPECT_EQ(t.Sim.WindowText(w), "btw\n");
+    EXPECT_TRUE(t.Logged("Cursor popup not available: 2 matches not offered"));
+    t.TypeSlowly("bw ");
+    EXPECT_EQ(t.Sim.WindowText(w), "btw\nbw ");
+    EXPECT_TRUE(t.Logged("Cursor popup not available: 1 matches not offered"));
+}
+
+TEST(MatchOutcome, TheCursorMarkerMovesTheCaretBack)
+{
+    TSimRoad t;
+    RegisterSystemMacroRoutines();
+    t.Phrase("hw", "Hello {#cursor}world");
+    t.Start();
+    const HWND w = t.Editor();
+    t.TypeSlowly("hw ");
+    EXPECT_EQ(t.Sim.WindowText(w), "Hello world ");
+    EXPECT_EQ(t.Sim.Caret(w), 6);
+}
+
+TEST(MatchOutcome, HotkeysOfFoldersAndOfSeveralPhrases)
+{
+    TSimRoad t;
+    auto* folder = static_cast<TCustomVekFolder*>(t.File->Add(VekDataTypes::Folder, "Greetings", QString(), true));
+    folder->SetHotkey(0x0C47); // Ctrl+Alt+G
+    t.Phrase("", "one")->SetHotkey(0x0C4F); // Ctrl+Alt+O
+    t.Phrase("", "two")->SetHotkey(0x0C4F);
+    t.Start();
+    const HWND w = t.Editor();
+    t.Press("Ctrl+Alt+G");
+    t.Press("Ctrl+Alt+O");
+    EXPECT_EQ(t.Sim.WindowText(w), "");
+    EXPECT_TRUE(t.Logged("Folder popup not available: \"Greetings\" not shown"));
+    EXPECT_TRUE(t.Logged("Cursor popup not available: 2 phrases of hotkey Ctrl-Alt-O not offered"));
 }
 
 } // namespace
