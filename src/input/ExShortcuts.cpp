@@ -1,5 +1,6 @@
 #include "input/ExShortcuts.h"
 
+#include "core/FTLanguage.h"
 #include "platform/Desktop.h"
 #include "platform/VirtualKeys.h"
 
@@ -51,6 +52,14 @@ void ResetHotkeyKeyNames()
 {
     for (int i = 0; i < HotkeyNameCount; ++i)
         Names()[i] = QString::fromLatin1(kEnglishNames[i]);
+}
+
+void TranslateHotkeyKeyNames()
+{
+    for (int i = 0; i < HotkeyNameMouse; ++i)
+        SetHotkeyKeyName(i, FTLanguage().TranslateStr(1550 + i));
+    for (int i = 0; i < 3; ++i)
+        SetHotkeyKeyName(HotkeyNameMouse + i, FTLanguage().TranslateStr(2620 + i));
 }
 
 QString KeyCodeName(std::uint8_t key)

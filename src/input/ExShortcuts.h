@@ -41,6 +41,9 @@ QString HotkeyKeyName(int index);
 void SetHotkeyKeyName(int index, const QString& name);
 // Back to the English names.
 void ResetHotkeyKeyNames();
+// The interface language's names: texts 1550 to 1569 for entries 0 to 19, 2620 to 2622
+// for the mouse buttons; a text the language lacks keeps its name.
+void TranslateHotkeyKeyNames();
 
 // The name of one key code: the table, digits and letters, "Num0".."Num9",
 // "F1".."F24", the desktop's name for other keys (the mouse-button names when it has

@@ -9,6 +9,9 @@
 
 #include "core/Logger.h"
 #include "core/VekDialogs.h"
+#include "input/ClipboardUtils.h"
+#include "macros/Macros.h"
+#include "model/VekTypes.h"
 
 #include <QCoreApplication>
 #include <exception>
@@ -68,6 +71,8 @@ void TvekMWnd4::InitInput()
 
     SetTypingPumpCallback([] { ProcessPendingMessages(); });
     SetMacroWindowHooks([this] { BeginMacroDialog(); }, [this] { EndMacroDialog(); });
+    SetMacroClipboardRestore([](bool Force) { RestoreClipboard(Force); });
+    SharedDataModelSettings().HotkeyText = [](TExShortcut Word) { return HotkeyToText(Word); };
     Desktop().Windows().SetForegroundObserver(this);
 }
 
@@ -75,6 +80,7 @@ void TvekMWnd4::DoneInput()
 {
     Desktop().Windows().SetForegroundObserver(nullptr);
     SetMacroWindowHooks({}, {});
+    SetMacroClipboardRestore({});
     SetTypingPumpCallback({});
 }
 
