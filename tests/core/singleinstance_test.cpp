@@ -10,6 +10,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
@@ -276,7 +277,8 @@ TEST_F(SingleInstanceTest, AnotherUserCannotReachTheInstance)
             std::memcpy(addr.sun_path, path.constData(), size_t(path.size()) + 1);
             if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
                 ::_exit(2);
-            if (::write(fd, frame.constData(), size_t(frame.size())) != frame.size())
+            // The listener may close first: a refused peer must not die of SIGPIPE.
+            if (::send(fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL) != frame.size())
                 ::_exit(1);
             unsigned char answer[4] = {1, 1, 1, 1};
             const ssize_t n = ::read(fd, answer, 4);
@@ -380,6 +382,9 @@ protected:
                               "HTTP_PROXY", "HTTPS_PROXY", "U3_DEVICE_SERIAL"})
             env.remove(QString::fromLatin1(v));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The program runs on the simulated desktop here: there is no X display.
+        env.insert(QStringLiteral("QUILLET_DESKTOP"), QStringLiteral("simulated"));
+        env.remove(QStringLiteral("DISPLAY"));
         return env;
     }
 
@@ -391,20 +396,18 @@ protected:
         return p;
     }
 
-    // Starts a first instance and waits until it says it runs.
+    // Starts a first instance (in debug mode, so that it logs what arrives) and waits
+    // until it listens.
     std::unique_ptr<QProcess> StartFirst(const QString& runtime, const QStringList& args = {})
     {
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(Env(runtime));
-        p->start(kProgram, args);
+        p->start(kProgram, QStringList{QStringLiteral("-debug")} + args);
         EXPECT_TRUE(p->waitForStarted());
-        // The notice comes on the error channel once the instance listens.
-        p->setReadChannel(QProcess::StandardError);
-        QByteArray err;
-        while (!err.contains("is running") && p->waitForReadyRead(20000))
-            err += p->readAllStandardError();
-        p->setReadChannel(QProcess::StandardOutput);
-        EXPECT_TRUE(err.contains("is running")) << err.constData();
+        const QString socket = runtime + QStringLiteral("/quillet/quillet.sock");
+        for (int i = 0; i < 400 && !QFile::exists(socket) && p->state() == QProcess::Running; ++i)
+            QThread::msleep(50);
+        EXPECT_TRUE(QFile::exists(socket)) << p->readAllStandardError().constData();
         return p;
     }
 
@@ -425,15 +428,24 @@ protected:
         return r;
     }
 
-    // Reads the first instance's output until Line appeared.
-    static bool WaitForLine(QProcess& p, QByteArray& seen, const QByteArray& line)
+    // The debug logs of the instances, read again until Text stands in them Count times.
+    QByteArray WaitForLog(const QByteArray& text, int count = 1) const
     {
-        while (!seen.contains(line)) {
-            if (!p.waitForReadyRead(20000))
-                return false;
-            seen += p.readAllStandardOutput();
+        QByteArray logs;
+        for (int i = 0; i < 400; ++i) {
+            logs.clear();
+            QDirIterator it(home.path(), {QStringLiteral("Debug_Quillet_*.txt")}, QDir::Files | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile f(it.next());
+                if (f.open(QIODevice::ReadOnly))
+                    logs += f.readAll();
+            }
+            if (logs.count(text) >= count)
+                break;
+            QThread::msleep(50);
         }
-        return true;
+        return logs;
     }
 
     static void Stop(QProcess& p)
@@ -453,38 +465,33 @@ protected:
 TEST_F(ProgramInstances, SecondStartHandsItsCommandToTheFirst)
 {
     const QString rt = Runtime(QStringLiteral("rt"));
-    auto first = StartFirst(rt, {QStringLiteral("-debug")});
-    QByteArray seen;
+    auto first = StartFirst(rt);
 
     Run r = RunSecond(rt, {QStringLiteral("-IMPORT=/data/a.phr")});
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-    EXPECT_TRUE(WaitForLine(*first, seen, "second instance: command 1: /data/a.phr\n")) << seen.constData();
+    QByteArray logs = WaitForLog("Second instance: command 1: /data/a.phr");
+    EXPECT_TRUE(logs.contains("Second instance: command 1: /data/a.phr")) << logs.constData();
 
     r = RunSecond(rt, {});
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-    EXPECT_TRUE(WaitForLine(*first, seen, "second instance: show instance\n")) << seen.constData();
+    logs = WaitForLog("Second instance: show instance");
+    EXPECT_EQ(logs.count("Second instance: show instance"), 1) << logs.constData();
 
+    // An empty value hands over nothing: the first only comes to the front.
     r = RunSecond(rt, {QStringLiteral("-import=")});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(seen.count("show instance"), 1);
-    EXPECT_TRUE(WaitForLine(*first, seen, "show instance\nQuillet: second instance: show instance\n"))
-        << seen.constData();
-    EXPECT_FALSE(seen.contains("command 1: \n"));
+    logs = WaitForLog("Second instance: show instance", 2);
+    EXPECT_EQ(logs.count("Second instance: show instance"), 2) << logs.constData();
+    EXPECT_FALSE(logs.contains("command 1: \r\n"));
+    EXPECT_FALSE(logs.contains("command 1 without data"));
 
     r = RunSecond(rt, {QStringLiteral("-SHUTDOWN")});
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     ASSERT_TRUE(first->waitForFinished(20000));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
-    seen += first->readAllStandardOutput();
-    EXPECT_TRUE(seen.contains("second instance: close\n")) << seen.constData();
-
-    // Debug mode logged what arrived.
-    QDirIterator logs(home.path(), {QStringLiteral("Debug_Quillet_*.txt")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    ASSERT_TRUE(logs.hasNext());
-    QFile log(logs.next());
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains("Second instance: command 1: /data/a.phr"));
+    logs = WaitForLog("Second instance: close");
+    EXPECT_TRUE(logs.contains("Second instance: close")) << logs.constData();
 
     // With nobody listening any more, the next start is a first instance again.
     auto again = StartFirst(rt);
@@ -514,9 +521,8 @@ TEST_F(ProgramInstances, ACrashedInstanceDoesNotBlockTheNextStart)
     ASSERT_TRUE(QFile::exists(rt + QStringLiteral("/quillet/quillet.sock")));
 
     auto next = StartFirst(rt);
-    QByteArray seen;
     EXPECT_EQ(RunSecond(rt, {QStringLiteral("-open=x")}).exitCode, 0);
-    EXPECT_TRUE(WaitForLine(*next, seen, "second instance: command 2: x\n"));
+    EXPECT_TRUE(WaitForLog("Second instance: command 2: x").contains("Second instance: command 2: x"));
     RunSecond(rt, {QStringLiteral("-shutdown")});
     EXPECT_TRUE(next->waitForFinished(20000));
     Stop(*next);
