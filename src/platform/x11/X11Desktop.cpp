@@ -1,0 +1,779 @@
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include "platform/KeyTables.h"
+#include "platform/VirtualKeys.h"
+#include "platform/x11/X11Services.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/record.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace {
+
+// How long the key codes borrowed for characters that the layout lacks stay bound
+// after their last use: programs read a key's symbol when they handle its event,
+// which may be a while after it was sent.
+constexpr int kBorrowedKeysRestoreMs = 3000;
+
+// Language numbers of the layouts the program can name.
+struct TLayoutId {
+    std::uint16_t Lang;
+    const char* Name;
+};
+constexpr TLayoutId kLayoutIds[] = {
+    {0x0409, "us"}, {0x0809, "gb"}, {0x0407, "de"}, {0x0807, "ch"}, {0x0C07, "at"}, {0x040C, "fr"},
+    {0x080C, "be"}, {0x0C0C, "ca"}, {0x0410, "it"}, {0x0C0A, "es"}, {0x040A, "es"}, {0x0816, "pt"},
+    {0x0416, "br"}, {0x0413, "nl"}, {0x041D, "se"}, {0x0414, "no"}, {0x0406, "dk"}, {0x040B, "fi"},
+    {0x0415, "pl"}, {0x0405, "cz"}, {0x041B, "sk"}, {0x040E, "hu"}, {0x041F, "tr"}, {0x0408, "gr"},
+    {0x0419, "ru"}, {0x0422, "ua"}, {0x0411, "jp"}, {0x0412, "kr"}, {0x040D, "il"}, {0x0401, "ara"},
+};
+
+} // namespace
+
+std::uint32_t LayoutIdOfName(const QString& layout, int group)
+{
+    for (const TLayoutId& l : kLayoutIds)
+        if (layout == QLatin1String(l.Name))
+            return (std::uint32_t(l.Lang) << 16) | l.Lang;
+    // A layout without a language number still gets a number of its own.
+    const std::uint32_t own = 0xF000u + std::uint32_t(group & 3);
+    return (own << 16) | own;
+}
+
+QString LayoutNameOfId(std::uint32_t id)
+{
+    const std::uint16_t lang = std::uint16_t(id & 0xFFFF);
+    for (const TLayoutId& l : kLayoutIds)
+        if (l.Lang == lang)
+            return QString::fromLatin1(l.Name);
+    return {};
+}
+
+// ---- The desktop --------------------------------------------------------------------------------
+
+class TX11DesktopImpl::TNoClipboard : public IClipboardService {
+public:
+    bool SetMimeData(QMimeData* data) override
+    {
+        delete data;
+        return false;
+    }
+    std::unique_ptr<QMimeData> MimeData() const override { return std::make_unique<QMimeData>(); }
+    int FetchCount() const override { return -1; }
+    void SetChangedHandler(std::function<void()>) override {}
+};
+
+TX11DesktopImpl::TX11DesktopImpl(Display* dpy, std::unique_ptr<IClipboardService> clipboard)
+    : fDpy(dpy), fRoot(DefaultRootWindow(dpy)), fAtoms(std::make_unique<TX11Atoms>(dpy)), fKeymap(dpy),
+      fClipboard(std::move(clipboard))
+{
+    if (!fClipboard)
+        fClipboard = std::make_unique<TNoClipboard>();
+    int event = 0, error = 0, major = 0, minor = 0, opcode = 0;
+    fHasXTest = XTestQueryExtension(dpy, &event, &error, &major, &minor);
+    fHasRecord = XRecordQueryVersion(dpy, &major, &minor);
+    major = XkbMajorVersion;
+    minor = XkbMinorVersion;
+    if (XkbQueryExtension(dpy, &opcode, &fXkbEventBase, &error, &major, &minor))
+        XkbSelectEvents(dpy, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
+                        XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
+    else
+        fXkbEventBase = -1;
+    fKeymap.Load();
+    fClientBase = xcb_get_setup(XGetXCBConnection(dpy))->resource_id_base;
+    // The foreground follows _NET_ACTIVE_WINDOW under a window manager, and the
+    // focus events of the top-level windows where none runs.
+    XSelectInput(dpy, fRoot, PropertyChangeMask | SubstructureNotifyMask);
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(dpy, fRoot, &root, &parent, &children, &count) && children) {
+            for (unsigned i = 0; i < count; ++i)
+                XSelectInput(dpy, children[i], FocusChangeMask);
+            XFree(children);
+        }
+    }
+    fFreeKeycodes = fKeymap.FreeKeycodes();
+
+    fHook = std::make_unique<THook>(*this);
+    fInjector = std::make_unique<TInjector>(*this);
+    fKeyboardService = std::make_unique<TKeyboard>(*this);
+    fHotkeys = std::make_unique<THotkeys>(*this);
+    fWindows = std::make_unique<TWindows>(*this);
+
+    fRestoreTimer.setSingleShot(true);
+    fRestoreTimer.setInterval(kBorrowedKeysRestoreMs);
+    QObject::connect(&fRestoreTimer, &QTimer::timeout, [this] { RestoreBorrowedKeys(); });
+
+    fNotifier = new QSocketNotifier(ConnectionNumber(dpy), QSocketNotifier::Read);
+    QObject::connect(fNotifier, &QSocketNotifier::activated, [this] { processEvents(); });
+    // Replies read while waiting for an answer leave events in Xlib's queue that the
+    // socket no longer announces: they are handled before the event loop sleeps.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        fAboutToBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
+            if (XEventsQueued(fDpy.get(), QueuedAlready) > 0)
+                processEvents();
+        });
+    XFlush(dpy);
+}
+
+TX11DesktopImpl::~TX11DesktopImpl()
+{
+    fHook->Stop();
+    QObject::disconnect(fAboutToBlock);
+    delete fNotifier;
+    fRestoreTimer.stop();
+    RestoreBorrowedKeys();
+    for (const auto& [key, refs] : fGrabRefs)
+        xGrabVariants(key.first, key.second, false);
+    fGrabRefs.clear();
+    XSync(fDpy.get(), False);
+}
+
+QString TX11DesktopImpl::SelfCheck() const
+{
+    QStringList missing;
+    if (!fHasRecord)
+        missing << QStringLiteral("RECORD (to follow typed text)");
+    if (!fHasXTest)
+        missing << QStringLiteral("XTEST (to send keys)");
+    if (!fKeymap.IsLoaded())
+        missing << QStringLiteral("XKEYBOARD (to read the keyboard layout)");
+    if (missing.isEmpty())
+        return {};
+    return QStringLiteral("The X server lacks the extensions %1.").arg(missing.join(QStringLiteral(", ")));
+}
+
+IKeyboardHook& TX11DesktopImpl::Hook() { return *fHook; }
+IInputInjector& TX11DesktopImpl::Input() { return *fInjector; }
+IKeyboard& TX11DesktopImpl::Keyboard() { return *fKeyboardService; }
+ISystemHotkeys& TX11DesktopImpl::Hotkeys() { return *fHotkeys; }
+IWindowSystem& TX11DesktopImpl::Windows() { return *fWindows; }
+IClipboardService& TX11DesktopImpl::Clipboard() { return *fClipboard; }
+IClock& TX11DesktopImpl::Clock() { return fClock; }
+
+// ---- Events ---------------------------------------------------------------------------------------
+
+void TX11DesktopImpl::processEvents()
+{
+    Display* dpy = fDpy.get();
+    while (XPending(dpy) > 0) {
+        XEvent ev;
+        XNextEvent(dpy, &ev);
+        handleEvent(ev);
+    }
+}
+
+void TX11DesktopImpl::handleEvent(XEvent& ev)
+{
+    Display* dpy = fDpy.get();
+    if (fXkbEventBase >= 0 && ev.type == fXkbEventBase) {
+        const XkbEvent& xe = reinterpret_cast<const XkbEvent&>(ev);
+        if (xe.any.xkb_type == XkbNewKeyboardNotify) {
+            // A new layout may have replaced the borrowed bindings too (the notice
+            // also comes when a client reads the layout by name).
+            fKeymap.Invalidate(true);
+            recheckBorrowed();
+            regrabAll();
+        } else if (xe.any.xkb_type == XkbMapNotify) {
+            fKeymap.Invalidate(false);
+            // Rebinding free key codes (the program's or another's) moves no hotkey.
+            const int first = xe.map.first_key_sym, last = first + int(xe.map.num_key_syms) - 1;
+            bool freeOnly = xe.map.num_key_syms > 0;
+            for (int kc = first; kc <= last && freeOnly; ++kc)
+                freeOnly = std::find(fFreeKeycodes.begin(), fFreeKeycodes.end(), kc) != fFreeKeycodes.end();
+            if (!freeOnly)
+                regrabAll();
+        }
+        return;
+    }
+    switch (ev.type) {
+    case MappingNotify:
+        XRefreshKeyboardMapping(&ev.xmapping);
+        fKeymap.Invalidate(false);
+        break;
+    case PropertyNotify:
+        if (ev.xproperty.window == fRoot) {
+            if (ev.xproperty.atom == fAtoms->NetSupportingWmCheck)
+                fWmChecked = false;
+            if (ev.xproperty.atom == fAtoms->NetActiveWindow || ev.xproperty.atom == fAtoms->NetSupportingWmCheck)
+                checkForeground();
+        }
+        break;
+    case CreateNotify:
+        if (ev.xcreatewindow.parent == fRoot && !ev.xcreatewindow.override_redirect)
+            XSelectInput(dpy, ev.xcreatewindow.window, FocusChangeMask);
+        break;
+    case FocusIn:
+        checkForeground();
+        break;
+    case DestroyNotify:
+        if (fWmCheck != 0 && ev.xdestroywindow.window == fWmCheck) {
+            fWmChecked = false;
+            fWmCheck = 0;
+        }
+        break;
+    case KeyPress: {
+        // A grab of the program went off. Give the keyboard back at once, so that
+        // what the program types next reaches the target and not this connection.
+        XUngrabKeyboard(dpy, CurrentTime);
+        XFlush(dpy);
+        const unsigned mods = ev.xkey.state & 0xFF & ~(unsigned(LockMask) | fKeymap.NumLockMask());
+        for (const auto& [id, h] : fSystemHotkeys)
+            if (h.Held && h.Keycode == int(ev.xkey.keycode) && h.Mods == mods && h.Receiver)
+                PostMessageTo(h.Receiver, WM_HOTKEY, WPARAM(id), 0);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---- Key grabs ------------------------------------------------------------------------------------
+
+int TX11DesktopImpl::currentGroup()
+{
+    XkbStateRec st{};
+    if (XkbGetState(fDpy.get(), XkbUseCoreKbd, &st) != Success)
+        return 0;
+    return st.group;
+}
+
+unsigned TX11DesktopImpl::xModsOfHotkey(std::uint32_t modifiers)
+{
+    unsigned m = 0;
+    if (modifiers & hmShift)
+        m |= ShiftMask;
+    if (modifiers & hmControl)
+        m |= ControlMask;
+    if (modifiers & hmAlt)
+        m |= fKeymap.AltMask();
+    if (modifiers & hmWin)
+        m |= fKeymap.SuperMask();
+    return m;
+}
+
+unsigned TX11DesktopImpl::xModsOfWord(std::uint16_t word)
+{
+    std::uint32_t m = 0;
+    if (word & 0x200)
+        m |= hmShift;
+    if (word & 0x400)
+        m |= hmControl;
+    if (word & 0x800)
+        m |= hmAlt;
+    if (word & 0x1000)
+        m |= hmWin;
+    return xModsOfHotkey(m);
+}
+
+void TX11DesktopImpl::xGrabVariants(int keycode, unsigned mods, bool grab)
+{
+    Display* dpy = fDpy.get();
+    const unsigned numLock = fKeymap.NumLockMask();
+    // The grab must not depend on Caps Lock and Num Lock being on or off.
+    std::set<unsigned> variants = {mods, mods | LockMask};
+    if (numLock != 0) {
+        variants.insert(mods | numLock);
+        variants.insert(mods | numLock | LockMask);
+    }
+    for (unsigned m : variants) {
+        if (grab)
+            XGrabKey(dpy, keycode, m, fRoot, False, GrabModeAsync, GrabModeAsync);
+        else
+            XUngrabKey(dpy, keycode, m, fRoot);
+    }
+}
+
+bool TX11DesktopImpl::grabKey(int keycode, unsigned mods)
+{
+    const auto key = std::make_pair(keycode, mods);
+    if (auto it = fGrabRefs.find(key); it != fGrabRefs.end()) {
+        ++it->second;
+        return true;
+    }
+    TX11ErrorTrap trap(fDpy.get());
+    xGrabVariants(keycode, mods, true);
+    if (trap.Error() != 0) {
+        // Another program holds the combination (in one of its variants).
+        xGrabVariants(keycode, mods, false);
+        XFlush(fDpy.get());
+        return false;
+    }
+    fGrabRefs.emplace(key, 1);
+    return true;
+}
+
+void TX11DesktopImpl::ungrabKey(int keycode, unsigned mods)
+{
+    auto it = fGrabRefs.find(std::make_pair(keycode, mods));
+    if (it == fGrabRefs.end())
+        return;
+    if (--it->second > 0)
+        return;
+    fGrabRefs.erase(it);
+    xGrabVariants(keycode, mods, false);
+    XFlush(fDpy.get());
+}
+
+bool TX11DesktopImpl::grabWord(std::uint16_t word, TWordGrab& g)
+{
+    releaseWord(g);
+    const std::uint16_t key = word & 0xFF;
+    // Mouse buttons are not taken from the desktop: the click goes on and is reported.
+    if (vk::IsMouseButton(key))
+        return false;
+    g.Keycode = fKeymap.VkToKey(key, false, currentGroup());
+    g.Mods = xModsOfWord(word);
+    if (g.Keycode == 0 || ((word & 0x800) && fKeymap.AltMask() == 0) || ((word & 0x1000) && fKeymap.SuperMask() == 0))
+        return false;
+    g.Held = grabKey(g.Keycode, g.Mods);
+    return g.Held;
+}
+
+void TX11DesktopImpl::releaseWord(TWordGrab& g)
+{
+    if (g.Held)
+        ungrabKey(g.Keycode, g.Mods);
+    g.Held = false;
+}
+
+void TX11DesktopImpl::setWordsEnabled(bool enabled)
+{
+    if (enabled == fWordsEnabled)
+        return;
+    fWordsEnabled = enabled;
+    for (auto& [word, g] : fWords) {
+        if (enabled)
+            grabWord(word, g);
+        else
+            releaseWord(g);
+    }
+}
+
+void TX11DesktopImpl::blockWord(std::uint16_t word, bool block)
+{
+    if (block) {
+        auto [it, added] = fWords.emplace(word, TWordGrab{});
+        if (added && fWordsEnabled)
+            grabWord(word, it->second);
+        return;
+    }
+    auto it = fWords.find(word);
+    if (it == fWords.end())
+        return;
+    releaseWord(it->second);
+    fWords.erase(it);
+}
+
+void TX11DesktopImpl::regrabAll()
+{
+    const int group = currentGroup();
+    for (auto& [id, h] : fSystemHotkeys) {
+        const int kc = fKeymap.VkToKey(h.Vk, false, group);
+        const unsigned mods = xModsOfHotkey(h.Modifiers);
+        if (h.Held && kc == h.Keycode && mods == h.Mods)
+            continue;
+        if (h.Held)
+            ungrabKey(h.Keycode, h.Mods);
+        h.Keycode = kc;
+        h.Mods = mods;
+        h.Held = kc != 0 && grabKey(kc, mods);
+    }
+    if (!fWordsEnabled)
+        return;
+    for (auto& [word, g] : fWords) {
+        const int kc = vk::IsMouseButton(word & 0xFF) ? 0 : fKeymap.VkToKey(word & 0xFF, false, group);
+        if (g.Held && kc == g.Keycode && xModsOfWord(word) == g.Mods)
+            continue;
+        grabWord(word, g);
+    }
+}
+
+TX11DesktopImpl::TGrabKind TX11DesktopImpl::grabKindOf(int keycode, unsigned state)
+{
+    const unsigned mods = state & 0xFF & ~(unsigned(LockMask) | fKeymap.NumLockMask());
+    for (const auto& [id, h] : fSystemHotkeys)
+        if (h.Held && h.Keycode == keycode && h.Mods == mods)
+            return TGrabKind::System;
+    if (fWordsEnabled)
+        for (const auto& [word, g] : fWords)
+            if (g.Held && g.Keycode == keycode && g.Mods == mods)
+                return TGrabKind::Word;
+    return TGrabKind::NoGrab;
+}
+
+// ---- The program's own keys -------------------------------------------------------------------------
+
+void TX11DesktopImpl::noteOwnBatchEnd()
+{
+    // The no-operation request is recorded after every event of the batch: when the
+    // recording reaches it, a key of the batch not seen by then never will be.
+    XNoOp(fDpy.get());
+    fOwn.push_back({0, false});
+}
+
+bool TX11DesktopImpl::takeOwnKey(int keycode, bool down)
+{
+    if (fOwn.empty() || fOwn.front().Keycode != keycode || fOwn.front().Down != down)
+        return false;
+    fOwn.pop_front();
+    ++fOwnCounts.Recognised;
+    return true;
+}
+
+void TX11DesktopImpl::ownBatchSeen()
+{
+    while (!fOwn.empty()) {
+        const TOwnEvent e = fOwn.front();
+        fOwn.pop_front();
+        if (e.Keycode == 0)
+            return;
+        ++fOwnCounts.Unseen;
+    }
+}
+
+// ---- Foreground -------------------------------------------------------------------------------------
+
+bool TX11DesktopImpl::wmRunning()
+{
+    if (!fWmChecked) {
+        fWmChecked = true;
+        fWmCheck = 0;
+        Display* dpy = fDpy.get();
+        const std::vector<unsigned long> check = WindowLongs(dpy, fRoot, fAtoms->NetSupportingWmCheck, XA_WINDOW);
+        if (check.size() == 1 && check[0] != 0) {
+            // The window manager's own window names itself; a stale property of a
+            // window manager that has ended names a window that is gone.
+            const std::vector<unsigned long> self = WindowLongs(dpy, Window(check[0]), fAtoms->NetSupportingWmCheck, XA_WINDOW);
+            if (self.size() == 1 && self[0] == check[0]) {
+                fWmCheck = Window(check[0]);
+                XSelectInput(dpy, fWmCheck, StructureNotifyMask);
+            }
+        }
+    }
+    return fWmCheck != 0;
+}
+
+Window TX11DesktopImpl::clientOf(Window w)
+{
+    Display* dpy = fDpy.get();
+    if (w == 0 || w == fRoot || w == PointerRoot)
+        return 0;
+    // The child of the root that holds the window: its frame, or itself.
+    Window frame = w;
+    for (int depth = 0; depth < 64; ++depth) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(dpy, frame, &root, &parent, &children, &count))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == fRoot || parent == 0)
+            break;
+        frame = parent;
+    }
+    if (!wmRunning())
+        return frame;
+    // Under a window manager the program's window is the one inside the frame that
+    // carries WM_STATE.
+    std::vector<Window> level = {frame};
+    for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
+        std::vector<Window> next;
+        for (Window c : level) {
+            if (!WindowLongs(dpy, c, fAtoms->WmState, fAtoms->WmState).empty())
+                return c;
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(dpy, c, &root, &parent, &children, &count) && children) {
+                next.insert(next.end(), children, children + count);
+                XFree(children);
+            }
+        }
+        level = std::move(next);
+    }
+    return frame;
+}
+
+HWND TX11DesktopImpl::foregroundWindow()
+{
+    Display* dpy = fDpy.get();
+    if (wmRunning()) {
+        const std::vector<unsigned long> active = WindowLongs(dpy, fRoot, fAtoms->NetActiveWindow, XA_WINDOW);
+        return active.size() == 1 ? HWND(active[0]) : 0;
+    }
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    if (focus == None || focus == PointerRoot)
+        return 0;
+    return HWND(clientOf(focus));
+}
+
+void TX11DesktopImpl::checkForeground()
+{
+    const HWND fg = foregroundWindow();
+    if (fg == fLastForeground)
+        return;
+    fLastForeground = fg;
+    if (fg == 0 || !fForegroundObserver)
+        return;
+    // The program hears of other programs' windows only.
+    if (fWindows->ProcessId(Window(fg)) == qint64(::getpid()))
+        return;
+    PostMessageTo(fForegroundObserver, WM_FOREGROUNDCHANGED, fg, 3);
+}
+
+// ---- Borrowed key codes ---------------------------------------------------------------------------
+
+int TX11DesktopImpl::borrowKeycode(std::uint32_t keysym)
+{
+    Display* dpy = fDpy.get();
+    int kc = 0;
+    if (auto it = fBorrowed.find(keysym); it != fBorrowed.end()) {
+        kc = it->second;
+        fBorrowOrder.erase(std::find(fBorrowOrder.begin(), fBorrowOrder.end(), kc));
+    } else {
+        for (int free : fFreeKeycodes) {
+            if (std::find(fBorrowOrder.begin(), fBorrowOrder.end(), free) == fBorrowOrder.end()) {
+                kc = free;
+                break;
+            }
+        }
+        if (kc == 0 && !fBorrowOrder.empty()) {
+            // Every free key code is bound: the one used longest ago is bound anew.
+            kc = fBorrowOrder.front();
+            fBorrowOrder.pop_front();
+            for (auto it = fBorrowed.begin(); it != fBorrowed.end(); ++it) {
+                if (it->second == kc) {
+                    fBorrowed.erase(it);
+                    break;
+                }
+            }
+        }
+        if (kc == 0)
+            return 0;
+        KeySym syms[2] = {KeySym(keysym), KeySym(keysym)};
+        XChangeKeyboardMapping(dpy, kc, 2, syms, 1);
+        fBorrowed.emplace(keysym, kc);
+    }
+    fBorrowOrder.push_back(kc);
+    fRestoreTimer.start();
+    return kc;
+}
+
+void TX11DesktopImpl::recheckBorrowed()
+{
+    Display* dpy = fDpy.get();
+    for (auto it = fBorrowed.begin(); it != fBorrowed.end();) {
+        int per = 0;
+        KeySym* syms = XGetKeyboardMapping(dpy, KeyCode(it->second), 1, &per);
+        const bool still = syms && per > 0 && syms[0] == KeySym(it->first);
+        if (syms)
+            XFree(syms);
+        if (still) {
+            ++it;
+            continue;
+        }
+        fBorrowOrder.erase(std::find(fBorrowOrder.begin(), fBorrowOrder.end(), it->second));
+        it = fBorrowed.erase(it);
+    }
+    fFreeKeycodes = fKeymap.FreeKeycodes();
+    for (const auto& [sym, kc] : fBorrowed)
+        fFreeKeycodes.push_back(kc);
+    std::sort(fFreeKeycodes.begin(), fFreeKeycodes.end());
+}
+
+void TX11DesktopImpl::RestoreBorrowedKeys()
+{
+    if (fBorrowed.empty())
+        return;
+    Display* dpy = fDpy.get();
+    KeySym none = NoSymbol;
+    for (const auto& [sym, kc] : fBorrowed)
+        XChangeKeyboardMapping(dpy, kc, 1, &none, 1);
+    fBorrowed.clear();
+    fBorrowOrder.clear();
+    XFlush(dpy);
+}
+
+// ---- Keyboard ---------------------------------------------------------------------------------------
+
+bool TX11DesktopImpl::TKeyboard::IsKeyDown(std::uint16_t key) const
+{
+    Display* dpy = D.fDpy.get();
+    if (vk::IsMouseButton(key)) {
+        Window root = 0, child = 0;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        XQueryPointer(dpy, D.fRoot, &root, &child, &rx, &ry, &wx, &wy, &mask);
+        const unsigned bit = key == vk::LButton ? Button1Mask : key == vk::RButton ? Button3Mask : Button2Mask;
+        return (mask & bit) != 0;
+    }
+    std::vector<int> keys;
+    switch (key) {
+    case vk::Shift: keys = {D.fKeymap.VkToKey(vk::LShift, false, 0), D.fKeymap.VkToKey(vk::RShift, false, 0)}; break;
+    case vk::Control: keys = {D.fKeymap.VkToKey(vk::LControl, false, 0), D.fKeymap.VkToKey(vk::RControl, false, 0)}; break;
+    case vk::Menu: keys = {D.fKeymap.VkToKey(vk::LMenu, false, 0), D.fKeymap.VkToKey(vk::RMenu, false, 0)}; break;
+    default:
+        keys = {D.fKeymap.VkToKey(key, false, (key >= 'A' && key <= 'Z') ? D.currentGroup() : 0)};
+        break;
+    }
+    char down[32] = {};
+    XQueryKeymap(dpy, down);
+    for (int kc : keys)
+        if (kc > 0 && kc < 256 && (down[kc / 8] & (1 << (kc % 8))))
+            return true;
+    return false;
+}
+
+bool TX11DesktopImpl::TKeyboard::IsCapsLockOn() const
+{
+    XkbStateRec st{};
+    if (XkbGetState(D.fDpy.get(), XkbUseCoreKbd, &st) != Success)
+        return false;
+    return (st.locked_mods & LockMask) != 0;
+}
+
+std::uint32_t TX11DesktopImpl::TKeyboard::WindowLayout(HWND) const
+{
+    // One keyboard map serves every window of an X display.
+    const int group = D.currentGroup();
+    return LayoutIdOfName(D.fKeymap.LayoutNames().value(group), group);
+}
+
+int TX11DesktopImpl::TKeyboard::groupOfLayout(std::uint32_t layout) const
+{
+    const QStringList names = D.fKeymap.LayoutNames();
+    for (int g = 0; g < names.size(); ++g)
+        if (LayoutIdOfName(names[g], g) == layout)
+            return g;
+    return D.currentGroup();
+}
+
+int TX11DesktopImpl::TKeyboard::KeyForChar(char16_t ch, std::uint32_t layout) const
+{
+    if (layout == 0 || QChar::isSurrogate(ch))
+        return -1;
+    return D.fKeymap.KeyForChar(char32_t(ch), groupOfLayout(layout));
+}
+
+std::uint16_t TX11DesktopImpl::TKeyboard::KeyToScan(std::uint16_t key) const
+{
+    return StandardKeyToScan(key);
+}
+
+std::uint16_t TX11DesktopImpl::TKeyboard::ScanToKey(std::uint16_t scan) const
+{
+    return StandardScanToKey(scan);
+}
+
+QString TX11DesktopImpl::TKeyboard::KeyName(std::uint16_t key) const
+{
+    // Keys that type a character are named by it, as the layout labels them.
+    const bool typing = (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= vk::Oem1 && key <= vk::Oem3)
+        || (key >= vk::Oem4 && key <= vk::Oem7) || key == 226;
+    if (typing) {
+        const int group = D.currentGroup();
+        const QString label = D.fKeymap.KeyLabel(D.fKeymap.VkToKey(key, false, group), group);
+        if (!label.isEmpty())
+            return label;
+    }
+    return StandardKeyName(key);
+}
+
+bool TX11DesktopImpl::TKeyboard::ActivateLayout(const QString& name)
+{
+    bool ok = false;
+    const std::uint32_t id = name.toUInt(&ok, 16);
+    const QString layout = ok ? LayoutNameOfId(id) : QString();
+    if (layout.isEmpty())
+        return false;
+    const int group = int(D.fKeymap.LayoutNames().indexOf(layout));
+    if (group < 0)
+        return false;
+    if (!XkbLockGroup(D.fDpy.get(), XkbUseCoreKbd, unsigned(group)))
+        return false;
+    XSync(D.fDpy.get(), False);
+    return true;
+}
+
+// ---- System hotkeys ---------------------------------------------------------------------------------
+
+bool TX11DesktopImpl::THotkeys::Register(QObject* receiver, int id, std::uint32_t modifiers, std::uint16_t key)
+{
+    if (!receiver || D.fSystemHotkeys.count(id))
+        return false;
+    const unsigned mods = D.xModsOfHotkey(modifiers);
+    for (const auto& [other, h] : D.fSystemHotkeys)
+        if (h.Vk == key && h.Modifiers == modifiers)
+            return false;
+    if (((modifiers & hmAlt) && D.fKeymap.AltMask() == 0) || ((modifiers & hmWin) && D.fKeymap.SuperMask() == 0))
+        return false;
+    TSystemHotkey h;
+    h.Receiver = receiver;
+    h.Modifiers = modifiers;
+    h.Vk = key;
+    h.Keycode = vk::IsMouseButton(key) ? 0 : D.fKeymap.VkToKey(key, false, D.currentGroup());
+    h.Mods = mods;
+    if (h.Keycode == 0 || !D.grabKey(h.Keycode, mods))
+        return false;
+    h.Held = true;
+    D.fSystemHotkeys.emplace(id, h);
+    return true;
+}
+
+bool TX11DesktopImpl::THotkeys::Unregister(QObject* receiver, int id)
+{
+    auto it = D.fSystemHotkeys.find(id);
+    if (it == D.fSystemHotkeys.end() || it->second.Receiver != receiver)
+        return false;
+    if (it->second.Held)
+        D.ungrabKey(it->second.Keycode, it->second.Mods);
+    D.fSystemHotkeys.erase(it);
+    return true;
+}
+
+// ---- The public face ----------------------------------------------------------------------------
+
+std::unique_ptr<TX11Desktop> TX11Desktop::Open(const QByteArray& displayName,
+                                               std::unique_ptr<IClipboardService> clipboard, QString* error)
+{
+    Display* dpy = OpenX11Display(displayName);
+    if (!dpy) {
+        if (error) {
+            const QByteArray shown = displayName.isEmpty() ? qgetenv("DISPLAY") : displayName;
+            *error = QStringLiteral("The X display \"%1\" cannot be opened.").arg(QString::fromLocal8Bit(shown));
+        }
+        return nullptr;
+    }
+    return std::unique_ptr<TX11Desktop>(
+        new TX11Desktop(std::make_unique<TX11DesktopImpl>(dpy, std::move(clipboard))));
+}
+
+TX11Desktop::TX11Desktop(std::unique_ptr<TX11DesktopImpl> impl) : d(std::move(impl)) {}
+
+TX11Desktop::~TX11Desktop()
+{
+    if (HasDesktop() && &Desktop() == this)
+        SetDesktop(nullptr);
+}
+
+QString TX11Desktop::SelfCheck() const { return d->SelfCheck(); }
+IKeyboardHook& TX11Desktop::Hook() { return d->Hook(); }
+IInputInjector& TX11Desktop::Input() { return d->Input(); }
+IKeyboard& TX11Desktop::Keyboard() { return d->Keyboard(); }
+ISystemHotkeys& TX11Desktop::Hotkeys() { return d->Hotkeys(); }
+IWindowSystem& TX11Desktop::Windows() { return d->Windows(); }
+IClipboardService& TX11Desktop::Clipboard() { return d->Clipboard(); }
+IClock& TX11Desktop::Clock() { return d->Clock(); }
+TX11Desktop::TOwnKeyCounts TX11Desktop::OwnKeyCounts() const { return d->OwnKeyCounts(); }
+int TX11Desktop::BorrowedKeyCount() const { return d->BorrowedKeyCount(); }
+void TX11Desktop::RestoreBorrowedKeys() { d->RestoreBorrowedKeys(); }

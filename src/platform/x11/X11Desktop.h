@@ -1,0 +1,64 @@
+#pragma once
+// The real desktop on an X server. Typed keys and clicks are watched with the
+// RECORD extension on connections and a thread of their own and reported as the
+// hook protocol's messages; keys, text and clicks are sent with XTEST; hotkeys are
+// key grabs on the root window; windows, titles and programs come from the window
+// manager's properties (_NET_ACTIVE_WINDOW, _NET_WM_PID, ...), with the input focus,
+// WM_CLASS and WM_NAME where no window manager sets them.
+//
+// An X event carries no extra information, so the program's own keys cannot be
+// marked: the desktop keeps the keys it sends in order and recognises them in the
+// recorded stream; every other key (the user's, or another program's) is typing.
+//
+// Everything but the recording runs on the thread that opened the desktop (the
+// program's main thread), which must run a Qt event loop. This header includes no
+// X11 header, so that it can stand beside Qt's.
+
+#include "platform/Desktop.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class TX11DesktopImpl;
+
+class TX11Desktop : public IDesktop {
+public:
+    // Opens the display (empty: $DISPLAY). The clipboard service serves the
+    // clipboard (the toolkit's, on the same display); without one the clipboard
+    // answers every request with a failure. nullptr, with the reason in error,
+    // when the display cannot be opened.
+    static std::unique_ptr<TX11Desktop> Open(const QByteArray& displayName,
+                                             std::unique_ptr<IClipboardService> clipboard, QString* error);
+    ~TX11Desktop() override;
+    TX11Desktop(const TX11Desktop&) = delete;
+    TX11Desktop& operator=(const TX11Desktop&) = delete;
+
+    QString Name() const override { return QStringLiteral("X11"); }
+    QString SelfCheck() const override;
+    IKeyboardHook& Hook() override;
+    IInputInjector& Input() override;
+    IKeyboard& Keyboard() override;
+    ISystemHotkeys& Hotkeys() override;
+    IWindowSystem& Windows() override;
+    IClipboardService& Clipboard() override;
+    IClock& Clock() override;
+
+    // The program's own keys: how many were recognised in the recorded stream, and
+    // how many were sent but never seen there (the server dropped them).
+    struct TOwnKeyCounts {
+        qint64 Recognised = 0;
+        qint64 Unseen = 0;
+    };
+    TOwnKeyCounts OwnKeyCounts() const;
+    // Key codes borrowed for characters that the layout lacks: how many are bound,
+    // and binding them back to nothing now (done by itself a while after their
+    // last use).
+    int BorrowedKeyCount() const;
+    void RestoreBorrowedKeys();
+
+private:
+    explicit TX11Desktop(std::unique_ptr<TX11DesktopImpl> impl);
+    std::unique_ptr<TX11DesktopImpl> d;
+};

@@ -1,0 +1,154 @@
+#pragma once
+// The X11 desktop's inner part (private to src/platform/x11; see X11Desktop.h).
+// Everything here runs on the thread that opened the desktop, except the
+// recording (X11Record.h).
+
+// Qt's headers come before Xlib's, whose macros (None, KeyPress, ...) clash with them.
+#include "platform/Desktop.h"
+#include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Keymap.h"
+
+#include <QEvent>
+#include <QHash>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "platform/x11/X11Record.h"
+#include "platform/x11/X11Util.h"
+
+// Xlib's macro would stand for the window system's own RootWindow.
+#undef RootWindow
+
+class TX11DesktopImpl : public IDesktop {
+public:
+    TX11DesktopImpl(Display* dpy, std::unique_ptr<IClipboardService> clipboard);
+    ~TX11DesktopImpl() override;
+    TX11DesktopImpl(const TX11DesktopImpl&) = delete;
+    TX11DesktopImpl& operator=(const TX11DesktopImpl&) = delete;
+
+    QString Name() const override { return QStringLiteral("X11"); }
+    QString SelfCheck() const override;
+    IKeyboardHook& Hook() override;
+    IInputInjector& Input() override;
+    IKeyboard& Keyboard() override;
+    ISystemHotkeys& Hotkeys() override;
+    IWindowSystem& Windows() override;
+    IClipboardService& Clipboard() override;
+    IClock& Clock() override;
+
+    TX11Desktop::TOwnKeyCounts OwnKeyCounts() const { return fOwnCounts; }
+    void RestoreBorrowedKeys();
+    int BorrowedKeyCount() const { return int(fBorrowed.size()); }
+
+private:
+    class THook;
+    class TInjector;
+    class TKeyboard;
+    class THotkeys;
+    class TWindows;
+    class TNoClipboard;
+    friend class THook;
+    friend class TInjector;
+    friend class TKeyboard;
+    friend class THotkeys;
+    friend class TWindows;
+
+    // ---- Events of the main connection ----
+    void processEvents();
+    void handleEvent(XEvent& ev);
+
+    // ---- Key grabs (hotkeys and blocked key words) ----
+    enum class TGrabKind { NoGrab, Word, System };
+    struct TSystemHotkey {
+        QPointer<QObject> Receiver;
+        std::uint32_t Modifiers = 0; // THotkeyModifiers
+        std::uint16_t Vk = 0;
+        int Keycode = 0;
+        unsigned Mods = 0;
+        bool Held = false;
+    };
+    struct TWordGrab {
+        int Keycode = 0;
+        unsigned Mods = 0;
+        bool Held = false;
+    };
+    unsigned xModsOfHotkey(std::uint32_t modifiers);
+    unsigned xModsOfWord(std::uint16_t word);
+    bool grabKey(int keycode, unsigned mods);
+    void ungrabKey(int keycode, unsigned mods);
+    void xGrabVariants(int keycode, unsigned mods, bool grab);
+    bool grabWord(std::uint16_t word, TWordGrab& g);
+    void releaseWord(TWordGrab& g);
+    void setWordsEnabled(bool enabled);
+    void blockWord(std::uint16_t word, bool block);
+    void regrabAll();
+    TGrabKind grabKindOf(int keycode, unsigned state);
+    int currentGroup();
+
+    // ---- The program's own keys in the recorded stream ----
+    struct TOwnEvent {
+        int Keycode = 0; // 0: a marker after a batch
+        bool Down = false;
+    };
+    void noteOwnKey(int keycode, bool down) { fOwn.push_back({keycode, down}); }
+    void noteOwnBatchEnd();
+    // True when the recorded key event is the next one the program sent.
+    bool takeOwnKey(int keycode, bool down);
+    // The recorded stream reached the end of a batch the program sent.
+    void ownBatchSeen();
+
+    // ---- Foreground ----
+    bool wmRunning();
+    Window clientOf(Window w);
+    HWND foregroundWindow();
+    void checkForeground();
+
+    // ---- Borrowed key codes for characters the layout lacks ----
+    int borrowKeycode(std::uint32_t keysym);
+    // Forgets the borrowed bindings that the server no longer holds.
+    void recheckBorrowed();
+
+    TX11DisplayPtr fDpy;
+    Window fRoot = 0;
+    std::unique_ptr<TX11Atoms> fAtoms;
+    TX11Keymap fKeymap;
+    int fXkbEventBase = -1;
+    bool fHasXTest = false;
+    bool fHasRecord = false;
+    unsigned long fClientBase = 0;
+
+    QSocketNotifier* fNotifier = nullptr;
+    QMetaObject::Connection fAboutToBlock;
+
+    std::map<int, TSystemHotkey> fSystemHotkeys;
+    std::map<std::uint16_t, TWordGrab> fWords;
+    bool fWordsEnabled = false;
+    std::map<std::pair<int, unsigned>, int> fGrabRefs;
+
+    std::deque<TOwnEvent> fOwn;
+    TX11Desktop::TOwnKeyCounts fOwnCounts;
+
+    Window fWmCheck = 0;
+    bool fWmChecked = false;
+    HWND fLastForeground = 0;
+    QPointer<QObject> fForegroundObserver;
+
+    std::vector<int> fFreeKeycodes;
+    std::map<std::uint32_t, int> fBorrowed; // keysym -> key code
+    std::deque<int> fBorrowOrder;           // least recently used first
+    QTimer fRestoreTimer;
+
+    std::unique_ptr<THook> fHook;
+    std::unique_ptr<TInjector> fInjector;
+    std::unique_ptr<TKeyboard> fKeyboardService;
+    std::unique_ptr<THotkeys> fHotkeys;
+    std::unique_ptr<TWindows> fWindows;
+    std::unique_ptr<IClipboardService> fClipboard;
+    TSystemClock fClock;
+};

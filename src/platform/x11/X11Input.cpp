@@ -1,0 +1,298 @@
+#include <QChar>
+
+#include "platform/VirtualKeys.h"
+#include "platform/x11/X11Services.h"
+
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
+#include <xkbcommon/xkbcommon.h>
+
+// What one call of SendInput learns of the server once and keeps up to date.
+struct TX11DesktopImpl::TInjector::TBatch {
+    bool HaveState = false;
+    unsigned Mods = 0; // modifiers in force (held, latched and locked)
+    int Group = 0;
+    bool HaveKeys = false;
+    char Down[32] = {};       // keys down, as the server had them and the batch changed them
+    std::set<int> Ungrabbed;  // key codes whose grabs are lifted for the batch
+    void State(Display* dpy)
+    {
+        if (HaveState)
+            return;
+        HaveState = true;
+        XkbStateRec st{};
+        if (XkbGetState(dpy, XkbUseCoreKbd, &st) == Success) {
+            Mods = st.mods;
+            Group = st.group;
+        }
+    }
+};
+
+namespace {
+
+bool IsNumpadDigit(const TInputEvent& e)
+{
+    return e.Kind == TInputEvent::Key && !(e.Flags & kfUnicode) && e.Vk >= vk::Numpad0 && e.Vk <= vk::Numpad0 + 9;
+}
+
+bool IsAltKey(const TInputEvent& e, bool down)
+{
+    return e.Kind == TInputEvent::Key && !(e.Flags & (kfUnicode | kfExtended)) && (e.Vk == vk::Menu || e.Vk == vk::LMenu)
+        && bool(e.Flags & kfKeyUp) != down;
+}
+
+// The keysym that types a character; Enter, Tab and Backspace by their keys.
+std::uint32_t KeysymOfChar(char32_t cp)
+{
+    switch (cp) {
+    case '\r':
+    case '\n': return XKB_KEY_Return;
+    case '\t': return XKB_KEY_Tab;
+    case '\b': return XKB_KEY_BackSpace;
+    default: return xkb_utf32_to_keysym(cp);
+    }
+}
+
+} // namespace
+
+bool TX11DesktopImpl::TInjector::isDown(TBatch& b, int keycode)
+{
+    if (!b.HaveKeys) {
+        b.HaveKeys = true;
+        XQueryKeymap(D.fDpy.get(), b.Down);
+    }
+    return keycode > 0 && keycode < 256 && (b.Down[keycode / 8] & (1 << (keycode % 8)));
+}
+
+void TX11DesktopImpl::TInjector::press(TBatch& b, int keycode, bool down)
+{
+    Display* dpy = D.fDpy.get();
+    // A key that the program grabs would go to the grab: the grab is lifted for
+    // the batch and set again after it.
+    if (!b.Ungrabbed.count(keycode)) {
+        bool grabbed = false;
+        for (const auto& [key, refs] : D.fGrabRefs)
+            if (key.first == keycode) {
+                D.xGrabVariants(key.first, key.second, false);
+                grabbed = true;
+            }
+        if (grabbed)
+            b.Ungrabbed.insert(keycode);
+    }
+    if (b.HaveKeys && keycode > 0 && keycode < 256) {
+        if (down)
+            b.Down[keycode / 8] |= char(1 << (keycode % 8));
+        else
+            b.Down[keycode / 8] &= char(~(1 << (keycode % 8)));
+    }
+    XTestFakeKeyEvent(dpy, unsigned(keycode), down ? True : False, CurrentTime);
+    D.noteOwnKey(keycode, down);
+}
+
+bool TX11DesktopImpl::TInjector::sendKey(TBatch& b, const TInputEvent& e)
+{
+    const bool down = !(e.Flags & kfKeyUp);
+    const bool extended = e.Flags & kfExtended;
+    int kc = 0;
+    if (e.Vk != 0) {
+        if (e.Vk >= 'A' && e.Vk <= 'Z')
+            b.State(D.fDpy.get());
+        kc = D.fKeymap.VkToKey(e.Vk, extended, b.Group);
+    } else if (e.Flags & kfScanCode) {
+        kc = D.fKeymap.ScanToKey(e.Scan, extended);
+    }
+    if (kc == 0) {
+        fError = QStringLiteral("The key %1 (scan code %2) has no key on this keyboard.").arg(e.Vk).arg(e.Scan);
+        return false;
+    }
+    // The server drops the release of a key that is not down; it is not sent, so
+    // that it is not awaited in the recorded stream either.
+    if (!down && !isDown(b, kc))
+        return true;
+    press(b, kc, down);
+    return true;
+}
+
+bool TX11DesktopImpl::TInjector::typeChar(TBatch& b, char32_t cp)
+{
+    Display* dpy = D.fDpy.get();
+    const std::uint32_t sym = KeysymOfChar(cp);
+    if (sym == XKB_KEY_NoSymbol) {
+        fError = QStringLiteral("The character U+%1 cannot be typed.").arg(quint32(cp), 4, 16, QLatin1Char('0'));
+        return false;
+    }
+    b.State(dpy);
+    int kc = 0;
+    unsigned add = 0;
+    if (D.fKeymap.FindKeysym(sym, b.Group, b.Mods, kc, add)) {
+        std::vector<int> mods;
+        if (add & ShiftMask)
+            mods.push_back(D.fKeymap.VkToKey(vk::LShift, false, 0));
+        if (add & D.fKeymap.Level3Mask())
+            mods.push_back(D.fKeymap.Level3Key());
+        for (int m : mods)
+            press(b, m, true);
+        press(b, kc, true);
+        press(b, kc, false);
+        for (auto it = mods.rbegin(); it != mods.rend(); ++it)
+            press(b, *it, false);
+        return true;
+    }
+    // The layout lacks it: a free key code is bound to it for a while.
+    kc = D.borrowKeycode(sym);
+    if (kc == 0) {
+        fError = QStringLiteral("No free key code is left to type U+%1.").arg(quint32(cp), 4, 16, QLatin1Char('0'));
+        return false;
+    }
+    // Caps Lock would turn a small letter into a capital: it is off meanwhile.
+    const bool caps = (b.Mods & LockMask) && xkb_keysym_to_upper(sym) != sym;
+    const int capsKey = caps ? D.fKeymap.VkToKey(vk::Capital, false, 0) : 0;
+    if (capsKey) {
+        press(b, capsKey, true);
+        press(b, capsKey, false);
+    }
+    press(b, kc, true);
+    press(b, kc, false);
+    if (capsKey) {
+        press(b, capsKey, true);
+        press(b, capsKey, false);
+    }
+    return true;
+}
+
+void TX11DesktopImpl::TInjector::sendMouse(const TInputEvent& e)
+{
+    Display* dpy = D.fDpy.get();
+    if (e.Flags & mfMove) {
+        int x = e.Dx, y = e.Dy;
+        if (!(e.Flags & mfAbsolute)) {
+            // A relative move lands exactly, without the pointer's acceleration.
+            const QPoint at = D.fWindows->CursorPos();
+            x += at.x();
+            y += at.y();
+        }
+        XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+    }
+    const struct {
+        std::uint32_t Flag;
+        unsigned Button;
+        bool Down;
+    } buttons[] = {{mfLeftDown, 1, true},  {mfLeftUp, 1, false},  {mfRightDown, 3, true},
+                   {mfRightUp, 3, false},  {mfMiddleDown, 2, true}, {mfMiddleUp, 2, false}};
+    for (const auto& b : buttons)
+        if (e.Flags & b.Flag)
+            XTestFakeButtonEvent(dpy, b.Button, b.Down ? True : False, CurrentTime);
+}
+
+int TX11DesktopImpl::TInjector::SendInput(const std::vector<TInputEvent>& events)
+{
+    Display* dpy = D.fDpy.get();
+    if (!D.fHasXTest) {
+        fError = QStringLiteral("The X server offers no XTEST extension, so no keys can be sent.");
+        return 0;
+    }
+    if (events.empty())
+        return 0;
+    // A hotkey grab that went off holds the keyboard until its key is released;
+    // what is typed now must reach the target.
+    XUngrabKeyboard(dpy, CurrentTime);
+    TBatch b;
+    int taken = 0;
+    const std::size_t n = events.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const TInputEvent& e = events[i];
+        if (e.Kind == TInputEvent::Mouse) {
+            sendMouse(e);
+            ++taken;
+            continue;
+        }
+        if (e.Flags & kfUnicode) {
+            ++taken;
+            if (e.Flags & kfKeyUp)
+                continue; // the character was typed whole at its key-down
+            const char16_t unit = char16_t(e.Scan);
+            if (QChar::isHighSurrogate(unit)) {
+                fHighSurrogate = unit;
+                continue;
+            }
+            char32_t cp = unit;
+            if (QChar::isLowSurrogate(unit)) {
+                if (fHighSurrogate == 0) {
+                    fError = QStringLiteral("A lone low surrogate cannot be typed.");
+                    --taken;
+                    continue;
+                }
+                cp = QChar::surrogateToUcs4(fHighSurrogate, unit);
+            }
+            fHighSurrogate = 0;
+            if (!typeChar(b, cp))
+                --taken;
+            continue;
+        }
+        // Alt with keypad digits types the character of that number, as a PC
+        // keyboard does: Alt itself never reaches the target.
+        if (IsAltKey(e, true) && i + 1 < n && IsNumpadDigit(events[i + 1])) {
+            std::size_t j = i + 1;
+            QString digits;
+            while (j < n && IsNumpadDigit(events[j])) {
+                if (!(events[j].Flags & kfKeyUp))
+                    digits += QChar(u'0' + (events[j].Vk - vk::Numpad0));
+                ++j;
+            }
+            if (j < n && IsAltKey(events[j], false)) {
+                bool ok = false;
+                const uint code = digits.toUInt(&ok);
+                if (ok && code > 0 && code <= 0x10FFFF && typeChar(b, char32_t(code)))
+                    taken += int(j - i + 1);
+                i = j;
+                continue;
+            }
+        }
+        if (sendKey(b, e))
+            ++taken;
+    }
+    D.noteOwnBatchEnd();
+    if (!b.Ungrabbed.empty()) {
+        XSync(dpy, False);
+        for (const auto& [key, refs] : D.fGrabRefs)
+            if (b.Ungrabbed.count(key.first))
+                D.xGrabVariants(key.first, key.second, true);
+    }
+    XFlush(dpy);
+    return taken;
+}
+
+bool TX11DesktopImpl::TInjector::PostText(HWND wnd, const QString& text)
+{
+    Display* dpy = D.fDpy.get();
+    if (!D.fWindows->IsWindow(wnd)) {
+        fError = QStringLiteral("The window %1 does not exist.").arg(quint64(wnd), 0, 16);
+        return false;
+    }
+    XkbStateRec st{};
+    XkbGetState(dpy, XkbUseCoreKbd, &st);
+    for (char32_t cp : text.toUcs4()) {
+        int kc = 0;
+        unsigned add = 0;
+        // Events sent to a window carry their own modifiers and a key of the map.
+        if (!D.fKeymap.FindKeysym(KeysymOfChar(cp), st.group, 0, kc, add)) {
+            fError = QStringLiteral("The character U+%1 has no key to post.").arg(quint32(cp), 4, 16, QLatin1Char('0'));
+            return false;
+        }
+        XEvent ev{};
+        ev.xkey.display = dpy;
+        ev.xkey.window = Window(wnd);
+        ev.xkey.root = D.fRoot;
+        ev.xkey.time = CurrentTime;
+        ev.xkey.x = ev.xkey.y = ev.xkey.x_root = ev.xkey.y_root = 1;
+        ev.xkey.state = add | (unsigned(st.group) << 13);
+        ev.xkey.keycode = unsigned(kc);
+        ev.xkey.same_screen = True;
+        ev.type = KeyPress;
+        XSendEvent(dpy, Window(wnd), True, KeyPressMask, &ev);
+        ev.type = KeyRelease;
+        XSendEvent(dpy, Window(wnd), True, KeyReleaseMask, &ev);
+    }
+    XFlush(dpy);
+    return true;
+}

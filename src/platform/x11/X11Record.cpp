@@ -1,0 +1,184 @@
+#include <QCoreApplication>
+
+#include "platform/x11/X11Record.h"
+#include "platform/x11/X11Util.h"
+
+#include <X11/Xproto.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+class TRecordedEvent : public QEvent {
+public:
+    explicit TRecordedEvent(std::vector<TX11Recorded>&& items)
+        : QEvent(TX11RecordRelay::EventType()), Items(std::move(items))
+    {
+    }
+    std::vector<TX11Recorded> Items;
+};
+
+} // namespace
+
+QEvent::Type TX11RecordRelay::EventType()
+{
+    static const QEvent::Type t = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return t;
+}
+
+bool TX11RecordRelay::event(QEvent* e)
+{
+    if (e->type() != EventType())
+        return QObject::event(e);
+    for (const TX11Recorded& r : static_cast<TRecordedEvent*>(e)->Items)
+        fSink(r);
+    return true;
+}
+
+TX11Recorder::~TX11Recorder()
+{
+    Stop();
+}
+
+bool TX11Recorder::Start(const QByteArray& displayName, QObject* relay, QString* error)
+{
+    Stop();
+    fControl = OpenX11Display(displayName);
+    fData = fControl ? OpenX11Display(displayName) : nullptr;
+    int major = 0, minor = 0;
+    if (!fControl || !fData) {
+        *error = QStringLiteral("The X display \"%1\" cannot be reached.").arg(QString::fromLocal8Bit(displayName));
+    } else if (!XRecordQueryVersion(fControl, &major, &minor)) {
+        *error = QStringLiteral("The X server offers no RECORD extension, so typed text cannot be followed.");
+    } else {
+        XRecordRange* ranges[2] = {XRecordAllocRange(), XRecordAllocRange()};
+        if (ranges[0] && ranges[1]) {
+            ranges[0]->device_events.first = KeyPress;
+            ranges[0]->device_events.last = ButtonRelease;
+            ranges[0]->core_requests.first = X_ChangeKeyboardMapping;
+            ranges[0]->core_requests.last = X_ChangeKeyboardMapping;
+            ranges[1]->core_requests.first = X_NoOperation;
+            ranges[1]->core_requests.last = X_NoOperation;
+            XRecordClientSpec clients = XRecordAllClients;
+            TX11ErrorTrap trap(fControl);
+            fContext = XRecordCreateContext(fControl, 0, &clients, 1, ranges, 2);
+            if (trap.Error() != 0)
+                fContext = 0;
+        }
+        XFree(ranges[0]);
+        XFree(ranges[1]);
+        if (fContext == 0)
+            *error = QStringLiteral("The X server refused to record the keyboard.");
+    }
+    if (fContext == 0 || ::pipe2(fWake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        if (fContext != 0)
+            *error = QStringLiteral("The recording thread cannot be woken up.");
+        Stop();
+        return false;
+    }
+    fRelay = relay;
+    fStopping = false;
+    fEnded = false;
+    if (!XRecordEnableContextAsync(fData, fContext, &TX11Recorder::OnData, reinterpret_cast<XPointer>(this))) {
+        *error = QStringLiteral("The X server refused to start the recording.");
+        Stop();
+        return false;
+    }
+    XFlush(fData);
+    fThread = std::thread([this] { run(); });
+    return true;
+}
+
+void TX11Recorder::Stop()
+{
+    if (fThread.joinable()) {
+        fStopping = true;
+        // The server ends the stream; the pipe wakes the thread even if it does not.
+        XRecordDisableContext(fControl, fContext);
+        XFlush(fControl);
+        const char c = 1;
+        [[maybe_unused]] const ssize_t n = ::write(fWake[1], &c, 1);
+        fThread.join();
+    }
+    if (fContext != 0 && fControl) {
+        XRecordFreeContext(fControl, fContext);
+        XSync(fControl, False);
+    }
+    fContext = 0;
+    CloseX11Display(fData);
+    CloseX11Display(fControl);
+    fData = fControl = nullptr;
+    for (int& fd : fWake) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
+void TX11Recorder::run()
+{
+    pollfd fds[2] = {{ConnectionNumber(fData), POLLIN, 0}, {fWake[0], POLLIN, 0}};
+    while (!fEnded) {
+        XRecordProcessReplies(fData);
+        flush();
+        if (fEnded || fStopping)
+            break;
+        if (::poll(fds, 2, -1) < 0)
+            continue;
+        if (fds[1].revents & POLLIN)
+            break;
+        if (fds[0].revents & (POLLERR | POLLHUP))
+            break;
+    }
+    flush();
+}
+
+void TX11Recorder::flush()
+{
+    if (fBatch.empty())
+        return;
+    QCoreApplication::postEvent(fRelay, new TRecordedEvent(std::move(fBatch)));
+    fBatch = {};
+}
+
+void TX11Recorder::OnData(XPointer closure, XRecordInterceptData* data)
+{
+    auto* self = reinterpret_cast<TX11Recorder*>(closure);
+    TX11Recorded r;
+    switch (data->category) {
+    case XRecordStartOfData:
+        r.Kind = TX11Recorded::StartOfData;
+        self->fBatch.push_back(std::move(r));
+        break;
+    case XRecordEndOfData:
+        self->fEnded = true;
+        r.Kind = TX11Recorded::EndOfData;
+        self->fBatch.push_back(std::move(r));
+        break;
+    case XRecordFromServer:
+        if (data->data && data->data_len * 4 >= sizeof(xEvent)) {
+            const xEvent* e = reinterpret_cast<const xEvent*>(data->data);
+            r.Kind = TX11Recorded::DeviceEvent;
+            r.Type = e->u.u.type & 0x7F;
+            r.Detail = e->u.u.detail;
+            r.State = e->u.keyButtonPointer.state;
+            r.X = e->u.keyButtonPointer.rootX;
+            r.Y = e->u.keyButtonPointer.rootY;
+            self->fBatch.push_back(std::move(r));
+        }
+        break;
+    case XRecordFromClient:
+        if (data->data && data->data_len > 0) {
+            r.Kind = TX11Recorded::ClientRequest;
+            r.ClientBase = data->id_base;
+            r.Request = QByteArray(reinterpret_cast<const char*>(data->data), int(data->data_len * 4));
+            self->fBatch.push_back(std::move(r));
+        }
+        break;
+    default:
+        break;
+    }
+    XRecordFreeData(data);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The recording of an X server's input with the RECORD extension: key and button
+// events of all clients (also those that go to a grab), and two requests that the
+// desktop needs in the same order (key remappings, and the no-operation request
+// that closes each batch of the program's own keys). The recording runs on a
+// thread of its own with two connections of its own; what it records is posted to
+// a relay object on the main thread, in order, and costs no time while nothing is
+// typed (the thread waits in poll).
+
+#include <QByteArray>
+#include <QEvent>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/record.h>
+
+struct TX11Recorded {
+    enum TKind : std::uint8_t { StartOfData, EndOfData, DeviceEvent, ClientRequest };
+    TKind Kind = DeviceEvent;
+    unsigned long ClientBase = 0; // the client that sent a request
+    int Type = 0;                 // event type (KeyPress ... ButtonRelease)
+    int Detail = 0;               // key code or button
+    unsigned State = 0;           // modifier and group state before the event
+    int X = 0, Y = 0;             // pointer position on the root window
+    QByteArray Request;           // a recorded request, as sent
+};
+
+// Receives the recorded items on the main thread.
+class TX11RecordRelay : public QObject {
+public:
+    explicit TX11RecordRelay(std::function<void(const TX11Recorded&)> sink) : fSink(std::move(sink)) {}
+    static QEvent::Type EventType();
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    std::function<void(const TX11Recorded&)> fSink;
+};
+
+class TX11Recorder {
+public:
+    TX11Recorder() = default;
+    ~TX11Recorder();
+    TX11Recorder(const TX11Recorder&) = delete;
+    TX11Recorder& operator=(const TX11Recorder&) = delete;
+
+    // Opens the connections, creates the recording and starts the thread; false
+    // with the reason when the display cannot be reached or has no RECORD extension.
+    bool Start(const QByteArray& displayName, QObject* relay, QString* error);
+    // Ends the recording and waits for the thread.
+    void Stop();
+    bool Running() const { return fThread.joinable(); }
+
+private:
+    static void OnData(XPointer closure, XRecordInterceptData* data);
+    void run();
+    void flush();
+
+    Display* fControl = nullptr;
+    Display* fData = nullptr;
+    XRecordContext fContext = 0;
+    QObject* fRelay = nullptr;
+    int fWake[2] = {-1, -1};
+    std::atomic<bool> fStopping{false};
+    bool fEnded = false;
+    std::vector<TX11Recorded> fBatch;
+    std::thread fThread;
+};

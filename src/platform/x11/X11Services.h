@@ -1,0 +1,115 @@
+#pragma once
+// The services of the X11 desktop (private to src/platform/x11).
+
+#include <QObject>
+
+#include "platform/x11/X11DesktopImpl.h"
+
+class TX11DesktopImpl::THook : public IKeyboardHook {
+public:
+    explicit THook(TX11DesktopImpl& d);
+    ~THook() override;
+    std::uint32_t Start(QObject* mainWindow) override;
+    bool PostThreadMessage(std::uint32_t threadId, unsigned msg, WPARAM wParam, LPARAM lParam) override;
+    // Enter and Tab cannot be kept from the target without grabbing them, which
+    // would take them from every program: they reach the target.
+    bool SwallowsEnter() const override { return false; }
+    QString LastError() const override { return fError; }
+
+    void Stop();
+    // One item of the recorded stream, in the order the server saw it.
+    void Process(const TX11Recorded& r);
+
+private:
+    void post(unsigned msg, WPARAM w, LPARAM l);
+    void keyEvent(int keycode, bool down, unsigned state);
+    void buttonEvent(int button, bool down, int x, int y);
+    void coreMapping(const QByteArray& request);
+    std::uint8_t hookFlags() const;
+
+    TX11DesktopImpl& D;
+    std::unique_ptr<TX11Recorder> fRecorder;
+    std::unique_ptr<TX11RecordRelay> fRelay;
+    QPointer<QObject> fReceiver;
+    std::uint32_t fId = 0;
+    QString fError;
+    bool fIgnoreCaps = false;
+    bool fBlockEnter = false;
+    bool fExpansionOff = false;
+    std::set<std::uint16_t> fModifiersDown;
+    std::set<int> fSwallowed; // keys whose press went to a grab: their release too
+};
+
+class TX11DesktopImpl::TInjector : public IInputInjector {
+public:
+    explicit TInjector(TX11DesktopImpl& d) : D(d) {}
+    int SendInput(const std::vector<TInputEvent>& events) override;
+    bool PostText(HWND wnd, const QString& text) override;
+    QString LastError() const override { return fError; }
+
+private:
+    struct TBatch;
+    bool sendKey(TBatch& b, const TInputEvent& e);
+    bool typeChar(TBatch& b, char32_t cp);
+    void press(TBatch& b, int keycode, bool down);
+    bool isDown(TBatch& b, int keycode);
+    void sendMouse(const TInputEvent& e);
+
+    TX11DesktopImpl& D;
+    QString fError;
+    char16_t fHighSurrogate = 0; // first half of a character sent as two Unicode events
+};
+
+class TX11DesktopImpl::TKeyboard : public IKeyboard {
+public:
+    explicit TKeyboard(TX11DesktopImpl& d) : D(d) {}
+    bool IsKeyDown(std::uint16_t vk) const override;
+    bool IsCapsLockOn() const override;
+    std::uint32_t WindowLayout(HWND wnd) const override;
+    int KeyForChar(char16_t ch, std::uint32_t layout) const override;
+    std::uint16_t KeyToScan(std::uint16_t vk) const override;
+    std::uint16_t ScanToKey(std::uint16_t scan) const override;
+    QString KeyName(std::uint16_t vk) const override;
+    bool ActivateLayout(const QString& name) override;
+
+private:
+    int groupOfLayout(std::uint32_t layout) const;
+    TX11DesktopImpl& D;
+};
+
+class TX11DesktopImpl::THotkeys : public ISystemHotkeys {
+public:
+    explicit THotkeys(TX11DesktopImpl& d) : D(d) {}
+    bool Register(QObject* receiver, int id, std::uint32_t modifiers, std::uint16_t vk) override;
+    bool Unregister(QObject* receiver, int id) override;
+
+private:
+    TX11DesktopImpl& D;
+};
+
+class TX11DesktopImpl::TWindows : public IWindowSystem {
+public:
+    explicit TWindows(TX11DesktopImpl& d) : D(d) {}
+    HWND ForegroundWindow() const override;
+    bool SetForegroundWindow(HWND wnd, bool restore) override;
+    bool IsWindow(HWND wnd) const override;
+    bool WindowInfo(HWND wnd, TWindowInfo& info) const override;
+    HWND RootWindow(HWND wnd) const override;
+    HWND WindowFromPoint(QPoint pt) const override;
+    QList<HWND> TopLevelWindows() const override;
+    HWND FocusedControl(HWND wnd) const override;
+    QPoint CursorPos() const override;
+    void SetForegroundObserver(QObject* receiver) override;
+
+    // The window's title, process and program (the parts that come from properties).
+    QString Title(Window w) const;
+    qint64 ProcessId(Window w) const;
+
+private:
+    TX11DesktopImpl& D;
+};
+
+// Keyboard layouts: the layout id of the program (a language number in both
+// halves, as "00000407" names German) for an XKB layout name and back.
+std::uint32_t LayoutIdOfName(const QString& layout, int group);
+QString LayoutNameOfId(std::uint32_t id);

@@ -1,0 +1,160 @@
+#include "platform/x11/X11Util.h"
+
+#include <X11/Xatom.h>
+
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+// Connections of this program and the first error of each since its trap was set.
+// The handler is process-wide; errors of other connections (the toolkit's) go on
+// to the handler that was installed before.
+std::mutex gErrorsLock;
+std::unordered_map<Display*, int>* gErrors = nullptr;
+XErrorHandler gPreviousHandler = nullptr;
+bool gHandlerInstalled = false;
+
+int OnXError(Display* dpy, XErrorEvent* e)
+{
+    {
+        std::lock_guard<std::mutex> lock(gErrorsLock);
+        if (gErrors) {
+            auto it = gErrors->find(dpy);
+            if (it != gErrors->end()) {
+                if (it->second == 0)
+                    it->second = e->error_code;
+                return 0;
+            }
+        }
+    }
+    return gPreviousHandler ? gPreviousHandler(dpy, e) : 0;
+}
+
+} // namespace
+
+Display* OpenX11Display(const QByteArray& name)
+{
+    Display* dpy = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
+    if (!dpy)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(gErrorsLock);
+    if (!gErrors)
+        gErrors = new std::unordered_map<Display*, int>;
+    gErrors->emplace(dpy, 0);
+    if (!gHandlerInstalled) {
+        gPreviousHandler = XSetErrorHandler(OnXError);
+        gHandlerInstalled = true;
+    }
+    return dpy;
+}
+
+void CloseX11Display(Display* dpy)
+{
+    if (!dpy)
+        return;
+    XCloseDisplay(dpy);
+    std::lock_guard<std::mutex> lock(gErrorsLock);
+    if (gErrors)
+        gErrors->erase(dpy);
+}
+
+TX11ErrorTrap::TX11ErrorTrap(Display* dpy) : fDpy(dpy)
+{
+    XSync(fDpy, False);
+    std::lock_guard<std::mutex> lock(gErrorsLock);
+    if (gErrors)
+        (*gErrors)[fDpy] = 0;
+}
+
+TX11ErrorTrap::~TX11ErrorTrap()
+{
+    std::lock_guard<std::mutex> lock(gErrorsLock);
+    if (gErrors)
+        if (auto it = gErrors->find(fDpy); it != gErrors->end())
+            it->second = 0;
+}
+
+int TX11ErrorTrap::Error()
+{
+    XSync(fDpy, False);
+    std::lock_guard<std::mutex> lock(gErrorsLock);
+    if (!gErrors)
+        return 0;
+    auto it = gErrors->find(fDpy);
+    return it == gErrors->end() ? 0 : it->second;
+}
+
+TX11Atoms::TX11Atoms(Display* dpy)
+{
+    const char* names[] = {"_NET_ACTIVE_WINDOW",
+                           "_NET_SUPPORTING_WM_CHECK",
+                           "_NET_CLIENT_LIST_STACKING",
+                           "_NET_CLIENT_LIST",
+                           "_NET_WM_PID",
+                           "_NET_WM_NAME",
+                           "_NET_WM_STATE",
+                           "_NET_WM_STATE_HIDDEN",
+                           "_NET_WM_WINDOW_TYPE",
+                           "_NET_WM_WINDOW_TYPE_DOCK",
+                           "_NET_WM_WINDOW_TYPE_NOTIFICATION",
+                           "_NET_WM_WINDOW_TYPE_TOOLTIP",
+                           "UTF8_STRING",
+                           "WM_STATE",
+                           "WM_CLIENT_MACHINE"};
+    Atom a[std::size(names)] = {};
+    XInternAtoms(dpy, const_cast<char**>(names), int(std::size(names)), False, a);
+    NetActiveWindow = a[0];
+    NetSupportingWmCheck = a[1];
+    NetClientListStacking = a[2];
+    NetClientList = a[3];
+    NetWmPid = a[4];
+    NetWmName = a[5];
+    NetWmState = a[6];
+    NetWmStateHidden = a[7];
+    NetWmWindowType = a[8];
+    NetWmWindowTypeDock = a[9];
+    NetWmWindowTypeNotification = a[10];
+    NetWmWindowTypeTooltip = a[11];
+    Utf8String = a[12];
+    WmState = a[13];
+    WmClientMachine = a[14];
+}
+
+std::vector<unsigned long> WindowLongs(Display* dpy, Window wnd, Atom property, Atom type)
+{
+    std::vector<unsigned long> values;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    // A window that is gone answers an error, which the handler records: no value.
+    if (XGetWindowProperty(dpy, wnd, property, 0, 4096, False, type, &actual, &format, &count, &after, &data)
+            == Success
+        && data && format == 32 && (type == AnyPropertyType || actual == type)) {
+        // Xlib hands 32-bit items as longs.
+        const unsigned long* items = reinterpret_cast<const unsigned long*>(data);
+        values.assign(items, items + count);
+    }
+    if (data)
+        XFree(data);
+    return values;
+}
+
+QByteArray WindowBytes(Display* dpy, Window wnd, Atom property, Atom type, Atom* actualType)
+{
+    QByteArray bytes;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, wnd, property, 0, 65536, False, type, &actual, &format, &count, &after, &data)
+            == Success
+        && data && format == 8)
+        bytes = QByteArray(reinterpret_cast<const char*>(data), int(count));
+    if (data)
+        XFree(data);
+    if (actualType)
+        *actualType = actual;
+    return bytes;
+}

@@ -1,0 +1,234 @@
+#include "X11TestEnv.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#ifndef QUILLET_TARGET_EDITOR
+#error "QUILLET_TARGET_EDITOR names the target editor program"
+#endif
+
+namespace {
+
+constexpr int kToolGuardMs = 20000;
+
+// True when a window manager has announced itself on the display's root window.
+bool WindowManagerAnnounced(const QString& display)
+{
+    Display* dpy = XOpenDisplay(display.toLocal8Bit().constData());
+    if (!dpy)
+        return false;
+    const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                          &count, &after, &data)
+            == Success
+        && count == 1;
+    if (data)
+        XFree(data);
+    XCloseDisplay(dpy);
+    return found;
+}
+
+} // namespace
+
+// ---- Processes --------------------------------------------------------------------------------------
+
+bool TTestProcess::Start(const QString& program, const QStringList& args, const QProcessEnvironment& env)
+{
+    End();
+    fProcess = std::make_unique<QProcess>();
+    fProcess->setProcessEnvironment(env);
+    fProcess->start(program, args);
+    return fProcess->waitForStarted(kToolGuardMs);
+}
+
+void TTestProcess::End()
+{
+    if (!fProcess)
+        return;
+    if (fProcess->state() != QProcess::NotRunning) {
+        fProcess->terminate(); // by its id (SIGTERM)
+        if (!fProcess->waitForFinished(5000)) {
+            fProcess->kill();
+            fProcess->waitForFinished(5000);
+        }
+    }
+    fProcess.reset();
+}
+
+QByteArray TTestProcess::Output()
+{
+    return fProcess ? fProcess->readAll() : QByteArray();
+}
+
+// ---- X server ---------------------------------------------------------------------------------------
+
+bool TXServer::Installed()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty();
+}
+
+TXServer::TXServer(const QStringList& extraArgs)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) {
+        fError = QStringLiteral("Xvfb is not installed");
+        return;
+    }
+    QStringList args = {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp"),        QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("1280x800x24")};
+    args << extraArgs;
+    if (!fServer.Start(xvfb, args, QProcessEnvironment::systemEnvironment())) {
+        fError = QStringLiteral("Xvfb did not start");
+        return;
+    }
+    QByteArray number;
+    QProcess* p = fServer.Process();
+    while (!number.contains('\n') && p->waitForReadyRead(kToolGuardMs))
+        number += p->readAllStandardOutput();
+    number = number.trimmed();
+    if (number.isEmpty()) {
+        fError = QStringLiteral("Xvfb gave no display number: ") + QString::fromLocal8Bit(p->readAllStandardError());
+        fServer.End();
+        return;
+    }
+    fDisplay = QLatin1Char(':') + QString::fromLatin1(number);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int guardMs)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (!condition()) {
+        if (guard.elapsed() > guardMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// ---- Environment ------------------------------------------------------------------------------------
+
+TX11TestEnv& TX11TestEnv::Instance()
+{
+    static TX11TestEnv env;
+    return env;
+}
+
+void TX11TestEnv::StartServer()
+{
+    fServer = std::make_unique<TXServer>();
+}
+
+void TX11TestEnv::StopServer()
+{
+    fWm.End();
+    fServer.reset();
+}
+
+QProcessEnvironment TX11TestEnv::Environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), Display());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return env;
+}
+
+QString TX11TestEnv::Xdotool(const QStringList& args)
+{
+    QProcess p;
+    p.setProcessEnvironment(Environment());
+    p.start(QStringLiteral("xdotool"), args);
+    // The program under test may serve the clipboard meanwhile: keep its loop running.
+    const bool done = WaitUntil([&] { return p.state() == QProcess::NotRunning || p.waitForFinished(1); },
+                                kToolGuardMs);
+    if (!done) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+bool TX11TestEnv::SetLayout(const QString& layout)
+{
+    QProcess p;
+    p.setProcessEnvironment(Environment());
+    p.start(QStringLiteral("setxkbmap"), {QStringLiteral("-display"), Display(), layout});
+    return p.waitForFinished(kToolGuardMs) && p.exitCode() == 0;
+}
+
+bool TX11TestEnv::StartWindowManager()
+{
+    if (fWm.Running())
+        return true;
+    // Openbox runs its start-up command once it manages the screen; windows mapped
+    // before that may be left unmanaged.
+    QTemporaryDir dir;
+    const QString ready = dir.filePath(QStringLiteral("ready"));
+    if (!fWm.Start(QStringLiteral("openbox"),
+                   {QStringLiteral("--sm-disable"), QStringLiteral("--startup"), QStringLiteral("touch ") + ready},
+                   Environment()))
+        return false;
+    return WaitUntil([&] { return QFile::exists(ready) && WindowManagerAnnounced(Display()); });
+}
+
+void TX11TestEnv::StopWindowManager()
+{
+    fWm.End();
+}
+
+// ---- Target editor ----------------------------------------------------------------------------------
+
+TTargetEditor::TTargetEditor(const QString& title) : fTitle(title)
+{
+    fReport = fDir.filePath(QStringLiteral("text.txt"));
+    TX11TestEnv& env = TX11TestEnv::Instance();
+    if (!fProcess.Start(QStringLiteral(QUILLET_TARGET_EDITOR), {fReport, fTitle}, env.Environment()))
+        return;
+    const QString id = env.Xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                    QStringLiteral("--name"), QLatin1Char('^') + fTitle + QLatin1Char('$')});
+    fWindow = id.split(QLatin1Char('\n')).value(0).toULong();
+    // The editor writes its (empty) text once it runs.
+    if (!WaitUntil([this] { return QFile::exists(fReport); }))
+        fWindow = 0;
+}
+
+QString TTargetEditor::Text() const
+{
+    QFile f(fReport);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("<no report>");
+    return QString::fromUtf8(f.readAll());
+}
+
+bool TTargetEditor::WaitForText(const QString& text, int guardMs) const
+{
+    return WaitUntil([&] { return Text() == text; }, guardMs);
+}
+
+bool TTargetEditor::Focus()
+{
+    TX11TestEnv& env = TX11TestEnv::Instance();
+    const QString id = QString::number(fWindow);
+    if (env.WindowManagerRunning())
+        env.Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+    else
+        env.Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
+    // The editor says when its text field has the keyboard.
+    const QString state = fReport + QStringLiteral(".focus");
+    return WaitUntil([&] {
+        QFile f(state);
+        return f.open(QIODevice::ReadOnly) && f.readAll() == "focused";
+    });
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The end-to-end tests' world: a private X server (Xvfb on a free display), a window
+// manager when a test asks for one, the project's target editor, xdotool as the
+// user's hands and setxkbmap for the keyboard layout. Every process is started
+// here and ended here by its id.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+// A process of the test, ended (terminated, then killed) by its id.
+class TTestProcess {
+public:
+    TTestProcess() = default;
+    ~TTestProcess() { End(); }
+    TTestProcess(const TTestProcess&) = delete;
+    TTestProcess& operator=(const TTestProcess&) = delete;
+    bool Start(const QString& program, const QStringList& args, const QProcessEnvironment& env);
+    void End();
+    bool Running() const { return fProcess && fProcess->state() != QProcess::NotRunning; }
+    qint64 Id() const { return fProcess ? fProcess->processId() : 0; }
+    QProcess* Process() { return fProcess.get(); }
+    QByteArray Output();
+
+private:
+    std::unique_ptr<QProcess> fProcess;
+};
+
+// An X server on a display of its own.
+class TXServer {
+public:
+    // Starts Xvfb with extra arguments (e.g. "-extension", "RECORD"); Display() is
+    // empty when it could not be started (Error tells why).
+    explicit TXServer(const QStringList& extraArgs = {});
+    QString Display() const { return fDisplay; }
+    QString Error() const { return fError; }
+    static bool Installed();
+
+private:
+    TTestProcess fServer;
+    QString fDisplay;
+    QString fError;
+};
+
+// Runs the event loop until the condition holds; false when the guard ran out first.
+// The guard only keeps a broken run from hanging: tests never assert on time.
+bool WaitUntil(const std::function<bool()>& condition, int guardMs = 20000);
+
+// The test program's own X server (started by its main before the application)
+// and the tools that act on it.
+class TX11TestEnv {
+public:
+    static TX11TestEnv& Instance();
+    bool HasServer() const { return fServer && !fServer->Display().isEmpty(); }
+    QString Display() const { return fServer ? fServer->Display() : QString(); }
+    void StartServer();
+    void StopServer();
+
+    QProcessEnvironment Environment() const;
+    // Runs xdotool with the arguments; its standard output, trimmed.
+    QString Xdotool(const QStringList& args);
+    // Sets the keyboard layout of the server (setxkbmap), e.g. "us", "de", "fr".
+    bool SetLayout(const QString& layout);
+    // Starts or ends a window manager (openbox).
+    bool StartWindowManager();
+    void StopWindowManager();
+    bool WindowManagerRunning() const { return fWm.Running(); }
+
+private:
+    std::unique_ptr<TXServer> fServer;
+    TTestProcess fWm;
+};
+
+// The target editor: a window with one text field that reports its text.
+class TTargetEditor {
+public:
+    explicit TTargetEditor(const QString& title = QStringLiteral("Quillet test editor"));
+    bool Started() const { return fWindow != 0; }
+    unsigned long Window() const { return fWindow; }
+    QString Title() const { return fTitle; }
+    qint64 ProcessId() const { return fProcess.Id(); }
+    QString Text() const;
+    // Waits (running the event loop) until the editor shows exactly the text.
+    bool WaitForText(const QString& text, int guardMs = 20000) const;
+    // Brings it to the front and gives it the keyboard, as a user's click would.
+    bool Focus();
+
+private:
+    QTemporaryDir fDir;
+    QString fReport;
+    QString fTitle;
+    TTestProcess fProcess;
+    unsigned long fWindow = 0;
+};

@@ -1,0 +1,537 @@
+// The X11 desktop on a real X server: what the user's keys (xdotool) make the hook
+// report, what the program's keys type into a real text field on several
+// layouts, hotkey grabs, windows and their programs, and the failures of a server
+// without the extensions the desktop needs.
+
+#include "X11TestEnv.h"
+
+#include "input/ClipboardUtils.h"
+#include "input/KeyBd.h"
+#include "input/QtClipboardService.h"
+#include "platform/VirtualKeys.h"
+#include "platform/x11/X11Desktop.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef RootWindow // Xlib's macro; the window system's function is meant
+
+#include <optional>
+#include <ostream>
+#include <unistd.h>
+
+namespace {
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+TX11TestEnv& Env()
+{
+    return TX11TestEnv::Instance();
+}
+
+// A main window's stand-in: keeps every message that reaches it.
+class TReceiver : public QObject {
+public:
+    std::vector<TMessage> Messages;
+    int Count(unsigned msg) const
+    {
+        int n = 0;
+        for (const TMessage& m : Messages)
+            n += m.Msg == msg;
+        return n;
+    }
+    bool Has(unsigned msg, WPARAM w, LPARAM l) const
+    {
+        for (const TMessage& m : Messages)
+            if (m.Msg == msg && m.WParam == w && m.LParam == l)
+                return true;
+        return false;
+    }
+    // The typed characters reported so far.
+    QString Chars() const
+    {
+        QString s;
+        for (const TMessage& m : Messages)
+            if (m.Msg == WM_HOOKCHAR)
+                s += QChar(char16_t(m.WParam));
+        return s;
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != TMessageEvent::eventType())
+            return QObject::event(e);
+        Messages.push_back(static_cast<TMessageEvent*>(e)->Message);
+        return true;
+    }
+};
+
+class X11Desktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Env().HasServer())
+            GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+        QString error;
+        Desk = TX11Desktop::Open({}, std::make_unique<TQtClipboardService>(), &error);
+        ASSERT_TRUE(Desk) << error.toStdString();
+        SetDesktop(Desk.get());
+        ASSERT_EQ(Desk->SelfCheck(), QString());
+    }
+    void TearDown() override
+    {
+        if (!Desk)
+            return;
+        if (HookId != 0)
+            Desk->Hook().PostThreadMessage(HookId, WM_QUIT, 0, 0);
+        SetHookThreadId(0);
+        // The next test (in this process) finds the server as it was.
+        if (Desk->Keyboard().IsCapsLockOn())
+            Env().Xdotool({QStringLiteral("key"), QStringLiteral("Caps_Lock")});
+        Desk.reset();
+        Env().SetLayout(QStringLiteral("us"));
+    }
+
+    void StartHook()
+    {
+        HookId = Desk->Hook().Start(&Rx);
+        ASSERT_NE(HookId, 0u) << Desk->Hook().LastError().toStdString();
+        SetHookThreadId(HookId);
+        ASSERT_TRUE(WaitUntil([&] { return Rx.Count(WM_HOOKREADY) == 1; }));
+    }
+
+    // A target editor in front, with the keyboard.
+    std::unique_ptr<TTargetEditor> Editor(const QString& title = QStringLiteral("Notes"))
+    {
+        auto e = std::make_unique<TTargetEditor>(title);
+        EXPECT_TRUE(e->Started());
+        EXPECT_TRUE(e->Focus());
+        return e;
+    }
+
+    void Xdo(const QStringList& args) { Env().Xdotool(args); }
+
+    std::unique_ptr<TX11Desktop> Desk;
+    TReceiver Rx;
+    std::uint32_t HookId = 0;
+};
+
+// ---- The user's keys ---------------------------------------------------------------------------
+
+struct TCaptureCase {
+    const char* Name;
+    const char* Layout;
+    std::vector<QStringList> Actions; // xdotool invocations, in order
+    QString Chars;                    // what the hook reports as typed
+    std::optional<QString> Text;      // what the editor holds
+};
+
+void PrintTo(const TCaptureCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class X11Capture : public X11Desktop, public ::testing::WithParamInterface<TCaptureCase> {};
+
+TEST_P(X11Capture, UserKeysAreReportedAsTyped)
+{
+    const TCaptureCase& c = GetParam();
+    ASSERT_TRUE(Env().SetLayout(QString::fromLatin1(c.Layout)));
+    StartHook();
+    auto editor = Editor();
+    for (const QStringList& a : c.Actions)
+        Xdo(a);
+    if (c.Text) {
+        EXPECT_TRUE(editor->WaitForText(*c.Text)) << editor->Text().toStdString();
+    }
+    EXPECT_TRUE(WaitUntil([&] { return Rx.Chars() == c.Chars; })) << Rx.Chars().toStdString();
+    EXPECT_EQ(Desk->OwnKeyCounts().Recognised, 0);
+}
+
+const QString kType = QStringLiteral("type");
+const QString kKey = QStringLiteral("key");
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, X11Capture,
+    ::testing::Values(
+        TCaptureCase{"Abbreviation", "us", {{kType, "x btw "}}, "x btw ", "x btw "},
+        TCaptureCase{"ShiftedAndSymbols", "us", {{kType, "Ab!?{"}}, "Ab!?{", "Ab!?{"},
+        TCaptureCase{"EnterTabBackspace", "us", {{kType, "ab"}, {kKey, "Return", "Tab", "BackSpace", "c"}},
+                     "ab\r\t\bc", "ab\nc"},
+        // Ctrl+Backspace deletes the word in the editor and empties the buffer.
+        TCaptureCase{"CtrlLetterAltLetterDelete", "us", {{kType, "ab"}, {kKey, "ctrl+e", "alt+f", "Delete", "ctrl+BackSpace"}},
+                     QString::fromUtf16(u"ab\x05\x7f"), ""},
+        // xdotool binds a spare key code for each character the layout lacks and
+        // unbinds it at once: the editor may read the key after that and lose the
+        // character. The hook reads the binding in the recorded stream.
+        TCaptureCase{"CharactersOutsideTheLayout", "us", {{kType, "café ☕ 😀"}}, "café ☕ 😀", std::nullopt},
+        TCaptureCase{"German", "de", {{kType, "x btw yz äöüß @€"}}, "x btw yz äöüß @€", "x btw yz äöüß @€"},
+        TCaptureCase{"GermanDeadKey", "de", {{kKey, "dead_acute", "e", "dead_circumflex", "o"}}, "éô", "éô"},
+        TCaptureCase{"French", "fr", {{kType, "x btw azerty &é\"'(-è_çà)"}}, "x btw azerty &é\"'(-è_çà)",
+                     "x btw azerty &é\"'(-è_çà)"},
+        TCaptureCase{"FrenchDeadKey", "fr", {{kKey, "dead_circumflex", "e"}}, "ê", "ê"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(X11Desktop, HookReportsKeysModifiersAndClicks)
+{
+    StartHook();
+    auto editor = Editor();
+    Xdo({kKey, QStringLiteral("shift+a")});
+    ASSERT_TRUE(WaitUntil([&] { return Rx.Chars() == QStringLiteral("A"); }));
+    // Shift down then up, with the hook's modifier flags of the moment.
+    EXPECT_TRUE(Rx.Has(WM_HOOKMODIFIER, vk::LShift, 2));
+    EXPECT_TRUE(Rx.Has(WM_HOOKMODIFIER, vk::LShift, 0));
+    EXPECT_TRUE(Rx.Has(WM_HOOKKEYDOWN, 'A', 0));
+    EXPECT_TRUE(Rx.Has(WM_HOOKKEYUP, 'A', 0));
+    // The character names its key in the low byte of LParam.
+    EXPECT_TRUE(Rx.Has(WM_HOOKCHAR, 'A', 'A'));
+    // A click on the bare desktop, away from the editor.
+    Xdo({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("700"), QStringLiteral("click"), QStringLiteral("3")});
+    ASSERT_TRUE(WaitUntil([&] { return Rx.Count(WM_HOOKCLICK) == 2; }));
+    EXPECT_TRUE(Rx.Has(WM_HOOKMOUSEPOS, 900, 700));
+    EXPECT_TRUE(Rx.Has(WM_HOOKCLICK, vk::RButton, WM_RBUTTONDOWN));
+    EXPECT_TRUE(Rx.Has(WM_HOOKCLICK, vk::RButton, WM_RBUTTONUP));
+    // Thread messages are taken and answered.
+    EXPECT_TRUE(Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEYBORD, 1, 0));
+    EXPECT_TRUE(Desk->Hook().PostThreadMessage(HookId, WM_HOOKPING, 0, 0));
+    EXPECT_FALSE(Desk->Hook().PostThreadMessage(HookId + 1, WM_HOOKPING, 0, 0));
+    EXPECT_TRUE(WaitUntil([&] { return Rx.Has(WM_HOOKBLOCKACK, 1, 0) && Rx.Has(WM_HOOKPING, 1, 1); }));
+    // After WM_QUIT no key is reported.
+    EXPECT_TRUE(Desk->Hook().PostThreadMessage(HookId, WM_QUIT, 0, 0));
+    EXPECT_FALSE(Desk->Hook().PostThreadMessage(HookId, WM_HOOKPING, 0, 0));
+    HookId = 0;
+    const std::size_t before = Rx.Messages.size();
+    Xdo({kType, QStringLiteral("q")});
+    EXPECT_TRUE(editor->WaitForText(QStringLiteral("Aq")));
+    QTest::qWait(0);
+    EXPECT_EQ(Rx.Messages.size(), before);
+}
+
+TEST_F(X11Desktop, KeymapChangeWhileTypingIsFollowed)
+{
+    StartHook();
+    auto editor = Editor();
+    Xdo({kType, QStringLiteral("yz")});
+    ASSERT_TRUE(editor->WaitForText(QStringLiteral("yz")));
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("de")));
+    // The same keys now type the other letters: press them by their key codes.
+    Xdo({kKey, QStringLiteral("29"), QStringLiteral("52")});
+    EXPECT_TRUE(editor->WaitForText(QStringLiteral("yzzy")));
+    EXPECT_TRUE(WaitUntil([&] { return Rx.Chars() == QStringLiteral("yzzy"); })) << Rx.Chars().toStdString();
+}
+
+// ---- The program's own keys ---------------------------------------------------------------------
+
+struct TTypeCase {
+    const char* Name;
+    const char* Layout;
+    enum TRoad { Unicode, ByKeys, Paste } Road;
+    QString Text;
+    bool CapsLock = false;
+};
+
+void PrintTo(const TTypeCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class X11Output : public X11Desktop, public ::testing::WithParamInterface<TTypeCase> {};
+
+TEST_P(X11Output, ProgramTextArrivesExactlyAndIsNotTyping)
+{
+    const TTypeCase& c = GetParam();
+    ASSERT_TRUE(Env().SetLayout(QString::fromLatin1(c.Layout)));
+    StartHook();
+    auto editor = Editor();
+    if (c.CapsLock) {
+        Xdo({kKey, QStringLiteral("Caps_Lock")});
+        ASSERT_TRUE(WaitUntil([&] { return Desk->Keyboard().IsCapsLockOn(); }));
+    }
+    switch (c.Road) {
+    case TTypeCase::Unicode: TypeTextUnicode(c.Text, InjectedInputMarker); break;
+    case TTypeCase::ByKeys:
+        TypeTextByKeys(c.Text, GetWindowKeyboardLayout(editor->Window()), 0, InjectedInputMarker, false);
+        break;
+    case TTypeCase::Paste:
+        ASSERT_TRUE(SetDataToClipboard(c.Text, {}, {}, {}));
+        SendScanKey(0, 29, true, InjectedInputMarker);
+        SendScanKey(0, 47, true, InjectedInputMarker);
+        SendScanKey(0, 29, false, InjectedInputMarker);
+        SendScanKey(0, 47, false, InjectedInputMarker);
+        EXPECT_TRUE(WaitForClipboard());
+        break;
+    }
+    QString expected = c.Text;
+    expected.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    EXPECT_TRUE(editor->WaitForText(expected)) << editor->Text().toStdString();
+    // Every key sent was seen again in the recorded stream and none was typing.
+    EXPECT_TRUE(WaitUntil([&] { return Desk->OwnKeyCounts().Recognised > 0; }));
+    Desk->Input().SendInput({}); // nothing: no batch
+    SendVirtualKeys({vk::LShift}, false, InjectedInputMarker, false); // a key that is not down
+    Xdo({kKey, QStringLiteral("q")});
+    const QString q = c.CapsLock ? QStringLiteral("Q") : QStringLiteral("q");
+    EXPECT_TRUE(editor->WaitForText(expected + q));
+    EXPECT_TRUE(WaitUntil([&] { return Rx.Chars() == q; })) << Rx.Chars().toStdString();
+    EXPECT_EQ(Desk->OwnKeyCounts().Unseen, 0);
+    EXPECT_EQ(Desk->Keyboard().IsCapsLockOn(), c.CapsLock);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, X11Output,
+    ::testing::Values(
+        TTypeCase{"UnicodeAscii", "us", TTypeCase::Unicode, "x by the way \tEnd.\r"},
+        TTypeCase{"UnicodeOutsideTheLayout", "us", TTypeCase::Unicode, "café ☕ Grüße 😀 €"},
+        TTypeCase{"UnicodeCapsLock", "us", TTypeCase::Unicode, "aB café ☕", true},
+        TTypeCase{"ByKeysAscii", "us", TTypeCase::ByKeys, "x by the way, A-Z!"},
+        TTypeCase{"ByKeysOutsideTheLayout", "us", TTypeCase::ByKeys, "café ☕ Grüße"},
+        TTypeCase{"ByKeysCapsLock", "us", TTypeCase::ByKeys, "aB café", true},
+        TTypeCase{"PasteUnicode", "us", TTypeCase::Paste, "x by the way café ☕ 😀"},
+        TTypeCase{"GermanUnicode", "de", TTypeCase::Unicode, "yz äöü ß @€ café ☕"},
+        TTypeCase{"GermanByKeys", "de", TTypeCase::ByKeys, "yz äöü ß @€ café ☕"},
+        TTypeCase{"GermanPaste", "de", TTypeCase::Paste, "x by the way ☕"},
+        TTypeCase{"FrenchUnicode", "fr", TTypeCase::Unicode, "azerty 1234 &é\"'(-è_çà) ù ê Grüße ☕"},
+        TTypeCase{"FrenchByKeys", "fr", TTypeCase::ByKeys, "azerty 1234 &é\"'(-è_çà) ù Grüße ☕"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(X11Desktop, BorrowedKeyCodesAreBoundBackToNothing)
+{
+    auto editor = Editor();
+    TypeTextUnicode(QStringLiteral("☕✓"), InjectedInputMarker);
+    ASSERT_TRUE(editor->WaitForText(QStringLiteral("☕✓")));
+    EXPECT_EQ(Desk->BorrowedKeyCount(), 2);
+    Desk->RestoreBorrowedKeys();
+    EXPECT_EQ(Desk->BorrowedKeyCount(), 0);
+    // No key code of the server types the characters any more.
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_TRUE(dpy);
+    EXPECT_EQ(XKeysymToKeycode(dpy, 0x1002615), 0); // ☕
+    EXPECT_EQ(XKeysymToKeycode(dpy, 0x1002713), 0); // ✓
+    XCloseDisplay(dpy);
+    // And they are typed again when needed.
+    TypeTextUnicode(QStringLiteral("✓"), InjectedInputMarker);
+    EXPECT_TRUE(editor->WaitForText(QStringLiteral("☕✓✓")));
+}
+
+// ---- Hotkeys ---------------------------------------------------------------------------------------
+
+TEST_F(X11Desktop, SystemHotkeyIsTakenFromTheTargetWithLockVariants)
+{
+    auto editor = Editor();
+    const int id = 0x0C50; // Ctrl+Alt+P
+    ASSERT_TRUE(Desk->Hotkeys().Register(&Rx, id, hmControl | hmAlt, 'P'));
+    Xdo({kType, QStringLiteral("a")});
+    Xdo({kKey, QStringLiteral("ctrl+alt+p")});
+    // With Num Lock and Caps Lock on, the same combination.
+    Xdo({kKey, QStringLiteral("Num_Lock"), QStringLiteral("Caps_Lock"), QStringLiteral("ctrl+alt+p"),
+         QStringLiteral("Caps_Lock"), QStringLiteral("Num_Lock")});
+    Xdo({kType, QStringLiteral("b")});
+    ASSERT_TRUE(editor->WaitForText(QStringLiteral("ab")));
+    EXPECT_TRUE(WaitUntil([&] { return Rx.Count(WM_HOTKEY) == 2; }));
+    EXPECT_TRUE(Rx.Has(WM_HOTKEY, WPARAM(id), 0));
+
+    // Held by another client (a second desktop on the display): False, and the first
+    // keeps it.
+    QString error;
+    auto other = TX11Desktop::Open({}, nullptr, &error);
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->Hotkeys().Register(&Rx, 1, hmControl | hmAlt, 'P'));
+    EXPECT_TRUE(other->Hotkeys().Register(&Rx, 2, hmControl | hmAlt, 'Q'));
+    // A second id for the same combination of this program, and unknown ids, fail.
+    EXPECT_FALSE(Desk->Hotkeys().Register(&Rx, id + 1, hmControl | hmAlt, 'P'));
+    EXPECT_FALSE(Desk->Hotkeys().Unregister(&Rx, 77));
+    EXPECT_TRUE(Desk->Hotkeys().Unregister(&Rx, id));
+    Xdo({kKey, QStringLiteral("ctrl+alt+p")});
+    Xdo({kType, QStringLiteral("c")});
+    ASSERT_TRUE(editor->WaitForText(QStringLiteral("abc")));
+    EXPECT_EQ(Rx.Count(WM_HOTKEY), 2);
+}
+
+TEST_F(X11Desktop, BlockedKeyWordIsSwallowedReportedAndResent)
+{
+    StartHook();
+    auto editor = Editor();
+    const std::uint16_t ctrlAltP = 0x0C50, plainA = 'A';
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEY, ctrlAltP, 1);
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEY, plainA, 1);
+    // Announced but not enabled: the keys go on.
+    Xdo({kType, QStringLiteral("a")});
+    ASSERT_TRUE(editor->WaitForText(QStringLiteral("a")));
+    ASSERT_TRUE(WaitUntil([&] { return Rx.Chars() == QStringLiteral("a"); }));
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCK, 1, 0);
+    Rx.Messages.clear();
+    Xdo({kKey, QStringLiteral("ctrl+alt+p"), QStringLiteral("a"), QStringLiteral("b")});
+    ASSERT_TRUE(editor->WaitForText(QStringLiteral("ab")));
+    ASSERT_TRUE(WaitUntil([&] { return Rx.Chars() == QStringLiteral("b"); })) << Rx.Chars().toStdString();
+    // The swallowed keys are reported as keys, not as typing.
+    EXPECT_TRUE(Rx.Has(WM_HOOKKEYDOWN, 'P', 0));
+    EXPECT_TRUE(Rx.Has(WM_HOOKKEYDOWN, 'A', 0));
+    // The program sends the swallowed key on: it reaches the target, and the grab
+    // holds afterwards.
+    SendKeyPress('A');
+    ASSERT_TRUE(editor->WaitForText(QStringLiteral("aba")));
+    Xdo({kKey, QStringLiteral("a"), QStringLiteral("c")});
+    ASSERT_TRUE(editor->WaitForText(QStringLiteral("abac")));
+    // Released: typed again; disabled: every word goes on.
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEY, plainA, 0);
+    Xdo({kType, QStringLiteral("a")});
+    EXPECT_TRUE(editor->WaitForText(QStringLiteral("abaca")));
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEY, plainA, 1);
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCK, 0, 0);
+    Xdo({kType, QStringLiteral("a")});
+    EXPECT_TRUE(editor->WaitForText(QStringLiteral("abacaa")));
+}
+
+TEST_F(X11Desktop, IgnoredCapsLockIsUndoneAndNoticed)
+{
+    StartHook();
+    auto editor = Editor();
+    Desk->Hook().PostThreadMessage(HookId, WM_IGNORECAPS, 1, 0);
+    Xdo({kKey, QStringLiteral("Caps_Lock")});
+    // The notice, and the toggle undone by a Caps Lock of the program's own.
+    ASSERT_TRUE(WaitUntil([&] {
+        return Rx.Count(WM_HOOKCAPSLOCK) == 1 && Desk->OwnKeyCounts().Recognised == 2 && !Desk->Keyboard().IsCapsLockOn();
+    }));
+    Xdo({kType, QStringLiteral("a")});
+    EXPECT_TRUE(editor->WaitForText(QStringLiteral("a")));
+    EXPECT_TRUE(Rx.Has(WM_HOOKKEYDOWN, vk::Capital, 1));
+}
+
+// ---- Windows -----------------------------------------------------------------------------------------
+
+class X11Windows : public X11Desktop, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        X11Desktop::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (GetParam()) {
+            ASSERT_TRUE(Env().StartWindowManager());
+        }
+    }
+    void TearDown() override
+    {
+        X11Desktop::TearDown();
+        Env().StopWindowManager();
+    }
+};
+
+TEST_P(X11Windows, ForegroundTitleProgramAndSwitching)
+{
+    IWindowSystem& ws = Desk->Windows();
+    TReceiver fg;
+    ws.SetForegroundObserver(&fg);
+    auto one = Editor(QStringLiteral("First ünïcode title"));
+    auto two = Editor(QStringLiteral("Second"));
+    ASSERT_TRUE(WaitUntil([&] { return ws.ForegroundWindow() == two->Window(); }));
+    TWindowInfo info;
+    ASSERT_TRUE(ws.WindowInfo(one->Window(), info));
+    EXPECT_EQ(info.Title, QStringLiteral("First ünïcode title"));
+    EXPECT_EQ(info.ProcessId, one->ProcessId());
+    EXPECT_EQ(info.ProgramName, QStringLiteral("quillet_target_editor"));
+    EXPECT_FALSE(info.OwnProcess);
+    EXPECT_TRUE(info.Visible);
+    EXPECT_FALSE(info.Active);
+    EXPECT_EQ(info.Kind, TWindowKind::Normal);
+    EXPECT_TRUE(info.Geometry.width() > 0 && info.Geometry.height() > 0);
+    EXPECT_EQ(ws.RootWindow(one->Window()), one->Window());
+    const HWND under = ws.WindowFromPoint(info.Geometry.center());
+    EXPECT_TRUE(under == one->Window() || under == two->Window()) << under;
+    EXPECT_TRUE(ws.TopLevelWindows().contains(one->Window()));
+    EXPECT_TRUE(ws.TopLevelWindows().contains(two->Window()));
+
+    // The program brings the first to the front; the user (xdotool) the second.
+    EXPECT_TRUE(ws.SetForegroundWindow(one->Window(), true));
+    Xdo({kType, QStringLiteral("1")});
+    EXPECT_TRUE(one->WaitForText(QStringLiteral("1")));
+    ASSERT_TRUE(two->Focus());
+    EXPECT_TRUE(WaitUntil([&] { return fg.Has(WM_FOREGROUNDCHANGED, two->Window(), 3); }));
+    EXPECT_TRUE(fg.Has(WM_FOREGROUNDCHANGED, one->Window(), 3));
+    EXPECT_EQ(ws.FocusedControl(one->Window()), 0u);
+    EXPECT_NE(ws.FocusedControl(two->Window()), 0u);
+
+    // A window that is gone.
+    const HWND gone = one->Window();
+    one.reset();
+    EXPECT_TRUE(WaitUntil([&] { return !ws.IsWindow(gone); }));
+    EXPECT_FALSE(ws.WindowInfo(gone, info));
+    EXPECT_FALSE(ws.SetForegroundWindow(gone, true));
+    ws.SetForegroundObserver(nullptr);
+}
+
+TEST_P(X11Windows, WindowWithoutProcessNumberIsNamedByItsClass)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_TRUE(dpy);
+    const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 10, 10, 200, 100, 0, 0, 0);
+    XClassHint hint{const_cast<char*>("oldtool"), const_cast<char*>("OldTool")};
+    XSetClassHint(dpy, w, &hint);
+    XStoreName(dpy, w, "Latin-1 title");
+    XMapWindow(dpy, w);
+    XSync(dpy, False);
+    IWindowSystem& ws = Desk->Windows();
+    TWindowInfo info;
+    const HWND client = HWND(w);
+    ASSERT_TRUE(WaitUntil([&] { return ws.WindowInfo(client, info) && info.Visible; }));
+    EXPECT_EQ(info.ProcessId, 0);
+    EXPECT_EQ(info.ProgramName, QStringLiteral("oldtool"));
+    EXPECT_EQ(info.Title, QStringLiteral("Latin-1 title"));
+    // Windows of this test process count as the program's own once they name it.
+    const unsigned long pid = static_cast<unsigned long>(::getpid());
+    XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    XSync(dpy, False);
+    ASSERT_TRUE(ws.WindowInfo(client, info));
+    EXPECT_TRUE(info.OwnProcess);
+    EXPECT_EQ(info.ProcessId, qint64(::getpid()));
+    XDestroyWindow(dpy, w);
+    XCloseDisplay(dpy);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, X11Windows, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Openbox" : "None"; });
+
+// ---- A server without the extensions ---------------------------------------------------------------
+
+// Xvfb drops XTEST and RECORD together when either is switched off.
+class X11MissingExtension : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(X11MissingExtension, HookFailsWithAClearReason)
+{
+    if (!TXServer::Installed())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const QString extension = QString::fromLatin1(GetParam());
+    TXServer server({QStringLiteral("-extension"), extension});
+    ASSERT_FALSE(server.Display().isEmpty()) << server.Error().toStdString();
+    QString error;
+    auto desk = TX11Desktop::Open(server.Display().toLocal8Bit(), nullptr, &error);
+    ASSERT_TRUE(desk) << error.toStdString();
+    EXPECT_TRUE(desk->SelfCheck().contains(extension)) << desk->SelfCheck().toStdString();
+    TReceiver rx;
+    EXPECT_EQ(desk->Hook().Start(&rx), 0u);
+    EXPECT_TRUE(desk->Hook().LastError().contains(extension)) << desk->Hook().LastError().toStdString();
+    if (extension == QLatin1String("XTEST")) {
+        EXPECT_EQ(desk->Input().SendInput({TInputEvent::KeyEvent('A', 30, 0, InjectedInputMarker)}), 0);
+        EXPECT_TRUE(desk->Input().LastError().contains(extension));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Extensions, X11MissingExtension, ::testing::Values("RECORD", "XTEST"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(X11DesktopOpen, UnreachableDisplayIsAClearError)
+{
+    QString error;
+    EXPECT_FALSE(TX11Desktop::Open(":4711", nullptr, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral(":4711"))) << error.toStdString();
+}
+
+} // namespace
