@@ -1,13 +1,89 @@
+// Quillet: the program block starts one instance per user. The first instance opens
+// the desktop, makes its user interface and runs the main window; a second start
+// hands its command to the first and ends.
+
+#include "app/MainWindowRun.h"
+#include "app/SessionDBus.h"
+#include "app/ui/QtShellUi.h"
+
 #include "core/FTLanguage.h"
 #include "core/Logger.h"
 #include "core/ProgramBlock.h"
+#include "input/QtClipboardService.h"
+#include "platform/Desktop.h"
+#include "platform/VirtualKeys.h"
+#include "platform/sim/SimDesktop.h"
+#ifdef QUILLET_HAVE_X11
+#include "platform/x11/X11Desktop.h"
+#endif
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+// The program works on X11. Without a display, Qt runs without a screen, so that a
+// second start can still hand over its command and a first one can say why it
+// cannot work.
+void ChooseQtPlatform()
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
+}
+
+struct TOpenedDesktop {
+    std::unique_ptr<IDesktop> Desktop;
+    QString Error;
+};
+
+// The desktop of this session: X11 on an X display. QUILLET_DESKTOP=simulated asks
+// for the simulated desktop instead (for tests of the program's processes): it has
+// one window of its own to type into and touches no real application.
+TOpenedDesktop OpenDesktop()
+{
+    TOpenedDesktop d;
+    if (qgetenv("QUILLET_DESKTOP") == "simulated") {
+        auto sim = std::make_unique<TSimDesktop>();
+        sim->Install();
+        sim->Activate(sim->CreateWindow(QStringLiteral("Simulated editor")));
+        std::fprintf(stderr, "%s runs on the simulated desktop: nothing reaches real applications.\n",
+                     TProgramBlock::ApplicationTitle);
+        d.Desktop = std::move(sim);
+        return d;
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        d.Error = QStringLiteral("there is no X display (DISPLAY is not set); this version works on X11 desktops.");
+        return d;
+    }
+#ifdef QUILLET_HAVE_X11
+    auto x11 = TX11Desktop::Open(QByteArray(), std::make_unique<TQtClipboardService>(), &d.Error);
+    if (x11) {
+        SetDesktop(x11.get());
+        d.Desktop = std::move(x11);
+    }
+#else
+    d.Error = QStringLiteral("this build has no X11 desktop backend.");
+#endif
+    return d;
+}
+
+// Shift alone held while the program starts switches debug mode on.
+bool ShiftAloneHeld()
+{
+    IKeyboard& k = Desktop().Keyboard();
+    return k.IsKeyDown(vk::Shift) && !k.IsKeyDown(vk::Control) && !k.IsKeyDown(vk::Menu) &&
+           !k.IsKeyDown(vk::LWin) && !k.IsKeyDown(vk::RWin);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    ChooseQtPlatform();
+    QApplication app(argc, argv);
+    QApplication::setApplicationVersion(QString::fromLatin1(QuilletVersion));
 
     // The unit initialisations, in their fixed order.
     TUnitSequence units;
@@ -15,10 +91,26 @@ int main(int argc, char** argv)
     units.Add(QStringLiteral("Logger"), [] { Logger(); });
 
     TProgramBlock program(app, app.arguments().mid(1));
-    return program.Run(units, [&app](TProgramBlock&) {
-        std::fprintf(stderr,
-                     "Quillet is running. The phrase manager window is not part of this build yet;"
-                     " end this instance with \"quillet -shutdown\".\n");
-        return app.exec();
+    return program.Run(units, [&app](TProgramBlock& block) {
+        TOpenedDesktop opened = OpenDesktop();
+        int code = 1;
+        {
+            TQtShellUi ui;
+            TDBusSessionNotifier* session = TDBusSessionNotifier::ForThisProcess(&app);
+            TShellEnvironment env;
+            env.Block = &block;
+            env.Desktop = opened.Desktop.get();
+            env.DesktopError = opened.Error;
+            env.Ui = ui.Ui();
+            env.SessionNotifier = session;
+            env.ShiftAloneHeld = opened.Desktop && ShiftAloneHeld();
+            env.Params = block.Params();
+            if (!opened.Error.isEmpty())
+                std::fprintf(stderr, "%s: %s\n", TProgramBlock::ApplicationTitle, opened.Error.toLocal8Bit().constData());
+            code = RunMainWindow(env);
+            delete session;
+        }
+        SetDesktop(nullptr);
+        return code;
     });
 }

@@ -23,6 +23,7 @@
 class TCustomVekData;
 class TVekMainFile;
 class TMacroInterpreter;
+struct TShellState;
 struct TSimRec;
 
 class TvekMWnd4 : public QObject {
@@ -169,6 +170,47 @@ public:
 
 private:
     std::unique_ptr<TMacroInterpreter, void (*)(TMacroInterpreter*)> fMacros{nullptr, nullptr};
+
+public:
+    // ==== Shell: the program's life cycle (src/app: MainWndStartup.cpp, MainWndEvents.cpp,
+    //      RemoteControl.cpp, MainWndHelpers.cpp, ShutDown.cpp) ===========================
+    // The shell's state while the program runs; nullptr in tests of other subsystems.
+    TShellState* Shell = nullptr;
+    // The creation handler: brings the system up; False when the program cannot run
+    // (the reason was shown and logged). The destruction handler takes it down.
+    bool FormCreate();
+    void FormDestroy();
+    // Ends the program as the window's close command does.
+    void Close();
+    // Pauses expansion for the program's own work (calls nest) and resumes it.
+    void TmpEnable(bool Enable, bool ShowBalloon = false, bool ProcessMessages = false,
+                   const QString& BalloonText = QString());
+    // Expansion switched off or on by the user.
+    void SetDisabled(bool Value);
+    // A balloon at the tray icon (nothing without a tray icon or a text).
+    void ShowBalloon(const QString& Text, int Kind, int Timeout);
+    // Requests of a second start and of links.
+    void DoOpenFile(const QString& FileName);
+    void DoExecPhrase(const QString& Autotext);
+    void DoExecText(const QString& Text);
+    void DoExecCtrl(const QString& Path);
+    void DoSetSetting(const QString& Name, const QString& Value);
+    void DoCommand(const QString& Text);
+    // The wait window and the status text of long operations.
+    void ShowWaitForm(const QString& Text, int Max);
+    void HideWaitForm();
+    void ShowStatusWait(const QString& Text);
+    void HideStatusWait();
+    // The error report of a failure ("error.txt").
+    QString GenerateErrorLog(const QString& ErrorText) const;
+    // Helpers of the insertion side, the remote control and the imports.
+    HWND FindWndBeforePopup(HWND Wnd);
+    bool IsRandomInsertAutotext(const QString& AText, bool& IsFolder);
+    void GetAutotextList(QStringList* List) const;
+    void GetAutotextListFiltered(QStringList* List) const;
+    QString GetItemStateText(TCustomVekData* Item) const;
+    QString GetFolderCountText(TCustomVekData* Folder) const;
+    QString GetVersionID() const;
 
 protected:
     bool event(QEvent* e) override;

@@ -48,6 +48,7 @@ constexpr unsigned WM_MBUTTONUP = 0x0208;
 constexpr unsigned WM_CLOSE = 0x0010;
 constexpr unsigned WM_COPYDATA = 0x004A;
 constexpr unsigned WM_WTSSESSION_CHANGE = 0x02B1;
+constexpr unsigned WM_QUERYENDSESSION = 0x0011;
 
 // Hook protocol: hook thread to main window (posted).
 constexpr unsigned WM_HOOKCHAR = 0x401;

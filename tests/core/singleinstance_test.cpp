@@ -404,10 +404,18 @@ protected:
         p->setProcessEnvironment(Env(runtime));
         p->start(kProgram, QStringList{QStringLiteral("-debug")} + args);
         EXPECT_TRUE(p->waitForStarted());
+        // A socket left by an instance that died answers nobody: wait for one that does.
         const QString socket = runtime + QStringLiteral("/quillet/quillet.sock");
-        for (int i = 0; i < 400 && !QFile::exists(socket) && p->state() == QProcess::Running; ++i)
-            QThread::msleep(50);
-        EXPECT_TRUE(QFile::exists(socket)) << p->readAllStandardError().constData();
+        bool listening = false;
+        for (int i = 0; i < 400 && !listening && p->state() == QProcess::Running; ++i) {
+            QLocalSocket probe;
+            probe.connectToServer(socket);
+            listening = probe.waitForConnected(100);
+            probe.abort();
+            if (!listening)
+                QThread::msleep(50);
+        }
+        EXPECT_TRUE(listening) << p->readAllStandardError().constData();
         return p;
     }
 

@@ -1,0 +1,43 @@
+#pragma once
+// One run of the program's first instance: the main window is made, the event loop
+// runs until the window closes, and the window is taken down again.
+
+#include "app/ShellState.h"
+
+#include <memory>
+
+class TTerminationSignals;
+class TvekMWnd4;
+
+// The program's version ("major.minor.release"), the project's version.
+inline constexpr const char* QuilletVersion = "0.1.0";
+
+class TMainWindowRun {
+public:
+    // Makes the window with its state and installs its handlers: second starts,
+    // session notifications, termination signals. Env.Ui must hold all four parts of
+    // the interface; the desktop (when there is one) is installed before.
+    explicit TMainWindowRun(const TShellEnvironment& Env);
+    // Takes the window down (when Destroy did not) and removes the handlers.
+    ~TMainWindowRun();
+    TMainWindowRun(const TMainWindowRun&) = delete;
+    TMainWindowRun& operator=(const TMainWindowRun&) = delete;
+
+    // The creation handler; False when the program cannot run (ExitCode tells how).
+    bool Create();
+    // The event loop until the window closes; answers the exit code.
+    int Exec();
+    // The destruction handler.
+    void Destroy();
+
+    TvekMWnd4& Window() { return *fWindow; }
+    TShellState& State() { return *fState; }
+
+private:
+    std::unique_ptr<TvekMWnd4> fWindow;
+    std::unique_ptr<TShellState> fState;
+    std::unique_ptr<TTerminationSignals> fTermination;
+};
+
+// Create, Exec and Destroy in one; answers the program's exit code.
+int RunMainWindow(const TShellEnvironment& Env);

@@ -1,0 +1,464 @@
+// The main window's handlers of the data model's events, the pause and switch of
+// expansion, the tray balloons, and the messages of the session and of phrase files
+// that failed to load.
+
+#include "app/ShellInternal.h"
+
+#include "core/Folders.h"
+#include "core/GenFuncU.h"
+#include "core/Logger.h"
+#include "core/ProgramBlock.h"
+#include "core/StrParseU.h"
+#include "core/SysInfo.h"
+#include "core/VekDialogs.h"
+#include "input/ClipboardUtils.h"
+#include "input/HKEngineU.h"
+#include "input/KeyBd.h"
+#include "model/VekFile.h"
+#include "model/VekMainFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+QString Title()
+{
+    return QString::fromLatin1(TProgramBlock::ApplicationTitle);
+}
+
+// A location shortened for the status line.
+QString ShortLocation(const TCustomVekFile* File)
+{
+    const QString location = File->GetCurrentFile(false);
+    try {
+        return ShortenTextMiddle(location, 60, 8, 6, u"/\\");
+    } catch (const std::exception&) {
+        return location;
+    }
+}
+
+// Moves From over To in one step (the old file stays until the new one is complete).
+bool RenameOver(const QString& From, const QString& To)
+{
+    return std::rename(QFile::encodeName(From).constData(), QFile::encodeName(To).constData()) == 0;
+}
+
+void StatusWhileWaiting(TvekMWnd4& W, const QString& Text)
+{
+    if (W.Shell->WaitWindowStarted) {
+        W.Shell->StatusString = Text;
+        RefreshWindowState(W);
+    }
+}
+
+// ---- Loading, saving, synchronising ----
+
+void OnStartLoad(TvekMWnd4& W, TCustomVekFile* File)
+{
+    W.DoLog(QStringLiteral("Loading file: %1").arg(File->GetCurrentFile(false)), lmGeneral, true);
+    W.SetLoadCount(W.Settings.LoadCount + 1);
+    StatusWhileWaiting(W, ShellTextF(953, {ShortLocation(File)}));
+}
+
+void OnEndLoad(TvekMWnd4& W, TCustomVekFile* File)
+{
+    TShellState& sh = *W.Shell;
+    W.DoLog(QStringLiteral("Finished loading file: %1").arg(File->GetCurrentFile(false)));
+    UpdateCaption(W);
+    if (W.Settings.LoadCount > 0)
+        W.SetLoadCount(W.Settings.LoadCount - 1);
+    if (File != W.PhraseData)
+        StatusWhileWaiting(W, ShellText(2940));
+    W.Input.PopupRefineText.clear();
+    if (File->BlockReason() == 1) {
+        const int answer = ShowMessageBox(ShellTextF(872, {FormatVersionNumber(File->FileVersion())}), ShellText(823),
+                                          mbYesNo);
+        if (answer == mrYes)
+            OpenDownloadPage();
+    }
+    if (File == W.PhraseData) {
+        // The requests of the command line; while the window is still being made they
+        // wait for its end.
+        if (sh.Created)
+            RunStartRequests(W);
+        else
+            sh.StartRequestsPending = true;
+    }
+    RefreshWindowState(W);
+}
+
+void OnStartSave(TvekMWnd4& W, TCustomVekFile* File)
+{
+    W.DoLog(QStringLiteral("Saving file: %1").arg(File->GetCurrentFile(false)));
+    W.SetSaveCount(W.Settings.SaveCount + 1);
+    StatusWhileWaiting(W, ShellText(2941));
+}
+
+void OnEndSave(TvekMWnd4& W, TCustomVekFile* File)
+{
+    W.DoLog(QStringLiteral("Finished saving file: %1").arg(File->GetCurrentFile(false)));
+    if (W.Settings.SaveCount > 0)
+        W.SetSaveCount(W.Settings.SaveCount - 1);
+    if (File != W.PhraseData)
+        StatusWhileWaiting(W, ShellText(2941));
+}
+
+// ---- Items that go away ----
+
+void OnFreeData(TvekMWnd4& W, TCustomVekData* Item)
+{
+    TShellState& sh = *W.Shell;
+    if (sh.BalloonItem == Item)
+        sh.BalloonItem = nullptr;
+    if (sh.NeedPassword == Item)
+        sh.NeedPassword = nullptr;
+    if (LastFileLoadError().File == Item)
+        LastFileLoadError().File = nullptr;
+    W.ForgetItem(Item);
+}
+
+// ---- Automatic lists ----
+
+void OnExtendedCreate(TvekMWnd4&, TExtendedType Kind, TExtendedFile*)
+{
+    if (Kind == ExtendedTypes::ClipCache)
+        ClipboardViewer().SetConnected(true);
+}
+
+void OnExtendedDeleted(TvekMWnd4& W, TExtendedType Kind, TExtendedFile*)
+{
+    TVekMainFile* main = W.PhraseData;
+    switch (Kind) {
+    case ExtendedTypes::ClipCache:
+        ClipboardViewer().SetConnected(false);
+        if (main)
+            main->SetClipboardCacheActive(false);
+        break;
+    case ExtendedTypes::LastUsed:
+        if (main)
+            main->SetLastItemsActive(false);
+        break;
+    case ExtendedTypes::AutoCorrect:
+        if (main)
+            main->SetAutoCorrectFolderActive(false);
+        break;
+    case ExtendedTypes::LastSentence:
+        if (main)
+            main->SetLastSentenceActive(false);
+        break;
+    default: break;
+    }
+}
+
+// ---- Failed saves and passwords ----
+
+void OnSaveFailed(TvekMWnd4& W, TCustomVekFile* File, const QString& Reason)
+{
+    const QString report = W.GenerateErrorLog(QStringLiteral("Saving %1 failed: %2").arg(File->GetCurrentFile(false), Reason));
+    W.DoLog(report, lmExceptions, true);
+    WriteErrorReport(report);
+}
+
+void OnPasswordFailed(TvekMWnd4& W, TCustomVekFile* File)
+{
+    if (File && File == W.PhraseData->MainFile())
+        ShowMessageBox(ShellTextF(2216, {File->Description()}), ShellText(825), mbOK);
+}
+
+// ---- The failed-load dialog ----
+
+void FileLoadError(TvekMWnd4& W, int LocationType)
+{
+    TFileLoadError& failed = LastFileLoadError();
+    const QString error = failed.Text;
+    TCustomVekFile* file = failed.File;
+    // The file may have gone since the message was posted.
+    if (!file || !W.PhraseData || !W.PhraseData->FileList.contains(file))
+        file = nullptr;
+    W.DoLog(error, lmData);
+    WriteErrorReport(W.GenerateErrorLog(error));
+    const QString cr2 = QStringLiteral("\r\r");
+    if (LocationType == VekFileTypes::NetworkServer) {
+        if (file)
+            file->SetBlockWrite(2);
+        ShowMessageBox(error + cr2 + ShellText(910), ShellText(825), mbOK);
+        return;
+    }
+    if (LocationType == VekFileTypes::URL) {
+        ShowMessageBox(error + cr2 + ShellText(2217), ShellText(825), mbOK);
+        return;
+    }
+    const QString backup = file ? file->GetLocalLocation() + QStringLiteral(".bak") : QString();
+    const bool canRestore = !backup.isEmpty() && QFileInfo(backup).isFile();
+    IShellDialogs* dialogs = W.Shell->Env.Ui.Dialogs;
+    const TXmlErrAnswer answer = dialogs->XmlErrorDialog(ShellText(825), error + cr2 + ShellText(911), ShellText(914),
+                                                         ShellText(915), ShellText(916), canRestore);
+    switch (answer) {
+    case xeReadOnly:
+        ShowMessageBox(ShellText(917), ShellText(837), mbOK);
+        if (file)
+            file->SetBlockWrite(2);
+        break;
+    case xeRestore: {
+        if (!file || !canRestore)
+            break;
+        ShowMessageBox(ShellText(913), ShellText(837), mbOK);
+        const QString target = file->GetLocalLocation();
+        const QString temp = target + QStringLiteral(".restore");
+        QFile::remove(temp);
+        // The copy replaces the damaged file in one rename.
+        if (!QFile::copy(backup, temp) || !RenameOver(temp, target)) {
+            QFile::remove(temp);
+            W.DoLog(QStringLiteral("The backup %1 could not be restored\r\nErrorCode: #17").arg(backup), lmExceptions,
+                    true);
+            file->SetBlockWrite(2);
+            break;
+        }
+        file->Refresh();
+        break;
+    }
+    case xeIgnore:
+        if (ShowMessageBox(ShellText(912), ShellText(840), mbOKCancel | mbDefButton2) != mrOk)
+            PostMessageTo(&W, WM_FILELOADERROR, WPARAM(LocationType), 0);
+        break;
+    }
+}
+
+// ---- The desktop session ----
+
+void SessionChange(TvekMWnd4& W, unsigned Code)
+{
+    switch (Code) {
+    case scConsoleDisconnect:
+    case scRemoteDisconnect:
+    case scSessionLock:
+        W.DoLog(Code == scSessionLock ? QStringLiteral("Session locked")
+                : Code == scConsoleDisconnect ? QStringLiteral("Disconnected from console")
+                                              : QStringLiteral("Disconnected from remote Session"),
+                lmGeneral, true);
+        W.StopHook();
+        break;
+    case scConsoleConnect:
+    case scRemoteConnect:
+    case scSessionUnlock:
+        W.DoLog(Code == scSessionUnlock ? QStringLiteral("Session UNlocked")
+                : Code == scConsoleConnect ? QStringLiteral("Connected to the console")
+                                           : QStringLiteral("Connected to a remote Session"),
+                lmGeneral, true);
+        W.StartHook();
+        if (W.PhraseData && W.PhraseData->ClipboardCacheActive())
+            ClipboardViewer().Reconnect();
+        break;
+    default:
+        W.DoLog(QStringLiteral("Session change: %1").arg(Code), lmGeneral, true);
+        break;
+    }
+}
+
+// Runs a handler and keeps its exception from the model's caller.
+template <class F>
+void Guarded(TvekMWnd4& W, const char* What, F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        W.DoLog(QStringLiteral("Unexpected Error: %1: %2").arg(QLatin1String(What), QString::fromUtf8(e.what())),
+                lmExceptions, true);
+    }
+}
+
+} // namespace
+
+// ---- Attaching the events --------------------------------------------------------------------
+
+void AttachMainFileEvents(TvekMWnd4& W)
+{
+    TVekMainFile& m = *W.PhraseData;
+    TvekMWnd4* w = &W;
+    m.OnStartLoad = [w](TCustomVekFile* f) { Guarded(*w, "start load", [&] { OnStartLoad(*w, f); }); };
+    m.OnEndLoad = [w](TCustomVekFile* f) { Guarded(*w, "end load", [&] { OnEndLoad(*w, f); }); };
+    m.OnNetworkBusyChange = [w](TCustomVekFile*, bool busy) {
+        if (busy)
+            w->SetBusyCount(w->Settings.BusyCount + 1);
+        else if (w->Settings.BusyCount > 0)
+            w->SetBusyCount(w->Settings.BusyCount - 1);
+    };
+    m.OnStartSave = [w](TCustomVekFile* f) { Guarded(*w, "start save", [&] { OnStartSave(*w, f); }); };
+    m.OnEndSave = [w](TCustomVekFile* f) { Guarded(*w, "end save", [&] { OnEndSave(*w, f); }); };
+    m.OnStartSync = [w](TCustomVekFile* f) { StatusWhileWaiting(*w, ShellTextF(2944, {ShortLocation(f)})); };
+    m.OnEndSync = [w](TCustomVekFile* f) {
+        if (f != w->PhraseData)
+            StatusWhileWaiting(*w, ShellText(2941));
+    };
+    m.OnDeleteNode = [w](TCustomVekData* item) { w->ForgetItem(item); };
+    // The phrase files write their lines themselves and pass their message type here:
+    // the window counts their exceptions and writes only what reaches it alone.
+    m.OnLog = [w](const QString& text, int type) {
+        if (type == lmData || type == lmExceptions) {
+            if (type == lmExceptions && w->Settings.doDebug)
+                ++w->ExceptCount;
+            if (w->LogTap)
+                w->LogTap(text, type);
+            return;
+        }
+        w->DoLog(text, lmData, true);
+    };
+    m.OnClearFileBegin = [w](TCustomVekFile*) { w->TmpEnable(false); };
+    m.OnClearFileEnd = [w](TCustomVekFile*) { w->TmpEnable(true); };
+    m.OnExtendedDeleted = [w](TExtendedType k, TExtendedFile* f) { OnExtendedDeleted(*w, k, f); };
+    m.OnExtendedCreate = [w](TExtendedType k, TExtendedFile* f) { OnExtendedCreate(*w, k, f); };
+    m.OnPasswordFailed = [w](TCustomVekFile* f) { OnPasswordFailed(*w, f); };
+    m.OnCancelPassword = [w](TCustomVekFile* f) { w->Shell->NeedPassword = f; };
+    m.OnCountChange = [w](TCustomVekData*) { RefreshWindowState(*w); };
+    m.OnFreeData = [w](TCustomVekData* item) { OnFreeData(*w, item); };
+    m.OnFileModified = [w](TCustomVekFile*, bool) { UpdateCaption(*w); };
+    // Backups are not kept by this version, so a moved file has none to ask about:
+    // it is saved at its old location before it moves.
+    m.OnFileLocationChanged = [](TCustomVekFile*, const QString&, const QString&, bool& shouldSave) {
+        shouldSave = true;
+    };
+    m.OnToolbarCanClose = [w](TCustomVekFolder* folder, bool& canClose) {
+        if (w->Shell->AppClosing)
+            return;
+        if (ShowNotice(22) == mrYes) {
+            canClose = false;
+            PostMessageTo(w, 0x5F4, 0, LPARAM(folder));
+        }
+    };
+    m.OnToolRestricted = [w](TCustomVekData* item) {
+        w->Input.IgnoredPhrase = item;
+        w->ShowBalloon(ShellText(2859), 19, 2000);
+    };
+    m.OnSaveFailed = [w](TCustomVekFile* f, const QString& reason) { OnSaveFailed(*w, f, reason); };
+}
+
+void InstallShellMessages(TvekMWnd4& W)
+{
+    TvekMWnd4* w = &W;
+    // A close request of a second start ends the program without asking anything.
+    W.SetMessageHandler(WM_CLOSE, [w](TMessage&) {
+        w->Shell->UnattendedClose = true;
+        w->Close();
+    });
+    W.SetMessageHandler(WM_SHOWINSTANCE, [w](TMessage&) {
+        IManagerWindow* manager = w->Shell->Env.Ui.Manager;
+        if (!w->Shell->TrayAvailable)
+            manager->OpenMain();
+        else if (manager->IsShown())
+            manager->BringToFront();
+        w->ShowBalloon(ShellText(831), 0, 2000);
+    });
+    W.SetMessageHandler(WM_WTSSESSION_CHANGE, [w](TMessage& m) { SessionChange(*w, unsigned(m.WParam)); });
+    W.SetMessageHandler(WM_QUERYENDSESSION, [w](TMessage& m) {
+        QueryEndSession(*w);
+        m.Result = 1;
+    });
+    W.SetMessageHandler(WM_FILELOADERROR, [w](TMessage& m) { FileLoadError(*w, int(m.WParam)); });
+    W.SetMessageHandler(WM_COPYDATA, [w](TMessage& m) { m.Result = ReceiveCopyData(*w, m.LParam) ? 1 : 0; });
+    W.SetMessageHandler(0x5F4, [](TMessage&) {});
+}
+
+// ---- Pause and switch of expansion -------------------------------------------------------------
+
+void TvekMWnd4::TmpEnable(bool Enable, bool ShowBalloonText, bool ProcessMessages, const QString& BalloonText)
+{
+    if (!Shell)
+        return;
+    TShellState& sh = *Shell;
+    // The calls nest: expansion comes back only when the last pause ends, and an
+    // unpaired resume changes nothing.
+    const bool wasPaused = sh.DisabledCount > 0;
+    if (Enable) {
+        if (sh.DisabledCount > 0)
+            --sh.DisabledCount;
+    } else {
+        ++sh.DisabledCount;
+    }
+    sh.isTmpDisabled = sh.DisabledCount > 0;
+    if (wasPaused != sh.isTmpDisabled) {
+        PostHookMessage(WM_HOOKDISABLE, sh.isTmpDisabled ? 1 : 0);
+        if (sh.Env.Ui.Manager)
+            sh.Env.Ui.Manager->SetWindowEnabled(!sh.isTmpDisabled);
+        if (sh.Env.Ui.Tray)
+            sh.Env.Ui.Tray->SetMenuEnabled(!sh.isTmpDisabled);
+        if (sh.isTmpDisabled)
+            CloseCursorPopup();
+    }
+    DoLog(QStringLiteral("Quillet %1 [%2]")
+              .arg(Enable ? QStringLiteral("enabled") : QStringLiteral("disabled"))
+              .arg(sh.DisabledCount));
+    RefreshWindowState(*this);
+    if (ProcessMessages)
+        ProcessPendingMessages();
+    if (ShowBalloonText)
+        ShowBalloon(BalloonText, 0, 2000);
+}
+
+void TvekMWnd4::SetDisabled(bool Value)
+{
+    const bool changed = Input.fIsDisabled != Value;
+    Input.fIsDisabled = Value;
+    HKEngine().SetEnabled(!Value);
+    if (Value)
+        ClipboardViewer().SetConnected(false);
+    else if (PhraseData && PhraseData->ClipboardCacheActive())
+        ClipboardViewer().SetConnected(true);
+    if (Shell && Shell->Env.Ui.Tray)
+        Shell->Env.Ui.Tray->SetDisabledChecked(Value);
+    RefreshWindowState(*this);
+    if (changed)
+        ShowBalloon(ShellText(Value ? 870 : 2829), 0, 2000);
+}
+
+void TvekMWnd4::ShowBalloon(const QString& Text, int Kind, int Timeout)
+{
+    if (!Shell || Text.isEmpty())
+        return;
+    ITrayService* tray = Shell->Env.Ui.Tray;
+    if (!tray || !tray->IsVisible()) {
+        DoLog(QStringLiteral("Balloon not shown (no tray icon): ") + Text, lmUI);
+        return;
+    }
+    Shell->BalloonKind = Kind;
+    tray->ShowBalloon(Title(), Text, Timeout);
+}
+
+// ---- Wait window and status text ----------------------------------------------------------------
+
+void TvekMWnd4::ShowWaitForm(const QString& Text, int Max)
+{
+    WaitCancelled = false;
+    if (!Shell || !Shell->Env.Ui.Wait || !Shell->Env.Ui.Manager || !Shell->Env.Ui.Manager->IsShown())
+        return;
+    const TWindowBounds b = Shell->Env.Ui.Manager->NormalBounds();
+    Shell->Env.Ui.Wait->ShowWait(ShellText(874), Text, Max, QRect(b.Left, b.Top, b.Width, b.Height));
+}
+
+void TvekMWnd4::HideWaitForm()
+{
+    if (Shell && Shell->Env.Ui.Wait)
+        Shell->Env.Ui.Wait->HideWait();
+    WaitCancelled = false;
+}
+
+void TvekMWnd4::ShowStatusWait(const QString& Text)
+{
+    if (!Shell)
+        return;
+    Shell->WaitWindowStarted = true;
+    Shell->StatusString = Text;
+    RefreshWindowState(*this);
+}
+
+void TvekMWnd4::HideStatusWait()
+{
+    if (!Shell)
+        return;
+    Shell->StatusString.clear();
+    Shell->WaitWindowStarted = false;
+    RefreshWindowState(*this);
+}

@@ -1,0 +1,428 @@
+// The main window's start-up: the creation handler that brings the system up in its
+// fixed order, the texts of the title and the tray hint, and the requests that the
+// command line leaves for the end of loading.
+
+#include "app/CommandLine.h"
+#include "app/ShellInternal.h"
+
+#include "core/FTLanguage.h"
+#include "core/Folders.h"
+#include "core/GenFuncU.h"
+#include "core/Logger.h"
+#include "core/ProgramBlock.h"
+#include "core/SysInfo.h"
+#include "core/VekDialogs.h"
+#include "input/HKEngineU.h"
+#include "input/KeyBd.h"
+#include "macros/MacroDate.h"
+#include "macros/MacroKeys.h"
+#include "macros/MacroPhraseRef.h"
+#include "macros/MacroSystem.h"
+#include "macros/MacroText.h"
+#include "macros/MathExpression.h"
+#include "model/VekMainFile.h"
+#include "platform/Desktop.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QStorageInfo>
+#include <QTimer>
+#include <exception>
+#include <utility>
+
+namespace {
+
+QString ErrorText(const QString& Label, const std::exception& e, int Code)
+{
+    return Label + QString::fromUtf8(e.what()) + QStringLiteral("\r\nErrorCode: #") + QString::number(Code);
+}
+
+int ScreenDotsPerInch()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return 96;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? int(screen->logicalDotsPerInch() + 0.5) : 96;
+}
+
+// The screens and their bounds, for the placement from config.xml.
+void ScreenRects(QRect& Primary, QList<QRect>& All)
+{
+    Primary = QRect(0, 0, 1024, 768);
+    All.clear();
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    if (const QScreen* p = QGuiApplication::primaryScreen())
+        Primary = p->availableGeometry();
+    for (const QScreen* s : QGuiApplication::screens())
+        All.append(s->geometry());
+}
+
+// Shows the tray icon; when the desktop refuses it, the tray timer retries every second.
+void ShowTrayIcon(TvekMWnd4& W)
+{
+    TShellState& sh = *W.Shell;
+    ITrayService* tray = sh.Env.Ui.Tray;
+    bool shown = false;
+    try {
+        shown = tray->Show();
+    } catch (const std::exception& e) {
+        W.DoLog(ErrorText(QStringLiteral("Tray icon not shown: "), e, 12), lmExceptions, true);
+    }
+    if (shown)
+        return;
+    tray->Hide();
+    if (!sh.TrayTimer) {
+        sh.TrayTimer = new QTimer(&W);
+        sh.TrayTimer->setInterval(1000);
+        QObject::connect(sh.TrayTimer, &QTimer::timeout, &W, [&W] {
+            W.Shell->TrayTimer->stop();
+            ShowTrayIcon(W);
+        });
+    }
+    sh.TrayTimer->start();
+}
+
+void LogDebugInformation(TvekMWnd4& W)
+{
+    try {
+        W.DoLog(QStringLiteral("Server OS: ") + (IsServerWindows() ? QStringLiteral("True") : QStringLiteral("False")),
+                lmGeneral, true);
+        try {
+            if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+                QRect desktop;
+                for (const QScreen* s : QGuiApplication::screens())
+                    desktop = desktop.united(s->geometry());
+                W.DoLog(QStringLiteral("Desktop width: %1").arg(desktop.width()));
+                W.DoLog(QStringLiteral("Desktop height: %1").arg(desktop.height()));
+                const QList<QScreen*> screens = QGuiApplication::screens();
+                for (int i = 0; i < screens.size(); ++i) {
+                    W.DoLog(QStringLiteral("%1 Screen width: %2").arg(i).arg(screens[i]->geometry().width()));
+                    W.DoLog(QStringLiteral("%1 Screen height: %2").arg(i).arg(screens[i]->geometry().height()));
+                }
+            }
+        } catch (const std::exception& e) {
+            W.DoLog(ErrorText(QString(), e, 7), lmExceptions, true);
+        }
+        // The running processes.
+        const QString dashes(102, u'-');
+        W.DoLog(dashes);
+        W.DoLog(QStringLiteral("Running proccesses:"));
+        QList<TProcessEntry> processes;
+        ListProcesses(processes);
+        for (const TProcessEntry& p : processes)
+            W.DoLog(p.Name + QStringLiteral(" - ") + GetFileDescription(GetProcessExePath(p.ProcessId)));
+        W.DoLog(dashes);
+        PostHookMessage(WM_HOOKPING, 0, 0);
+    } catch (const std::exception& e) {
+        W.DoLog(ErrorText(QStringLiteral("Error getting user info: "), e, 14), lmExceptions, true);
+    }
+}
+
+} // namespace
+
+TShellState::TShellState() = default;
+TShellState::~TShellState() = default;
+
+// ---- Texts ---------------------------------------------------------------------------------
+
+QString ShellText(int Number)
+{
+    return FTLanguage().TranslateStr(Number);
+}
+
+QString ShellTextF(int Number, const QStringList& Args)
+{
+    return SafeFormat(ShellText(Number), Args);
+}
+
+QString MainTitleText(const TvekMWnd4& W)
+{
+    QString title = QString::fromLatin1(TProgramBlock::ApplicationTitle);
+    if (!W.Settings.doHideVer && W.Shell)
+        title += QStringLiteral(" v") + W.Shell->ProgramVersionText;
+    switch (Folders().Mode) {
+    case TPortableMode::U3: title += QStringLiteral(" U3"); break;
+    case TPortableMode::PortableApps: title += QStringLiteral(" Portable"); break;
+    case TPortableMode::Portable: title += QStringLiteral(" USB"); break;
+    case TPortableMode::Normal: break;
+    }
+    if (W.Settings.doDebug)
+        title += QStringLiteral(" - Debug");
+    return title;
+}
+
+QString TrayHintText(const TvekMWnd4& W)
+{
+    QString state;
+    const TVekMainFile* data = W.PhraseData;
+    if (W.Settings.fIsLoading)
+        state = ShellText(2940);
+    else if (W.Settings.fIsSaving)
+        state = ShellText(2941);
+    else if (W.Input.fIsDisabled)
+        state = ShellText(870);
+    else if (data) {
+        if (W.Settings.BusyCount > 0)
+            state = ShellTextF(869, {data->GetBusyUsers(true)});
+        else {
+            static const int reasons[][2] = {{5, 853}, {6, 854}, {7, 866}, {8, 878}, {9, 2706}, {10, 955}};
+            for (const auto& r : reasons)
+                if (data->CheckFilesBlockReason(r[0])) {
+                    state = ShellText(r[1]);
+                    break;
+                }
+        }
+    }
+    if (state.isEmpty())
+        state = ShellText(2818);
+    return MainTitleText(W) + u'\n' + state;
+}
+
+void UpdateTrayHint(TvekMWnd4& W)
+{
+    if (W.Shell && W.Shell->Env.Ui.Tray)
+        W.Shell->Env.Ui.Tray->SetHint(TrayHintText(W));
+}
+
+void UpdateCaption(TvekMWnd4& W)
+{
+    if (!W.Shell || !W.Shell->Env.Ui.Manager)
+        return;
+    QString caption = MainTitleText(W);
+    if (W.PhraseData && (W.PhraseData->Modified() || W.PhraseData->AnyFileModified()))
+        caption += QStringLiteral(" *");
+    W.Shell->Env.Ui.Manager->SetCaption(caption);
+}
+
+void RefreshWindowState(TvekMWnd4& W)
+{
+    if (!W.Shell)
+        return;
+    UpdateTrayHint(W);
+    if (IManagerWindow* m = W.Shell->Env.Ui.Manager) {
+        const QString status = !W.Shell->StatusString.isEmpty() ? W.Shell->StatusString
+                                                                : TrayHintText(W).section(u'\n', 1);
+        m->SetStatusText(status);
+    }
+}
+
+void RegisterMacroCommands()
+{
+    RegisterTextMacroRoutines();
+    RegisterDateMacroRoutines();
+    RegisterCalcMacroRoutines();
+    RegisterSystemMacroRoutines();
+    RegisterKeyMacroSteps();
+    RegisterPhraseRefMacroSteps();
+}
+
+// ---- Creation --------------------------------------------------------------------------------
+
+bool TvekMWnd4::FormCreate()
+{
+    TShellState& sh = *Shell;
+    TShellUi& ui = sh.Env.Ui;
+
+    // Start-up values.
+    Input.fUserActionsCount = 0;
+    ExceptCount = 0;
+    sh.DisabledCount = 0;
+    sh.isTmpDisabled = false;
+    MainWindowHandle = this;
+    sh.AppDrive = QStorageInfo(Folders().ProgramFolder).rootPath();
+    sh.Sizes = TShellSizes::Scaled(ScreenDotsPerInch());
+    SetDoPortable(Folders().IsPortable());
+    OnWindowStateChanged = [this] { RefreshWindowState(*this); };
+    ui.Manager->OnShownChanged = [this](bool shown) { Input.ManagerVisible = shown; };
+    ui.Manager->OnCloseRequest = [this] {
+        if (Settings.doMinOnClose)
+            Shell->Env.Ui.Manager->HideMain();
+        else
+            Close();
+    };
+
+    // The folders: configuration and documents are made when first written; the
+    // temporary folder is private to the user.
+    if (!TempFolder().isEmpty()) {
+        QString why;
+        if (!EnsurePrivateFolder(TempFolder(), &why))
+            DoLog(QStringLiteral("The temporary folder cannot be used: %1\r\nErrorCode: #11").arg(why), lmExceptions,
+                  true);
+    }
+
+    // The tray icon; a desktop without a notification area shows the manager instead.
+    ui.Tray->OnOpenManager = [this] { Shell->Env.Ui.Manager->OpenMain(); };
+    ui.Tray->OnExit = [this] { Close(); };
+    ui.Tray->OnToggleDisabled = [this] { SetDisabled(!Input.fIsDisabled); };
+    ui.Tray->OnBalloonClick = [this] {
+        Shell->Env.Ui.Tray->ClearBalloon();
+        // Start-up and clipboard notices open the manager.
+        if (Shell->BalloonKind == 7 || Shell->BalloonKind == 9)
+            Shell->Env.Ui.Manager->OpenMain();
+    };
+    sh.TrayAvailable = ui.Tray->IsSystemTrayAvailable();
+    if (sh.TrayAvailable)
+        ShowTrayIcon(*this);
+
+    // Expansion stays off until the window is up; every way out switches it on again.
+    TmpEnable(false);
+    struct TReenable {
+        TvekMWnd4* W;
+        bool Armed = true;
+        ~TReenable()
+        {
+            if (Armed)
+                W->TmpEnable(true);
+        }
+    } reenable{this};
+
+    // The desktop must be able to serve the program.
+    QString desktopError = sh.Env.Desktop ? sh.Env.Desktop->SelfCheck() : sh.Env.DesktopError;
+    if (!sh.Env.Desktop && desktopError.isEmpty())
+        desktopError = QStringLiteral("No desktop backend is available.");
+    if (!desktopError.isEmpty()) {
+        QString text = ShellTextF(3101, {desktopError});
+        if (text.isEmpty() || !FTLanguage().IsLoaded())
+            text = QStringLiteral("%1 cannot work on this desktop: %2")
+                       .arg(QString::fromLatin1(TProgramBlock::ApplicationTitle), desktopError);
+        Logger().Add(text, true, lmExceptions);
+        ShowMessageBox(text, QString::fromLatin1(TProgramBlock::ApplicationTitle), mbOK);
+        sh.ExitCode = 1;
+        return false;
+    }
+
+    sh.ProgramVersionText = GetFileVersionText(QCoreApplication::applicationFilePath());
+    sh.ProgramVersion = ParseVersionNumber(3, sh.ProgramVersionText);
+
+    // Loading.
+    SetIsLoading(true);
+    UpdateTrayHint(*this);
+
+    // The data model's root with its events.
+    sh.Main = std::make_unique<TVekMainFile>(nullptr, GetWindowsUserName(), GetUserGroups(), GetWorkgroupName());
+    PhraseData = sh.Main.get();
+    PhraseData->HotkeyRegistrar = &HKEngine();
+    AttachMainFileEvents(*this);
+    PhraseData->fAskForPassword = true;
+    PhraseData->fAskIfOnStart = true;
+
+    // Command line and config.xml.
+    const TCommandLine commandLine = ReadCommandLine(sh.Env.Params, Settings, sh.Env.ShiftAloneHeld);
+    if (commandLine.Shutdown) {
+        sh.ExitCode = 0;
+        return false;
+    }
+    ApplyCommandLine(commandLine, Settings, LogFolder());
+    ApplyProcessWideSettings();
+    sh.Config = LoadShellConfig(DataFolder());
+    sh.ConfigLoaded = true;
+    sh.MacroUsed = sh.Config.MacroUsed;
+    {
+        QRect primary;
+        QList<QRect> screens;
+        ScreenRects(primary, screens);
+        const TMainPlacement p = PlaceMainWindow(sh.Config, primary, VirtualDesktop(screens.isEmpty() ? QList<QRect>{primary} : screens),
+                                                 sh.Sizes);
+        ui.Manager->SetPlacement(p.Bounds, p.Maximize);
+    }
+
+    // The phrase files: the default phrase file is made when there is none.
+    try {
+        PhraseData->LoadFromXML(QString());
+    } catch (const std::exception& e) {
+        DoLog(ErrorText(QStringLiteral("Loading the phrase files failed: "), e, 5), lmExceptions, true);
+    }
+    // A new default phrase file is written at once, so that the user finds it where
+    // the program keeps the phrases.
+    if (TCustomVekFile* file = PhraseData->MainFile();
+        file && file->FileType() == VekFileTypes::Local && !file->IsReadOnly() &&
+        !QFileInfo::exists(file->GetLocalLocation()) && !file->SaveToFile())
+        DoLog(QStringLiteral("The new phrase file %1 could not be written\r\nErrorCode: #5").arg(file->GetLocalLocation()),
+              lmExceptions, true);
+    UpdateCaption(*this);
+    DoLog(QStringLiteral("Operating system: ") + GetWindowsVersionText(), lmGeneral, true);
+    DoLog(QString(102, u'-'));
+
+    RegisterProgramHotkeys();
+    Input.WndBeforePopup = FindTargetWindow(Desktop().Windows().ForegroundWindow());
+
+    // The keyboard hook; without it the program cannot do its work.
+    StartHook();
+    if (Settings.doHook && HookThreadId() == 0) {
+        sh.ExitCode = 1;
+        return false;
+    }
+
+    if (!RegisterSessionNotify(this, 0))
+        DoLog(QStringLiteral("Failed to Register Session Notification\r\nErrorCode: #13"), lmExceptions, true);
+
+    if (Settings.doDebug)
+        LogDebugInformation(*this);
+    RefreshWindowState(*this);
+    if (Settings.doDebug)
+        ShowBalloon(ShellText(2999), 21, 2000);
+    if (Settings.DoPortable && IsNoticeEnabled(14))
+        ShowNotice(14);
+
+    reenable.Armed = false;
+    TmpEnable(true);
+
+    if (sh.Config.FirstStart) {
+        SetNoticeEnabled(nsFirstStart, false);
+        ShowBalloon(ShellText(2708), 7, 2000);
+    }
+    if (!sh.TrayAvailable) {
+        DoLog(QStringLiteral("This desktop has no notification area: the manager window is shown."), lmUI, true);
+        ui.Manager->OpenMain();
+    }
+    sh.Created = true;
+    // Requests of second starts that came while the window was being made.
+    const QList<TInstanceMessage> early = std::exchange(sh.PendingInstanceMessages, {});
+    for (const TInstanceMessage& m : early)
+        DeliverInstanceMessage(*this, m);
+    // The requests of the command line run once the window is up, so that they find
+    // the hook and the window that receives text.
+    if (sh.StartRequestsPending) {
+        sh.StartRequestsPending = false;
+        QTimer::singleShot(0, this, [this] {
+            if (Shell && !Shell->AppClosing)
+                RunStartRequests(*this);
+        });
+    }
+    return true;
+}
+
+// ---- After loading ---------------------------------------------------------------------------
+
+void RunStartRequests(TvekMWnd4& W)
+{
+    TMainSettings& s = W.Settings;
+    if (!s.OpenOnStart.isEmpty()) {
+        const QString file = s.OpenOnStart;
+        s.OpenOnStart.clear();
+        OpenLocalPhraseFile(W, file);
+    } else if (!s.ImportOnStart.isEmpty()) {
+        const QString file = s.ImportOnStart;
+        s.ImportOnStart.clear();
+        ImportFile(W, file);
+    }
+    // Requests that this version does not carry out.
+    s.AddFilePhraseOnStart.clear();
+    s.EmbFileOnStart.clear();
+    if (!s.ExecPhraseOnStart.isEmpty()) {
+        const QString text = s.ExecPhraseOnStart;
+        s.ExecPhraseOnStart.clear();
+        W.DoExecText(text);
+    }
+}
+
+void OpenDownloadPage()
+{
+    const QString url = GetDownloadPageUrl(FTLanguage().GetCurLanguageID());
+    if (!url.isEmpty() && !QProcess::startDetached(QStringLiteral("xdg-open"), {url}))
+        Logger().Add(QStringLiteral("The download page could not be opened: ") + url, true, lmExceptions);
+}

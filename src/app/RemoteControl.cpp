@@ -1,0 +1,491 @@
+// Requests of a second start and of "phr://" links: the receiving side of the
+// second-instance message and the main window's handlers that carry the requests out.
+//
+// A link can come from any web page or document. Text that a link asks to expand is
+// expanded with the commands that act on the computer (programs, files, mail, web
+// services, keys and mouse, changes of the phrase library) refused unless the user
+// allows them once for that link; "execctrl" operates only harmless components. The
+// switches of a second start keep their full power: they come from the user's own
+// session.
+
+#include "app/ShellInternal.h"
+
+#include "core/Folders.h"
+#include "core/GenFuncU.h"
+#include "core/InetU.h"
+#include "core/Logger.h"
+#include "core/ProgramBlock.h"
+#include "core/StrParseU.h"
+#include "core/VekDialogs.h"
+#include "input/KeyBd.h"
+#include "macros/MacroInterpreter.h"
+#include "model/VekData.h"
+#include "model/VekFile.h"
+#include "model/VekMainFile.h"
+
+#include <QFileInfo>
+#include <QTimer>
+#include <cstring>
+#include <exception>
+
+namespace {
+
+TImportHandlers& importHandlers()
+{
+    static TImportHandlers h;
+    return h;
+}
+
+QString Title()
+{
+    return QString::fromLatin1(TProgramBlock::ApplicationTitle);
+}
+
+// The clipboard-output limit: longer texts go through the clipboard.
+constexpr int kKeyPasteLimit = 750;
+
+// Components that a link may operate: those that only show something.
+const QStringList& HarmlessControls()
+{
+    static const QStringList names;
+    return names;
+}
+
+// Commands that act outside the text being typed: on programs, files, the network,
+// the keyboard and mouse, the clipboard, the environment or the phrase library.
+bool IsLinkSensitive(const QString& Keyword, TVekMacroType Kind)
+{
+    static const QStringList harmlessActions = {QStringLiteral("sleep"), QStringLiteral("cursor")};
+    static const QStringList sensitiveOthers = {
+        QStringLiteral("adldap"),     QStringLiteral("clipboard"),       QStringLiteral("insertclipboard"),
+        QStringLiteral("env"),        QStringLiteral("textfile"),        QStringLiteral("imgfile"),
+        QStringLiteral("wordfile"),   QStringLiteral("rtffile"),         QStringLiteral("htmlfile"),
+        QStringLiteral("insertfile"), QStringLiteral("bitly"),           QStringLiteral("translate"),
+        QStringLiteral("langdetect"), QStringLiteral("dde"),             QStringLiteral("opendlg"),
+        QStringLiteral("setvar"),     QStringLiteral("setphrase"),       QStringLiteral("explode"),
+        QStringLiteral("dictionary"), QStringLiteral("balloon"),
+    };
+    switch (Kind) {
+    case TVekMacroType::mtAction: return !harmlessActions.contains(Keyword);
+    case TVekMacroType::mtSimKey: return true;
+    default: return sensitiveOthers.contains(Keyword);
+    }
+}
+
+// Asked by the interpreter before each command of a link's text.
+bool LinkCommandAllowed(TvekMWnd4& W, const QString& Keyword, TVekMacroType Kind)
+{
+    if (!IsLinkSensitive(Keyword, Kind))
+        return true;
+    int& answer = W.Shell->LinkConfirmation;
+    if (answer == 0) {
+        // The user's keys must reach the question while the hook holds them.
+        NotifyMacroWindowShow();
+        const bool allowed =
+            W.Shell->Env.Ui.Dialogs->ConfirmLinkCommands(Title(), ShellTextF(3100, {Keyword.isEmpty() ? QStringLiteral("keys") : Keyword}));
+        NotifyMacroWindowHide();
+        answer = allowed ? 1 : -1;
+        W.DoLog(QStringLiteral("Link commands %1 by the user").arg(allowed ? QStringLiteral("allowed") : QStringLiteral("refused")),
+                lmGeneral, true);
+    }
+    return answer == 1;
+}
+
+// While a link's request runs, its commands pass the link's gate.
+class TLinkScope {
+public:
+    explicit TLinkScope(TvekMWnd4& W) : fW(W), fOld(W.Macros().Host().CommandAllowed)
+    {
+        W.Shell->LinkExpansion = true;
+        W.Shell->LinkConfirmation = 0;
+        TvekMWnd4* w = &W;
+        W.Macros().Host().CommandAllowed = [w](const QString& k, TVekMacroType t) { return LinkCommandAllowed(*w, k, t); };
+    }
+    ~TLinkScope()
+    {
+        fW.Macros().Host().CommandAllowed = fOld;
+        fW.Shell->LinkExpansion = false;
+        fW.Shell->LinkConfirmation = 0;
+    }
+    TLinkScope(const TLinkScope&) = delete;
+    TLinkScope& operator=(const TLinkScope&) = delete;
+
+private:
+    TvekMWnd4& fW;
+    std::function<bool(const QString&, TVekMacroType)> fOld;
+};
+
+// "True" or "False" in any case, or a number (0 is False); anything else gives Default.
+bool SafeStrToBool(const QString& Text, bool Default)
+{
+    const QString t = Text.trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool isNumber = false;
+    const qlonglong n = t.toLongLong(&isNumber);
+    return isNumber ? n != 0 : Default;
+}
+
+bool IsPhraseFileName(const QString& FileName)
+{
+    return QFileInfo(FileName).suffix().compare(QLatin1String("phr"), Qt::CaseInsensitive) == 0;
+}
+
+// Imports into the main phrase file (ShowBalloonText: the completion balloon).
+void ImportIntoMainFile(TvekMWnd4& W, const TImportRequest& Request, bool ShowBalloonText)
+{
+    TVekMainFile* main = W.PhraseData;
+    if (!main || !QFileInfo(Request.FileName).isFile())
+        return;
+    TCustomVekFile* target = main->MainFile();
+    if (!target)
+        return;
+    if (target->IsReadOnly()) {
+        QString location = target->GetCurrentFile(false);
+        try {
+            location = ShortenTextMiddle(location, 60, 8, 6, u"/\\");
+        } catch (const std::exception&) {
+        }
+        ShowMessageBox(ShellTextF(852, {location}), ShellText(825), mbOK);
+        return;
+    }
+    const TImportHandlers& h = importHandlers();
+    if (!h.Import) {
+        W.DoLog(QStringLiteral("Importing is not available in this version: %1\r\nErrorCode: #18").arg(Request.FileName),
+                lmExceptions, true);
+        return;
+    }
+    if (!main->BeginChanges(true)) {
+        main->EndChanges();
+        return;
+    }
+    bool imported = false;
+    try {
+        imported = h.Import(*main, Request);
+        if (main->Modified() || main->AnyFileModified()) {
+            const IManagerWindow* manager = W.Shell->Env.Ui.Manager;
+            if (!manager || !manager->IsShown())
+                main->AcceptChanges(true, true);
+        }
+    } catch (const std::exception& e) {
+        W.DoLog(QStringLiteral("Import of %1 failed: %2\r\nErrorCode: #18").arg(Request.FileName, QString::fromUtf8(e.what())),
+                lmExceptions, true);
+    }
+    main->EndChanges();
+    const IManagerWindow* manager = W.Shell->Env.Ui.Manager;
+    if (imported && ShowBalloonText && (!manager || !manager->IsShown()))
+        W.ShowBalloon(ShellTextF(847, {QFileInfo(Request.FileName).fileName()}), 18, 2000);
+}
+
+// The import options a phrase file carries; False when they cannot be read. Without
+// the import subsystem none are read and the file counts as an ordinary phrase file.
+bool ReadImportOptions(TvekMWnd4& W, TImportRequest& Request, bool& Known)
+{
+    const TImportHandlers& h = importHandlers();
+    Known = bool(h.ReadImportOptions);
+    if (!Known) {
+        W.DoLog(QStringLiteral("Import options of %1 not read: importing is not available in this version")
+                    .arg(Request.FileName),
+                lmData, true);
+        return true;
+    }
+    return h.ReadImportOptions(Request);
+}
+
+// The text of a copy-data record, read by its byte length and never past it; False
+// for a record that breaks its own length.
+bool CopyDataText(const TCopyDataStruct& Data, QString& Text, QString& Why)
+{
+    Text.clear();
+    if (Data.cbData == 0)
+        return true;
+    if (Data.cbData > TSingleInstance::MaxTextBytes) {
+        Why = QStringLiteral("text of %1 bytes is too long").arg(Data.cbData);
+        return false;
+    }
+    if (!Data.lpData || Data.cbData % 2 != 0) {
+        Why = QStringLiteral("text of %1 bytes is malformed").arg(Data.cbData);
+        return false;
+    }
+    const qsizetype units = qsizetype(Data.cbData / 2);
+    const auto* p = static_cast<const char16_t*>(Data.lpData);
+    if (p[units - 1] != 0) {
+        Why = QStringLiteral("text without its terminating NUL");
+        return false;
+    }
+    for (qsizetype i = 0; i + 1 < units; ++i)
+        if (p[i] == 0) {
+            Why = QStringLiteral("text with a NUL inside");
+            return false;
+        }
+    Text = QString(reinterpret_cast<const QChar*>(p), units - 1);
+    return true;
+}
+
+} // namespace
+
+void SetImportHandlers(TImportHandlers Handlers)
+{
+    importHandlers() = std::move(Handlers);
+}
+
+const TImportHandlers& ImportHandlers()
+{
+    return importHandlers();
+}
+
+// ---- Receiving --------------------------------------------------------------------------------
+
+void DeliverInstanceMessage(TvekMWnd4& W, const TInstanceMessage& Msg)
+{
+    if (!W.Shell || W.Shell->AppClosing) {
+        Logger().Add(QStringLiteral("Second instance request ignored while closing: ") + DescribeInstanceMessage(Msg),
+                     true, lmGeneral);
+        return;
+    }
+    if (!W.Shell->Created) {
+        W.Shell->PendingInstanceMessages.append(Msg);
+        return;
+    }
+    switch (Msg.Kind) {
+    case TInstanceRequest::Close: PostMessageTo(&W, WM_CLOSE); return;
+    case TInstanceRequest::ShowInstance: PostMessageTo(&W, WM_SHOWINSTANCE); return;
+    case TInstanceRequest::CopyData: break;
+    }
+    // The record lives as long as the message is handled, as with a sent message.
+    QByteArray bytes;
+    if (Msg.HasData) {
+        bytes.resize((Msg.Value.size() + 1) * 2);
+        std::memcpy(bytes.data(), Msg.Value.utf16(), size_t(Msg.Value.size()) * 2);
+        bytes[bytes.size() - 2] = 0;
+        bytes[bytes.size() - 1] = 0;
+    }
+    const quint32 code = Msg.Code;
+    TvekMWnd4* w = &W;
+    QTimer::singleShot(0, &W, [w, code, bytes] {
+        TCopyDataStruct data;
+        data.dwData = code;
+        data.cbData = quint32(bytes.size());
+        data.lpData = bytes.isEmpty() ? nullptr : bytes.constData();
+        SendMessageTo(w, WM_COPYDATA, 0, LPARAM(&data));
+    });
+}
+
+bool ReceiveCopyData(TvekMWnd4& W, LPARAM LParam)
+{
+    const auto* data = reinterpret_cast<const TCopyDataStruct*>(LParam);
+    if (!data || !W.Shell)
+        return false;
+    QString text, why;
+    if (!CopyDataText(*data, text, why)) {
+        W.DoLog(QStringLiteral("Second instance request %1 refused: %2\r\nErrorCode: #19").arg(data->dwData).arg(why),
+                lmExceptions, true);
+        return false;
+    }
+    switch (data->dwData) {
+    case icImport: ImportFile(W, text); break;
+    case icOpen: W.DoOpenFile(text); break;
+    case icExecPhrase: W.DoExecText(text); break;
+    case icClose:
+        W.Shell->UnattendedClose = true;
+        W.Close();
+        break;
+    case icProtocol: W.DoCommand(text); break;
+    default:
+        W.DoLog(QStringLiteral("Second instance request %1 ignored").arg(data->dwData), lmGeneral, true);
+        return false;
+    }
+    return true;
+}
+
+// ---- Files ------------------------------------------------------------------------------------
+
+void ImportFile(TvekMWnd4& W, const QString& FileName)
+{
+    if (!W.PhraseData)
+        return;
+    TImportRequest request;
+    request.FileName = FileName;
+    if (IsPhraseFileName(FileName)) {
+        bool known = false;
+        if (!ReadImportOptions(W, request, known))
+            return;
+    }
+    ImportIntoMainFile(W, request, !request.Silent);
+}
+
+void TvekMWnd4::DoOpenFile(const QString& FileName)
+{
+    if (!PhraseData)
+        return;
+    TImportRequest request;
+    request.FileName = FileName;
+    if (!IsPhraseFileName(FileName)) {
+        ImportIntoMainFile(*this, request, true);
+        return;
+    }
+    bool known = false;
+    if (!ReadImportOptions(*this, request, known))
+        return;
+    if (known && request.OnlyImport)
+        ImportIntoMainFile(*this, request, true);
+    else
+        OpenLocalPhraseFile(*this, FileName);
+}
+
+void OpenLocalPhraseFile(TvekMWnd4& W, const QString& FileName)
+{
+    TVekMainFile* main = W.PhraseData;
+    if (!main || FileName.isEmpty())
+        return;
+    const QString path = QFileInfo(FileName).absoluteFilePath();
+    if (Folders().IsPortable() && !IsOnExeDrive(path)) {
+        ShowMessageBox(ShellText(928), ShellText(837), mbOK);
+        return;
+    }
+    if (!QFileInfo::exists(path) && ShowMessageBox(ShellTextF(2862, {path}), ShellText(840), mbYesNo) != mrYes)
+        return;
+    auto* file = dynamic_cast<TCustomVekFile*>(
+        main->Add(VekDataTypes::PhraseFile, ShellText(2976), GetWindowsUserName(), true));
+    if (!file)
+        return;
+    file->fAskForPassword = true;
+    const int result = file->SetLocation(path, VekFileTypes::Local, true);
+    if (result == slSet) {
+        W.DoLog(QStringLiteral("Phrase file opened: ") + path, lmData, true);
+        return;
+    }
+    file->Delete(true);
+    ShowMessageBox(ShellText(result == slDuplicate ? 993 : 2960), ShellText(825), mbOK);
+}
+
+// ---- Texts and phrases ------------------------------------------------------------------------
+
+void TvekMWnd4::DoExecText(const QString& Text)
+{
+    // One insertion at a time: a request that comes while one runs waits for its end.
+    if (Input.InsertRunning) {
+        QTimer::singleShot(20, this, [this, Text] { DoExecText(Text); });
+        return;
+    }
+    struct TEnd {
+        TvekMWnd4* W;
+        ~TEnd()
+        {
+            W->Input.InsertRunning = false;
+            W->SetIsPasting(false);
+            W->Input.MacroDialogLevel = 0;
+        }
+    };
+    Input.InsertRunning = true;
+    SetIsPasting(true);
+    TEnd end{this};
+    WaitForKeyboardBlock(1);
+    CloseCursorPopup();
+    const bool fromPopup = Input.lastPopup != 0 || Input.PopupKind != 0;
+    ActivateAndReleaseModifiers(GetWndBeforePopup(), fromPopup ? Settings.PopupPasteDelay : Settings.PasteDelay, true,
+                                Settings.ForceFocus, false);
+    ResetMacroState(nullptr);
+    Input.fPasteCanceled = false;
+    const std::uint8_t mode = (Text.size() > kKeyPasteLimit || kKeyPasteLimit == 1) ? MacroOutClipboard : MacroOutKeys;
+    QString ignored;
+    try {
+        ParseMacros(0, Text, mode, nullptr, QString(), false, 0, QString(), QString(), false, ignored);
+    } catch (const std::exception& e) {
+        DoLog(QStringLiteral("Error occured while expanding a text: %1\r\nErrorCode: #20").arg(QString::fromUtf8(e.what())),
+              lmExceptions, true);
+    }
+    EndMacroExpansion();
+}
+
+void TvekMWnd4::DoExecPhrase(const QString& Autotext)
+{
+    if (!PhraseData || IsOwnWindowForeground() || (Shell && Shell->Env.Ui.Manager && Shell->Env.Ui.Manager->IsShown()))
+        return;
+    AutoWordRec* rec = GetAutoWordRec();
+    const QString caption = rec ? GetWindowCaption(rec->MainWindow) : QString();
+    const QString appExe = rec ? rec->AppExe : QString();
+    QList<TVekData*> found;
+    PhraseData->FindAutotext(Autotext, &found, true);
+    for (qsizetype i = found.size() - 1; i >= 0; --i)
+        if (!found[i]->CanPasteToApp(appExe, caption))
+            found.removeAt(i);
+    if (found.size() == 1) {
+        ExecPhraseInsert(found.first(), false);
+        return;
+    }
+    if (found.size() > 1)
+        DoLog(QStringLiteral("Phrase popup not available: %1 phrases for \"%2\" not shown").arg(found.size()).arg(Autotext),
+              lmPopups, true);
+}
+
+// ---- Controls and settings --------------------------------------------------------------------
+
+void TvekMWnd4::DoExecCtrl(const QString& Path)
+{
+    if (!Shell || !Shell->Env.Ui.Manager)
+        return;
+    IManagerWindow* manager = Shell->Env.Ui.Manager;
+    QString rest = Path;
+    bool value = true;
+    const qsizetype semicolon = rest.indexOf(u';');
+    if (semicolon >= 0) {
+        value = SafeStrToBool(rest.mid(semicolon + 1), true);
+        rest.truncate(semicolon);
+    }
+    QStringList names;
+    if (rest.compare(manager->ComponentName(), Qt::CaseInsensitive) != 0)
+        for (const QString& part : rest.split(u','))
+            if (!part.isEmpty())
+                names.append(part);
+    const QString reached = names.isEmpty() ? manager->ComponentName() : manager->FindControl(names);
+    if (reached.isEmpty()) {
+        DoLog(QStringLiteral("Control not found: ") + Path, lmUI, true);
+        return;
+    }
+    if (!names.isEmpty() && Shell->LinkExpansion && !HarmlessControls().contains(reached)) {
+        DoLog(QStringLiteral("Control refused for a link: ") + reached, lmUI, true);
+        return;
+    }
+    manager->OpenMain();
+    if (!names.isEmpty())
+        manager->OperateControl(names, value);
+}
+
+void TvekMWnd4::DoSetSetting(const QString& Name, const QString& Value)
+{
+    DoLog(QStringLiteral("Setting %1 is not changed from outside (value %2)").arg(Name, Value), lmGeneral, true);
+}
+
+void TvekMWnd4::DoCommand(const QString& Text)
+{
+    if (!Shell)
+        return;
+    QString text = Text;
+    if (text.endsWith(u'/'))
+        text.chop(1);
+    const qsizetype colon = text.indexOf(u':');
+    if (colon < 0) {
+        if (text == QLatin1String("enable"))
+            SetDisabled(false);
+        else
+            Shell->Env.Ui.Dialogs->ShowLinkText(Title(), UrlDecode(text));
+        return;
+    }
+    const QString command = text.left(colon);
+    const QString argument = text.mid(colon + 1);
+    TLinkScope link(*this);
+    if (command == QLatin1String("execphrase"))
+        DoExecPhrase(argument);
+    else if (command == QLatin1String("exectext"))
+        DoExecText(BrToCRLF(UrlDecode(argument)));
+    else if (command == QLatin1String("setsetting")) {
+        const QStringList parts = argument.split(u',');
+        DoSetSetting(parts.value(0), parts.value(2));
+    } else if (command == QLatin1String("execctrl"))
+        DoExecCtrl(argument);
+    else
+        DoLog(QStringLiteral("Link command ignored: ") + command, lmGeneral, true);
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The state of the shell while the program runs: what the main window's life cycle
+// keeps beside the settings (TMainSettings) and the input side (TInputState). Held
+// by TvekMWnd4::Shell; main thread only.
+
+#include "app/ConfigXml.h"
+#include "app/ShellUi.h"
+#include "app/WindowPlacement.h"
+#include "core/SingleInstance.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class IDesktop;
+class ISessionNotifier;
+class QTimer;
+class TCustomVekData;
+class TCustomVekFile;
+class TProgramBlock;
+class TVekMainFile;
+
+// What the program hands to the main window for one run.
+struct TShellEnvironment {
+    TProgramBlock* Block = nullptr; // the first instance's program block (second starts)
+    IDesktop* Desktop = nullptr;    // the installed desktop; nullptr when none could be opened
+    QString DesktopError;           // why there is none
+    TShellUi Ui;
+    ISessionNotifier* SessionNotifier = nullptr; // the desktop session's lock and unlock
+    bool ShiftAloneHeld = false;    // Shift alone was held at start (debug mode)
+    QStringList Params;             // the command line without the program name
+};
+
+// Import of a file into the main phrase file, installed by the import subsystem.
+struct TImportRequest {
+    QString FileName;
+    QString Description;
+    bool OnlyImport = false;
+    bool Silent = false;
+    bool Optimize = false;
+    bool Merge = false;
+};
+struct TImportHandlers {
+    // Reads the import options stored in a phrase file (may ask its password);
+    // False when they cannot be read.
+    std::function<bool(TImportRequest& Request)> ReadImportOptions;
+    // Imports the file into the main phrase file; answers whether something came in.
+    std::function<bool(TVekMainFile& Main, const TImportRequest& Request)> Import;
+};
+void SetImportHandlers(TImportHandlers Handlers);
+const TImportHandlers& ImportHandlers();
+
+struct TShellState {
+    TShellState();
+    ~TShellState();
+    TShellState(const TShellState&) = delete;
+    TShellState& operator=(const TShellState&) = delete;
+
+    TShellEnvironment Env;
+    std::unique_ptr<TVekMainFile> Main; // the data model's root (TvekMWnd4::PhraseData)
+
+    // ---- Life cycle --------------------------------------------------------------
+    bool Created = false;     // the creation handler ran to its end
+    bool ConfigLoaded = false; // config.xml was read (and so is written at the end)
+    bool StartRequestsPending = false; // the main file loaded before the window was up
+    bool AppClosing = false;
+    bool osShutDown = false;  // the desktop session ends
+    bool forceSave = false;   // nothing sets it; kept for the end of the session
+    bool CloseRequested = false; // the window's close command came
+    bool UnattendedClose = false; // ended by a second start, a signal or the session: nobody to ask
+    bool Destroyed = false;   // the destruction handler ran
+    int ExitCode = 0;
+    int DisabledCount = 0;    // nesting of TmpEnable(False)
+    bool isTmpDisabled = false;
+
+    // ---- Start-up values ------------------------------------------------------------
+    QString ProgramVersionText;
+    int ProgramVersion = 0;
+    QString AppDrive;         // the root of the program's file system
+    TShellSizes Sizes;
+    TConfigValues Config;     // what config.xml held at start
+    bool MacroUsed = false;
+    bool TrayAvailable = false;
+
+    // ---- Tray and balloons ---------------------------------------------------------
+    int BalloonKind = 0;
+    QTimer* TrayTimer = nullptr; // retries the tray icon
+    TCustomVekData* BalloonItem = nullptr; // the item of the last balloon
+
+    // ---- Data-model handlers ------------------------------------------------------
+    TCustomVekFile* NeedPassword = nullptr; // the file whose password question was cancelled
+    QString StatusString;     // status text of a long operation
+    bool WaitWindowStarted = false;
+
+    // ---- Remote control ------------------------------------------------------------
+    QList<TInstanceMessage> PendingInstanceMessages; // arrived before the window was up
+    bool LinkExpansion = false;   // expanding text that came from a link
+    int LinkConfirmation = 0;     // of the running link: 0 not asked, 1 allowed, -1 refused
+};

@@ -1,0 +1,108 @@
+#pragma once
+// What the life cycle of the main window needs of the user interface: the tray icon,
+// the manager window, the wait window and the few dialogs of its own. The widget
+// implementations live in app/ui (installed by the program); tests install fakes.
+// Every call comes on the main thread.
+
+#include "app/ConfigXml.h"
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The icon in the notification area.
+class ITrayService {
+public:
+    virtual ~ITrayService() = default;
+    // The desktop offers a notification area.
+    virtual bool IsSystemTrayAvailable() const = 0;
+    // False when the desktop did not take the icon (the shell retries later).
+    virtual bool Show() = 0;
+    virtual void Hide() = 0;
+    virtual bool IsVisible() const = 0;
+    virtual void SetHint(const QString& Text) = 0;
+    virtual void ShowBalloon(const QString& Title, const QString& Text, int Milliseconds) = 0;
+    virtual void ClearBalloon() = 0;
+    // The right-click menu is offered (False while expansion is paused).
+    virtual void SetMenuEnabled(bool Enabled) = 0;
+    // The menu's expansion entry shows whether expansion is switched off.
+    virtual void SetDisabledChecked(bool Disabled) = 0;
+
+    // Set by the shell.
+    std::function<void()> OnOpenManager;   // double click, the menu's open entry
+    std::function<void()> OnBalloonClick;
+    std::function<void()> OnToggleDisabled; // the menu's expansion entry
+    std::function<void()> OnExit;           // the menu's exit entry
+};
+
+// The phrase manager's window. Its tree and editor frames come later.
+class IManagerWindow {
+public:
+    virtual ~IManagerWindow() = default;
+    // Shows the window when hidden and brings it to the front.
+    virtual void OpenMain() = 0;
+    virtual void HideMain() = 0;
+    // Shown and not minimised.
+    virtual bool IsShown() const = 0;
+    virtual void BringToFront() = 0;
+    virtual void SetCaption(const QString& Text) = 0;
+    virtual void SetStatusText(const QString& Text) = 0;
+    // Disabled while expansion is paused for the program's own work.
+    virtual void SetWindowEnabled(bool Enabled) = 0;
+    // Where the window goes when it is first shown (from config.xml).
+    virtual void SetPlacement(const QRect& Bounds, bool Maximized) = 0;
+    // The normal bounds and state, for config.xml.
+    virtual TWindowBounds NormalBounds() const = 0;
+    virtual bool IsMaximized() const = 0;
+    // The component reached by the names in Path, each looked up among the components
+    // owned by the one before, starting at the window (an empty path is the window
+    // itself): its name, empty when a name is not found.
+    virtual QString FindControl(const QStringList& Path) const = 0;
+    // Operates that component with Value: an action runs, a button is clicked, a
+    // radio button checked, a check box set, a page shown; anything else is left.
+    virtual void OperateControl(const QStringList& Path, bool Value) = 0;
+    // The window's own component name.
+    virtual QString ComponentName() const = 0;
+
+    // Set by the shell: the user closes the window; the visibility changed.
+    std::function<void()> OnCloseRequest;
+    std::function<void(bool Shown)> OnShownChanged;
+};
+
+// The wait window of long operations.
+class IWaitWindow {
+public:
+    virtual ~IWaitWindow() = default;
+    // Max < 1 hides the progress bar; the Cancel button sets the shared cancel flag.
+    virtual void ShowWait(const QString& Caption, const QString& Text, int Max, const QRect& Over) = 0;
+    virtual void HideWait() = 0;
+    virtual bool IsWaitVisible() const = 0;
+    virtual void SetWaitString(const QString& Text) = 0;
+    virtual void IncProgress() = 0;
+};
+
+// Answers of the dialog after a phrase file's XML could not be read.
+enum TXmlErrAnswer : int { xeReadOnly = 0, xeRestore = 1, xeIgnore = 2 };
+
+class IShellDialogs {
+public:
+    virtual ~IShellDialogs() = default;
+    // The failed-load dialog: Message with the three choices (Restore only when
+    // CanRestore); Esc means read only.
+    virtual TXmlErrAnswer XmlErrorDialog(const QString& Caption, const QString& Message, const QString& ReadOnlyText,
+                                         const QString& RestoreText, const QString& IgnoreText, bool CanRestore) = 0;
+    // A link asks for commands that act on the computer; True when the user allows
+    // them for this link.
+    virtual bool ConfirmLinkCommands(const QString& Caption, const QString& Message) = 0;
+    // The text of a link, in a plain box of the program (not above everything).
+    virtual void ShowLinkText(const QString& Caption, const QString& Text) = 0;
+};
+
+// The interface installed for one run; all four are needed.
+struct TShellUi {
+    ITrayService* Tray = nullptr;
+    IManagerWindow* Manager = nullptr;
+    IWaitWindow* Wait = nullptr;
+    IShellDialogs* Dialogs = nullptr;
+};

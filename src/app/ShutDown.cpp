@@ -1,0 +1,226 @@
+// The end of the program: the close command, the destruction handler that takes the
+// system down, the end of the desktop session, and the error reports.
+//
+// The phrase data are saved first and every step has its own guard and error code,
+// so that nothing that fails later (config.xml, the hook, the windows) costs a phrase.
+
+#include "app/ShellInternal.h"
+
+#include "core/Folders.h"
+#include "core/GenFuncU.h"
+#include "core/Logger.h"
+#include "core/SysInfo.h"
+#include "core/VekDialogs.h"
+#include "input/ClipboardUtils.h"
+#include "model/VekMainFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSaveFile>
+#include <exception>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs one step of the shut-down; a failure is logged with the step's code and the
+// next step runs.
+template <class F>
+void Step(TvekMWnd4& W, int Code, F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        W.DoLog(QString::fromUtf8(e.what()) + QStringLiteral("\r\nErrorCode: #") + QString::number(Code), lmExceptions,
+                true);
+    } catch (...) {
+        W.DoLog(QStringLiteral("Unknown error\r\nErrorCode: #") + QString::number(Code), lmExceptions, true);
+    }
+}
+
+void RemoveTempFolder(TvekMWnd4& W)
+{
+    const QString path = TempFolder();
+    if (path.isEmpty() || !QFileInfo::exists(QDir::cleanPath(path)))
+        return;
+    QString why;
+    if (!IsRemovableTempFolder(path, &why)) {
+        W.DoLog(QStringLiteral("The temporary folder %1 is left: %2\r\nErrorCode: #16").arg(path, why), lmExceptions,
+                true);
+        return;
+    }
+    if (!DeleteFolderTree(path))
+        W.DoLog(QStringLiteral("The temporary folder %1 could not be removed\r\nErrorCode: #16").arg(path),
+                lmExceptions, true);
+}
+
+} // namespace
+
+void TvekMWnd4::Close()
+{
+    if (!Shell || Shell->CloseRequested)
+        return;
+    Shell->CloseRequested = true;
+    DoLog(QStringLiteral("Close requested"), lmGeneral, true);
+    QCoreApplication::exit(Shell->ExitCode);
+}
+
+bool SaveConfigFile(TvekMWnd4& W)
+{
+    TShellState& sh = *W.Shell;
+    TWindowBounds bounds;
+    bool maximized = false;
+    if (IManagerWindow* m = sh.Env.Ui.Manager) {
+        bounds = m->NormalBounds();
+        maximized = m->IsMaximized();
+    }
+    return SaveShellConfig(DataFolder(), sh.MacroUsed, bounds, sh.Config.SplX, maximized);
+}
+
+void TvekMWnd4::FormDestroy()
+{
+    if (!Shell || Shell->Destroyed)
+        return;
+    TShellState& sh = *Shell;
+    sh.Destroyed = true;
+    DoLog(QStringLiteral("Closing..."), lmGeneral, true);
+    QElapsedTimer clock;
+    clock.start();
+    sh.AppClosing = true;
+    Input.AppClosing = true;
+    TShellUi& ui = sh.Env.Ui;
+
+    Step(*this, 151, [&] {
+        ClipboardViewer().SetConnected(false);
+        if (sh.TrayTimer)
+            sh.TrayTimer->stop();
+        if (ui.Tray)
+            ui.Tray->ClearBalloon();
+        TmpEnable(false);
+        CloseBalloon();
+    });
+    Step(*this, 152, [&] { UnregisterSessionNotify(this); });
+    // The window's placement is read before anything goes.
+    TWindowBounds bounds;
+    bool maximized = false;
+    Step(*this, 153, [&] {
+        if (ui.Manager) {
+            bounds = ui.Manager->NormalBounds();
+            maximized = ui.Manager->IsMaximized();
+        }
+    });
+    // The phrase data: freeing the root saves every modified phrase file.
+    Step(*this, 154, [&] {
+        if (sh.forceSave && sh.Main)
+            sh.Main->SetModified(true);
+        PhraseData = nullptr;
+        std::unique_ptr<TVekMainFile> main = std::move(sh.Main);
+        main.reset();
+    });
+    Step(*this, 155, [&] {
+        if (sh.ConfigLoaded && !SaveShellConfig(DataFolder(), sh.MacroUsed, bounds, sh.Config.SplX, maximized))
+            DoLog(QStringLiteral("config.xml was not written\r\nErrorCode: #155"), lmExceptions, true);
+    });
+    Step(*this, 156, [&] {
+        Settings.GlobalAllowedAppList.clear();
+        Settings.GlobalDeclinedAppList.clear();
+    });
+    Step(*this, 157, [&] { StopHook(); });
+    Step(*this, 158, [&] {
+        if (ui.Wait)
+            ui.Wait->HideWait();
+        if (ui.Manager)
+            ui.Manager->HideMain();
+        if (ui.Tray)
+            ui.Tray->Hide();
+    });
+    Step(*this, 16, [&] { RemoveTempFolder(*this); });
+    DoLog(QStringLiteral("Close time: %1ms").arg(clock.elapsed()), lmGeneral, true);
+    if (MainWindowHandle == this)
+        MainWindowHandle = nullptr;
+
+    // A debug run tells about its errors when the user ended it; an end that nobody
+    // watches (a second start, a signal, the end of the session) must not wait for an answer.
+    if (Settings.doDebug && ExceptCount > 0 && !sh.UnattendedClose && !sh.osShutDown)
+        ShowMessageBox(QStringLiteral("Unexpected errors occured! Check %1 for details.").arg(Logger().FileName()),
+                       QStringLiteral("Information"), mbOK);
+}
+
+void QueryEndSession(TvekMWnd4& W)
+{
+    TShellState& sh = *W.Shell;
+    sh.osShutDown = true;
+    W.DoLog(QStringLiteral("Windows is shutting down"), lmGeneral, true);
+    try {
+        if (TVekMainFile* main = W.PhraseData) {
+            if (sh.forceSave)
+                main->SetModified(true);
+            if (main->Modified() || main->AnyFileModified()) {
+                W.DoLog(QStringLiteral("Main file modified"), lmGeneral, true);
+                if (main->AcceptChanges(true, true))
+                    main->EndChanges();
+            }
+        }
+    } catch (const std::exception& e) {
+        W.DoLog(QString::fromUtf8(e.what()) + QStringLiteral("\r\nErrorCode: #159"), lmExceptions, true);
+    }
+    if (sh.ConfigLoaded && !SaveConfigFile(W))
+        W.DoLog(QStringLiteral("config.xml was not written\r\nErrorCode: #155"), lmExceptions, true);
+}
+
+// ---- Error reports ----------------------------------------------------------------------------
+
+QString TvekMWnd4::GenerateErrorLog(const QString& ErrorText) const
+{
+    // Every CR without its LF gets one.
+    QString text = ErrorText;
+    for (qsizetype i = text.size() - 1; i >= 0; --i)
+        if (text[i] == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))
+            text.insert(i + 1, u'\n');
+    QString report = QStringLiteral("Error log: \r\n") + MainTitleText(*this) + QStringLiteral("\r\n") + text +
+                     QStringLiteral("\r\nWindows Version: ") + GetWindowsVersionText();
+    if (PhraseData)
+        if (const TCustomVekFile* file = PhraseData->MainFile())
+            report += QStringLiteral("\r\nPhrase file: ") + file->GetCurrentFile(false);
+    return report;
+}
+
+bool WriteErrorReport(const QString& Report)
+{
+    const QString folder = LogFolder();
+    if (folder.isEmpty() || !EnsureFolder(folder))
+        return false;
+    QSaveFile f(folder + QStringLiteral("error.txt"));
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = Report.toUtf8();
+    if (f.write(bytes) != bytes.size())
+        return false;
+    return f.commit();
+}
+
+bool IsRemovableTempFolder(const QString& Path, QString* Why)
+{
+    auto fail = [Why](const QString& why) {
+        if (Why)
+            *Why = why;
+        return false;
+    };
+    const QString clean = QDir::cleanPath(Path);
+    if (Path.trimmed().isEmpty() || clean == QLatin1String("/") || clean == QLatin1String("."))
+        return fail(QStringLiteral("no folder is named"));
+    if (TempFolder().isEmpty() || clean != QDir::cleanPath(TempFolder()))
+        return fail(QStringLiteral("it is not the program's temporary folder"));
+    struct stat st {};
+    if (::lstat(QFile::encodeName(clean).constData(), &st) != 0)
+        return fail(QStringLiteral("it cannot be examined"));
+    if (S_ISLNK(st.st_mode))
+        return fail(QStringLiteral("it is a symbolic link"));
+    if (!S_ISDIR(st.st_mode))
+        return fail(QStringLiteral("it is not a folder"));
+    if (st.st_uid != ::getuid())
+        return fail(QStringLiteral("it belongs to another user"));
+    return true;
+}

@@ -1,0 +1,49 @@
+#include "app/ui/QtShellUi.h"
+
+#include "app/ui/ManagerWindow.h"
+#include "app/ui/ShellDialogs.h"
+#include "app/ui/TrayService.h"
+#include "app/ui/WaitForm.h"
+
+#include "core/Folders.h"
+#include "core/ui/FTLanguageWidgets.h"
+#include "core/ui/LogViewForm.h"
+#include "core/ui/QtDialogBackend.h"
+#include "macros/ui/FillInForm.h"
+#include "platform/Messages.h"
+
+#include <QApplication>
+#include <QSessionManager>
+
+TQtShellUi::TQtShellUi()
+{
+    // The program lives in the notification area: closing its last window (a message
+    // box while the manager is hidden) must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    InstallWidgetTranslators();
+    InstallQtDialogBackend();
+    InstallFillInForm();
+    fLog = std::make_unique<TLogForm>();
+    fManager = std::make_unique<TManagerWindow>();
+    fTray = std::make_unique<TTrayService>();
+    fWait = std::make_unique<TWaitForm>();
+    fDialogs = std::make_unique<TShellDialogs>();
+    fManager->TranslateTexts(DocumentsFolder());
+    // The session manager asks the program to save before the session ends.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, fManager.get(), [](QSessionManager&) {
+        if (MainWindowHandle)
+            SendMessageTo(MainWindowHandle, WM_QUERYENDSESSION);
+    });
+}
+
+TQtShellUi::~TQtShellUi() = default;
+
+TShellUi TQtShellUi::Ui() const
+{
+    TShellUi ui;
+    ui.Manager = fManager.get();
+    ui.Tray = fTray.get();
+    ui.Wait = fWait.get();
+    ui.Dialogs = fDialogs.get();
+    return ui;
+}
