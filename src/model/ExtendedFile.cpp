@@ -168,6 +168,8 @@ void TExtendedFile::Load()
 
 bool TExtendedFile::SaveSettingsOnly()
 {
+    if (fSaving)
+        return !fModified;
     const QString path = GetLocalLocation();
     if (path.isEmpty() || QFileInfo(path).fileName().isEmpty() || !fModified || StoredFileReadOnly(path) ||
         IsReadOnly())
@@ -176,6 +178,7 @@ bool TExtendedFile::SaveSettingsOnly()
         ReportSaveFailed(QStringLiteral("The folder cannot be created"));
         return false;
     }
+    fChangedWhileSaving = false;
     fSaving = true;
     if (fParentMainFile && fParentMainFile->OnStartSave)
         fParentMainFile->OnStartSave(this);

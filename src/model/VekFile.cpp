@@ -228,6 +228,10 @@ void TCustomVekFile::SetModified(bool Value)
 {
     if (fFileType == VekFileTypes::SQLServer)
         return;
+    // A change made while the file is being written (the event loop runs during long
+    // writes) is not in the stored file: the file must stay modified after that save.
+    if (Value && fSaving)
+        fChangedWhileSaving = true;
     if (Value && (fLoadingFromFile || IsReadOnly()))
         return;
     if (Value == fModified)
@@ -957,10 +961,31 @@ QString TCustomVekFile::GetZipComment()
     return lines.join(QStringLiteral("\r\n"));
 }
 
+namespace {
+void NumberItems(TCustomVekFolder* Folder)
+{
+    for (TCustomVekData* c = Folder->FirstChild(); c; c = c->NextData()) {
+        c->ID();
+        if (auto sub = dynamic_cast<TCustomVekFolder*>(c); sub && !sub->IsPhraseFile())
+            NumberItems(sub);
+    }
+}
+}
+
+void TCustomVekFile::PrepareForWriting()
+{
+    // Items get their number when it is first asked for, which stamps them (and their
+    // folders) modified; asking for every number first keeps the written document
+    // equal to the tree it was written from.
+    NumberItems(this);
+}
+
 QByteArray TCustomVekFile::BuildArchive(bool WithChildren, bool* Ok)
 {
     bool ok = true;
     QByteArray bytes;
+    if (WithChildren)
+        PrepareForWriting();
     try {
         auto zip = TPhraseArchive::Create(ScramblerKey);
         if (!zip)
@@ -1059,6 +1084,12 @@ bool TCustomVekFile::SaveToFile()
 
 bool TCustomVekFile::SaveToLocal()
 {
+    if (fSaving) {
+        // Asked again from the event loop while this file is being written: the
+        // running save finishes first and the file stays modified for the next one.
+        LogMessage(QStringLiteral("Save skipped: the file is being saved"), lmData);
+        return !fModified;
+    }
     const QString path = GetLocalLocation();
     if (path.isEmpty() || QFileInfo(path).fileName().isEmpty())
         return true;
@@ -1085,6 +1116,8 @@ bool TCustomVekFile::SaveToLocal()
         return true;
 
     LogMessage(QStringLiteral("Saving file: ") + path, lmData);
+    PrepareForWriting();
+    fChangedWhileSaving = false;
     fSaving = true;
     if (fParentMainFile && fParentMainFile->OnStartSave)
         fParentMainFile->OnStartSave(this);
@@ -1136,7 +1169,7 @@ bool TCustomVekFile::AcceptChanges(bool DoSync, bool SaveExtended)
     if (opened)
         BeginChanges(false);
     const bool saved = SaveToFile();
-    if (saved || fCacheLoaded)
+    if ((saved || fCacheLoaded) && !fChangedWhileSaving)
         SetModified(false);
     if (opened)
         EndChanges();

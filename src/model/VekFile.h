@@ -263,6 +263,8 @@ protected:
     // The archive of the file with the given document entries (extended lists write
     // their document without entries).
     QByteArray BuildArchive(bool WithChildren, bool* Ok);
+    // Settles what the first writing of the items would change (their numbers).
+    void PrepareForWriting();
     // Writes Bytes over the local location in one rename; reports failures.
     bool WriteLocalArchive(const QString& Path, const QByteArray& Bytes);
     // The stored file at Path carries no write permission.
@@ -284,6 +286,8 @@ protected:
     bool fConnected = false;
     bool fIsBlocked = false;
     bool fSavedBeforeDestroy = false;
+    // The tree changed while this file was being written.
+    bool fChangedWhileSaving = false;
     // The document being read closed its "phrases" element.
     bool fDocumentRootSeen = false;
     // The "cacheloaded" element of a file reference was True.

@@ -493,3 +493,32 @@ TEST(PhraseFileLifecycle, SnippetLibrariesGoThroughTheirInstalledHandlers)
     EXPECT_EQ(ReadAll(path), QByteArray("hello=Hello there\nbye=Goodbye\n"));
     SetSWLibraryHandlers(nullptr, nullptr);
 }
+
+TEST(PhraseFileLifecycle, ChangesMadeWhileSavingKeepTheFileModified)
+{
+    TempHome home;
+    Library lib(home);
+    TCustomVekFile* f = lib.File();
+    TVekPhrase* p = AddPhrase(f, "p", "text", "old");
+    ASSERT_TRUE(lib.Main.AcceptChanges(false, false));
+    AddPhrase(f, "q", "text");
+    // The event loop may run while a file is written; a change and a save asked from
+    // there must neither nest nor be forgotten.
+    int saves = 0;
+    bool nested = true;
+    lib.Main.OnStartSave = [&](TCustomVekFile*) {
+        if (++saves > 1)
+            return;
+        p->SetAutotext("new");
+        nested = lib.Main.AcceptChanges(false, false);
+    };
+    EXPECT_TRUE(lib.Main.AcceptChanges(false, false));
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(nested);
+    EXPECT_TRUE(f->Modified());
+    lib.Main.OnStartSave = nullptr;
+    EXPECT_TRUE(lib.Main.AcceptChanges(false, false));
+    EXPECT_FALSE(f->Modified());
+    Library again(home);
+    EXPECT_TRUE(again.Main.Find("new"));
+}
