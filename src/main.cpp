@@ -93,6 +93,14 @@ int main(int argc, char** argv)
     TProgramBlock program(app, app.arguments().mid(1));
     return program.Run(units, [&app](TProgramBlock& block) {
         TOpenedDesktop opened = OpenDesktop();
+        // Without a screen nobody could read (or close) the window that says why the
+        // program cannot work: the reason goes to the error channel only.
+        if (!opened.Desktop && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            std::fprintf(stderr, "%s cannot work here: %s\n", TProgramBlock::ApplicationTitle,
+                         opened.Error.toLocal8Bit().constData());
+            Logger().Add(QStringLiteral("No desktop: ") + opened.Error, true, lmExceptions);
+            return 1;
+        }
         int code = 1;
         {
             TQtShellUi ui;

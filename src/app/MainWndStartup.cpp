@@ -24,6 +24,7 @@
 #include "platform/Desktop.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
@@ -248,8 +249,14 @@ bool TvekMWnd4::FormCreate()
     // The folders: configuration and documents are made when first written; the
     // temporary folder is private to the user.
     if (!TempFolder().isEmpty()) {
+        // Its parent is the user's private runtime folder (or, portable, the
+        // program's folder).
+        const QString parent = QFileInfo(QDir::cleanPath(TempFolder())).path();
         QString why;
-        if (!EnsurePrivateFolder(TempFolder(), &why))
+        const bool parentReady = QDir::cleanPath(parent) == QDir::cleanPath(Folders().RuntimeFolder)
+                                     ? EnsurePrivateFolder(parent, &why)
+                                     : EnsureFolder(parent);
+        if (!parentReady || !EnsurePrivateFolder(TempFolder(), &why))
             DoLog(QStringLiteral("The temporary folder cannot be used: %1\r\nErrorCode: #11").arg(why), lmExceptions,
                   true);
     }

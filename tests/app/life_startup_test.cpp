@@ -1,0 +1,373 @@
+// Start-up and shut-down of the program on the simulated desktop, with real files in
+// a scratch home.
+
+#include "LifeFixture.h"
+
+#include <QDir>
+#include <QTimer>
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+// Autotexts of the default phrase file as the next start finds them.
+QStringList AutotextsOf(TvekMWnd4& W)
+{
+    QStringList list;
+    W.GetAutotextList(&list);
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+TEST_F(LifeTest, AFreshHomeStartsHiddenWithTheDefaultFileAndGreetsOnce)
+{
+    ASSERT_TRUE(Start({QStringLiteral("-debug")}));
+    EXPECT_FALSE(Manager.Shown);
+    EXPECT_EQ(Manager.Opened, 0);
+    EXPECT_TRUE(Tray.Visible);
+    EXPECT_TRUE(QFileInfo(DefaultFile()).isFile());
+    EXPECT_TRUE(Sim.HookRunning());
+    EXPECT_EQ(Tray.BalloonCount(Text(2708)), 1);
+    EXPECT_EQ(Tray.BalloonCount(Text(2999)), 1);
+    EXPECT_EQ(State().BalloonKind, 7);
+    EXPECT_EQ(Tray.Hint, QStringLiteral("Quillet v0.1.0 - Debug\n") + Text(2818));
+    EXPECT_FALSE(State().isTmpDisabled);
+    EXPECT_FALSE(W().Settings.fIsLoading);
+
+    const QString log = LogText();
+    for (const QString& line : {QStringLiteral("Loading file: ") + DefaultFile(),
+                                QStringLiteral("Finished loading file: ") + DefaultFile(),
+                                QStringLiteral("Operating system: "), QString(102, u'-'), QStringLiteral("Hook Ready"),
+                                QStringLiteral("Quillet enabled [0]"), QStringLiteral("Running proccesses:")})
+        EXPECT_TRUE(log.contains(line)) << line.toStdString();
+
+    Stop();
+    const QString config = QString::fromUtf8(ReadAll(ConfigFile()));
+    EXPECT_TRUE(config.contains(QStringLiteral("[Misc]\r\nMacroUsed=0\r\nFirstStart=0"))) << config.toStdString();
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Close time: ")));
+    EXPECT_FALSE(Boxes->Shown(QStringLiteral("Unexpected errors"))) << LogText().toStdString();
+
+    // The next start finds what the first left and does not greet again.
+    const QByteArray phrases = ReadAll(DefaultFile());
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Tray.BalloonCount(Text(2708)), 0);
+    EXPECT_EQ(Tray.BalloonCount(Text(2999)), 0);
+    EXPECT_EQ(ReadAll(DefaultFile()), phrases);
+}
+
+TEST_F(LifeTest, WithoutANotificationAreaTheManagerShowsAndASecondStartOpensIt)
+{
+    Tray.Available = false;
+    ASSERT_TRUE(Start({QStringLiteral("-debug")}));
+    EXPECT_TRUE(Manager.Shown);
+    EXPECT_TRUE(W().Input.ManagerVisible);
+    EXPECT_FALSE(Tray.Visible);
+    EXPECT_TRUE(Tray.Balloons.isEmpty());
+    EXPECT_TRUE(LogText().contains(QStringLiteral("no notification area")));
+
+    Manager.HideMain();
+    EXPECT_FALSE(W().Input.ManagerVisible);
+    DeliverInstanceMessage(W(), TInstanceMessage::ShowRequest());
+    Pump();
+    EXPECT_TRUE(Manager.Shown);
+    EXPECT_EQ(Manager.Opened, 2);
+}
+
+TEST_F(LifeTest, ASecondStartWithoutArgumentsShowsTheNoticeAndFrontsAShownManager)
+{
+    ASSERT_TRUE(Start());
+    DeliverInstanceMessage(W(), TInstanceMessage::ShowRequest());
+    Pump();
+    EXPECT_EQ(Tray.BalloonCount(Text(831)), 1);
+    EXPECT_EQ(State().BalloonKind, 0);
+    EXPECT_FALSE(Manager.Shown);
+}
+
+TEST_F(LifeTest, AProgramThatCannotWorkSaysWhyAndEnds)
+{
+    struct TCase {
+        const char* What;
+        bool NoDesktop;
+        const char* SelfCheck;
+        bool HookFails;
+        QString Box;
+        bool Loaded;
+    };
+    const TCase cases[] = {
+        {"no desktop", true, "", false, QStringLiteral("there is no X display"), false},
+        {"desktop lacks a service", false, "The X server lacks the extensions RECORD.", false,
+         QStringLiteral("The X server lacks the extensions RECORD."), false},
+        {"hook cannot start", false, "", true, QStringLiteral("Unable to set keyboard hook."), true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        Boxes->Boxes.clear();
+        QFile::remove(DefaultFile());
+        Sim.SetSelfCheckError(QString::fromLatin1(c.SelfCheck));
+        Sim.SetHookStartFails(c.HookFails);
+        TShellEnvironment env = Environment({});
+        if (c.NoDesktop) {
+            env.Desktop = nullptr;
+            env.DesktopError = QStringLiteral("there is no X display (DISPLAY is not set)");
+        }
+        EXPECT_FALSE(StartWith(env));
+        EXPECT_EQ(State().ExitCode, 1);
+        EXPECT_TRUE(Boxes->Shown(c.Box));
+        EXPECT_EQ(QFileInfo::exists(DefaultFile()), c.Loaded);
+        // Expansion is switched on again on the way out.
+        EXPECT_FALSE(State().isTmpDisabled);
+        Stop();
+    }
+    Sim.SetSelfCheckError(QString());
+    Sim.SetHookStartFails(false);
+}
+
+TEST_F(LifeTest, ShutdownOnTheFirstStartEndsAtOnceWithoutTouchingAnything)
+{
+    EXPECT_FALSE(Start({QStringLiteral("-shutdown")}));
+    EXPECT_EQ(State().ExitCode, 0);
+    Stop();
+    EXPECT_FALSE(QFileInfo::exists(DefaultFile()));
+    EXPECT_FALSE(QFileInfo::exists(ConfigFile()));
+}
+
+TEST_F(LifeTest, ADamagedPhraseFileAsksWhatToDo)
+{
+    // A phrase file of the program's own, kept as the backup copy.
+    ASSERT_TRUE(Start());
+    AddPhrase(QStringLiteral("hw"), QStringLiteral("Hello"));
+    Stop();
+    const QByteArray good = ReadAll(DefaultFile());
+
+    struct TCase {
+        const char* What;
+        std::deque<TXmlErrAnswer> Answers;
+        std::deque<int> BoxAnswers; // the question after Ignore
+        bool Backup;
+        int Dialogs;
+        QString Box;
+        int BlockReason;
+        QStringList Autotexts;
+    };
+    const QStringList none;
+    const TCase cases[] = {
+        {"read only", {xeReadOnly}, {}, false, 1, Text(917), 2, none},
+        {"ignore, then cancel the question", {xeIgnore, xeReadOnly}, {mrCancel}, false, 2, Text(917), 2, none},
+        {"ignore and go on", {xeIgnore}, {mrOk}, false, 1, Text(912), 2, none},
+        {"restore from the backup", {xeRestore}, {}, true, 1, Text(913), 0, {QStringLiteral("hw")}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        // The damaged file is written as a hostile or broken tool would leave it.
+        ASSERT_TRUE(WriteAll(DefaultFile(), QByteArray("<phrases>\r\n<folder>\r\n")));
+        QFile::remove(DefaultFile() + QStringLiteral(".bak"));
+        if (c.Backup) {
+            ASSERT_TRUE(WriteAll(DefaultFile() + QStringLiteral(".bak"), good));
+        }
+        Dialogs.XmlAnswers = c.Answers;
+        Dialogs.XmlShown.clear();
+        Boxes->Answers = c.BoxAnswers;
+        Boxes->Boxes.clear();
+        ASSERT_TRUE(Start({QStringLiteral("-debug")}));
+        ASSERT_EQ(Dialogs.XmlShown.size(), c.Dialogs);
+        EXPECT_EQ(Dialogs.XmlShown[0].Caption, Text(825));
+        EXPECT_TRUE(Dialogs.XmlShown[0].Message.endsWith(QStringLiteral("\r\r") + Text(911)));
+        EXPECT_EQ(Dialogs.XmlShown[0].CanRestore, c.Backup);
+        EXPECT_TRUE(Boxes->Shown(c.Box));
+        TCustomVekFile* file = W().PhraseData->MainFile();
+        EXPECT_EQ(file->BlockReason(), c.BlockReason);
+        EXPECT_EQ(AutotextsOf(W()), c.Autotexts);
+        const QString report = QString::fromUtf8(ReadAll(LogFolder() + QStringLiteral("error.txt")));
+        EXPECT_TRUE(report.startsWith(QStringLiteral("Error log: \r\nQuillet v0.1.0"))) << report.toStdString();
+        Stop();
+        // Nothing was written over the damaged file unless the user restored it.
+        EXPECT_EQ(ReadAll(DefaultFile()) == good, c.Backup);
+    }
+}
+
+TEST_F(LifeTest, AnUnwritableDocumentsFolderLeavesTheProgramRunning)
+{
+    // The folder for the phrases cannot be made: a file stands in its place (which
+    // also holds for a user who may write everywhere).
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("Documents/Quillet")), QByteArray("not a folder")));
+    ASSERT_TRUE(Start({QStringLiteral("-debug")}));
+    EXPECT_TRUE(Sim.HookRunning());
+    EXPECT_TRUE(Tray.Visible);
+    EXPECT_TRUE(LogText().contains(QStringLiteral("The documents folder cannot be created")));
+    // Expansion still works.
+    W().DoExecText(QStringLiteral("still {#calc 2+3}"));
+    EXPECT_EQ(EditorText(), QStringLiteral("still 5"));
+    Stop();
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("Documents/Quillet"))), QByteArray("not a folder"));
+}
+
+TEST_F(LifeTest, AConfigFileThatCannotBeWrittenNeverCostsAPhrase)
+{
+    ASSERT_TRUE(Start({QStringLiteral("-debug")}));
+    AddPhrase(QStringLiteral("btw"), QStringLiteral("by the way"));
+    // config.xml cannot be replaced: a folder stands in its place.
+    QFile::remove(ConfigFile());
+    ASSERT_TRUE(QDir().mkpath(ConfigFile()));
+    Stop();
+    EXPECT_TRUE(QFileInfo(ConfigFile()).isDir());
+    ASSERT_TRUE(Start({QStringLiteral("-debug")}));
+    EXPECT_EQ(AutotextsOf(W()), QStringList{QStringLiteral("btw")});
+    EXPECT_TRUE(LogText().contains(QStringLiteral("config.xml not written")));
+}
+
+TEST_F(LifeTest, PausesNestAndTheSwitchAnnouncesItsChanges)
+{
+    ASSERT_TRUE(Start());
+    Sim.ClearHookMessages();
+    auto disables = [this] {
+        int n = 0;
+        for (const TSimHookMessage& m : Sim.HookMessages())
+            n += m.Msg == WM_HOOKDISABLE ? 1 : 0;
+        return n;
+    };
+    W().TmpEnable(false);
+    W().TmpEnable(false);
+    W().TmpEnable(true);
+    Pump();
+    EXPECT_TRUE(State().isTmpDisabled);
+    EXPECT_FALSE(Manager.Enabled);
+    EXPECT_FALSE(Tray.MenuEnabled);
+    EXPECT_EQ(disables(), 1);
+    W().TmpEnable(true);
+    W().TmpEnable(true); // one resume too many changes nothing
+    Pump();
+    EXPECT_FALSE(State().isTmpDisabled);
+    EXPECT_EQ(State().DisabledCount, 0);
+    EXPECT_TRUE(Manager.Enabled);
+    EXPECT_TRUE(Tray.MenuEnabled);
+    EXPECT_EQ(disables(), 2);
+    ASSERT_FALSE(Sim.HookMessages().empty());
+    EXPECT_EQ(Sim.HookMessages().back().WParam, 0u);
+
+    Tray.Balloons.clear();
+    W().SetDisabled(true);
+    W().SetDisabled(true);
+    EXPECT_TRUE(W().Input.fIsDisabled);
+    EXPECT_TRUE(Tray.DisabledChecked);
+    EXPECT_EQ(Tray.Hint.section(u'\n', 1), Text(870));
+    W().SetDisabled(false);
+    ASSERT_EQ(Tray.Balloons.size(), 2);
+    EXPECT_EQ(Tray.Balloons[0].Text, Text(870));
+    EXPECT_EQ(Tray.Balloons[1].Text, Text(2829));
+}
+
+TEST_F(LifeTest, LockingTheSessionStopsTheHookAndUnlockingStartsItAgain)
+{
+    ASSERT_TRUE(Start({QStringLiteral("-debug")}));
+    ASSERT_TRUE(Sim.HookRunning());
+    ASSERT_EQ(Session.Receivers, QList<QObject*>{&W()});
+    const struct {
+        unsigned Code;
+        bool Running;
+        const char* Log;
+    } steps[] = {
+        {scSessionLock, false, "Session locked"},         {scSessionUnlock, true, "Session UNlocked"},
+        {scConsoleDisconnect, false, "Disconnected from console"}, {scConsoleConnect, true, "Connected to the console"},
+        {5, true, "Session change: 5"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.Log);
+        Session.Post(s.Code);
+        Pump();
+        EXPECT_EQ(Sim.HookRunning(), s.Running);
+        EXPECT_TRUE(LogText().contains(QLatin1String(s.Log)));
+    }
+    // Expansion works again after the unlock.
+    W().DoExecText(QStringLiteral("back"));
+    EXPECT_EQ(EditorText(), QStringLiteral("back"));
+    Stop();
+    EXPECT_TRUE(Session.Receivers.isEmpty());
+}
+
+TEST_F(LifeTest, TheEndOfTheSessionSavesWhatIsModified)
+{
+    ASSERT_TRUE(Start({QStringLiteral("-debug")}));
+    const QByteArray before = ReadAll(DefaultFile());
+    AddPhrase(QStringLiteral("sig"), QStringLiteral("Kind regards"));
+    QFile::remove(ConfigFile());
+    EXPECT_EQ(SendMessageTo(&W(), WM_QUERYENDSESSION), 1);
+    EXPECT_TRUE(State().osShutDown);
+    EXPECT_NE(ReadAll(DefaultFile()), before);
+    EXPECT_TRUE(QFileInfo(ConfigFile()).isFile());
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Main file modified")));
+}
+
+TEST_F(LifeTest, ATerminationSignalSavesAndEndsTheProgram)
+{
+    ASSERT_TRUE(Start({QStringLiteral("-debug")}));
+    AddPhrase(QStringLiteral("ty"), QStringLiteral("Thank you"));
+    // Makes a debug run end with an error counted: nobody is asked at a signal.
+    W().DoLog(QStringLiteral("an error"), lmExceptions);
+    QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+    EXPECT_EQ(Run->Exec(), 0);
+    EXPECT_TRUE(State().UnattendedClose);
+    Stop();
+    EXPECT_FALSE(Boxes->Shown(QStringLiteral("Unexpected errors")));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(AutotextsOf(W()), QStringList{QStringLiteral("ty")});
+}
+
+TEST_F(LifeTest, ADebugRunThatLoggedErrorsNamesItsLogWhenTheUserEndsIt)
+{
+    ASSERT_TRUE(Start({QStringLiteral("-debug")}));
+    const QString log = Logger().FileName();
+    W().DoLog(QStringLiteral("an error"), lmExceptions);
+    Stop();
+    EXPECT_TRUE(Boxes->Shown(QStringLiteral("Check %1 for details.").arg(log)));
+}
+
+TEST_F(LifeTest, TheTemporaryFolderGoesOnlyWhenItIsTheProgramsOwn)
+{
+    ASSERT_TRUE(Start());
+    const QString temp = QDir::cleanPath(TempFolder());
+    ASSERT_TRUE(QFileInfo(temp).isDir());
+    EXPECT_EQ((QFileInfo(temp).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup)).toInt(), 0);
+    ASSERT_TRUE(WriteAll(temp + QStringLiteral("/picture.png"), "png"));
+    Stop();
+    EXPECT_FALSE(QFileInfo::exists(temp));
+
+    QDir().mkpath(temp);
+    QDir().mkpath(Path(QStringLiteral("elsewhere")));
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("elsewhere")), Path(QStringLiteral("link"))));
+    const struct {
+        QString Path;
+        bool Removable;
+    } cases[] = {
+        {QString(), false},
+        {QStringLiteral("/"), false},
+        {Path(QStringLiteral("elsewhere")), false},
+        {temp, true},
+        {temp + u'/', true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsRemovableTempFolder(c.Path), c.Removable) << c.Path.toStdString();
+
+    // The folder set names a link: it is left, and what it points to too.
+    TFolderSet links = Folders();
+    links.TempFolder = Path(QStringLiteral("link/"));
+    SetFolders(links);
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("elsewhere/keep.txt")), "keep"));
+    QString why;
+    EXPECT_FALSE(IsRemovableTempFolder(links.TempFolder, &why));
+    EXPECT_EQ(why, QStringLiteral("it is a symbolic link"));
+    ASSERT_TRUE(Start());
+    Stop();
+    EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("elsewhere/keep.txt"))));
+}
+
+TEST_F(LifeTest, TheErrorReportCompletesLineBreaksAndNamesThePhraseFile)
+{
+    ASSERT_TRUE(Start());
+    const QString report = W().GenerateErrorLog(QStringLiteral("first\rsecond\r\nthird\r"));
+    EXPECT_TRUE(report.startsWith(QStringLiteral("Error log: \r\nQuillet v0.1.0\r\nfirst\r\nsecond\r\nthird\r\n")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("\r\nWindows Version: ")));
+    EXPECT_TRUE(report.endsWith(QStringLiteral("\r\nPhrase file: ") + DefaultFile()));
+}
