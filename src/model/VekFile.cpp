@@ -723,7 +723,7 @@ void TCustomVekFile::LoadFromLocal()
             fAskForPassword = false;
             fAskIfOnStart = false;
             AksForPwdIfNotSame = false;
-            fReadOnly = StoredFileReadOnly(path);
+            SetReadOnly(StoredFileReadOnly(path));
         } catch (const EVekPassError& e) {
             HandleLoadError(3, e.Message(), false, 0);
         } catch (const EVekXMLError& e) {
