@@ -1,0 +1,302 @@
+// Requests of second starts and of "phr://" links, carried out by the main window on
+// the simulated desktop.
+
+#include "LifeFixture.h"
+
+#include "core/SingleInstance.h"
+#include "macros/MacroInterpreter.h"
+
+namespace {
+
+class RemoteTest : public LifeTest {
+protected:
+    void SetUp() override
+    {
+        LifeTest::SetUp();
+        ASSERT_TRUE(Start({QStringLiteral("-debug")}));
+        Tray.Balloons.clear();
+    }
+
+    // A second start's request, as the program block hands it over.
+    void Request(quint32 Code, const QString& Value)
+    {
+        DeliverInstanceMessage(W(), TInstanceMessage::CopyData(Code, Value));
+        Pump();
+    }
+    void Link(const QString& Text) { Request(icProtocol, Text); }
+
+    // Sends a copy-data record as it stands; answers the handler's result.
+    LPARAM Record(quintptr Code, const QByteArray& Bytes, quint32 Length)
+    {
+        TCopyDataStruct data;
+        data.dwData = Code;
+        data.cbData = Length;
+        data.lpData = Bytes.isNull() ? nullptr : Bytes.constData();
+        return SendMessageTo(&W(), WM_COPYDATA, 0, LPARAM(&data));
+    }
+    static QByteArray Utf16(const QString& Text)
+    {
+        return QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2) + QByteArray(2, '\0');
+    }
+};
+
+} // namespace
+
+TEST_F(RemoteTest, ASecondStartsTextIsExpandedIntoTheWindowInFront)
+{
+    Request(icExecPhrase, QStringLiteral("Hello {#calc 6*7}"));
+    EXPECT_EQ(EditorText(), QStringLiteral("Hello 42"));
+    EXPECT_FALSE(W().Input.fisPasting);
+    EXPECT_FALSE(Sim.HoldingTyping());
+}
+
+TEST_F(RemoteTest, ALinksTextIsDecodedAndBreaksBecomeLines)
+{
+    Link(QStringLiteral("exectext:Hello%20World<br>Bye"));
+    EXPECT_EQ(EditorText(), QStringLiteral("Hello World\nBye"));
+    Link(QStringLiteral("exectext:<BR/>caf%C3%A9/"));
+    EXPECT_EQ(EditorText(), QStringLiteral("Hello World\nBye\ncafé"));
+    EXPECT_TRUE(Dialogs.Confirms.isEmpty());
+}
+
+TEST_F(RemoteTest, TextsAboveTheKeyLimitGoThroughTheClipboard)
+{
+    for (int length : {750, 751}) {
+        SCOPED_TRACE(length);
+        Sim.SetWindowText(Editor, QString());
+        const int fetches = Sim.ClipboardFetches();
+        const QString text(length, u'x');
+        Request(icExecPhrase, text);
+        EXPECT_EQ(EditorText(), text);
+        EXPECT_EQ(Sim.ClipboardFetches() > fetches, length > 750);
+    }
+}
+
+TEST_F(RemoteTest, LinkCommandsThatActNeedTheUsersConsentOncePerLink)
+{
+    const struct {
+        const char* What;
+        quint32 Code;
+        QString Text;
+        std::deque<bool> Answers;
+        QString Typed;
+        int Asked;
+    } cases[] = {
+        {"keys refused", icProtocol, QStringLiteral("exectext:A{#BKSP}B"), {}, QStringLiteral("A"), 1},
+        {"keys allowed", icProtocol, QStringLiteral("exectext:A{#BKSP}B"), {true}, QStringLiteral("B"), 1},
+        {"asked once per link", icProtocol, QStringLiteral("exectext:AB{#BKSP}{#BKSP}xy"), {true}, QStringLiteral("xy"), 1},
+        {"environment refused", icProtocol, QStringLiteral("exectext:[{#env HOME}]"), {false}, QString(), 1},
+        {"plain functions need nothing", icProtocol, QStringLiteral("exectext:{#calc 1+1}{#uppercase ok}"), {},
+         QStringLiteral("2OK"), 0},
+        {"a second start keeps its power", icExecPhrase, QStringLiteral("A{#BKSP}B"), {}, QStringLiteral("B"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Sim.SetWindowText(Editor, QString());
+        Dialogs.ConfirmAnswers = c.Answers;
+        Dialogs.Confirms.clear();
+        Request(c.Code, c.Text);
+        EXPECT_EQ(EditorText(), c.Typed);
+        EXPECT_EQ(Dialogs.Confirms.size(), c.Asked);
+        // The consent of one link is not kept for the next.
+        EXPECT_FALSE(State().LinkExpansion);
+        EXPECT_FALSE(W().Macros().Host().CommandAllowed);
+    }
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Macro command refused: bksp")));
+}
+
+TEST_F(RemoteTest, ALinksPhraseIsInsertedOnlyWhileTheManagerIsHidden)
+{
+    AddPhrase(QStringLiteral("hw"), QStringLiteral("Hello {#calc 2*3}"));
+    AddPhrase(QStringLiteral("bk"), QStringLiteral("x{#BKSP}y"));
+    Link(QStringLiteral("execphrase:hw"));
+    EXPECT_EQ(EditorText(), QStringLiteral("Hello 6"));
+    Link(QStringLiteral("execphrase:nothing"));
+    EXPECT_EQ(EditorText(), QStringLiteral("Hello 6"));
+    // The user's own phrase acts on the computer only with consent, when a link runs it.
+    Link(QStringLiteral("execphrase:bk"));
+    EXPECT_EQ(EditorText(), QStringLiteral("Hello 6x"));
+    EXPECT_EQ(Dialogs.Confirms.size(), 1);
+    Manager.OpenMain();
+    Link(QStringLiteral("execphrase:hw"));
+    EXPECT_EQ(EditorText(), QStringLiteral("Hello 6x"));
+}
+
+TEST_F(RemoteTest, OtherLinkCommands)
+{
+    W().SetDisabled(true);
+    Tray.Balloons.clear();
+    Link(QStringLiteral("enable/"));
+    EXPECT_FALSE(W().Input.fIsDisabled);
+    EXPECT_EQ(Tray.BalloonCount(Text(2829)), 1);
+
+    // A plain link shows its text, decoded, in a box of the program.
+    Link(QStringLiteral("Hello%20there%21"));
+    EXPECT_EQ(Dialogs.LinkTexts, QStringList{QStringLiteral("Hello there!")});
+
+    const TMainSettings before = W().Settings;
+    Link(QStringLiteral("setsetting:doHook,x,0,0"));
+    Link(QStringLiteral("unknown:whatever"));
+    Link(QStringLiteral("ENABLE"));
+    EXPECT_EQ(W().Settings.doHook, before.doHook);
+    EXPECT_EQ(Dialogs.LinkTexts.size(), 2);
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Setting doHook is not changed from outside")));
+    EXPECT_TRUE(EditorText().isEmpty());
+}
+
+TEST_F(RemoteTest, ALinkOperatesNoControlThatActs)
+{
+    const struct {
+        QString Path;
+        bool Opened;
+    } cases[] = {
+        {QString(), true},
+        {QStringLiteral("vekMWnd4;0"), true},
+        {QStringLiteral("ExitAct"), false},
+        {QStringLiteral("HideAct;false"), false},
+        {QStringLiteral("NoSuchControl"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path.toStdString());
+        Manager.HideMain();
+        Manager.Opened = 0;
+        Link(QStringLiteral("execctrl:") + c.Path);
+        EXPECT_EQ(Manager.Opened > 0, c.Opened);
+        EXPECT_TRUE(Manager.Operated.isEmpty());
+        EXPECT_FALSE(State().CloseRequested);
+    }
+}
+
+TEST_F(RemoteTest, MalformedRecordsAndUnknownCodesAreRefused)
+{
+    const QByteArray hello = Utf16(QStringLiteral("hello"));
+    const struct {
+        const char* What;
+        quintptr Code;
+        QByteArray Bytes;
+        quint32 Length;
+    } refused[] = {
+        {"odd length", icExecPhrase, hello, quint32(hello.size() - 1)},
+        {"no terminating NUL", icExecPhrase, hello, quint32(hello.size() - 2)},
+        {"NUL inside", icExecPhrase, Utf16(QStringLiteral("he")) + Utf16(QStringLiteral("llo")), 14},
+        {"length without data", icExecPhrase, QByteArray(), 12},
+        {"far too long", icExecPhrase, hello, TSingleInstance::MaxTextBytes + 2},
+        {"add a run entry", icAddRun, hello, quint32(hello.size())},
+        {"add a folder", icAddFolder, hello, quint32(hello.size())},
+        {"embed a file", icEmbFile, hello, quint32(hello.size())},
+        {"clean", icClean, hello, quint32(hello.size())},
+        {"unknown code", 77, hello, quint32(hello.size())},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.What);
+        EXPECT_EQ(Record(r.Code, r.Bytes, r.Length), 0);
+    }
+    Pump();
+    EXPECT_TRUE(EditorText().isEmpty());
+    EXPECT_FALSE(State().CloseRequested);
+    EXPECT_TRUE(LogText().contains(QStringLiteral("refused: text without its terminating NUL")));
+    // The record is read by its length and never past it.
+    EXPECT_EQ(Record(icExecPhrase, hello, quint32(hello.size())), 1);
+    EXPECT_EQ(EditorText(), QStringLiteral("hello"));
+}
+
+TEST_F(RemoteTest, CloseRequestsEndTheProgramWithoutAsking)
+{
+    W().DoLog(QStringLiteral("an error"), lmExceptions);
+    DeliverInstanceMessage(W(), TInstanceMessage::CloseRequest());
+    Pump();
+    EXPECT_TRUE(State().CloseRequested);
+    EXPECT_TRUE(State().UnattendedClose);
+    Stop();
+    EXPECT_FALSE(Boxes->Shown(QStringLiteral("Unexpected errors")));
+}
+
+TEST_F(RemoteTest, OpeningFilesAddsPhraseFilesAndImportsTheRest)
+{
+    // A phrase file of the program's own to open.
+    const QString other = Path(QStringLiteral("other.phr"));
+    ASSERT_TRUE(QFile::copy(DefaultFile(), other));
+    const int files = W().PhraseData->FilesCount();
+
+    W().DoOpenFile(other);
+    EXPECT_EQ(W().PhraseData->FilesCount(), files + 1);
+    W().DoOpenFile(other);
+    EXPECT_EQ(W().PhraseData->FilesCount(), files + 1);
+    EXPECT_TRUE(Boxes->Shown(Text(993)));
+
+    // A phrase file that does not exist is made only when the user says so.
+    const QString fresh = Path(QStringLiteral("fresh.phr"));
+    Boxes->Answers = {mrNo};
+    W().DoOpenFile(fresh);
+    EXPECT_EQ(W().PhraseData->FilesCount(), files + 1);
+    Boxes->Answers = {mrYes};
+    W().DoOpenFile(fresh);
+    EXPECT_EQ(W().PhraseData->FilesCount(), files + 2);
+
+    // Anything else is imported, which needs the import subsystem.
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("list.txt")), "btw by the way"));
+    W().DoOpenFile(Path(QStringLiteral("list.txt")));
+    EXPECT_EQ(W().PhraseData->FilesCount(), files + 2);
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Importing is not available in this version")));
+}
+
+TEST_F(RemoteTest, ImportsGoThroughTheImportSubsystem)
+{
+    QStringList imported;
+    TImportHandlers handlers;
+    handlers.ReadImportOptions = [](TImportRequest& r) {
+        r.OnlyImport = r.FileName.endsWith(QLatin1String("only.phr"));
+        r.Silent = r.FileName.endsWith(QLatin1String("quiet.phr"));
+        return !r.FileName.endsWith(QLatin1String("locked.phr"));
+    };
+    handlers.Import = [&imported](TVekMainFile&, const TImportRequest& r) {
+        imported.append(QFileInfo(r.FileName).fileName());
+        return true;
+    };
+    SetImportHandlers(handlers);
+    for (const char* name : {"list.txt", "only.phr", "quiet.phr", "locked.phr", "open.phr"})
+        ASSERT_TRUE(QFile::copy(DefaultFile(), Path(QString::fromLatin1(name))));
+    const int files = W().PhraseData->FilesCount();
+
+    Request(icImport, Path(QStringLiteral("list.txt")));
+    Request(icImport, Path(QStringLiteral("quiet.phr")));
+    Request(icImport, Path(QStringLiteral("locked.phr")));
+    Request(icOpen, Path(QStringLiteral("only.phr")));
+    Request(icOpen, Path(QStringLiteral("open.phr")));
+    SetImportHandlers({});
+    EXPECT_EQ(imported, (QStringList{QStringLiteral("list.txt"), QStringLiteral("quiet.phr"), QStringLiteral("only.phr")}));
+    EXPECT_EQ(W().PhraseData->FilesCount(), files + 1);
+    // The completion balloon, except for a silent import.
+    EXPECT_EQ(Tray.BalloonCount(SafeFormat(Text(847), {QStringLiteral("list.txt")})), 1);
+    EXPECT_EQ(Tray.BalloonCount(SafeFormat(Text(847), {QStringLiteral("quiet.phr")})), 0);
+    EXPECT_EQ(State().BalloonKind, 18);
+}
+
+TEST_F(LifeTest, TheCommandLinesRequestsRunOnceTheWindowIsUp)
+{
+    ASSERT_TRUE(Start({QStringLiteral("-execphrase=Hi {#calc 2*3}"), QStringLiteral("-addrun=x"),
+                       QStringLiteral("-embfile=y")}));
+    EXPECT_EQ(EditorText(), QStringLiteral("Hi 6"));
+    EXPECT_TRUE(W().Settings.ExecPhraseOnStart.isEmpty());
+    EXPECT_TRUE(W().Settings.AddFilePhraseOnStart.isEmpty());
+    EXPECT_TRUE(W().Settings.EmbFileOnStart.isEmpty());
+    Stop();
+
+    const QString other = Path(QStringLiteral("second.phr"));
+    ASSERT_TRUE(QFile::copy(DefaultFile(), other));
+    ASSERT_TRUE(Start({QStringLiteral("-open=") + other}));
+    EXPECT_EQ(W().PhraseData->FilesCount(), 2);
+    EXPECT_TRUE(W().Settings.OpenOnStart.isEmpty());
+}
+
+TEST_F(LifeTest, RequestsThatComeWhileTheWindowIsMadeWaitForIt)
+{
+    Run = std::make_unique<TMainWindowRun>(Environment({}));
+    DeliverInstanceMessage(W(), TInstanceMessage::CopyData(icExecPhrase, QStringLiteral("early")));
+    Pump();
+    EXPECT_EQ(State().PendingInstanceMessages.size(), 1);
+    EXPECT_TRUE(EditorText().isEmpty());
+    ASSERT_TRUE(Run->Create());
+    Pump();
+    EXPECT_EQ(EditorText(), QStringLiteral("early"));
+}
