@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <unordered_set>
 
 class TCustomVekData;
@@ -67,6 +68,13 @@ struct TInputState {
     bool HotkeyPopup = false;
     TCustomVekData* PopupFolder = nullptr;
     QList<TCustomVekData*> FoundItems;
+
+    // ---- What the shell does for the input side (installed by the shell) --------------
+    // A notification-area balloon.
+    std::function<void(const QString& Text, int Kind, int Milliseconds)> ShowBalloon;
+    // A hotkey that is no phrase hotkey: the program hotkeys, and any hotkey while a
+    // window of the program is in front (for its editor frame). True when handled.
+    std::function<bool(std::uint16_t Word)> ProgramHotkey;
 
     // ---- Phrase road ------------------------------------------------------------------
     bool InsertRunning = false; // a phrase is being inserted

@@ -1,5 +1,6 @@
 // Autotext matching of the typed text and what the main window does with a match.
 
+#include "core/FTLanguage.h"
 #include "core/Logger.h"
 #include "core/VekDialogs.h"
 #include "input/AutotextMatch.h"
@@ -24,8 +25,9 @@ QString ErrorText(const char* label, const std::exception& e, const char* code)
 
 void TvekMWnd4::ShowInputBalloon(int TextNo, int Kind, int Milliseconds)
 {
-    // The notification-area balloon belongs to the tray of the shell.
-    DoLog(QStringLiteral("Balloon %1 (kind %2, %3 ms) not shown: no tray available").arg(TextNo).arg(Kind).arg(Milliseconds));
+    DoLog(QStringLiteral("Balloon %1").arg(TextNo), lmUI);
+    if (Input.ShowBalloon)
+        Input.ShowBalloon(FTLanguage().TranslateStr(TextNo), Kind, Milliseconds);
 }
 
 void TvekMWnd4::CloseCursorPopup()

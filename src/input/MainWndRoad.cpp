@@ -369,19 +369,14 @@ void TvekMWnd4::OnHotkey(std::uint16_t Word)
     DoLog(QStringLiteral("Hotkey catched: ") + HotkeyToText(Word), lmKeys);
     if (!PhraseData || Input.fisPasting)
         return;
-    if (IsOwnWindowForeground()) {
-        DoLog(QStringLiteral("Hotkey for the manager window: not handled here"), lmKeys);
-        return;
-    }
-    if (Word == Settings.EnDisHotkey && Word != 0) {
-        Input.fIsDisabled = !Input.fIsDisabled;
-        HKEngine().SetEnabled(!Input.fIsDisabled);
-        DoLog(Input.fIsDisabled ? QStringLiteral("Expansion disabled") : QStringLiteral("Expansion enabled"));
-        return;
-    }
-    if (Word != 0
-        && (Word == Settings.NewPhraseHotkey || Word == Settings.LastPhraseHotkey || Word == Settings.TrayPopupHotkey)) {
-        DoLog(QStringLiteral("Program hotkey %1: its window is not available").arg(HotkeyToText(Word)), lmKeys);
+    // The program hotkeys, and hotkeys meant for a window of the program, are the shell's.
+    const bool programHotkey = Word != 0
+        && (Word == Settings.NewPhraseHotkey || Word == Settings.LastPhraseHotkey || Word == Settings.EnDisHotkey
+            || Word == Settings.TrayPopupHotkey);
+    if (programHotkey || IsOwnWindowForeground()) {
+        if (!(Input.ProgramHotkey && Input.ProgramHotkey(Word)))
+            DoLog(QStringLiteral("Hotkey %1 not handled: no window of the program takes it").arg(HotkeyToText(Word)),
+                  lmKeys);
         return;
     }
     if (IsLoadingOrSaving() || Input.fIsDisabled || Input.ManagerVisible)

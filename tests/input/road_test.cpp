@@ -5,6 +5,7 @@
 
 #include "core/VekDialogs.h"
 #include "input/ClipboardUtils.h"
+#include "input/HKEngineU.h"
 #include "macros/MacroSystem.h"
 #include "platform/VirtualKeys.h"
 
@@ -441,6 +442,49 @@ TEST(MatchOutcome, HotkeysOfFoldersAndOfSeveralPhrases)
     EXPECT_EQ(t.Sim.WindowText(w), "");
     EXPECT_TRUE(t.Logged("Folder popup not available: \"Greetings\" not shown"));
     EXPECT_TRUE(t.Logged("Cursor popup not available: 2 phrases of hotkey Ctrl-Alt-O not offered"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(MatchOutcome, ProgramHotkeysAndBalloonsGoToTheShell)
+{
+    TSimRoad t;
+    t.Wnd->Settings.EnDisHotkey = 0x0C45; // Ctrl+Alt+E
+    TVekPhrase* p = t.Phrase("", "phrase");
+    p->SetHotkey(0x0C50);
+    HKEngine().hke_RegisterHotkey(0x0C45, nullptr); // the hook swallows it like the desktop would
+    QList<std::uint16_t> shell;
+    t.Wnd->Input.ProgramHotkey = [&](std::uint16_t word) {
+        shell << word;
+        return true;
+    };
+    QList<int> balloons;
+    t.Wnd->Input.ShowBalloon = [&](const QString&, int kind, int ms) { balloons << kind << ms; };
+    t.Start();
+    const HWND w = t.Editor();
+    t.Press("Ctrl+Alt+E");
+    EXPECT_EQ(shell, QList<std::uint16_t>{0x0C45});
+    // A window of the program in front: a phrase hotkey inserts nothing, and a hotkey
+    // that arrives anyway is the shell's (for the window's editor frame).
+    TSimWindowSpec own;
+    own.OwnProcess = true;
+    t.Sim.CreateWindow(own);
+    t.Press("Ctrl+Alt+P");
+    PostMessageTo(t.Wnd.get(), WM_HOTKEY, 0x0C50, 0);
+    t.Pump();
+    EXPECT_EQ(shell, (QList<std::uint16_t>{0x0C45, 0x0C50}));
+    EXPECT_EQ(t.Sim.WindowText(w), "");
+    t.Sim.Activate(w);
+    t.Pump();
+    t.Press("Ctrl+Alt+P");
+    EXPECT_EQ(t.Sim.WindowText(w), "phrase");
+    // The delimiter hint reaches the tray.
+    t.Phrase("btw", "by the way");
+    t.TypeSlowly(" btw");
+    t.Pump();
+    EXPECT_EQ(balloons, (QList<int>{15, 4000}));
 }
 
 } // namespace
