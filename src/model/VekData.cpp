@@ -268,10 +268,7 @@ void TCustomVekData::SetID(int Value)
 
 void TCustomVekData::SetCreateDate(TDateTime Value)
 {
-    if (Value == fCreateDate)
-        return;
-    fCreateDate = Value;
-    DoModified();
+    ChangeField(fCreateDate, Value);
 }
 
 void TCustomVekData::SetDescription(const QString& Value)

@@ -145,6 +145,18 @@ protected:
     TCustomVekData(TVekDataType DataType, TVekMainFile* pMain, TCustomVekFile* pFile,
                    TCustomVekFolder* pData, const QString& nDesc);
 
+    // Stores Value in Field and marks the item modified; false when Field held it already.
+    // With Guarded, an item the user may not change keeps its value (false as well).
+    template <typename T>
+    bool ChangeField(T& Field, const T& Value, bool Guarded = false)
+    {
+        if (Field == Value || (Guarded && !CheckCanChange(false, false)))
+            return false;
+        Field = Value;
+        DoModified();
+        return true;
+    }
+
     // The phrase file whose state governs this item (the item itself for a file).
     TCustomVekFile* OwnFile() const;
     TVekSQLStore* SQLStore() const;

@@ -619,10 +619,7 @@ QString TCustomVekFolder::Info()
 
 void TCustomVekFolder::SetInfo(const QString& Value)
 {
-    if (Value == fInfo)
-        return;
-    fInfo = Value;
-    DoModified();
+    ChangeField(fInfo, Value);
 }
 
 QString TCustomVekFolder::LeftTextAdd()
@@ -633,10 +630,7 @@ QString TCustomVekFolder::LeftTextAdd()
 
 void TCustomVekFolder::SetLeftTextAdd(const QString& Value)
 {
-    if (Value == fLeftTextAdd)
-        return;
-    fLeftTextAdd = Value;
-    DoModified();
+    ChangeField(fLeftTextAdd, Value);
 }
 
 QString TCustomVekFolder::RightTextAdd()
@@ -647,10 +641,7 @@ QString TCustomVekFolder::RightTextAdd()
 
 void TCustomVekFolder::SetRightTextAdd(const QString& Value)
 {
-    if (Value == fRightTextAdd)
-        return;
-    fRightTextAdd = Value;
-    DoModified();
+    ChangeField(fRightTextAdd, Value);
 }
 
 bool TCustomVekFolder::AccessWritesEnabled() const { return fPermissions && fPermissions->AccessWritesEnabled(); }

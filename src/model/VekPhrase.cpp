@@ -124,10 +124,7 @@ TCustomVekPhrase::TCustomVekPhrase(TVekDataType DataType, TVekMainFile* pMain, T
 
 void TCustomVekPhrase::SetPasteType(TPasteType Value)
 {
-    if (Value == fPasteType || !CheckCanChange(false, false))
-        return;
-    fPasteType = Value;
-    DoModified();
+    ChangeField(fPasteType, Value, true);
 }
 
 void TCustomVekPhrase::Assign(TCustomVekData* Data)
@@ -888,10 +885,7 @@ std::int32_t TVekVariable::Value()
 
 void TVekVariable::SetValue(std::int32_t Value)
 {
-    if (Value == fValue || !CheckCanChange(false, false))
-        return;
-    fValue = Value;
-    DoModified();
+    ChangeField(fValue, Value, true);
 }
 
 std::int32_t TVekVariable::Increment()
@@ -902,10 +896,7 @@ std::int32_t TVekVariable::Increment()
 
 void TVekVariable::SetIncrement(std::int32_t Value)
 {
-    if (Value == fIncrement || !CheckCanChange(false, false))
-        return;
-    fIncrement = Value;
-    DoModified();
+    ChangeField(fIncrement, Value, true);
 }
 
 QString TVekVariable::AsText()
