@@ -369,41 +369,38 @@ void TVekPhrase::SetViewMode(TPhraseViewMode Value)
     if (Value == fViewMode)
         return;
     fViewMode = std::int8_t(Value);
+    const auto clearMedia = [this](bool Ole, bool Graphic) {
+        if (!fMedia)
+            return;
+        if (Ole)
+            fMedia->OLE.clear();
+        if (Graphic)
+            fMedia->Graphic.clear();
+    };
     switch (Value) {
     case 0:
         fRichText.clear();
         fHTMLText.clear();
-        if (fMedia) {
-            fMedia->OLE.clear();
-            fMedia->Graphic.clear();
-        }
+        clearMedia(true, true);
         break;
     case 1:
         fHTMLText.clear();
-        if (fMedia) {
-            fMedia->OLE.clear();
-            fMedia->Graphic.clear();
-        }
+        clearMedia(true, true);
         break;
     case 2:
         fPlainText.clear();
         fRichText.clear();
         fHTMLText.clear();
-        if (fMedia)
-            fMedia->OLE.clear();
+        clearMedia(true, false);
         break;
     case 3:
-        if (fMedia) {
-            fMedia->OLE.clear();
-            fMedia->Graphic.clear();
-        }
+        clearMedia(true, true);
         break;
     case 4:
         fPlainText.clear();
         fRichText.clear();
         fHTMLText.clear();
-        if (fMedia)
-            fMedia->Graphic.clear();
+        clearMedia(false, true);
         break;
     default:
         break;
