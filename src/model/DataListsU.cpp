@@ -532,40 +532,41 @@ void TRegExList::FindRegExValue(const QString& Value, QList<TStringData>& DestLi
 // ------------------------------------------------------------------ numeric lists
 
 namespace {
+// The index of an entry holding Value (Found), else the index where it would go.
 template <class List, class V>
-int BinaryFind(const List& L, V Value)
+int BinarySearch(const List& L, V Value, bool& Found)
 {
     int lo = 0;
     int hi = int(L.size()) - 1;
+    Found = false;
     while (lo <= hi) {
         const int mid = lo + (hi - lo) / 2;
         const V k = L[size_t(mid)].Value;
-        if (k > Value)
+        if (k > Value) {
             hi = mid - 1;
-        else if (k < Value)
+        } else if (k < Value) {
             lo = mid + 1;
-        else
+        } else {
+            Found = true;
             return mid;
+        }
     }
-    return -1;
+    return lo;
+}
+
+template <class List, class V>
+int BinaryFind(const List& L, V Value)
+{
+    bool found;
+    const int index = BinarySearch(L, Value, found);
+    return found ? index : -1;
 }
 
 template <class List, class V>
 int BinaryInsertIndex(const List& L, V Value)
 {
-    int lo = 0;
-    int hi = int(L.size()) - 1;
-    while (lo <= hi) {
-        const int mid = lo + (hi - lo) / 2;
-        const V k = L[size_t(mid)].Value;
-        if (k > Value)
-            hi = mid - 1;
-        else if (k < Value)
-            lo = mid + 1;
-        else
-            return mid;
-    }
-    return lo;
+    bool found;
+    return BinarySearch(L, Value, found);
 }
 
 template <class List, class V>
