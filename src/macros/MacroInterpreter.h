@@ -102,6 +102,10 @@ private:
     QString elementArguments(const QString& text, int depth);
     QString plainPass(const QString& text, int depth);
     QString formatPass(const QString& text, bool html, int depth);
+    // Runs a text pre-pass (a new expansion's budget starts afresh); an unexpected error
+    // is logged under the pass's name and gives an empty result.
+    template <class TResult, class TPass>
+    TResult guardedPrepass(const char* passName, TPass&& pass);
     void runStep(TMacroContext& ctx, TVekMacroType kind, const QString& keyword,
                  const QString& arguments);
 

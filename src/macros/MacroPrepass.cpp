@@ -245,7 +245,8 @@ QString TMacroInterpreter::formatPass(const QString& text, bool html, int depth)
     return out;
 }
 
-QString TMacroInterpreter::ExpandPlainTextMacros(const QString& text)
+template <class TResult, class TPass>
+TResult TMacroInterpreter::guardedPrepass(const char* passName, TPass&& pass)
 {
     if (fCalls.empty()) {
         fBudgetStop = false;
@@ -253,50 +254,38 @@ QString TMacroInterpreter::ExpandPlainTextMacros(const QString& text)
         MacroState().CommandsRun = 0;
     }
     try {
-        return plainPass(text, 0);
+        return pass();
     } catch (...) {
-        log(0, QStringLiteral("Unexpected Error in the plain-text pre-pass\r\nErrorCode: #%1")
+        log(0, QStringLiteral("Unexpected Error in the %1 pre-pass\r\nErrorCode: #%2")
+                   .arg(QLatin1String(passName))
                    .arg(MacroErrNotAvailable));
         return {};
     }
+}
+
+QString TMacroInterpreter::ExpandPlainTextMacros(const QString& text)
+{
+    return guardedPrepass<QString>("plain-text", [&] { return plainPass(text, 0); });
 }
 
 QString TMacroInterpreter::ExpandRichTextMacros(const QString& rtf)
 {
-    if (fCalls.empty()) {
-        fBudgetStop = false;
-        fProduced = 0;
-        MacroState().CommandsRun = 0;
-    }
-    try {
+    return guardedPrepass<QString>("rich-text", [&] {
         QString t = rtf;
         t.replace(QLatin1String("\\{"), QLatin1String(" {"));
         t.replace(QLatin1String("\\}"), QLatin1String("}"));
         return formatPass(t, false, 0);
-    } catch (...) {
-        log(0, QStringLiteral("Unexpected Error in the rich-text pre-pass\r\nErrorCode: #%1")
-                   .arg(MacroErrNotAvailable));
-        return {};
-    }
+    });
 }
 
 QByteArray TMacroInterpreter::ExpandHTMLTextMacros(const QByteArray& html)
 {
-    if (fCalls.empty()) {
-        fBudgetStop = false;
-        fProduced = 0;
-        MacroState().CommandsRun = 0;
-    }
-    try {
+    return guardedPrepass<QByteArray>("HTML", [&] {
         QByteArray bytes = html;
         bytes.replace('\r', QByteArray());
         bytes.replace('\n', QByteArray());
         return formatPass(QString::fromUtf8(bytes), true, 0).toUtf8();
-    } catch (...) {
-        log(0, QStringLiteral("Unexpected Error in the HTML pre-pass\r\nErrorCode: #%1")
-                   .arg(MacroErrNotAvailable));
-        return {};
-    }
+    });
 }
 
 TMacroDialogPos GetMacroDialogPos(int width, int height, QPoint saved, QRect caret,
