@@ -37,12 +37,6 @@ QString Number(int value, int minDigits)
     return QStringLiteral("%1").arg(value, minDigits, 10, QChar(u'0'));
 }
 
-bool StartsWithNoCase(QStringView s, qsizetype i, QStringView what)
-{
-    return s.size() - i >= what.size() &&
-           s.mid(i, what.size()).compare(what, Qt::CaseInsensitive) == 0;
-}
-
 // Whether the pattern holds an am/pm code outside quotes (then "h" is 12-hour).
 bool HasAmPmCode(QStringView f)
 {
@@ -57,8 +51,8 @@ bool HasAmPmCode(QStringView f)
         if (c == u'\'' || c == u'"')
             quote = c;
         else if ((c == u'a' || c == u'A') &&
-                 (StartsWithNoCase(f, i, u"am/pm") || StartsWithNoCase(f, i, u"a/p") ||
-                  StartsWithNoCase(f, i, u"ampm")))
+                 (MatchesAtNoCase(f, i, u"am/pm") || MatchesAtNoCase(f, i, u"a/p") ||
+                  MatchesAtNoCase(f, i, u"ampm")))
             return true;
     }
     return false;
@@ -176,13 +170,13 @@ void AppendPattern(QString& out, QStringView f, const QDateTime& v, const TDateF
             }
             case u'A': {
                 const bool pm = time.hour() >= 12;
-                if (StartsWithNoCase(f, i, u"am/pm")) {
+                if (MatchesAtNoCase(f, i, u"am/pm")) {
                     out += f.mid(pm ? i + 3 : i, 2);
                     i += 5;
-                } else if (StartsWithNoCase(f, i, u"a/p")) {
+                } else if (MatchesAtNoCase(f, i, u"a/p")) {
                     out += f.mid(pm ? i + 2 : i, 1);
                     i += 3;
-                } else if (StartsWithNoCase(f, i, u"ampm")) {
+                } else if (MatchesAtNoCase(f, i, u"ampm")) {
                     out += pm ? s.TimePMString : s.TimeAMString;
                     i += 4;
                 } else {
@@ -701,7 +695,7 @@ bool FormatMacroDateTime(const QString& arguments, const QString& defaultFormat,
     for (qsizetype p = s.size() - 1; p >= 0; --p) {
         for (int k = 0; k < 7; ++k) {
             const QString& name = names[k];
-            if (!StartsWithNoCase(s, p, name))
+            if (!MatchesAtNoCase(s, p, name))
                 continue;
             const QString v = s.mid(p + name.size() + 1).trimmed();
             s.truncate(p);
@@ -812,7 +806,7 @@ bool MacroCalendar(TMacroContext& ctx, const QString& arguments)
     for (qsizetype p = s.size() - 1; p >= 0; --p) {
         for (int k = 0; k < 7; ++k) {
             const QString& name = names[k];
-            if (!StartsWithNoCase(s, p, name))
+            if (!MatchesAtNoCase(s, p, name))
                 continue;
             const QString v = s.mid(p + name.size() + 1).trimmed();
             s.truncate(p);

@@ -20,12 +20,6 @@ TSimRec::~TSimRec()
 
 namespace {
 
-bool MatchesAt(QStringView s, qsizetype pos, QStringView name)
-{
-    return pos + name.size() <= s.size() &&
-           s.mid(pos, name.size()).compare(name, Qt::CaseInsensitive) == 0;
-}
-
 bool IsBlank(QStringView s)
 {
     for (QChar c : s)
@@ -117,8 +111,8 @@ void ParseSimKey(const QString& text, TSimRec* record)
         }
         if (level != 0 || c != u'-')
             continue;
-        const bool chars = MatchesAt(args, p, u"-chars");
-        const bool count = !chars && MatchesAt(args, p, u"-count");
+        const bool chars = MatchesAtNoCase(args, p, u"-chars");
+        const bool count = !chars && MatchesAtNoCase(args, p, u"-count");
         if (!chars && !count)
             continue;
         const QString value = TrimBlanks(QStringView(args).mid(p + 6 + 1));

@@ -26,13 +26,13 @@ QString trimBlanksRight(QStringView s)
     return s.left(e).toString();
 }
 
-bool matchesAt(QStringView s, qsizetype pos, QStringView name)
+} // namespace
+
+bool MatchesAtNoCase(QStringView s, qsizetype pos, QStringView name)
 {
-    return pos + name.size() <= s.size() &&
+    return pos >= 0 && pos + name.size() <= s.size() &&
            s.mid(pos, name.size()).compare(name, Qt::CaseInsensitive) == 0;
 }
-
-} // namespace
 
 TMacroOptions ScanMacroOptions(const QString& arguments, const QStringList& names)
 {
@@ -43,7 +43,7 @@ TMacroOptions ScanMacroOptions(const QString& arguments, const QStringList& name
     for (qsizetype p = s.size() - 1; p >= 0; --p) {
         for (qsizetype i = 0; i < names.size(); ++i) {
             const QString& n = names.at(i);
-            if (n.isEmpty() || !matchesAt(s, p, n))
+            if (n.isEmpty() || !MatchesAtNoCase(s, p, n))
                 continue;
             const qsizetype from = p + n.size() + 1;
             r.Values[i] = from < s.size() ? trimBlanks(QStringView(s).mid(from)) : QString();
@@ -92,8 +92,8 @@ TExplodeOptions ParseExplodeOptions(const QString& arguments)
     bool first = true;
     QString delim;
     for (qsizetype p = s.size() - 1; p >= 0 && !(haveDelim && haveFolder); --p) {
-        const bool isDelim = !haveDelim && matchesAt(s, p, kDelim);
-        const bool isFolder = !isDelim && !haveFolder && matchesAt(s, p, kFolder);
+        const bool isDelim = !haveDelim && MatchesAtNoCase(s, p, kDelim);
+        const bool isFolder = !isDelim && !haveFolder && MatchesAtNoCase(s, p, kFolder);
         if (!isDelim && !isFolder)
             continue;
         QString value = s.mid(p + (isDelim ? kDelim.size() : kFolder.size()));

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 struct TMacroOptions {
     QString Positional;   // what is left before the leftmost option (not trimmed)
@@ -41,6 +42,9 @@ struct TExplodeOptions {
 // "-delim " and "-folder ", only the rightmost occurrence of each counting; values
 // are not trimmed. Without a delimiter there are no items.
 TExplodeOptions ParseExplodeOptions(const QString& arguments);
+
+// Whether name stands in s at pos, ignoring case.
+bool MatchesAtNoCase(QStringView s, qsizetype pos, QStringView name);
 
 // True for the commands that wait for the user: "input" and "calendar".
 bool IsUserInputMacro(const QString& keyword);

@@ -31,12 +31,6 @@ QString TrimBlanks(QStringView s, bool left = true, bool right = true)
     return s.mid(b, e - b).toString();
 }
 
-bool MatchesAt(QStringView s, qsizetype pos, QStringView name)
-{
-    return pos >= 0 && pos + name.size() <= s.size() &&
-           s.mid(pos, name.size()).compare(name, Qt::CaseInsensitive) == 0;
-}
-
 bool ToInt(const QString& text, qint64& value)
 {
     bool ok = false;
@@ -142,7 +136,7 @@ TRawOptions ScanOptionsAsWritten(const QString& arguments, const QStringList& na
     for (qsizetype p = s.size() - 1; p >= 0; --p) {
         for (qsizetype i = 0; i < names.size(); ++i) {
             const QString& n = names.at(i);
-            if (!MatchesAt(s, p, n))
+            if (!MatchesAtNoCase(s, p, n))
                 continue;
             r.Values[i] = s.mid(p + n.size() + 1);
             r.Present[i] = true;
@@ -377,7 +371,7 @@ bool MacroSubstr(TMacroContext& ctx, const QString& arguments)
     qint64 from = 1, count = kMaxInt;
     for (qsizetype p = s.size() - 1; p >= 0; --p) {
         for (int k = 0; k < 4; ++k) {
-            if (!MatchesAt(s, p, names[k]))
+            if (!MatchesAtNoCase(s, p, names[k]))
                 continue;
             const QString v = s.mid(p + names[k].size() + 1);
             qint64 n = 0;
