@@ -33,6 +33,15 @@ std::vector<TRegisteredTranslator>& ItemTranslators()
     return list;
 }
 
+// A caption without its "{HINT}n" reference.
+QString WithoutHint(QString s)
+{
+    const int hint = s.indexOf(QLatin1String("{HINT}"));
+    if (hint >= 0)
+        s.truncate(hint);
+    return s;
+}
+
 // Text between two positions (exclusive); empty when they are missing or crossed.
 QString Between(const QString& S, int from, int to)
 {
@@ -304,11 +313,7 @@ QString TFTLanguage::GetCaption(int Index, const QString& OldCaption) const
 {
     if (!fLoaded || Index < 0 || !HasCurrentLanguage())
         return QString();
-    QString s = ReadString(FirstNumber() + Index);
-    const int hint = s.indexOf(QLatin1String("{HINT}"));
-    if (hint >= 0)
-        s.truncate(hint);
-    s = ReplaceMarkers(s);
+    const QString s = ReplaceMarkers(WithoutHint(ReadString(FirstNumber() + Index)));
     return s.isEmpty() ? OldCaption : s;
 }
 
@@ -316,11 +321,7 @@ QString TFTLanguage::CleanText(int Index) const
 {
     if (!fLoaded || Index < 0 || !HasCurrentLanguage())
         return QString();
-    QString s = ReadString(FirstNumber() + Index);
-    const int hint = s.indexOf(QLatin1String("{HINT}"));
-    if (hint >= 0)
-        s.truncate(hint);
-    return RemoveAccelerators(ReplaceMarkers(s));
+    return RemoveAccelerators(ReplaceMarkers(WithoutHint(ReadString(FirstNumber() + Index))));
 }
 
 QString TFTLanguage::HintOf(int Index) const
