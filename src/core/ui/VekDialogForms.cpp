@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -44,6 +45,49 @@ QPushButton* MakeButton(QWidget* parent, const QString& text)
     return b;
 }
 
+// The six message buttons in Yes..Help order, hidden; Yes, No, OK and Cancel close the
+// form with their modal result.
+std::tuple<QPushButton*, QPushButton*, QPushButton*, QPushButton*, QPushButton*, QPushButton*>
+MakeMessageButtons(QDialog* form)
+{
+    auto* yes = MakeButton(form, ButtonCaption(vdbYes));
+    auto* no = MakeButton(form, ButtonCaption(vdbNo));
+    auto* ok = MakeButton(form, ButtonCaption(vdbOK));
+    auto* cancel = MakeButton(form, ButtonCaption(vdbCancel));
+    auto* all = MakeButton(form, ButtonCaption(vdbAll));
+    auto* help = MakeButton(form, ButtonCaption(vdbHelp));
+    QObject::connect(yes, &QPushButton::clicked, form, [form] { form->done(mrYes); });
+    QObject::connect(no, &QPushButton::clicked, form, [form] { form->done(mrNo); });
+    QObject::connect(ok, &QPushButton::clicked, form, [form] { form->done(mrOk); });
+    QObject::connect(cancel, &QPushButton::clicked, form, [form] { form->done(mrCancel); });
+    return {yes, no, ok, cancel, all, help};
+}
+
+// Button n (vdbYes..vdbHelp) of a message form.
+template <class TForm>
+QPushButton* MessageButton(const TForm& form, int n)
+{
+    switch (n) {
+    case vdbYes: return form.YesBtn;
+    case vdbNo: return form.NoBtn;
+    case vdbOK: return form.OkBtn;
+    case vdbCancel: return form.CancelBtn;
+    case vdbAll: return form.AllBtn;
+    case vdbHelp: return form.HelpBtn;
+    default: return nullptr;
+    }
+}
+
+// Shows the buttons of the set with their current captions and hides the others.
+template <class TForm>
+void ShowMessageButtons(const TForm& form, TVekDlgButtons buttons)
+{
+    for (int n = vdbYes; n <= vdbHelp; ++n) {
+        form.Button(n)->setText(ButtonCaption(n));
+        form.Button(n)->setVisible(HasDlgButton(buttons, TVekDlgButton(n)));
+    }
+}
+
 // A label's natural width for its text on one line.
 int NaturalWidth(QLabel* l)
 {
@@ -52,6 +96,29 @@ int NaturalWidth(QLabel* l)
 }
 
 constexpr int kMargin = 12;
+
+// The OK and Cancel buttons of a form: OK (language text okTag) accepts and is the
+// default button, Cancel (okTag + 1) rejects.
+std::pair<QPushButton*, QPushButton*> MakeOkCancel(QDialog* form, int okTag)
+{
+    auto* ok = new QPushButton(QStringLiteral("OK"), form);
+    Tag(ok, okTag);
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), form);
+    Tag(cancel, okTag + 1);
+    cancel->setAutoDefault(false);
+    QObject::connect(ok, &QPushButton::clicked, form, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, form, &QDialog::reject);
+    return {ok, cancel};
+}
+
+// OK and Cancel side by side (each scaled 75 x 25, 6 apart), Cancel ending at x = right.
+void PlaceOkCancel(QPushButton* ok, QPushButton* cancel, int right, int top)
+{
+    const int bw = DlgScaled(75), bh = DlgScaled(25);
+    cancel->setGeometry(right - bw, top, bw, bh);
+    ok->setGeometry(right - 2 * bw - 6, top, bw, bh);
+}
 
 } // namespace
 
@@ -71,16 +138,7 @@ TCheckBoxDlg::TCheckBoxDlg(QWidget* owner) : QDialog(owner)
     MessageLbl = new QLabel(this);
     MessageLbl->setTextFormat(Qt::PlainText);
     CheckBox = new QCheckBox(this);
-    YesBtn = MakeButton(this, ButtonCaption(vdbYes));
-    NoBtn = MakeButton(this, ButtonCaption(vdbNo));
-    OkBtn = MakeButton(this, ButtonCaption(vdbOK));
-    CancelBtn = MakeButton(this, ButtonCaption(vdbCancel));
-    AllBtn = MakeButton(this, ButtonCaption(vdbAll));
-    HelpBtn = MakeButton(this, ButtonCaption(vdbHelp));
-    connect(YesBtn, &QPushButton::clicked, this, [this] { done(mrYes); });
-    connect(NoBtn, &QPushButton::clicked, this, [this] { done(mrNo); });
-    connect(OkBtn, &QPushButton::clicked, this, [this] { done(mrOk); });
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    std::tie(YesBtn, NoBtn, OkBtn, CancelBtn, AllBtn, HelpBtn) = MakeMessageButtons(this);
     // All and Help have no modal result here: they do not close the message.
     setFixedWidth(DlgScaled(350));
     Relayout();
@@ -88,24 +146,13 @@ TCheckBoxDlg::TCheckBoxDlg(QWidget* owner) : QDialog(owner)
 
 QPushButton* TCheckBoxDlg::Button(int n) const
 {
-    switch (n) {
-    case vdbYes: return YesBtn;
-    case vdbNo: return NoBtn;
-    case vdbOK: return OkBtn;
-    case vdbCancel: return CancelBtn;
-    case vdbAll: return AllBtn;
-    case vdbHelp: return HelpBtn;
-    default: return nullptr;
-    }
+    return MessageButton(*this, n);
 }
 
 void TCheckBoxDlg::SetButtons(TVekDlgButtons buttons)
 {
     fButtons = buttons;
-    for (int n = vdbYes; n <= vdbHelp; ++n) {
-        Button(n)->setText(ButtonCaption(n));
-        Button(n)->setVisible(HasDlgButton(buttons, TVekDlgButton(n)));
-    }
+    ShowMessageButtons(*this, buttons);
     Relayout();
 }
 
@@ -164,40 +211,20 @@ TExMsgForm::TExMsgForm(QWidget* owner) : QDialog(owner)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     MessageLbl = new QLabel(this);
     MessageLbl->setTextFormat(Qt::PlainText);
-    YesBtn = MakeButton(this, ButtonCaption(vdbYes));
-    NoBtn = MakeButton(this, ButtonCaption(vdbNo));
-    OkBtn = MakeButton(this, ButtonCaption(vdbOK));
-    CancelBtn = MakeButton(this, ButtonCaption(vdbCancel));
-    AllBtn = MakeButton(this, ButtonCaption(vdbAll));
-    HelpBtn = MakeButton(this, ButtonCaption(vdbHelp));
-    connect(YesBtn, &QPushButton::clicked, this, [this] { done(mrYes); });
-    connect(NoBtn, &QPushButton::clicked, this, [this] { done(mrNo); });
-    connect(OkBtn, &QPushButton::clicked, this, [this] { done(mrOk); });
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    std::tie(YesBtn, NoBtn, OkBtn, CancelBtn, AllBtn, HelpBtn) = MakeMessageButtons(this);
     connect(AllBtn, &QPushButton::clicked, this, [this] { done(mrAll); });
     Relayout();
 }
 
 QPushButton* TExMsgForm::Button(int n) const
 {
-    switch (n) {
-    case vdbYes: return YesBtn;
-    case vdbNo: return NoBtn;
-    case vdbOK: return OkBtn;
-    case vdbCancel: return CancelBtn;
-    case vdbAll: return AllBtn;
-    case vdbHelp: return HelpBtn;
-    default: return nullptr;
-    }
+    return MessageButton(*this, n);
 }
 
 void TExMsgForm::SetButtons(TVekDlgButtons buttons)
 {
     fButtons = buttons;
-    for (int n = vdbYes; n <= vdbHelp; ++n) {
-        Button(n)->setText(ButtonCaption(n));
-        Button(n)->setVisible(HasDlgButton(buttons, TVekDlgButton(n)));
-    }
+    ShowMessageButtons(*this, buttons);
     // Yes, else OK, is the default button.
     YesBtn->setDefault(HasDlgButton(buttons, vdbYes));
     OkBtn->setDefault(!HasDlgButton(buttons, vdbYes) && HasDlgButton(buttons, vdbOK));
@@ -259,14 +286,7 @@ TPassDlg::TPassDlg(QWidget* owner) : QDialog(owner)
     PassEdit->setMaxLength(128);
     ResetPwdCheck = new QCheckBox(QStringLiteral("Remove the password"), this);
     Tag(ResetPwdCheck, 1912);
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    Tag(OKBtn, 700);
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    Tag(CancelBtn, 701);
-    CancelBtn->setAutoDefault(false);
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    std::tie(OKBtn, CancelBtn) = MakeOkCancel(this, 700);
     // OK only while the field holds text (Enter cannot confirm an empty password).
     OKBtn->setEnabled(false);
     connect(PassEdit, &QLineEdit::textChanged, this,
@@ -294,10 +314,8 @@ void TPassDlg::Relayout()
     if (!ResetPwdCheck->isHidden())
         below = ResetPwdCheck->geometry().bottom() + 1;
     const int btnTop = below + DlgScaled(12);
-    const int bw = DlgScaled(75), bh = DlgScaled(25);
-    const int cw = lw + 2 * kMargin;
-    CancelBtn->setGeometry(cw - kMargin - bw, btnTop, bw, bh);
-    OKBtn->setGeometry(cw - kMargin - 2 * bw - 6, btnTop, bw, bh);
+    const int bh = DlgScaled(25), cw = lw + 2 * kMargin;
+    PlaceOkCancel(OKBtn, CancelBtn, cw - kMargin, btnTop);
     setFixedSize(cw, btnTop + bh + DlgScaled(8));
 }
 
@@ -342,19 +360,12 @@ TPasswordBox::TPasswordBox(const QString& caption, const QString& prompt, QWidge
 TInputExDlg::TInputExDlg(QWidget* owner) : QDialog(owner)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    OkBtn = new QPushButton(QStringLiteral("OK"), this);
-    Tag(OkBtn, 813);
-    OkBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    Tag(CancelBtn, 814);
-    CancelBtn->setAutoDefault(false);
+    std::tie(OkBtn, CancelBtn) = MakeOkCancel(this, 813);
     Edit = new QLineEdit(this);
     PromtLbl = new QLabel(this);
     Tag(PromtLbl, 2421);
     PromtLbl->setTextFormat(Qt::PlainText);
     PromtLbl->setWordWrap(true);
-    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     setMinimumSize(200, 145);
     resize(DlgScaled(350), 145);
     FTLanguage().Translate(this);
@@ -368,9 +379,8 @@ void TInputExDlg::Relayout()
     const int editTop = PromtLbl->geometry().bottom() + 1 + DlgScaled(8);
     Edit->setGeometry(kMargin, editTop, lw, Edit->sizeHint().height());
     const int btnTop = Edit->geometry().bottom() + 1 + DlgScaled(18);
-    const int bw = DlgScaled(75), bh = DlgScaled(25);
-    CancelBtn->setGeometry(cw - kMargin - bw, btnTop, bw, bh);
-    OkBtn->setGeometry(cw - kMargin - 2 * bw - 6, btnTop, bw, bh);
+    const int bh = DlgScaled(25);
+    PlaceOkCancel(OkBtn, CancelBtn, cw - kMargin, btnTop);
     const int h = btnTop + bh + DlgScaled(8);
     // Only the width may change.
     setMinimumHeight(h);
@@ -404,12 +414,7 @@ TFailedSaveDlg::TFailedSaveDlg(QWidget* owner) : QDialog(owner)
     MsgLbl = new QLabel(this);
     MsgLbl->setTextFormat(Qt::PlainText);
     MsgLbl->setWordWrap(true);
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    Tag(OKBtn, 700);
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    Tag(CancelBtn, 701);
-    CancelBtn->setAutoDefault(false);
+    std::tie(OKBtn, CancelBtn) = MakeOkCancel(this, 700);
     BrowseLbl = new QLabel(QStringLiteral("Show the file"), this);
     Tag(BrowseLbl, 2234);
     BrowseLbl->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline"));
@@ -422,8 +427,6 @@ TFailedSaveDlg::TFailedSaveDlg(QWidget* owner) : QDialog(owner)
     Rad1->setChecked(true);
     Rad2 = new QRadioButton(QStringLiteral("Select another location"), this);
     Tag(Rad2, 2233);
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     FTLanguage().Translate(this);
 }
 
@@ -447,9 +450,8 @@ void TFailedSaveDlg::Relayout()
     Rad1->setGeometry(kMargin, Lbl1->geometry().bottom() + 1 + DlgScaled(12), lw, Rad1->sizeHint().height());
     Rad2->setGeometry(kMargin, Rad1->geometry().bottom() + 1 + DlgScaled(6), lw, Rad2->sizeHint().height());
     const int btnTop = Rad2->geometry().bottom() + 1 + DlgScaled(24);
-    const int bw = DlgScaled(75), bh = DlgScaled(25), cw = lw + 2 * kMargin;
-    CancelBtn->setGeometry(cw - kMargin - bw, btnTop, bw, bh);
-    OKBtn->setGeometry(cw - kMargin - 2 * bw - 6, btnTop, bw, bh);
+    const int bh = DlgScaled(25), cw = lw + 2 * kMargin;
+    PlaceOkCancel(OKBtn, CancelBtn, cw - kMargin, btnTop);
     const QSize bs = BrowseLbl->sizeHint();
     BrowseLbl->setGeometry(kMargin, btnTop + (bh - bs.height()) / 2, bs.width(), bs.height());
     setFixedSize(cw, btnTop + bh + DlgScaled(12));
@@ -562,7 +564,7 @@ bool TCharsSelectDlg::eventFilter(QObject* watched, QEvent* e)
 
 void TCharsSelectDlg::showEvent(QShowEvent* e)
 {
-    const int lw = 281, bw = DlgScaled(75), bh = DlgScaled(25);
+    const int lw = 281, bh = DlgScaled(25);
     PromtLbl->setGeometry(kMargin, kMargin, lw, PromtLbl->heightForWidth(lw));
     const int row = PromtLbl->geometry().bottom() + 1 + DlgScaled(6);
     const int tw = TabBtn->sizeHint().width(), ew = EnterBtn->sizeHint().width();
@@ -573,8 +575,7 @@ void TCharsSelectDlg::showEvent(QShowEvent* e)
     CharsEdit->setGeometry(editLeft, row, std::max(40, kMargin + lw - editLeft), eh);
     const int cw = lw + 2 * kMargin;
     const int btnTop = row + eh + DlgScaled(12);
-    CancelBtn->setGeometry(cw - kMargin - bw, btnTop, bw, bh);
-    OKBtn->setGeometry(cw - kMargin - 2 * bw - 6, btnTop, bw, bh);
+    PlaceOkCancel(OKBtn, CancelBtn, cw - kMargin, btnTop);
     setFixedSize(cw, row + eh + bh + DlgScaled(24));
     QDialog::showEvent(e);
     CharsEdit->setFocus();
@@ -600,14 +601,7 @@ TMultAppsEditDlg::TMultAppsEditDlg(QWidget* owner) : QDialog(owner)
     Tag(SubFoldersCheck, 2371);
     SubItemsCheck = new QCheckBox(QStringLiteral("Include the items of folders"), this);
     Tag(SubItemsCheck, 2378);
-    OkBtn = new QPushButton(QStringLiteral("OK"), this);
-    Tag(OkBtn, 813);
-    OkBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    Tag(CancelBtn, 814);
-    CancelBtn->setAutoDefault(false);
-    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    std::tie(OkBtn, CancelBtn) = MakeOkCancel(this, 813);
     FTLanguage().Translate(this);
 
     const int lw = 320;
@@ -618,10 +612,9 @@ TMultAppsEditDlg::TMultAppsEditDlg(QWidget* owner) : QDialog(owner)
         w->setGeometry(kMargin, y, lw, w->sizeHint().height());
         y += w->sizeHint().height() + 4;
     }
-    const int bw = DlgScaled(75), bh = DlgScaled(25), cw = lw + 2 * kMargin;
+    const int bh = DlgScaled(25), cw = lw + 2 * kMargin;
     y += 8;
-    CancelBtn->setGeometry(cw - kMargin - bw, y, bw, bh);
-    OkBtn->setGeometry(cw - kMargin - 2 * bw - 6, y, bw, bh);
+    PlaceOkCancel(OkBtn, CancelBtn, cw - kMargin, y);
     setFixedSize(cw, y + bh + kMargin);
 }
 
@@ -630,12 +623,7 @@ TMultAppsEditDlg::TMultAppsEditDlg(QWidget* owner) : QDialog(owner)
 TInputForm::TInputForm(QWidget* owner) : QDialog(owner)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    OkBtn = new QPushButton(QStringLiteral("OK"), this);
-    Tag(OkBtn, 813);
-    OkBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    Tag(CancelBtn, 814);
-    CancelBtn->setAutoDefault(false);
+    std::tie(OkBtn, CancelBtn) = MakeOkCancel(this, 813);
     InputMemo = new QPlainTextEdit(this);
     InputMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     InputMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -646,8 +634,6 @@ TInputForm::TInputForm(QWidget* owner) : QDialog(owner)
     Tag(OnTopCheck, 1224);
     SavePosCheck = new QCheckBox(QStringLiteral("Save window position"), this);
     Tag(SavePosCheck, 1217);
-    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(OnTopCheck, &QCheckBox::clicked, this, [this](bool on) { SetStayOnTop(on); });
     connect(SpeedButton1, &QToolButton::clicked, this, [this] {
         if (const QClipboard* c = QGuiApplication::clipboard())
@@ -686,7 +672,7 @@ void TInputForm::SetMode(bool single)
     const int cw = std::max(width(), 340);
     const int memoTop = 8;
     const int checkH = OnTopCheck->sizeHint().height() + SavePosCheck->sizeHint().height();
-    const int bh = DlgScaled(25), bw = DlgScaled(75);
+    const int bh = DlgScaled(25);
     const int memoH = DlgScaled(single ? 21 : 95);
     const int clientH = memoTop + (single ? 22 : 91) + checkH + bh + 36;
     SpeedButton1->setGeometry(cw - 8 - 24, memoTop, 24, std::min(memoH, 24));
@@ -695,8 +681,7 @@ void TInputForm::SetMode(bool single)
     OnTopCheck->setGeometry(8, checkTop, cw - 16, OnTopCheck->sizeHint().height());
     SavePosCheck->setGeometry(8, OnTopCheck->geometry().bottom() + 1, cw - 16, SavePosCheck->sizeHint().height());
     const int btnTop = std::max(SavePosCheck->geometry().bottom() + 1 + 8, clientH - bh - 8);
-    CancelBtn->setGeometry(cw - 8 - bw, btnTop, bw, bh);
-    OkBtn->setGeometry(cw - 8 - 2 * bw - 6, btnTop, bw, bh);
+    PlaceOkCancel(OkBtn, CancelBtn, cw - 8, btnTop);
     resize(cw, std::max(clientH, btnTop + bh + 8));
     if (single)
         setMaximumHeight(height());
@@ -824,7 +809,7 @@ void TCalendarDialog::SetShowManual(bool value)
 {
     const int cw = std::max(Calendar->sizeHint().width() + 16, 260);
     const int clientH = DlgScaled(value ? 280 : 244);
-    const int bh = DlgScaled(25), bw = DlgScaled(75);
+    const int bh = DlgScaled(25);
     const int btnTop = clientH - bh - 8;
     int calBottom = btnTop - 8 - SavePosCheck->sizeHint().height() - 4;
     DateEdit->setVisible(value);
@@ -835,8 +820,7 @@ void TCalendarDialog::SetShowManual(bool value)
     }
     Calendar->setGeometry(8, 8, cw - 16, std::max(100, calBottom - 8));
     SavePosCheck->setGeometry(8, btnTop - 4 - SavePosCheck->sizeHint().height(), cw - 16, SavePosCheck->sizeHint().height());
-    CancelBtn->setGeometry(cw - 8 - bw, btnTop, bw, bh);
-    OKBtn->setGeometry(cw - 8 - 2 * bw - 6, btnTop, bw, bh);
+    PlaceOkCancel(OKBtn, CancelBtn, cw - 8, btnTop);
     setFixedSize(cw, clientH);
 }
 
