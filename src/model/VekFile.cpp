@@ -584,8 +584,15 @@ int TCustomVekFile::SetLocation(const QString& newPath, TVekFileType AFileType, 
             fParentMainFile->OnFileLocationChanged(this, oldLocation, path, shouldSave);
             SkipSave = !shouldSave;
         }
+        // The changes go to the old location first; a file whose changes cannot be
+        // saved there keeps its location, so that nothing is cleared unsaved.
+        if (!SaveToFile() && fModified) {
+            fLastFileError = 4;
+            LogMessage(QStringLiteral("Location not changed: the changes could not be saved to ") + oldLocation,
+                       lmExceptions);
+            return slCheckFailed;
+        }
         DeleteDesktopNode(oldLocation);
-        SaveToFile();
     }
 
     // A file lives at one location: the fields of the other kinds are cleared, so that

@@ -223,6 +223,25 @@ TEST(MainFileLocations, SetLocationAnswersAndGuardsTheOldPath)
     EXPECT_EQ(ReadAll(home.DefaultFile()), stored);
 }
 
+TEST(MainFileLocations, UnsavedChangesKeepTheOldLocation)
+{
+    TempHome home;
+    Library lib(home);
+    TCustomVekFile* f = lib.File();
+    AddPhrase(f, "p", "text", "kept");
+    ASSERT_TRUE(lib.Main.AcceptChanges(false, false));
+    AddPhrase(f, "unsaved", "text", "fresh");
+    QFile::setPermissions(home.DefaultFile(), QFileDevice::ReadOwner);
+    EXPECT_EQ(f->SetLocation(home.Path("other.phr"), VekFileTypes::Local, true), slCheckFailed);
+    EXPECT_EQ(f->fLocalLocation, home.DefaultFile());
+    EXPECT_TRUE(lib.Main.Find("fresh"));
+    EXPECT_TRUE(f->Modified());
+    QFile::setPermissions(home.DefaultFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(f->SetLocation(home.Path("other.phr"), VekFileTypes::Local, true), slSet);
+    Library again(home);  // the default file got the changes before the move
+    EXPECT_TRUE(again.Main.Find("fresh"));
+}
+
 TEST(MainFileLocations, AnsweringNoSaveLeavesTheOldFileAsItWas)
 {
     TempHome home;
