@@ -1,0 +1,206 @@
+// The program with its own processes: second starts of the real program hand their
+// requests to a first instance that runs here on the simulated desktop (so that the
+// test reads what arrives in its editor), and the real program runs on its own and
+// ends cleanly.
+
+#include "LifeFixture.h"
+
+#include "core/SingleInstance.h"
+
+#include <QEventLoop>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+#include <QtEndian>
+#include <csignal>
+
+namespace {
+
+const QString kProgram = QStringLiteral(QUILLET_BINARY_DIR "/quillet");
+
+QProcessEnvironment ProcessEnvironment(bool Simulated)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("DISPLAY"));
+    if (Simulated)
+        env.insert(QStringLiteral("QUILLET_DESKTOP"), QStringLiteral("simulated"));
+    else
+        env.remove(QStringLiteral("QUILLET_DESKTOP"));
+    return env;
+}
+
+// Runs a second start of the program while this thread keeps serving the first
+// instance; answers its exit code (-1 when it did not end).
+int RunSecond(const QStringList& Args)
+{
+    QProcess p;
+    p.setProcessEnvironment(ProcessEnvironment(false));
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    p.start(kProgram, Args);
+    loop.exec();
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// Sends one raw frame to the first instance and waits until it answers or hangs up;
+// answers the first four bytes of the answer (empty when it hung up).
+QByteArray SendRawFrame(const QString& SocketPath, const QByteArray& Frame)
+{
+    QLocalSocket s;
+    QEventLoop loop;
+    QByteArray answer;
+    QObject::connect(&s, &QLocalSocket::readyRead, &loop, [&] {
+        answer += s.readAll();
+        if (answer.size() >= 4)
+            loop.quit();
+    });
+    QObject::connect(&s, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
+    QObject::connect(&s, &QLocalSocket::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    s.connectToServer(SocketPath);
+    s.write(Frame);
+    s.flush();
+    loop.exec();
+    return answer.left(4);
+}
+
+QByteArray Header(quint32 Kind, quint32 Code, quint32 Bytes)
+{
+    QByteArray b("QLT1");
+    for (quint32 v : {Kind, Code, Bytes}) {
+        char raw[4];
+        qToLittleEndian(v, raw);
+        b.append(raw, 4);
+    }
+    return b;
+}
+
+} // namespace
+
+TEST_F(LifeTest, SecondStartsOfTheProgramHandTheirRequestsToTheFirst)
+{
+    ASSERT_TRUE(QFileInfo(kProgram).isExecutable()) << "the quillet target is built with the tests";
+    TUnitSequence units;
+    TProgramBlock block(*QCoreApplication::instance(), {QStringLiteral("-debug")});
+    int shutdownCode = -1;
+    const int code = block.Run(units, [&](TProgramBlock& b) {
+        // The program block reads the language file beside its program: take the build's.
+        FTLanguage().SetSource(QStringLiteral(QUILLET_BINARY_DIR "/phrlang.lng"));
+        FTLanguage().SetCurrentLanguage(0);
+        TShellEnvironment env = Environment({QStringLiteral("-debug")});
+        env.Block = &b;
+        TMainWindowRun run(env);
+        if (!run.Create())
+            return 1;
+
+        EXPECT_EQ(RunSecond({QStringLiteral("-execphrase=Hello {#calc 6*7}")}), 0);
+        Pump();
+        EXPECT_EQ(EditorText(), QStringLiteral("Hello 42"));
+
+        // A request longer than any the program takes is refused; the program goes on.
+        const QString socket = b.Instance()->SocketPath();
+        const QByteArray refused("\x01\0\0\0", 4);
+        EXPECT_EQ(SendRawFrame(socket, Header(1, icExecPhrase, TSingleInstance::MaxTextBytes + 2)), refused);
+        // So is a frame that is no request of the program.
+        EXPECT_EQ(SendRawFrame(socket, QByteArray(16, 'x')), refused);
+
+        EXPECT_EQ(RunSecond({QStringLiteral("phr://exectext:Hello%20World<br>Bye")}), 0);
+        Pump();
+        EXPECT_EQ(EditorText(), QStringLiteral("Hello 42Hello World\nBye"));
+
+        // "-shutdown" ends the first: its event loop returns.
+        QProcess shutdown;
+        shutdown.setProcessEnvironment(ProcessEnvironment(false));
+        shutdown.start(kProgram, {QStringLiteral("-shutdown")});
+        QTimer safety;
+        safety.setSingleShot(true);
+        QObject::connect(&safety, &QTimer::timeout, [&run] {
+            ADD_FAILURE() << "the first instance did not end";
+            run.Window().Close();
+        });
+        safety.start(60000);
+        const int exitCode = run.Exec();
+        safety.stop();
+        run.Destroy();
+        shutdown.waitForFinished(30000);
+        shutdownCode = shutdown.exitCode();
+        return exitCode;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(shutdownCode, 0);
+    EXPECT_TRUE(QFileInfo(ConfigFile()).isFile());
+    const QString log = LogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Second instance refused: malformed request"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Second instance refused: not a request of this program")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Second instance: close")));
+}
+
+TEST_F(LifeTest, TheProgramRunsOnItsOwnAndEndsCleanly)
+{
+    ASSERT_TRUE(QFileInfo(kProgram).isExecutable()) << "the quillet target is built with the tests";
+    const QString socket = Path(QStringLiteral("rt/quillet/quillet.sock"));
+    const struct {
+        const char* What;
+        bool Signal;
+        QString Logged;
+    } endings[] = {
+        {"a second start asks it to end", false, QStringLiteral("Second instance: close")},
+        {"the system ends it", true, QStringLiteral("Signal 15: the program is ended")},
+    };
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.What);
+        const int upBefore = LogText().count(QStringLiteral("Quillet enabled [0]"));
+        QProcess first;
+        first.setProcessEnvironment(ProcessEnvironment(true));
+        first.start(kProgram, {QStringLiteral("-debug")});
+        ASSERT_TRUE(first.waitForStarted());
+        bool listening = false;
+        for (int i = 0; i < 400 && !listening && first.state() == QProcess::Running; ++i) {
+            QLocalSocket probe;
+            probe.connectToServer(socket);
+            listening = probe.waitForConnected(100);
+            probe.abort();
+            if (!listening)
+                QThread::msleep(50);
+        }
+        ASSERT_TRUE(listening) << first.readAllStandardError().constData();
+        // The window is up once expansion is switched on at the end of its creation.
+        for (int i = 0; i < 400 && LogText().count(QStringLiteral("Quillet enabled [0]")) <= upBefore; ++i)
+            QThread::msleep(50);
+        if (e.Signal) {
+            ::kill(pid_t(first.processId()), SIGTERM);
+        } else {
+            QProcess second;
+            second.setProcessEnvironment(ProcessEnvironment(false));
+            second.start(kProgram, {QStringLiteral("-shutdown")});
+            ASSERT_TRUE(second.waitForFinished(30000));
+            EXPECT_EQ(second.exitCode(), 0);
+        }
+        ASSERT_TRUE(first.waitForFinished(30000));
+        EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().constData();
+        EXPECT_TRUE(QFileInfo(DefaultFile()).isFile());
+        EXPECT_TRUE(QString::fromUtf8(ReadAll(ConfigFile())).contains(QStringLiteral("FirstStart=0")));
+        const QString log = LogText();
+        EXPECT_TRUE(log.contains(e.Logged)) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Close time: ")));
+    }
+
+    // Without a display and without the simulated desktop the program says why it
+    // cannot work and ends.
+    QProcess alone;
+    alone.setProcessEnvironment(ProcessEnvironment(false));
+    alone.start(kProgram, {});
+    ASSERT_TRUE(alone.waitForFinished(30000));
+    EXPECT_EQ(alone.exitCode(), 1);
+    EXPECT_TRUE(alone.readAllStandardError().contains("cannot work here: there is no X display"));
+}
