@@ -8,7 +8,7 @@ PKGS=(
   zlib1g-dev libzip-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxtst-dev libxi-dev libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev
-  xvfb xdotool xclip x11-xkb-utils openbox
+  xvfb xdotool xclip x11-xkb-utils openbox dbus-daemon
   p7zip-full python3 python3-pyftpdlib
 )
 missing=()
