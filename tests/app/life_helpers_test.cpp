@@ -1,0 +1,149 @@
+// Helpers of the main window (item hints, folder counts, choices of an abbreviation),
+// the wait window's layout and status text, and the link handler's desktop file.
+
+#include "LifeFixture.h"
+
+#include "app/WaitLayout.h"
+#include "model/VekFolder.h"
+
+#include <QHash>
+
+TEST_F(LifeTest, ItemHintsTellWhyAnItemCannotBeChanged)
+{
+    ASSERT_TRUE(Start());
+    TCustomVekFile* file = W().PhraseData->MainFile();
+    auto* folder = static_cast<TCustomVekFolder*>(file->Add(VekDataTypes::Folder, QStringLiteral("f"), QString(), true));
+    TVekPhrase* phrase = AddPhrase(QStringLiteral("a"), QStringLiteral("A"));
+
+    EXPECT_EQ(W().GetItemStateText(file), QString());
+    EXPECT_EQ(W().GetItemStateText(folder), QString());
+    EXPECT_EQ(W().GetItemStateText(phrase), QString());
+    EXPECT_EQ(W().GetItemStateText(nullptr), QString());
+
+    folder->SetActive(false);
+    EXPECT_EQ(W().GetItemStateText(folder), Text(2965));
+    folder->SetActive(true);
+
+    file->SetBusy(true, QStringLiteral("bob"));
+    EXPECT_EQ(W().GetItemStateText(file), SafeFormat(Text(2731), {file->GetBusyUser(true)}));
+    EXPECT_EQ(W().GetItemStateText(phrase), Text(27));
+    file->SetBusy(false);
+
+    file->SetReadOnly(true);
+    EXPECT_EQ(W().GetItemStateText(file), Text(27));
+    file->SetBlockWrite(2);
+    EXPECT_EQ(W().GetItemStateText(file), Text(2963));
+}
+
+TEST_F(LifeTest, FolderCountsAndTheChoiceOfAnAbbreviation)
+{
+    ASSERT_TRUE(Start());
+    TCustomVekFile* file = W().PhraseData->MainFile();
+    EXPECT_EQ(W().GetFolderCountText(file), QString());
+    EXPECT_EQ(W().GetFolderCountText(nullptr), QString());
+    AddPhrase(QStringLiteral("one"), QStringLiteral("1"));
+    EXPECT_EQ(W().GetFolderCountText(file), SafeFormat(Text(1014), {QStringLiteral("1")}));
+    auto* folder = static_cast<TCustomVekFolder*>(file->Add(VekDataTypes::Folder, QStringLiteral("f"), QString(), true));
+    folder->SetAutotext(QStringLiteral("fo"));
+    EXPECT_EQ(W().GetFolderCountText(file),
+              SafeFormat(Text(1014), {QStringLiteral("1")}) + u'\n' + SafeFormat(Text(1015), {QStringLiteral("1")}));
+
+    AddPhrase(QStringLiteral("two"), QStringLiteral("2"));
+    AddPhrase(QStringLiteral("two"), QStringLiteral("zwei"));
+    const struct {
+        QString Autotext;
+        bool Choice;
+        bool IsFolder;
+    } cases[] = {
+        {QStringLiteral("one"), false, false},
+        {QStringLiteral("two"), true, false},
+        {QStringLiteral("fo"), true, true},
+        {QStringLiteral("none"), false, false},
+    };
+    for (const auto& c : cases) {
+        bool isFolder = true;
+        EXPECT_EQ(W().IsRandomInsertAutotext(c.Autotext, isFolder), c.Choice) << c.Autotext.toStdString();
+        EXPECT_EQ(isFolder, c.IsFolder) << c.Autotext.toStdString();
+    }
+    QStringList list;
+    W().GetAutotextList(&list);
+    list.sort();
+    EXPECT_EQ(list, (QStringList{QStringLiteral("fo"), QStringLiteral("one"), QStringLiteral("two")}));
+    EXPECT_EQ(W().GetVersionID(), QString());
+}
+
+TEST_F(LifeTest, TheWaitWindowShowsOnlyOverAShownManager)
+{
+    ASSERT_TRUE(Start());
+    WaitCancelled = true;
+    W().ShowWaitForm(QStringLiteral("Importing..."), 3);
+    EXPECT_FALSE(Wait.Visible);
+    EXPECT_FALSE(WaitCancelled);
+    Manager.OpenMain();
+    W().ShowWaitForm(QStringLiteral("Importing..."), 3);
+    EXPECT_TRUE(Wait.Visible);
+    EXPECT_EQ(Wait.Text, QStringLiteral("Importing..."));
+    EXPECT_EQ(Wait.Max, 3);
+    WaitCancelled = true;
+    W().HideWaitForm();
+    EXPECT_FALSE(Wait.Visible);
+    EXPECT_FALSE(WaitCancelled);
+
+    // The status text of a long operation stands in the manager and in the tray hint
+    // keeps the program's state.
+    W().ShowStatusWait(QStringLiteral("Sorting..."));
+    EXPECT_TRUE(State().WaitWindowStarted);
+    EXPECT_EQ(Manager.Status, QStringLiteral("Sorting..."));
+    W().HideStatusWait();
+    EXPECT_FALSE(State().WaitWindowStarted);
+    EXPECT_EQ(Manager.Status, Text(2818));
+}
+
+TEST(WaitLayout, TextBarAndButtonFindTheirPlaces)
+{
+    TWaitLayoutInput in;
+    in.LabelHeight = 30;
+    in.BarVisible = true;
+    in.ButtonVisible = true;
+    TWaitLayout l = LayoutWaitWindow(in);
+    EXPECT_EQ(l.ClientWidth, 324);
+    EXPECT_EQ(l.Label, QRect(12, 15, 300, 30));
+    EXPECT_EQ(l.Bar, QRect(12, 53, 300, 17));
+    EXPECT_EQ(l.Button, QRect(124, 88, 75, 25));
+    EXPECT_EQ(l.ClientHeight, 18 + 38 + 35 + 31);
+
+    in.ButtonVisible = false;
+    in.LabelVisible = false;
+    EXPECT_EQ(LayoutWaitWindow(in).ClientHeight, 18 + 35);
+
+    // Without the bar: text and button side by side, both centred vertically.
+    in = TWaitLayoutInput();
+    in.LabelHeight = 40;
+    in.ButtonVisible = true;
+    l = LayoutWaitWindow(in);
+    EXPECT_EQ(l.ClientWidth, 24 + 300 + 75 + 6);
+    EXPECT_EQ(l.ClientHeight, 66);
+    EXPECT_EQ(l.Label, QRect(12, 13, 300, 40));
+    EXPECT_EQ(l.Button, QRect(318, 20, 75, 25));
+    in.ButtonVisible = false;
+    EXPECT_EQ(LayoutWaitWindow(in).ClientWidth, 324);
+}
+
+TEST(DesktopFile, DeclaresTheLinkHandler)
+{
+    QFile f(QStringLiteral(QUILLET_SOURCE_DIR "/data/quillet.desktop"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), QStringLiteral("[Desktop Entry]"));
+    QHash<QString, QString> entry;
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0)
+            entry.insert(line.left(eq), line.mid(eq + 1));
+    }
+    EXPECT_EQ(entry.value(QStringLiteral("Type")), QStringLiteral("Application"));
+    EXPECT_TRUE(entry.value(QStringLiteral("MimeType")).split(u';').contains(QStringLiteral("x-scheme-handler/phr")));
+    // The link is handed over as it stands, as one argument.
+    EXPECT_EQ(entry.value(QStringLiteral("Exec")), QStringLiteral("quillet %u"));
+}
