@@ -195,15 +195,21 @@ void TDataStringList::Insert(const QString& Value, void* Data, bool Refinable)
     InsertAt(FindInsertIndex(lower, head, found), Value, Data, Refinable);
 }
 
-void TDataStringList::Delete(QStringView Value, void* Data)
+int TDataStringList::FindProbe(QStringView Value, QString& Buffer, QStringView& Lower) const
 {
     if (!LengthPresent(Value.size()))
-        return;
-    QString buffer;
-    const QStringView lower = LowerProbe(Value, buffer);
+        return -1;
+    Lower = LowerProbe(Value, Buffer);
     std::uint64_t head[2];
-    PackHead(lower, head);
-    const int index = FindIndex(lower, head);
+    PackHead(Lower, head);
+    return FindIndex(Lower, head);
+}
+
+void TDataStringList::Delete(QStringView Value, void* Data)
+{
+    QString buffer;
+    QStringView lower;
+    const int index = FindProbe(Value, buffer, lower);
     if (index < 0)
         return;
     if (fList[size_t(index)]->Rec.Data == Data) {
@@ -253,13 +259,9 @@ void TDataStringList::DeleteWhere(const TDataListFilterProc& Pred)
 
 void* TDataStringList::Find(QStringView Value) const
 {
-    if (!LengthPresent(Value.size()))
-        return nullptr;
     QString buffer;
-    const QStringView lower = LowerProbe(Value, buffer);
-    std::uint64_t head[2];
-    PackHead(lower, head);
-    const int index = FindIndex(lower, head);
+    QStringView lower;
+    const int index = FindProbe(Value, buffer, lower);
     return index < 0 ? nullptr : fList[size_t(index)]->Rec.Data;
 }
 
@@ -285,13 +287,9 @@ private:
 
 void TDataStringList::Find(QStringView Value, QList<void*>& DestList) const
 {
-    if (!LengthPresent(Value.size()))
-        return;
     QString buffer;
-    const QStringView lower = LowerProbe(Value, buffer);
-    std::uint64_t head[2];
-    PackHead(lower, head);
-    const int index = FindIndex(lower, head);
+    QStringView lower;
+    const int index = FindProbe(Value, buffer, lower);
     if (index < 0)
         return;
     // Data pointers may repeat (one item under "Ab" and "ab"), so each is tested,
@@ -314,13 +312,9 @@ void TDataStringList::Find(QStringView Value, QList<void*>& DestList) const
 
 void TDataStringList::FindWithValue(QStringView Value, QList<const TStringData*>& DestList) const
 {
-    if (!LengthPresent(Value.size()))
-        return;
     QString buffer;
-    const QStringView lower = LowerProbe(Value, buffer);
-    std::uint64_t head[2];
-    PackHead(lower, head);
-    const int index = FindIndex(lower, head);
+    QStringView lower;
+    const int index = FindProbe(Value, buffer, lower);
     if (index < 0)
         return;
     const TStringData* found = &fList[size_t(index)]->Rec;

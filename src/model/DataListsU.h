@@ -96,6 +96,9 @@ protected:
     // -1, 0, 1: entry key against the lower-cased probe.
     static int CompareEntry(const Entry& E, QStringView LowerValue, const std::uint64_t* Head);
     int FindIndex(QStringView LowerValue, const std::uint64_t* Head) const;
+    // FindIndex for Value as given (-1 as well when no key has its length); Lower receives
+    // the lower-cased probe, held in Buffer when it had to be copied.
+    int FindProbe(QStringView Value, QString& Buffer, QStringView& Lower) const;
     int FindInsertIndex(QStringView LowerValue, const std::uint64_t* Head, bool& Found) const;
     bool KeyEqual(int Index, QStringView LowerValue) const;
     // Shorter lookups are refused at once when no key has their length.
