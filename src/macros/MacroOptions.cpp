@@ -34,7 +34,7 @@ bool MatchesAtNoCase(QStringView s, qsizetype pos, QStringView name)
            s.mid(pos, name.size()).compare(name, Qt::CaseInsensitive) == 0;
 }
 
-TMacroOptions ScanMacroOptions(const QString& arguments, const QStringList& names)
+TMacroOptions ScanMacroOptions(const QString& arguments, const QStringList& names, bool trimValues)
 {
     TMacroOptions r;
     r.Values.resize(names.size());
@@ -46,7 +46,10 @@ TMacroOptions ScanMacroOptions(const QString& arguments, const QStringList& name
             if (n.isEmpty() || !MatchesAtNoCase(s, p, n))
                 continue;
             const qsizetype from = p + n.size() + 1;
-            r.Values[i] = from < s.size() ? trimBlanks(QStringView(s).mid(from)) : QString();
+            if (!trimValues)
+                r.Values[i] = s.mid(from);
+            else
+                r.Values[i] = from < s.size() ? trimBlanks(QStringView(s).mid(from)) : QString();
             r.Present[i] = true;
             s.truncate(p);
             break;

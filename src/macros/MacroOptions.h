@@ -24,8 +24,10 @@ struct TMacroOptions {
 // The common form: values are trimmed of blanks and control characters; when an
 // option is written twice the leftmost occurrence wins, its value running to the
 // next option on its right. The character right after a name (normally the blank)
-// is skipped. Option names are given in lower case.
-TMacroOptions ScanMacroOptions(const QString& arguments, const QStringList& names);
+// is skipped. Option names are given in lower case. With trimValues false the values
+// are kept as written.
+TMacroOptions ScanMacroOptions(const QString& arguments, const QStringList& names,
+                               bool trimValues = true);
 
 // "-var", "-value", "-inc" in this order; the positional text is dropped.
 QStringList ParseSetVarOptions(const QString& arguments);

@@ -129,23 +129,8 @@ bool WithinBudget(TMacroContext& ctx, qint64 projected)
 
 TRawOptions ScanOptionsAsWritten(const QString& arguments, const QStringList& names)
 {
-    TRawOptions r;
-    r.Values.resize(names.size());
-    r.Present.fill(false, names.size());
-    QString s = arguments;
-    for (qsizetype p = s.size() - 1; p >= 0; --p) {
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            const QString& n = names.at(i);
-            if (!MatchesAtNoCase(s, p, n))
-                continue;
-            r.Values[i] = s.mid(p + n.size() + 1);
-            r.Present[i] = true;
-            s.truncate(p);
-            break;
-        }
-    }
-    r.Positional = s;
-    return r;
+    TMacroOptions o = ScanMacroOptions(arguments, names, false);
+    return {std::move(o.Positional), std::move(o.Values), std::move(o.Present)};
 }
 
 qsizetype CharCount(QStringView text)
