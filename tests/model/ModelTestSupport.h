@@ -36,6 +36,18 @@ public:
     QList<TCustomVekData*> Shown;
 };
 
+// Keeps the hotkeys the items register, in the order they came.
+class TRecordingHotkeys : public TVekHotkeyRegistrar {
+public:
+    bool RegisterHotkey(TExShortcut Key, TVekData* Data) override
+    {
+        Keys.append({Key, Data});
+        return true;
+    }
+    void UnRegisterHotkey(TExShortcut Key, TVekData* Data) override { Keys.removeOne({Key, Data}); }
+    QList<QPair<TExShortcut, TVekData*>> Keys;
+};
+
 // A root owned by user "anna" with one phrase file.
 struct TTestLibrary {
     explicit TTestLibrary(TVekNodeSink* Sink = nullptr, const QString& User = QStringLiteral("anna"),

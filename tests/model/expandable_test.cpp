@@ -123,21 +123,10 @@ TEST(CanPasteToApp, ListsAreStoredLowerCased)
     EXPECT_TRUE(p->HasOnlyTitleAppRestrictions());
 }
 
-class FakeHotkeys : public TVekHotkeyRegistrar {
-public:
-    bool RegisterHotkey(TExShortcut Key, TVekData* Data) override
-    {
-        Keys.append({Key, Data});
-        return true;
-    }
-    void UnRegisterHotkey(TExShortcut Key, TVekData* Data) override { Keys.removeOne({Key, Data}); }
-    QList<QPair<TExShortcut, TVekData*>> Keys;
-};
-
 TEST(Registration, AutotextAlternativesRegexAndHotkey)
 {
     TTestLibrary lib;
-    FakeHotkeys hotkeys;
+    TRecordingHotkeys hotkeys;
     lib.Main.HotkeyRegistrar = &hotkeys;
     TVekPhrase* p = lib.Phrase(lib.File, QStringLiteral("p"), QStringLiteral("a|b|a"));
     EXPECT_TRUE(p->AutotextRegistered());

@@ -7,17 +7,6 @@
 
 namespace {
 
-class FakeHotkeysForTree : public TVekHotkeyRegistrar {
-public:
-    bool RegisterHotkey(TExShortcut Key, TVekData* Data) override
-    {
-        Keys.append({Key, Data});
-        return true;
-    }
-    void UnRegisterHotkey(TExShortcut Key, TVekData* Data) override { Keys.removeOne({Key, Data}); }
-    QList<QPair<TExShortcut, TVekData*>> Keys;
-};
-
 TEST(ItemTree, AddToEmptyFolderCountsUpTheAncestors)
 {
     TTestLibrary lib;
@@ -435,7 +424,7 @@ TEST(ItemTree, BulkLoadSignalsTheTreeInsideOneBracket)
 TEST(ItemTree, LargeSubtreesLeaveTheIndexesInOnePass)
 {
     TTestLibrary lib;
-    FakeHotkeysForTree hotkeys;
+    TRecordingHotkeys hotkeys;
     lib.Main.HotkeyRegistrar = &hotkeys;
     TCustomVekFolder* keep = lib.Folder(lib.File, QStringLiteral("keep"));
     TVekPhrase* kept = lib.Phrase(keep, QStringLiteral("kept"), QStringLiteral("kk"));
