@@ -10,9 +10,11 @@
 #include "macros/MacroText.h"
 #include "macros/Macros.h"
 #include "macros/MathExpression.h"
+#include "platform/sim/SimDesktop.h"
 
 #include <QDateTime>
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -50,6 +52,21 @@ struct CmdHarness {
     QStringList Log;
     QList<int> Waited;
     std::unique_ptr<TMacroInterpreter> Interpreter;
+};
+
+// Commands run on the simulated desktop, with one window ("Notes") in front and
+// nothing injected yet.
+class CmdOnDesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Sim.Install();
+        Wnd = Sim.CreateWindow(QStringLiteral("Notes"));
+        Sim.ClearInjected();
+    }
+    TSimDesktop Sim;
+    HWND Wnd = 0;
+    CmdHarness H;
 };
 
 // Readable failure messages.

@@ -78,18 +78,7 @@ TInputEvent Mouse(std::uint32_t flags, int dx = 0, int dy = 0)
     return TInputEvent::MouseEvent(flags, dx, dy, 0);
 }
 
-class CmdKeysPlay : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Sim.Install();
-        Wnd = Sim.CreateWindow(QStringLiteral("Notes"));
-        Sim.ClearInjected();
-    }
-    TSimDesktop Sim;
-    HWND Wnd = 0;
-    CmdHarness H;
-};
+class CmdKeysPlay : public CmdOnDesktop {};
 
 TEST_F(CmdKeysPlay, ExactEventSequences)
 {

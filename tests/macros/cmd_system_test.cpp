@@ -8,18 +8,7 @@
 
 namespace {
 
-class CmdSystem : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Sim.Install();
-        Wnd = Sim.CreateWindow(QStringLiteral("Notes"));
-        Sim.ClearInjected();
-    }
-    TSimDesktop Sim;
-    HWND Wnd = 0;
-    CmdHarness H;
-};
+class CmdSystem : public CmdOnDesktop {};
 
 TEST_F(CmdSystem, SleepWaitsWithinItsLimits)
 {
