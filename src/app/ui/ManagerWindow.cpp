@@ -118,22 +118,25 @@ bool TManagerWindow::IsMaximized() const
 
 QObject* TManagerWindow::Reach(const QStringList& Path) const
 {
+    // As the form names them: every named component below the current one, the
+    // nearest first, names compared ignoring case.
     const QObject* current = this;
     for (const QString& name : Path) {
-        // The components owned by the current one, as the form names them.
         const QObject* next = nullptr;
-        for (const QObject* child : current->findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly))
-            if (child->objectName().compare(name, Qt::CaseInsensitive) == 0) {
-                next = child;
-                break;
-            }
-        if (!next) {
-            // Actions and menus belong to the window, wherever they are shown.
-            if (current == this)
-                next = findChild<QObject*>(name, Qt::FindChildrenRecursively);
-            if (!next || next->objectName().isEmpty())
-                return nullptr;
+        QList<const QObject*> level{current};
+        while (!next && !level.isEmpty()) {
+            QList<const QObject*> below;
+            for (const QObject* o : level)
+                for (const QObject* child : o->children()) {
+                    if (!next && !child->objectName().isEmpty() &&
+                        child->objectName().compare(name, Qt::CaseInsensitive) == 0)
+                        next = child;
+                    below.append(child);
+                }
+            level = below;
         }
+        if (!next)
+            return nullptr;
         current = next;
     }
     return const_cast<QObject*>(current);

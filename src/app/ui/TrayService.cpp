@@ -88,6 +88,9 @@ bool TTrayService::IsSystemTrayAvailable() const
 
 bool TTrayService::Show()
 {
+    // The icon cannot show where the desktop has no notification area (yet).
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return false;
     fIcon->show();
     return fIcon->isVisible();
 }

@@ -1,0 +1,250 @@
+// The shell's widgets on the offscreen platform: the manager window and its
+// components, the failed-load and link dialogs answered by clicks of a timer, the
+// wait window, the tray service and the set that the program installs.
+
+#include "app/ui/ManagerWindow.h"
+#include "app/ui/QtShellUi.h"
+#include "app/ui/ShellDialogs.h"
+#include "app/ui/TrayService.h"
+#include "app/ui/WaitForm.h"
+
+#include "core/Folders.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+// Runs Action on the next modal window once it is shown; gives up after many idle
+// turns so that a dialog that never comes fails the test instead of hanging it.
+class TModalDriver : public QObject {
+public:
+    explicit TModalDriver(std::function<void(QWidget*)> action) : fAction(std::move(action))
+    {
+        connect(&fTimer, &QTimer::timeout, this, [this] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                fTimer.stop();
+                Ran = true;
+                fAction(w);
+            } else if (++fTurns > 100000) {
+                fTimer.stop();
+            }
+        });
+        fTimer.start(0);
+    }
+    bool Ran = false;
+
+private:
+    std::function<void(QWidget*)> fAction;
+    QTimer fTimer;
+    int fTurns = 0;
+};
+
+// Clicks the button of that name in the modal window.
+std::function<void(QWidget*)> Click(const char* Name, bool* Enabled = nullptr)
+{
+    return [Name, Enabled](QWidget* w) {
+        auto* b = w->findChild<QPushButton*>(QString::fromLatin1(Name));
+        if (Enabled)
+            *Enabled = b && b->isEnabled();
+        if (b && b->isEnabled())
+            b->click();
+        else
+            w->close();
+    };
+}
+
+} // namespace
+
+TEST(ManagerWindow, ComponentsAreReachedByTheirNamesAndOperated)
+{
+    TManagerWindow m;
+    auto* tabs = new QTabWidget(&m);
+    tabs->setObjectName(QStringLiteral("Pages"));
+    auto* first = new QWidget;
+    first->setObjectName(QStringLiteral("FirstPage"));
+    auto* second = new QWidget;
+    second->setObjectName(QStringLiteral("SecondPage"));
+    tabs->addTab(first, QStringLiteral("1"));
+    tabs->addTab(second, QStringLiteral("2"));
+    auto* box = new QCheckBox(second);
+    box->setObjectName(QStringLiteral("WrapBox"));
+    box->setChecked(true);
+    auto* radio = new QRadioButton(second);
+    radio->setObjectName(QStringLiteral("OneRadio"));
+    int hides = 0;
+    QObject::connect(m.HideAct, &QAction::triggered, [&hides] { ++hides; });
+
+    EXPECT_EQ(m.ComponentName(), QStringLiteral("vekMWnd4"));
+    EXPECT_EQ(m.FindControl({}), QStringLiteral("vekMWnd4"));
+    EXPECT_EQ(m.FindControl({QStringLiteral("hideact")}), QStringLiteral("HideAct"));
+    EXPECT_EQ(m.FindControl({QStringLiteral("Pages"), QStringLiteral("Nowhere")}), QString());
+    EXPECT_EQ(m.FindControl({QStringLiteral("WrapBox")}), QStringLiteral("WrapBox"));
+
+    m.OperateControl({QStringLiteral("HideAct")}, true);
+    EXPECT_EQ(hides, 1);
+    m.OperateControl({QStringLiteral("WrapBox")}, false);
+    EXPECT_FALSE(box->isChecked());
+    m.OperateControl({QStringLiteral("OneRadio")}, false);
+    EXPECT_TRUE(radio->isChecked());
+    m.OperateControl({QStringLiteral("SecondPage")}, true);
+    EXPECT_EQ(tabs->currentWidget(), second);
+}
+
+TEST(ManagerWindow, TheCloseCommandAsksTheShellAndShowingIsTold)
+{
+    TManagerWindow m;
+    int closes = 0;
+    QList<bool> shown;
+    m.OnCloseRequest = [&closes] { ++closes; };
+    m.OnShownChanged = [&shown](bool s) { shown.append(s); };
+    m.SetPlacement(QRect(40, 50, 800, 600), false);
+    m.OpenMain();
+    EXPECT_TRUE(m.IsShown());
+    m.close();
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(m.isVisible());
+    m.ExitAct->trigger();
+    EXPECT_EQ(closes, 2);
+    m.HideMain();
+    EXPECT_FALSE(m.IsShown());
+    EXPECT_EQ(shown, (QList<bool>{true, false}));
+    const TWindowBounds b = m.NormalBounds();
+    EXPECT_EQ(b.Width, 800);
+    EXPECT_EQ(b.Height, 600);
+    m.SetStatusText(QStringLiteral("Ready"));
+    m.SetCaption(QStringLiteral("Quillet v0.1.0 *"));
+    EXPECT_EQ(m.windowTitle(), QStringLiteral("Quillet v0.1.0 *"));
+}
+
+TEST(ShellDialogs, TheFailedLoadDialogAnswersByItsButtons)
+{
+    TShellDialogs d;
+    const struct {
+        const char* Button;
+        bool CanRestore;
+        TXmlErrAnswer Answer;
+        bool RestoreEnabled;
+    } cases[] = {
+        {"ReadOnlyBtn", true, xeReadOnly, true},
+        {"RestoreBtn", true, xeRestore, true},
+        {"IgnoreBtn", false, xeIgnore, false},
+        // Without a backup Restore cannot be pressed; closing the window means read only.
+        {"RestoreBtn", false, xeReadOnly, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Button);
+        bool enabled = false;
+        bool* probe = std::string(c.Button) == "RestoreBtn" ? &enabled : nullptr;
+        TModalDriver driver(Click(c.Button, probe));
+        EXPECT_EQ(d.XmlErrorDialog(QStringLiteral("Error"), QStringLiteral("bad XML\r\rWhat now?"), QStringLiteral("Read only"),
+                                   QStringLiteral("Restore"), QStringLiteral("Ignore"), c.CanRestore),
+                  c.Answer);
+        EXPECT_TRUE(driver.Ran);
+        if (probe) {
+            EXPECT_EQ(enabled, c.RestoreEnabled);
+        }
+    }
+}
+
+TEST(ShellDialogs, LinkQuestionsDefaultToNoAndLinkTextStaysText)
+{
+    TShellDialogs d;
+    {
+        TModalDriver driver([](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+            box->button(QMessageBox::Yes)->click();
+        });
+        EXPECT_TRUE(d.ConfirmLinkCommands(QStringLiteral("Quillet"), QStringLiteral("Allow?")));
+    }
+    {
+        TModalDriver driver([](QWidget* w) { qobject_cast<QMessageBox*>(w)->reject(); });
+        EXPECT_FALSE(d.ConfirmLinkCommands(QStringLiteral("Quillet"), QStringLiteral("Allow?")));
+    }
+    {
+        QString shown;
+        Qt::TextFormat format = Qt::RichText;
+        TModalDriver driver([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            shown = box->text();
+            format = box->textFormat();
+            box->accept();
+        });
+        d.ShowLinkText(QStringLiteral("Quillet"), QStringLiteral("<b>bold</b>"));
+        EXPECT_EQ(shown, QStringLiteral("<b>bold</b>"));
+        EXPECT_EQ(format, Qt::PlainText);
+    }
+}
+
+TEST(WaitForm, ProgressCancelAndLayout)
+{
+    TWaitForm f;
+    f.ShowWait(QStringLiteral("Please wait"), QStringLiteral("Importing"), 2, QRect(0, 0, 800, 600));
+    EXPECT_TRUE(f.IsWaitVisible());
+    EXPECT_TRUE(f.ProgressBar->isVisible());
+    EXPECT_TRUE(f.CancelBtn->isVisible());
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Please wait"));
+    for (int i = 0; i < 3; ++i)
+        f.IncProgress();
+    EXPECT_EQ(f.ProgressBar->value(), 2);
+    EXPECT_GT(f.ProgressBar->geometry().top(), f.WaitLbl->geometry().bottom());
+    EXPECT_GT(f.CancelBtn->geometry().top(), f.ProgressBar->geometry().bottom());
+    WaitCancelled = false;
+    f.CancelBtn->click();
+    EXPECT_TRUE(WaitCancelled);
+    f.HideWait();
+    EXPECT_FALSE(f.IsWaitVisible());
+    EXPECT_FALSE(WaitCancelled);
+
+    f.ShowWait(QStringLiteral("Please wait"), QStringLiteral("Sorting"), 0, QRect());
+    EXPECT_FALSE(f.ProgressBar->isVisible());
+    EXPECT_LT(f.WaitLbl->geometry().right(), f.CancelBtn->geometry().left());
+    f.SetWaitString(QStringLiteral("Sorting a much longer list of phrases that needs a second line in the window"));
+    EXPECT_EQ(f.WaitLbl->width(), 300);
+    f.HideWait();
+}
+
+TEST(TrayService, TipsAreCutAndTheMenuFollowsThePause)
+{
+    TTrayService t;
+    int exits = 0;
+    t.OnExit = [&exits] { ++exits; };
+    t.SetHint(QString(200, u'x'));
+    ASSERT_NE(t.findChild<QSystemTrayIcon*>(), nullptr);
+    EXPECT_EQ(t.findChild<QSystemTrayIcon*>()->toolTip().size(), 127);
+    t.SetMenuEnabled(false);
+    t.SetMenuEnabled(true);
+    t.SetDisabledChecked(true);
+    EXPECT_EQ(exits, 0);
+    // On a desktop without a notification area the icon cannot show.
+    if (!t.IsSystemTrayAvailable()) {
+        EXPECT_FALSE(t.Show());
+        EXPECT_FALSE(t.IsVisible());
+    }
+}
+
+TEST(QtShellUi, TheProgramsInterfaceIsComplete)
+{
+    TQtShellUi ui;
+    const TShellUi set = ui.Ui();
+    EXPECT_NE(set.Manager, nullptr);
+    EXPECT_NE(set.Tray, nullptr);
+    EXPECT_NE(set.Wait, nullptr);
+    EXPECT_NE(set.Dialogs, nullptr);
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+    EXPECT_FALSE(ui.Manager().isVisible());
+}
