@@ -79,20 +79,9 @@ void TDataStringList::CountLength(qsizetype Len, int Delta)
 
 int TDataStringList::FindIndex(QStringView LowerValue, const std::uint64_t* Head) const
 {
-    int lo = 0;
-    int hi = Count() - 1;
-    while (lo <= hi) {
-        const int mid = lo + (hi - lo) / 2;
-        ++KeysVisited;
-        const int c = CompareEntry(*fList[size_t(mid)], LowerValue, Head);
-        if (c > 0)
-            hi = mid - 1;
-        else if (c < 0)
-            lo = mid + 1;
-        else
-            return mid;
-    }
-    return -1;
+    bool found;
+    const int index = FindInsertIndex(LowerValue, Head, found);
+    return found ? index : -1;
 }
 
 int TDataStringList::FindInsertIndex(QStringView LowerValue, const std::uint64_t* Head, bool& Found) const
