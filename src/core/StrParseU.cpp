@@ -42,34 +42,31 @@ bool TryStrToFloatSep(QStringView S, QChar DecimalSep, double& Value)
     ascii.reserve(s.size());
     qsizetype i = 0;
     auto at = [&](qsizetype k) { return k < s.size() ? s[k].unicode() : char16_t(0); };
-    if (at(i) == u'+' || at(i) == u'-')
-        ascii.append(char(s[i++].unicode()));
-    int mantDigits = 0;
-    while (at(i) >= u'0' && at(i) <= u'9') {
-        ascii.append(char(s[i++].unicode()));
-        ++mantDigits;
-    }
+    auto copySign = [&] {
+        if (at(i) == u'+' || at(i) == u'-')
+            ascii.append(char(s[i++].unicode()));
+    };
+    // Copies the run of digits at i and answers its length.
+    auto copyDigits = [&] {
+        int n = 0;
+        for (; at(i) >= u'0' && at(i) <= u'9'; ++n)
+            ascii.append(char(s[i++].unicode()));
+        return n;
+    };
+    copySign();
+    int mantDigits = copyDigits();
     if (i < s.size() && s[i] == DecimalSep) {
         ascii.append('.');
         ++i;
-        while (at(i) >= u'0' && at(i) <= u'9') {
-            ascii.append(char(s[i++].unicode()));
-            ++mantDigits;
-        }
+        mantDigits += copyDigits();
     }
     if (mantDigits == 0)
         return false;
     if (at(i) == u'e' || at(i) == u'E') {
         ascii.append('e');
         ++i;
-        if (at(i) == u'+' || at(i) == u'-')
-            ascii.append(char(s[i++].unicode()));
-        int expDigits = 0;
-        while (at(i) >= u'0' && at(i) <= u'9') {
-            ascii.append(char(s[i++].unicode()));
-            ++expDigits;
-        }
-        if (expDigits == 0)
+        copySign();
+        if (copyDigits() == 0)
             return false;
     }
     if (i != s.size())
