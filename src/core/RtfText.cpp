@@ -93,14 +93,7 @@ private:
         return true;
     }
 
-    void Emit(QChar c)
-    {
-        if (State().Skip)
-            return;
-        Flush();
-        fOut.append(c);
-        fLastWasParagraph = false;
-    }
+    void Emit(QChar c) { EmitText(QStringView(&c, 1)); }
 
     void EmitText(QStringView s)
     {
