@@ -123,6 +123,23 @@ void LogDebugInformation(TvekMWnd4& W)
     }
 }
 
+// The program's own hotkeys; a window of the program in front takes none here.
+bool ProgramHotkey(TvekMWnd4& W, std::uint16_t Word)
+{
+    if (W.IsOwnWindowForeground())
+        return false;
+    if (Word == W.Settings.EnDisHotkey) {
+        W.SetDisabled(!W.Input.fIsDisabled);
+        return true;
+    }
+    // The open-settings hotkey has no action of its own.
+    if (Word == W.Settings.OpenSetHotkey)
+        return true;
+    // The new phrase from the selection, the tray popup and the last used phrase come
+    // with the phrase manager's editors and popups.
+    return false;
+}
+
 } // namespace
 
 TShellState::TShellState() = default;
@@ -238,6 +255,8 @@ bool TvekMWnd4::FormCreate()
     sh.Sizes = TShellSizes::Scaled(ScreenDotsPerInch());
     SetDoPortable(Folders().IsPortable());
     OnWindowStateChanged = [this] { RefreshWindowState(*this); };
+    Input.ShowBalloon = [this](const QString& Text, int Kind, int Ms) { ShowBalloon(Text, Kind, Ms); };
+    Input.ProgramHotkey = [this](std::uint16_t Word) { return ProgramHotkey(*this, Word); };
     ui.Manager->OnShownChanged = [this](bool shown) { Input.ManagerVisible = shown; };
     ui.Manager->OnCloseRequest = [this] {
         if (Settings.doMinOnClose)

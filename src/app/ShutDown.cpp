@@ -127,7 +127,12 @@ void TvekMWnd4::FormDestroy()
         Settings.GlobalAllowedAppList.clear();
         Settings.GlobalDeclinedAppList.clear();
     });
-    Step(*this, 157, [&] { StopHook(); });
+    Step(*this, 157, [&] {
+        StopHook();
+        Input.ShowBalloon = nullptr;
+        Input.ProgramHotkey = nullptr;
+        OnWindowStateChanged = nullptr;
+    });
     Step(*this, 158, [&] {
         if (ui.Wait)
             ui.Wait->HideWait();

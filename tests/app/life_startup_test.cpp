@@ -371,3 +371,26 @@ TEST_F(LifeTest, TheErrorReportCompletesLineBreaksAndNamesThePhraseFile)
     EXPECT_TRUE(report.contains(QStringLiteral("\r\nWindows Version: ")));
     EXPECT_TRUE(report.endsWith(QStringLiteral("\r\nPhrase file: ") + DefaultFile()));
 }
+
+TEST_F(LifeTest, TheProgramsHotkeysAndTheInputSidesNoticesReachTheShell)
+{
+    ASSERT_TRUE(Start());
+    Tray.Balloons.clear();
+    // Ctrl+Alt+E switches expansion off and on again.
+    W().SetEnDisHotkey(std::uint16_t(0x45 | 0x400 | 0x800));
+    ASSERT_TRUE(Sim.Press(QStringLiteral("Ctrl+Alt+E")));
+    Pump();
+    EXPECT_TRUE(W().Input.fIsDisabled);
+    ASSERT_TRUE(Sim.Press(QStringLiteral("Ctrl+Alt+E")));
+    Pump();
+    EXPECT_FALSE(W().Input.fIsDisabled);
+    // A notice of the input side shows as a balloon of the tray icon.
+    W().Settings.doIgnoreCaps = true;
+    PostMessageTo(&W(), WM_HOOKCAPSLOCK);
+    Pump();
+    ASSERT_EQ(Tray.Balloons.size(), 3);
+    EXPECT_EQ(Tray.Balloons[0].Text, Text(870));
+    EXPECT_EQ(Tray.Balloons[1].Text, Text(2829));
+    EXPECT_EQ(Tray.Balloons[2].Text, Text(952));
+    EXPECT_EQ(State().BalloonKind, 5);
+}
