@@ -482,6 +482,14 @@ bool TMacroInterpreter::chargeOutput(std::int64_t characters)
     return true;
 }
 
+bool TMacroInterpreter::countCommand()
+{
+    if (++MacroState().CommandsRun <= TMacroBudget::MaxCommands)
+        return true;
+    budgetExceeded(QStringLiteral("number of commands"));
+    return false;
+}
+
 void TMacroInterpreter::pause(int milliseconds)
 {
     if (fHost.Wait && milliseconds > 0)
@@ -665,10 +673,8 @@ void TMacroInterpreter::parse(TCall& call, QString text, bool upperFirst, const 
         const qsizetype close = FindMatchingClose(view, e);
         if (close < 0)
             break;
-        if (++st.CommandsRun > TMacroBudget::MaxCommands) {
-            budgetExceeded(QStringLiteral("number of commands"));
+        if (!countCommand())
             break;
-        }
         TCommandParts parts = SplitCommand(view, e, close);
         const QString& keyword = parts.Keyword;
         // Views into the rest stay valid until it is changed below (after their use).

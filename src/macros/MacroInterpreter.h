@@ -92,6 +92,13 @@ private:
     void cancel();
     void budgetExceeded(const QString& what);
     bool chargeOutput(std::int64_t characters);
+    // Counts one more command of the expansion; false (the expansion stopped) past the
+    // budget's number of commands.
+    bool countCommand();
+    // Runs a function command of a pre-pass and appends its result to out; false when
+    // the result does not fit the output budget.
+    bool runPrepassFunction(TMacroContext& ctx, const QString& keyword, const QString& arguments,
+                            QString& out);
     void pause(int milliseconds);
     void log(int type, const QString& text);
     std::uint32_t keyDelay();

@@ -131,6 +131,18 @@ QString TMacroInterpreter::elementArguments(const QString& text, int depth)
     return plainPass(text, depth);
 }
 
+bool TMacroInterpreter::runPrepassFunction(TMacroContext& ctx, const QString& keyword,
+                                           const QString& arguments, QString& out)
+{
+    if (!ExecMacroCommand(ctx, keyword + QLatin1Char(' ') + arguments))
+        return true;
+    const TMacroState& st = MacroState();
+    if (!chargeOutput(st.MacroResult.size()))
+        return false;
+    out.append(st.MacroResult);
+    return true;
+}
+
 // Function commands and simple phrase references, recursively; everything else is
 // removed. Results are put in place as they stand.
 QString TMacroInterpreter::plainPass(const QString& text, int depth)
@@ -138,7 +150,6 @@ QString TMacroInterpreter::plainPass(const QString& text, int depth)
     if (depth > 20 || fBudgetStop)
         return {};
     TMacroContext ctx(*this, currentFrame());
-    TMacroState& st = MacroState();
     QString out;
     qsizetype pos = 0;
     for (;;) {
@@ -150,21 +161,16 @@ QString TMacroInterpreter::plainPass(const QString& text, int depth)
             break;
         out.append(QStringView(text).mid(pos, e - pos));
         pos = c + 1;
-        if (++st.CommandsRun > TMacroBudget::MaxCommands) {
-            budgetExceeded(QStringLiteral("number of commands"));
+        if (!countCommand())
             return {};
-        }
         const TCommandParts parts = SplitCommand(text, e, c);
         const TVekMacroType kind = GetMacroType(parts.Keyword.toLower());
         if (kind == TVekMacroType::mtFunction) {
             const QString arguments = plainPass(parts.Arguments, depth + 1);
             if (fBudgetStop)
                 return {};
-            if (ExecMacroCommand(ctx, parts.Keyword + QLatin1Char(' ') + arguments)) {
-                if (!chargeOutput(st.MacroResult.size()))
-                    return {};
-                out.append(st.MacroResult);
-            }
+            if (!runPrepassFunction(ctx, parts.Keyword, arguments, out))
+                return {};
         } else if (kind == TVekMacroType::mtInsert) {
             QString autotext = parts.Arguments;
             const qsizetype r = autotext.indexOf(QLatin1String(" -random"), 0, Qt::CaseInsensitive);
@@ -197,7 +203,6 @@ QString TMacroInterpreter::formatPass(const QString& text, bool html, int depth)
     if (depth > 20 || fBudgetStop)
         return {};
     TMacroContext ctx(*this, currentFrame());
-    TMacroState& st = MacroState();
     static const QRegularExpression brOpen(QStringLiteral("<br>"),
                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression brClose(QStringLiteral("</br>"),
@@ -216,10 +221,8 @@ QString TMacroInterpreter::formatPass(const QString& text, bool html, int depth)
             before.chop(1);
         out.append(before);
         pos = c + 1;
-        if (++st.CommandsRun > TMacroBudget::MaxCommands) {
-            budgetExceeded(QStringLiteral("number of commands"));
+        if (!countCommand())
             return {};
-        }
         const TCommandParts parts = SplitCommand(text, e, c);
         if (GetMacroType(parts.Keyword.toLower()) != TVekMacroType::mtFunction)
             continue;
@@ -235,11 +238,8 @@ QString TMacroInterpreter::formatPass(const QString& text, bool html, int depth)
         arguments = formatPass(arguments.trimmed(), html, depth + 1);
         if (fBudgetStop)
             return {};
-        if (ExecMacroCommand(ctx, parts.Keyword + QLatin1Char(' ') + arguments)) {
-            if (!chargeOutput(st.MacroResult.size()))
-                return {};
-            out.append(st.MacroResult);
-        }
+        if (!runPrepassFunction(ctx, parts.Keyword, arguments, out))
+            return {};
     }
     out.append(QStringView(text).mid(pos));
     return out;
