@@ -362,6 +362,8 @@ bool TvekMWnd4::FormCreate()
     } catch (const std::exception& e) {
         DoLog(ErrorText(QStringLiteral("Loading the phrase files failed: "), e, 5), lmExceptions, true);
     }
+    // Loading ends with the last file that reported its end.
+    SetIsLoading(Settings.LoadCount != 0);
     // A new default phrase file is written at once, so that the user finds it where
     // the program keeps the phrases.
     if (TCustomVekFile* file = PhraseData->MainFile();

@@ -463,6 +463,12 @@ void TvekMWnd4::DoCommand(const QString& Text)
 {
     if (!Shell)
         return;
+    // A link waits for a running insertion as a whole, so that it runs with its own
+    // restrictions when its turn comes.
+    if (Input.InsertRunning) {
+        QTimer::singleShot(20, this, [this, Text] { DoCommand(Text); });
+        return;
+    }
     QString text = Text;
     if (text.endsWith(u'/'))
         text.chop(1);

@@ -6,6 +6,8 @@
 #include "core/SingleInstance.h"
 #include "macros/MacroInterpreter.h"
 
+#include <QThread>
+
 namespace {
 
 class RemoteTest : public LifeTest {
@@ -299,4 +301,18 @@ TEST_F(LifeTest, RequestsThatComeWhileTheWindowIsMadeWaitForIt)
     ASSERT_TRUE(Run->Create());
     Pump();
     EXPECT_EQ(EditorText(), QStringLiteral("early"));
+}
+
+TEST_F(RemoteTest, ALinkThatComesDuringAnInsertionWaitsAndKeepsItsRestrictions)
+{
+    W().Input.InsertRunning = true;
+    Link(QStringLiteral("exectext:A{#BKSP}B"));
+    EXPECT_TRUE(EditorText().isEmpty());
+    W().Input.InsertRunning = false;
+    for (int i = 0; i < 500 && EditorText().isEmpty(); ++i) {
+        QThread::msleep(2);
+        Pump();
+    }
+    EXPECT_EQ(EditorText(), QStringLiteral("A"));
+    EXPECT_EQ(Dialogs.Confirms.size(), 1);
 }
