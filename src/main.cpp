@@ -5,6 +5,7 @@
 #include "app/MainWindowRun.h"
 #include "app/SessionDBus.h"
 #include "app/ui/QtShellUi.h"
+#include "app/ui/QuilletApplication.h"
 
 #include "core/FTLanguage.h"
 #include "core/Logger.h"
@@ -82,7 +83,7 @@ bool ShiftAloneHeld()
 int main(int argc, char** argv)
 {
     ChooseQtPlatform();
-    QApplication app(argc, argv);
+    TQuilletApplication app(argc, argv);
     QApplication::setApplicationVersion(QString::fromLatin1(QuilletVersion));
 
     // The unit initialisations, in their fixed order.

@@ -41,3 +41,8 @@ private:
 
 // Create, Exec and Destroy in one; answers the program's exit code.
 int RunMainWindow(const TShellEnvironment& Env);
+
+// An exception that reached the event loop: logged as "Unexpected Error: " and the
+// message (type 8), except while the program closes unless "-allerrors" was given.
+// Never shown to the user.
+void LogUnexpectedError(const QString& Message);

@@ -175,6 +175,18 @@ void QueryEndSession(TvekMWnd4& W)
         W.DoLog(QStringLiteral("config.xml was not written\r\nErrorCode: #155"), lmExceptions, true);
 }
 
+void LogUnexpectedError(const QString& Message)
+{
+    auto* w = qobject_cast<TvekMWnd4*>(MainWindowHandle);
+    if (!w || !w->Shell) {
+        Logger().Add(QStringLiteral("Unexpected Error: ") + Message, true, lmExceptions);
+        return;
+    }
+    if (w->Shell->AppClosing && !w->Settings.doAllErrors)
+        return;
+    w->DoLog(QStringLiteral("Unexpected Error: ") + Message, lmExceptions, true);
+}
+
 // ---- Error reports ----------------------------------------------------------------------------
 
 QString TvekMWnd4::GenerateErrorLog(const QString& ErrorText) const

@@ -394,3 +394,19 @@ TEST_F(LifeTest, TheProgramsHotkeysAndTheInputSidesNoticesReachTheShell)
     EXPECT_EQ(Tray.Balloons[2].Text, Text(952));
     EXPECT_EQ(State().BalloonKind, 5);
 }
+
+TEST_F(LifeTest, UnexpectedErrorsAreLoggedButNotWhileClosing)
+{
+    ASSERT_TRUE(Start({QStringLiteral("-debug")}));
+    LogUnexpectedError(QStringLiteral("first"));
+    EXPECT_EQ(W().ExceptCount, 1);
+    State().AppClosing = true;
+    LogUnexpectedError(QStringLiteral("second"));
+    W().Settings.doAllErrors = true;
+    LogUnexpectedError(QStringLiteral("third"));
+    State().AppClosing = false;
+    const QString log = LogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Unexpected Error: first")));
+    EXPECT_FALSE(log.contains(QStringLiteral("Unexpected Error: second")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Unexpected Error: third")));
+}
