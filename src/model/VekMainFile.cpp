@@ -52,15 +52,17 @@ bool TVekMainFile::RegisterAutotext(const QString& newText, TVekData* Data)
 {
     bool result = false;
     QStringList seen;
+    // Keys of refine items are marked, so that the refine search finds them by a part.
+    const bool refinable = Data && Data->Refine();
     for (const QString& alt : SplitAutotextList(newText)) {
         if (alt.isEmpty() || seen.contains(alt))
             continue;
         seen.append(alt);
         if (updateCount > 0) {
-            AutoList.Add(alt, Data);
+            AutoList.Add(alt, Data, refinable);
             needAutoListSort = true;
         } else {
-            AutoList.Insert(alt, Data);
+            AutoList.Insert(alt, Data, refinable);
         }
         result = true;
     }

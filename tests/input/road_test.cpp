@@ -488,3 +488,19 @@ TEST(MatchOutcome, ProgramHotkeysAndBalloonsGoToTheShell)
 }
 
 } // namespace
+
+// A refine item is found by a part of its abbreviation; other items only by the whole.
+TEST(MainRoadDetails, RefineItemsAreFoundByAPartOfTheirAbbreviation)
+{
+    TSimRoad t;
+    TVekPhrase* refine = t.Phrase(P("signature", "Best regards", 1, 11));
+    t.Phrase(P("sigma", "x", 1, 0));
+    QList<TCustomVekData*> list;
+    TCustomVekData* waiting = nullptr;
+    t.Wnd->FindAutotexts(list, "sig", waiting, true, QString(), QString());
+    EXPECT_EQ(list, QList<TCustomVekData*>{refine});
+    // Once it is no longer a refine item, the part finds nothing.
+    refine->SetRightAutoCharsMode(0);
+    t.Wnd->FindAutotexts(list, "sig", waiting, true, QString(), QString());
+    EXPECT_TRUE(list.isEmpty());
+}
