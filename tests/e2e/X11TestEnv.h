@@ -85,6 +85,7 @@ public:
     unsigned long Window() const { return fWindow; }
     QString Title() const { return fTitle; }
     qint64 ProcessId() const { return fProcess.Id(); }
+    QString ReportPath() const { return fReport; }
     QString Text() const;
     // Waits (running the event loop) until the editor shows exactly the text.
     bool WaitForText(const QString& text, int guardMs = 20000) const;

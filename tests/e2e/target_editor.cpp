@@ -1,6 +1,7 @@
 // A small text editor used as the target application of the end-to-end tests:
-// one text field; every change of its text is written (whole, atomically) to the
-// file named on the command line, so that a test reads what the "user" sees. The
+// one text field; its text is written (whole, atomically) to the file named on the
+// command line 5 ms after the last change, so that a test reads what the "user"
+// sees, and a stream of typed keys does not rewrite the file for every key. The
 // file "<report-file>.focus" says whether the text field has the keyboard
 // ("focused" or "unfocused"), so that a test types only once it has.
 // Usage: quillet_target_editor <report-file> [window-title]
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QSaveFile>
+#include <QTimer>
 #include <QWindow>
 
 int main(int argc, char** argv)
@@ -26,7 +28,11 @@ int main(int argc, char** argv)
             f.commit();
         }
     };
-    QObject::connect(&edit, &QPlainTextEdit::textChanged, write);
+    QTimer settle;
+    settle.setSingleShot(true);
+    settle.setInterval(5);
+    QObject::connect(&settle, &QTimer::timeout, write);
+    QObject::connect(&edit, &QPlainTextEdit::textChanged, &settle, qOverload<>(&QTimer::start));
     write();
     auto writeFocus = [&] {
         QSaveFile f(report + QStringLiteral(".focus"));

@@ -489,10 +489,12 @@ TEST_P(X11Windows, WindowWithoutProcessNumberIsNamedByItsClass)
     XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
     XSync(dpy, False);
-    ASSERT_TRUE(ws.WindowInfo(client, info));
-    EXPECT_TRUE(info.OwnProcess);
+    // The change is seen once its notice has arrived.
+    EXPECT_TRUE(WaitUntil([&] { return ws.WindowInfo(client, info) && info.OwnProcess; }));
     EXPECT_EQ(info.ProcessId, qint64(::getpid()));
     XDestroyWindow(dpy, w);
+    XSync(dpy, False);
+    EXPECT_TRUE(WaitUntil([&] { return !ws.IsWindow(client) && !ws.WindowInfo(client, info); }));
     XCloseDisplay(dpy);
 }
 

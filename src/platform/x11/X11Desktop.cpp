@@ -96,7 +96,7 @@ TX11DesktopImpl::TX11DesktopImpl(Display* dpy, std::unique_ptr<IClipboardService
         unsigned count = 0;
         if (XQueryTree(dpy, fRoot, &root, &parent, &children, &count) && children) {
             for (unsigned i = 0; i < count; ++i)
-                XSelectInput(dpy, children[i], FocusChangeMask);
+                selectInput(children[i], FocusChangeMask);
             XFree(children);
         }
     }
@@ -203,22 +203,45 @@ void TX11DesktopImpl::handleEvent(XEvent& ev)
         if (ev.xproperty.window == fRoot) {
             if (ev.xproperty.atom == fAtoms->NetSupportingWmCheck)
                 fWmChecked = false;
-            if (ev.xproperty.atom == fAtoms->NetActiveWindow || ev.xproperty.atom == fAtoms->NetSupportingWmCheck)
+            if (ev.xproperty.atom == fAtoms->NetActiveWindow || ev.xproperty.atom == fAtoms->NetSupportingWmCheck) {
+                fForegroundKnown = false;
                 checkForeground();
+            }
+        } else if (fAtoms->Describes(ev.xproperty.atom)) {
+            // Programs change other properties often (the user time with every key).
+            fInfoCache.erase(ev.xproperty.window);
         }
         break;
     case CreateNotify:
         if (ev.xcreatewindow.parent == fRoot && !ev.xcreatewindow.override_redirect)
-            XSelectInput(dpy, ev.xcreatewindow.window, FocusChangeMask);
+            selectInput(ev.xcreatewindow.window, FocusChangeMask);
         break;
     case FocusIn:
+    case FocusOut:
+        fForegroundKnown = false;
         checkForeground();
         break;
+    case MapNotify:
+    case UnmapNotify:
+        fInfoCache.erase(ev.type == MapNotify ? ev.xmap.window : ev.xunmap.window);
+        // A window that comes or goes may take or give back the focus.
+        fForegroundKnown = false;
+        checkForeground();
+        break;
+    case ConfigureNotify:
+        fInfoCache.erase(ev.xconfigure.window);
+        break;
+    case ReparentNotify:
+        fInfoCache.erase(ev.xreparent.window);
+        break;
     case DestroyNotify:
+        forgetWindow(ev.xdestroywindow.window);
         if (fWmCheck != 0 && ev.xdestroywindow.window == fWmCheck) {
             fWmChecked = false;
             fWmCheck = 0;
         }
+        if (HWND(ev.xdestroywindow.window) == fForeground)
+            fForegroundKnown = false;
         break;
     case KeyPress: {
         // A grab of the program went off. Give the keyboard back at once, so that
@@ -422,11 +445,23 @@ void TX11DesktopImpl::noteOwnBatchEnd()
 
 bool TX11DesktopImpl::takeOwnKey(int keycode, bool down)
 {
-    if (fOwn.empty() || fOwn.front().Keycode != keycode || fOwn.front().Down != down)
-        return false;
-    fOwn.pop_front();
-    ++fOwnCounts.Recognised;
-    return true;
+    // The program's keys come back in the order they were sent. The server drops
+    // the release of a key that is no longer down (let go by the user meanwhile):
+    // such releases may be passed over, nothing else.
+    for (std::size_t i = 0; i < fOwn.size(); ++i) {
+        const TOwnEvent& e = fOwn[i];
+        if (e.Keycode == 0)
+            return false;
+        if (e.Keycode == keycode && e.Down == down) {
+            fOwnCounts.Unseen += qint64(i);
+            fOwn.erase(fOwn.begin(), fOwn.begin() + std::ptrdiff_t(i) + 1);
+            ++fOwnCounts.Recognised;
+            return true;
+        }
+        if (e.Down)
+            return false;
+    }
+    return false;
 }
 
 void TX11DesktopImpl::ownBatchSeen()
@@ -455,7 +490,7 @@ bool TX11DesktopImpl::wmRunning()
             const std::vector<unsigned long> self = WindowLongs(dpy, Window(check[0]), fAtoms->NetSupportingWmCheck, XA_WINDOW);
             if (self.size() == 1 && self[0] == check[0]) {
                 fWmCheck = Window(check[0]);
-                XSelectInput(dpy, fWmCheck, StructureNotifyMask);
+                selectInput(fWmCheck, StructureNotifyMask);
             }
         }
     }
@@ -504,6 +539,15 @@ Window TX11DesktopImpl::clientOf(Window w)
 
 HWND TX11DesktopImpl::foregroundWindow()
 {
+    if (!fForegroundKnown) {
+        fForeground = foregroundWindowNow();
+        fForegroundKnown = true;
+    }
+    return fForeground;
+}
+
+HWND TX11DesktopImpl::foregroundWindowNow()
+{
     Display* dpy = fDpy.get();
     if (wmRunning()) {
         const std::vector<unsigned long> active = WindowLongs(dpy, fRoot, fAtoms->NetActiveWindow, XA_WINDOW);
@@ -526,9 +570,44 @@ void TX11DesktopImpl::checkForeground()
     if (fg == 0 || !fForegroundObserver)
         return;
     // The program hears of other programs' windows only.
-    if (fWindows->ProcessId(Window(fg)) == qint64(::getpid()))
+    TWindowInfo info;
+    if (cachedInfo(Window(fg), info) && info.OwnProcess)
         return;
     PostMessageTo(fForegroundObserver, WM_FOREGROUNDCHANGED, fg, 3);
+}
+
+void TX11DesktopImpl::selectInput(Window w, long mask)
+{
+    long& selected = fSelected[w];
+    if ((selected | mask) == selected)
+        return;
+    selected |= mask;
+    XSelectInput(fDpy.get(), w, selected);
+}
+
+void TX11DesktopImpl::forgetWindow(Window w)
+{
+    fInfoCache.erase(w);
+    fSelected.erase(w);
+}
+
+bool TX11DesktopImpl::cachedInfo(Window w, TWindowInfo& info)
+{
+    if (w == 0)
+        return false;
+    if (auto it = fInfoCache.find(w); it != fInfoCache.end()) {
+        info = it->second;
+        return true;
+    }
+    // Changes from now on are reported, so that what is read now stays true
+    // until an event says otherwise.
+    selectInput(w, PropertyChangeMask | StructureNotifyMask);
+    if (!fWindows->ReadInfo(w, info)) {
+        forgetWindow(w);
+        return false;
+    }
+    fInfoCache.emplace(w, info);
+    return true;
 }
 
 // ---- Borrowed key codes ---------------------------------------------------------------------------

@@ -103,11 +103,19 @@ private:
     // The recorded stream reached the end of a batch the program sent.
     void ownBatchSeen();
 
-    // ---- Foreground ----
+    // ---- Foreground and windows ----
+    // What the program asks of windows while the user types is answered from
+    // caches that the server's events keep current (a question to the server for
+    // every typed key would cost far more than the key itself).
     bool wmRunning();
     Window clientOf(Window w);
     HWND foregroundWindow();
+    HWND foregroundWindowNow(); // asks the server
     void checkForeground();
+    void selectInput(Window w, long mask);
+    void forgetWindow(Window w);
+    // The window's properties and state (all but Active); false when it is gone.
+    bool cachedInfo(Window w, TWindowInfo& info);
 
     // ---- Borrowed key codes for characters the layout lacks ----
     int borrowKeycode(std::uint32_t keysym);
@@ -137,6 +145,10 @@ private:
     Window fWmCheck = 0;
     bool fWmChecked = false;
     HWND fLastForeground = 0;
+    HWND fForeground = 0;
+    bool fForegroundKnown = false;
+    std::map<Window, long> fSelected; // event masks this connection chose on windows
+    std::map<Window, TWindowInfo> fInfoCache;
     QPointer<QObject> fForegroundObserver;
 
     std::vector<int> fFreeKeycodes;

@@ -231,8 +231,6 @@ void TX11DesktopImpl::THook::keyEvent(int keycode, bool down, unsigned state)
             post(WM_HOOKKEYUP, key, 0);
         return;
     }
-    // The character goes to the window that has the focus now.
-    D.checkForeground();
     switch (D.grabKindOf(keycode, state)) {
     case TGrabKind::System:
         // The desktop reports a system hotkey itself, and nothing else.
@@ -272,7 +270,7 @@ void TX11DesktopImpl::THook::buttonEvent(int button, bool down, int x, int y)
         return;
     const auto& b = buttons[button - 1];
     if (down)
-        D.checkForeground();
+        D.processEvents();
     post(WM_HOOKMOUSEPOS, WPARAM(x), y);
     post(WM_HOOKCLICK, b.Key, down ? b.Down : b.Up);
 }

@@ -4,26 +4,38 @@
 #include "platform/x11/X11Services.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/extensions/XTest.h>
 #include <xkbcommon/xkbcommon.h>
+
+#include <cstdlib>
+#include <cstring>
 
 // What one call of SendInput learns of the server once and keeps up to date.
 struct TX11DesktopImpl::TInjector::TBatch {
     bool HaveState = false;
     unsigned Mods = 0; // modifiers in force (held, latched and locked)
     int Group = 0;
-    bool HaveKeys = false;
-    char Down[32] = {};       // keys down, as the server had them and the batch changed them
-    std::set<int> Ungrabbed;  // key codes whose grabs are lifted for the batch
+    char Down[32] = {};      // keys down, as the server had them and the batch changed them
+    std::set<int> Pressed;   // keys the batch pressed
+    std::set<int> Ungrabbed; // key codes whose grabs are lifted for the batch
     void State(Display* dpy)
     {
         if (HaveState)
             return;
         HaveState = true;
+        // Both answers in one round trip: the key map request goes out first and is
+        // answered before the keyboard state.
+        xcb_connection_t* conn = XGetXCBConnection(dpy);
+        const xcb_query_keymap_cookie_t keys = xcb_query_keymap(conn);
         XkbStateRec st{};
         if (XkbGetState(dpy, XkbUseCoreKbd, &st) == Success) {
             Mods = st.mods;
             Group = st.group;
+        }
+        if (xcb_query_keymap_reply_t* reply = xcb_query_keymap_reply(conn, keys, nullptr)) {
+            std::memcpy(Down, reply->keys, sizeof Down);
+            std::free(reply);
         }
     }
 };
@@ -57,10 +69,7 @@ std::uint32_t KeysymOfChar(char32_t cp)
 
 bool TX11DesktopImpl::TInjector::isDown(TBatch& b, int keycode)
 {
-    if (!b.HaveKeys) {
-        b.HaveKeys = true;
-        XQueryKeymap(D.fDpy.get(), b.Down);
-    }
+    b.State(D.fDpy.get());
     return keycode > 0 && keycode < 256 && (b.Down[keycode / 8] & (1 << (keycode % 8)));
 }
 
@@ -79,7 +88,15 @@ void TX11DesktopImpl::TInjector::press(TBatch& b, int keycode, bool down)
         if (grabbed)
             b.Ungrabbed.insert(keycode);
     }
-    if (b.HaveKeys && keycode > 0 && keycode < 256) {
+    // A key that someone still holds (the user's ending character, say) would
+    // only repeat: it is let go first, so that the press types.
+    if (down && !b.Pressed.count(keycode) && isDown(b, keycode)) {
+        XTestFakeKeyEvent(dpy, unsigned(keycode), False, CurrentTime);
+        D.noteOwnKey(keycode, false);
+    }
+    if (down)
+        b.Pressed.insert(keycode);
+    if (b.HaveState && keycode > 0 && keycode < 256) {
         if (down)
             b.Down[keycode / 8] |= char(1 << (keycode % 8));
         else

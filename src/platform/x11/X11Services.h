@@ -101,7 +101,8 @@ public:
     QPoint CursorPos() const override;
     void SetForegroundObserver(QObject* receiver) override;
 
-    // The window's title, process and program (the parts that come from properties).
+    // Reads everything of a window but Active from the server; false when it is gone.
+    bool ReadInfo(Window w, TWindowInfo& info) const;
     QString Title(Window w) const;
     qint64 ProcessId(Window w) const;
 

@@ -121,6 +121,12 @@ TX11Atoms::TX11Atoms(Display* dpy)
     WmClientMachine = a[14];
 }
 
+bool TX11Atoms::Describes(Atom property) const
+{
+    return property == NetWmName || property == XA_WM_NAME || property == NetWmPid || property == WmClientMachine
+        || property == XA_WM_CLASS || property == WmState || property == NetWmState || property == NetWmWindowType;
+}
+
 std::vector<unsigned long> WindowLongs(Display* dpy, Window wnd, Atom property, Atom type)
 {
     std::vector<unsigned long> values;

@@ -40,6 +40,8 @@ private:
 
 struct TX11Atoms {
     explicit TX11Atoms(Display* dpy);
+    // True for the properties that the window information is read from.
+    bool Describes(Atom property) const;
     Atom NetActiveWindow, NetSupportingWmCheck, NetClientListStacking, NetClientList, NetWmPid, NetWmName,
         NetWmState, NetWmStateHidden, NetWmWindowType, NetWmWindowTypeDock, NetWmWindowTypeNotification,
         NetWmWindowTypeTooltip, Utf8String, WmState, WmClientMachine;

@@ -94,7 +94,7 @@ bool TX11DesktopImpl::TWindows::SetForegroundWindow(HWND wnd, bool restore)
         XSendEvent(dpy, D.fRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
         XFlush(dpy);
         const auto start = std::chrono::steady_clock::now();
-        while (D.foregroundWindow() != wnd
+        while (D.foregroundWindowNow() != wnd
                && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kActivateWaitMs))
             QThread::msleep(2);
     } else {
@@ -106,6 +106,7 @@ bool TX11DesktopImpl::TWindows::SetForegroundWindow(HWND wnd, bool restore)
         XSetInputFocus(dpy, Window(wnd), RevertToParent, CurrentTime);
         trap.Error();
     }
+    D.fForegroundKnown = false;
     const bool front = D.foregroundWindow() == wnd;
     if (front)
         D.checkForeground();
@@ -114,19 +115,31 @@ bool TX11DesktopImpl::TWindows::SetForegroundWindow(HWND wnd, bool restore)
 
 bool TX11DesktopImpl::TWindows::IsWindow(HWND wnd) const
 {
+    if (wnd == 0)
+        return false;
+    // A window known to the cache is there until its destruction is reported.
+    if (D.fInfoCache.count(Window(wnd)))
+        return true;
     XWindowAttributes a;
-    return wnd != 0 && XGetWindowAttributes(D.fDpy.get(), Window(wnd), &a) != 0;
+    return XGetWindowAttributes(D.fDpy.get(), Window(wnd), &a) != 0;
 }
 
 bool TX11DesktopImpl::TWindows::WindowInfo(HWND wnd, TWindowInfo& info) const
 {
+    if (!D.cachedInfo(Window(wnd), info))
+        return false;
+    info.Active = wnd == D.foregroundWindow();
+    return true;
+}
+
+bool TX11DesktopImpl::TWindows::ReadInfo(Window w, TWindowInfo& info) const
+{
     Display* dpy = D.fDpy.get();
     XWindowAttributes a;
-    if (wnd == 0 || !XGetWindowAttributes(dpy, Window(wnd), &a))
+    if (w == 0 || !XGetWindowAttributes(dpy, w, &a))
         return false;
-    const Window w = Window(wnd);
     info = TWindowInfo();
-    info.Handle = wnd;
+    info.Handle = HWND(w);
     info.Title = Title(w);
     info.ProcessId = ProcessId(w);
     if (info.ProcessId > 0)
@@ -148,7 +161,6 @@ bool TX11DesktopImpl::TWindows::WindowInfo(HWND wnd, TWindowInfo& info) const
     info.Minimized = hidden || (!wmState.empty() && wmState[0] == IconicState);
     info.Visible = a.map_state == IsViewable && !info.Minimized;
     info.Enabled = true;
-    info.Active = wnd == D.foregroundWindow();
     for (unsigned long type : WindowLongs(dpy, w, D.fAtoms->NetWmWindowType, XA_ATOM)) {
         if (type == D.fAtoms->NetWmWindowTypeDock) {
             info.Kind = TWindowKind::Taskbar;

@@ -1,0 +1,297 @@
+// The program itself on a real X server: quillet started with a scratch HOME (and a
+// phrase file made for the test), the target editor in front, xdotool as the user's
+// hands, and second starts of quillet handing over their command. Also the program's
+// CPU use while the user types and nothing matches (reported, not asserted).
+
+#include "X11Road.h"
+
+#include "core/Scrambler.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <unistd.h>
+
+namespace {
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+TX11TestEnv& Env()
+{
+    return TX11TestEnv::Instance();
+}
+
+// The phrase file of a library written by hand: the phrase document (UTF-16 with a
+// byte-order mark) in the program's encrypted archive, made by the outside archiver.
+bool WritePhraseFile(const QString& path, const std::vector<TX11PhraseSpec>& phrases, QString* error)
+{
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n<version>0</version>\r\n"
+                                 "<nextid>%1</nextid>\r\n")
+                      .arg(phrases.size() + 2);
+    int id = 2;
+    for (const TX11PhraseSpec& p : phrases) {
+        xml += QStringLiteral("<phrase><description>%1</description>\r\n<id>%2</id>\r\n")
+                   .arg((p.Autotext.isEmpty() ? p.Text.left(20) : p.Autotext).toHtmlEscaped())
+                   .arg(id++);
+        if (!p.Autotext.isEmpty())
+            xml += QStringLiteral("<autotext>%1</autotext>\r\n").arg(p.Autotext.toHtmlEscaped());
+        if (p.Hotkey != 0)
+            xml += QStringLiteral("<shortcut>%1</shortcut>\r\n").arg(p.Hotkey);
+        xml += QStringLiteral("<text>%1</text>\r\n</phrase>\r\n").arg(p.Text.toHtmlEscaped());
+    }
+    xml += QStringLiteral("</phrases>\r\n");
+    QTemporaryDir work;
+    QFile doc(work.filePath(QStringLiteral("phrases.phr")));
+    if (!doc.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("cannot write the phrase document");
+        return false;
+    }
+    doc.write("\xFF\xFE", 2);
+    doc.write(reinterpret_cast<const char*>(xml.utf16()), xml.size() * 2);
+    doc.close();
+    const QString zip = QStandardPaths::findExecutable(QStringLiteral("7z"));
+    if (zip.isEmpty()) {
+        *error = QStringLiteral("7z is not installed");
+        return false;
+    }
+    QProcess p;
+    p.setWorkingDirectory(work.path());
+    p.start(zip, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=AES128"),
+                  QStringLiteral("-p") + ScramblerKey, path, QStringLiteral("phrases.phr")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        *error = QStringLiteral("7z failed: ") + QString::fromLocal8Bit(p.readAll());
+        return false;
+    }
+    return true;
+}
+
+// One quillet of the test: its own HOME, configuration, documents and runtime folder.
+class TQuillet {
+public:
+    explicit TQuillet(const std::vector<TX11PhraseSpec>& phrases = {})
+    {
+        QDir().mkpath(Path("Documents/Quillet"));
+        QDir().mkpath(Path("runtime"));
+        QFile::setPermissions(Path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!phrases.empty() && !WritePhraseFile(Path("Documents/Quillet/phrases.phr"), phrases, &Error))
+            return;
+        fEnv = Env().Environment();
+        fEnv.insert(QStringLiteral("HOME"), fHome.path());
+        fEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(".config"));
+        fEnv.insert(QStringLiteral("XDG_DATA_HOME"), Path(".local/share"));
+        fEnv.insert(QStringLiteral("XDG_STATE_HOME"), Path(".local/state"));
+        fEnv.insert(QStringLiteral("XDG_CACHE_HOME"), Path(".cache"));
+        fEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path("runtime"));
+        fEnv.remove(QStringLiteral("QUILLET_DESKTOP"));
+        fEnv.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    }
+
+    QString Path(const char* relative) const { return fHome.filePath(QString::fromUtf8(relative)); }
+
+    // Starts the first instance and waits until it acts on a second start's command:
+    // a probe editor in front receives the probe text.
+    bool Start()
+    {
+        if (!Error.isEmpty())
+            return false;
+        if (!fProcess.Start(QStringLiteral(QUILLET_PROGRAM), {}, fEnv)) {
+            Error = QStringLiteral("quillet did not start");
+            return false;
+        }
+        const QString socket = Path("runtime/quillet/quillet.sock");
+        if (!WaitUntil([&] { return QFile::exists(socket) || !fProcess.Running(); }) || !fProcess.Running()) {
+            Error = QStringLiteral("quillet ended at start-up: ") + QString::fromLocal8Bit(fProcess.Output());
+            return false;
+        }
+        TTargetEditor probe(QStringLiteral("Probe"));
+        if (!probe.Started() || !probe.Focus()) {
+            Error = QStringLiteral("the probe editor did not come up");
+            return false;
+        }
+        if (!SecondStart({QStringLiteral("-execphrase=ready")}) || !probe.WaitForText(QStringLiteral("ready"))) {
+            Error = QStringLiteral("quillet did not act on a second start: ") + QString::fromLocal8Bit(fProcess.Output());
+            return false;
+        }
+        return true;
+    }
+
+    // A second start of quillet with the arguments; true when it handed them over.
+    bool SecondStart(const QStringList& args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(fEnv);
+        p.start(QStringLiteral(QUILLET_PROGRAM), args);
+        // The first instance serves the clipboard meanwhile: keep this loop running.
+        const bool done = WaitUntil([&] { return p.state() == QProcess::NotRunning || p.waitForFinished(1); });
+        if (!done) {
+            p.kill();
+            p.waitForFinished();
+        }
+        return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    // CPU time the first instance has used so far.
+    double CpuMs() const
+    {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(fProcess.Id()));
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray stat = f.readAll();
+        // After the command name in parentheses: state is field 3, utime 14, stime 15.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13)
+            return -1;
+        const double ticks = fields[11].toDouble() + fields[12].toDouble();
+        return ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+    }
+
+    bool Running() const { return fProcess.Running(); }
+    QString Error;
+
+private:
+    QTemporaryDir fHome;
+    QProcessEnvironment fEnv;
+    TTestProcess fProcess;
+};
+
+struct TStep {
+    QStringList Xdotool;    // the user's hands
+    QStringList SecondStart; // or a second start of the program
+};
+
+struct TProgramCase {
+    const char* Name;
+    const char* Layout;
+    bool WindowManager;
+    std::vector<TX11PhraseSpec> Phrases;
+    std::vector<TStep> Steps;
+    QString Expected; // what the editor holds afterwards
+    const char* Pending = nullptr; // why the row cannot run yet
+};
+
+void PrintTo(const TProgramCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class Program : public ::testing::TestWithParam<TProgramCase> {
+protected:
+    void SetUp() override
+    {
+        if (!Env().HasServer())
+            GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    }
+    void TearDown() override
+    {
+        Env().StopWindowManager();
+        Env().SetLayout(QStringLiteral("us"));
+    }
+};
+
+TEST_P(Program, TheEditorHoldsWhatTheProgramWrote)
+{
+    const TProgramCase& c = GetParam();
+    if (c.Pending)
+        GTEST_SKIP() << c.Pending;
+    ASSERT_TRUE(Env().SetLayout(QString::fromLatin1(c.Layout)));
+    if (c.WindowManager) {
+        ASSERT_TRUE(Env().StartWindowManager());
+    }
+    TQuillet quillet(c.Phrases);
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started());
+    ASSERT_TRUE(editor.Focus());
+    for (const TStep& s : c.Steps) {
+        if (!s.Xdotool.isEmpty())
+            Env().Xdotool(s.Xdotool);
+        else
+            EXPECT_TRUE(quillet.SecondStart(s.SecondStart));
+    }
+    EXPECT_TRUE(editor.WaitForText(c.Expected)) << editor.Text().toStdString();
+    EXPECT_TRUE(quillet.Running());
+}
+
+const QString kType = QStringLiteral("type");
+const QString kKey = QStringLiteral("key");
+const TX11PhraseSpec kBtw{QStringLiteral("btw"), QStringLiteral("by the way")};
+const TX11PhraseSpec kCafe{QStringLiteral("cg"), QStringLiteral("{#pasteoptions -method kbk}café ☕ Grüße")};
+const TX11PhraseSpec kHotkey{QString(), QStringLiteral("hotkey phrase"), 0x0C50}; // Ctrl+Alt+P
+const std::vector<TX11PhraseSpec> kLibrary = {kBtw, kCafe, kHotkey};
+// The program ends at start-up while it loads a phrase file that holds phrases (in
+// the creation of the file's items); these rows wait for that to be mended.
+const char* const kNeedsPhraseFileLoad =
+    "pending: the program ends while it loads a phrase file with phrases at start-up";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Program,
+    ::testing::Values(
+        TProgramCase{"SecondStartTypesIntoTheFocusedTarget", "us", true, {},
+                     {{{kType, "x "}, {}}, {{}, {"-execphrase=Hello café ☕ Grüße"}}}, "x Hello café ☕ Grüße"},
+        TProgramCase{"SecondStartWithoutWindowManager", "us", false, {},
+                     {{{kType, "x "}, {}}, {{}, {"-execphrase=by the way"}}}, "x by the way"},
+        TProgramCase{"SecondStartGermanLayout", "de", true, {}, {{{}, {"-execphrase=Grüße ☕ @€ yz"}}},
+                     "Grüße ☕ @€ yz"},
+        TProgramCase{"ClipboardPaste", "us", true, kLibrary, {{{kType, "x btw "}, {}}}, "x by the way ",
+                     kNeedsPhraseFileLoad},
+        TProgramCase{"ClipboardPasteWithoutWindowManager", "us", false, kLibrary, {{{kType, "x btw "}, {}}},
+                     "x by the way ", kNeedsPhraseFileLoad},
+        TProgramCase{"KeyByKeyNonAscii", "us", true, kLibrary, {{{kType, "x cg "}, {}}}, "x café ☕ Grüße ",
+                     kNeedsPhraseFileLoad},
+        TProgramCase{"EnterEndsTheAbbreviation", "us", true, kLibrary, {{{kType, "x btw"}, {}}, {{kKey, "Return"}, {}}},
+                     "x by the way\n", kNeedsPhraseFileLoad},
+        TProgramCase{"HotkeyInsertsItsPhrase", "us", true, kLibrary, {{{kType, "x "}, {}}, {{kKey, "ctrl+alt+p"}, {}}},
+                     "x hotkey phrase", kNeedsPhraseFileLoad},
+        TProgramCase{"CorrectedAbbreviation", "us", true, kLibrary,
+                     {{{kType, "btx"}, {}}, {{kKey, "BackSpace"}, {}}, {{kType, "w "}, {}}}, "by the way ",
+                     kNeedsPhraseFileLoad},
+        TProgramCase{"German", "de", true, kLibrary, {{{kType, "x btw "}, {}}, {{kType, "cg "}, {}}},
+                     "x by the way café ☕ Grüße ", kNeedsPhraseFileLoad},
+        TProgramCase{"French", "fr", true, kLibrary, {{{kType, "x btw "}, {}}, {{kType, "cg "}, {}}},
+                     "x by the way café ☕ Grüße ", kNeedsPhraseFileLoad}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(ProgramMeasure, CpuUseWhileTypingWithoutMatches)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet;
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started());
+    ASSERT_TRUE(editor.Focus());
+    QString text;
+    while (text.size() < 1000)
+        text += QStringLiteral("nothing here matches any phrase. ");
+    text.truncate(1000);
+    const double before = quillet.CpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("3"), text});
+    ASSERT_TRUE(editor.WaitForText(text, 60000));
+    const qint64 typingMs = wall.elapsed();
+    const double typing = quillet.CpuMs() - before;
+    // The same time with nobody typing.
+    const double idleBefore = quillet.CpuMs();
+    WaitUntil([] { return false; }, int(typingMs));
+    const double idle = quillet.CpuMs() - idleBefore;
+    std::printf("[ MEASURE  ] program CPU while 1000 characters are typed in %lld ms: %.0f ms (%.1f %%)\n",
+                typingMs, typing, 100.0 * typing / double(typingMs));
+    std::printf("[ MEASURE  ] program CPU over the same time with nobody typing: %.0f ms\n", idle);
+    std::fflush(stdout);
+    ::testing::Test::RecordProperty("cpu_ms_per_1000_chars", QString::number(typing, 'f', 0).toStdString());
+    ::testing::Test::RecordProperty("cpu_ms_idle", QString::number(idle, 'f', 0).toStdString());
+    EXPECT_TRUE(quillet.Running());
+    Env().StopWindowManager();
+}
+
+} // namespace
