@@ -257,7 +257,10 @@ bool TvekMWnd4::FormCreate()
     OnWindowStateChanged = [this] { RefreshWindowState(*this); };
     Input.ShowBalloon = [this](const QString& Text, int Kind, int Ms) { ShowBalloon(Text, Kind, Ms); };
     Input.ProgramHotkey = [this](std::uint16_t Word) { return ProgramHotkey(*this, Word); };
-    ui.Manager->OnShownChanged = [this](bool shown) { Input.ManagerVisible = shown; };
+    // Typed text is not expanded while the user works in the manager. Where the desktop
+    // has no notification area the manager is the program's normal face and stays
+    // open: there it does not pause expansion (its own window in front still does).
+    ui.Manager->OnShownChanged = [this](bool shown) { Input.ManagerVisible = shown && Shell->TrayAvailable; };
     ui.Manager->OnCloseRequest = [this] {
         if (Settings.doMinOnClose)
             Shell->Env.Ui.Manager->HideMain();

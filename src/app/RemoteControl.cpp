@@ -402,7 +402,7 @@ void TvekMWnd4::DoExecText(const QString& Text)
 
 void TvekMWnd4::DoExecPhrase(const QString& Autotext)
 {
-    if (!PhraseData || IsOwnWindowForeground() || (Shell && Shell->Env.Ui.Manager && Shell->Env.Ui.Manager->IsShown()))
+    if (!PhraseData || IsOwnWindowForeground() || Input.ManagerVisible)
         return;
     AutoWordRec* rec = GetAutoWordRec();
     const QString caption = rec ? GetWindowCaption(rec->MainWindow) : QString();

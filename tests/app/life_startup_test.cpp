@@ -62,13 +62,20 @@ TEST_F(LifeTest, WithoutANotificationAreaTheManagerShowsAndASecondStartOpensIt)
     Tray.Available = false;
     ASSERT_TRUE(Start({QStringLiteral("-debug")}));
     EXPECT_TRUE(Manager.Shown);
-    EXPECT_TRUE(W().Input.ManagerVisible);
     EXPECT_FALSE(Tray.Visible);
     EXPECT_TRUE(Tray.Balloons.isEmpty());
     EXPECT_TRUE(LogText().contains(QStringLiteral("no notification area")));
 
-    Manager.HideMain();
+    // The manager is the program's face here: abbreviations typed elsewhere expand.
     EXPECT_FALSE(W().Input.ManagerVisible);
+    AddPhrase(QStringLiteral("btw"), QStringLiteral("by the way"));
+    Sim.Type(QStringLiteral("x btw "));
+    Pump();
+    EXPECT_EQ(EditorText(), QStringLiteral("x by the way "));
+    W().DoCommand(QStringLiteral("execphrase:btw"));
+    EXPECT_EQ(EditorText(), QStringLiteral("x by the way by the way"));
+
+    Manager.HideMain();
     DeliverInstanceMessage(W(), TInstanceMessage::ShowRequest());
     Pump();
     EXPECT_TRUE(Manager.Shown);
@@ -83,6 +90,16 @@ TEST_F(LifeTest, ASecondStartWithoutArgumentsShowsTheNoticeAndFrontsAShownManage
     EXPECT_EQ(Tray.BalloonCount(Text(831)), 1);
     EXPECT_EQ(State().BalloonKind, 0);
     EXPECT_FALSE(Manager.Shown);
+
+    // With a tray, the open manager pauses expansion while the user works in it.
+    AddPhrase(QStringLiteral("btw"), QStringLiteral("by the way"));
+    Manager.OpenMain();
+    EXPECT_TRUE(W().Input.ManagerVisible);
+    Sim.Type(QStringLiteral("btw "));
+    Pump();
+    EXPECT_EQ(EditorText(), QStringLiteral("btw "));
+    Manager.HideMain();
+    EXPECT_FALSE(W().Input.ManagerVisible);
 }
 
 TEST_F(LifeTest, AProgramThatCannotWorkSaysWhyAndEnds)
