@@ -301,6 +301,18 @@ INSTANTIATE_TEST_SUITE_P(
         TTypeCase{"FrenchByKeys", "fr", TTypeCase::ByKeys, "azerty 1234 &é\"'(-è_çà) ù Grüße ☕"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+TEST_F(X11Desktop, TextPostedToAWindowWithoutKeys)
+{
+    auto editor = Editor();
+    EXPECT_TRUE(Desk->Input().PostText(editor->Window(), QStringLiteral("Ab1")));
+    EXPECT_TRUE(editor->WaitForText(QStringLiteral("Ab1")));
+    // A character without a key cannot be posted, and a window that is not there
+    // takes nothing.
+    EXPECT_FALSE(Desk->Input().PostText(editor->Window(), QStringLiteral("☕")));
+    EXPECT_TRUE(Desk->Input().LastError().contains(QStringLiteral("2615"))) << Desk->Input().LastError().toStdString();
+    EXPECT_FALSE(Desk->Input().PostText(0x7FFFFF, QStringLiteral("a")));
+}
+
 TEST_F(X11Desktop, BorrowedKeyCodesAreBoundBackToNothing)
 {
     auto editor = Editor();

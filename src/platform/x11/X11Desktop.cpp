@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -167,7 +168,12 @@ void TX11DesktopImpl::processEvents()
     while (XPending(dpy) > 0) {
         XEvent ev;
         XNextEvent(dpy, &ev);
-        handleEvent(ev);
+        // Called from the event loop: nothing may escape into it.
+        try {
+            handleEvent(ev);
+        } catch (const std::exception& e) {
+            qWarning("X11 desktop: %s", e.what());
+        }
     }
 }
 

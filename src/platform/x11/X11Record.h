@@ -56,7 +56,6 @@ public:
     bool Start(const QByteArray& displayName, QObject* relay, QString* error);
     // Ends the recording and waits for the thread.
     void Stop();
-    bool Running() const { return fThread.joinable(); }
 
 private:
     static void OnData(XPointer closure, XRecordInterceptData* data);

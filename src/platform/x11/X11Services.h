@@ -34,8 +34,6 @@ private:
     std::uint32_t fId = 0;
     QString fError;
     bool fIgnoreCaps = false;
-    bool fBlockEnter = false;
-    bool fExpansionOff = false;
     std::set<std::uint16_t> fModifiersDown;
     std::set<int> fSwallowed; // keys whose press went to a grab: their release too
 };
