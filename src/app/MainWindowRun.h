@@ -10,7 +10,7 @@ class TTerminationSignals;
 class TvekMWnd4;
 
 // The program's version ("major.minor.release"), the project's version.
-inline constexpr const char* QuilletVersion = "0.1.0";
+inline constexpr const char* QuilletVersion = QUILLET_VERSION;
 
 class TMainWindowRun {
 public:
