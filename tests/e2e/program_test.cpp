@@ -1,5 +1,5 @@
-// The program itself on a real X server: quillet started with a scratch HOME (and a
-// phrase file made for the test), the target editor in front, xdotool as the user's
+// The program itself on a real X server: quillet started with a scratch HOME and a
+// phrase file made for the test, the target editor in front, xdotool as the user's
 // hands, and second starts of quillet handing over their command. Also the program's
 // CPU use while the user types and nothing matches (reported, not asserted).
 
@@ -174,7 +174,6 @@ struct TProgramCase {
     std::vector<TX11PhraseSpec> Phrases;
     std::vector<TStep> Steps;
     QString Expected; // what the editor holds afterwards
-    const char* Pending = nullptr; // why the row cannot run yet
 };
 
 void PrintTo(const TProgramCase& c, std::ostream* os)
@@ -199,8 +198,6 @@ protected:
 TEST_P(Program, TheEditorHoldsWhatTheProgramWrote)
 {
     const TProgramCase& c = GetParam();
-    if (c.Pending)
-        GTEST_SKIP() << c.Pending;
     ASSERT_TRUE(Env().SetLayout(QString::fromLatin1(c.Layout)));
     if (c.WindowManager) {
         ASSERT_TRUE(Env().StartWindowManager());
@@ -226,11 +223,6 @@ const TX11PhraseSpec kBtw{QStringLiteral("btw"), QStringLiteral("by the way")};
 const TX11PhraseSpec kCafe{QStringLiteral("cg"), QStringLiteral("{#pasteoptions -method kbk}café ☕ Grüße")};
 const TX11PhraseSpec kHotkey{QString(), QStringLiteral("hotkey phrase"), 0x0C50}; // Ctrl+Alt+P
 const std::vector<TX11PhraseSpec> kLibrary = {kBtw, kCafe, kHotkey};
-// The program ends at start-up while it loads a phrase file that holds phrases (in
-// the creation of the file's items); these rows wait for that to be mended.
-const char* const kNeedsPhraseFileLoad =
-    "pending: the program ends while it loads a phrase file with phrases at start-up";
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, Program,
     ::testing::Values(
@@ -240,23 +232,20 @@ INSTANTIATE_TEST_SUITE_P(
                      {{{kType, "x "}, {}}, {{}, {"-execphrase=by the way"}}}, "x by the way"},
         TProgramCase{"SecondStartGermanLayout", "de", true, {}, {{{}, {"-execphrase=Grüße ☕ @€ yz"}}},
                      "Grüße ☕ @€ yz"},
-        TProgramCase{"ClipboardPaste", "us", true, kLibrary, {{{kType, "x btw "}, {}}}, "x by the way ",
-                     kNeedsPhraseFileLoad},
+        TProgramCase{"ClipboardPaste", "us", true, kLibrary, {{{kType, "x btw "}, {}}}, "x by the way "},
         TProgramCase{"ClipboardPasteWithoutWindowManager", "us", false, kLibrary, {{{kType, "x btw "}, {}}},
-                     "x by the way ", kNeedsPhraseFileLoad},
-        TProgramCase{"KeyByKeyNonAscii", "us", true, kLibrary, {{{kType, "x cg "}, {}}}, "x café ☕ Grüße ",
-                     kNeedsPhraseFileLoad},
+                     "x by the way "},
+        TProgramCase{"KeyByKeyNonAscii", "us", true, kLibrary, {{{kType, "x cg "}, {}}}, "x café ☕ Grüße "},
         TProgramCase{"EnterEndsTheAbbreviation", "us", true, kLibrary, {{{kType, "x btw"}, {}}, {{kKey, "Return"}, {}}},
-                     "x by the way\n", kNeedsPhraseFileLoad},
+                     "x by the way\n"},
         TProgramCase{"HotkeyInsertsItsPhrase", "us", true, kLibrary, {{{kType, "x "}, {}}, {{kKey, "ctrl+alt+p"}, {}}},
-                     "x hotkey phrase", kNeedsPhraseFileLoad},
+                     "x hotkey phrase"},
         TProgramCase{"CorrectedAbbreviation", "us", true, kLibrary,
-                     {{{kType, "btx"}, {}}, {{kKey, "BackSpace"}, {}}, {{kType, "w "}, {}}}, "by the way ",
-                     kNeedsPhraseFileLoad},
-        TProgramCase{"German", "de", true, kLibrary, {{{kType, "x btw "}, {}}, {{kType, "cg "}, {}}},
-                     "x by the way café ☕ Grüße ", kNeedsPhraseFileLoad},
-        TProgramCase{"French", "fr", true, kLibrary, {{{kType, "x btw "}, {}}, {{kType, "cg "}, {}}},
-                     "x by the way café ☕ Grüße ", kNeedsPhraseFileLoad}),
+                     {{{kType, "btx"}, {}}, {{kKey, "BackSpace"}, {}}, {{kType, "w "}, {}}}, "by the way "},
+        TProgramCase{"GermanClipboardPaste", "de", true, kLibrary, {{{kType, "x btw "}, {}}}, "x by the way "},
+        TProgramCase{"GermanKeyByKey", "de", false, kLibrary, {{{kType, "x cg "}, {}}}, "x café ☕ Grüße "},
+        TProgramCase{"FrenchClipboardPaste", "fr", true, kLibrary, {{{kType, "x btw "}, {}}}, "x by the way "},
+        TProgramCase{"FrenchKeyByKey", "fr", false, kLibrary, {{{kType, "x cg "}, {}}}, "x café ☕ Grüße "}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ProgramMeasure, CpuUseWhileTypingWithoutMatches)
