@@ -8,6 +8,7 @@
 #include "app/TerminationSignals.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QElapsedTimer>
@@ -161,6 +162,9 @@ TEST_F(SessionBusTest, TheScreenSaverLocksAndUnlocksTheSessionOnce)
     TMessageSink a, b;
     ASSERT_TRUE(notifier.Register(&a, 0));
     ASSERT_TRUE(notifier.Register(&b, 0));
+    // A blocking round trip on the notifier's bus: the daemon has taken its match
+    // rules before the first signal is sent.
+    ASSERT_TRUE(Bus->interface()->registeredServiceNames().isValid());
     ScreenSaver(QStringLiteral("org.freedesktop.ScreenSaver"), true);
     ScreenSaver(QStringLiteral("org.gnome.ScreenSaver"), true); // the same lock, told twice
     ASSERT_TRUE(PumpUntil([&] { return !a.SessionChanges().isEmpty(); }));
