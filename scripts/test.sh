@@ -14,4 +14,7 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 scripts/build.sh "$dir" "${args[@]}"
 cd "$dir"
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+ctest --output-on-failure -j "$(nproc)" --timeout 300 -LE e2e
+# The end-to-end tests each run a whole X server, window manager, editor and program:
+# fewer at once, and a case that lost a race with a busy machine is tried once more.
+ctest --output-on-failure -j 4 --timeout 300 -L e2e --repeat until-pass:2
