@@ -1,5 +1,5 @@
 #pragma once
-// A small converter between RTF and plain text, written from the RTF specification.
+// A small converter between RTF and plain text, written from the published RTF format.
 // It reads what word processors write: groups, control words with parameters, \uN
 // with its fallback characters (\ucN), \'hh escapes in the document's code page
 // (\ansicpgN), binary data (\binN), and skips the destinations that hold no text
