@@ -691,6 +691,7 @@ void TMacroInterpreter::parse(TCall& call, QString text, bool upperFirst, const 
                 const QString value = answers->GetValueByPos(pos);
                 if (!chargeOutput(value.size()))
                     break;
+                ++st.OutsideTexts;
                 result += literal;
                 result += value;
                 continue;
@@ -738,6 +739,7 @@ void TMacroInterpreter::parse(TCall& call, QString text, bool upperFirst, const 
             continue;
         }
 
+        const std::uint32_t outsideBefore = st.OutsideTexts;
         QString arguments = nested(&call, parts.Arguments, keyword, false, false);
         arguments = ResolveEscapes(arguments);
         if (canceled())
@@ -769,10 +771,15 @@ void TMacroInterpreter::parse(TCall& call, QString text, bool upperFirst, const 
                 break;
             if (!chargeOutput(st.MacroResult.size()))
                 break;
-            if (st.MacroResultIsMacro)
-                rest.Prepend(st.MacroResult);
-            else
+            if (st.MacroResultIsMacro && st.OutsideTexts != outsideBefore) {
+                log(1, QStringLiteral("{#%1}: its text holds outside text and is not expanded again")
+                           .arg(keyword.toLower()));
                 result += st.MacroResult;
+            } else if (st.MacroResultIsMacro) {
+                rest.Prepend(st.MacroResult);
+            } else {
+                result += st.MacroResult;
+            }
             break;
         }
         case TVekMacroType::mtInsert:

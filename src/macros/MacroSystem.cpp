@@ -213,7 +213,8 @@ bool MacroCursor(TMacroContext& ctx, const QString&)
 bool MacroOutputAll(TMacroContext& ctx, const QString& arguments)
 {
     // The author asks for a second expansion of the argument text, so that
-    // commands escaped in the phrase run now.
+    // commands escaped in the phrase run now. The interpreter delivers it as it
+    // stands when outside text (a form answer) went into the arguments.
     return ctx.SucceedMacro(arguments);
 }
 

@@ -160,6 +160,10 @@ struct TMacroState {
     // MacroResult is macro text of the program's own, to be expanded again
     // (TMacroContext::SucceedMacro); otherwise it is delivered as it stands.
     bool MacroResultIsMacro = false;
+    // Texts from outside (form answers and the like) delivered so far in this
+    // expansion: macro text built from arguments that took one in is never
+    // expanded again.
+    std::uint32_t OutsideTexts = 0;
 
     // Answers given in this expansion, so that a prompt asked twice is asked once.
     QStringList InputPrompts;

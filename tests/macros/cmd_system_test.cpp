@@ -2,6 +2,7 @@
 // outputall, on the simulated desktop.
 #include "cmd_harness.h"
 
+#include "macros/MacroForm.h"
 #include "platform/sim/SimDesktop.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,20 @@ TEST_F(CmdSystem, CursorMarkerAndOutputAll)
 
     EXPECT_EQ(H.Expand(QStringLiteral("{#outputall \\\\\\{#uppercase abc\\\\\\}}")), QStringLiteral("ABC"));
     EXPECT_EQ(H.Expand(QStringLiteral("{#outputall plain}")), QStringLiteral("plain"));
+}
+
+TEST_F(CmdSystem, OutputAllNeverExpandsAnAnswer)
+{
+    H.Interpreter->Host().ShowForm = [](TFormModel& f) {
+        f.Controls()[0].Answer = QStringLiteral("{#uppercase evil}");
+        return 2;
+    };
+    // The phrase's own escaped command runs; the answer is delivered as typed, also
+    // when it arrives through another command.
+    EXPECT_EQ(H.Expand(QStringLiteral("{#formeditbox -text A}{#outputall {#formvalue 0}}"
+                                      "{#outputall {#trim {#formvalue 0}}}"
+                                      "{#outputall \\\\\\{#uppercase ok\\\\\\}}")),
+              QStringLiteral("{#uppercase evil}{#uppercase evil}{#uppercase evil}OK"));
 }
 
 } // namespace
