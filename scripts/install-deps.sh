@@ -7,8 +7,8 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   zlib1g-dev libzip-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev libxtst-dev libxi-dev libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev
-  xvfb xdotool xclip x11-xkb-utils openbox dbus-daemon
+  libx11-dev libxext-dev libxtst-dev libxi-dev libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev
+  xvfb xdotool xclip x11-xkb-utils openbox dbus-daemon at-spi2-core
   p7zip-full python3 python3-pyftpdlib
 )
 missing=()

@@ -388,6 +388,9 @@ bool TvekMWnd4::FormCreate()
         return false;
     }
 
+    if (Settings.CaretTimer)
+        StartCaretTimer();
+
     if (!RegisterSessionNotify(this, 0))
         DoLog(QStringLiteral("Failed to Register Session Notification\r\nErrorCode: #13"), lmExceptions, true);
 

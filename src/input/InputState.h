@@ -3,6 +3,7 @@
 // matching and the phrase road. One instance, held by TvekMWnd4 as `Input`; main
 // thread only.
 
+#include "input/CaretPos.h"
 #include "input/TypingBuffer.h"
 
 #include <QList>
@@ -45,6 +46,7 @@ struct TInputState {
     bool ReCheckWnd = false; // WndBeforePopup must be looked up again before its next use
     int MacroDialogLevel = 0;  // modal macro windows open
     HWND MacroDialogWnd = 0;   // target to restore when the last macro window closes
+    TCaretMarkerState CaretMarker; // the marker of "-drawcaret"
 
     // ---- Typing buffers and matching ------------------------------------------------
     TAutoWordRecs Buffers;

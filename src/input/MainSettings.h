@@ -75,6 +75,9 @@ struct TMainSettings {
     bool doFilterPopup = false;          // "-filterpopup"
     bool doWrap = false;
     std::int32_t NormalColor = -1;       // popup background, -1 = desktop default
+    // Where popups and dialogs open when the target shows no caret (TCaretFallback);
+    // the mouse position, as the macro popups always started.
+    std::uint8_t CaretSearchMode = 4;
 
     // Process-wide copies read by floating toolbars (default size of new ones).
     int FloatCaptionLength = 96;

@@ -15,6 +15,7 @@
 #include "platform/Messages.h"
 
 #include <QObject>
+#include <QRect>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -146,6 +147,15 @@ public:
     // Typed characters to erase before Item is inserted, and the texts typed around the
     // abbreviation; -1 when the matched text is no longer where it was typed.
     int GetBackspaceCount(TCustomVekData* Item, const QString& TypedText, QString& Leading, QString& Trailing);
+
+    // The caret marker of "-drawcaret" (a debugging aid): drawn for Rect (a caret in
+    // desktop coordinates) in Color (0x00BBGGRR) and Style, logging where it goes
+    // (MainWndCaret.cpp). Wnd: the focused control the caret belongs to, 0 for the
+    // foreground window.
+    void DoPaintCaretPos(HWND Wnd, std::uint32_t Color, const QRect& Rect, int Style);
+    // The caret timer draws the marker at the caret of the window before the popup.
+    void StartCaretTimer();
+    void StopCaretTimer();
 
     // Output routines (the macro interpreter's delivery routes; see input/PhraseOutput.h).
     bool PasteByClipboard(const QString& Text, std::uint8_t PasteFlag);

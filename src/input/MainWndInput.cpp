@@ -78,6 +78,7 @@ void TvekMWnd4::InitInput()
 
 void TvekMWnd4::DoneInput()
 {
+    StopCaretTimer();
     Desktop().Windows().SetForegroundObserver(nullptr);
     SetMacroWindowHooks({}, {});
     SetMacroClipboardRestore({});

@@ -3,6 +3,7 @@
 
 #include "core/FTLanguage.h"
 #include "core/VekDialogs.h"
+#include "input/CaretPos.h"
 #include "input/ClipboardUtils.h"
 #include "input/KeyBd.h"
 #include "input/MainWnd.h"
@@ -89,6 +90,11 @@ TMacroInterpreter& TvekMWnd4::Macros()
         return std::nullopt;
     };
     h.ShowForm = [](TFormModel& form) { return RunFillInForm(form); };
+    h.CaretRect = [this] {
+        QRect caret;
+        GetCaretRect(Desktop().Windows().ForegroundWindow(), Settings.CaretSearchMode, caret);
+        return caret;
+    };
     fMacros = {new TMacroInterpreter(std::move(h), this), &deleteInterpreter};
     SetMacroClipboardRestore([](bool force) { RestoreClipboard(force); });
     return *fMacros;

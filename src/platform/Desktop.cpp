@@ -53,7 +53,17 @@ public:
     QList<HWND> TopLevelWindows() const override { return {}; }
     HWND FocusedControl(HWND) const override { return 0; }
     QPoint CursorPos() const override { return {}; }
+    bool WindowRect(HWND, QRect&) const override { return false; }
+    bool CaretRect(HWND, QRect&) const override { return false; }
     void SetForegroundObserver(QObject*) override {}
+};
+
+class TNoScreens : public IScreens {
+public:
+    QList<TMonitorInfo> Monitors() const override { return {}; }
+    QRect DesktopRect() const override { return {}; }
+    bool NotificationArea(QRect&) const override { return false; }
+    bool ShowMarker(const QList<TPolygon>&, std::uint32_t) override { return false; }
 };
 
 class TNoClipboard : public IClipboardService {
@@ -77,6 +87,7 @@ public:
     IKeyboard& Keyboard() override { return fKeyboard; }
     ISystemHotkeys& Hotkeys() override { return fHotkeys; }
     IWindowSystem& Windows() override { return fWindows; }
+    IScreens& Screens() override { return fScreens; }
     IClipboardService& Clipboard() override { return fClipboard; }
     IClock& Clock() override { return fClock; }
 
@@ -86,6 +97,7 @@ private:
     TNoKeyboard fKeyboard;
     TNoHotkeys fHotkeys;
     TNoWindows fWindows;
+    TNoScreens fScreens;
     TNoClipboard fClipboard;
     TSystemClock fClock;
 };

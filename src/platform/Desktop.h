@@ -185,10 +185,43 @@ public:
     // The control that has the keyboard focus inside the window; 0 when none is known.
     virtual HWND FocusedControl(HWND wnd) const = 0;
     virtual QPoint CursorPos() const = 0;
+    // The window's rectangle as it is now (desktop coordinates); false when it is gone.
+    virtual bool WindowRect(HWND wnd, QRect& rect) const = 0;
+    // The text caret of the control that has the focus in the window's program
+    // (desktop coordinates); false when that program shows no caret or does not tell
+    // where it is. The caller checks that it lies inside the window.
+    virtual bool CaretRect(HWND wnd, QRect& caret) const = 0;
     // While a receiver is set, the desktop posts WM_FOREGROUNDCHANGED (wParam the
     // window, lParam the event: 3 foreground, 0x8005 focus) for windows of other
     // programs; events of the program's own windows are not delivered. nullptr stops.
     virtual void SetForegroundObserver(QObject* receiver) = 0;
+};
+
+// ---------------------------------------------------------------------------------
+// Monitors and what lies on them. Rectangles are in desktop coordinates; a work area
+// is the part of a monitor that panels and taskbars leave free.
+using TPolygon = QList<QPoint>;
+
+struct TMonitorInfo {
+    QRect Bounds;
+    QRect WorkArea;
+    bool operator==(const TMonitorInfo&) const = default;
+};
+
+class IScreens {
+public:
+    virtual ~IScreens() = default;
+    // The monitors, the primary one first; empty only when the desktop cannot tell.
+    virtual QList<TMonitorInfo> Monitors() const = 0;
+    // The rectangle that holds every monitor.
+    virtual QRect DesktopRect() const = 0;
+    // Where the notification area (the tray icons) is; false where the desktop has
+    // none that it can name.
+    virtual bool NotificationArea(QRect& rect) const = 0;
+    // Shows a marker over everything (a debugging aid): the polygons filled and
+    // outlined in the colour (0xRRGGBB), letting the mouse through; no polygons
+    // hide it. False when the desktop cannot show one.
+    virtual bool ShowMarker(const QList<TPolygon>& shapes, std::uint32_t rgb) = 0;
 };
 
 // ---------------------------------------------------------------------------------
@@ -233,6 +266,7 @@ public:
     virtual IKeyboard& Keyboard() = 0;
     virtual ISystemHotkeys& Hotkeys() = 0;
     virtual IWindowSystem& Windows() = 0;
+    virtual IScreens& Screens() = 0;
     virtual IClipboardService& Clipboard() = 0;
     virtual IClock& Clock() = 0;
 };

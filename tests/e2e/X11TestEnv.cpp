@@ -128,12 +128,39 @@ TX11TestEnv& TX11TestEnv::Instance()
 void TX11TestEnv::StartServer()
 {
     fServer = std::make_unique<TXServer>();
+    if (HasServer())
+        startSessionBus();
 }
 
 void TX11TestEnv::StopServer()
 {
     fWm.End();
+    fBus.End();
+    fBusAddress.clear();
+    fBusDir.reset();
     fServer.reset();
+}
+
+void TX11TestEnv::startSessionBus()
+{
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty())
+        return;
+    // Services the bus starts (the accessibility bus) keep their sockets in its
+    // runtime folder and announce themselves on this test's X server only.
+    fBusDir = std::make_unique<QTemporaryDir>();
+    QProcessEnvironment env = Environment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), fBusDir->path());
+    if (!fBus.Start(daemon,
+                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                     QStringLiteral("--address=unix:path=") + fBusDir->filePath(QStringLiteral("bus"))},
+                    env))
+        return;
+    QByteArray address;
+    QProcess* p = fBus.Process();
+    while (!address.contains('\n') && p->waitForReadyRead(kToolGuardMs))
+        address += p->readAllStandardOutput();
+    fBusAddress = QString::fromUtf8(address).trimmed();
 }
 
 QProcessEnvironment TX11TestEnv::Environment() const
@@ -190,11 +217,14 @@ void TX11TestEnv::StopWindowManager()
 
 // ---- Target editor ----------------------------------------------------------------------------------
 
-TTargetEditor::TTargetEditor(const QString& title) : fTitle(title)
+TTargetEditor::TTargetEditor(const QString& title, bool accessible) : fTitle(title)
 {
     fReport = fDir.filePath(QStringLiteral("text.txt"));
     TX11TestEnv& env = TX11TestEnv::Instance();
-    if (!fProcess.Start(QStringLiteral(QUILLET_TARGET_EDITOR), {fReport, fTitle}, env.Environment()))
+    QProcessEnvironment processEnv = env.Environment();
+    if (accessible)
+        processEnv.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    if (!fProcess.Start(QStringLiteral(QUILLET_TARGET_EDITOR), {fReport, fTitle}, processEnv))
         return;
     const QString id = env.Xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                                     QStringLiteral("--name"), QLatin1Char('^') + fTitle + QLatin1Char('$')});

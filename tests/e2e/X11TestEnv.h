@@ -1,8 +1,9 @@
 #pragma once
-// The end-to-end tests' world: a private X server (Xvfb on a free display), a window
-// manager when a test asks for one, the project's target editor, xdotool as the
-// user's hands and setxkbmap for the keyboard layout. Every process is started
-// here and ended here by its id.
+// The end-to-end tests' world: a private X server (Xvfb on a free display) with a
+// session bus of its own (on which the accessibility bus starts when asked), a
+// window manager when a test asks for one, the project's target editor, xdotool as
+// the user's hands and setxkbmap for the keyboard layout. Every process is started
+// here and ended here by its id; services the session bus starts end with it.
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -59,8 +60,11 @@ public:
     static TX11TestEnv& Instance();
     bool HasServer() const { return fServer && !fServer->Display().isEmpty(); }
     QString Display() const { return fServer ? fServer->Display() : QString(); }
+    // The X server and the session bus (the bus only where dbus-daemon is installed).
     void StartServer();
     void StopServer();
+    // The session bus's address; empty without one.
+    QString SessionBus() const { return fBusAddress; }
 
     QProcessEnvironment Environment() const;
     // Runs xdotool with the arguments; its standard output, trimmed.
@@ -73,14 +77,21 @@ public:
     bool WindowManagerRunning() const { return fWm.Running(); }
 
 private:
+    void startSessionBus();
+
     std::unique_ptr<TXServer> fServer;
     TTestProcess fWm;
+    std::unique_ptr<QTemporaryDir> fBusDir; // the bus's socket and runtime folder
+    TTestProcess fBus;
+    QString fBusAddress;
 };
 
-// The target editor: a window with one text field that reports its text.
+// The target editor: a window with one text field that reports its text; an
+// accessible one shows its widgets on the accessibility bus, as Qt programs do
+// while a screen reader runs.
 class TTargetEditor {
 public:
-    explicit TTargetEditor(const QString& title = QStringLiteral("Quillet test editor"));
+    explicit TTargetEditor(const QString& title = QStringLiteral("Quillet test editor"), bool accessible = false);
     bool Started() const { return fWindow != 0; }
     unsigned long Window() const { return fWindow; }
     QString Title() const { return fTitle; }

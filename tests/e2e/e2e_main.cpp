@@ -1,5 +1,6 @@
-// Main of the end-to-end test programs: the program's own X server starts before
-// the application, so that the application (and the clipboard) live on it. Only
+// Main of the end-to-end test programs: the program's own X server and session bus
+// start before the application, so that the application (and the clipboard) live
+// on them. Only
 // listing the tests starts nothing.
 
 #include "X11TestEnv.h"
@@ -22,6 +23,9 @@ int main(int argc, char** argv)
     if (env.HasServer()) {
         qputenv("DISPLAY", env.Display().toLocal8Bit());
         qputenv("QT_QPA_PLATFORM", "xcb");
+        // Before the application: Qt connects to the session bus once.
+        if (!env.SessionBus().isEmpty())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", env.SessionBus().toLocal8Bit());
     } else {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -5,6 +5,7 @@
 
 #include "X11TestEnv.h"
 
+#include "input/CaretPos.h"
 #include "input/ClipboardUtils.h"
 #include "input/KeyBd.h"
 #include "input/QtClipboardService.h"
@@ -12,6 +13,9 @@
 #include "platform/x11/X11Desktop.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -34,6 +38,11 @@ inline void PrintTo(const QString& s, std::ostream* os)
 TX11TestEnv& Env()
 {
     return TX11TestEnv::Instance();
+}
+
+std::string RectText(const QRect& r)
+{
+    return QStringLiteral("(%1, %2, %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
 
 // A main window's stand-in: keeps every message that reaches it.
@@ -510,8 +519,162 @@ TEST_P(X11Windows, WindowWithoutProcessNumberIsNamedByItsClass)
     XCloseDisplay(dpy);
 }
 
+TEST_P(X11Windows, CaretOfAnAccessibleProgramLiesInItsWindowAndFollowsTyping)
+{
+    if (Env().SessionBus().isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed: no session bus";
+    if (QStandardPaths::findExecutable(QStringLiteral("at-spi-bus-launcher"), {QStringLiteral("/usr/libexec"),
+                                                                               QStringLiteral("/usr/lib/at-spi2-core")})
+            .isEmpty())
+        GTEST_SKIP() << "at-spi2-core is not installed: no accessibility bus";
+    IWindowSystem& ws = Desk->Windows();
+    auto editor = std::make_unique<TTargetEditor>(QStringLiteral("Accessible"), true);
+    ASSERT_TRUE(editor->Started());
+    ASSERT_TRUE(editor->Focus());
+    Xdo({kType, QStringLiteral("hello")});
+    ASSERT_TRUE(editor->WaitForText(QStringLiteral("hello")));
+    QRect window, first, second;
+    ASSERT_TRUE(ws.WindowRect(editor->Window(), window));
+    // The editor joins the accessibility bus a moment after it shows its window.
+    ASSERT_TRUE(WaitUntil([&] { return ws.CaretRect(editor->Window(), first); }));
+    EXPECT_TRUE(IsCaretInside(first, window)) << RectText(first) << " in " << RectText(window);
+    Xdo({kType, QStringLiteral(" world")});
+    ASSERT_TRUE(editor->WaitForText(QStringLiteral("hello world")));
+    ASSERT_TRUE(WaitUntil([&] { return ws.CaretRect(editor->Window(), second) && second.x() > first.x(); }))
+        << second.x() << " after " << first.x();
+    EXPECT_EQ(second.y(), first.y());
+    EXPECT_TRUE(IsCaretInside(second, window));
+    // The caret module takes it as the place of popups.
+    CaretMemory() = TCaretMemory();
+    QRect popup;
+    GetCaretRect(editor->Window(), cfMouse, popup);
+    EXPECT_EQ(popup, second);
+
+    // A program that keeps its accessibility off tells nothing: the popup goes to
+    // the place of the mode (here the mouse).
+    auto plain = Editor(QStringLiteral("Plain"));
+    Xdo({kType, QStringLiteral("abc")});
+    ASSERT_TRUE(plain->WaitForText(QStringLiteral("abc")));
+    QRect none;
+    EXPECT_FALSE(ws.CaretRect(plain->Window(), none));
+    // (Without a window manager both editors lie at the same place: the caret of the
+    // first is no caret of the second.)
+    GetCaretRect(plain->Window(), cfMouse, popup);
+    EXPECT_EQ(popup, QRect(ws.CursorPos(), QSize(0, 0)));
+    CaretMemory() = TCaretMemory();
+}
+
+TEST_P(X11Windows, CaretOfTheProgramsOwnWindowComesFromItsToolkit)
+{
+    QLineEdit edit;
+    edit.setWindowTitle(QStringLiteral("Own"));
+    edit.resize(300, 40);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    edit.activateWindow();
+    edit.setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return QGuiApplication::focusWindow() == edit.windowHandle(); }));
+    const HWND own = HWND(edit.winId());
+    QRect window, first, second;
+    ASSERT_TRUE(Desk->Windows().WindowRect(own, window));
+    ASSERT_TRUE(Desk->Windows().CaretRect(own, first));
+    EXPECT_TRUE(IsCaretInside(first, window)) << RectText(first) << " in " << RectText(window);
+    edit.insert(QStringLiteral("some text"));
+    ASSERT_TRUE(Desk->Windows().CaretRect(own, second));
+    EXPECT_GT(second.x(), first.x());
+    EXPECT_TRUE(IsCaretInside(second, window));
+}
+
+TEST_P(X11Windows, MonitorsWindowRectangleAndMarker)
+{
+    IScreens& screens = Desk->Screens();
+    // Qt's screen of this display: the server's one monitor.
+    const QList<TMonitorInfo> monitors = screens.Monitors();
+    ASSERT_EQ(monitors.size(), 1);
+    EXPECT_EQ(monitors[0].Bounds, QRect(0, 0, 1280, 800));
+    EXPECT_TRUE(monitors[0].Bounds.contains(monitors[0].WorkArea)) << monitors[0].WorkArea.height();
+    EXPECT_EQ(screens.DesktopRect(), QRect(0, 0, 1280, 800));
+    QRect tray;
+    EXPECT_FALSE(screens.NotificationArea(tray));
+
+    // The window's rectangle as it is now, also after it moved.
+    auto editor = Editor(QStringLiteral("Moved"));
+    Xdo({QStringLiteral("windowmove"), QStringLiteral("--sync"), QString::number(editor->Window()),
+         QStringLiteral("300"), QStringLiteral("200")});
+    QRect r;
+    ASSERT_TRUE(WaitUntil([&] { return Desk->Windows().WindowRect(editor->Window(), r) && r.x() >= 300 && r.y() >= 200; }))
+        << r.x() << "," << r.y();
+    EXPECT_EQ(r.size(), QSize(640, 240));
+    EXPECT_FALSE(Desk->Windows().WindowRect(0x7FFFFF, r));
+
+    // The marker: a window the window manager leaves alone, at the caret, that the
+    // mouse goes through to the window below.
+    const QRect caret(r.x() + 40, r.y() + 20, 1, 16);
+    ASSERT_TRUE(screens.ShowMarker(CaretMarkerShape(caret, 2), 0xFFC841));
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_TRUE(dpy);
+    Window marker = 0;
+    WaitUntil([&] {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count);
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(dpy, children[i], &a) && a.override_redirect && a.map_state == IsViewable
+                && a.x == caret.x() + caret.width() + 2 && a.y == caret.y() - 1)
+                marker = children[i];
+        }
+        if (children)
+            XFree(children);
+        return marker != 0;
+    });
+    EXPECT_NE(marker, 0u);
+    EXPECT_EQ(Desk->Windows().WindowFromPoint(QPoint(caret.x() + caret.width() + 10, caret.y() + 5)), editor->Window());
+    EXPECT_FALSE(Desk->Windows().TopLevelWindows().contains(HWND(marker)));
+    ASSERT_TRUE(screens.ShowMarker({}, 0));
+    EXPECT_TRUE(WaitUntil([&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(dpy, marker, &a) && a.map_state != IsViewable;
+    }));
+    XCloseDisplay(dpy);
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManager, X11Windows, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Openbox" : "None"; });
+
+// ---- A display the program shows no window on ----------------------------------------------------------
+
+TEST(X11Screens, WithoutQtOnTheDisplayTheRootAndTheAnnouncedWorkAreaServe)
+{
+    if (!TXServer::Installed())
+        GTEST_SKIP() << "Xvfb is not installed";
+    TXServer server;
+    ASSERT_FALSE(server.Display().isEmpty()) << server.Error().toStdString();
+    QString error;
+    auto desk = TX11Desktop::Open(server.Display().toLocal8Bit(), nullptr, &error);
+    ASSERT_TRUE(desk) << error.toStdString();
+    const QRect root(0, 0, 1280, 800);
+    EXPECT_EQ(desk->Screens().Monitors(), (QList<TMonitorInfo>{{root, root}}));
+    // A window manager's work areas, one per virtual desktop: the current one's.
+    Display* dpy = XOpenDisplay(server.Display().toLocal8Bit().constData());
+    ASSERT_TRUE(dpy);
+    const long areas[] = {0, 0, 1280, 800, 0, 30, 1280, 740};
+    const long current = 1;
+    XChangeProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_WORKAREA", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(areas), 8);
+    XChangeProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_CURRENT_DESKTOP", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&current), 1);
+    XSync(dpy, False);
+    EXPECT_EQ(desk->Screens().Monitors(), (QList<TMonitorInfo>{{root, QRect(0, 30, 1280, 740)}}));
+    // A current desktop without a work area of its own: the first one's.
+    const long third = 2;
+    XChangeProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_CURRENT_DESKTOP", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&third), 1);
+    XSync(dpy, False);
+    EXPECT_EQ(desk->Screens().Monitors(), (QList<TMonitorInfo>{{root, root}}));
+    XCloseDisplay(dpy);
+    EXPECT_EQ(desk->Screens().DesktopRect(), root);
+}
 
 // ---- A server without the extensions ---------------------------------------------------------------
 

@@ -1,6 +1,8 @@
 // The main window's interpreter on the simulated desktop: collecting, typing into
 // a window, pasting, and the hook told to let keys pass around an action.
 #include "SimInput.h"
+#include "input/CaretPos.h"
+#include "macros/MacroForm.h"
 #include "macros/MacroInterpreter.h"
 #include "macros/Macros.h"
 
@@ -73,6 +75,26 @@ TEST_F(WindowMacros, HookLetsKeysPassAroundAnAction)
     ASSERT_FALSE(before.isEmpty());
     EXPECT_EQ(before.last(), 0u);
     EXPECT_TRUE(block.mid(before.size()).contains(1u));
+}
+
+TEST_F(WindowMacros, FormOpensAtTheCaretOfTheWindowInFront)
+{
+    const HWND editor = S.Editor();
+    S.Sim.Window(editor)->CaretRect = QRect(40, 60, 1, 16);
+    CaretMemory() = TCaretMemory();
+    QList<QRect> carets;
+    SetFillInFormRunner([&](TFormModel& form) {
+        carets << form.Caret;
+        return 2;
+    });
+    Parse(QStringLiteral("{#formtext -text A}"), MacroOutCollect);
+    // Without a caret the form goes where the caret fall-back mode says: the mouse.
+    S.Sim.Window(editor)->CaretRect = QRect();
+    CaretMemory() = TCaretMemory();
+    S.Sim.MoveMouse(QPoint(300, 200));
+    Parse(QStringLiteral("{#formtext -text A}"), MacroOutCollect);
+    SetFillInFormRunner({});
+    EXPECT_EQ(carets, (QList<QRect>{QRect(40, 60, 1, 16), QRect(300, 200, 0, 0)}));
 }
 
 } // namespace

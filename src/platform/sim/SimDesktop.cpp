@@ -181,7 +181,51 @@ public:
     QList<HWND> TopLevelWindows() const override { return D.fZOrder; }
     HWND FocusedControl(HWND wnd) const override { return IsWindow(wnd) ? wnd : 0; }
     QPoint CursorPos() const override { return D.fCursor; }
+    bool WindowRect(HWND wnd, QRect& rect) const override
+    {
+        auto it = D.fWindowMap.find(wnd);
+        if (it == D.fWindowMap.end())
+            return false;
+        rect = it->second.Spec.Geometry;
+        return true;
+    }
+    bool CaretRect(HWND wnd, QRect& caret) const override
+    {
+        auto it = D.fWindowMap.find(wnd);
+        if (it == D.fWindowMap.end() || it->second.CaretRect.isNull())
+            return false;
+        caret = it->second.CaretRect;
+        return true;
+    }
     void SetForegroundObserver(QObject* receiver) override { D.fForegroundObserver = receiver; }
+    TSimDesktop& D;
+};
+
+class TSimDesktop::TScreens : public IScreens {
+public:
+    explicit TScreens(TSimDesktop& d) : D(d) {}
+    QList<TMonitorInfo> Monitors() const override { return D.fMonitors; }
+    QRect DesktopRect() const override
+    {
+        QRect all;
+        for (const TMonitorInfo& m : D.fMonitors)
+            all |= m.Bounds;
+        return all;
+    }
+    bool NotificationArea(QRect& rect) const override
+    {
+        if (!D.fTray)
+            return false;
+        rect = *D.fTray;
+        return true;
+    }
+    bool ShowMarker(const QList<TPolygon>& shapes, std::uint32_t rgb) override
+    {
+        D.fMarker = shapes;
+        D.fMarkerRgb = rgb;
+        ++D.fMarkerShows;
+        return true;
+    }
     TSimDesktop& D;
 };
 
@@ -235,6 +279,7 @@ TSimDesktop::TSimDesktop()
       fKeyboard(std::make_unique<TKeyboard>(*this)),
       fHotkeys(std::make_unique<THotkeys>(*this)),
       fWindows(std::make_unique<TWindows>(*this)),
+      fScreens(std::make_unique<TScreens>(*this)),
       fClipboard(std::make_unique<TClipboard>(*this)),
       fClock(std::make_unique<TClock>(*this))
 {
@@ -257,6 +302,7 @@ IInputInjector& TSimDesktop::Input() { return *fInjector; }
 IKeyboard& TSimDesktop::Keyboard() { return *fKeyboard; }
 ISystemHotkeys& TSimDesktop::Hotkeys() { return *fHotkeys; }
 IWindowSystem& TSimDesktop::Windows() { return *fWindows; }
+IScreens& TSimDesktop::Screens() { return *fScreens; }
 IClipboardService& TSimDesktop::Clipboard() { return *fClipboard; }
 IClock& TSimDesktop::Clock() { return *fClock; }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The simulated desktop: top-level windows with a title, a program and one text field
 // (caret and selection), a keyboard with the US layout, a clipboard, system hotkeys,
-// a hook that reports input as the hook protocol's messages and obeys its thread
-// messages, and a virtual clock. Tests (and the program started on it) drive it as
+// monitors with their work areas, a hook that reports input as the hook protocol's
+// messages and obeys its thread messages, and a virtual clock. Tests (and the program started on it) drive it as
 // the user's hands: type text, press key combinations, click, switch windows.
 //
 // Everything runs on the thread that made it; the hook's reports are posted to the
@@ -16,6 +16,7 @@
 #include <QSet>
 #include <deque>
 #include <map>
+#include <optional>
 
 struct TSimWindowSpec {
     QString Title;
@@ -38,6 +39,7 @@ struct TSimWindow {
     int SelStart = 0, SelLength = 0;
     bool Minimized = false;
     std::uint32_t Layout = 0x04090409;
+    QRect CaretRect; // where its program says the caret is (desktop coordinates); null: it says nothing
 };
 
 // A thread message the hook received.
@@ -64,8 +66,19 @@ public:
     IKeyboard& Keyboard() override;
     ISystemHotkeys& Hotkeys() override;
     IWindowSystem& Windows() override;
+    IScreens& Screens() override;
     IClipboardService& Clipboard() override;
     IClock& Clock() override;
+
+    // ---- Screens ------------------------------------------------------------------------
+    // One 1920x1080 monitor with a 40-pixel panel at the bottom until a test sets others.
+    void SetMonitors(const QList<TMonitorInfo>& monitors) { fMonitors = monitors; }
+    // The notification area; none (as on a desktop without a tray) until set.
+    void SetNotificationArea(const std::optional<QRect>& rect) { fTray = rect; }
+    // The marker shown last (empty when hidden) and its colour.
+    const QList<TPolygon>& Marker() const { return fMarker; }
+    std::uint32_t MarkerColor() const { return fMarkerRgb; }
+    int MarkerShowCount() const { return fMarkerShows; }
 
     // ---- Windows ------------------------------------------------------------------------
     HWND CreateWindow(const TSimWindowSpec& spec);
@@ -92,6 +105,8 @@ public:
     // Clicks at a desktop point (1 left, 2 right, 4 middle): the window there comes to
     // the front and its caret goes to the end of its text.
     void Click(QPoint pt, std::uint16_t button = 1);
+    // Moves the mouse without clicking.
+    void MoveMouse(QPoint pt) { fCursor = pt; }
     // Another program puts text on the clipboard.
     void SetClipboardText(const QString& text);
 
@@ -132,6 +147,7 @@ private:
     class TKeyboard;
     class THotkeys;
     class TWindows;
+    class TScreens;
     class TClipboard;
     class TClock;
     friend class THook;
@@ -139,6 +155,7 @@ private:
     friend class TKeyboard;
     friend class THotkeys;
     friend class TWindows;
+    friend class TScreens;
     friend class TClipboard;
     friend class TClock;
 
@@ -160,6 +177,7 @@ private:
     std::unique_ptr<TKeyboard> fKeyboard;
     std::unique_ptr<THotkeys> fHotkeys;
     std::unique_ptr<TWindows> fWindows;
+    std::unique_ptr<TScreens> fScreens;
     std::unique_ptr<TClipboard> fClipboard;
     std::unique_ptr<TClock> fClock;
 
@@ -171,6 +189,13 @@ private:
     QHash<QString, qint64> fPids;
     QPoint fCursor;
     QObject* fForegroundObserver = nullptr;
+
+    // Screens.
+    QList<TMonitorInfo> fMonitors = {{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)}};
+    std::optional<QRect> fTray;
+    QList<TPolygon> fMarker;
+    std::uint32_t fMarkerRgb = 0;
+    int fMarkerShows = 0;
 
     // Keyboard.
     QSet<std::uint16_t> fDown;

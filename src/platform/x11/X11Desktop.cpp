@@ -4,6 +4,7 @@
 
 #include "platform/KeyTables.h"
 #include "platform/VirtualKeys.h"
+#include "platform/x11/X11Atspi.h"
 #include "platform/x11/X11Services.h"
 
 #include <X11/XKBlib.h>
@@ -108,6 +109,8 @@ TX11DesktopImpl::TX11DesktopImpl(Display* dpy, std::unique_ptr<IClipboardService
     fKeyboardService = std::make_unique<TKeyboard>(*this);
     fHotkeys = std::make_unique<THotkeys>(*this);
     fWindows = std::make_unique<TWindows>(*this);
+    fScreens = std::make_unique<TScreens>(*this);
+    fAtspi = std::make_unique<TAtspiCaret>();
 
     fRestoreTimer.setSingleShot(true);
     fRestoreTimer.setInterval(kBorrowedKeysRestoreMs);
@@ -128,6 +131,7 @@ TX11DesktopImpl::TX11DesktopImpl(Display* dpy, std::unique_ptr<IClipboardService
 TX11DesktopImpl::~TX11DesktopImpl()
 {
     fHook->Stop();
+    fScreens.reset(); // takes its marker window away
     QObject::disconnect(fAboutToBlock);
     delete fNotifier;
     fRestoreTimer.stop();
@@ -157,6 +161,7 @@ IInputInjector& TX11DesktopImpl::Input() { return *fInjector; }
 IKeyboard& TX11DesktopImpl::Keyboard() { return *fKeyboardService; }
 ISystemHotkeys& TX11DesktopImpl::Hotkeys() { return *fHotkeys; }
 IWindowSystem& TX11DesktopImpl::Windows() { return *fWindows; }
+IScreens& TX11DesktopImpl::Screens() { return *fScreens; }
 IClipboardService& TX11DesktopImpl::Clipboard() { return *fClipboard; }
 IClock& TX11DesktopImpl::Clock() { return fClock; }
 
@@ -857,6 +862,7 @@ IInputInjector& TX11Desktop::Input() { return d->Input(); }
 IKeyboard& TX11Desktop::Keyboard() { return d->Keyboard(); }
 ISystemHotkeys& TX11Desktop::Hotkeys() { return d->Hotkeys(); }
 IWindowSystem& TX11Desktop::Windows() { return d->Windows(); }
+IScreens& TX11Desktop::Screens() { return d->Screens(); }
 IClipboardService& TX11Desktop::Clipboard() { return d->Clipboard(); }
 IClock& TX11Desktop::Clock() { return d->Clock(); }
 TX11Desktop::TOwnKeyCounts TX11Desktop::OwnKeyCounts() const { return d->OwnKeyCounts(); }

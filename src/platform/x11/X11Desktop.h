@@ -4,7 +4,8 @@
 // hook protocol's messages; keys, text and clicks are sent with XTEST; hotkeys are
 // key grabs on the root window; windows, titles and programs come from the window
 // manager's properties (_NET_ACTIVE_WINDOW, _NET_WM_PID, ...), with the input focus,
-// WM_CLASS and WM_NAME where no window manager sets them.
+// WM_CLASS and WM_NAME where no window manager sets them; monitors come from Qt
+// and the text caret of other programs from the accessibility bus (AT-SPI).
 //
 // An X event carries no extra information, so the program's own keys cannot be
 // marked: the desktop keeps the keys it sends in order and recognises them in the
@@ -42,6 +43,7 @@ public:
     IKeyboard& Keyboard() override;
     ISystemHotkeys& Hotkeys() override;
     IWindowSystem& Windows() override;
+    IScreens& Screens() override;
     IClipboardService& Clipboard() override;
     IClock& Clock() override;
 

@@ -25,6 +25,8 @@
 // Xlib's macro would stand for the window system's own RootWindow.
 #undef RootWindow
 
+class TAtspiCaret;
+
 class TX11DesktopImpl : public IDesktop {
 public:
     TX11DesktopImpl(Display* dpy, std::unique_ptr<IClipboardService> clipboard);
@@ -39,6 +41,7 @@ public:
     IKeyboard& Keyboard() override;
     ISystemHotkeys& Hotkeys() override;
     IWindowSystem& Windows() override;
+    IScreens& Screens() override;
     IClipboardService& Clipboard() override;
     IClock& Clock() override;
 
@@ -52,12 +55,14 @@ private:
     class TKeyboard;
     class THotkeys;
     class TWindows;
+    class TScreens;
     class TNoClipboard;
     friend class THook;
     friend class TInjector;
     friend class TKeyboard;
     friend class THotkeys;
     friend class TWindows;
+    friend class TScreens;
 
     // ---- Events of the main connection ----
     void processEvents();
@@ -161,6 +166,8 @@ private:
     std::unique_ptr<TKeyboard> fKeyboardService;
     std::unique_ptr<THotkeys> fHotkeys;
     std::unique_ptr<TWindows> fWindows;
+    std::unique_ptr<TScreens> fScreens;
+    std::unique_ptr<TAtspiCaret> fAtspi;
     std::unique_ptr<IClipboardService> fClipboard;
     TSystemClock fClock;
 };

@@ -97,6 +97,9 @@ public:
     QList<HWND> TopLevelWindows() const override;
     HWND FocusedControl(HWND wnd) const override;
     QPoint CursorPos() const override;
+    bool WindowRect(HWND wnd, QRect& rect) const override;
+    // From the accessibility bus, where the window's program offers it.
+    bool CaretRect(HWND wnd, QRect& caret) const override;
     void SetForegroundObserver(QObject* receiver) override;
 
     // Reads everything of a window but Active from the server; false when it is gone.
@@ -106,6 +109,33 @@ public:
 
 private:
     TX11DesktopImpl& D;
+};
+
+class TX11DesktopImpl::TScreens : public IScreens {
+public:
+    explicit TScreens(TX11DesktopImpl& d) : D(d) {}
+    ~TScreens() override;
+    // Qt's screens where the application shows its windows on this display; else
+    // the root window as one monitor with the work area the window manager
+    // announces.
+    QList<TMonitorInfo> Monitors() const override;
+    QRect DesktopRect() const override;
+    // The tray of an X desktop is a window like any other, with no place in the
+    // window manager's hints that would name it: the desktop names none, and
+    // callers take their fall-back.
+    bool NotificationArea(QRect&) const override { return false; }
+    // A window of its own that the window manager leaves alone, shaped like the
+    // marker, taking no input (nothing may draw into another program's window).
+    bool ShowMarker(const QList<TPolygon>& shapes, std::uint32_t rgb) override;
+
+    // The caret of the program's own focused window, from Qt (asking the program's
+    // own accessibility on the bus would wait for this very thread).
+    bool OwnCaret(QRect& caret) const;
+
+private:
+    bool qtShowsThisDisplay() const;
+    TX11DesktopImpl& D;
+    Window fMarker = 0;
 };
 
 // Keyboard layouts: the layout id of the program (a language number in both

@@ -101,7 +101,9 @@ TX11Atoms::TX11Atoms(Display* dpy)
                            "_NET_WM_WINDOW_TYPE_TOOLTIP",
                            "UTF8_STRING",
                            "WM_STATE",
-                           "WM_CLIENT_MACHINE"};
+                           "WM_CLIENT_MACHINE",
+                           "_NET_WORKAREA",
+                           "_NET_CURRENT_DESKTOP"};
     Atom a[std::size(names)] = {};
     XInternAtoms(dpy, const_cast<char**>(names), int(std::size(names)), False, a);
     NetActiveWindow = a[0];
@@ -119,6 +121,8 @@ TX11Atoms::TX11Atoms(Display* dpy)
     Utf8String = a[12];
     WmState = a[13];
     WmClientMachine = a[14];
+    NetWorkarea = a[15];
+    NetCurrentDesktop = a[16];
 }
 
 bool TX11Atoms::Describes(Atom property) const

@@ -44,7 +44,7 @@ struct TX11Atoms {
     bool Describes(Atom property) const;
     Atom NetActiveWindow, NetSupportingWmCheck, NetClientListStacking, NetClientList, NetWmPid, NetWmName,
         NetWmState, NetWmStateHidden, NetWmWindowType, NetWmWindowTypeDock, NetWmWindowTypeNotification,
-        NetWmWindowTypeTooltip, Utf8String, WmState, WmClientMachine;
+        NetWmWindowTypeTooltip, Utf8String, WmState, WmClientMachine, NetWorkarea, NetCurrentDesktop;
 };
 
 // A property of 32-bit items (CARDINAL, WINDOW, ATOM): its values, empty when absent.

@@ -2,6 +2,7 @@
 #include <QThread>
 
 #include "core/SysInfo.h"
+#include "platform/x11/X11Atspi.h"
 #include "platform/x11/X11Services.h"
 
 #include <X11/Xatom.h>
@@ -242,6 +243,30 @@ QPoint TX11DesktopImpl::TWindows::CursorPos() const
     if (!XQueryPointer(D.fDpy.get(), D.fRoot, &root, &child, &rx, &ry, &wx, &wy, &mask))
         return {};
     return QPoint(rx, ry);
+}
+
+bool TX11DesktopImpl::TWindows::WindowRect(HWND wnd, QRect& rect) const
+{
+    // Asked now: a window manager moves a frame without telling the window inside.
+    Display* dpy = D.fDpy.get();
+    Window root = 0, child = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (wnd == 0 || !XGetGeometry(dpy, Window(wnd), &root, &x, &y, &width, &height, &border, &depth)
+        || !XTranslateCoordinates(dpy, Window(wnd), D.fRoot, 0, 0, &x, &y, &child))
+        return false;
+    rect = QRect(x, y, int(width), int(height));
+    return true;
+}
+
+bool TX11DesktopImpl::TWindows::CaretRect(HWND wnd, QRect& caret) const
+{
+    TWindowInfo info;
+    if (!D.cachedInfo(Window(wnd), info))
+        return false;
+    if (info.OwnProcess)
+        return D.fScreens->OwnCaret(caret);
+    return D.fAtspi->CaretOf(info.ProcessId, caret);
 }
 
 void TX11DesktopImpl::TWindows::SetForegroundObserver(QObject* receiver)
