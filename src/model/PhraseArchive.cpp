@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -443,6 +444,9 @@ QByteArray TPhraseArchive::ReadEntry(const QString& name, TArchiveError* err, qi
     // The stated size is the most we ever inflate; it must itself be below the cap.
     if (st.size > zip_uint64_t(cap))
         return failed(TArchiveError::EntryTooLarge, ErrorText(TArchiveError::EntryTooLarge) + ": " + name);
+    if (st.size > zip_uint64_t(std::max<qint64>(0, fInflateBudget - fInflated)))
+        return failed(TArchiveError::EntryTooLarge,
+            QStringLiteral("The archive's entries together inflate beyond what is allowed: ") + name);
     // AES entries are decrypted by libzip (which checks their authentication
     // code) and inflated here: their CRC field is 0 in the AE-2 form that other
     // archivers write, which libzip would take for a damaged entry.
@@ -546,6 +550,7 @@ QByteArray TPhraseArchive::ReadEntry(const QString& name, TArchiveError* err, qi
     if (aes && (st.valid & ZIP_STAT_CRC) && st.crc != 0 &&
         crc32(0, reinterpret_cast<const Bytef*>(out.constData()), uInt(out.size())) != st.crc)
         return failed(TArchiveError::Damaged, ErrorText(TArchiveError::Damaged) + ": " + name);
+    fInflated += out.size();
     if (err)
         *err = TArchiveError::None;
     return out;

@@ -32,6 +32,10 @@ class TPhraseArchive {
 public:
     // Largest inflated size of one entry that a reader accepts.
     static constexpr qint64 DefaultEntryCap = qint64(256) * 1024 * 1024;
+    // Largest inflated size of all entries that one opened archive hands out together:
+    // many entries, or one entry named by many items, each below the cap of one entry
+    // must not add up to more memory than a library could honestly need.
+    static constexpr qint64 DefaultInflateBudget = qint64(1024) * 1024 * 1024;
     // The ZIP file attribute every entry carries (DOS "archive").
     static constexpr quint32 EntryAttribute = 0x20;
 
@@ -68,7 +72,8 @@ public:
     bool HasEntry(const QString& name) const;
     // True when the archive password opens the entry (a missing entry does not fit).
     bool PasswordFits(const QString& name) const;
-    // The inflated entry; on failure an empty array and err/LastError say why.
+    // The inflated entry; on failure an empty array and err/LastError say why. Every
+    // entry read counts against the archive's inflate budget (EntryTooLarge beyond it).
     QByteArray ReadEntry(const QString& name, TArchiveError* err = nullptr, qint64 cap = DefaultEntryCap) const;
     // Writes the entry into folder/fileName when fileName is a plain file name
     // (see IsPlainFileName); refuses anything that would leave the folder.
@@ -77,6 +82,9 @@ public:
     // The comment as text: UTF-8, or Latin-1 when the bytes are not UTF-8.
     QString Comment() const;
     QStringList CommentLines() const;
+
+    void SetInflateBudget(qint64 bytes) { fInflateBudget = bytes; }
+    qint64 InflatedBytes() const { return fInflated; }
 
     TArchiveError LastError() const { return fLastError; }
     QString LastMessage() const { return fLastMessage; }
@@ -113,6 +121,8 @@ private:
     std::vector<QByteArray> fPending; // entry data that libzip reads at Finish
     QByteArray fPassword;
     bool fWriting = false;
+    qint64 fInflateBudget = DefaultInflateBudget;
+    mutable qint64 fInflated = 0; // bytes handed out by ReadEntry so far
     mutable TArchiveError fLastError = TArchiveError::None;
     mutable QString fLastMessage;
 };

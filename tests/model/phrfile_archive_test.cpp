@@ -275,6 +275,25 @@ TEST(PhraseArchive, InflatedSizeIsCapped)
     EXPECT_EQ(err, TArchiveError::None);
 }
 
+// Entries each below their own cap still may not add up without bound: one entry
+// named by many items is read once per item, and every read counts.
+TEST(PhraseArchive, EntriesTogetherStayWithinTheInflateBudget)
+{
+    const QByteArray zeros(1024 * 1024, '\0');
+    auto r = TPhraseArchive::OpenBytes(
+        BuildArchive(kKey, "", {{"phrases.phr", "doc"}, {"1_1.png", zeros}, {"1_2.png", zeros}}), kKey);
+    ASSERT_TRUE(r);
+    r->SetInflateBudget(2 * zeros.size() + 1000);
+    TArchiveError err = TArchiveError::None;
+    EXPECT_EQ(r->ReadEntry("1_1.png", &err).size(), zeros.size());
+    EXPECT_EQ(r->ReadEntry("1_1.png", &err).size(), zeros.size());
+    EXPECT_EQ(err, TArchiveError::None);
+    EXPECT_TRUE(r->ReadEntry("1_2.png", &err).isEmpty());
+    EXPECT_EQ(err, TArchiveError::EntryTooLarge);
+    EXPECT_EQ(r->ReadEntry("phrases.phr", &err), QByteArray("doc")); // small ones still fit
+    EXPECT_EQ(r->InflatedBytes(), 2 * zeros.size() + 3);
+}
+
 TEST(PhraseArchive, EntryInflatingBeyondItsStatedSizeIsRefused)
 {
     // The sizes in both headers claim 10 bytes; the data inflates to 50,000.
