@@ -216,6 +216,19 @@ void TCustomVekFile::UnRegisterID(int ID, TCustomVekData* Item) { IDs.Delete(ID,
 
 TCustomVekData* TCustomVekFile::FindByID(int ID) const { return static_cast<TCustomVekData*>(IDs.Find(ID)); }
 
+void TCustomVekFile::RegisterUID(const QString& UUID, TCustomVekData* Item)
+{
+    if (!UUID.isEmpty())
+        UIDs.Insert(UUID, Item);
+}
+
+void TCustomVekFile::UnRegisterUID(const QString& UUID, TCustomVekData* Item) { UIDs.Delete(UUID, Item); }
+
+TCustomVekData* TCustomVekFile::FindByUUID(const QString& UUID) const
+{
+    return UUID.isEmpty() ? nullptr : static_cast<TCustomVekData*>(UIDs.Find(UUID));
+}
+
 // ------------------------------------------------------------------ state
 
 void TCustomVekFile::SetFileVersion(int Value)
@@ -642,6 +655,7 @@ void TCustomVekFile::Load()
 {
     if (fParentMainFile && fParentMainFile != this && !IsNetwork())
         fParentMainFile->DeleteFromWaitList(this);
+    UIDs.Clear();
     switch (fFileType) {
     case VekFileTypes::Local: LoadFromLocal(); break;
     case VekFileTypes::NetworkServer: LoadFromServer(); break;

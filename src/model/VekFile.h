@@ -49,6 +49,12 @@ public:
     void RegisterID(int ID, TCustomVekData* Item);
     void UnRegisterID(int ID, TCustomVekData* Item);
     TCustomVekData* FindByID(int ID) const;
+    // UUID to item, for the items of snippet-tool libraries (the only items that keep a
+    // UUID); merges of such libraries match items by it. Emptied when the file loads.
+    TDataStringList UIDs;
+    void RegisterUID(const QString& UUID, TCustomVekData* Item);
+    void UnRegisterUID(const QString& UUID, TCustomVekData* Item);
+    TCustomVekData* FindByUUID(const QString& UUID) const;
 
     // --- state --------------------------------------------------------------------
     TVekFileType FileType() const { return fFileType; }

@@ -77,8 +77,10 @@ void TCustomVekFolder::ReleaseSubtree(TCustomVekFolder* Folder, bool WithSelf)
             d->ClearRegistrationFlags();
         }
     }
-    if (TCustomVekFile* file = Folder->OwnFile())
+    if (TCustomVekFile* file = Folder->OwnFile()) {
         file->IDs.DeleteWhere(inSubtree);
+        file->UIDs.DeleteWhere(inSubtree);
+    }
 }
 
 void TCustomVekFolder::DestroyChildren()

@@ -266,6 +266,15 @@ TEST(ItemTree, ItemNumbers)
     EXPECT_EQ(c->ID(), 41);
     delete lib.File->Remove(b);
     EXPECT_EQ(lib.File->FindByID(40), nullptr);
+    // UUIDs (kept by snippet-tool items only) have a list of their own.
+    lib.File->RegisterUID(QString(), c);
+    EXPECT_EQ(lib.File->UIDs.Count(), 0);
+    lib.File->RegisterUID(QStringLiteral("0A1B"), c);
+    EXPECT_EQ(lib.File->FindByUUID(QStringLiteral("0a1b")), c);
+    EXPECT_EQ(lib.File->FindByUUID(QString()), nullptr);
+    EXPECT_EQ(lib.File->NextID(), 42);
+    lib.File->UnRegisterUID(QStringLiteral("0A1B"), c);
+    EXPECT_EQ(lib.File->FindByUUID(QStringLiteral("0A1B")), nullptr);
     // Items numbered 0 or 1 never touch the file's list on destruction.
     TVekPhrase* zero = lib.Phrase(lib.File, QStringLiteral("z"));
     zero->SetID(0);
@@ -430,6 +439,7 @@ TEST(ItemTree, LargeSubtreesLeaveTheIndexesInOnePass)
     TVekPhrase* kept = lib.Phrase(keep, QStringLiteral("kept"), QStringLiteral("kk"));
     kept->SetHotkey(0x0441);
     kept->ID();
+    lib.File->RegisterUID(QStringLiteral("UUID-Kept"), kept);
     for (int round = 0; round < 2; ++round) {
         TCustomVekFolder* big = lib.Folder(lib.File, QStringLiteral("big"));
         TCustomVekFolder* sub = lib.Folder(big, QStringLiteral("sub"));
@@ -438,6 +448,8 @@ TEST(ItemTree, LargeSubtreesLeaveTheIndexesInOnePass)
             p->ID();
             if (i < 3)
                 p->SetHotkey(TExShortcut(0x0500 + i));
+            if (i == 7)
+                lib.File->RegisterUID(QStringLiteral("uuid-gone"), p);
         }
         TVekPhrase* re = lib.Phrase(sub, QStringLiteral("re"));
         re->SetRegEx(QStringLiteral("x+"));
@@ -458,6 +470,9 @@ TEST(ItemTree, LargeSubtreesLeaveTheIndexesInOnePass)
         EXPECT_EQ(lib.Main.Find(QStringLiteral("kk")), kept) << round;
         EXPECT_EQ(lib.File->FindByID(kept->RawID()), kept) << round;
         EXPECT_EQ(lib.File->IDs.Count(), 2) << round;  // the file itself and the kept phrase
+        EXPECT_EQ(lib.File->FindByUUID(QStringLiteral("uuid-kept")), kept) << round;
+        EXPECT_EQ(lib.File->FindByUUID(QStringLiteral("uuid-gone")), nullptr) << round;
+        EXPECT_EQ(lib.File->UIDs.Count(), 1) << round;
         EXPECT_EQ(lib.File->TotalCount(), 2) << round;
     }
     lib.Main.HotkeyRegistrar = nullptr;

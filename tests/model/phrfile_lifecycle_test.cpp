@@ -473,8 +473,9 @@ TEST(PhraseFileLifecycle, SnippetLibrariesGoThroughTheirInstalledHandlers)
             for (const QByteArray& line : data.split('\n')) {
                 const qsizetype eq = line.indexOf('=');
                 if (eq > 0)
-                    AddPhrase(file, QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)),
-                        QString::fromUtf8(line.left(eq)));
+                    file->RegisterUID(QString::fromUtf8(line.left(eq)),
+                        AddPhrase(file, QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)),
+                            QString::fromUtf8(line.left(eq))));
             }
         },
         [](TCustomVekFile* file, bool& ok) {
@@ -488,6 +489,9 @@ TEST(PhraseFileLifecycle, SnippetLibrariesGoThroughTheirInstalledHandlers)
     f->Refresh();
     EXPECT_EQ(f->BlockReason(), 0);
     EXPECT_TRUE(lib.Main.Find("hello"));
+    f->Refresh(); // a load starts from an empty UUID list
+    EXPECT_EQ(f->UIDs.Count(), 1);
+    EXPECT_EQ(f->FindByUUID("hello"), f->FirstChild());
     AddPhrase(f, "bye", "Goodbye");
     EXPECT_TRUE(lib.Main.AcceptChanges(false, false));
     EXPECT_EQ(ReadAll(path), QByteArray("hello=Hello there\nbye=Goodbye\n"));
