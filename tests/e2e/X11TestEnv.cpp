@@ -226,9 +226,15 @@ TTargetEditor::TTargetEditor(const QString& title, bool accessible) : fTitle(tit
         processEnv.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     if (!fProcess.Start(QStringLiteral(QUILLET_TARGET_EDITOR), {fReport, fTitle}, processEnv))
         return;
-    const QString id = env.Xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                    QStringLiteral("--name"), QLatin1Char('^') + fTitle + QLatin1Char('$')});
-    fWindow = id.split(QLatin1Char('\n')).value(0).toULong();
+    // xdotool's search stops at the first X error, such as a window that went away
+    // while it looked (the program under test makes and drops windows while it
+    // starts): it is asked again until it names the editor.
+    const QStringList search = {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                QStringLiteral("--name"), QLatin1Char('^') + fTitle + QLatin1Char('$')};
+    WaitUntil([&] {
+        fWindow = env.Xdotool(search).split(QLatin1Char('\n')).value(0).toULong();
+        return fWindow != 0 || !fProcess.Running();
+    });
     // The editor writes its (empty) text once it runs.
     if (!WaitUntil([this] { return QFile::exists(fReport); }))
         fWindow = 0;
