@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -30,9 +31,11 @@ void EnsureApp()
     Q_UNUSED(app);
 }
 
-// Resident-set high-water mark in bytes; ResetPeak starts a new measurement.
+// Resident-set high-water mark in bytes; ResetPeak starts a new measurement from the
+// memory in use (what the allocator still keeps of freed blocks is given back first).
 void ResetPeak()
 {
+    malloc_trim(0);
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
