@@ -278,7 +278,7 @@ TEST(LanguageGenerator, RefusesDuplicatesAndMalformedLines)
     EXPECT_FALSE(QFileInfo::exists(out));
 }
 
-TEST(LanguageFile, TheBuiltEnglishFileHasTheTextsOfTheDialogs)
+TEST(LanguageFile, TheBuiltEnglishFileHasTheTextsOfTheDialogsAndDefaultNames)
 {
     ReportCatcher catcher;
     TFTLanguage lang(QStringLiteral(QUILLET_BINARY_DIR "/phrlang.lng"));
@@ -296,6 +296,10 @@ TEST(LanguageFile, TheBuiltEnglishFileHasTheTextsOfTheDialogs)
             numbers << r->Message;
     }
     for (int i = 810; i <= 816; ++i)
+        numbers << i;
+    // Default names of new items by kind, view mode and file type, and of the automatic lists.
+    numbers << 999 << 1001 << 1002 << 1005 << 1006 << 1017 << 330 << 332 << 333 << 334;
+    for (int i = 2976; i <= 2981; ++i)
         numbers << i;
     for (int n : numbers)
         EXPECT_FALSE(lang.TranslateStr(n).isEmpty()) << "no English text " << n;
