@@ -356,7 +356,7 @@ bool TvekMWnd4::FormCreate()
         ScreenRects(primary, screens);
         const TMainPlacement p = PlaceMainWindow(sh.Config, primary, VirtualDesktop(screens.isEmpty() ? QList<QRect>{primary} : screens),
                                                  sh.Sizes);
-        ui.Manager->SetPlacement(p.Bounds, p.Maximize);
+        ui.Manager->SetPlacement(p.Bounds, p.Maximize, QSize(sh.Sizes.MinWidth, sh.Sizes.MinHeight));
     }
 
     // The phrase files: the default phrase file is made when there is none.

@@ -7,6 +7,7 @@
 #include "app/ConfigXml.h"
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -50,8 +51,9 @@ public:
     virtual void SetStatusText(const QString& Text) = 0;
     // Disabled while expansion is paused for the program's own work.
     virtual void SetWindowEnabled(bool Enabled) = 0;
-    // Where the window goes when it is first shown (from config.xml).
-    virtual void SetPlacement(const QRect& Bounds, bool Maximized) = 0;
+    // Where the window goes when it is first shown (from config.xml), and the size
+    // below which the user cannot make it.
+    virtual void SetPlacement(const QRect& Bounds, bool Maximized, const QSize& MinimumSize) = 0;
     // The normal bounds and state, for config.xml.
     virtual TWindowBounds NormalBounds() const = 0;
     virtual bool IsMaximized() const = 0;

@@ -90,6 +90,7 @@ public:
     bool Enabled = true;
     QRect Bounds;
     bool Maximized = false;
+    QSize MinimumSize;
     // The components of the window, each a path of names.
     QList<QStringList> Controls = {{QStringLiteral("ExitAct")}, {QStringLiteral("HideAct")}};
     QList<QPair<QStringList, bool>> Operated;
@@ -105,10 +106,11 @@ public:
     void SetCaption(const QString& Text) override { Caption = Text; }
     void SetStatusText(const QString& Text) override { Status = Text; }
     void SetWindowEnabled(bool Value) override { Enabled = Value; }
-    void SetPlacement(const QRect& B, bool M) override
+    void SetPlacement(const QRect& B, bool M, const QSize& Min) override
     {
         Bounds = B;
         Maximized = M;
+        MinimumSize = Min;
     }
     TWindowBounds NormalBounds() const override
     {

@@ -35,6 +35,10 @@ TEST_F(LifeTest, AFreshHomeStartsHiddenWithTheDefaultFileAndGreetsOnce)
     EXPECT_EQ(Tray.Hint, QStringLiteral("Quillet v0.1.0 - Debug\n") + Text(2818));
     EXPECT_FALSE(State().isTmpDisabled);
     EXPECT_FALSE(W().Settings.fIsLoading);
+    // A fresh window at 96 dpi: the default width 750 raised to the minimum 760, and
+    // the user cannot make it smaller than 760 x 550.
+    EXPECT_EQ(Manager.Bounds.size(), QSize(760, 570));
+    EXPECT_EQ(Manager.MinimumSize, QSize(760, 550));
 
     const QString log = LogText();
     for (const QString& line : {QStringLiteral("Loading file: ") + DefaultFile(),

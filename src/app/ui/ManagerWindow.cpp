@@ -97,8 +97,9 @@ void TManagerWindow::SetWindowEnabled(bool Enabled)
     setEnabled(Enabled);
 }
 
-void TManagerWindow::SetPlacement(const QRect& Bounds, bool Maximized)
+void TManagerWindow::SetPlacement(const QRect& Bounds, bool Maximized, const QSize& MinimumSize)
 {
+    setMinimumSize(MinimumSize);
     if (Bounds.isValid())
         setGeometry(Bounds);
     fMaximizeOnShow = Maximized;

@@ -20,7 +20,7 @@ public:
     void SetCaption(const QString& Text) override;
     void SetStatusText(const QString& Text) override;
     void SetWindowEnabled(bool Enabled) override;
-    void SetPlacement(const QRect& Bounds, bool Maximized) override;
+    void SetPlacement(const QRect& Bounds, bool Maximized, const QSize& MinimumSize) override;
     TWindowBounds NormalBounds() const override;
     bool IsMaximized() const override;
     QString FindControl(const QStringList& Path) const override;

@@ -110,9 +110,13 @@ TEST(ManagerWindow, TheCloseCommandAsksTheShellAndShowingIsTold)
     QList<bool> shown;
     m.OnCloseRequest = [&closes] { ++closes; };
     m.OnShownChanged = [&shown](bool s) { shown.append(s); };
-    m.SetPlacement(QRect(40, 50, 800, 600), false);
+    m.SetPlacement(QRect(40, 50, 800, 600), false, QSize(760, 550));
     m.OpenMain();
     EXPECT_TRUE(m.IsShown());
+    // The user cannot make the window smaller than its minimum.
+    m.resize(300, 200);
+    EXPECT_EQ(m.size(), QSize(760, 550));
+    m.resize(800, 600);
     m.close();
     EXPECT_EQ(closes, 1);
     EXPECT_TRUE(m.isVisible());
