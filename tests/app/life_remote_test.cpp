@@ -88,6 +88,7 @@ TEST_F(RemoteTest, LinkCommandsThatActNeedTheUsersConsentOncePerLink)
         {"keys allowed", icProtocol, QStringLiteral("exectext:A{#BKSP}B"), {true}, QStringLiteral("B"), 1},
         {"asked once per link", icProtocol, QStringLiteral("exectext:AB{#BKSP}{#BKSP}xy"), {true}, QStringLiteral("xy"), 1},
         {"environment refused", icProtocol, QStringLiteral("exectext:[{#env HOME}]"), {false}, QString(), 1},
+        {"a program refused", icProtocol, QStringLiteral("exectext:{#run xterm}"), {false}, QString(), 1},
         {"plain functions need nothing", icProtocol, QStringLiteral("exectext:{#calc 1+1}{#uppercase ok}"), {},
          QStringLiteral("2OK"), 0},
         {"a second start keeps its power", icExecPhrase, QStringLiteral("A{#BKSP}B"), {}, QStringLiteral("B"), 0},
@@ -105,6 +106,7 @@ TEST_F(RemoteTest, LinkCommandsThatActNeedTheUsersConsentOncePerLink)
         EXPECT_FALSE(W().Macros().Host().CommandAllowed);
     }
     EXPECT_TRUE(LogText().contains(QStringLiteral("Macro command refused: bksp")));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Macro command refused: run")));
 }
 
 TEST_F(RemoteTest, ALinksPhraseIsInsertedOnlyWhileTheManagerIsHidden)
