@@ -2,11 +2,14 @@
 // which texts, buttons and switches reach the window, and what the callers get back.
 
 #include "core/FTLanguage.h"
+#include "core/Logger.h"
 #include "core/VekDialogs.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <functional>
 #include <ostream>
 
@@ -21,6 +24,25 @@ QString LangFile()
 {
     return QDir(QStringLiteral(QUILLET_TEST_DATA)).filePath(QStringLiteral("app/dlg_lang.lng"));
 }
+
+// The log written while it lives.
+class TLogCapture {
+public:
+    TLogCapture()
+    {
+        Logger().SetFileName(fDir.filePath(QStringLiteral("log.txt")));
+        Logger().SetActive(true);
+    }
+    ~TLogCapture() { Logger().SetFileName(QString()); }
+    QString Text() const
+    {
+        QFile f(fDir.filePath(QStringLiteral("log.txt")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private:
+    QTemporaryDir fDir;
+};
 
 // Answers with what the test scripts and records every request.
 class TFakeBackend : public TVekDialogBackend {
@@ -183,11 +205,13 @@ TEST_F(VekDialogs, NoticeExShowsTheCallersTextAndSwitches)
 
 TEST_F(VekDialogs, RowsOutsideTheTableShowNothing)
 {
+    const TLogCapture log;
     for (int row : {0, 25, 28, -1, 128, 153, 1000}) {
         SCOPED_TRACE(row);
         EXPECT_EQ(ShowNotice(row), mrNone);
         EXPECT_EQ(ShowNoticeEx(row, QStringLiteral("x")), mrNone);
         EXPECT_EQ(ShowExMsgByNumber(row), mrNone);
+        EXPECT_TRUE(log.Text().contains(QStringLiteral("ShowNotice: no message row %1").arg(row)));
     }
     EXPECT_TRUE(fake->CheckBoxRequests.isEmpty());
     EXPECT_TRUE(fake->Log.isEmpty());
@@ -212,6 +236,7 @@ TEST_F(VekDialogs, SwitchesOutsideTheirRangeAreAlwaysOn)
 
 TEST_F(VekDialogs, CheckBoxDialogKeepsTheCallersChoicesAndRefusesBadDefaultButtons)
 {
+    const TLogCapture log;
     fake->OnCheckBox = [](const TVekDialogBackend::CheckBoxDlg& r) { return TCheckBoxDlgResult{mrCancel, !r.Checked}; };
     struct Case { int Def; int Want; };
     for (const Case c : {Case{0, 0}, Case{4, 4}, Case{6, 6}, Case{132, 4}, Case{7, 0}, Case{-3, 0}, Case{128, 0}}) {
@@ -220,6 +245,7 @@ TEST_F(VekDialogs, CheckBoxDialogKeepsTheCallersChoicesAndRefusesBadDefaultButto
         EXPECT_EQ(res.ModalResult, mrCancel);
         EXPECT_FALSE(res.Checked);
         EXPECT_EQ(fake->CheckBoxRequests.last().DefButton, c.Want);
+        EXPECT_EQ(log.Text().contains(QStringLiteral("SetDefBtn: no button %1\r\n").arg(c.Def)), c.Want == 0 && c.Def != 0);
     }
     // No switch is touched.
     for (int n = 0; n < NoticeSwitchCount; ++n)
