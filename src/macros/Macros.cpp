@@ -426,9 +426,3 @@ bool ExecMacroCommand(const QString& text)
     TMacroContext ctx(standalone, nullptr);
     return ExecMacroCommand(ctx, text);
 }
-
-MacroDetail::TRegistrar::TRegistrar(void (*install)())
-{
-    if (install)
-        install();
-}

@@ -29,14 +29,14 @@
 //              RegisterMacroRoutine(u"uppercase", &MacroUppercase);
 //              ...
 //          }
-//          QUILLET_MACRO_ROUTINES(RegisterTextMacroRoutines)
+//          Q_COREAPP_STARTUP_FUNCTION(RegisterTextMacroRoutines)
 //      RegisterMacroRoutine accepts keywords of rows of kind 1 (function), 3 (action)
 //      and 5 (loop) and answers false for anything else. Registering again replaces.
-//      QUILLET_MACRO_ROUTINES runs the function once at program start-up whenever the
-//      object file is part of the program. Static archives drop object files that
-//      nothing refers to, so a test program should also call the group's Register
-//      function itself (in SetUp; it is idempotent) and the program links the
-//      macros library whole.
+//      Q_COREAPP_STARTUP_FUNCTION runs the function once the application object
+//      exists, whenever the object file is part of the program. Static archives drop
+//      object files that nothing refers to, so a test program should also call the
+//      group's Register function itself (in SetUp; it is idempotent) and the program
+//      links the macros library whole.
 //
 //   3. Interpreter steps that are not table routines (kind 2 insert/msgbox, kind 4
 //      keys and mouse buttons, and the inline commands "setvar", "setphrase",
@@ -233,20 +233,5 @@ bool HasMacroRoutine(QStringView keyword);
 // row whose routine is not plugged in yet also logs that. Never throws.
 bool ExecMacroCommand(const QString& text);
 bool ExecMacroCommand(TMacroContext& ctx, const QString& text);
-
-namespace MacroDetail {
-struct TRegistrar {
-    explicit TRegistrar(void (*install)());
-};
-} // namespace MacroDetail
-
-#define QUILLET_MACRO_CAT2(a, b) a##b
-#define QUILLET_MACRO_CAT(a, b) QUILLET_MACRO_CAT2(a, b)
-// Runs install() once at start-up (see the header comment).
-#define QUILLET_MACRO_ROUTINES(install)                                                   \
-    namespace {                                                                           \
-    const ::MacroDetail::TRegistrar QUILLET_MACRO_CAT(quilletMacroRegistrar_, __LINE__){  \
-        &install};                                                                        \
-    }
 
 #include "macros/MacroContext.h"
