@@ -52,7 +52,8 @@ bool TvekMWnd4::PasteByClipboard(const TPasteData& Data)
     const int delay = Data.Format != 0 ? Settings.RichClbDelay : Settings.ClbDelay;
     clock.Sleep((delay + 100) / 10);
     const QString plain = Data.Format == 0 ? UndoMacroEscapes(Data.Plain) : Data.Plain;
-    CountWritten(int(plain.size()), int(plain.size() - plain.count(QLatin1Char('\n'))));
+    // A line break is one caret step: LF alone (our line end), or CR LF as one.
+    CountWritten(int(plain.size()), int(plain.size() - plain.count(QLatin1String("\r\n"))));
     const bool put = SetDataToClipboard(plain, Data.RTF.toUtf8(), Data.HTML.toUtf8(), Data.Picture);
     clock.Sleep(delay);
     if (!put) {

@@ -4,6 +4,7 @@
 #include "input/CaretPos.h"
 #include "macros/MacroForm.h"
 #include "macros/MacroInterpreter.h"
+#include "macros/MacroSystem.h"
 #include "macros/Macros.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,18 @@ TEST_F(WindowMacros, FormOpensAtTheCaretOfTheWindowInFront)
     Parse(QStringLiteral("{#formtext -text A}"), MacroOutCollect);
     SetFillInFormRunner({});
     EXPECT_EQ(carets, (QList<QRect>{QRect(40, 60, 1, 16), QRect(300, 200, 0, 0)}));
+}
+
+TEST_F(WindowMacros, CursorMarkerCountsEveryLineBreakOnce)
+{
+    // Line ends reach the window as one character each (LF pasted, CR typed), and
+    // the caret moves back over a line break with one Left key.
+    RegisterSystemMacroRoutines();
+    for (std::uint8_t mode : {MacroOutClipboard, MacroOutKeys}) {
+        S.Sim.SetWindowText(S.Editor(), QString());
+        Parse(QStringLiteral("Hello {#cursor}wo\r\nr\nld"), mode);
+        EXPECT_EQ(MacroState().CursorMarker, 7) << int(mode);
+    }
 }
 
 } // namespace
