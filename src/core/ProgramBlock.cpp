@@ -99,6 +99,9 @@ int TProgramBlock::Run(TUnitSequence& Units, const std::function<int(TProgramBlo
         QString error;
         switch (instance.Acquire(&error)) {
         case TSingleInstance::TRole::Failed:
+            // No instance runs that could keep the log: this start writes its own.
+            if (fDebug && !LogFolder().isEmpty())
+                StartDebugLog(LogFolder());
             Report(QStringLiteral("cannot create the instance lock: ") + error);
             break;
         case TSingleInstance::TRole::Second: {

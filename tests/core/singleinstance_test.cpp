@@ -541,4 +541,7 @@ TEST_F(ProgramInstances, ALockThatCannotBeMadeEndsTheProgramWithAnError)
     const Run r = RunSecond(home.filePath(QStringLiteral("does/not/exist")), {});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("cannot create the instance lock")) << r.err.constData();
+    // In debug mode the reason is in the debug log too.
+    EXPECT_EQ(RunSecond(home.filePath(QStringLiteral("does/not/exist")), {QStringLiteral("-debug")}).exitCode, 1);
+    EXPECT_TRUE(WaitForLog("cannot create the instance lock").contains("cannot create the instance lock"));
 }
