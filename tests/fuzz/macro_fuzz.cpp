@@ -1,13 +1,17 @@
 // libFuzzer target over the macro interpreter: arbitrary bytes as phrase text,
 // expanded collecting, delivered in both paste modes and run through the form and
-// the format pre-passes, with small routines of every kind plugged in (functions,
-// re-expanded macro text, loops, actions, keys, phrase references). Any crash,
-// hang, sanitizer report or escaped exception is a finding.
+// the format pre-passes, with the program's own text, calculator and date commands
+// and small routines of every other kind plugged in (re-expanded macro text, loops,
+// actions, keys, phrase references). Any crash, hang, sanitizer report or escaped
+// exception is a finding.
 
+#include "macros/MacroDate.h"
 #include "macros/MacroForm.h"
 #include "macros/MacroHarness.h"
 #include "macros/MacroInterpreter.h"
+#include "macros/MacroText.h"
 #include "macros/Macros.h"
+#include "macros/MathExpression.h"
 
 #include <QHash>
 #include <cstddef>
@@ -18,10 +22,11 @@ namespace {
 struct TFuzzSetup {
     TFuzzSetup()
     {
-        RegisterMacroRoutine(u"uppercase", [](TMacroContext& c, const QString& a) { return c.Succeed(a.toUpper()); });
-        RegisterMacroRoutine(u"trim", [](TMacroContext& c, const QString& a) { return c.Succeed(a.trimmed()); });
-        RegisterMacroRoutine(u"length", [](TMacroContext& c, const QString& a) { return c.Succeed(QString::number(a.size())); });
-        RegisterMacroRoutine(u"date", [](TMacroContext& c, const QString&) { return c.Succeed(c.Now().toString(Qt::ISODate)); });
+        // The text, regular-expression, condition, calculator and date commands
+        // as the program has them (the calendar answers Cancel without a display).
+        RegisterTextMacroRoutines();
+        RegisterCalcMacroRoutines();
+        RegisterDateMacroRoutines();
         RegisterMacroRoutine(u"clipboard", [](TMacroContext& c, const QString& a) { return c.SucceedMacro(a + a); });
         RegisterMacroRoutine(u"env", [](TMacroContext& c, const QString&) { return c.Fail(1300); });
         RegisterMacroRoutine(u"input", [](TMacroContext& c, const QString& a) {
