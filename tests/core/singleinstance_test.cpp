@@ -477,8 +477,9 @@ TEST_F(ProgramInstances, SecondStartHandsItsCommandToTheFirst)
 
     Run r = RunSecond(rt, {QStringLiteral("-IMPORT=/data/a.phr")});
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-    QByteArray logs = WaitForLog("Second instance: command 1: /data/a.phr");
-    EXPECT_TRUE(logs.contains("Second instance: command 1: /data/a.phr")) << logs.constData();
+    // Exactly that value: the line ends right after it.
+    QByteArray logs = WaitForLog("Second instance: command 1: /data/a.phr\r\n");
+    EXPECT_TRUE(logs.contains("Second instance: command 1: /data/a.phr\r\n")) << logs.constData();
 
     r = RunSecond(rt, {});
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
