@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QVariant>
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -252,6 +253,15 @@ QString TFTLanguage::ReadString(int Number) const
     return fStrings.value(Number);
 }
 
+QString TFTLanguage::TextOfCurrent(int Index) const
+{
+    // The first number comes from the file: a sum beyond the number range names no text.
+    const qint64 number = qint64(FirstNumber()) + Index;
+    if (number < 0 || number > std::numeric_limits<int>::max())
+        return QString();
+    return ReadString(int(number));
+}
+
 QString TFTLanguage::ReplaceLineBreaks(const QString& T)
 {
     QString out;
@@ -306,14 +316,14 @@ QString TFTLanguage::TranslateStr(int Id) const
 {
     if (!fLoaded || Id < 0 || !HasCurrentLanguage())
         return QString();
-    return ReplaceMarkers(ReadString(FirstNumber() + Id));
+    return ReplaceMarkers(TextOfCurrent(Id));
 }
 
 QString TFTLanguage::GetCaption(int Index, const QString& OldCaption) const
 {
     if (!fLoaded || Index < 0 || !HasCurrentLanguage())
         return QString();
-    const QString s = ReplaceMarkers(WithoutHint(ReadString(FirstNumber() + Index)));
+    const QString s = ReplaceMarkers(WithoutHint(TextOfCurrent(Index)));
     return s.isEmpty() ? OldCaption : s;
 }
 
@@ -321,21 +331,21 @@ QString TFTLanguage::CleanText(int Index) const
 {
     if (!fLoaded || Index < 0 || !HasCurrentLanguage())
         return QString();
-    return RemoveAccelerators(ReplaceMarkers(WithoutHint(ReadString(FirstNumber() + Index))));
+    return RemoveAccelerators(ReplaceMarkers(WithoutHint(TextOfCurrent(Index))));
 }
 
 QString TFTLanguage::HintOf(int Index) const
 {
     if (!fLoaded || Index < 0 || !HasCurrentLanguage())
         return QString();
-    const QString s = ReadString(FirstNumber() + Index);
+    const QString s = TextOfCurrent(Index);
     const int hint = s.indexOf(QLatin1String("{HINT}"));
     if (hint < 0)
         return QString();
     int number = 0;
     if (!ReadDecimal(s.mid(hint + 6).trimmed(), number) || number < 0)
         return QString();
-    return ReplaceMarkers(ReadString(FirstNumber() + number));
+    return ReplaceMarkers(TextOfCurrent(number));
 }
 
 QString TFTLanguage::LanguageById(int Id) const

@@ -118,6 +118,8 @@ public:
 private:
     void ParseLanguageList(const QString& S);
     int FirstNumber() const;
+    // String Index of the current language (its first number plus Index).
+    QString TextOfCurrent(int Index) const;
     bool IsExcluded(const QObject* Obj) const;
     void TranslateObject(QObject* Obj);
     QString ReplaceMarkers(const QString& T) const;

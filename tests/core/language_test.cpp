@@ -148,6 +148,7 @@ TEST(Language, GarbledLanguageLists)
         {"English|100:zz;", 1, true, 0, 100, 9},   // the language number is no number: 9
         {"English:100|9;", 1, true, 1, 0, 9},      // ":" before "|"
         {"A|100:9;B|200:7;junk", 2, true, 0, 100, 9},
+        {"English|2147483647:9;", 1, true, 0, 2147483647, 9}, // first number + text number beyond int
     };
     for (const auto& c : cases) {
         ReportCatcher catcher;
@@ -167,6 +168,11 @@ TEST(Language, GarbledLanguageLists)
         EXPECT_EQ(lang.GetCurLanguageID(), c.langId) << c.list;
         EXPECT_EQ(lang.TranslateStr(5), c.firstNumber == 100 ? QStringLiteral("five") : QString()) << c.list;
     }
+    // A hint number beyond the number range names no hint.
+    QTemporaryDir dir;
+    TFTLanguage lang(WriteLanguageFile(dir, QStringLiteral("h.lng"), "0\tE|100:9;\n105\t&Open{HINT}2147483647\n"));
+    EXPECT_EQ(lang.GetCaption(5, QString()), QStringLiteral("&Open"));
+    EXPECT_EQ(lang.HintOf(5), QString());
 }
 
 TEST(Language, MissingFileAndOddLines)
