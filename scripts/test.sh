@@ -5,16 +5,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 dir=build
-args=()
+# The run command configures the same folder without tests and benchmarks: switch them back on.
+args=(-DQUILLET_TESTS=ON -DQUILLET_BENCH=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
-  args=(-DCMAKE_BUILD_TYPE=Debug -DQUILLET_SANITIZE=ON -DQUILLET_BENCH=OFF)
+  args=(-DQUILLET_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DQUILLET_SANITIZE=ON -DQUILLET_BENCH=OFF)
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 scripts/build.sh "$dir" "${args[@]}"
 cd "$dir"
-ctest --output-on-failure -j "$(nproc)" --timeout 300 -LE e2e
+ctest --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 -LE e2e
 # The end-to-end tests each run a whole X server, window manager, editor and program:
 # fewer at once, and a case that lost a race with a busy machine is tried once more.
-ctest --output-on-failure -j 4 --timeout 300 -L e2e --repeat until-pass:2
+ctest --no-tests=error --output-on-failure -j 4 --timeout 300 -L e2e --repeat until-pass:2
