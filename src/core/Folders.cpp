@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,18 @@ QString XdgDir(const QString& value, const QString& fallback)
     return (!value.isEmpty() && QDir::isAbsolutePath(value)) ? value : fallback;
 }
 
+// HOME when it names an absolute folder; otherwise the home folder of the user's
+// account (a session started without HOME must not put its files under "/").
+QString UserHomeFolder()
+{
+    const QString env = EnvValue("HOME");
+    if (!env.isEmpty() && QDir::isAbsolutePath(env))
+        return QDir::cleanPath(env);
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        return QDir::cleanPath(QString::fromLocal8Bit(pw->pw_dir));
+    return QDir::homePath();
+}
+
 TFolderSet gFolders;
 
 } // namespace
@@ -49,12 +62,17 @@ TFolderSources TFolderSources::FromProcess()
     TFolderSources s;
     s.ProgramFolder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
                                                    : QDir::currentPath();
-    s.HomeFolder = QDir::homePath();
+    s.HomeFolder = UserHomeFolder();
     s.ConfigHome = EnvValue("XDG_CONFIG_HOME");
     s.StateHome = EnvValue("XDG_STATE_HOME");
     s.RuntimeDir = EnvValue("XDG_RUNTIME_DIR");
-    s.DocumentsDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    s.DesktopDir = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    // Qt derives the user folders from HOME: without a usable HOME they would lie under
+    // "/", so they are then taken below the account's home folder instead.
+    const QString envHome = EnvValue("HOME");
+    if (!envHome.isEmpty() && QDir::isAbsolutePath(envHome)) {
+        s.DocumentsDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        s.DesktopDir = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    }
     s.U3DeviceSerial = EnvValue("U3_DEVICE_SERIAL");
     s.U3AppDataPath = EnvValue("U3_APP_DATA_PATH");
     s.U3DeviceDocumentPath = EnvValue("U3_DEVICE_DOCUMENT_PATH");
@@ -82,7 +100,7 @@ TFolderSet ResolveFolderSet(const TFolderSources& src, TPortableMode mode)
     TFolderSet f;
     f.Mode = mode;
     f.ProgramFolder = WithSlash(src.ProgramFolder);
-    const QString home = src.HomeFolder.isEmpty() ? QDir::homePath() : src.HomeFolder;
+    const QString home = src.HomeFolder.isEmpty() ? UserHomeFolder() : src.HomeFolder;
 
     const QString runtimeBase = XdgDir(src.RuntimeDir, QString());
     f.RuntimeFolder = runtimeBase.isEmpty()

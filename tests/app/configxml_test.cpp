@@ -297,6 +297,10 @@ TEST(ConfigXml, HomeUnsetStillGivesAnAbsolutePath)
     const QString path = ConfigFilePath(f.DataFolder);
     EXPECT_TRUE(QDir::isAbsolutePath(path)) << path.toStdString();
     EXPECT_TRUE(path.endsWith(QStringLiteral("/quillet/config.xml"))) << path.toStdString();
+    // The account's home stands in for HOME, never the root folder.
+    EXPECT_FALSE(path.startsWith(QStringLiteral("/.config/"))) << path.toStdString();
+    EXPECT_FALSE(f.DocumentsFolder.startsWith(QStringLiteral("//"))) << f.DocumentsFolder.toStdString();
+    EXPECT_NE(f.DocumentsFolder, QStringLiteral("/Documents/Quillet/"));
 }
 
 // ---- Placement ------------------------------------------------------------------------
