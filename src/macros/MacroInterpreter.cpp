@@ -759,7 +759,7 @@ void TMacroInterpreter::parse(TCall& call, QString text, bool upperFirst, const 
                 arguments.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
                 arguments = arguments.trimmed();
             }
-            const bool ok = ExecMacroCommand(ctx, keyword + QLatin1Char(' ') + arguments);
+            const bool ok = ExecMacroCommand(ctx, keyword, arguments);
             if (!ok) {
                 if (st.MacroError == MacroErrCancelled) {
                     cancel();
@@ -794,7 +794,7 @@ void TMacroInterpreter::parse(TCall& call, QString text, bool upperFirst, const 
                 fHost.BlockKeyboard(false);
             bool ok = false;
             try {
-                ok = ExecMacroCommand(ctx, keyword + QLatin1Char(' ') + arguments);
+                ok = ExecMacroCommand(ctx, keyword, arguments);
             } catch (...) {
                 ok = false;
             }

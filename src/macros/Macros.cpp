@@ -2,7 +2,11 @@
 
 #include "macros/MacroInterpreter.h"
 
-#include <QHash>
+#include <array>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 #include <exception>
 
 namespace {
@@ -167,29 +171,53 @@ const TMacroMouseButtonName kMouseButtons[MacroMouseButtonCount] = {
 };
 
 // Keyword -> position in kCommands (first row wins); built once.
-const QHash<QString, int>& keywordIndex()
+const std::unordered_map<std::u16string_view, int>& keywordIndex()
 {
-    static const QHash<QString, int> index = [] {
-        QHash<QString, int> h;
-        for (int i = 0; i < MacroCommandCount; ++i) {
-            const QString k = kCommands[i].Keyword;
-            if (!h.contains(k))
-                h.insert(k, i);
-        }
+    static const std::vector<std::u16string> keywords = [] {
+        std::vector<std::u16string> k;
+        for (int i = 0; i < MacroCommandCount; ++i)
+            k.emplace_back(kCommands[i].Keyword.begin(), kCommands[i].Keyword.end());
+        return k;
+    }();
+    static const std::unordered_map<std::u16string_view, int> index = [] {
+        std::unordered_map<std::u16string_view, int> h;
+        for (int i = 0; i < MacroCommandCount; ++i)
+            h.emplace(keywords[std::size_t(i)], i); // keeps the first of equal keywords
         return h;
     }();
     return index;
 }
 
 // Position in kCommands of a lower-cased keyword, or -1.
-int rowPosition(const QString& lowerKeyword)
+int rowPosition(QStringView lowerKeyword)
 {
-    return keywordIndex().value(lowerKeyword, -1);
+    const auto& index = keywordIndex();
+    const auto it = index.find(std::u16string_view(lowerKeyword.utf16(), std::size_t(lowerKeyword.size())));
+    return it == index.end() ? -1 : it->second;
 }
 
-QHash<QString, TMacroRoutine>& routines()
+// Position in kCommands of a keyword in any case, or -1. Keywords are ASCII: those
+// are lower-cased in place; any other text takes the general case mapping.
+int rowPositionAnyCase(QStringView keyword)
 {
-    static QHash<QString, TMacroRoutine> r;
+    constexpr qsizetype kLongest = 32;
+    char16_t lower[kLongest];
+    if (keyword.size() > kLongest)
+        return rowPosition(keyword.toString().toLower());
+    for (qsizetype i = 0; i < keyword.size(); ++i) {
+        const char16_t c = keyword.at(i).unicode();
+        if (c >= 0x80)
+            return rowPosition(keyword.toString().toLower());
+        lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    }
+    return rowPosition(QStringView(lower, keyword.size()));
+}
+
+// The plugged-in routines by position in kCommands (keywords are unique but for the
+// key and mouse rows, which have none).
+std::array<TMacroRoutine, MacroCommandCount>& routines()
+{
+    static std::array<TMacroRoutine, MacroCommandCount> r;
     return r;
 }
 
@@ -254,10 +282,11 @@ QString GetMacroArguments(QStringView text)
 
 TVekMacroType GetMacroType(QStringView text)
 {
-    const QString k = GetMacroKeyword(text);
-    const int pos = rowPosition(k);
+    const int blank = firstBlank(text);
+    const int pos = rowPositionAnyCase(blank < 0 ? text : text.left(blank));
     if (pos >= 0)
         return kCommands[pos].Kind;
+    const QString k = GetMacroKeyword(text);
     if (FindMacroKeyName(k) >= 0 || FindMacroMouseButton(k) >= 0)
         return T::mtSimKey;
     if (k == QLatin1String("email"))
@@ -355,48 +384,60 @@ bool RegisterMacroRoutine(QStringView keyword, TMacroRoutine routine)
     const int pos = rowPosition(k);
     if (pos < 0 || k.isEmpty() || !kCommands[pos].HasRoutine || !routine)
         return false;
-    routines().insert(k, std::move(routine));
+    routines()[std::size_t(pos)] = std::move(routine);
     return true;
 }
 
 void UnregisterMacroRoutine(QStringView keyword)
 {
-    routines().remove(keyword.toString().toLower());
+    const int pos = rowPosition(keyword.toString().toLower());
+    if (pos >= 0)
+        routines()[std::size_t(pos)] = nullptr;
 }
 
 bool HasMacroRoutine(QStringView keyword)
 {
-    return routines().contains(keyword.toString().toLower());
+    const int pos = rowPosition(keyword.toString().toLower());
+    return pos >= 0 && bool(routines()[std::size_t(pos)]);
 }
 
 bool ExecMacroCommand(TMacroContext& ctx, const QString& text)
 {
-    TMacroState& s = ctx.State();
     const int blank = firstBlank(text);
-    const QString keyword = (blank < 0 ? text : text.left(blank)).toLower();
-    const QString arguments = blank < 0 ? QString() : text.mid(blank + 1);
+    return ExecMacroCommand(ctx, blank < 0 ? text : text.left(blank),
+                            blank < 0 ? QString() : text.mid(blank + 1));
+}
 
-    const int index = GetMacroIndex(keyword);
-    const TMacroCommandRec* row = MacroCommandRow(index);
+bool ExecMacroCommand(TMacroContext& ctx, const QString& keywordAsWritten, const QString& arguments)
+{
+    if (firstBlank(keywordAsWritten) >= 0)
+        return ExecMacroCommand(ctx, keywordAsWritten + QLatin1Char(' ') + arguments);
+    TMacroState& s = ctx.State();
+    const int pos = rowPositionAnyCase(keywordAsWritten);
+    // The lower-cased keyword, made only when it is needed beyond the table row.
+    const QString other = pos >= 0 ? QString() : keywordAsWritten.toLower();
+    const auto keyword = [&] { return pos >= 0 ? QString(kCommands[pos].Keyword) : other; };
+
+    const TMacroCommandRec* row = pos >= 0 ? &kCommands[pos] : MacroCommandRow(GetMacroIndex(other));
     const auto& allowed = ctx.Host().CommandAllowed;
-    if (row && allowed && !allowed(keyword, row->Kind)) {
-        ctx.Log(0, QStringLiteral("Macro command refused: %1\r\nErrorCode: #%2").arg(keyword).arg(MacroErrCancelled));
+    if (row && allowed && !allowed(keyword(), row->Kind)) {
+        ctx.Log(0, QStringLiteral("Macro command refused: %1\r\nErrorCode: #%2").arg(keyword()).arg(MacroErrCancelled));
         s.MacroResult.clear();
         s.MacroError = MacroErrCancelled;
         return false;
     }
     if (row && row->HasRoutine) {
-        const auto it = routines().constFind(row->Keyword);
-        if (it != routines().constEnd()) {
+        const TMacroRoutine& routine = routines()[std::size_t(row - kCommands)];
+        if (routine) {
             try {
-                return (*it)(ctx, arguments);
+                return routine(ctx, arguments);
             } catch (const std::exception& ex) {
                 ctx.Log(0, QStringLiteral("Macro %1 failed: %2\r\nErrorCode: #%3")
-                               .arg(keyword, QString::fromUtf8(ex.what()))
+                               .arg(keyword(), QString::fromUtf8(ex.what()))
                                .arg(MacroErrNotAvailable));
             } catch (...) {
                 ctx.Log(0, QStringLiteral("Macro %1 failed\r\nErrorCode: #%2")
-                               .arg(keyword)
+                               .arg(keyword())
                                .arg(MacroErrNotAvailable));
             }
             s.MacroResult.clear();
@@ -405,7 +446,7 @@ bool ExecMacroCommand(TMacroContext& ctx, const QString& text)
         }
         // A command whose routine is not part of this build fails openly.
         ctx.Log(0, QStringLiteral("Macro command not available: %1\r\nErrorCode: #%2")
-                       .arg(keyword)
+                       .arg(keyword())
                        .arg(MacroErrNotAvailable));
         s.MacroResult.clear();
         s.MacroError = MacroErrNotAvailable;

@@ -233,5 +233,8 @@ bool HasMacroRoutine(QStringView keyword);
 // row whose routine is not plugged in yet also logs that. Never throws.
 bool ExecMacroCommand(const QString& text);
 bool ExecMacroCommand(TMacroContext& ctx, const QString& text);
+// The same with the keyword and the argument text apart, as the interpreter has them
+// (a keyword holding a blank is joined and split as above).
+bool ExecMacroCommand(TMacroContext& ctx, const QString& keyword, const QString& arguments);
 
 #include "macros/MacroContext.h"

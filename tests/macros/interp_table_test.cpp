@@ -83,9 +83,11 @@ TEST(MacroTable, KeywordLookups)
         {"uppercaseword", T::mtFunction, 86},
         {"nosuchcommand x", T::mtUnknown, -1},
         {"formvalue 0", T::mtUnknown, -1},
+        {"DÄTE", T::mtUnknown, -1},
+        {"formcheckboxformcheckboxformcheckbox", T::mtUnknown, -1},
     };
     for (const auto& c : cases) {
-        const QString t = QString::fromLatin1(c.text);
+        const QString t = QString::fromUtf8(c.text);
         EXPECT_EQ(GetMacroType(t), c.kind) << c.text;
         EXPECT_EQ(GetMacroIndex(GetMacroKeyword(t)), c.index) << c.text;
     }
