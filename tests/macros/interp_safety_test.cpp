@@ -68,6 +68,18 @@ TEST_F(Safety, HugeLoopsAreRefused)
     EXPECT_EQ(H.Messages.size(), 1);
 }
 
+TEST_F(Safety, CommandCountIsBounded)
+{
+    // Within the loop and output budgets, yet two million commands and one more.
+    const QString body = QStringLiteral("{#a}").repeated(20);
+    const QString r = H.Expand(QStringLiteral("{#loop %1 -count 100000}").arg(body));
+    EXPECT_TRUE(H.Canceled);
+    EXPECT_EQ(GetMacroError(), MacroErrBudget);
+    EXPECT_EQ(H.Messages.size(), 1);
+    EXPECT_EQ(H.Logs.filter(QStringLiteral("number of commands")).size(), 1);
+    EXPECT_LE(r.size(), TMacroBudget::MaxCommands * 4);
+}
+
 TEST_F(Safety, OutputGrowthIsBounded)
 {
     reg(u"trim", [](TMacroContext& c, const QString&) { return c.Succeed(QString(1 << 20, QLatin1Char('x'))); });
