@@ -860,7 +860,13 @@ bool MacroCalendar(TMacroContext& ctx, const QString& arguments)
             if (ReadDateTimeText(def, settings, TDateReadMode::DateOnly, now.date().year(), read))
                 request.SelectedDate = read.date();
         }
+        // The hook lets keys pass while the user answers.
+        TMacroHost& host = ctx.Host();
+        if (host.BeginDialog)
+            host.BeginDialog();
         const TCalendarResult chosen = ShowCalendarDialog(request);
+        if (host.EndDialog)
+            host.EndDialog();
         if (chosen.ModalResult != mrOk || !chosen.SelectedDate.isValid())
             return ctx.Fail(MacroErrCancelled);
         answer = chosen.SelectedDate;

@@ -92,8 +92,13 @@ TEST_F(CmdDateCommands, CalendarPresetsAndCancel)
     EXPECT_EQ(Dialogs.Fake->Calendars.at(2).SelectedDate, QDate(2024, 3, 1));
     EXPECT_EQ(Dialogs.Fake->Calendars.at(3).SelectedDate, QDate(2024, 4, 1));
 
-    // Cancelling ends the whole expansion: nothing after the calendar comes out.
+    // Cancelling ends the whole expansion: nothing after the calendar comes out. The
+    // hook lets keys pass while the dialog is shown, and holds them again after it.
+    QStringList hook;
+    H.Interpreter->Host().BeginDialog = [&] { hook << QStringLiteral("pass:%1").arg(Dialogs.Fake->Calendars.size()); };
+    H.Interpreter->Host().EndDialog = [&] { hook << QStringLiteral("hold:%1").arg(Dialogs.Fake->Calendars.size()); };
     EXPECT_EQ(H.Expand(QStringLiteral("before {#calendar} after {#date}")), QStringLiteral("before "));
+    EXPECT_EQ(hook, (QStringList{QStringLiteral("pass:4"), QStringLiteral("hold:5")}));
     EXPECT_EQ(H.Expand(QStringLiteral("[{#calendar -s +-1D}]")), QStringLiteral("[]"));
 }
 
