@@ -34,9 +34,9 @@
 //      and 5 (loop) and answers false for anything else. Registering again replaces.
 //      Q_COREAPP_STARTUP_FUNCTION runs the function once the application object
 //      exists, whenever the object file is part of the program. Static archives drop
-//      object files that nothing refers to, so a test program should also call the
-//      group's Register function itself (in SetUp; it is idempotent) and the program
-//      links the macros library whole.
+//      object files that nothing refers to, so the main window's start-up and every
+//      test program also call the group's Register function themselves (it is
+//      idempotent).
 //
 //   3. Interpreter steps that are not table routines (kind 2 insert/msgbox, kind 4
 //      keys and mouse buttons, and the inline commands "setvar", "setphrase",
