@@ -161,7 +161,7 @@ public:
     TCalendarResult ShowCalendarDialog(const TCalendarRequest& r) override
     {
         Log("calendar", r.Caption, QString());
-        return {mrCancel, r.SelectedDate, r.SavePosChecked};
+        return {mrCancel, r.SelectedDate, false};
     }
     bool ShowBalloon(const TBalloonRequest& r) override
     {
@@ -717,4 +717,47 @@ TVekDialogBackend& VekDialogBackend()
     if (State().Backend)
         return *State().Backend;
     return DefaultBackend();
+}
+
+TMacroDialogPos GetMacroDialogPos(int width, int height, QPoint saved, QRect caret,
+                                  const QList<QRect>& screens, const QList<QRect>& workAreas,
+                                  int captionHeight, int frameHeight)
+{
+    if (saved.x() != DialogUnsetPos && saved.y() != DialogUnsetPos) {
+        for (const QRect& s : screens)
+            if (s.contains(saved))
+                return {saved, true};
+    }
+    int left = caret.x() + caret.width();
+    int top = caret.y() - captionHeight - frameHeight - 4;
+    // The screen nearest to the caret.
+    int best = -1;
+    qint64 bestDistance = 0;
+    const QPoint c = caret.center();
+    for (int i = 0; i < screens.size(); ++i) {
+        const QRect& s = screens.at(i);
+        const qint64 dx = c.x() < s.left() ? s.left() - c.x() : c.x() > s.right() ? c.x() - s.right() : 0;
+        const qint64 dy = c.y() < s.top() ? s.top() - c.y() : c.y() > s.bottom() ? c.y() - s.bottom() : 0;
+        const qint64 d = dx * dx + dy * dy;
+        if (best < 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    if (best >= 0) {
+        const QRect w = best < workAreas.size() ? workAreas.at(best) : screens.at(best);
+        if (left + width > w.x() + w.width())
+            left = w.x() + w.width() - width;
+        else if (left < w.x())
+            left = w.x();
+        if (top + height > w.y() + w.height())
+            top = w.y() + w.height() - height;
+        else if (top < w.y())
+            top = w.y();
+    } else {
+        const QRect w = workAreas.isEmpty() ? QRect() : workAreas.first();
+        left = (w.width() - width) / 2;
+        top = (w.height() - height) / 2;
+    }
+    return {{left, top}, false};
 }

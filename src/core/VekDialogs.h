@@ -10,10 +10,13 @@
 // is logged and answered as if the user had cancelled it.
 
 #include <QDate>
+#include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -205,17 +208,34 @@ struct TInputFormResult {
 };
 TInputFormResult ShowInputForm(const TInputFormRequest& request);
 
-// The date picker of the calendar macro.
+// A coordinate of a remembered dialog position that was never set.
+constexpr int DialogUnsetPos = INT32_MIN;
+
+// Placement of the dialogs that macros open (the fill-in form, the calendar): the
+// saved point when it lies on a desktop screen, else right of the caret, kept inside
+// the work area of the screen nearest to it. SavedUsed: the saved point was taken
+// (the dialog's remember-position box starts ticked then).
+struct TMacroDialogPos {
+    QPoint TopLeft;
+    bool SavedUsed = false;
+};
+TMacroDialogPos GetMacroDialogPos(int width, int height, QPoint saved, QRect caret,
+                                  const QList<QRect>& screens, const QList<QRect>& workAreas,
+                                  int captionHeight, int frameHeight);
+
+// The date picker of the calendar macro, placed by GetMacroDialogPos.
 struct TCalendarRequest {
     QString Caption;
     QDate SelectedDate;
     bool ShowManual = false;  // show the typed-date field
-    bool SavePosChecked = false;
+    QPoint SavedPos{DialogUnsetPos, DialogUnsetPos}; // the remembered dialog position
+    QRect Caret;              // the caret of the target (desktop coordinates)
 };
 struct TCalendarResult {
     int ModalResult = mrNone;
     QDate SelectedDate;
     bool SavePosChecked = false;
+    QPoint Position{DialogUnsetPos, DialogUnsetPos}; // where the dialog stood at its end
 };
 TCalendarResult ShowCalendarDialog(const TCalendarRequest& request);
 

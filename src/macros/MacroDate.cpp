@@ -860,13 +860,19 @@ bool MacroCalendar(TMacroContext& ctx, const QString& arguments)
             if (ReadDateTimeText(def, settings, TDateReadMode::DateOnly, now.date().year(), read))
                 request.SelectedDate = read.date();
         }
-        // The hook lets keys pass while the user answers.
         TMacroHost& host = ctx.Host();
+        request.SavedPos = MacroDialogPosition();
+        if (host.CaretRect)
+            request.Caret = host.CaretRect();
+        // The hook lets keys pass while the user answers.
         if (host.BeginDialog)
             host.BeginDialog();
         const TCalendarResult chosen = ShowCalendarDialog(request);
         if (host.EndDialog)
             host.EndDialog();
+        // Kept however the window was closed; an unticked box leaves the old point.
+        if (chosen.SavePosChecked)
+            MacroDialogPosition() = chosen.Position;
         if (chosen.ModalResult != mrOk || !chosen.SelectedDate.isValid())
             return ctx.Fail(MacroErrCancelled);
         answer = chosen.SelectedDate;
@@ -876,6 +882,12 @@ bool MacroCalendar(TMacroContext& ctx, const QString& arguments)
         }
     }
     return RunEngine(ctx, engineOptions, QStringLiteral("ddddd"), MakeWallClock(answer));
+}
+
+QPoint& MacroDialogPosition()
+{
+    static QPoint position{DialogUnsetPos, DialogUnsetPos};
+    return position;
 }
 
 void RegisterDateMacroRoutines()

@@ -11,6 +11,7 @@
 #include "macros/MacroText.h"
 
 #include <QDateTime>
+#include <QPoint>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -84,6 +85,10 @@ bool FormatMacroDateTime(const QString& arguments, const QString& defaultFormat,
 // The regional settings the commands use: the user's locale until a test sets others.
 const TDateFormatSettings& MacroDateSettings();
 void SetMacroDateSettings(const TDateFormatSettings& settings);
+
+// Where the user last kept the calendar window (its remember-position box ticked), for
+// the rest of the program run; DialogUnsetPos in both coordinates until then.
+QPoint& MacroDialogPosition();
 
 // ---- routines of the command table ----
 bool MacroDateTime(TMacroContext& ctx, const QString& arguments);

@@ -15,6 +15,7 @@
 // A step that is not plugged in logs and answers error 1164; the command yields
 // nothing.
 
+#include "core/VekDialogs.h"
 #include "macros/Macros.h"
 
 #include <QByteArray>
@@ -22,7 +23,7 @@
 #include <cstdint>
 #include <vector>
 
-constexpr int MacroUnsetPos = INT32_MIN;
+constexpr int MacroUnsetPos = DialogUnsetPos;
 
 using TMacroStep =
     std::function<void(TMacroContext& ctx, const QString& keyword, const QString& arguments)>;
@@ -128,12 +129,3 @@ private:
     QPoint fFormPos{MacroUnsetPos, MacroUnsetPos};
 };
 
-// Fill-in form placement: the saved point when it lies on a desktop screen, else
-// right of the caret, kept inside the work area of the screen nearest to it.
-struct TMacroDialogPos {
-    QPoint TopLeft;
-    bool SavedUsed = false;
-};
-TMacroDialogPos GetMacroDialogPos(int width, int height, QPoint saved, QRect caret,
-                                  const QList<QRect>& screens, const QList<QRect>& workAreas,
-                                  int captionHeight, int frameHeight);

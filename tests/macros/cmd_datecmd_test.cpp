@@ -74,6 +74,28 @@ TEST_F(CmdDateCommands, CalendarAsksOncePerHead)
     EXPECT_EQ(Dialogs.Fake->Calendars.at(2).Caption, QStringLiteral("<text 1339>"));
 }
 
+TEST_F(CmdDateCommands, CalendarKeepsItsPositionOnlyWhileTheBoxIsTicked)
+{
+    const QPoint unset(DialogUnsetPos, DialogUnsetPos);
+    MacroDialogPosition() = unset;
+    H.Interpreter->Host().CaretRect = [] { return QRect(300, 200, 2, 16); };
+    Dialogs.Fake->CalendarAnswers << TCalendarResult{mrOk, QDate(2024, 1, 1), true, QPoint(40, 50)}
+                                  << TCalendarResult{mrCancel, QDate(2024, 1, 1), true, QPoint(60, 70)}
+                                  << TCalendarResult{mrOk, QDate(2024, 1, 1), false, QPoint(80, 90)}
+                                  << TCalendarResult{mrOk, QDate(2024, 1, 1), false, QPoint(1, 1)};
+    H.Expand(QStringLiteral("{#calendar}"));
+    H.Expand(QStringLiteral("{#calendar}")); // cancelled, but the box was ticked
+    H.Expand(QStringLiteral("{#calendar}")); // unticked: the point stays
+    H.Expand(QStringLiteral("{#calendar}"));
+    ASSERT_EQ(Dialogs.Fake->Calendars.size(), 4);
+    EXPECT_EQ(Dialogs.Fake->Calendars.at(0).SavedPos, unset);
+    EXPECT_EQ(Dialogs.Fake->Calendars.at(0).Caret, QRect(300, 200, 2, 16));
+    EXPECT_EQ(Dialogs.Fake->Calendars.at(1).SavedPos, QPoint(40, 50));
+    EXPECT_EQ(Dialogs.Fake->Calendars.at(2).SavedPos, QPoint(60, 70));
+    EXPECT_EQ(Dialogs.Fake->Calendars.at(3).SavedPos, QPoint(60, 70));
+    MacroDialogPosition() = unset;
+}
+
 TEST_F(CmdDateCommands, CalendarPresetsAndCancel)
 {
     Dialogs.Fake->CalendarAnswers << TCalendarResult{mrOk, QDate(2024, 1, 1), false}

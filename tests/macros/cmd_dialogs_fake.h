@@ -36,7 +36,7 @@ public:
     {
         Calendars << request;
         if (CalendarAnswers.isEmpty())
-            return {mrCancel, request.SelectedDate, request.SavePosChecked};
+            return {mrCancel, request.SelectedDate, false};
         return CalendarAnswers.takeFirst();
     }
 

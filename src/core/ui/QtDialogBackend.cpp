@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 
 namespace {
 
@@ -32,6 +33,22 @@ QRect WorkAreaNear(QPoint p)
 }
 
 } // namespace
+
+bool PlaceMacroDialog(QWidget& dialog, QPoint saved, QRect caret)
+{
+    QList<QRect> screens;
+    QList<QRect> work;
+    for (const QScreen* s : QGuiApplication::screens()) {
+        screens << s->geometry();
+        work << s->availableGeometry();
+    }
+    const int captionHeight = dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int frame = dialog.style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const TMacroDialogPos p = GetMacroDialogPos(dialog.width(), dialog.height(), saved, caret,
+                                                screens, work, captionHeight, frame);
+    dialog.move(p.TopLeft);
+    return p.SavedUsed;
+}
 
 TQtDialogBackend::~TQtDialogBackend() = default;
 
@@ -196,11 +213,12 @@ TCalendarResult TQtDialogBackend::ShowCalendarDialog(const TCalendarRequest& r)
         dlg.setWindowTitle(r.Caption);
     dlg.SetShowManual(r.ShowManual);
     dlg.SetSelectedDate(r.SelectedDate.isValid() ? r.SelectedDate : QDate::currentDate());
-    dlg.SavePosCheck->setChecked(r.SavePosChecked);
+    dlg.SavePosCheck->setChecked(PlaceMacroDialog(dlg, r.SavedPos, r.Caret));
     TCalendarResult res;
     res.ModalResult = Exec(dlg) == QDialog::Accepted ? mrOk : mrCancel;
     res.SelectedDate = dlg.SelectedDate();
     res.SavePosChecked = dlg.SavePosCheck->isChecked();
+    res.Position = dlg.pos();
     return res;
 }
 

@@ -6,7 +6,12 @@
 
 #include <memory>
 
+class QWidget;
 class TBalloonWindow;
+
+// Moves a dialog opened by a macro to where GetMacroDialogPos places it over the
+// screens of the desktop; answers whether the saved point was taken.
+bool PlaceMacroDialog(QWidget& dialog, QPoint saved, QRect caret);
 
 class TQtDialogBackend : public TVekDialogBackend {
 public:

@@ -1,6 +1,7 @@
 #include "macros/ui/FillInForm.h"
 
 #include "core/FTLanguage.h"
+#include "core/ui/QtDialogBackend.h"
 #include "macros/MacroInterpreter.h"
 
 #include <QApplication>
@@ -353,18 +354,7 @@ int TFillInForm::Execute()
 {
     OnTopCheck->setChecked(gStayOnTop);
     setStayOnTop(gStayOnTop);
-    QList<QRect> screens;
-    QList<QRect> work;
-    for (QScreen* s : QGuiApplication::screens()) {
-        screens << s->geometry();
-        work << s->availableGeometry();
-    }
-    const int captionHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    const TMacroDialogPos p = GetMacroDialogPos(width(), height(), fModel.SavedPos, fModel.Caret,
-                                                screens, work, captionHeight, frame);
-    move(p.TopLeft);
-    SavePosCheck->setChecked(p.SavedUsed);
+    SavePosCheck->setChecked(PlaceMacroDialog(*this, fModel.SavedPos, fModel.Caret));
     updateOk();
     const int r = exec();
     gStayOnTop = OnTopCheck->isChecked();

@@ -406,6 +406,40 @@ TEST_F(DlgForms, CalendarDoubleClickAfterTurningTheMonthDoesNotClose)
     EXPECT_EQ(res.SelectedDate, QDate(2024, 4, 9));
 }
 
+TEST_F(DlgForms, CalendarOpensAtTheRememberedPointOrBesideTheCaret)
+{
+    QPoint shown;
+    bool ticked = false;
+    auto look = [&](QWidget* w) {
+        auto* d = static_cast<TCalendarDialog*>(w);
+        shown = d->pos();
+        ticked = d->SavePosCheck->isChecked();
+        d->reject();
+    };
+    TCalendarRequest req;
+    req.SavedPos = QPoint(120, 80);
+    {
+        TModalDriver driver(look);
+        const TCalendarResult res = ShowCalendarDialog(req);
+        EXPECT_EQ(res.ModalResult, mrCancel);
+        EXPECT_TRUE(res.SavePosChecked);
+        EXPECT_EQ(res.Position, QPoint(120, 80));
+    }
+    EXPECT_EQ(shown, QPoint(120, 80));
+    EXPECT_TRUE(ticked);
+
+    // A point off every screen is passed over: the window opens right of the caret
+    // with the box unticked.
+    req.SavedPos = QPoint(-50000, -50000);
+    req.Caret = QRect(100, 300, 2, 16);
+    {
+        TModalDriver driver(look);
+        EXPECT_FALSE(ShowCalendarDialog(req).SavePosChecked);
+    }
+    EXPECT_EQ(shown.x(), 102);
+    EXPECT_FALSE(ticked);
+}
+
 TEST_F(DlgForms, CalendarTypedDateMovesTheCalendar)
 {
     TCalendarDialog d;
