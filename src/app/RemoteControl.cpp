@@ -115,19 +115,6 @@ private:
     std::function<bool(const QString&, TVekMacroType)> fOld;
 };
 
-// "True" or "False" in any case, or a number (0 is False); anything else gives Default.
-bool SafeStrToBool(const QString& Text, bool Default)
-{
-    const QString t = Text.trimmed();
-    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-        return false;
-    bool isNumber = false;
-    const qlonglong n = t.toLongLong(&isNumber);
-    return isNumber ? n != 0 : Default;
-}
-
 bool IsPhraseFileName(const QString& FileName)
 {
     return QFileInfo(FileName).suffix().compare(QLatin1String("phr"), Qt::CaseInsensitive) == 0;

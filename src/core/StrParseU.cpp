@@ -162,6 +162,18 @@ int CompareTextInvariant(QStringView A, QStringView B)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+bool SafeStrToBool(const QString& Text, bool Default)
+{
+    const QString t = Text.trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool isNumber = false;
+    const qlonglong n = t.toLongLong(&isNumber);
+    return isNumber ? n != 0 : Default;
+}
+
 bool SameTextInvariant(QStringView A, QStringView B)
 {
     return A.size() == B.size() && A.compare(B, Qt::CaseInsensitive) == 0;

@@ -57,6 +57,9 @@ qint64 StrToInt64Def(QStringView S, qint64 Default);
 // Case-insensitive comparison independent of the user's locale: -1, 0 or 1.
 int CompareTextInvariant(QStringView A, QStringView B);
 bool SameTextInvariant(QStringView A, QStringView B);
+// "True" or "False" in any case, or a whole number (0 is False; "-1" as the files
+// write True); anything else gives Default.
+bool SafeStrToBool(const QString& Text, bool Default);
 
 // ---- Splitting, joining and counting ----
 

@@ -2,6 +2,7 @@
 
 #include "core/Logger.h"
 #include "core/Scrambler.h"
+#include "core/StrParseU.h"
 #include "core/VekDialogs.h"
 #include "core/VekXMLParser.h"
 #include "model/PhraseArchive.h"
@@ -22,19 +23,6 @@ int& RetryDelay()
 {
     static int ms = 2000;
     return ms;
-}
-
-// Boolean text as the files hold it: "-1"/"0", "True"/"False", any number.
-bool ReadBoolText(const QString& Text, bool& Ok)
-{
-    const QString t = Text.trimmed();
-    Ok = true;
-    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-        return false;
-    const int n = t.toInt(&Ok);
-    return Ok && n != 0;
 }
 
 TPasswordPromptAnswer AskPassword(const TPasswordPromptRequest& Request)
@@ -100,13 +88,12 @@ bool ParsePasswordXML(const QByteArray& Data, TFilePasswordSettings& Settings, Q
             const QString name = xml.name().toString();
             const QString text = xml.readElementText(QXmlStreamReader::SkipChildElements);
             --depth;  // readElementText consumed the end element
-            bool ok = false;
             if (name == QLatin1String("pwd")) {
                 read.Pwd = Base64DecodeUTF8(text);
             } else if (name == QLatin1String("pwdonstart")) {
-                read.OnStart = ReadBoolText(text, ok);
+                read.OnStart = SafeStrToBool(text, false);
             } else if (name == QLatin1String("pwdonopen")) {
-                read.OnOpen = ReadBoolText(text, ok);
+                read.OnOpen = SafeStrToBool(text, false);
             }
         } else if (t == QXmlStreamReader::EndElement) {
             --depth;

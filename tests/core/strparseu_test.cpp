@@ -69,6 +69,21 @@ TEST(StrParseNumbers, IntegersWithDefault)
     EXPECT_EQ(StrToInt64Def(u"9223372036854775808", 0), 0);
 }
 
+TEST(StrParseNumbers, BooleanTextsWithDefault)
+{
+    const struct {
+        const char* In;
+        bool Default;
+        bool Out;
+    } cases[] = {
+        {"True", false, true}, {" FALSE ", true, false}, {"-1", false, true}, {"0", true, false},
+        {"7", false, true},    {"", true, true},         {"", false, false},  {"yes", false, false},
+        {"1.0", true, true},   {"0x1", false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeStrToBool(S(c.In), c.Default), c.Out) << c.In << " default " << c.Default;
+}
+
 TEST(StrParseNumbers, CompareTextInvariantIgnoresCase)
 {
     EXPECT_EQ(CompareTextInvariant(u"abc", u"ABC"), 0);
