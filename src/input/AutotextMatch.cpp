@@ -29,13 +29,14 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
     // 0 no waiting item yet, 1 one, 2 a second one: none for the rest of the search.
     int waiting = 0;
     QList<const TStringData*> entries;
+    entries.reserve(16);
 
     // First pass: the abbreviation ends at the caret.
     for (int i = n; i >= 1; --i) {
         const int start = size - i;
         if (!prefixFits(start))
             continue;
-        const QString s = Text.mid(start);
+        const QStringView s = QStringView(Text).mid(start);
         const bool partial = RefineAllowed && i >= Options.MinRefineLength;
         // The refine search: longer keys count only for refine items, and the index
         // keeps those apart, so this costs no more with many keys sharing a beginning.
@@ -44,7 +45,7 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
         if (partial)
             Main.AutoList.FindRefinements(s, entries, Options.MinRefineDif);
         else
-            Main.FindAutotextValue(s, &entries, true, false, 0);
+            Main.AutoList.FindWithValue(s, entries);
         ++Result.Lookups;
         Result.Candidates += int(entries.size());
         Result.KeysVisited += Main.AutoList.KeysVisited - visitedBefore;
@@ -83,9 +84,10 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
         const int start = size - k;
         if (!prefixFits(start))
             continue;
-        const QString s = Text.mid(start, k - 1);
+        const QStringView s = QStringView(Text).mid(start, k - 1);
         const std::int64_t visitedBefore = Main.AutoList.KeysVisited;
-        Main.FindAutotextValue(s, &entries, true, false, 0);
+        entries.clear();
+        Main.AutoList.FindWithValue(s, entries);
         ++Result.Lookups;
         Result.Candidates += int(entries.size());
         Result.KeysVisited += Main.AutoList.KeysVisited - visitedBefore;
