@@ -35,13 +35,19 @@ QString XdgDir(const QString& value, const QString& fallback)
     return (!value.isEmpty() && QDir::isAbsolutePath(value)) ? value : fallback;
 }
 
-// HOME when it names an absolute folder; otherwise the home folder of the user's
-// account (a session started without HOME must not put its files under "/").
-QString UserHomeFolder()
+// HOME when it names an absolute folder (Qt derives the user folders from it); else empty.
+QString UsableHomeEnv()
 {
     const QString env = EnvValue("HOME");
-    if (!env.isEmpty() && QDir::isAbsolutePath(env))
-        return QDir::cleanPath(env);
+    return QDir::isAbsolutePath(env) ? QDir::cleanPath(env) : QString();
+}
+
+// The usable HOME; otherwise the home folder of the user's account (a session
+// started without HOME must not put its files under "/").
+QString UserHomeFolder()
+{
+    if (const QString env = UsableHomeEnv(); !env.isEmpty())
+        return env;
     if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
         return QDir::cleanPath(QString::fromLocal8Bit(pw->pw_dir));
     return QDir::homePath();
@@ -66,10 +72,9 @@ TFolderSources TFolderSources::FromProcess()
     s.ConfigHome = EnvValue("XDG_CONFIG_HOME");
     s.StateHome = EnvValue("XDG_STATE_HOME");
     s.RuntimeDir = EnvValue("XDG_RUNTIME_DIR");
-    // Qt derives the user folders from HOME: without a usable HOME they would lie under
-    // "/", so they are then taken below the account's home folder instead.
-    const QString envHome = EnvValue("HOME");
-    if (!envHome.isEmpty() && QDir::isAbsolutePath(envHome)) {
+    // Without a usable HOME, Qt's user folders would lie under "/": they are then taken
+    // below the account's home folder instead.
+    if (!UsableHomeEnv().isEmpty()) {
         s.DocumentsDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         s.DesktopDir = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     }

@@ -16,7 +16,6 @@
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -255,10 +255,7 @@ void TvekMWnd4::DoPaintCaretPos(HWND Wnd, std::uint32_t Color, const QRect& Rect
         marker.HasTopLeft = true;
     }
     const QList<TPolygon> shape = CaretMarkerShape(Rect, Style);
-    QRect bounds;
-    for (const TPolygon& polygon : shape)
-        for (const QPoint& p : polygon)
-            bounds |= QRect(p, QSize(1, 1));
+    QRect bounds = PolygonsBounds(shape);
     if (!bounds.isNull())
         bounds.adjust(-2, -2, 2, 2);
     // The marker is a window of its own over the desktop: it moves only when it changed.

@@ -4,6 +4,8 @@
 // controls and writes the user's answers back, and the pre-pass reads each
 // element's value by its position.
 
+#include "core/VekDialogs.h"
+
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -72,10 +74,10 @@ public:
     int ClientWidth = 0;     // requested client width, 0 for the default
 
     // Placement, filled by the pre-pass before showing and read back after.
-    QPoint SavedPos{INT_MIN, INT_MIN};
+    QPoint SavedPos{DialogUnsetPos, DialogUnsetPos};
     QRect Caret;
     bool SavePosition = false; // "Save window position" ticked when closed
-    QPoint FinalPos{INT_MIN, INT_MIN};
+    QPoint FinalPos{DialogUnsetPos, DialogUnsetPos};
 
 private:
     std::vector<TFormControl> fControls;

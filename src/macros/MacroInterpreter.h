@@ -23,8 +23,6 @@
 #include <cstdint>
 #include <vector>
 
-constexpr int MacroUnsetPos = DialogUnsetPos;
-
 using TMacroStep =
     std::function<void(TMacroContext& ctx, const QString& keyword, const QString& arguments)>;
 
@@ -73,7 +71,7 @@ public:
     // nullptr.
     static TMacroInterpreter* Running();
 
-    // Remembered position of the fill-in form (left, top); INT_MIN when unset.
+    // Remembered position of the fill-in form (left, top); DialogUnsetPos when unset.
     QPoint FormPosition() const { return fFormPos; }
     void SetFormPosition(QPoint p) { fFormPos = p; }
 
@@ -126,6 +124,6 @@ private:
     bool fBudgetStop = false;     // the running expansion ran out of its budget
     bool fOwnCanceled = false;    // paste-cancelled flag when the host has none
     std::uint32_t fOwnKeyDelay = 0;
-    QPoint fFormPos{MacroUnsetPos, MacroUnsetPos};
+    QPoint fFormPos{DialogUnsetPos, DialogUnsetPos};
 };
 

@@ -101,7 +101,7 @@ std::uint8_t TMacroInterpreter::formPass(QString& text, TFormModel& form)
     }
     if (fHost.EndDialog)
         fHost.EndDialog();
-    fFormPos = form.SavePosition ? form.FinalPos : QPoint(MacroUnsetPos, MacroUnsetPos);
+    fFormPos = form.SavePosition ? form.FinalPos : QPoint(DialogUnsetPos, DialogUnsetPos);
     return answer == 2 ? 2 : 0;
 }
 

@@ -380,9 +380,8 @@ int GetMacroError()
 
 bool RegisterMacroRoutine(QStringView keyword, TMacroRoutine routine)
 {
-    const QString k = keyword.toString().toLower();
-    const int pos = rowPosition(k);
-    if (pos < 0 || k.isEmpty() || !kCommands[pos].HasRoutine || !routine)
+    const int pos = rowPositionAnyCase(keyword);
+    if (pos < 0 || keyword.isEmpty() || !kCommands[pos].HasRoutine || !routine)
         return false;
     routines()[std::size_t(pos)] = std::move(routine);
     return true;
@@ -390,14 +389,14 @@ bool RegisterMacroRoutine(QStringView keyword, TMacroRoutine routine)
 
 void UnregisterMacroRoutine(QStringView keyword)
 {
-    const int pos = rowPosition(keyword.toString().toLower());
+    const int pos = rowPositionAnyCase(keyword);
     if (pos >= 0)
         routines()[std::size_t(pos)] = nullptr;
 }
 
 bool HasMacroRoutine(QStringView keyword)
 {
-    const int pos = rowPosition(keyword.toString().toLower());
+    const int pos = rowPositionAnyCase(keyword);
     return pos >= 0 && bool(routines()[std::size_t(pos)]);
 }
 

@@ -146,3 +146,12 @@ void TSystemClock::Sleep(int ms)
     if (ms > 0)
         QThread::msleep(static_cast<unsigned long>(ms));
 }
+
+QRect PolygonsBounds(const QList<TPolygon>& shapes)
+{
+    QRect box;
+    for (const TPolygon& shape : shapes)
+        for (const QPoint& p : shape)
+            box |= QRect(p, QSize(1, 1));
+    return box;
+}

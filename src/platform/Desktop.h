@@ -201,6 +201,8 @@ public:
 // Monitors and what lies on them. Rectangles are in desktop coordinates; a work area
 // is the part of a monitor that panels and taskbars leave free.
 using TPolygon = QList<QPoint>;
+// The smallest rectangle holding every point of the polygons (null for none).
+QRect PolygonsBounds(const QList<TPolygon>& shapes);
 
 struct TMonitorInfo {
     QRect Bounds;

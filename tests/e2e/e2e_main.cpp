@@ -1,7 +1,6 @@
 // Main of the end-to-end test programs: the program's own X server and session bus
 // start before the application, so that the application (and the clipboard) live
-// on them. Only
-// listing the tests starts nothing.
+// on them. Only listing the tests starts nothing.
 
 #include "X11TestEnv.h"
 

@@ -208,7 +208,7 @@ TEST(FormModel, DialogPlacement)
 {
     const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
     const QList<QRect> work{QRect(0, 0, 1920, 1040), QRect(1920, 0, 1280, 1024)};
-    const QPoint unset(MacroUnsetPos, MacroUnsetPos);
+    const QPoint unset(DialogUnsetPos, DialogUnsetPos);
     struct Case {
         QPoint saved;
         QRect caret;

@@ -2,8 +2,9 @@
 // The simulated desktop: top-level windows with a title, a program and one text field
 // (caret and selection), a keyboard with the US layout, a clipboard, system hotkeys,
 // monitors with their work areas, a hook that reports input as the hook protocol's
-// messages and obeys its thread messages, and a virtual clock. Tests (and the program started on it) drive it as
-// the user's hands: type text, press key combinations, click, switch windows.
+// messages and obeys its thread messages, and a virtual clock. Tests (and the program
+// started on it) drive it as the user's hands: type text, press key combinations,
+// click, switch windows.
 //
 // Everything runs on the thread that made it; the hook's reports are posted to the
 // main window and arrive when that thread processes its events. Injected input is

@@ -29,6 +29,11 @@ const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kText = QStringLiteral("org.a11y.atspi.Text");
 const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 
+bool HasState(quint64 states, int bit)
+{
+    return (states & (quint64(1) << bit)) != 0;
+}
+
 QVariant Unwrapped(const QVariant& v)
 {
     return v.canConvert<QDBusVariant>() ? v.value<QDBusVariant>().variant() : v;
@@ -195,11 +200,11 @@ bool TAtspiCaret::findFocused(const TRef& app, TRef& focused)
             const auto st = states(ref);
             if (!st)
                 return false;
-            if (*st & (quint64(1) << kStateFocused)) {
+            if (HasState(*st, kStateFocused)) {
                 focused = ref;
                 return true;
             }
-            descend = (*st & (quint64(1) << kStateShowing)) && !(*st & (quint64(1) << kStateManagesDescendants));
+            descend = HasState(*st, kStateShowing) && !HasState(*st, kStateManagesDescendants);
         }
         if (!descend || depth >= kMaxDepth)
             continue;
@@ -271,7 +276,7 @@ bool TAtspiCaret::CaretOf(qint64 pid, QRect& caret)
     // The object found last, while it still has the focus.
     if (pid == fCachedPid) {
         const auto st = states(fCachedFocus);
-        if (st && (*st & (quint64(1) << kStateFocused)) && caretOfObject(fCachedFocus, caret)) {
+        if (st && HasState(*st, kStateFocused) && caretOfObject(fCachedFocus, caret)) {
             fLastLogged.clear();
             return true;
         }

@@ -115,10 +115,7 @@ bool TX11DesktopImpl::TScreens::ShowMarker(const QList<TPolygon>& shapes, std::u
 {
     Display* dpy = D.fDpy.get();
     // The pen draws on the outline's pixels: the window holds them all.
-    QRect box;
-    for (const TPolygon& shape : shapes)
-        for (const QPoint& p : shape)
-            box |= QRect(p, QSize(1, 1));
+    const QRect box = PolygonsBounds(shapes);
     if (box.isNull()) {
         if (fMarker != 0) {
             XUnmapWindow(dpy, fMarker);

@@ -144,7 +144,7 @@ TEST_F(FillInFormTest, ManyElementsScrollAndPositionIsRemembered)
         f.OkBtn->click();
     });
     H.Expand(QStringLiteral("{#formtext -text hello}"));
-    EXPECT_EQ(H.Interpreter().FormPosition(), QPoint(MacroUnsetPos, MacroUnsetPos));
+    EXPECT_EQ(H.Interpreter().FormPosition(), QPoint(DialogUnsetPos, DialogUnsetPos));
     EXPECT_EQ(H.FormsShown, 2);
 }
 
