@@ -39,9 +39,9 @@ struct GroupState {
 
 class RtfReader {
 public:
-    explicit RtfReader(QStringView Rtf) : fIn(Rtf) {}
+    RtfReader(QStringView Rtf, TRtfSink& Sink) : fIn(Rtf), fSink(Sink) {}
 
-    QString Run()
+    void Run()
     {
         fStack.push_back(GroupState{});
         while (fPos < fIn.size()) {
@@ -51,15 +51,19 @@ public:
                 ++fPos;
                 fStack.push_back(fStack.back());
                 fGroupStart = true;
+                fSink.GroupOpened();
                 continue;
             }
             if (c == u'}') {
                 Flush();
                 ++fPos;
                 fPendingSkip = 0;
-                if (fStack.size() > 1)
+                if (fStack.size() > 1) {
                     fStack.pop_back();
+                    fSink.GroupClosed();
+                }
                 fGroupStart = false;
+                fStarred = false;
                 continue;
             }
             if (c == u'\\') {
@@ -75,10 +79,6 @@ public:
             Emit(c);
         }
         Flush();
-        // The document's last paragraph mark closes the text; it adds no line.
-        if (fLastWasParagraph && fOut.endsWith(QLatin1String("\r\n")))
-            fOut.chop(2);
-        return fOut;
     }
 
 private:
@@ -100,17 +100,15 @@ private:
         if (State().Skip)
             return;
         Flush();
-        fOut.append(s);
-        fLastWasParagraph = false;
+        fSink.Text(s);
     }
 
-    void Paragraph()
+    void Break(QStringView Word)
     {
         if (State().Skip)
             return;
         Flush();
-        fOut.append(QLatin1String("\r\n"));
-        fLastWasParagraph = true;
+        fSink.Break(Word);
     }
 
     // Bytes of \'hh escapes are collected and decoded together, so that double-byte
@@ -129,8 +127,7 @@ private:
             text = decoder.isValid() ? QString(decoder(fBytes)) : AnsiToString(fBytes);
         }
         fBytes.clear();
-        fOut.append(text);
-        fLastWasParagraph = false;
+        fSink.Text(text);
     }
 
     void ReadControl()
@@ -189,12 +186,13 @@ private:
             if (n == 0 || ConsumeFallback() || State().Skip)
                 return;
             fBytes.append(char(value));
-            fLastWasParagraph = false;
             return;
         }
         case '*':
-            if (groupStart)
+            if (groupStart) {
                 State().Skip = true;
+                fStarred = true;
+            }
             return;
         case '\\':
         case '{':
@@ -216,7 +214,7 @@ private:
         case '\r':
         case '\n':
             if (!ConsumeFallback())
-                Paragraph();
+                Break(u"par");
             return;
         case '\t':
             if (!ConsumeFallback())
@@ -244,8 +242,20 @@ private:
     {
         const bool groupStart = fGroupStart;
         fGroupStart = false;
+        if (fStarred) {
+            // A destination marked \* is read only when the sink asks for it.
+            fStarred = false;
+            if (fSink.ReadsDestination(Word)) {
+                State().Skip = false;
+                fSink.Control(Word, HasParam, Param, true);
+            }
+            return;
+        }
         if (groupStart && SkippedDestinations().contains(Word)) {
-            State().Skip = true;
+            if (fSink.ReadsDestination(Word))
+                fSink.Control(Word, HasParam, Param, true);
+            else
+                State().Skip = true;
             return;
         }
         if (Word == u"bin") {
@@ -276,7 +286,7 @@ private:
         if (ConsumeFallback())
             return;
         if (Word == u"par" || Word == u"line" || Word == u"sect" || Word == u"page" || Word == u"row") {
-            Paragraph();
+            Break(Word);
         } else if (Word == u"tab" || Word == u"cell") {
             Emit(u'\t');
         } else if (Word == u"emdash") {
@@ -307,27 +317,63 @@ private:
             Emit(QChar(0x200E));
         } else if (Word == u"rtlmark") {
             Emit(QChar(0x200F));
+        } else if (!State().Skip) {
+            Flush();
+            fSink.Control(Word, HasParam, Param, groupStart);
         }
     }
 
     QStringView fIn;
+    TRtfSink& fSink;
     qsizetype fPos = 0;
     std::vector<GroupState> fStack;
-    QString fOut;
     QByteArray fBytes;
     int fCodePage = 1252;
     int fPendingSkip = 0;
     bool fGroupStart = false;
+    bool fStarred = false;  // a \* opened the group: the next word names its destination
+};
+
+// Collects the text; paragraph and line breaks become CR LF.
+class PlainSink : public TRtfSink {
+public:
+    void Text(QStringView S) override
+    {
+        Out.append(S);
+        fLastWasParagraph = false;
+    }
+    void Break(QStringView) override
+    {
+        Out.append(QLatin1String("\r\n"));
+        fLastWasParagraph = true;
+    }
+    QString Result()
+    {
+        // The document's last paragraph mark closes the text; it adds no line.
+        if (fLastWasParagraph && Out.endsWith(QLatin1String("\r\n")))
+            Out.chop(2);
+        return Out;
+    }
+    QString Out;
+
+private:
     bool fLastWasParagraph = false;
 };
 
 }  // namespace
 
+void ParseRtf(QStringView Rtf, TRtfSink& Sink)
+{
+    RtfReader(Rtf, Sink).Run();
+}
+
 QString RtfToPlainText(const QString& Rtf)
 {
     if (!IsRtfText(Rtf))
         return Rtf;
-    return RtfReader(Rtf).Run();
+    PlainSink sink;
+    ParseRtf(Rtf, sink);
+    return sink.Result();
 }
 
 QString PlainTextToRtf(const QString& Text)

@@ -8,6 +8,29 @@
 
 #include <QString>
 
+// What a reader of RTF receives, in document order. Text outside the skipped
+// destinations comes decoded (\uN, \'hh in the code page, escaped symbols); the
+// control words that carry formatting come as they stand.
+class TRtfSink {
+public:
+    virtual ~TRtfSink() = default;
+    virtual void GroupOpened() {}
+    virtual void GroupClosed() {}
+    virtual void Text(QStringView S) = 0;
+    // \par, \line, \sect, \page or \row (and an escaped line end, as "par").
+    virtual void Break(QStringView Word) = 0;
+    // Any other control word; GroupStart when it opens its group (a destination).
+    virtual void Control(QStringView /*Word*/, bool /*HasParam*/, int /*Param*/, bool /*GroupStart*/) {}
+    // A destination that holds no document text (font table, field instruction, a
+    // destination marked \*) is skipped unless the sink reads it; it then receives the
+    // destination's word and content like any other.
+    virtual bool ReadsDestination(QStringView /*Word*/) { return false; }
+};
+
+// Reads Rtf into Sink; never fails (unbalanced groups end with the text, binary data
+// is skipped within the text's length).
+void ParseRtf(QStringView Rtf, TRtfSink& Sink);
+
 // True when Text starts (after blanks) with "{\rtf".
 bool IsRtfText(const QString& Text);
 

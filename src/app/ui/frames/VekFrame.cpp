@@ -1,0 +1,67 @@
+#include "app/ui/frames/VekFrame.h"
+
+#include "core/Logger.h"
+#include "model/VekData.h"
+
+#include <QEvent>
+#include <QLineEdit>
+
+TVekFrame::TVekFrame(QWidget* Parent) : QWidget(Parent)
+{
+    hide();
+}
+
+void TVekFrame::LoadData(TCustomVekData* Data, TVekUpdateType LoadType)
+{
+    if (!Data || !Accepts(Data))
+        return;
+    SkipCheck = true;
+    curData = Data;
+    try {
+        if (fDescEdit)
+            fDescEdit->setText(Data->Description());
+        if (LoadType != VekUpdateTypes::Description) {
+            LoadFields();
+            UpdateControls();
+        }
+    } catch (const std::exception& E) {
+        Logger().Add(QStringLiteral("Editor frame not loaded: %1").arg(QString::fromUtf8(E.what())), true, lmExceptions);
+    }
+    show();
+    SkipCheck = false;
+}
+
+void TVekFrame::SaveData()
+{
+    if (!curData || !Accepts(curData))
+        return;
+    if (fDescEdit)
+        curData->SetDescription(fDescEdit->text());
+    SaveFields();
+    curData->SaveAllSQL();
+}
+
+void TVekFrame::SetDescEdit(QLineEdit* Edit)
+{
+    fDescEdit = Edit;
+    Edit->setObjectName(QStringLiteral("DescEdit"));
+    WatchFocus(Edit);
+    connect(Edit, &QLineEdit::textChanged, this, [this](const QString& Text) {
+        if (!SkipCheck && curData)
+            curData->SetDescription(Text);
+    });
+}
+
+void TVekFrame::WatchFocus(QWidget* Control)
+{
+    Control->installEventFilter(this);
+}
+
+bool TVekFrame::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Event->type() == QEvent::FocusIn && Events.OnCtrlEnter)
+        Events.OnCtrlEnter(Watched);
+    else if (Event->type() == QEvent::FocusOut && Events.OnCtrlExit)
+        Events.OnCtrlExit(Watched);
+    return QWidget::eventFilter(Watched, Event);
+}
