@@ -26,6 +26,10 @@ struct TInputState {
     std::uint8_t HookModifiers = 0;
     // Keyboard-block state the hook last acknowledged (WM_HOOKBLOCKACK).
     std::uint8_t KeyboardBlockAck = 0;
+    // Number of the last WM_BLOCKKEYBORD sent (its lParam), and of the last one the
+    // hook answered: an answer is known to belong to the request it echoes.
+    LPARAM KeyboardBlockSeq = 0;
+    LPARAM KeyboardBlockAckSeq = 0;
     QPoint LastMousePos;
     // Typed characters being processed (0 or 1: characters are processed one at a time).
     int CharMsgCount = 0;

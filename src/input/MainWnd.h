@@ -107,6 +107,11 @@ public:
     void SetPasteCanceled(bool Value);
     // Processes messages until the hook acknowledged State or 1000 ms passed.
     bool WaitForKeyboardBlock(std::uint8_t State);
+    // Asks the hook to hold typing (or to resume it), numbering the request.
+    void PostKeyboardBlock(bool Hold);
+    // The hook answered the last request with another state than asked (it could
+    // not hold typing).
+    bool KeyboardBlockRefused(std::uint8_t State) const;
     // Macro input windows: the hook lets keys pass while one is shown.
     void BeginMacroDialog();
     void EndMacroDialog();
@@ -234,6 +239,8 @@ private:
     void OnHookChar(WPARAM W, LPARAM L);
     void HandleHookChar(WPARAM W, LPARAM L);
     void ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Extended);
+    // Puts a typed character (or Backspace) into the buffer at its caret.
+    void AddTypedChar(AutoWordRec* Rec, char16_t Ch, std::uint8_t Key);
     void OnHookClick(std::uint16_t Button, unsigned MouseMsg);
     void OnHookLog(int Event, LPARAM Value);
     void OnHookModifier(std::uint16_t Key, unsigned HookFlags);

@@ -54,7 +54,10 @@ void TvekMWnd4::InitInput()
         DoLog(QStringLiteral("Hook ping OK: Keyboard [%1] Mouse [%2]").arg(qint64(m.WParam)).arg(qint64(m.LParam)));
     });
     SetMessageHandler(WM_HOOKMODIFIER, [this](TMessage& m) { OnHookModifier(std::uint16_t(m.WParam), unsigned(m.LParam)); });
-    SetMessageHandler(WM_HOOKBLOCKACK, [this](TMessage& m) { Input.KeyboardBlockAck = std::uint8_t(m.WParam); });
+    SetMessageHandler(WM_HOOKBLOCKACK, [this](TMessage& m) {
+        Input.KeyboardBlockAck = std::uint8_t(m.WParam);
+        Input.KeyboardBlockAckSeq = m.LParam;
+    });
     SetMessageHandler(WM_HOOKREADY, [this](TMessage&) {
         DoLog(QStringLiteral("Hook Ready"));
         PostHookMessage(WM_IGNORECAPS, Settings.doIgnoreCaps ? 1 : 0);
@@ -118,7 +121,7 @@ void TvekMWnd4::FatalHookError()
 void TvekMWnd4::SetIsPasting(bool Value)
 {
     Input.fisPasting = Value;
-    PostHookMessage(WM_BLOCKKEYBORD, Value ? 1 : 0);
+    PostKeyboardBlock(Value);
 }
 
 void TvekMWnd4::SetPasteCanceled(bool Value)
@@ -126,8 +129,15 @@ void TvekMWnd4::SetPasteCanceled(bool Value)
     Input.fPasteCanceled = Value;
     if (Value) {
         SetTypingAborted(true);
-        PostHookMessage(WM_BLOCKKEYBORD, 0);
+        PostKeyboardBlock(false);
     }
+}
+
+void TvekMWnd4::PostKeyboardBlock(bool Hold)
+{
+    // Numbers stay positive and never 0, which stands for requests made elsewhere.
+    Input.KeyboardBlockSeq = Input.KeyboardBlockSeq % 0x7FFFFFFF + 1;
+    PostHookMessage(WM_BLOCKKEYBORD, Hold ? 1 : 0, Input.KeyboardBlockSeq);
 }
 
 bool TvekMWnd4::WaitForKeyboardBlock(std::uint8_t State)
@@ -135,15 +145,23 @@ bool TvekMWnd4::WaitForKeyboardBlock(std::uint8_t State)
     // Without a hook nobody answers: do not wait for nothing.
     if (HookThreadId() == 0)
         return false;
+    // Waits for the answer to the last request (an earlier answer may still be on
+    // its way); a hook holds typing only once every key typed before reached us.
+    auto answered = [this] { return Input.KeyboardBlockAckSeq == Input.KeyboardBlockSeq; };
     IClock& clock = Desktop().Clock();
     const qint64 start = clock.TickCount();
-    while (Input.KeyboardBlockAck != State && clock.TickCount() - start < kBlockAckWaitMs) {
+    while (!answered() && clock.TickCount() - start < kBlockAckWaitMs) {
         ProcessPendingMessages();
-        if (Input.KeyboardBlockAck == State)
+        if (answered())
             break;
         clock.Sleep(1);
     }
-    return Input.KeyboardBlockAck == State;
+    return answered() && Input.KeyboardBlockAck == State;
+}
+
+bool TvekMWnd4::KeyboardBlockRefused(std::uint8_t State) const
+{
+    return Input.KeyboardBlockAckSeq == Input.KeyboardBlockSeq && Input.KeyboardBlockAck != State;
 }
 
 void TvekMWnd4::BeginMacroDialog()
@@ -152,12 +170,12 @@ void TvekMWnd4::BeginMacroDialog()
         Input.MacroDialogLevel = 0;
     if (Input.MacroDialogLevel++ == 0)
         Input.MacroDialogWnd = Input.WndBeforePopup;
-    PostHookMessage(WM_BLOCKKEYBORD, 0);
+    PostKeyboardBlock(false);
 }
 
 void TvekMWnd4::EndMacroDialog()
 {
-    PostHookMessage(WM_BLOCKKEYBORD, 1);
+    PostKeyboardBlock(true);
     // Back to the target: the one remembered when the first macro window opened, or
     // the program the user switched to meanwhile.
     const HWND target = Input.MacroDialogWnd != 0 ? Input.MacroDialogWnd : Input.WndBeforePopup;
@@ -266,8 +284,17 @@ void TvekMWnd4::HandleHookChar(WPARAM W, LPARAM L)
     const std::uint8_t key = std::uint8_t(L & 0xFF);
     const std::uint8_t extended = std::uint8_t((L >> 8) & 0xFF);
     const bool skip = IsOwnWindowForeground() || IsLoadingOrSaving() || Input.fIsDisabled || Input.ManagerVisible
-        // The user's characters that arrive while a phrase is inserted are not matched.
-        || Input.fisPasting || !ProcKey(key, true, false, true);
+        || !ProcKey(key, true, false, true);
+    if (!skip && Input.fisPasting && (ch >= 32 || ch == 8 || ch == 9 || ch == 13)) {
+        // While a phrase is inserted the hook holds typing: what still arrives was
+        // typed before the hold began and stands in the target after the ending
+        // character. It goes into the buffer unmatched, so that the Backspace count
+        // takes it along.
+        if (AutoWordRec* rec = GetAutoWordRec())
+            AddTypedChar(rec, ch, key);
+        DoLog(QStringLiteral("Char typed before the hold: ") + QString::number(int(ch)));
+        return;
+    }
     if (skip || (ch < 32 && ch != 8 && ch != 9 && ch != 10 && ch != 13)) {
         if (skip)
             SendOnSwallowedKey(ch, extended == 1);
@@ -348,25 +375,7 @@ void TvekMWnd4::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Extend
         return;
     }
 
-    if (rec->Pos < rec->Text.size())
-        rec->Corrected = true;
-    if (Key != vk::Back) {
-        rec->HasManualInput = true;
-        rec->Text.insert(rec->Pos, QChar(Ch));
-        ++rec->Pos;
-        Input.TrailingText += QChar(Ch);
-    } else {
-        Input.TrailingText.chop(1);
-        // Backspace takes the character before the caret out of the buffer too (both
-        // halves of a pair), so that a corrected abbreviation is still found.
-        if (rec->Pos > 0) {
-            int n = 1;
-            if (rec->Pos > 1 && rec->Text[rec->Pos - 1].isLowSurrogate() && rec->Text[rec->Pos - 2].isHighSurrogate())
-                n = 2;
-            rec->Text.remove(rec->Pos - n, n);
-            rec->Pos -= n;
-        }
-    }
+    AddTypedChar(rec, Ch, Key);
 
     CountUserAction();
     const QString typed = rec->TextToCaret();
@@ -381,6 +390,29 @@ void TvekMWnd4::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Extend
         rec->SelStart = rec->SelCount = 0;
         Input.InsertedLength = -1;
         Input.InsertedCompanion = 0;
+    }
+}
+
+void TvekMWnd4::AddTypedChar(AutoWordRec* Rec, char16_t Ch, std::uint8_t Key)
+{
+    if (Rec->Pos < Rec->Text.size())
+        Rec->Corrected = true;
+    if (Key != vk::Back) {
+        Rec->HasManualInput = true;
+        Rec->Text.insert(Rec->Pos, QChar(Ch));
+        ++Rec->Pos;
+        Input.TrailingText += QChar(Ch);
+        return;
+    }
+    Input.TrailingText.chop(1);
+    // Backspace takes the character before the caret out of the buffer too (both
+    // halves of a pair), so that a corrected abbreviation is still found.
+    if (Rec->Pos > 0) {
+        int n = 1;
+        if (Rec->Pos > 1 && Rec->Text[Rec->Pos - 1].isLowSurrogate() && Rec->Text[Rec->Pos - 2].isHighSurrogate())
+            n = 2;
+        Rec->Text.remove(Rec->Pos - n, n);
+        Rec->Pos -= n;
     }
 }
 

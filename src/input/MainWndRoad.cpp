@@ -150,7 +150,15 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
         && !(Input.CommitTimer && Input.CommitTimer->isActive());
 
     SetIsPasting(true);
-    WaitForKeyboardBlock(1);
+    if (!WaitForKeyboardBlock(1) && KeyboardBlockRefused(1)) {
+        // Keys typed meanwhile would land in the middle of the phrase, and with the
+        // keyboard held by another program ours would not reach the target either.
+        DoLog(QStringLiteral("Phrase not inserted: typing cannot be held (%1)\r\nErrorCode: #9")
+                  .arg(Desktop().Hook().LastError()),
+              lmExceptions);
+        SetIsPasting(false);
+        return;
+    }
     try {
         CloseCursorPopup();
     } catch (const std::exception& e) {
@@ -164,6 +172,8 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
     DoLog(QStringLiteral("Pasting. LastText = ") + Input.LastMatchedText);
 
     QString leading, trailing;
+    // Characters typed after the ending character before the hold began.
+    const QString typedAfter = Input.TrailingText;
     bool insert = true;
     try {
         int count = 0;
@@ -211,6 +221,14 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
                 throw;
             }
             MacroExecItem = nullptr;
+            // What the user typed after the ending character was typed again after
+            // the phrase: it stands before the caret again, so that an abbreviation
+            // begun there is still found.
+            if (!typedAfter.isEmpty() && trailing.endsWith(typedAfter) && !Input.fPasteCanceled)
+                if (AutoWordRec* rec = GetAutoWordRec()) {
+                    rec->Text.insert(rec->Pos, typedAfter);
+                    rec->Pos += int(typedAfter.size());
+                }
             const int marker = MacroState().CursorMarker;
             if (marker >= 0 && !Input.fPasteCanceled) {
                 QString ignored;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 TCustomVekData* Item(int& tag)
@@ -292,10 +294,17 @@ TEST(ForegroundWindow, MacroDialogsRememberAndRestoreTheTarget)
     EXPECT_EQ(t.Wnd->Input.WndBeforePopup, b);
     t.Wnd->EndMacroDialog(); // one too many: the level stays 0
     EXPECT_EQ(t.Wnd->Input.MacroDialogLevel, 0);
-    const std::vector<TSimHookMessage> expected = {{WM_BLOCKKEYBORD, 0, 0}, {WM_BLOCKKEYBORD, 0, 0},
-                                                   {WM_BLOCKKEYBORD, 1, 0}, {WM_BLOCKKEYBORD, 1, 0},
-                                                   {WM_BLOCKKEYBORD, 1, 0}};
-    EXPECT_EQ(t.Sim.HookMessages(), expected);
+    // Each request carries its own number, which the hook's answer echoes.
+    const std::vector<std::pair<unsigned, WPARAM>> expected = {
+        {WM_BLOCKKEYBORD, 0}, {WM_BLOCKKEYBORD, 0}, {WM_BLOCKKEYBORD, 1}, {WM_BLOCKKEYBORD, 1}, {WM_BLOCKKEYBORD, 1}};
+    std::vector<std::pair<unsigned, WPARAM>> sent;
+    std::set<LPARAM> numbers;
+    for (const TSimHookMessage& m : t.Sim.HookMessages()) {
+        sent.emplace_back(m.Msg, m.WParam);
+        numbers.insert(m.LParam);
+    }
+    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(numbers.size(), expected.size());
 }
 
 } // namespace

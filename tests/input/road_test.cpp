@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 int CountKeys(const std::vector<TInputEvent>& events, std::uint16_t key)
@@ -110,6 +112,73 @@ TEST(MainRoadDetails, EnterEndsTheAbbreviation)
         EXPECT_EQ(CountKeys(t.Sim.Injected(), vk::Back), swallows ? 3 : 4);
         EXPECT_EQ(t.BufferText(w), "x ");
     }
+}
+
+// Typing goes on while a phrase is inserted: the hook holds those keys and sends
+// them on afterwards, matched as typed, so a second abbreviation expands too; keys
+// that reached the editor before the hold are erased with the abbreviation and
+// typed again after the phrase.
+TEST(MainRoadDetails, TypingDuringAnInsertionIsHeldAndMatched)
+{
+    struct TCase {
+        const char* Before; // typed before the program takes the first abbreviation
+        const char* During; // typed while the phrase is inserted
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"x btw ", "btw ", "x by the way by the way "},
+        {"x btw ", "omw ", "x by the way on my way "},
+        {"x btw ", "and then some", "x by the way and then some"},
+        {"x btw b", "tw ", "x by the way by the way "},
+    };
+    for (int keyMode : {0, -1})
+        for (const TCase& c : cases) {
+            TSimRoad t;
+            t.Phrase("btw", keyMode < 0 ? "{#pasteoptions -method clipboard}by the way" : "{#pasteoptions -method kbk}by the way");
+            t.Phrase("omw", "on my way");
+            t.Start();
+            const HWND w = t.Editor();
+            const QString during = QString::fromUtf8(c.During);
+            t.Sim.After(1, [&] { t.Sim.Type(during); });
+            t.Type(QString::fromUtf8(c.Before));
+            t.Pump();
+            EXPECT_EQ(t.Sim.WindowText(w), QString::fromUtf8(c.Expected)) << c.Before << "|" << c.During << keyMode;
+            EXPECT_FALSE(t.Sim.HoldingTyping());
+        }
+}
+
+// Another program holds the keyboard: typing cannot be held, and the phrase is not
+// written (our keys would not reach the editor, the user's would land in it).
+TEST(MainRoadDetails, PhraseIsNotWrittenWhenTypingCannotBeHeld)
+{
+    TSimRoad t;
+    t.Phrase("btw", "by the way");
+    t.Start();
+    const HWND w = t.Editor();
+    t.Sim.SetHoldRefused(true);
+    t.TypeSlowly("x btw ");
+    EXPECT_EQ(t.Sim.WindowText(w), "x btw ");
+    EXPECT_FALSE(t.Wnd->Input.fisPasting);
+    EXPECT_TRUE(std::any_of(t.Log.cbegin(), t.Log.cend(),
+                            [](const QString& l) { return l.startsWith(QStringLiteral("Phrase not inserted")); }));
+    t.Sim.SetHoldRefused(false);
+    t.TypeSlowly("btw ");
+    EXPECT_EQ(t.Sim.WindowText(w), "x btw by the way ");
+}
+
+// While expansion is switched off for a while, the hook reports no typing.
+TEST(MainRoadDetails, TemporarilyDisabledHookReportsNoTyping)
+{
+    TSimRoad t;
+    t.Phrase("btw", "by the way");
+    t.Start();
+    const HWND w = t.Editor();
+    PostHookMessage(WM_HOOKDISABLE, 1);
+    t.TypeSlowly("btw ");
+    EXPECT_TRUE(t.Sim.HookDisabled());
+    PostHookMessage(WM_HOOKDISABLE, 0);
+    t.TypeSlowly("btw ");
+    EXPECT_EQ(t.Sim.WindowText(w), "btw by the way ");
 }
 
 TEST(MainRoadDetails, PrefixAndBothPasses)

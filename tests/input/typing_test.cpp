@@ -139,17 +139,23 @@ TEST(TypingBufferWindows, CharactersAreNotProcessedWhileBusyDisabledOrInOwnWindo
     EXPECT_TRUE(t.Logged("Chars processing skipped: 99"));
 }
 
-TEST(TypingBufferWindows, UserCharactersDuringAnInsertionAreNotMatched)
+// The hook holds the user's keys while a phrase is inserted; when the hold ends
+// they reach the target and the buffer in the order typed.
+TEST(TypingBufferWindows, UserCharactersDuringAnInsertionAreHeldThenTyped)
 {
     TSimInput t;
     t.Start();
     const HWND a = t.Editor();
     t.Type("ab");
     t.Wnd->SetIsPasting(true);
-    t.Type("c");
+    EXPECT_TRUE(t.Wnd->WaitForKeyboardBlock(1));
+    t.Type("cd");
+    EXPECT_EQ(t.Sim.WindowText(a), "ab");
+    EXPECT_EQ(t.Sim.HeldKeyCount(), 4);
     t.Wnd->SetIsPasting(false);
     t.Pump();
-    EXPECT_EQ(t.BufferText(a), "ab");
+    EXPECT_EQ(t.Sim.WindowText(a), "abcd");
+    EXPECT_EQ(t.BufferText(a), "abcd");
     EXPECT_EQ(t.Wnd->Input.KeyboardBlockAck, 0);
 }
 

@@ -462,12 +462,31 @@ static bool IsModifier(std::uint16_t k)
 
 void TSimDesktop::postToHook(unsigned msg, WPARAM w, LPARAM l)
 {
+    // While expansion is switched off for a while the hook reports no typing.
+    if (msg == WM_HOOKCHAR && fHookDisabled)
+        return;
     if (fHookId != 0 && fHookReceiver)
         PostMessageTo(fHookReceiver, msg, w, l);
 }
 
+void TSimDesktop::replayHeldKeys()
+{
+    const std::vector<THeldKey> held = std::move(fHeldKeys);
+    fHeldKeys.clear();
+    for (const THeldKey& h : held)
+        keyEvent(h.Vk, h.Down, h.Unicode, false, h.Extended);
+}
+
 void TSimDesktop::keyEvent(std::uint16_t k, bool down, char16_t unicode, bool injected, bool extended)
 {
+    if (!injected && fHoldTyping && fHookId != 0) {
+        // Esc cancels the insertion: reported at once, never sent on.
+        if (k == vk::Escape)
+            postToHook(down ? WM_HOOKKEYDOWN : WM_HOOKKEYUP, k, 0);
+        else
+            fHeldKeys.push_back({k, down, unicode, extended});
+        return;
+    }
     const LPARAM extBits = extended ? (1 << 8) : 0;
     // A composed character (Unicode event or a character without a key).
     if (k == 0) {
@@ -565,7 +584,7 @@ void TSimDesktop::keyEvent(std::uint16_t k, bool down, char16_t unicode, bool in
     } else if (!alt) {
         ch = UsLayoutCharForKey(k, shift, fCapsLock);
     }
-    if (hook && fBlockEnter && fSwallowsEnter && (k == vk::Return || k == vk::Tab) && !ctrl && !alt) {
+    if (hook && fBlockEnter && fSwallowsEnter && !fHookDisabled && (k == vk::Return || k == vk::Tab) && !ctrl && !alt) {
         fSwallowed.insert(k);
         postToHook(WM_HOOKCHAR, ch, LPARAM(k) | extBits);
         return;
@@ -676,6 +695,9 @@ void TSimDesktop::hookThreadMessage(unsigned msg, WPARAM w, LPARAM l)
     fHookMessages.push_back({msg, w, l});
     switch (msg) {
     case WM_QUIT:
+        fHoldTyping = false;
+        replayHeldKeys();
+        fHookDisabled = false;
         fHookId = 0;
         fHookReceiver = nullptr;
         fBlockEnabled = false;
@@ -689,10 +711,14 @@ void TSimDesktop::hookThreadMessage(unsigned msg, WPARAM w, LPARAM l)
             fBlockedWords.remove(std::uint16_t(w));
         break;
     case WM_BLOCKKEYBORD:
-        // Typing cannot be held back on this desktop either; the state is acknowledged.
-        fHoldTyping = w != 0;
-        postToHook(WM_HOOKBLOCKACK, w ? 1 : 0, 0);
+        // Held as the real desktop holds: the user's keys wait, and when the hold
+        // ends they reach the window and the hook in the order typed.
+        fHoldTyping = w != 0 && !fHoldRefused;
+        postToHook(WM_HOOKBLOCKACK, fHoldTyping ? 1 : 0, l);
+        if (!fHoldTyping)
+            replayHeldKeys();
         break;
+    case WM_HOOKDISABLE: fHookDisabled = w != 0; break;
     case WM_BLOCKENTER: fBlockEnter = w != 0; break;
     case WM_IGNORECAPS: fIgnoreCaps = w != 0; break;
     case WM_HOOKPING: postToHook(WM_HOOKPING, 1, 1); break;

@@ -129,6 +129,8 @@ public:
     bool IsWordBlocked(std::uint16_t word) const { return fBlockedWords.contains(word); }
     QList<std::uint16_t> BlockedWords() const;
     bool HoldingTyping() const { return fHoldTyping; }
+    int HeldKeyCount() const { return int(fHeldKeys.size()); }
+    bool HookDisabled() const { return fHookDisabled; }
     bool BlockingEnter() const { return fBlockEnter; }
     bool IgnoringCaps() const { return fIgnoreCaps; }
     int ClipboardFetches() const { return fFetchCount; }
@@ -141,6 +143,8 @@ public:
     // A combination that another program holds: registering it fails.
     void ReserveHotkey(std::uint32_t modifiers, std::uint16_t vk);
     void SetSwallowsEnter(bool value) { fSwallowsEnter = value; }
+    // Another program holds the keyboard: the hook cannot hold typing.
+    void SetHoldRefused(bool value) { fHoldRefused = value; }
 
 private:
     class THook;
@@ -172,6 +176,7 @@ private:
     std::uint16_t hotkeyWord(std::uint16_t vk) const;
     void bringToFront(HWND wnd);
     void hookThreadMessage(unsigned msg, WPARAM w, LPARAM l);
+    void replayHeldKeys();
 
     std::unique_ptr<THook> fHook;
     std::unique_ptr<TInjector> fInjector;
@@ -213,6 +218,15 @@ private:
     bool fBlockEnter = false;
     bool fIgnoreCaps = false;
     bool fHoldTyping = false;
+    bool fHookDisabled = false; // WM_HOOKDISABLE: typing is not reported
+    bool fHoldRefused = false;
+    struct THeldKey {
+        std::uint16_t Vk;
+        bool Down;
+        char16_t Unicode;
+        bool Extended;
+    };
+    std::vector<THeldKey> fHeldKeys; // the user's keys while typing is held
     bool fSwallowsEnter = true;
     std::vector<TSimHookMessage> fHookMessages;
 

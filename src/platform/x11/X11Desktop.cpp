@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -446,44 +447,70 @@ TX11DesktopImpl::TGrabKind TX11DesktopImpl::grabKindOf(int keycode, unsigned sta
 
 // ---- The program's own keys -------------------------------------------------------------------------
 
-void TX11DesktopImpl::noteOwnBatchEnd()
+void TX11DesktopImpl::noteMark(TMark mark)
 {
-    // The no-operation request is recorded after every event of the batch: when the
-    // recording reaches it, a key of the batch not seen by then never will be.
+    // The no-operation request is recorded after every event sent before it: when
+    // the recording reaches it, a key of the batch not seen by then never will be.
     XNoOp(fDpy.get());
-    fOwn.push_back({0, false});
+    fOwn.push_back({int(mark), false, false});
 }
 
-bool TX11DesktopImpl::takeOwnKey(int keycode, bool down)
+TX11DesktopImpl::TOwnKind TX11DesktopImpl::takeOwnKey(int keycode, bool down)
 {
     // The program's keys come back in the order they were sent. The server drops
     // the release of a key that is no longer down (let go by the user meanwhile):
     // such releases may be passed over, nothing else.
     for (std::size_t i = 0; i < fOwn.size(); ++i) {
-        const TOwnEvent& e = fOwn[i];
-        if (e.Keycode == 0)
-            return false;
+        const TOwnEvent e = fOwn[i];
+        if (e.Keycode <= 0)
+            return TOwnKind::NotOwn;
         if (e.Keycode == keycode && e.Down == down) {
             fOwnCounts.Unseen += qint64(i);
             fOwn.erase(fOwn.begin(), fOwn.begin() + std::ptrdiff_t(i) + 1);
             ++fOwnCounts.Recognised;
-            return true;
+            return e.Replayed ? TOwnKind::Replayed : TOwnKind::Own;
         }
         if (e.Down)
-            return false;
+            return TOwnKind::NotOwn;
     }
-    return false;
+    return TOwnKind::NotOwn;
 }
 
-void TX11DesktopImpl::ownBatchSeen()
+TX11DesktopImpl::TMark TX11DesktopImpl::ownBatchSeen()
 {
     while (!fOwn.empty()) {
         const TOwnEvent e = fOwn.front();
         fOwn.pop_front();
-        if (e.Keycode == 0)
-            return;
+        if (e.Keycode <= 0)
+            return TMark(e.Keycode);
         ++fOwnCounts.Unseen;
     }
+    return mkBatchEnd;
+}
+
+bool TX11DesktopImpl::grabForHold(QString* error)
+{
+    Display* dpy = fDpy.get();
+    // The grab window is the root: always viewable, and nothing there reads keys.
+    const int status = XGrabKeyboard(dpy, fRoot, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (status == GrabSuccess)
+        return true;
+    *error = status == AlreadyGrabbed || status == GrabFrozen
+        ? QStringLiteral("Another program holds the keyboard.")
+        : QStringLiteral("The X server refused the keyboard grab (status %1).").arg(status);
+    return false;
+}
+
+bool TX11DesktopImpl::checkRegrab()
+{
+    if (fRegrab == 0)
+        return true;
+    xcb_connection_t* conn = XGetXCBConnection(fDpy.get());
+    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(conn, xcb_grab_keyboard_cookie_t{fRegrab}, nullptr);
+    fRegrab = 0;
+    const bool ok = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(reply);
+    return ok;
 }
 
 // ---- Foreground -------------------------------------------------------------------------------------

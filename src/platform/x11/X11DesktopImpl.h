@@ -97,16 +97,39 @@ private:
     int currentGroup();
 
     // ---- The program's own keys in the recorded stream ----
-    struct TOwnEvent {
-        int Keycode = 0; // 0: a marker after a batch
-        bool Down = false;
+    // Markers are no-operation requests of this connection: the recording sees them
+    // in the order the server took them, between the device events.
+    enum TMark : int {
+        mkBatchEnd = 0,  // after every batch of the program's keys
+        mkHoldOn = -1,   // the keyboard grab of the hold is in force from here
+        mkHoldOff = -2,  // the grab is gone from here
+        mkPause = -3,    // the grab is lifted for a batch of the program's keys
+        mkResume = -4,   // and set again
+        mkRelease = -5,  // the program asked to end the hold
     };
-    void noteOwnKey(int keycode, bool down) { fOwn.push_back({keycode, down}); }
-    void noteOwnBatchEnd();
-    // True when the recorded key event is the next one the program sent.
-    bool takeOwnKey(int keycode, bool down);
-    // The recorded stream reached the end of a batch the program sent.
-    void ownBatchSeen();
+    struct TOwnEvent {
+        int Keycode = 0; // a key code, or a TMark
+        bool Down = false;
+        bool Replayed = false; // a key of the user's, held and sent on by the program
+    };
+    enum class TOwnKind { NotOwn, Own, Replayed };
+    void noteOwnKey(int keycode, bool down, bool replayed = false) { fOwn.push_back({keycode, down, replayed}); }
+    void noteOwnBatchEnd() { noteMark(mkBatchEnd); }
+    void noteMark(TMark mark);
+    // Whether the recorded key event is the next one the program sent.
+    TOwnKind takeOwnKey(int keycode, bool down);
+    // The recorded stream reached a marker: answers which one.
+    TMark ownBatchSeen();
+
+    // ---- The hold of the user's typing (an active keyboard grab) ----
+    // Grabs the keyboard; false with the reason when another client holds it.
+    bool grabForHold(QString* error);
+    // Reads the answer to the grab set again after the last batch; false (and the
+    // hold is lost) when another client took the keyboard meanwhile.
+    bool checkRegrab();
+    // While the hold is wanted, the grab is lifted around each batch of the
+    // program's keys and set again after it.
+    bool fHoldGrab = false;
 
     // ---- Foreground and windows ----
     // What the program asks of windows while the user types is answered from
@@ -145,6 +168,7 @@ private:
     std::map<std::pair<int, unsigned>, int> fGrabRefs;
 
     std::deque<TOwnEvent> fOwn;
+    unsigned fRegrab = 0; // request of the grab set again after a batch (0 none): its answer is read later
     TX11Desktop::TOwnKeyCounts fOwnCounts;
 
     Window fWmCheck = 0;

@@ -5,6 +5,7 @@
 
 #include <X11/Xproto.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -25,12 +26,24 @@ bool IsModifierVk(std::uint16_t key)
     }
 }
 
-// Hook log events of the protocol: a thread message taken.
+// Hook log events of the protocol: a thread message taken; and this hook's own
+// about the hold of the user's typing.
 constexpr WPARAM kLogMessage = 4;
+constexpr WPARAM kLogHoldRefused = 17;
+constexpr WPARAM kLogHoldLimit = 18;
+constexpr WPARAM kLogHoldLost = 19;
 
 } // namespace
 
-TX11DesktopImpl::THook::THook(TX11DesktopImpl& d) : D(d) {}
+TX11DesktopImpl::THook::THook(TX11DesktopImpl& d) : D(d)
+{
+    fHoldLimit.setSingleShot(true);
+    fHoldLimit.setInterval(MaxHoldMs);
+    QObject::connect(&fHoldLimit, &QTimer::timeout, [this] {
+        if (fHold && !fReleasing)
+            endHold(kLogHoldLimit);
+    });
+}
 
 TX11DesktopImpl::THook::~THook()
 {
@@ -74,6 +87,14 @@ std::uint32_t TX11DesktopImpl::THook::Start(QObject* mainWindow)
 
 void TX11DesktopImpl::THook::Stop()
 {
+    // The keyboard goes back with everything it held.
+    if (fHold || !fHeld.empty()) {
+        fHold = fReleasing = fAckPending = false;
+        fHoldLimit.stop();
+        replayHeld(TInjector::THoldStep::End);
+    }
+    fStreamHeld = false;
+    fDisabled = false;
     if (fRecorder)
         fRecorder->Stop();
     fRecorder.reset();
@@ -102,11 +123,14 @@ bool TX11DesktopImpl::THook::PostThreadMessage(std::uint32_t threadId, unsigned 
         post(WM_HOOKLOG, kLogMessage, 1034);
         break;
     case WM_BLOCKKEYBORD:
-        // Typing cannot be held back on X (a keyboard grab would also take the
-        // program's own keys): the state is acknowledged at once, and the program
-        // does not match what is typed meanwhile.
-        post(WM_HOOKBLOCKACK, wParam ? 1 : 0, 0);
         post(WM_HOOKLOG, kLogMessage, 1031);
+        if (wParam)
+            holdOn(lParam);
+        else
+            holdOff(lParam);
+        break;
+    case WM_HOOKDISABLE:
+        fDisabled = wParam != 0;
         break;
     case WM_BLOCKENTER:
         post(WM_HOOKLOG, kLogMessage, 1041);
@@ -160,7 +184,7 @@ void TX11DesktopImpl::THook::Process(const TX11Recorded& r)
     case TX11Recorded::ClientRequest: {
         const int opcode = r.Request.isEmpty() ? 0 : std::uint8_t(r.Request[0]);
         if (opcode == X_NoOperation && r.ClientBase == D.fClientBase)
-            D.ownBatchSeen();
+            marker(D.ownBatchSeen());
         else if (opcode == X_ChangeKeyboardMapping)
             coreMapping(r.Request);
         break;
@@ -191,9 +215,159 @@ void TX11DesktopImpl::THook::coreMapping(const QByteArray& request)
     D.fKeymap.ApplyCoreMapping(first, perKey, syms);
 }
 
+// ---- The hold of the user's typing ----------------------------------------------------------
+//
+// While the program writes into the target, the keyboard is grabbed (the user's keys
+// go to the program, not to the target) and lifted only around each batch of the
+// program's own keys. The recording tells which key went where: the grab, its
+// lifting and its end are marked in the recorded stream by no-operation requests,
+// so a key recorded between the marks went to the grab. Those keys are kept, in
+// order, and sent on when the hold ends; the hook then reports them as typed, so
+// an abbreviation typed meanwhile is matched as usual. The acknowledgement goes out
+// when the recording reaches the grab's mark: every key that reached the target
+// before it has been reported by then.
+
+void TX11DesktopImpl::THook::holdOn(LPARAM seq)
+{
+    if (fHold) {
+        // Held already (an end on its way is called off).
+        fReleasing = false;
+        fHoldLimit.start();
+        post(WM_HOOKBLOCKACK, 1, seq);
+        return;
+    }
+    QString error;
+    const qint64 start = D.fClock.TickCount();
+    while (!D.grabForHold(&error)) {
+        if (D.fClock.TickCount() - start >= GrabWaitMs) {
+            fError = error;
+            post(WM_HOOKLOG, kLogHoldRefused, 0);
+            post(WM_HOOKBLOCKACK, 0, seq);
+            return;
+        }
+        D.fClock.Sleep(5);
+    }
+    fHold = true;
+    D.fHoldGrab = true;
+    fAckPending = true;
+    fAckSeq = seq;
+    D.noteMark(mkHoldOn);
+    XFlush(D.fDpy.get());
+    fHoldLimit.start();
+}
+
+void TX11DesktopImpl::THook::holdOff(LPARAM seq)
+{
+    if (fHold && !fReleasing) {
+        fReleasing = true;
+        fAckPending = false;
+        fHoldLimit.stop();
+        // The grab stays until the recording has delivered every key it took.
+        D.noteMark(mkRelease);
+        XFlush(D.fDpy.get());
+    }
+    post(WM_HOOKBLOCKACK, 0, seq);
+}
+
+void TX11DesktopImpl::THook::endHold(LPARAM logEvent)
+{
+    if (logEvent != 0)
+        post(WM_HOOKLOG, WPARAM(logEvent), 0);
+    fHold = fReleasing = fAckPending = false;
+    fHoldLimit.stop();
+    replayHeld(TInjector::THoldStep::End);
+}
+
+void TX11DesktopImpl::THook::HoldLost()
+{
+    post(WM_HOOKLOG, kLogHoldLost, 0);
+    fHold = fReleasing = fAckPending = false;
+    fHoldLimit.stop();
+    // What was held until now is sent on now; the rest reaches the other client.
+    replayHeld(TInjector::THoldStep::End);
+}
+
+void TX11DesktopImpl::THook::marker(TMark mark)
+{
+    switch (mark) {
+    case mkHoldOn:
+        fStreamHeld = true;
+        if (fAckPending) {
+            fAckPending = false;
+            post(WM_HOOKBLOCKACK, 1, fAckSeq);
+        }
+        break;
+    case mkResume:
+        fStreamHeld = true;
+        break;
+    case mkPause:
+        fStreamHeld = false;
+        break;
+    case mkRelease:
+        if (fReleasing)
+            endHold(0);
+        break;
+    case mkHoldOff:
+        fStreamHeld = false;
+        // Keys that went to the grab after the end was asked, before it took effect.
+        if (!fHeld.empty() || !fRepress.empty())
+            replayHeld(TInjector::THoldStep::End);
+        fHeldDown.clear();
+        break;
+    case mkBatchEnd:
+        break;
+    }
+}
+
+void TX11DesktopImpl::THook::holdKey(int keycode, bool down, unsigned state)
+{
+    const std::uint16_t key = D.fKeymap.KeyToVk(keycode, state);
+    if (key == vk::Escape) {
+        // Esc cancels the insertion: reported at once, never sent on.
+        post(down ? WM_HOOKKEYDOWN : WM_HOOKKEYUP, key, 0);
+        return;
+    }
+    if (down) {
+        fHeldDown.insert(keycode);
+        fHeld.emplace_back(keycode, true);
+    } else if (fHeldDown.erase(keycode) != 0) {
+        fHeld.emplace_back(keycode, false);
+    } else if (IsModifierVk(key)) {
+        // Pressed before the hold: pressed again before the held keys are sent on,
+        // so that they type what the user typed.
+        if (std::find(fRepress.begin(), fRepress.end(), keycode) == fRepress.end())
+            fRepress.push_back(keycode);
+        fHeld.emplace_back(keycode, false);
+    }
+    // The release of another key pressed before the hold: its press reached the
+    // target, its release needs not.
+    if (fHeld.size() >= MaxHeldEvents && fHold && !fReleasing) {
+        post(WM_HOOKLOG, kLogHoldLimit, 1);
+        holdOff(0);
+    }
+}
+
+void TX11DesktopImpl::THook::replayHeld(TInjector::THoldStep step)
+{
+    std::vector<std::pair<int, bool>> keys;
+    keys.reserve(fRepress.size() + fHeld.size());
+    for (int kc : fRepress)
+        keys.emplace_back(kc, true);
+    keys.insert(keys.end(), fHeld.begin(), fHeld.end());
+    fRepress.clear();
+    fHeld.clear();
+    D.fInjector->Replay(keys, step);
+}
+
 void TX11DesktopImpl::THook::keyEvent(int keycode, bool down, unsigned state)
 {
-    const bool own = D.takeOwnKey(keycode, down);
+    const TOwnKind kind = D.takeOwnKey(keycode, down);
+    if (kind == TOwnKind::NotOwn && fStreamHeld) {
+        holdKey(keycode, down, state);
+        return;
+    }
+    // The user's keys that the hold sent on are typing like any other.
+    const bool own = kind == TOwnKind::Own;
     // A layout switched meanwhile must be known before the key is read.
     if (!own && down)
         D.processEvents();
@@ -246,7 +420,7 @@ void TX11DesktopImpl::THook::keyEvent(int keycode, bool down, unsigned state)
     if (key != 0)
         post(WM_HOOKKEYDOWN, key, 0);
     const char32_t ch = D.fKeymap.KeyChar(keycode, state, true);
-    if (ch == 0)
+    if (ch == 0 || fDisabled)
         return;
     const LPARAM l = LPARAM(key & 0xFF) | (D.fKeymap.IsExtended(keycode) ? 0x100 : 0);
     if (ch > 0xFFFF) {

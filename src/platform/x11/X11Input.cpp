@@ -73,7 +73,7 @@ bool TX11DesktopImpl::TInjector::isDown(TBatch& b, int keycode)
     return keycode > 0 && keycode < 256 && (b.Down[keycode / 8] & (1 << (keycode % 8)));
 }
 
-void TX11DesktopImpl::TInjector::press(TBatch& b, int keycode, bool down)
+void TX11DesktopImpl::TInjector::press(TBatch& b, int keycode, bool down, bool replayed)
 {
     Display* dpy = D.fDpy.get();
     // A key that the program grabs would go to the grab: the grab is lifted for
@@ -90,7 +90,7 @@ void TX11DesktopImpl::TInjector::press(TBatch& b, int keycode, bool down)
     }
     // A key that someone still holds (the user's ending character, say) would
     // only repeat: it is let go first, so that the press types.
-    if (down && !b.Pressed.count(keycode) && isDown(b, keycode)) {
+    if (down && !replayed && !b.Pressed.count(keycode) && isDown(b, keycode)) {
         XTestFakeKeyEvent(dpy, unsigned(keycode), False, CurrentTime);
         D.noteOwnKey(keycode, false);
     }
@@ -103,7 +103,7 @@ void TX11DesktopImpl::TInjector::press(TBatch& b, int keycode, bool down)
             b.Down[keycode / 8] &= char(~(1 << (keycode % 8)));
     }
     XTestFakeKeyEvent(dpy, unsigned(keycode), down ? True : False, CurrentTime);
-    D.noteOwnKey(keycode, down);
+    D.noteOwnKey(keycode, down, replayed);
 }
 
 bool TX11DesktopImpl::TInjector::sendKey(TBatch& b, const TInputEvent& e)
@@ -203,17 +203,14 @@ void TX11DesktopImpl::TInjector::sendMouse(const TInputEvent& e)
 
 int TX11DesktopImpl::TInjector::SendInput(const std::vector<TInputEvent>& events)
 {
-    Display* dpy = D.fDpy.get();
     if (!D.fHasXTest) {
         fError = QStringLiteral("The X server offers no XTEST extension, so no keys can be sent.");
         return 0;
     }
     if (events.empty())
         return 0;
-    // A hotkey grab that went off holds the keyboard until its key is released;
-    // what is typed now must reach the target.
-    XUngrabKeyboard(dpy, CurrentTime);
     TBatch b;
+    beginBatch(THoldStep::Pause);
     int taken = 0;
     const std::size_t n = events.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -268,6 +265,32 @@ int TX11DesktopImpl::TInjector::SendInput(const std::vector<TInputEvent>& events
         if (sendKey(b, e))
             ++taken;
     }
+    endBatch(b, THoldStep::Pause);
+    return taken;
+}
+
+void TX11DesktopImpl::TInjector::beginBatch(THoldStep step)
+{
+    Display* dpy = D.fDpy.get();
+    if (!D.checkRegrab() && D.fHoldGrab) {
+        D.fHoldGrab = false;
+        D.fHook->HoldLost();
+    }
+    // A hotkey grab that went off holds the keyboard until its key is released, and
+    // the hold's grab would take the program's own keys: what is sent now must reach
+    // the target.
+    XUngrabKeyboard(dpy, CurrentTime);
+    if (step == THoldStep::End && D.fHoldGrab) {
+        D.fHoldGrab = false;
+        D.noteMark(mkHoldOff);
+    } else if (D.fHoldGrab) {
+        D.noteMark(mkPause);
+    }
+}
+
+void TX11DesktopImpl::TInjector::endBatch(TBatch& b, THoldStep step)
+{
+    Display* dpy = D.fDpy.get();
     D.noteOwnBatchEnd();
     if (!b.Ungrabbed.empty()) {
         XSync(dpy, False);
@@ -275,8 +298,27 @@ int TX11DesktopImpl::TInjector::SendInput(const std::vector<TInputEvent>& events
             if (b.Ungrabbed.count(key.first))
                 D.xGrabVariants(key.first, key.second, true);
     }
+    if (step == THoldStep::Pause && D.fHoldGrab) {
+        // Set again without waiting for the answer: it is read before the next batch.
+        xcb_connection_t* conn = XGetXCBConnection(dpy);
+        D.fRegrab = xcb_grab_keyboard(conn, 0, D.fRoot, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)
+                        .sequence;
+        D.noteMark(mkResume);
+    }
     XFlush(dpy);
-    return taken;
+}
+
+void TX11DesktopImpl::TInjector::Replay(const std::vector<std::pair<int, bool>>& keys, THoldStep step)
+{
+    TBatch b;
+    beginBatch(step);
+    for (const auto& [keycode, down] : keys) {
+        // The server drops the release of a key that is not down: it is not awaited.
+        if (!down && !isDown(b, keycode))
+            continue;
+        press(b, keycode, down, true);
+    }
+    endBatch(b, step);
 }
 
 bool TX11DesktopImpl::TInjector::PostText(HWND wnd, const QString& text)

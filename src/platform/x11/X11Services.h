@@ -2,8 +2,38 @@
 // The services of the X11 desktop (private to src/platform/x11).
 
 #include <QObject>
+#include <QTimer>
 
 #include "platform/x11/X11DesktopImpl.h"
+
+class TX11DesktopImpl::TInjector : public IInputInjector {
+public:
+    explicit TInjector(TX11DesktopImpl& d) : D(d) {}
+    int SendInput(const std::vector<TInputEvent>& events) override;
+    bool PostText(HWND wnd, const QString& text) override;
+    QString LastError() const override { return fError; }
+
+    // What a batch does to the hold's grab: lifts it for the batch and sets it again
+    // (Pause), or ends it (End).
+    enum class THoldStep { Pause, End };
+    // Sends the user's held keys (key code, down) on, in order, marked so that the
+    // hook reports them as typed when it sees them.
+    void Replay(const std::vector<std::pair<int, bool>>& keys, THoldStep step);
+
+private:
+    struct TBatch;
+    void beginBatch(THoldStep step);
+    void endBatch(TBatch& b, THoldStep step);
+    bool sendKey(TBatch& b, const TInputEvent& e);
+    bool typeChar(TBatch& b, char32_t cp);
+    void press(TBatch& b, int keycode, bool down, bool replayed = false);
+    bool isDown(TBatch& b, int keycode);
+    void sendMouse(const TInputEvent& e);
+
+    TX11DesktopImpl& D;
+    QString fError;
+    char16_t fHighSurrogate = 0; // first half of a character sent as two Unicode events
+};
 
 class TX11DesktopImpl::THook : public IKeyboardHook {
 public:
@@ -19,9 +49,24 @@ public:
     void Stop();
     // One item of the recorded stream, in the order the server saw it.
     void Process(const TX11Recorded& r);
+    // Another client took the keyboard while the grab was lifted for a batch.
+    void HoldLost();
+
+    // Longest hold of the user's typing, and most key events held at once: past
+    // either the hold ends and what it held is sent on.
+    static constexpr int MaxHoldMs = 10000;
+    static constexpr std::size_t MaxHeldEvents = 20000;
+    // How long a keyboard that another client holds is waited for.
+    static constexpr int GrabWaitMs = 250;
 
 private:
     void post(unsigned msg, WPARAM w, LPARAM l);
+    void holdOn(LPARAM seq);
+    void holdOff(LPARAM seq);
+    void endHold(LPARAM logEvent);
+    void marker(TMark mark);
+    void holdKey(int keycode, bool down, unsigned state);
+    void replayHeld(TInjector::THoldStep step);
     void keyEvent(int keycode, bool down, unsigned state);
     void buttonEvent(int button, bool down, int x, int y);
     void coreMapping(const QByteArray& request);
@@ -36,26 +81,21 @@ private:
     bool fIgnoreCaps = false;
     std::set<std::uint16_t> fModifiersDown;
     std::set<int> fSwallowed; // keys whose press went to a grab: their release too
-};
+    bool fDisabled = false;   // expansion is switched off for a while: no typing reported
 
-class TX11DesktopImpl::TInjector : public IInputInjector {
-public:
-    explicit TInjector(TX11DesktopImpl& d) : D(d) {}
-    int SendInput(const std::vector<TInputEvent>& events) override;
-    bool PostText(HWND wnd, const QString& text) override;
-    QString LastError() const override { return fError; }
-
-private:
-    struct TBatch;
-    bool sendKey(TBatch& b, const TInputEvent& e);
-    bool typeChar(TBatch& b, char32_t cp);
-    void press(TBatch& b, int keycode, bool down);
-    bool isDown(TBatch& b, int keycode);
-    void sendMouse(const TInputEvent& e);
-
-    TX11DesktopImpl& D;
-    QString fError;
-    char16_t fHighSurrogate = 0; // first half of a character sent as two Unicode events
+    // The hold. On the main thread's side: the program asked for it and the grab is
+    // set (fHold), its end is asked and on its way through the recording
+    // (fReleasing), its acknowledgement waits for the recording to reach the grab.
+    bool fHold = false;
+    bool fReleasing = false;
+    bool fAckPending = false;
+    LPARAM fAckSeq = 0;
+    QTimer fHoldLimit;
+    // On the recording's side: the user's keys go to the grab from here.
+    bool fStreamHeld = false;
+    std::vector<std::pair<int, bool>> fHeld; // key code, down: in the order typed
+    std::set<int> fHeldDown;                 // keys whose press was held
+    std::vector<int> fRepress;               // modifiers pressed before the hold, let go in it
 };
 
 class TX11DesktopImpl::TKeyboard : public IKeyboard {
