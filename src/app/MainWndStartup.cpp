@@ -15,6 +15,8 @@
 #include "input/HKEngineU.h"
 #include "input/KeyBd.h"
 #include "macros/MacroDate.h"
+#include "macros/MacroFiles.h"
+#include "macros/MacroInputs.h"
 #include "macros/MacroKeys.h"
 #include "macros/MacroPhraseRef.h"
 #include "macros/MacroSystem.h"
@@ -236,6 +238,8 @@ void RegisterMacroCommands()
     RegisterSystemMacroRoutines();
     RegisterKeyMacroSteps();
     RegisterPhraseRefMacroSteps();
+    RegisterFileMacroRoutines();
+    RegisterInputMacroRoutines();
 }
 
 // ---- Creation --------------------------------------------------------------------------------

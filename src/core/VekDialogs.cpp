@@ -761,3 +761,29 @@ TMacroDialogPos GetMacroDialogPos(int width, int height, QPoint saved, QRect car
     }
     return {{left, top}, false};
 }
+
+QString TVekDialogBackend::ShowOpenDialog(const TOpenDialogRequest& request)
+{
+    DlgLog(QStringLiteral("No dialog window available, file dialog answered as cancelled: %1")
+               .arg(request.Title));
+    return QString();
+}
+
+QString ShowOpenDialog(const TOpenDialogRequest& request)
+{
+    TModalDialogGuard modal;
+    return VekDialogBackend().ShowOpenDialog(request);
+}
+
+QString OpenDialogFilter(const QString& pairs)
+{
+    const QStringList parts = pairs.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        // Patterns are separated by ";" in the pairs and by blanks in the dialog.
+        const QString patterns = parts.at(i + 1).split(u';', Qt::SkipEmptyParts).join(u' ').trimmed();
+        if (!patterns.isEmpty())
+            filters << QStringLiteral("%1 (%2)").arg(parts.at(i).trimmed(), patterns);
+    }
+    return filters.join(QLatin1String(";;"));
+}

@@ -199,13 +199,31 @@ struct TInputFormRequest {
     bool Single = true;       // one line (line breaks removed) or several lines
     bool IsMacroWindow = true;
     bool SavePosChecked = false;
+    // Placement of a macro window (see GetMacroDialogPos): the remembered dialog
+    // position and the caret of the target; an unset position and an empty caret
+    // leave the window where the desktop puts it.
+    QPoint SavedPos{INT32_MIN, INT32_MIN};
+    QRect Caret;
 };
 struct TInputFormResult {
     int ModalResult = mrNone;
     QString Text;
     bool SavePosChecked = false;
+    QPoint Position{INT32_MIN, INT32_MIN}; // where the window stood at its end
 };
 TInputFormResult ShowInputForm(const TInputFormRequest& request);
+
+// The file-open dialog of the macros: Filter as pairs of description and pattern
+// separated by "|" ("Text|*.txt|All|*"), DefaultExt added to a name typed without
+// one. Answers the full path of the chosen file, empty when cancelled.
+struct TOpenDialogRequest {
+    QString Title;
+    QString DefaultExt;
+    QString Filter;
+};
+QString ShowOpenDialog(const TOpenDialogRequest& request);
+// The filter list of the file dialogs ("Text (*.txt);;All (*)") for "|" pairs.
+QString OpenDialogFilter(const QString& pairs);
 
 // A coordinate of a remembered dialog position that was never set.
 constexpr int DialogUnsetPos = INT32_MIN;
@@ -331,6 +349,9 @@ public:
     virtual TMultAppsResult ShowMultAppsEditDlg(bool offerSubItems, bool offerSubFolders) = 0;
     virtual TInputFormResult ShowInputForm(const TInputFormRequest& request) = 0;
     virtual TCalendarResult ShowCalendarDialog(const TCalendarRequest& request) = 0;
+    // Answers the chosen path, empty when cancelled; without a window it logs and
+    // answers empty.
+    virtual QString ShowOpenDialog(const TOpenDialogRequest& request);
 
     // Shows a balloon; False when it could not be shown.
     virtual bool ShowBalloon(const TBalloonRequest& request) = 0;

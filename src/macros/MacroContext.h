@@ -113,6 +113,10 @@ public:
     // expands it in its turn. Never for text that came from outside (clipboard,
     // files, environment, web replies, input and form answers).
     bool SucceedMacro(const QString& macroText);
+    // As Succeed, for text that came from outside (clipboard, files, environment,
+    // directory, typed answers): it is counted, so that macro text built around it
+    // is never expanded again.
+    bool SucceedOutside(const QString& text);
     // MacroResult := empty, MacroError := error; answers false.
     bool Fail(int error);
 

@@ -252,6 +252,12 @@ bool TMacroContext::SucceedMacro(const QString& macroText)
     return true;
 }
 
+bool TMacroContext::SucceedOutside(const QString& text)
+{
+    ++MacroState().OutsideTexts;
+    return Succeed(text);
+}
+
 bool TMacroContext::Fail(int error)
 {
     TMacroState& s = MacroState();

@@ -23,9 +23,13 @@ public:
     // Answers, taken in order; an empty queue answers Cancel.
     QList<int> MessageBoxAnswers;
     QList<TCalendarResult> CalendarAnswers;
+    QList<TInputFormResult> InputAnswers;
+    QStringList OpenDialogAnswers;
     // What was asked.
     QStringList MessageBoxes; // "caption|text|flags"
     QList<TCalendarRequest> Calendars;
+    QList<TInputFormRequest> Inputs;
+    QList<TOpenDialogRequest> OpenDialogs;
 
     int ShowMessageBox(const QString& text, const QString& caption, int flags) override
     {
@@ -48,7 +52,17 @@ public:
     int ShowFailedSaveDlg(const QString&, const QString&) override { return -1; }
     int ShowCharsSelectDlg(const QString&, const QString&, QString&) override { return mrCancel; }
     TMultAppsResult ShowMultAppsEditDlg(bool, bool) override { return {}; }
-    TInputFormResult ShowInputForm(const TInputFormRequest&) override { return {}; }
+    TInputFormResult ShowInputForm(const TInputFormRequest& request) override
+    {
+        Inputs << request;
+        return InputAnswers.isEmpty() ? TInputFormResult{mrCancel, QString(), false}
+                                      : InputAnswers.takeFirst();
+    }
+    QString ShowOpenDialog(const TOpenDialogRequest& request) override
+    {
+        OpenDialogs << request;
+        return OpenDialogAnswers.isEmpty() ? QString() : OpenDialogAnswers.takeFirst();
+    }
     bool ShowBalloon(const TBalloonRequest&) override { return false; }
     bool CloseBalloon() override { return false; }
 };

@@ -4,6 +4,8 @@
 #include "core/ui/VekDialogForms.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -199,11 +201,29 @@ TInputFormResult TQtDialogBackend::ShowInputForm(const TInputFormRequest& r)
     dlg.SetMode(r.Single);
     dlg.InputMemo->setPlainText(r.Text);
     dlg.SavePosCheck->setChecked(r.SavePosChecked);
+    if (r.SavedPos != QPoint(DialogUnsetPos, DialogUnsetPos) || !r.Caret.isEmpty())
+        dlg.SavePosCheck->setChecked(PlaceMacroDialog(dlg, r.SavedPos, r.Caret));
     TInputFormResult res;
     res.ModalResult = Exec(dlg) == QDialog::Accepted ? mrOk : mrCancel;
     res.Text = dlg.InputMemo->toPlainText();
     res.SavePosChecked = dlg.SavePosCheck->isChecked();
+    res.Position = dlg.pos();
     return res;
+}
+
+QString TQtDialogBackend::ShowOpenDialog(const TOpenDialogRequest& r)
+{
+    QFileDialog dlg(nullptr, r.Title);
+    dlg.setObjectName(QStringLiteral("OpenDialog"));
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    if (!r.DefaultExt.isEmpty())
+        dlg.setDefaultSuffix(r.DefaultExt.startsWith(u'.') ? r.DefaultExt.mid(1) : r.DefaultExt);
+    if (const QString filter = OpenDialogFilter(r.Filter); !filter.isEmpty())
+        dlg.setNameFilter(filter);
+    if (Exec(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return QString();
+    return QFileInfo(dlg.selectedFiles().first()).absoluteFilePath();
 }
 
 TCalendarResult TQtDialogBackend::ShowCalendarDialog(const TCalendarRequest& r)

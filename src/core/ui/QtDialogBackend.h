@@ -28,6 +28,7 @@ public:
     TMultAppsResult ShowMultAppsEditDlg(bool offerSubItems, bool offerSubFolders) override;
     TInputFormResult ShowInputForm(const TInputFormRequest& request) override;
     TCalendarResult ShowCalendarDialog(const TCalendarRequest& request) override;
+    QString ShowOpenDialog(const TOpenDialogRequest& request) override;
     bool ShowBalloon(const TBalloonRequest& request) override;
     bool CloseBalloon() override;
 

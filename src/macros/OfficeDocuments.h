@@ -1,0 +1,28 @@
+#pragma once
+// Readers of the office documents that the file commands insert, written for this
+// program (no office suite is driven): word-processor documents (.docx, .odt) give
+// their text by paragraphs and an HTML form that keeps bold, italic and underline;
+// spreadsheets (.xlsx, .ods, .csv) give the rows of their first sheet with cells
+// separated by tabs. Every reader caps what it inflates and what it produces.
+
+#include <QByteArray>
+#include <QString>
+
+struct TDocumentText {
+    QString Text;     // paragraphs (rows) each followed by CR LF
+    QString Html;     // the same as an HTML fragment; empty when not built
+    QString Error;    // why nothing could be read; empty on success
+    bool Ok() const { return Error.isEmpty(); }
+};
+
+// Largest file the readers open, and the most text they produce.
+constexpr qint64 DocumentFileCap = qint64(64) * 1024 * 1024;
+constexpr qint64 DocumentTextCap = qint64(8) * 1024 * 1024;
+
+// .docx (Office Open XML) and .odt (OpenDocument text), chosen by the extension.
+TDocumentText ReadWordDocument(const QString& fileName);
+// .xlsx, .ods and .csv, chosen by the extension: the first sheet as tab-separated rows.
+TDocumentText ReadSpreadsheet(const QString& fileName);
+// The rows of CSV text (quoted fields, "" inside quotes; comma or semicolon as
+// separator, whichever the first line uses more) as tab-separated rows.
+QString CsvToTabRows(const QString& csv);
