@@ -376,44 +376,50 @@ QString RtfToPlainText(const QString& Rtf)
     return sink.Result();
 }
 
+void AppendRtfText(QString& Out, QStringView Text, QLatin1String LineBreak)
+{
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text[i];
+        switch (c.unicode()) {
+        case '\\':
+            Out.append(QLatin1String("\\\\"));
+            break;
+        case '{':
+            Out.append(QLatin1String("\\{"));
+            break;
+        case '}':
+            Out.append(QLatin1String("\\}"));
+            break;
+        case '\t':
+            Out.append(QLatin1String("\\tab "));
+            break;
+        case '\r':
+            if (i + 1 < Text.size() && Text[i + 1] == u'\n')
+                ++i;
+            Out.append(LineBreak);
+            break;
+        case '\n':
+        case QChar::LineSeparator:
+            Out.append(LineBreak);
+            break;
+        default:
+            if (c.unicode() < 128) {
+                Out.append(c);
+            } else {
+                Out.append(QLatin1String("\\u"));
+                Out.append(QString::number(qint16(c.unicode())));
+                Out.append(u'?');
+            }
+        }
+    }
+}
+
 QString PlainTextToRtf(const QString& Text)
 {
     QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}"
                                  "\r\n\\uc1\\pard\\f0\\fs20 ");
     out.reserve(out.size() + Text.size() + 16);
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const QChar c = Text[i];
-        switch (c.unicode()) {
-        case '\\':
-            out.append(QLatin1String("\\\\"));
-            break;
-        case '{':
-            out.append(QLatin1String("\\{"));
-            break;
-        case '}':
-            out.append(QLatin1String("\\}"));
-            break;
-        case '\t':
-            out.append(QLatin1String("\\tab "));
-            break;
-        case '\r':
-            if (i + 1 < Text.size() && Text[i + 1] == u'\n')
-                ++i;
-            out.append(QLatin1String("\\par\r\n"));
-            break;
-        case '\n':
-            out.append(QLatin1String("\\par\r\n"));
-            break;
-        default:
-            if (c.unicode() < 128) {
-                out.append(c);
-            } else {
-                out.append(QLatin1String("\\u"));
-                out.append(QString::number(qint16(c.unicode())));
-                out.append(u'?');
-            }
-        }
-    }
+    AppendRtfText(out, Text, QLatin1String("\\par\r\n"));
     out.append(QLatin1String("\\par\r\n}"));
     return out;
 }

@@ -39,6 +39,11 @@ bool IsRtfText(const QString& Text);
 // not RTF comes back unchanged.
 QString RtfToPlainText(const QString& Rtf);
 
+// Appends Text as RTF text: braces and backslashes escaped, tabs as \tab, every
+// character beyond ASCII a \uN escape with "?" as fallback, and each line end (CR LF,
+// CR, LF or U+2028) as LineBreak.
+void AppendRtfText(QString& Out, QStringView Text, QLatin1String LineBreak);
+
 // An RTF document holding Text (line breaks become paragraphs, every character
 // beyond ASCII a \uN escape with "?" as fallback).
 QString PlainTextToRtf(const QString& Text);
