@@ -6,6 +6,7 @@
 #include "app/SessionDBus.h"
 #include "app/ui/QtShellUi.h"
 #include "app/ui/QuilletApplication.h"
+#include "input/ui/ExMenuWindow.h"
 
 #include "core/FTLanguage.h"
 #include "core/Logger.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv)
     ChooseQtPlatform();
     TQuilletApplication app(argc, argv);
     QApplication::setApplicationVersion(QString::fromLatin1(QuilletVersion));
+    InstallExMenuWidgets();
 
     // The unit initialisations, in their fixed order.
     TUnitSequence units;

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# screenshots.sh [build-dir]: renders the README's screenshots on a private Xvfb
+# display into docs/screenshots/. Needs a build with tests (QUILLET_TESTS=ON).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+out="$PWD/docs/screenshots"
+mkdir -p "$out"
+
+exec 3< <(Xvfb -displayfd 1 -screen 0 1024x600x24 -nolisten tcp 2>/dev/null)
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+read -r -u 3 display
+export DISPLAY=":$display"
+command -v xsetroot >/dev/null && xsetroot -solid '#5a6e8c' || true
+
+QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
+  "$build/tests/test_input_ui_expopup_widget_test" --gtest_filter='*Screenshot*'
+echo "screenshots written to $out"

@@ -1,0 +1,56 @@
+#pragma once
+// The window of one shown popup-menu level: a frameless top-most window that never
+// takes the keyboard focus (the user keeps typing into the application), painted row
+// by row from the level's page. Keys reach the menu through its owner (the hotkey
+// registry); the mouse reaches it here.
+
+#include "input/ExPopupMenu.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+
+// Installs the widget windows and the desktop's font metrics for every popup menu
+// made afterwards (call once, after the QApplication exists).
+void InstallExMenuWidgets();
+
+// The desktop colour or the RGB colour a TColor stands for.
+QColor ExColor(TColor c);
+QFont ExQFont(const TExFont& f);
+
+class TExMenuWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TExMenuWindow(TExMenuItem& Level);
+    ~TExMenuWindow() override;
+
+    void Sync();              // geometry and visibility from the level
+    // The level's window was freed: the widget hides and goes (it may be inside one
+    // of its own event handlers) and never touches the level again.
+    void Detach();
+    void ShowHint(const QString& Text, const QPoint& TopLeft, int MaxWidth);
+    QLabel* HintWindow() const { return fHint; }
+    // Row under a point of the window: the list and the row, or -1.
+    int RowAt(QPoint p, bool& Static) const;
+    QRect RowRect(bool Static, int Row) const;
+    void PaintRow(QPainter& p, TExMenuItem* Item, const QRect& R, bool Selected, bool MainList);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    TExMenuItem* fLevel;
+    QLabel* fHint = nullptr;
+    QTimer fScroll;
+    bool fScrollDown = false;
+    QPoint fLastMouse{-1, -1};
+    int ScrollButtonAt(QPoint p) const; // 1 up, 2 down, 0 none
+};

@@ -1,0 +1,255 @@
+// The popup menu's windows: rows painted as the menu lays them out, the window never
+// taking the focus, and (with QUILLET_SCREENSHOT_DIR set, under a real X server) the
+// screenshot of the README.
+
+#include "input/ExPopupMenu.h"
+#include "input/ui/ExMenuWindow.h"
+#include "platform/VirtualKeys.h"
+#include "platform/sim/SimDesktop.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+void Pump(int ms = 0)
+{
+    QElapsedTimer t;
+    t.start();
+    do
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (t.elapsed() < ms);
+}
+
+QList<TExMenuWindow*> MenuWindows()
+{
+    QList<TExMenuWindow*> list;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<TExMenuWindow*>(w); m && m->isVisible())
+            list << m;
+    return list;
+}
+
+TExMenuWindow* WindowOf(TExMenuItem* level)
+{
+    for (TExMenuWindow* w : MenuWindows())
+        if (w->geometry().topLeft() == QPoint(level->Left(), level->Top()))
+            return w;
+    return nullptr;
+}
+
+int Darkness(QRgb c)
+{
+    return 255 - qGray(c);
+}
+
+class MenuWidgets : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InstallExMenuWidgets(); }
+    MenuWidgets()
+    {
+        // The menu finds its monitor through the desktop layer: here the screen Qt has.
+        const QRect screen = QApplication::primaryScreen()->geometry();
+        Sim.SetMonitors({{screen, screen}});
+        Sim.Install();
+        M.SubPopupDelay = 0;
+        M.CustomFont = true;
+        TExFont f;
+        f.Name = QApplication::font().family();
+        f.Size = 10;
+        M.SetTextFont(f);
+        M.SetBackgroundColor(0, clWhite);
+        M.SetTextColor(0, clBlack);
+        M.SetHighlightColor(0, 0x3060C0);
+    }
+    TExMenuItem* Add(const QString& caption, TExMenuItem* parent = nullptr)
+    {
+        auto* e = TExMenuItem::NewExMenuItem(0, caption);
+        (parent ? parent : M.Items())->Add(e);
+        return e;
+    }
+    QImage Grab(TExMenuItem* level)
+    {
+        TExMenuWindow* w = WindowOf(level);
+        return w ? w->grab().toImage() : QImage();
+    }
+    TSimDesktop Sim;
+    TExPopupMenu M;
+};
+
+TEST_F(MenuWidgets, RowsShowArrowCheckMarkAndSeparator)
+{
+    Add("plain");
+    TExMenuItem* folder = Add("folder");
+    Add("inside", folder);
+    Add("-");
+    TExMenuItem* check = Add("checked");
+    check->SetCheckable(true);
+    check->SetChecked(true);
+    TExMenuItem* box = Add("unchecked");
+    box->SetCheckable(true);
+    M.Popup(50, 50, 0, psmAutotext);
+    Pump();
+    TExMenuWindow* w = WindowOf(M.Items());
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->isActiveWindow());
+    EXPECT_EQ(w->focusPolicy(), Qt::NoFocus);
+    const QImage img = Grab(M.Items());
+    ASSERT_FALSE(img.isNull());
+    const TExLevelWindow& lw = *M.Items()->Window();
+    ASSERT_EQ(lw.Rows.size(), 5u);
+
+    // Submenu arrow at the right end of the folder row, centred.
+    const QRect fr = w->RowRect(false, 1);
+    int arrowDark = 0;
+    for (int x = fr.right() - 13; x <= fr.right() - 5; ++x)
+        arrowDark = std::max(arrowDark, Darkness(img.pixel(x, fr.center().y())));
+    EXPECT_GT(arrowDark, 128);
+    // No arrow on a plain row.
+    const QRect pr = w->RowRect(false, 0);
+    for (int x = pr.right() - 13; x <= pr.right() - 5; ++x)
+        EXPECT_LT(Darkness(img.pixel(x, pr.center().y())), 40);
+
+    // The separator: a grey line with a white one below it.
+    const QRect sr = w->RowRect(false, 2);
+    const int sy = sr.top() + (sr.height() - 1) / 2;
+    EXPECT_EQ(img.pixel(sr.center().x(), sy), qRgb(128, 128, 128));
+    EXPECT_EQ(img.pixel(sr.center().x(), sy + 1), qRgb(255, 255, 255));
+
+    // The check mark fills the middle of its box; the empty box is hollow.
+    auto boxInk = [&](const QRect& r) {
+        int dark = 0;
+        for (int y = r.center().y() - 2; y <= r.center().y() + 3; ++y)
+            for (int x = 5; x <= 11; ++x)
+                dark += Darkness(img.pixel(x, y)) > 100;
+        return dark;
+    };
+    EXPECT_GT(boxInk(w->RowRect(false, 3)), 4);
+    EXPECT_EQ(boxInk(w->RowRect(false, 4)), 0);
+
+    // Selecting a row paints its background in the highlight colour.
+    M.Items()->KeyDown(*std::make_unique<std::uint16_t>(vk::Down), 0);
+    Pump();
+    const QImage sel = Grab(M.Items());
+    EXPECT_EQ(sel.pixel(pr.left() + 2, pr.top() + 2), qRgb(0x30, 0x60, 0xC0));
+    M.Hide(hrClosed);
+    Pump();
+    EXPECT_TRUE(MenuWindows().isEmpty());
+}
+
+TEST_F(MenuWidgets, QuickSearchUnderlinesEveryMatch)
+{
+    M.SetQuickSearchCount(0);
+    M.QuickSearchMenuText = true;
+    M.QuickSearchMustStart = false;
+    Add("Abcab");
+    Add("zzz");
+    M.Popup(50, 50, 0, psmAutotext);
+    Pump();
+    TExMenuWindow* w = WindowOf(M.Items());
+    ASSERT_TRUE(w);
+    TExMenuItem* item = M.Items()->FirstChild();
+    auto render = [&] {
+        QImage img(200, 40, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        w->PaintRow(p, item, QRect(0, 0, 200, 30), false, true);
+        return img;
+    };
+    const QImage plain = render();
+    M.Items()->QuickEditMatchText = QStringLiteral("ab");
+    const QImage marked = render();
+    // Columns where the marks changed pixels.
+    std::vector<bool> changed(200);
+    for (int x = 0; x < 200; ++x)
+        for (int y = 0; y < 30; ++y)
+            if (plain.pixel(x, y) != marked.pixel(x, y))
+                changed[x] = true;
+    QFont f = ExQFont(M.TextFont());
+    const QFontMetrics fm(f);
+    const int left = M.Items()->TEXTOFFSET;
+    auto mid = [&](int from, int to) {
+        return left + (fm.horizontalAdvance(QStringLiteral("Abcab").left(from)) +
+                       fm.horizontalAdvance(QStringLiteral("Abcab").left(to))) / 2;
+    };
+    EXPECT_TRUE(changed[mid(0, 2)]); // "Ab"
+    EXPECT_TRUE(changed[mid(3, 5)]); // "ab"
+    EXPECT_FALSE(changed[mid(2, 3)]); // "c" between them
+    M.QuickSearchMustStart = true;
+    const QImage first = render();
+    bool second = false;
+    for (int y = 0; y < 30; ++y)
+        second |= first.pixel(mid(3, 5), y) != plain.pixel(mid(3, 5), y);
+    EXPECT_FALSE(second); // must-start: only the first mark
+    M.Items()->QuickEditMatchText.clear();
+    M.Hide(hrClosed);
+}
+
+TEST_F(MenuWidgets, SubmenuOpensBesideItsRowAndFlipsAtTheEdge)
+{
+    const QRect screen = QApplication::primaryScreen()->geometry();
+    Add("a");
+    TExMenuItem* folder = Add("folder with a long name");
+    Add("inside", folder);
+    M.Popup(screen.right() - 150, 40, 0, psmAutotext);
+    Pump();
+    M.Items()->Select(folder, true, false, true);
+    Pump(30);
+    ASSERT_TRUE(folder->MenuVisible());
+    // No room on the right: the submenu opens on the left, overlapping 6 px.
+    EXPECT_EQ(folder->Left() + folder->Width(), M.Items()->Left() + 6);
+    EXPECT_EQ(MenuWindows().size(), 2);
+    M.Hide(hrClosed);
+}
+
+TEST_F(MenuWidgets, Screenshot)
+{
+    const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
+    M.SubPopupDelay = 0;
+    M.SetShowItemHints(true);
+    M.HintLength = 200;
+    M.HintDelay = 0;
+    M.SetQuickSearchCount(0);
+    M.QuickSearchMenuText = true;
+    M.QuickSearchMustStart = false;
+    M.StaticHotkeyPosition = 1;
+    for (int i = 1; i <= 9; ++i)
+        M.AddStaticHotkey(TExShortcut(vk::Numpad0 + i));
+    M.InfoMessage = QStringLiteral("Press %s to insert the selected phrase");
+    TExMenuItem* sig = Add("Signature (formal)");
+    sig->Hint = QStringLiteral("Best regards,\nAnna Example");
+    Add("Signature (short)");
+    TExMenuItem* folder = Add("Addresses");
+    for (const char* s : {"Office", "Home", "Shipping"})
+        Add(s, folder);
+    Add("-");
+    Add("Meeting notes");
+    Add("Out of office");
+    M.Popup(60, 60, 0, psmAutotext);
+    Pump(50);
+    M.Items()->Select(folder, true, false, true);
+    Pump(100);
+    QDir().mkpath(dir);
+    QScreen* s = QApplication::primaryScreen();
+    s->grabWindow(0, 0, 0, 700, 420).save(dir + QStringLiteral("/popup-menu.png"));
+    M.Hide(hrClosed);
+    Pump(50);
+    // The same popup with the quick search line and a row hint.
+    M.Popup(60, 60, 0, psmAutotext);
+    Pump(50);
+    M.Items()->DoChar('s');
+    M.Items()->DoChar('i');
+    Pump(200);
+    Pump(100);
+    s->grabWindow(0, 0, 0, 700, 420).save(dir + QStringLiteral("/popup-menu-search.png"));
+    M.Hide(hrClosed);
+}
+
+} // namespace
