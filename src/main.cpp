@@ -11,6 +11,7 @@
 #include "core/FTLanguage.h"
 #include "core/Logger.h"
 #include "core/ProgramBlock.h"
+#include "exchange/ui/MainWindowImportHost.h"
 #include "input/QtClipboardService.h"
 #include "platform/Desktop.h"
 #include "platform/VirtualKeys.h"
@@ -104,6 +105,7 @@ int main(int argc, char** argv)
             Logger().Add(QStringLiteral("No desktop: ") + opened.Error, true, lmExceptions);
             return 1;
         }
+        InstallImportSubsystem();
         int code = 1;
         {
             TQtShellUi ui;

@@ -6,6 +6,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
+
+class TCustomVekFile;
+class TPhraseArchive;
 
 class TVekArchiveAccess {
 public:
@@ -14,4 +18,18 @@ public:
     virtual bool AddEntry(const QString& Name, const QByteArray& Data) = 0;
     // Reads an entry; False when it is missing or unreadable.
     virtual bool ExtractEntry(const QString& Name, QByteArray& Data) = 0;
+};
+
+// Sets a file's archive for its items while it lives. ReadOnly refuses new entries: an
+// import reads the pictures of another file's archive and never adds to it.
+class TArchiveScope {
+public:
+    TArchiveScope(TCustomVekFile* File, TPhraseArchive& Zip, bool ReadOnly = false);
+    ~TArchiveScope();
+    TArchiveScope(const TArchiveScope&) = delete;
+    TArchiveScope& operator=(const TArchiveScope&) = delete;
+
+private:
+    TCustomVekFile* fFile;
+    std::unique_ptr<TVekArchiveAccess> fAccess;
 };

@@ -75,8 +75,11 @@ int SupportedFormatVersion()
 // The open archive as the item readers and writers see it.
 class TArchiveAccess final : public TVekArchiveAccess {
 public:
-    explicit TArchiveAccess(TPhraseArchive& Zip) : fZip(Zip) {}
-    bool AddEntry(const QString& Name, const QByteArray& Data) override { return fZip.AddEntry(Name, Data); }
+    TArchiveAccess(TPhraseArchive& Zip, bool ReadOnly) : fZip(Zip), fReadOnly(ReadOnly) {}
+    bool AddEntry(const QString& Name, const QByteArray& Data) override
+    {
+        return !fReadOnly && fZip.AddEntry(Name, Data);
+    }
     bool ExtractEntry(const QString& Name, QByteArray& Data) override
     {
         TArchiveError err = TArchiveError::None;
@@ -89,17 +92,7 @@ public:
 
 private:
     TPhraseArchive& fZip;
-};
-
-// Sets the file's archive for the items while it lives.
-class TArchiveScope {
-public:
-    TArchiveScope(TCustomVekFile* File, TPhraseArchive& Zip) : fFile(File), fAccess(Zip) { fFile->ZipArch = &fAccess; }
-    ~TArchiveScope() { fFile->ZipArch = nullptr; }
-
-private:
-    TCustomVekFile* fFile;
-    TArchiveAccess fAccess;
+    bool fReadOnly;
 };
 
 QString BoolLine(bool Value) { return Value ? QStringLiteral("-1") : QStringLiteral("0"); }
@@ -1477,4 +1470,15 @@ void TVekFile::SaveSQL()
     if (GetIsSQL() && DataModified)
         LogMessage(QStringLiteral("Writing a phrase file's own rows to the SQL server is not available"),
                    lmExceptions);
+}
+
+TArchiveScope::TArchiveScope(TCustomVekFile* File, TPhraseArchive& Zip, bool ReadOnly)
+    : fFile(File), fAccess(std::make_unique<TArchiveAccess>(Zip, ReadOnly))
+{
+    fFile->ZipArch = fAccess.get();
+}
+
+TArchiveScope::~TArchiveScope()
+{
+    fFile->ZipArch = nullptr;
 }

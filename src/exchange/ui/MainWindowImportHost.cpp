@@ -1,0 +1,168 @@
+#include "exchange/ui/MainWindowImportHost.h"
+
+#include "app/ShellState.h"
+#include "core/FTLanguage.h"
+#include "core/Folders.h"
+#include "core/GenFuncU.h"
+#include "core/Logger.h"
+#include "core/VekDialogs.h"
+#include "exchange/ImportDispatcher.h"
+#include "exchange/ImportText.h"
+#include "input/MainWnd.h"
+#include "model/VekMainFile.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+QString Text(int N) { return FTLanguage().TranslateStr(N); }
+
+// "Description|*.a;*.b" as a dialog filter.
+QString DialogFilter(const QString& Text)
+{
+    const qsizetype bar = Text.indexOf(u'|');
+    if (bar < 0)
+        return Text;
+    return Text.left(bar) + QStringLiteral(" (") + Text.mid(bar + 1).replace(u';', u' ') + u')';
+}
+
+TvekMWnd4& MainWindow()
+{
+    auto* w = dynamic_cast<TvekMWnd4*>(MainWindowHandle);
+    if (!w)
+        throw EImportError(QStringLiteral("Importing needs the main window, which is not open"));
+    return *w;
+}
+
+} // namespace
+
+std::function<void(TCustomVekData*)>& TMainWindowImportHost::SelectNodeHook()
+{
+    static std::function<void(TCustomVekData*)> hook;
+    return hook;
+}
+
+std::function<void(TCustomVekData*, const QString&)>& TMainWindowImportHost::NodeBubbleHook()
+{
+    static std::function<void(TCustomVekData*, const QString&)> hook;
+    return hook;
+}
+
+void TMainWindowImportHost::TmpEnable(bool Enable) { fW.TmpEnable(Enable); }
+
+void TMainWindowImportHost::ShowWait(int TextNo, int Max, bool)
+{
+    fProgress = 0;
+    fW.ShowWaitForm(Text(TextNo), Max);
+}
+
+void TMainWindowImportHost::SetProgress(int Position)
+{
+    IWaitWindow* wait = fW.Shell ? fW.Shell->Env.Ui.Wait : nullptr;
+    if (!wait || !wait->IsWaitVisible())
+        return;
+    for (; fProgress < Position; ++fProgress)
+        wait->IncProgress();
+}
+
+void TMainWindowImportHost::HideWait() { fW.HideWaitForm(); }
+
+bool TMainWindowImportHost::Question(int TextNo, const QStringList& Args, int CaptionNo)
+{
+    return ShowMessageBox(SafeFormat(Text(TextNo), Args), Text(CaptionNo), mbYesNo | mbDefButton2) == 6;
+}
+
+void TMainWindowImportHost::Warning(int TextNo, const QStringList& Args, int CaptionNo)
+{
+    ShowMessageBox(SafeFormat(Text(TextNo), Args), Text(CaptionNo), mbOK);
+}
+
+void TMainWindowImportHost::Error(const QString& Message, int CaptionNo)
+{
+    ShowMessageBox(Message, Text(CaptionNo), mbOK);
+}
+
+void TMainWindowImportHost::Balloon(int TextNo, int Kind, int Milliseconds) { fW.ShowBalloon(Text(TextNo), Kind, Milliseconds); }
+
+void TMainWindowImportHost::SelectNode(TCustomVekData* Item)
+{
+    if (SelectNodeHook())
+        SelectNodeHook()(Item);
+    else
+        Log(QStringLiteral("Imported into \"%1\"").arg(Item->Description()), lmData);
+}
+
+void TMainWindowImportHost::NodeBubble(TCustomVekData* Item, int TextNo)
+{
+    if (NodeBubbleHook())
+        NodeBubbleHook()(Item, Text(TextNo));
+}
+
+void TMainWindowImportHost::OpenDownloadPage()
+{
+    QDesktopServices::openUrl(QUrl(GetDownloadPageUrl(FTLanguage().GetCurLanguageID())));
+}
+
+QString TMainWindowImportHost::ChooseFile(int TitleNo, const QString& DefaultExt, int FilterNo, const QString& InitialFile)
+{
+    // Other tools keep no registry here: the dialog starts in the documents folder.
+    const QString start = InitialFile.isEmpty() ? DocumentsFolder() : InitialFile;
+    QFileDialog dialog(nullptr, Text(TitleNo), start, DialogFilter(Text(FilterNo)));
+    dialog.setObjectName(QStringLiteral("ImportDialog"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(DefaultExt);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+void TMainWindowImportHost::Log(const QString& Text, int Type) { fW.DoLog(Text, Type, true); }
+
+void InstallImportSubsystem()
+{
+    TImportHandlers h;
+    h.ReadImportOptions = [](TImportRequest& Request) {
+        TImportOptions o;
+        const bool ok = ReadImportOptions(Request.FileName, o);
+        Request.Description = o.Desc;
+        Request.OnlyImport = o.ImportOnly;
+        Request.Silent = o.Silent;
+        Request.Optimize = o.Optimize;
+        Request.Merge = o.DoMerge;
+        return ok;
+    };
+    h.Import = [](TVekMainFile& Main, const TImportRequest& Request) {
+        TMainWindowImportHost host(MainWindow());
+        TImportDispatcher dispatcher(Main, host);
+        TCustomVekFile* target = Main.MainFile();
+        if (!target)
+            return false;
+        dispatcher.DoImport(Request.FileName, target, nullptr, Request.Description, Request.Silent, Request.Optimize,
+                            Request.Merge);
+        return dispatcher.LastImported();
+    };
+    SetImportHandlers(std::move(h));
+}
+
+bool RunManagerImportCommand(const QString& ActionName, TCustomVekData* Focused)
+{
+    TvekMWnd4& w = MainWindow();
+    if (!w.PhraseData)
+        return false;
+    TMainWindowImportHost host(w);
+    TImportDispatcher dispatcher(*w.PhraseData, host);
+    return dispatcher.RunImportCommand(ActionName, Focused);
+}
+
+void ImportDroppedFile(const QString& FileName, TCustomVekFolder* Folder, TCustomVekData* AfterItem)
+{
+    TvekMWnd4& w = MainWindow();
+    if (!w.PhraseData)
+        return;
+    TMainWindowImportHost host(w);
+    TImportDispatcher dispatcher(*w.PhraseData, host);
+    dispatcher.ImportDroppedFile(FileName, Folder, AfterItem);
+}

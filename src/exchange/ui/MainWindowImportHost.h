@@ -1,0 +1,46 @@
+#pragma once
+// The main window as the host of imports: its wait window, message boxes, balloon,
+// log and file dialog. The phrase manager sets the two node hooks when its tree is up;
+// without them the import's folder is only named in the log.
+
+#include "exchange/ImportHost.h"
+
+#include <functional>
+
+class TvekMWnd4;
+
+class TMainWindowImportHost : public IImportHost {
+public:
+    explicit TMainWindowImportHost(TvekMWnd4& W) : fW(W) {}
+
+    void TmpEnable(bool Enable) override;
+    void ShowWait(int TextNo, int Max, bool Cancel) override;
+    void SetProgress(int Position) override;
+    void HideWait() override;
+    bool Question(int TextNo, const QStringList& Args, int CaptionNo) override;
+    void Warning(int TextNo, const QStringList& Args, int CaptionNo) override;
+    void Error(const QString& Message, int CaptionNo) override;
+    void Balloon(int TextNo, int Kind, int Milliseconds) override;
+    void SelectNode(TCustomVekData* Item) override;
+    void NodeBubble(TCustomVekData* Item, int TextNo) override;
+    void OpenDownloadPage() override;
+    QString ChooseFile(int TitleNo, const QString& DefaultExt, int FilterNo, const QString& InitialFile) override;
+    void Log(const QString& Text, int Type) override;
+
+    // Set by the phrase manager.
+    static std::function<void(TCustomVekData*)>& SelectNodeHook();
+    static std::function<void(TCustomVekData*, const QString&)>& NodeBubbleHook();
+
+private:
+    TvekMWnd4& fW;
+    int fProgress = 0;
+};
+
+// Installs the import subsystem in the shell: "-import=", imports asked for by a second
+// start and phrase files opened with their import options all reach the dispatcher.
+void InstallImportSubsystem();
+
+// The phrase manager's import commands ("ImportAct", "GhostAct", ...) on the focused
+// item, and a file dropped on the tree into Folder.
+bool RunManagerImportCommand(const QString& ActionName, TCustomVekData* Focused);
+void ImportDroppedFile(const QString& FileName, TCustomVekFolder* Folder, TCustomVekData* AfterItem);

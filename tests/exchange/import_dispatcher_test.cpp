@@ -1,0 +1,262 @@
+// The import dispatcher's rules, the phrase-file route and the import options of
+// phrase files.
+
+#include "ImportTestSupport.h"
+
+#include "core/VekXMLParser.h"
+#include "model/FilePassword.h"
+#include "model/PhraseArchive.h"
+#include "model/VekFile.h"
+
+namespace {
+
+// A phrase document with two phrases and a separator, texts encoded as the version
+// asks (base64 for 2.6.0, entity-escaped for 0).
+QString PhraseDoc(bool Escaped, const QString& Description = QStringLiteral("Shared"))
+{
+    auto value = [&](const QString& T) {
+        return Escaped ? XMLEscapeText(T) : Base64EncodeBytes(T.toUtf8());
+    };
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n<min_ver>2.6.0</min_ver>\r\n"
+                          "<description>%1</description>\r\n"
+                          "<phrase>\r\n<id>7</id>\r\n<description>%2</description>\r\n<autotext>%3</autotext>\r\n"
+                          "<text>%4</text>\r\n</phrase>\r\n"
+                          "<separator>\r\n</separator>\r\n"
+                          "<phrase>\r\n<description>%5</description>\r\n<text>%6</text>\r\n</phrase>\r\n"
+                          "</phrases>\r\n")
+        .arg(value(Description), value(QStringLiteral("Greeting")), value(QStringLiteral("hi")),
+             value(QStringLiteral("Hello & <you>")), value(QStringLiteral("Bye")), value(QStringLiteral("See you")));
+}
+
+QByteArray Utf16WithMark(const QString& Text)
+{
+    QByteArray b("\xFF\xFE", 2);
+    b.append(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+    return b;
+}
+
+QByteArray PhraseArchive(const QString& Doc, const QString& Comment, const QString& Password = QString())
+{
+    auto zip = TPhraseArchive::Create(PhraseFilePassword());
+    EXPECT_TRUE(zip->AddEntry(QStringLiteral("phrases.phr"), Utf16WithMark(Doc)));
+    if (!Password.isEmpty())
+        EXPECT_TRUE(TCustomVekFile::SavePassword(*zip, EncodeFilePassword(Password), true, false));
+    EXPECT_TRUE(zip->SetComment(Comment));
+    return zip->Finish();
+}
+
+struct ScopedPrompt {
+    explicit ScopedPrompt(bool Accept, const QString& Password = QString())
+    {
+        SetPasswordRetryDelay(0);
+        SetPasswordPrompt([this, Accept, Password](const TPasswordPromptRequest&) {
+            ++Asked;
+            TPasswordPromptAnswer a;
+            a.Accepted = Accept;
+            a.Password = Password;
+            return a;
+        });
+    }
+    ~ScopedPrompt()
+    {
+        SetPasswordPrompt(nullptr);
+        SetPasswordRetryDelay(2000);
+    }
+    int Asked = 0;
+};
+
+} // namespace
+
+TEST_F(ImportTest, PhraseFilesOfBothVersions)
+{
+    Lib.File->ForceFileVersion(3001000);
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } cases[] = {
+        {"lib.phr", PhraseArchive(PhraseDoc(false), QStringLiteral("2.6.0\r\n2.6.0"))},
+        {"plain.phr", PhraseDoc(false).toUtf8()},
+        {"old.xml", PhraseDoc(true).toUtf8()},
+        {"old.px3", PhraseArchive(PhraseDoc(true), QStringLiteral("1.0.0"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Host.LogLines.clear();
+        TCustomVekFolder* f = Import(QString::fromLatin1(c.Name), c.Bytes);
+        ASSERT_TRUE(f);
+        // The file's top level becomes the folder: its description too.
+        EXPECT_EQ(Tree(f), (QStringList{"Greeting [hi] = Hello & <you>", "Bye = See you"}));
+        EXPECT_EQ(f->Description(), QStringLiteral("Shared"));
+        EXPECT_EQ(Lib.File->FileVersion(), 3001000);
+        EXPECT_EQ(Host.LogLines.filter(QStringLiteral("Import time:")).size(), 1);
+        EXPECT_NE(f->FirstChild()->ID(), 7); // imported items get identities of their own
+    }
+    EXPECT_EQ(Host.Disabled, 0);
+    EXPECT_EQ(Host.Bubbles, (QList<int>{2211, 2211, 2211, 2211}));
+    EXPECT_TRUE(Host.Errors.isEmpty());
+}
+
+TEST_F(ImportTest, NewerPhraseFileIsNotRead)
+{
+    for (bool yes : {false, true}) {
+        Host.Answer = yes;
+        const int before = Lib.File->Count();
+        EXPECT_EQ(Import(QStringLiteral("new.phr"), PhraseArchive(PhraseDoc(false), QStringLiteral("99.0.0\r\n99.1.2"))),
+                  nullptr);
+        EXPECT_EQ(Lib.File->Count(), before);
+    }
+    EXPECT_EQ(Host.Questions, (QList<int>{975, 975}));
+    EXPECT_EQ(Host.QuestionArgs[0], QStringList{QStringLiteral("99.1.2")});
+    EXPECT_EQ(Host.DownloadPages, 1);
+    EXPECT_EQ(Host.Disabled, 0);
+    EXPECT_TRUE(Host.Balloons.isEmpty());
+}
+
+TEST_F(ImportTest, ProtectedPhraseFileAlwaysAsks)
+{
+    // No option lines in the comment and a legacy extension: the password is asked all the same.
+    const QByteArray bytes = PhraseArchive(PhraseDoc(false), QStringLiteral("2.6.0"), QStringLiteral("pw"));
+    {
+        ScopedPrompt prompt(false);
+        EXPECT_EQ(Import(QStringLiteral("locked.atx"), bytes), nullptr);
+        EXPECT_EQ(prompt.Asked, 1);
+        EXPECT_EQ(Lib.File->Count(), 0);
+        TImportOptions o;
+        EXPECT_FALSE(ReadImportOptions(WriteFile(QStringLiteral("locked.phr"), bytes), o));
+    }
+    ScopedPrompt prompt(true, QStringLiteral("pw"));
+    EXPECT_TRUE(Import(QStringLiteral("locked.phr"), bytes));
+    EXPECT_EQ(prompt.Asked, 1);
+}
+
+TEST_F(ImportTest, DispatcherRefusals)
+{
+    // An open phrase file of the library is not imported into itself.
+    const QString open = WriteFile(QStringLiteral("open.phr"), PhraseDoc(false).toUtf8());
+    Lib.File->SetLocation(open, VekFileTypes::Local, true);
+    const int before = Lib.File->Count();
+    EXPECT_EQ(Dispatcher.DoImport(open, Lib.File, nullptr, {}, false, false, false), nullptr);
+    EXPECT_EQ(Host.Warnings, QList<int>{2994});
+    EXPECT_EQ(Lib.File->Count(), before);
+    EXPECT_EQ(Host.Disabled, 0);
+
+    // A missing file does nothing at all; an unknown extension leaves no folder.
+    EXPECT_EQ(Dispatcher.DoImport(Dir.filePath(QStringLiteral("missing.ahk")), Lib.File, nullptr, {}, false, false, false),
+              nullptr);
+    EXPECT_TRUE(Host.Balloons.isEmpty());
+    EXPECT_EQ(Import(QStringLiteral("notes.txt"), "::a::b"), nullptr);
+    EXPECT_EQ(Lib.File->Count(), before);
+    EXPECT_EQ(Host.Balloons, QList<int>{887});
+    EXPECT_EQ(Import(QStringLiteral("quiet.txt"), "x", true), nullptr);
+    EXPECT_EQ(Host.Balloons, QList<int>{887});
+
+    // Damaged archives: a message names the file, nothing stays.
+    const QByteArray archive = PhraseArchive(PhraseDoc(false), QStringLiteral("2.6.0"));
+    for (const QByteArray& bad : {archive.left(archive.size() / 2), QByteArray("PK\x03\x04garbage"), QByteArray("PK")}) {
+        Host.Errors.clear();
+        EXPECT_EQ(Import(QStringLiteral("bad.phr"), bad), nullptr);
+        ASSERT_EQ(Host.Errors.size(), 1);
+        EXPECT_TRUE(Host.Errors[0].contains(QStringLiteral("bad.phr"))) << Host.Errors[0].toStdString();
+        EXPECT_EQ(Lib.File->Count(), before);
+    }
+    // Mismatched tags in plain phrase XML: the message names file, line and column; what
+    // was read before stays.
+    Host.Errors.clear();
+    EXPECT_TRUE(Import(QStringLiteral("tags.xml"), "<phrases>\n<phrase>\n<description>x</text>\n</phrases>"));
+    ASSERT_EQ(Host.Errors.size(), 1);
+    EXPECT_TRUE(Host.Errors[0].startsWith(QStringLiteral("tags.xml: "))) << Host.Errors[0].toStdString();
+    EXPECT_TRUE(Host.Errors[0].contains(QStringLiteral("Line: 3"))) << Host.Errors[0].toStdString();
+    EXPECT_EQ(Host.Disabled, 0);
+}
+
+TEST_F(ImportTest, MergeIntoMatchingFolder)
+{
+    TCustomVekFolder* shared = Lib.Folder(Lib.File, QStringLiteral("Shared"));
+    Lib.Phrase(shared, QStringLiteral("old"));
+    EXPECT_EQ(Import(QStringLiteral("more.phr"), PhraseArchive(PhraseDoc(false), QStringLiteral("2.6.0")), false, true,
+                     true, QStringLiteral("Shared")),
+              nullptr);
+    EXPECT_TRUE(Dispatcher.LastImported());
+    EXPECT_EQ(Lib.File->Count(), 1); // no folder of its own
+    EXPECT_EQ(Tree(shared), (QStringList{"old = ", "Greeting [hi] = Hello & <you>", "Bye = See you"})); // no separator
+    EXPECT_EQ(Passes.Calls, (QStringList{"merge Shared", "dups Shared excl - scope Shared"}));
+    EXPECT_EQ(Host.Selected, shared);
+    EXPECT_TRUE(Host.Questions.isEmpty());
+
+    // Without a description the merge makes a folder of its own, as a plain import.
+    Passes.Calls.clear();
+    TCustomVekFolder* own = Import(QStringLiteral("again.phr"), PhraseDoc(false).toUtf8(), false, false, true);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->Count(), 3); // the separator is kept
+    EXPECT_TRUE(Passes.Calls.isEmpty());
+}
+
+TEST_F(ImportTest, DuplicateQuestionAndPasses)
+{
+    // Alone in the library: no question.
+    ASSERT_TRUE(Import(QStringLiteral("first.texter"), "one\nabc\ntwo\n"));
+    EXPECT_TRUE(Host.Questions.isEmpty());
+    // With other items the user is asked; Yes removes duplicates against the rest.
+    Host.Answer = true;
+    TCustomVekFolder* f = Import(QStringLiteral("second.texter"), "one\nabc\ntwo\n");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(Host.Questions, QList<int>{875});
+    EXPECT_EQ(Passes.Calls, QStringList{"dups second excl second scope all"});
+    // Silent or Optimize given: no question; Optimize runs the pass.
+    Passes.Calls.clear();
+    ASSERT_TRUE(Import(QStringLiteral("third.texter"), "x\n", true, true));
+    EXPECT_EQ(Host.Questions.size(), 1);
+    EXPECT_EQ(Passes.Calls, QStringList{"dups third excl third scope all"});
+    // Without the passes of the phrase manager the log says that nothing was removed.
+    TImportDispatcher bare(Lib.Main, Host);
+    bare.DoImport(WriteFile(QStringLiteral("fourth.texter"), "y\n"), Lib.File, nullptr, {}, true, true, false);
+    EXPECT_EQ(Host.LogLines.filter(QStringLiteral("not removed")).size(), 1);
+}
+
+TEST_F(ImportTest, LongImportShowsProgressAndCancels)
+{
+    QByteArray big;
+    for (int i = 0; i < 60000; ++i)
+        big += "::a" + QByteArray::number(i) + "::text number " + QByteArray::number(i) + "\r\n";
+    Host.CancelAtProgress = 3;
+    TCustomVekFolder* f = Import(QStringLiteral("big.ahk"), big);
+    ASSERT_TRUE(f); // what was read stays
+    EXPECT_GE(Host.Progress.size(), 3);
+    EXPECT_EQ(Host.WaitMax, 1000);
+    const int read = static_cast<TCustomVekFolder*>(f->FirstChild())->Count();
+    EXPECT_GT(read, 0);
+    EXPECT_LT(read, 60000);
+    EXPECT_TRUE(Host.Balloons.isEmpty());
+    EXPECT_EQ(Host.Disabled, 0);
+    EXPECT_FALSE(Lib.Main.Updating());
+}
+
+TEST_F(ImportTest, ImportOptionsOfPhraseFiles)
+{
+    const QString doc = QStringLiteral("<?xml?>\r\n<phrases>\r\n<description>A &amp; B</description>\r\n</phrases>");
+    TImportOptions o;
+    ASSERT_TRUE(ReadImportOptions(
+        WriteFile(QStringLiteral("opt.phr"), PhraseArchive(doc, QStringLiteral("2.6.0\r\n2.6.0\r\nTrue\r\n0\r\n-1\r\nFalse"))),
+        o));
+    EXPECT_TRUE(o.ImportOnly);
+    EXPECT_FALSE(o.Silent);
+    EXPECT_TRUE(o.Optimize);
+    EXPECT_FALSE(o.DoMerge);
+    EXPECT_EQ(o.Desc, QStringLiteral("A & B"));
+
+    ASSERT_TRUE(ReadImportOptions(WriteFile(QStringLiteral("short.phr"), PhraseArchive(doc, QStringLiteral("2.6.0\r\n2.6.0\r\nTrue"))), o));
+    EXPECT_FALSE(o.ImportOnly);
+    EXPECT_TRUE(o.Desc.isEmpty());
+
+    ASSERT_TRUE(ReadImportOptions(WriteFile(QStringLiteral("plain.phr"),
+                                            "<phrases>\n<silent>True</silent><onlyimport>maybe</onlyimport>\n"
+                                            "<folder>\n<ignoreduplicates>True</ignoreduplicates>\n"),
+                                  o));
+    EXPECT_TRUE(o.Silent);
+    EXPECT_FALSE(o.ImportOnly);
+    EXPECT_FALSE(o.Optimize);
+    EXPECT_FALSE(o.DoMerge);
+
+    ASSERT_TRUE(ReadImportOptions(WriteFile(QStringLiteral("empty.phr"), ""), o));
+    EXPECT_FALSE(o.Silent || o.ImportOnly || o.Optimize || o.DoMerge);
+}
