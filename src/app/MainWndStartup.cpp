@@ -19,6 +19,7 @@
 #include "macros/MacroInputs.h"
 #include "macros/MacroKeys.h"
 #include "macros/MacroPhraseRef.h"
+#include "macros/MacroShell.h"
 #include "macros/MacroSystem.h"
 #include "macros/MacroText.h"
 #include "macros/MathExpression.h"
@@ -240,6 +241,7 @@ void RegisterMacroCommands()
     RegisterPhraseRefMacroSteps();
     RegisterFileMacroRoutines();
     RegisterInputMacroRoutines();
+    RegisterShellMacroRoutines();
 }
 
 // ---- Creation --------------------------------------------------------------------------------

@@ -1,4 +1,7 @@
 #include "platform/Desktop.h"
+#include "platform/DesktopShell.h"
+
+#include <QProcess>
 
 #include <QThread>
 #include <chrono>
@@ -102,6 +105,15 @@ private:
     TSystemClock fClock;
 };
 
+class TNoShell : public IDesktopShell {
+public:
+    bool StartProgram(const QString&, const QStringList&, const QString&, qint64*) override { return false; }
+    bool OpenUrl(const QUrl&) override { return false; }
+    bool ShowInFolder(const QString&) override { return false; }
+    bool SetWindowState(HWND, TWindowState) override { return false; }
+    QString LastError() const override { return kNoDesktop; }
+};
+
 IDesktop* gDesktop = nullptr;
 
 TNoDesktop& NoDesktop()
@@ -111,6 +123,29 @@ TNoDesktop& NoDesktop()
 }
 
 } // namespace
+
+IDesktopShell& IDesktop::Shell()
+{
+    static TNoShell shell;
+    return shell;
+}
+
+bool StartDetachedProcess(const QString& program, const QStringList& arguments, const QString& workDir,
+                          qint64* pid, QString* error)
+{
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(arguments);
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
+    // The started program must not inherit the console of this one.
+    p.setStandardInputFile(QProcess::nullDevice());
+    if (p.startDetached(pid))
+        return true;
+    if (error)
+        *error = p.errorString();
+    return false;
+}
 
 IDesktop& Desktop()
 {

@@ -256,6 +256,8 @@ public:
     virtual void Sleep(int ms) = 0;
 };
 
+class IDesktopShell; // platform/DesktopShell.h
+
 // ---------------------------------------------------------------------------------
 class IDesktop {
 public:
@@ -271,6 +273,9 @@ public:
     virtual IScreens& Screens() = 0;
     virtual IClipboardService& Clipboard() = 0;
     virtual IClock& Clock() = 0;
+    // Programs, documents, addresses and window states; by default a shell that
+    // answers every request with a failure.
+    virtual IDesktopShell& Shell();
 };
 
 // The installed desktop; a desktop that offers nothing (every call fails with a

@@ -271,6 +271,54 @@ public:
     TSimDesktop& D;
 };
 
+class TSimDesktop::TShell : public IDesktopShell {
+public:
+    explicit TShell(TSimDesktop& d) : D(d) {}
+    bool StartProgram(const QString& program, const QStringList& arguments, const QString& workDir,
+                      qint64* pid) override
+    {
+        D.fShellRequests << QStringLiteral("start:") + program;
+        qint64 started = 0;
+        if (!StartDetachedProcess(program, arguments, workDir, &started, &fError))
+            return false;
+        if (pid)
+            *pid = started;
+        if (D.fOnProgramStarted)
+            D.fOnProgramStarted(started);
+        return true;
+    }
+    bool OpenUrl(const QUrl& url) override
+    {
+        D.fShellRequests << QStringLiteral("open:") + url.toString();
+        fError = D.fOpenFails ? QStringLiteral("No program is associated with it.") : QString();
+        return !D.fOpenFails;
+    }
+    bool ShowInFolder(const QString& path) override
+    {
+        D.fShellRequests << QStringLiteral("show:") + path;
+        return true;
+    }
+    bool SetWindowState(HWND wnd, TWindowState state) override
+    {
+        TSimWindow* w = D.Window(wnd);
+        if (!w) {
+            fError = QStringLiteral("No such window.");
+            return false;
+        }
+        switch (state) {
+        case TWindowState::Maximize: w->Maximized = true; w->Minimized = false; w->Spec.Visible = true; break;
+        case TWindowState::Minimize: w->Minimized = true; break;
+        case TWindowState::Restore: w->Maximized = w->Minimized = false; w->Spec.Visible = true; break;
+        case TWindowState::Hide: w->Spec.Visible = false; break;
+        case TWindowState::Show: w->Spec.Visible = true; break;
+        }
+        return true;
+    }
+    QString LastError() const override { return fError; }
+    TSimDesktop& D;
+    QString fError;
+};
+
 // ---- The desktop ------------------------------------------------------------------------------
 
 TSimDesktop::TSimDesktop()
@@ -281,7 +329,8 @@ TSimDesktop::TSimDesktop()
       fWindows(std::make_unique<TWindows>(*this)),
       fScreens(std::make_unique<TScreens>(*this)),
       fClipboard(std::make_unique<TClipboard>(*this)),
-      fClock(std::make_unique<TClock>(*this))
+      fClock(std::make_unique<TClock>(*this)),
+      fShell(std::make_unique<TShell>(*this))
 {
 }
 
@@ -305,6 +354,7 @@ IWindowSystem& TSimDesktop::Windows() { return *fWindows; }
 IScreens& TSimDesktop::Screens() { return *fScreens; }
 IClipboardService& TSimDesktop::Clipboard() { return *fClipboard; }
 IClock& TSimDesktop::Clock() { return *fClock; }
+IDesktopShell& TSimDesktop::Shell() { return *fShell; }
 
 HWND TSimDesktop::CreateWindow(const TSimWindowSpec& spec)
 {

@@ -11,6 +11,7 @@
 // recorded in the order sent and acts on the focused window as real keys would.
 
 #include "platform/Desktop.h"
+#include "platform/DesktopShell.h"
 
 #include <QHash>
 #include <QMap>
@@ -39,6 +40,7 @@ struct TSimWindow {
     int Caret = 0;
     int SelStart = 0, SelLength = 0;
     bool Minimized = false;
+    bool Maximized = false;
     std::uint32_t Layout = 0x04090409;
     QRect CaretRect; // where its program says the caret is (desktop coordinates); null: it says nothing
 };
@@ -70,6 +72,7 @@ public:
     IScreens& Screens() override;
     IClipboardService& Clipboard() override;
     IClock& Clock() override;
+    IDesktopShell& Shell() override;
 
     // ---- Screens ------------------------------------------------------------------------
     // One 1920x1080 monitor with a 40-pixel panel at the bottom until a test sets others.
@@ -136,6 +139,15 @@ public:
     int ClipboardFetches() const { return fFetchCount; }
     bool IsHotkeyRegistered(int id) const;
 
+    // ---- The shell ---------------------------------------------------------------------
+    // Programs are started for real (a test's helper program); documents, folders and
+    // addresses are only recorded: "start:<program>", "open:<url>", "show:<path>".
+    const QStringList& ShellRequests() const { return fShellRequests; }
+    // Called after a program started, with its process id (a test may open its window).
+    void SetOnProgramStarted(std::function<void(qint64 pid)> handler) { fOnProgramStarted = std::move(handler); }
+    // The desktop has no program for documents and addresses.
+    void SetOpenFails(bool fails) { fOpenFails = fails; }
+
     // ---- Faults to simulate -------------------------------------------------------------
     void SetHookStartFails(bool fails) { fHookStartFails = fails; }
     void SetSelfCheckError(const QString& error) { fSelfCheckError = error; }
@@ -155,6 +167,7 @@ private:
     class TScreens;
     class TClipboard;
     class TClock;
+    class TShell;
     friend class THook;
     friend class TInjector;
     friend class TKeyboard;
@@ -163,6 +176,7 @@ private:
     friend class TScreens;
     friend class TClipboard;
     friend class TClock;
+    friend class TShell;
 
     // One key event reaching the desktop; Injected when it carries the marker.
     void keyEvent(std::uint16_t vk, bool down, char16_t unicode, bool injected, bool extended);
@@ -186,6 +200,7 @@ private:
     std::unique_ptr<TScreens> fScreens;
     std::unique_ptr<TClipboard> fClipboard;
     std::unique_ptr<TClock> fClock;
+    std::unique_ptr<TShell> fShell;
 
     // Windows, the top of the stacking order first.
     std::map<HWND, TSimWindow> fWindowMap;
@@ -248,6 +263,11 @@ private:
     // Clock.
     qint64 fNow = 0;
     std::multimap<qint64, std::function<void()>> fDue;
+
+    // Shell.
+    QStringList fShellRequests;
+    std::function<void(qint64)> fOnProgramStarted;
+    bool fOpenFails = false;
 
     std::vector<TInputEvent> fInjected;
     QString fSelfCheckError;

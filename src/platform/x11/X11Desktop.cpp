@@ -6,6 +6,7 @@
 #include "platform/VirtualKeys.h"
 #include "platform/x11/X11Atspi.h"
 #include "platform/x11/X11Services.h"
+#include "platform/x11/X11Shell.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -871,8 +872,10 @@ std::unique_ptr<TX11Desktop> TX11Desktop::Open(const QByteArray& displayName,
         }
         return nullptr;
     }
-    return std::unique_ptr<TX11Desktop>(
+    std::unique_ptr<TX11Desktop> desktop(
         new TX11Desktop(std::make_unique<TX11DesktopImpl>(dpy, std::move(clipboard))));
+    desktop->fShell = std::make_unique<TX11Shell>(displayName);
+    return desktop;
 }
 
 TX11Desktop::TX11Desktop(std::unique_ptr<TX11DesktopImpl> impl) : d(std::move(impl)) {}
@@ -892,6 +895,7 @@ IWindowSystem& TX11Desktop::Windows() { return d->Windows(); }
 IScreens& TX11Desktop::Screens() { return d->Screens(); }
 IClipboardService& TX11Desktop::Clipboard() { return d->Clipboard(); }
 IClock& TX11Desktop::Clock() { return d->Clock(); }
+IDesktopShell& TX11Desktop::Shell() { return *fShell; }
 TX11Desktop::TOwnKeyCounts TX11Desktop::OwnKeyCounts() const { return d->OwnKeyCounts(); }
 int TX11Desktop::BorrowedKeyCount() const { return d->BorrowedKeyCount(); }
 void TX11Desktop::RestoreBorrowedKeys() { d->RestoreBorrowedKeys(); }

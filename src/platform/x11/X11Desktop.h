@@ -23,6 +23,7 @@
 #include <memory>
 
 class TX11DesktopImpl;
+class TX11Shell;
 
 class TX11Desktop : public IDesktop {
 public:
@@ -46,6 +47,7 @@ public:
     IScreens& Screens() override;
     IClipboardService& Clipboard() override;
     IClock& Clock() override;
+    IDesktopShell& Shell() override;
 
     // The program's own keys: how many were recognised in the recorded stream, and
     // how many were sent but never seen there (the server dropped them).
@@ -63,4 +65,5 @@ public:
 private:
     explicit TX11Desktop(std::unique_ptr<TX11DesktopImpl> impl);
     std::unique_ptr<TX11DesktopImpl> d;
+    std::unique_ptr<TX11Shell> fShell;
 };
