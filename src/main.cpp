@@ -2,6 +2,7 @@
 // the desktop, makes its user interface and runs the main window; a second start
 // hands its command to the first and ends.
 
+#include "app/CommandLine.h"
 #include "app/MainWindowRun.h"
 #include "app/SessionDBus.h"
 #include "app/ui/QtShellUi.h"
@@ -88,6 +89,23 @@ int main(int argc, char** argv)
     TQuilletApplication app(argc, argv);
     QApplication::setApplicationVersion(QString::fromLatin1(QuilletVersion));
     InstallExMenuWidgets();
+
+    // Help, version and mistyped switches are answered before anything starts.
+    const TCommandLineCheck check = CheckCommandLine(app.arguments().mid(1));
+    switch (check.Action) {
+    case TCommandLineCheck::Help:
+        std::fputs(CommandLineHelp().toLocal8Bit().constData(), stdout);
+        return 0;
+    case TCommandLineCheck::Version:
+        std::printf("%s %s\n", TProgramBlock::ApplicationTitle, QuilletVersion);
+        return 0;
+    case TCommandLineCheck::Unknown:
+        std::fprintf(stderr, "%s: unknown switch \"%s\" (quillet --help lists the switches)\n",
+                     TProgramBlock::ApplicationTitle, check.Param.toLocal8Bit().constData());
+        return 2;
+    case TCommandLineCheck::Run:
+        break;
+    }
 
     // The unit initialisations, in their fixed order.
     TUnitSequence units;

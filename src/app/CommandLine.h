@@ -26,6 +26,18 @@ struct TCommandLine {
     QStringList Warnings;
 };
 
+// What the process does with its command line before it starts anything: run, or
+// print the switches or the version, or refuse a parameter that looks like a switch
+// but is none (Param names it).
+struct TCommandLineCheck {
+    enum TAction { Run, Help, Version, Unknown };
+    TAction Action = Run;
+    QString Param;
+};
+TCommandLineCheck CheckCommandLine(const QStringList& Params);
+// The switches, one line each.
+QString CommandLineHelp();
+
 // Reads Params (without the program name) into Settings. ShiftAloneHeld tells
 // whether Shift alone was held while the program started (debug mode).
 TCommandLine ReadCommandLine(const QStringList& params, TMainSettings& settings,

@@ -9,6 +9,9 @@
 #include <QThread>
 
 const char* const LogSeparatorLine = "----------------------------------------";
+const char* const DebugLogNotice =
+    "This debug log records the text you type, except in windows marked for password entry. Only your "
+    "account can read it; delete it when it is no longer needed.";
 
 namespace {
 
@@ -23,11 +26,15 @@ QString TimeStampText(const QDateTime& Now)
            loc.toString(Now.time(), timeFmt);
 }
 
+// The log holds what the user types: only its owner may read it.
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOwnerOnlyFolder = kOwnerOnly | QFileDevice::ExeOwner;
+
 bool AppendBytes(const QString& FileName, const QByteArray& Bytes, bool& Created)
 {
     QFile f(FileName);
     Created = !f.exists();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append, kOwnerOnly))
         return false;
     QByteArray out;
     if (Created || f.size() == 0)
@@ -112,6 +119,10 @@ void TLogger::SetFileName(const QString& Name)
     fFileName = fi.absoluteFilePath();
     // A second start within the same minute continues the earlier log.
     QFile f(fFileName);
+    if (f.exists() && !f.setPermissions(kOwnerOnly)) {
+        fFileName.clear();
+        return;
+    }
     if (f.exists() && f.size() > 0) {
         bool created = false;
         AppendBytes(fFileName, QByteArray(LogSeparatorLine) + "\r\n", created);
@@ -163,6 +174,12 @@ QString DebugLogFileName(const QString& LogFolder, const QDateTime& StartTime)
 
 void StartDebugLog(const QString& LogFolder, const QDateTime& StartTime)
 {
-    Logger().SetFileName(DebugLogFileName(LogFolder, StartTime));
+    const QString name = DebugLogFileName(LogFolder, StartTime);
+    // The log's own folder is private too; the folder it lies in is the user's.
+    const QString folder = QFileInfo(name).absolutePath();
+    if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, kOwnerOnlyFolder))
+        return;
+    Logger().SetFileName(name);
     Logger().SetActive(true);
+    Logger().Add(QString::fromLatin1(DebugLogNotice), true, lmGeneral);
 }

@@ -47,7 +47,8 @@ public:
     QString FileName() const;
     // Keeps Name when its folder exists or can be created, else clears the name
     // (logging stays off). An existing log of that name is continued after a
-    // separator line, never emptied.
+    // separator line, never emptied. The file is made readable by its owner only
+    // (0600): the log holds typed text.
     void SetFileName(const QString& Name);
     bool Active() const;
     void SetActive(bool Value);
@@ -80,8 +81,13 @@ TLogger& Logger();
 // Text of the separator line written when a log file is continued.
 extern const char* const LogSeparatorLine;
 
+// The first line of every debug session: the log records typed text.
+extern const char* const DebugLogNotice;
+
 // "<LogFolder>/Debug_Quillet/Debug_Quillet_dd-MM-yyyy_hh.mm.txt" for a start time.
 QString DebugLogFileName(const QString& LogFolder, const QDateTime& StartTime);
-// Switches debug mode on: sets the file name for the start time and activates.
+// Switches debug mode on: makes the log's folder private (0700; logging stays off
+// when it cannot be), sets the file name for the start time, activates and writes
+// DebugLogNotice.
 void StartDebugLog(const QString& LogFolder,
                    const QDateTime& StartTime = QDateTime::currentDateTime());

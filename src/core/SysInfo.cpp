@@ -144,6 +144,26 @@ void ListProcesses(QList<TProcessEntry>& List, const QString& ProcRoot)
     }
 }
 
+bool IsPasswordEntryWindow(const QString& Title, const QString& ProgramName)
+{
+    // Prompters of passwords, keys and PINs, and password managers.
+    static const char* const programs[] = {"pinentry", "askpass", "gcr-prompter", "polkit", "keepass",
+                                           "kwalletd", "seahorse", "1password", "bitwarden", "lxqt-sudo",
+                                           "gksu", "kdesu"};
+    static const char* const titles[] = {"password", "passwort", "passphrase", "pin entry", "pin code",
+                                         "mot de passe", "contraseña", "authenticate", "authentication required",
+                                         "unlock", "keyring", "passcode"};
+    const QString program = ProgramName.toLower();
+    for (const char* p : programs)
+        if (program.contains(QLatin1String(p)))
+            return true;
+    const QString title = Title.toLower();
+    for (const char* t : titles)
+        if (title.contains(QString::fromUtf8(t)))
+            return true;
+    return false;
+}
+
 QString JoinWithAnd(const QStringList& List)
 {
     QString out;

@@ -76,6 +76,10 @@ QString GetProcessExePath(qint64 ProcessId, const QString& ProcRoot = QStringLit
 // Every running process with its executable name, by process number.
 void ListProcesses(QList<TProcessEntry>& List, const QString& ProcRoot = QStringLiteral("/proc"));
 
+// A window that asks for a password or a PIN, judged by its title or its program:
+// what is typed there is never written to the debug log.
+bool IsPasswordEntryWindow(const QString& Title, const QString& ProgramName);
+
 // The display names of the program files joined as a sentence: "a, b and c" (the
 // joining word is the list word of the general helpers, translated with the interface).
 QString JoinWithAnd(const QStringList& List);

@@ -37,6 +37,13 @@ public:
     using EVekError::EVekError;
 };
 
+// A document whose elements (or the folders they hold) nest deeper than a reader
+// takes: refused whole, before it can exhaust time or stack.
+class EVekXMLNestingError : public EVekXMLError {
+public:
+    using EVekXMLError::EVekXMLError;
+};
+
 // Set by any handler to abandon the current parse (no error); cleared at the
 // start of every parse.
 extern std::atomic<bool> XMLParseStop;

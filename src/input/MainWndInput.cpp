@@ -8,6 +8,7 @@
 #include "platform/VirtualKeys.h"
 
 #include "core/Logger.h"
+#include "core/SysInfo.h"
 #include "core/VekDialogs.h"
 #include "input/ClipboardUtils.h"
 #include "macros/Macros.h"
@@ -15,6 +16,25 @@
 
 #include <QCoreApplication>
 #include <exception>
+
+namespace {
+
+// What of the user's typing reaches the debug log: nothing while a window that asks
+// for a password is in front.
+QString TypedForLog(const TvekMWnd4& W, const QString& Text)
+{
+    // Nothing is logged: spare the look at the window.
+    if (!W.LogTap && (!W.Settings.doDebug || Logger().FileName().isEmpty()))
+        return Text;
+    IWindowSystem& windows = Desktop().Windows();
+    TWindowInfo info;
+    const HWND front = windows.ForegroundWindow();
+    if (front && windows.WindowInfo(front, info) && IsPasswordEntryWindow(info.Title, info.ProgramName))
+        return QStringLiteral("<hidden in a password window>");
+    return Text;
+}
+
+} // namespace
 
 namespace {
 
@@ -298,7 +318,7 @@ void TvekMWnd4::HandleHookChar(WPARAM W, LPARAM L)
     if (skip || (ch < 32 && ch != 8 && ch != 9 && ch != 10 && ch != 13)) {
         if (skip)
             SendOnSwallowedKey(ch, extended == 1);
-        DoLog(QStringLiteral("Chars processing skipped: ") + QString::number(int(ch)));
+        DoLog(QStringLiteral("Chars processing skipped: ") + TypedForLog(*this, QString::number(int(ch))));
         return;
     }
     ProcChar(ch, key, extended);
@@ -333,10 +353,10 @@ void TvekMWnd4::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Extend
         if (rec)
             rec->Clear();
         SendOnSwallowedKey(Ch, Extended == 1);
-        DoLog(QStringLiteral("ProcChar skiped: ") + QString(QChar(Ch)));
+        DoLog(QStringLiteral("ProcChar skiped: ") + TypedForLog(*this, QString(QChar(Ch))));
         return;
     }
-    DoLog(QStringLiteral("Got char: ") + QString(QChar(Ch)) + QStringLiteral(" , ") + QString::number(Key));
+    DoLog(QStringLiteral("Got char: ") + TypedForLog(*this, QString(QChar(Ch)) + QStringLiteral(" , ") + QString::number(Key)));
     DoLog(QStringLiteral("lastCursorPopupType: %1, extraCharsAL: %2").arg(Input.PopupKind).arg(Input.PopupTypedExtra));
     Input.LastVirtualKey = Key;
 
@@ -379,7 +399,7 @@ void TvekMWnd4::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Extend
 
     CountUserAction();
     const QString typed = rec->TextToCaret();
-    DoLog(QStringLiteral("Current text: ") + typed);
+    DoLog(QStringLiteral("Current text: ") + TypedForLog(*this, typed));
 
     const bool found = MatchAndAct(rec, Ch, Extended == 1);
 
@@ -425,12 +445,12 @@ bool TvekMWnd4::ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDo
     if (Injected && !navigation)
         return false;
     if (IsChar)
-        DoLog(QStringLiteral("ProcKey -> Char: %1").arg(Key), lmKeys);
+        DoLog(QStringLiteral("ProcKey -> Char: ") + TypedForLog(*this, QString::number(Key)), lmKeys);
     else
         DoLog(QStringLiteral("ProcKey -> %1Key%2: %3")
                   .arg(Injected ? QStringLiteral("Injected ") : QString(),
                        IsDown ? QStringLiteral("Down") : QStringLiteral("Up"))
-                  .arg(Key),
+                  .arg(TypedForLog(*this, QString::number(Key))),
               lmKeys);
     if (!IsDown && !IsChar)
         return true;

@@ -108,6 +108,16 @@ bool ParsePasswordXML(const QByteArray& Data, TFilePasswordSettings& Settings, Q
     return true;
 }
 
+int ArchiveDamageReason(TArchiveError Error)
+{
+    switch (Error) {
+    case TArchiveError::NotAnArchive: return 3701;
+    case TArchiveError::EntryTooLarge: return 3703;
+    case TArchiveError::WrongPassword: return 3704;
+    default: return 3702;
+    }
+}
+
 bool SavePasswordEntry(TPhraseArchive& Zip, const QString& APwd, bool OnStart, bool OnOpen)
 {
     TFilePasswordSettings s;
@@ -122,7 +132,7 @@ bool LoadPasswordEntry(TPhraseArchive& Zip, QString& APwd, bool& OnStart, bool& 
     TArchiveError err = TArchiveError::None;
     const QByteArray data = Zip.ReadEntry(PasswordEntryName, &err, 1024 * 1024);
     if (err == TArchiveError::WrongPassword)
-        throw EVekFileError(VekText(2854));
+        throw EVekDamagedError(VekText(2854), ArchiveDamageReason(err));
     if (err != TArchiveError::None) {
         Logger().Add(QStringLiteral("Password is not set"), false, lmData);
         return false;

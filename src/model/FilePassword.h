@@ -6,6 +6,7 @@
 // flags: ask when the program starts, ask when the phrase manager opens.
 
 #include "core/StrParseU.h"
+#include "model/PhraseArchive.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,6 +25,20 @@ class EVekFileError : public EVekError {
 public:
     using EVekError::EVekError;
 };
+
+// The stored content is damaged or is no phrase file of this program: reading it again
+// cannot succeed. Reason() is the language text that says why in words.
+class EVekDamagedError : public EVekFileError {
+public:
+    EVekDamagedError(QString Msg, int Reason) : EVekFileError(std::move(Msg)), fReason(Reason) {}
+    int Reason() const { return fReason; }
+
+private:
+    int fReason;
+};
+
+// Language text of the reason why an archive could not be read.
+int ArchiveDamageReason(TArchiveError Error);
 
 // The name of the password entry of a phrase archive.
 inline const QString PasswordEntryName = QStringLiteral("pwd.xml");

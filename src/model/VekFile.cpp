@@ -47,6 +47,16 @@ QString FileText(int Number)
     case 2215: return QStringLiteral("The file could not be read: %s");
     case 2853: return QStringLiteral("The password was not given.");
     case 2854: return QStringLiteral("Phrase file is damaged!");
+    case 3700:
+        return QStringLiteral("The phrase file %s could not be read: %s.\r\rIt was kept unchanged as %s, and a new "
+                              "empty phrase file was started in its place.");
+    case 3701: return QStringLiteral("it is not a phrase file, or it is cut short");
+    case 3702: return QStringLiteral("its content is damaged");
+    case 3703: return QStringLiteral("it is larger than a phrase file can be");
+    case 3704: return QStringLiteral("it was written by another program");
+    case 3705: return QStringLiteral("it is not a valid phrase document");
+    case 3706: return QStringLiteral("its folders nest too deeply");
+    case 3707: return QStringLiteral("The phrase file %s could not be read: %s.");
     default: return QString();
     }
 }
@@ -690,7 +700,7 @@ void TCustomVekFile::LoadFromSQLServer()
     SetBlockWrite(11);
 }
 
-void TCustomVekFile::HandleLoadError(int Reason, const QString& Text, bool ShowBox, int BoxText)
+void TCustomVekFile::HandleLoadError(int Reason, const QString& Text, bool ShowBox, const QString& Why)
 {
     LogMessage(QStringLiteral("Loading failed: %1: %2").arg(GetCurrentFile(false), Text), lmExceptions);
     if (IsExtended()) {
@@ -701,18 +711,49 @@ void TCustomVekFile::HandleLoadError(int Reason, const QString& Text, bool ShowB
     // Whatever was read so far goes: the file shows empty and read-only until it loads.
     Clear();
     SetBlockWrite(Reason);
+    // The user reads the file's name and the reason in words; the reader's own text,
+    // which may quote the damaged bytes, stays in the log.
+    const QString message = SafeFormat(FileText(3707),
+                                       {GetCurrentFile(false), Why});
     if (Reason == 2) {
-        LastFileLoadError().Text = Text;
+        LastFileLoadError().Text = message;
         LastFileLoadError().File = this;
         if (MainWindowHandle)
             PostMessageTo(MainWindowHandle, WM_FILELOADERROR, WPARAM(fFileType), 0);
     }
-    if (ShowBox) {
-        QString message = FileText(BoxText);
-        if (BoxText == 2215)
-            message = SafeFormat(message, {Text});
+    if (ShowBox)
         ShowMessageBox(message, FileText(825), mbOK);
+}
+
+bool TCustomVekFile::SetAsideDamaged(const QString& Path, const QString& Text, int Why)
+{
+    // Only the main phrase file: without it nothing can be added at all. Other files
+    // stay where they are, read-only, for their owner to mend or remove.
+    if (!fParentMainFile || fParentMainFile->MainFile() != this || fFileType != VekFileTypes::Local || IsExtended())
+        return false;
+    const QFileInfo fi(Path);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+    QString aside;
+    // Never over another kept file: a second damaged file in the same second gets a number.
+    for (int n = 1; n < 100 && (aside.isEmpty() || QFileInfo::exists(aside)); ++n)
+        aside = fi.absolutePath() + u'/' + fi.completeBaseName() + QStringLiteral(".damaged-") + stamp +
+                (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + suffix;
+    if (QFileInfo::exists(aside) || !QFile::rename(Path, aside)) {
+        LogMessage(QStringLiteral("The damaged file %1 could not be moved aside").arg(Path), lmExceptions);
+        return false;
     }
+    LogMessage(QStringLiteral("Loading failed: %1: %2\r\nThe file was moved aside to %3; a new phrase file starts")
+                   .arg(Path, Text, aside),
+               lmExceptions);
+    // The library starts empty and writable; its new file is written at the next save.
+    Clear();
+    SetBlockWrite(0);
+    fReadOnly = false;
+    ShowMessageBox(SafeFormat(FileText(3700),
+                              {Path, FileText(Why), aside}),
+                   FileText(825), mbOK);
+    return true;
 }
 
 void TCustomVekFile::LoadFromLocal()
@@ -739,13 +780,18 @@ void TCustomVekFile::LoadFromLocal()
             AksForPwdIfNotSame = false;
             SetReadOnly(StoredFileReadOnly(path));
         } catch (const EVekPassError& e) {
-            HandleLoadError(3, e.Message(), false, 0);
+            HandleLoadError(3, e.Message(), false, QString());
         } catch (const EVekXMLError& e) {
-            HandleLoadError(2, e.Message(), false, 0);
+            const int why = dynamic_cast<const EVekXMLNestingError*>(&e) ? 3706 : 3705;
+            if (!SetAsideDamaged(path, e.Message(), why))
+                HandleLoadError(2, e.Message(), false, FileText(why));
+        } catch (const EVekDamagedError& e) {
+            if (!SetAsideDamaged(path, e.Message(), e.Reason()))
+                HandleLoadError(4, e.Message(), true, FileText(e.Reason()));
         } catch (const EVekFileError& e) {
-            HandleLoadError(4, e.Message(), true, 2214);
+            HandleLoadError(4, e.Message(), true, e.Message());
         } catch (const std::exception& e) {
-            HandleLoadError(4, QString::fromUtf8(e.what()), true, 2215);
+            HandleLoadError(4, QString::fromUtf8(e.what()), true, QString::fromUtf8(e.what()));
         }
         if (fParentMainFile)
             fParentMainFile->EndUpdate();
@@ -779,7 +825,8 @@ void TCustomVekFile::ReadStoredFile(const QString& Path)
         if (!f.open(QIODevice::ReadOnly))
             throw EVekFileError(FileText(2214) + QLatin1Char(' ') + f.errorString());
         if (f.size() > TPhraseArchive::DefaultEntryCap)
-            throw EVekFileError(TPhraseArchive::ErrorText(TArchiveError::EntryTooLarge));
+            throw EVekDamagedError(TPhraseArchive::ErrorText(TArchiveError::EntryTooLarge),
+                                   ArchiveDamageReason(TArchiveError::EntryTooLarge));
         if (sw)
             SWLoader()(this, f.readAll());
         else
@@ -788,8 +835,11 @@ void TCustomVekFile::ReadStoredFile(const QString& Path)
         TArchiveError err = TArchiveError::None;
         QString message;
         auto zip = TPhraseArchive::OpenFile(Path, ScramblerKey, &err, &message);
+        if (!zip && err == TArchiveError::Io)
+            throw EVekFileError(message);
         if (!zip)
-            throw EVekFileError(FileText(2854) + QStringLiteral(" (") + message + QLatin1Char(')'));
+            throw EVekDamagedError(FileText(2854) + QStringLiteral(" (") + message + QLatin1Char(')'),
+                                   ArchiveDamageReason(err));
         ReadArchive(*zip);
     }
     lastFileDate = FileDateUTC(Path);
@@ -805,7 +855,8 @@ void TCustomVekFile::ReadStoredBytes(const QByteArray& Data)
     QString message;
     auto zip = TPhraseArchive::OpenBytes(Data, ScramblerKey, &err, &message);
     if (!zip)
-        throw EVekFileError(FileText(2854) + QStringLiteral(" (") + message + QLatin1Char(')'));
+        throw EVekDamagedError(FileText(2854) + QStringLiteral(" (") + message + QLatin1Char(')'),
+                               ArchiveDamageReason(err));
     ReadArchive(*zip);
 }
 
@@ -830,12 +881,13 @@ void TCustomVekFile::ReadDocument(const QByteArray& Data)
 void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
 {
     if (!Zip.PasswordFits(kDocumentEntry))
-        throw EVekFileError(FileText(2854));
+        throw EVekDamagedError(FileText(2854), ArchiveDamageReason(TArchiveError::WrongPassword));
     CheckPasswordOnLoad(&Zip);
     TArchiveError err = TArchiveError::None;
     const QByteArray document = Zip.ReadEntry(kDocumentEntry, &err);
     if (err != TArchiveError::None)
-        throw EVekFileError(FileText(2854) + QStringLiteral(" (") + Zip.LastMessage() + QLatin1Char(')'));
+        throw EVekDamagedError(FileText(2854) + QStringLiteral(" (") + Zip.LastMessage() + QLatin1Char(')'),
+                               ArchiveDamageReason(err));
     const QStringList comment = Zip.CommentLines();
     if (!comment.isEmpty() && ParseVersionNumber(comment.first().trimmed(), 3) > SupportedFormatVersion())
         SetBlockWrite(1);

@@ -279,7 +279,14 @@ protected:
     void ReportSaveFailed(const QString& Reason);
     void NotifyPolicies();
     // Turns a load error into the block reason and the message of its kind.
-    void HandleLoadError(int Reason, const QString& Text, bool ShowBox, int BoxText);
+    // A failed load: the file stays empty and read-only with block reason Reason; the
+    // user is told the file's name and Why (words, never the damaged bytes).
+    void HandleLoadError(int Reason, const QString& Text, bool ShowBox, const QString& Why);
+    // The main phrase file at Path is damaged: it is moved aside (kept byte for byte,
+    // never over another file) and the library starts anew, with one box that names
+    // both files and the reason (language text Why). False when this is not the main
+    // phrase file or it cannot be moved.
+    bool SetAsideDamaged(const QString& Path, const QString& Text, int Why);
     void DeleteDesktopNode(const QString& Location);
 
     int fNextID = 2;

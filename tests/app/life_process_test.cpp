@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -203,4 +204,49 @@ TEST_F(LifeTest, TheProgramRunsOnItsOwnAndEndsCleanly)
     ASSERT_TRUE(alone.waitForFinished(30000));
     EXPECT_EQ(alone.exitCode(), 1);
     EXPECT_TRUE(alone.readAllStandardError().contains("cannot work here: there is no X display"));
+}
+
+TEST_F(LifeTest, HelpVersionAndMistypedSwitchesAnswerBeforeAnythingStarts)
+{
+    ASSERT_TRUE(QFileInfo(kProgram).isExecutable()) << "the quillet target is built with the tests";
+    const struct {
+        QStringList Args;
+        int Code;
+        const char* Out;
+        const char* Err;
+    } cases[] = {
+        {{QStringLiteral("--help")}, 0, "-execphrase=TEXT", ""},
+        {{QStringLiteral("-H")}, 0, "-shutdown", ""},
+        {{QStringLiteral("--version")}, 0, "Quillet " QUILLET_VERSION, ""},
+        {{QStringLiteral("-debug"), QStringLiteral("--bogus")}, 2, "", "unknown switch \"--bogus\""},
+        {{QStringLiteral("-debugx")}, 2, "", "unknown switch \"-debugx\""},
+        // Parsing ends at "-shutdown": what follows is never read.
+        {{QStringLiteral("-shutdown"), QStringLiteral("-nonsense")}, -1, "", "unknown switch"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.join(u' ').toStdString());
+        QProcess p;
+        p.setProcessEnvironment(ProcessEnvironment(false));
+        p.start(kProgram, c.Args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QByteArray out = p.readAllStandardOutput(), err = p.readAllStandardError();
+        if (c.Code < 0) {
+            EXPECT_FALSE(err.contains(c.Err)) << err.constData();
+            continue;
+        }
+        EXPECT_EQ(p.exitCode(), c.Code) << err.constData();
+        EXPECT_TRUE(out.contains(c.Out)) << out.constData();
+        EXPECT_TRUE(err.contains(c.Err)) << err.constData();
+        if (c.Code == 0)
+            EXPECT_TRUE(err.isEmpty()) << err.constData();
+    }
+    // Every switch has its own line in the help.
+    QProcess help;
+    help.setProcessEnvironment(ProcessEnvironment(false));
+    help.start(kProgram, {QStringLiteral("--help")});
+    ASSERT_TRUE(help.waitForFinished(30000));
+    const QString text = QString::fromLocal8Bit(help.readAllStandardOutput());
+    for (const char* sw : {"-import=FILE", "-nohook", "-logwnd", "-proxyport=PORT", "phr://COMMAND", "-portable "})
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\n  ") + QRegularExpression::escape(QString::fromLatin1(sw)))))
+            << sw;
 }

@@ -156,11 +156,14 @@ TEST_F(LifeTest, ShutdownOnTheFirstStartEndsAtOnceWithoutTouchingAnything)
 
 TEST_F(LifeTest, ADamagedPhraseFileAsksWhatToDo)
 {
-    // A phrase file of the program's own, kept as the backup copy.
+    // A phrase file of the program's own, kept as the backup copy of a second file
+    // that is opened beside the (empty) main one.
     ASSERT_TRUE(Start());
     AddPhrase(QStringLiteral("hw"), QStringLiteral("Hello"));
     Stop();
     const QByteArray good = ReadAll(DefaultFile());
+    ASSERT_TRUE(QFile::remove(DefaultFile()));
+    const QString second = Path(QStringLiteral("second.phr"));
 
     struct TCase {
         const char* What;
@@ -182,29 +185,34 @@ TEST_F(LifeTest, ADamagedPhraseFileAsksWhatToDo)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         // The damaged file is written as a hostile or broken tool would leave it.
-        ASSERT_TRUE(WriteAll(DefaultFile(), QByteArray("<phrases>\r\n<folder>\r\n")));
-        QFile::remove(DefaultFile() + QStringLiteral(".bak"));
+        ASSERT_TRUE(WriteAll(second, QByteArray("<phrases>\r\n<folder>\r\n")));
+        QFile::remove(second + QStringLiteral(".bak"));
         if (c.Backup) {
-            ASSERT_TRUE(WriteAll(DefaultFile() + QStringLiteral(".bak"), good));
+            ASSERT_TRUE(WriteAll(second + QStringLiteral(".bak"), good));
         }
         Dialogs.XmlAnswers = c.Answers;
         Dialogs.XmlShown.clear();
         Boxes->Answers = c.BoxAnswers;
         Boxes->Boxes.clear();
-        ASSERT_TRUE(Start({QStringLiteral("-debug")}));
+        ASSERT_TRUE(Start({QStringLiteral("-debug"), QStringLiteral("-open=") + second}));
         ASSERT_EQ(Dialogs.XmlShown.size(), c.Dialogs);
+        // The file by its name and the reason in words, not the reader's quote of it.
+        EXPECT_TRUE(Dialogs.XmlShown[0].Message.startsWith(SafeFormat(Text(3707), {second, Text(3705)})))
+            << Dialogs.XmlShown[0].Message.toStdString();
         EXPECT_EQ(Dialogs.XmlShown[0].Caption, Text(825));
         EXPECT_TRUE(Dialogs.XmlShown[0].Message.endsWith(QStringLiteral("\r\r") + Text(911)));
         EXPECT_EQ(Dialogs.XmlShown[0].CanRestore, c.Backup);
         EXPECT_TRUE(Boxes->Shown(c.Box));
-        TCustomVekFile* file = W().PhraseData->MainFile();
+        ASSERT_EQ(W().PhraseData->FilesCount(), 2);
+        TCustomVekFile* file = W().PhraseData->FileList.last();
+        EXPECT_EQ(file->GetLocalLocation(), second);
         EXPECT_EQ(file->BlockReason(), c.BlockReason);
         EXPECT_EQ(AutotextsOf(W()), c.Autotexts);
         const QString report = QString::fromUtf8(ReadAll(LogFolder() + QStringLiteral("error.txt")));
         EXPECT_TRUE(report.startsWith(QStringLiteral("Error log: \r\nQuillet v0.1.0"))) << report.toStdString();
         Stop();
         // Nothing was written over the damaged file unless the user restored it.
-        EXPECT_EQ(ReadAll(DefaultFile()) == good, c.Backup);
+        EXPECT_EQ(ReadAll(second) == good, c.Backup);
     }
 }
 
@@ -430,4 +438,78 @@ TEST_F(LifeTest, UnexpectedErrorsAreLoggedButNotWhileClosing)
     EXPECT_TRUE(log.contains(QStringLiteral("Unexpected Error: first")));
     EXPECT_FALSE(log.contains(QStringLiteral("Unexpected Error: second")));
     EXPECT_TRUE(log.contains(QStringLiteral("Unexpected Error: third")));
+}
+
+TEST_F(LifeTest, ADamagedMainFileIsKeptAsideAndANewOneStartsAtOnce)
+{
+    ASSERT_TRUE(Start());
+    AddPhrase(QStringLiteral("hw"), QStringLiteral("Hello"));
+    Stop();
+    const QByteArray good = ReadAll(DefaultFile());
+    QByteArray noise(4096, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    const struct {
+        const char* What;
+        QByteArray Bytes;
+        int Reason;
+    } cases[] = {
+        {"truncated", good.left(good.size() / 2), 3701},
+        {"random bytes", noise, 3705},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        QDir docs(QFileInfo(DefaultFile()).absolutePath());
+        for (const QString& kept : docs.entryList({QStringLiteral("*.damaged-*")}))
+            docs.remove(kept);
+        ASSERT_TRUE(WriteAll(DefaultFile(), c.Bytes));
+        Boxes->Boxes.clear();
+        Dialogs.XmlShown.clear();
+        ASSERT_TRUE(Start({QStringLiteral("-debug")}));
+        // One readable message with both names and the reason in words.
+        ASSERT_EQ(Boxes->Boxes.size() + Dialogs.XmlShown.size(), 1);
+        ASSERT_EQ(Boxes->Boxes.size(), 1);
+        const QStringList kept = docs.entryList({QStringLiteral("phrases.damaged-*.phr")});
+        ASSERT_EQ(kept.size(), 1);
+        const QString aside = docs.absoluteFilePath(kept[0]);
+        EXPECT_EQ(Boxes->Boxes[0].Text, SafeFormat(Text(3700), {DefaultFile(), Text(c.Reason), aside}));
+        EXPECT_EQ(ReadAll(aside), c.Bytes);
+        // A usable, empty library whose new file is written at once.
+        TCustomVekFile* file = W().PhraseData->MainFile();
+        EXPECT_FALSE(file->IsReadOnly());
+        EXPECT_EQ(file->Count(), 0);
+        EXPECT_TRUE(QFileInfo(DefaultFile()).isFile());
+        AddPhrase(QStringLiteral("nw"), QStringLiteral("New"));
+        Stop();
+        // The next start is clean.
+        Boxes->Boxes.clear();
+        ASSERT_TRUE(Start());
+        EXPECT_TRUE(Boxes->Boxes.isEmpty());
+        EXPECT_TRUE(Dialogs.XmlShown.isEmpty());
+        EXPECT_EQ(AutotextsOf(W()), QStringList{QStringLiteral("nw")});
+        Stop();
+    }
+}
+
+TEST_F(LifeTest, ClosingTheWindowWithoutANotificationAreaEndsTheProgramAfterSaving)
+{
+    Tray.Available = false;
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(Manager.Shown);
+    AddPhrase(QStringLiteral("bye"), QStringLiteral("Goodbye"));
+    // The window's close box: the event loop ends, the window goes and the library is saved.
+    QTimer::singleShot(0, [this] { Manager.OnCloseRequest(); });
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [this] {
+        ADD_FAILURE() << "closing the window did not end the program";
+        W().Close();
+    });
+    safety.start(30000);
+    EXPECT_EQ(Run->Exec(), 0);
+    safety.stop();
+    Stop();
+    Tray.Available = false;
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(AutotextsOf(W()), QStringList{QStringLiteral("bye")});
 }

@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -178,4 +180,38 @@ TEST_F(LoggerTest, EightThreadsWriteWholeLinesInTheirOrder)
         const QStringList w = l.mid(l.indexOf(QStringLiteral("thread "))).split(u' ');
         EXPECT_EQ(w[3].toInt(), seen[w[1].toInt()]++);
     }
+}
+
+TEST_F(LoggerTest, DebugLogIsPrivateAndSaysThatItRecordsTypedText)
+{
+    const QDateTime t(QDate(2024, 3, 7), QTime(14, 5, 9));
+    const QString name = DebugLogFileName(fDir.path(), t);
+    // A log of an earlier start in the same minute, readable by others.
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(name).absolutePath()));
+    {
+        QFile old(name);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("earlier\r\n");
+    }
+    QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    QFile::setPermissions(QFileInfo(name).absolutePath(), QFileDevice::Permissions(0x7755));
+    StartDebugLog(fDir.path(), t);
+    Logger().Add(QStringLiteral("typed"));
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(name).absolutePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    const QString text = QString::fromUtf8(Read(name));
+    const qsizetype notice = text.indexOf(QString::fromLatin1(DebugLogNotice));
+    EXPECT_GT(notice, text.indexOf(QLatin1String(LogSeparatorLine))) << text.toStdString();
+    EXPECT_LT(notice, text.indexOf(QStringLiteral("typed")));
+
+    // A new log starts with the notice and is private from its first byte.
+    Logger().SetFileName(QString());
+    const QString fresh = DebugLogFileName(fDir.path(), t.addSecs(120));
+    StartDebugLog(fDir.path(), t.addSecs(120));
+    ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(QString::fromUtf8(Read(fresh)).section(u'\n', 0, 0).contains(QString::fromLatin1(DebugLogNotice)));
 }

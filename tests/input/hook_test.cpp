@@ -308,3 +308,33 @@ TEST(ForegroundWindow, MacroDialogsRememberAndRestoreTheTarget)
 }
 
 } // namespace
+
+namespace {
+
+TEST(HookProtocol, TextTypedIntoPasswordWindowsNeverReachesTheLog)
+{
+    const struct {
+        const char* Title;
+        const char* Program;
+        bool Private;
+    } windows[] = {
+        {"Notes", "editor", false},
+        {"Unlock private key", "pinentry-gnome3", true},
+        {"Bank - Enter your password", "browser", true},
+        {"Authentication Required", "polkit-agent", true},
+        {"Passwort eingeben", "editor", true},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.Title);
+        TSimInput t;
+        t.Start();
+        t.Editor(QString::fromUtf8(w.Title), QString::fromUtf8(w.Program));
+        t.Type(QStringLiteral("pin4711"));
+        const QString log = t.Log.join(u'\n');
+        EXPECT_EQ(log.contains(QStringLiteral("4711")), !w.Private) << log.toStdString();
+        EXPECT_EQ(log.contains(QStringLiteral("Got char: p")), !w.Private);
+        EXPECT_EQ(log.contains(QStringLiteral("<hidden in a password window>")), w.Private);
+    }
+}
+
+} // namespace

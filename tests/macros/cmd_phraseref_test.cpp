@@ -189,6 +189,13 @@ TEST_F(CmdPhraseRef, SetPhraseCreatesChangesAndDeletesOnlyWhenWrittenEmpty)
     EXPECT_EQ(f->FirstChild(), q);
     H.Expand(QStringLiteral("{#setphrase -autotext tf -content not a phrase}")); // a folder: untouched
     EXPECT_EQ(Main.Find(QStringLiteral("tf")), f);
+
+    // Escaped commands are kept in the new phrase, to run when it is inserted (the
+    // README's way to a first phrase).
+    H.Expand(QStringLiteral(R"({#setphrase -autotext td -content Today is \\\{#date\\\}.})"));
+    auto* d = dynamic_cast<TVekPhrase*>(Main.Find(QStringLiteral("td")));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->GetPlainText(false), QStringLiteral("Today is {#date}."));
 }
 
 TEST_F(CmdPhraseRef, ExplodeMakesOnePhrasePerPiece)

@@ -324,10 +324,13 @@ TEST(PhraseFileLifecycle, BadInputGetsABlockReasonAndIsNeverWrittenBack)
         SCOPED_TRACE(c.what);
         TempHome home;
         QDir().mkpath(home.Docs());
-        ASSERT_TRUE(WriteAll(home.DefaultFile(), c.bytes));
+        // A phrase file opened beside the main one.
+        const QString other = home.Path("other.phr");
+        ASSERT_TRUE(WriteAll(other, c.bytes));
         {
             Library lib(home);
-            TCustomVekFile* f = lib.File();
+            auto* f = static_cast<TCustomVekFile*>(lib.Main.Add(VekDataTypes::PhraseFile, "other", QString(), true));
+            ASSERT_EQ(f->SetLocation(other, VekFileTypes::Local, true), slSet);
             EXPECT_EQ(f->BlockReason(), c.block);
             EXPECT_TRUE(f->IsReadOnly());
             EXPECT_FALSE(f->Loading());
@@ -340,10 +343,15 @@ TEST(PhraseFileLifecycle, BadInputGetsABlockReasonAndIsNeverWrittenBack)
             EXPECT_TRUE(lib.Main.AcceptChanges(true, true));
             // Unreadable files get an error box; invalid XML goes to the main window.
             QCoreApplication::processEvents();
+            // The user reads the file's name, never the damaged bytes.
+            const QString told = c.block == 4 && !home.Dialogs->Boxes.empty() ? home.Dialogs->Boxes[0].Text
+                                                                                : LastFileLoadError().Text;
+            EXPECT_TRUE(told.contains(other)) << told.toStdString();
+            EXPECT_FALSE(told.contains(QChar(0x9c)) || told.contains(QChar(1)) || told.contains(u'<'))
+                << told.toStdString();
             if (c.block == 4) {
                 ASSERT_EQ(home.Dialogs->Boxes.size(), 1u);
                 EXPECT_EQ(home.Dialogs->Boxes[0].Caption, QStringLiteral("Error"));
-                EXPECT_FALSE(home.Dialogs->Boxes[0].Text.isEmpty());
                 EXPECT_TRUE(home.Window.Messages.empty());
             } else {
                 EXPECT_TRUE(home.Dialogs->Boxes.empty());
@@ -352,7 +360,43 @@ TEST(PhraseFileLifecycle, BadInputGetsABlockReasonAndIsNeverWrittenBack)
                 EXPECT_EQ(home.Window.Messages[0].WParam, WPARAM(VekFileTypes::Local));
             }
         }
-        EXPECT_EQ(ReadAll(home.DefaultFile()), c.bytes);
+        EXPECT_EQ(ReadAll(other), c.bytes);
+    }
+
+    // The main phrase file: without it nothing can be added, so a damaged one is moved
+    // aside, kept byte for byte, and the library starts anew at once.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("main file: ") + c.what);
+        TempHome home;
+        QDir().mkpath(home.Docs());
+        ASSERT_TRUE(WriteAll(home.DefaultFile(), c.bytes));
+        // The damaged file only changes its name: nothing is added or lost.
+        const QStringList before = QDir(home.Docs()).entryList(QDir::Files);
+        {
+            Library lib(home);
+            TCustomVekFile* f = lib.File();
+            EXPECT_EQ(f->BlockReason(), 0);
+            EXPECT_FALSE(f->IsReadOnly());
+            EXPECT_NE(f->InsertNew(nullptr, VekDataTypes::Phrase, "new", QString(), true), nullptr);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(home.Window.Messages.empty());
+            ASSERT_EQ(home.Dialogs->Boxes.size(), 1u);
+            const QString told = home.Dialogs->Boxes[0].Text;
+            const QStringList now = QDir(home.Docs()).entryList(QDir::Files);
+            ASSERT_EQ(now.size(), before.size()) << now.join(u' ').toStdString();
+            const QString kept = QDir(home.Docs()).absoluteFilePath(now.filter(QStringLiteral("phrases.damaged-")).value(0));
+            EXPECT_TRUE(told.contains(QFileInfo(home.DefaultFile()).absoluteFilePath())) << told.toStdString();
+            EXPECT_TRUE(told.contains(kept)) << kept.toStdString();
+            EXPECT_FALSE(told.contains(QChar(0x9c)) || told.contains(u'<')) << told.toStdString();
+            EXPECT_EQ(ReadAll(kept), c.bytes);
+            EXPECT_TRUE(lib.Main.AcceptChanges(false, false));
+        }
+        // The next start finds the new file and says nothing.
+        home.Dialogs->Boxes.clear();
+        Library again(home);
+        EXPECT_EQ(again.File()->BlockReason(), 0);
+        EXPECT_EQ(again.File()->Count(), 1);
+        EXPECT_TRUE(home.Dialogs->Boxes.empty());
     }
 
     // An image name that would leave the private temporary folder is refused.
