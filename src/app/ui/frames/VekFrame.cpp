@@ -33,7 +33,8 @@ void TVekFrame::LoadData(TCustomVekData* Data, TVekUpdateType LoadType)
 
 void TVekFrame::SaveData()
 {
-    if (!curData || !Accepts(curData))
+    // An item the user may not change is left alone, not half written.
+    if (!curData || !Accepts(curData) || !curData->CheckCanChange(false, false))
         return;
     if (fDescEdit)
         curData->SetDescription(fDescEdit->text());

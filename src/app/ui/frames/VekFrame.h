@@ -71,6 +71,9 @@ public:
     // The separator frame keeps its item when the main window detaches frames.
     virtual bool KeepsItemOnDetach() const { return false; }
 
+    // The description field (nullptr in frames without one).
+    QLineEdit* DescEdit() const { return fDescEdit; }
+
     TVekFrameEvents Events;
     // The item shown; nullptr when the frame is detached.
     TCustomVekData* curData = nullptr;
@@ -85,7 +88,6 @@ protected:
     virtual void SaveFields() {}
     // The description field: named DescEdit, written into the item on every change.
     void SetDescEdit(QLineEdit* Edit);
-    QLineEdit* DescEdit() const { return fDescEdit; }
     // OnCtrlEnter and OnCtrlExit fire for Control's focus changes.
     void WatchFocus(QWidget* Control);
     bool eventFilter(QObject* Watched, QEvent* Event) override;

@@ -1,0 +1,509 @@
+#include "app/ui/frames/PhraseFrame.h"
+
+#include "app/FrameRules.h"
+#include "app/RtfDocument.h"
+#include "core/FTLanguage.h"
+#include "core/Logger.h"
+#include "macros/Macros.h"
+#include "model/VekFolder.h"
+#include "model/VekPhrase.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTextList>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// The text of the interface language; the English text while none is loaded.
+QString Caption(int Id, const char* English)
+{
+    const QString text = FTLanguage().GetCaption(Id, QString());
+    return text.isEmpty() ? QString::fromUtf8(English) : text;
+}
+
+QAction* MakeAction(QWidget* Owner, const char* Name, const QString& Text, bool Checkable = false)
+{
+    auto* a = new QAction(Text, Owner);
+    a->setObjectName(QLatin1String(Name));
+    a->setCheckable(Checkable);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    Owner->addAction(a);
+    return a;
+}
+
+}  // namespace
+
+TPhraseFrame::TPhraseFrame(QWidget* Parent) : TVekFrame(Parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(6);
+
+    auto* descRow = new QHBoxLayout;
+    DescLbl = new QLabel(this);
+    DescLbl->setObjectName(QStringLiteral("DescLbl"));
+    auto* desc = new QLineEdit(this);
+    SetDescEdit(desc);
+    DescLbl->setBuddy(desc);
+    descRow->addWidget(DescLbl);
+    descRow->addWidget(desc, 1);
+    layout->addLayout(descRow);
+
+    ContentLbl = new QLabel(this);
+    ContentLbl->setObjectName(QStringLiteral("ContentLbl"));
+    QFont bold = ContentLbl->font();
+    bold.setBold(true);
+    ContentLbl->setFont(bold);
+    ContentLbl->setCursor(Qt::PointingHandCursor);
+    ContentLbl->installEventFilter(this);
+    layout->addWidget(ContentLbl);
+
+    ViewControl = new QTabWidget(this);
+    ViewControl->setObjectName(QStringLiteral("ViewControl"));
+    ViewControl->tabBar()->hide();
+    ViewControl->setDocumentMode(true);
+    auto* page = new QWidget(ViewControl);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(2);
+    RTFPanel = new QToolBar(page);
+    RTFPanel->setObjectName(QStringLiteral("RTFPanel"));
+    RTFPanel->setIconSize(QSize(16, 16));
+    RichMemo = new QTextEdit(page);
+    RichMemo->setObjectName(QStringLiteral("RichMemo"));
+    RichMemo->setAcceptRichText(true);
+    RichMemo->setTabChangesFocus(false);
+    RichMemo->document()->setDefaultFont(QFont(QStringLiteral("Arial")));
+    RichMemo->setContextMenuPolicy(Qt::CustomContextMenu);
+    WatchFocus(RichMemo);
+    pageLayout->addWidget(RTFPanel);
+    pageLayout->addWidget(RichMemo, 1);
+    ViewControl->addTab(page, QString());
+    layout->addWidget(ViewControl, 1);
+
+    auto* bottom = new QHBoxLayout;
+    AbbrevLabel = new QLabel(this);
+    AbbrevLabel->setObjectName(QStringLiteral("AbbrevLabel"));
+    AbbrevEdit = new QLineEdit(this);
+    AbbrevEdit->setObjectName(QStringLiteral("AbbrevEdit"));
+    AbbrevLabel->setBuddy(AbbrevEdit);
+    WatchFocus(AbbrevEdit);
+    SimpleCombo = new QComboBox(this);
+    SimpleCombo->setObjectName(QStringLiteral("SimpleCombo"));
+    bottom->addWidget(AbbrevLabel);
+    bottom->addWidget(AbbrevEdit, 1);
+    bottom->addWidget(SimpleCombo);
+    layout->addLayout(bottom);
+
+    CharCountUpdateTimer.setObjectName(QStringLiteral("CharCountUpdateTimer"));
+    CharCountUpdateTimer.setInterval(1000);
+    CharCountUpdateTimer.setSingleShot(true);
+    connect(&CharCountUpdateTimer, &QTimer::timeout, this, [this] { UpdateContentLabel(); });
+    connect(RichMemo, &QTextEdit::textChanged, this, [this] {
+        if (!SkipTextChange)
+            CharCountUpdateTimer.start();
+    });
+
+    BuildToolbar();
+    BuildPopup();
+    Translate();
+}
+
+bool TPhraseFrame::Accepts(const TCustomVekData* Data) const
+{
+    return Data && Data->DataType() == VekDataTypes::Phrase;
+}
+
+TVekPhrase* TPhraseFrame::Phrase() const
+{
+    return Accepts(curData) ? static_cast<TVekPhrase*>(curData) : nullptr;
+}
+
+void TPhraseFrame::BuildToolbar()
+{
+    FontAct = MakeAction(this, "FontAct", QStringLiteral("Font..."));
+    BoldAct = MakeAction(this, "BoldAct", QStringLiteral("B"), true);
+    ItalicAct = MakeAction(this, "ItalicAct", QStringLiteral("I"), true);
+    UnderlineAct = MakeAction(this, "UnderlineAct", QStringLiteral("U"), true);
+    BoldAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    ItalicAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    UnderlineAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    QFont f = BoldAct->font();
+    f.setBold(true);
+    BoldAct->setFont(f);
+    f = ItalicAct->font();
+    f.setItalic(true);
+    ItalicAct->setFont(f);
+    f = UnderlineAct->font();
+    f.setUnderline(true);
+    UnderlineAct->setFont(f);
+    AlignLeftAct = MakeAction(this, "AlignLeftAct", QStringLiteral("Left"), true);
+    AlignCenterAct = MakeAction(this, "AlignCenterAct", QStringLiteral("Center"), true);
+    AlignRightAct = MakeAction(this, "AlignRightAct", QStringLiteral("Right"), true);
+    AlignJustifyAct = MakeAction(this, "AlignJustifyAct", QStringLiteral("Justify"), true);
+    auto* align = new QActionGroup(this);
+    for (QAction* a : {AlignLeftAct, AlignCenterAct, AlignRightAct, AlignJustifyAct})
+        align->addAction(a);
+    BulletsAct = MakeAction(this, "BulletsAct", QStringLiteral("Bullets"), true);
+    NumberingAct = MakeAction(this, "NumberingAct", QStringLiteral("1. 2. 3."), true);
+    PictureAct = MakeAction(this, "PictureAct", QStringLiteral("Picture..."));
+    HyperlinkAct = MakeAction(this, "HyperlinkAct", QStringLiteral("Link..."));
+
+    RTFPanel->addAction(FontAct);
+    RTFPanel->addSeparator();
+    RTFPanel->addActions({BoldAct, ItalicAct, UnderlineAct});
+    RTFPanel->addSeparator();
+    RTFPanel->addActions({AlignLeftAct, AlignCenterAct, AlignRightAct, AlignJustifyAct});
+    RTFPanel->addSeparator();
+    RTFPanel->addActions({BulletsAct, NumberingAct});
+    RTFPanel->addSeparator();
+    RTFPanel->addActions({PictureAct, HyperlinkAct});
+
+    auto mergeChars = [this](const QTextCharFormat& F) {
+        RichMemo->mergeCurrentCharFormat(F);
+        RichMemo->setFocus();
+    };
+    connect(FontAct, &QAction::triggered, this, [this, mergeChars] {
+        bool ok = false;
+        const QFont font = QFontDialog::getFont(&ok, RichMemo->currentFont(), this);
+        if (!ok)
+            return;
+        QTextCharFormat c;
+        c.setFontFamilies(QStringList{font.family()});
+        if (font.pointSizeF() > 0)
+            c.setFontPointSize(font.pointSizeF());
+        mergeChars(c);
+    });
+    connect(BoldAct, &QAction::triggered, this, [mergeChars](bool On) {
+        QTextCharFormat c;
+        c.setFontWeight(On ? QFont::Bold : QFont::Normal);
+        mergeChars(c);
+    });
+    connect(ItalicAct, &QAction::triggered, this, [mergeChars](bool On) {
+        QTextCharFormat c;
+        c.setFontItalic(On);
+        mergeChars(c);
+    });
+    connect(UnderlineAct, &QAction::triggered, this, [mergeChars](bool On) {
+        QTextCharFormat c;
+        c.setFontUnderline(On);
+        mergeChars(c);
+    });
+    const std::pair<QAction*, Qt::Alignment> aligns[] = {{AlignLeftAct, Qt::AlignLeft},
+                                                         {AlignCenterAct, Qt::AlignHCenter},
+                                                         {AlignRightAct, Qt::AlignRight},
+                                                         {AlignJustifyAct, Qt::AlignJustify}};
+    for (const auto& [action, alignment] : aligns)
+        connect(action, &QAction::triggered, this, [this, alignment] { RichMemo->setAlignment(alignment); });
+    connect(BulletsAct, &QAction::triggered, this, [this] { ToggleList(false); });
+    connect(NumberingAct, &QAction::triggered, this, [this] { ToggleList(true); });
+    connect(PictureAct, &QAction::triggered, this, [this] { InsertPicture(); });
+    connect(HyperlinkAct, &QAction::triggered, this, [this] { InsertHyperlink(); });
+    connect(RichMemo, &QTextEdit::currentCharFormatChanged, this, [this] { SyncToolbar(); });
+    connect(RichMemo, &QTextEdit::cursorPositionChanged, this, [this] { SyncToolbar(); });
+}
+
+void TPhraseFrame::BuildPopup()
+{
+    PhrasePopup = new QMenu(this);
+    PhrasePopup->setObjectName(QStringLiteral("PhrasePopup"));
+    MacroItem = PhrasePopup->addMenu(QString());
+    MacroItem->setObjectName(QStringLiteral("MacroItem"));
+    PhrasePopup->addSeparator();
+    EditUndo = MakeAction(this, "EditUndo", QString());
+    EditUndo->setShortcut(QKeySequence::Undo);
+    PhrasePopup->addAction(EditUndo);
+    PhrasePopup->addSeparator();
+    EditCut = MakeAction(this, "EditCut", QString());
+    EditCopy = MakeAction(this, "EditCopy", QString());
+    EditPaste = MakeAction(this, "EditPaste", QString());
+    EditDelete = MakeAction(this, "EditDelete", QString());
+    PhrasePopup->addActions({EditCut, EditCopy, EditPaste, EditDelete});
+    PhrasePopup->addSeparator();
+    EditSelectAll = MakeAction(this, "EditSelectAll", QString());
+    PhrasePopup->addAction(EditSelectAll);
+    // The editor has these keys itself; the entries only show them.
+    EditCut->setShortcut(QKeySequence::Cut);
+    EditCopy->setShortcut(QKeySequence::Copy);
+    EditPaste->setShortcut(QKeySequence::Paste);
+    EditSelectAll->setShortcut(QKeySequence::SelectAll);
+    for (QAction* a : {EditUndo, EditCut, EditCopy, EditPaste, EditSelectAll})
+        a->setShortcutContext(Qt::WidgetShortcut);
+
+    connect(EditUndo, &QAction::triggered, RichMemo, &QTextEdit::undo);
+    connect(EditCut, &QAction::triggered, RichMemo, &QTextEdit::cut);
+    connect(EditCopy, &QAction::triggered, RichMemo, &QTextEdit::copy);
+    connect(EditPaste, &QAction::triggered, RichMemo, &QTextEdit::paste);
+    connect(EditDelete, &QAction::triggered, this, [this] {
+        QTextCursor c = RichMemo->textCursor();
+        c.removeSelectedText();
+    });
+    connect(EditSelectAll, &QAction::triggered, RichMemo, &QTextEdit::selectAll);
+    connect(PhrasePopup, &QMenu::aboutToShow, this, [this] {
+        FillMacroMenu();
+        const bool editable = !RichMemo->isReadOnly();
+        const bool selected = RichMemo->textCursor().hasSelection();
+        EditUndo->setEnabled(editable && RichMemo->document()->isUndoAvailable());
+        EditCut->setEnabled(editable && selected);
+        EditCopy->setEnabled(selected);
+        EditPaste->setEnabled(editable && RichMemo->canPaste());
+        EditDelete->setEnabled(editable && selected);
+        MacroItem->setEnabled(editable);
+    });
+    connect(RichMemo, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& Pos) { PhrasePopup->popup(RichMemo->viewport()->mapToGlobal(Pos)); });
+}
+
+void TPhraseFrame::FillMacroMenu()
+{
+    // The command keywords as they are written; their insert dialogs come with the
+    // macro dialogs.
+    MacroItem->clear();
+    const TMacroCommandRec* rows = MacroCommands();
+    for (int i = 0; i < MacroCommandCount; ++i) {
+        if (rows[i].Keyword.isEmpty())
+            continue;
+        const QString command = QStringLiteral("{#") + rows[i].Keyword + u'}';
+        QAction* a = MacroItem->addAction(command);
+        connect(a, &QAction::triggered, this, [this, command] { DoInsertText(command); });
+    }
+}
+
+void TPhraseFrame::Translate()
+{
+    DescLbl->setText(Caption(40, "&Description"));
+    AbbrevLabel->setText(Caption(42, "&Autotext"));
+    const int entry = SimpleCombo->currentIndex();
+    const bool skip = SkipCheck;
+    SkipCheck = true;
+    SimpleCombo->clear();
+    SimpleCombo->addItems({Caption(2675, "No confirmation"), Caption(2676, "After word-ending character"),
+                           Caption(2677, "After confirmation")});
+    SimpleCombo->setCurrentIndex(entry);
+    SkipCheck = skip;
+    MacroItem->setTitle(Caption(543, "Insert Macro"));
+    EditUndo->setText(Caption(160, "&Undo"));
+    EditCut->setText(Caption(161, "Cu&t"));
+    EditCopy->setText(Caption(162, "&Copy"));
+    EditPaste->setText(Caption(163, "&Paste"));
+    EditDelete->setText(Caption(164, "&Delete"));
+    EditSelectAll->setText(Caption(165, "Select &All"));
+    UpdateContentLabel();
+    if (curData)
+        UpdateControls();
+}
+
+void TPhraseFrame::SetCountMode(int Value)
+{
+    fCountMode = Value >= 0 && Value <= 2 ? Value : 0;
+    UpdateContentLabel();
+}
+
+void TPhraseFrame::UpdateContentLabel()
+{
+    CharCountUpdateTimer.stop();
+    const QString label = Caption(152, "Phrase text:");
+    if (fCountMode == 0) {
+        ContentLbl->setText(label);
+        return;
+    }
+    ContentLbl->setText(CountLabelText(label, GetCleanPlainText(), fCountMode,
+                                       Caption(2995, " (%d words, %d characters)"),
+                                       Caption(2996, " (%d words, %d characters without blanks)")));
+}
+
+QString TPhraseFrame::GetCleanPlainText() const { return DocumentToPlainText(*RichMemo->document()); }
+
+void TPhraseFrame::LoadFields()
+{
+    TVekPhrase* p = Phrase();
+    SkipTextChange = true;
+    AbbrevEdit->setText(p->Autotext());
+    const int entry = SimpleEntryOf(*p);
+    SimpleCombo->setCurrentIndex(entry <= 2 ? entry : -1);
+
+    const TPhraseViewMode mode = p->ViewMode();
+    // Pictures, HTML and OLE documents are shown, never edited: saving cannot lose them.
+    fContentEditable = (mode == 0 || mode == 1) && !p->Metafile() && !p->HasOLE() && p->HTMLTextField().isEmpty();
+    fWasPlain = p->RichTextField().isEmpty();
+    fViewMode = fContentEditable ? 1 : mode;
+    QTextDocument* doc = RichMemo->document();
+    if (fContentEditable || mode == 4) {
+        LoadRtfIntoDocument(*doc, p->RichText());
+    } else if (mode == 3) {
+        RichMemo->setHtml(p->HTMLText());
+    } else {
+        doc->clear();
+        QImage image;
+        if (p->GetGraphic(image)) {
+            doc->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("phrase-picture")), image);
+            QTextImageFormat f;
+            f.setName(QStringLiteral("phrase-picture"));
+            QTextCursor(doc).insertImage(f);
+        }
+    }
+    doc->clearUndoRedoStacks();
+    doc->setModified(false);
+    CharCountUpdateTimer.stop();
+    UpdateContentLabel();
+    SkipTextChange = false;
+}
+
+void TPhraseFrame::UpdateControls()
+{
+    TVekPhrase* p = Phrase();
+    if (!p || !p->ParentData())
+        return;
+    DoEnabled = p->CheckCanChange(false, false);
+    for (QWidget* w : {static_cast<QWidget*>(DescEdit()), static_cast<QWidget*>(AbbrevEdit),
+                       static_cast<QWidget*>(AbbrevLabel), static_cast<QWidget*>(SimpleCombo),
+                       static_cast<QWidget*>(RichMemo), static_cast<QWidget*>(ContentLbl)})
+        w->setEnabled(DoEnabled);
+    RichMemo->setReadOnly(!fContentEditable || !DoEnabled);
+    RTFPanel->setVisible(DoEnabled && fContentEditable);
+    for (QAction* a : RTFPanel->actions())
+        a->setEnabled(DoEnabled && fContentEditable);
+}
+
+void TPhraseFrame::SaveFields()
+{
+    TVekPhrase* p = Phrase();
+    QTextDocument* doc = RichMemo->document();
+    if (fContentEditable && doc->isModified()) {
+        const QString plain = DocumentToPlainText(*doc);
+        // A plain phrase stays plain until the user formats it.
+        const QString rtf = fWasPlain && DocumentIsPlain(*doc) ? QString() : DocumentToRtf(*doc);
+        p->SetData(plain, rtf, QString(), nullptr, nullptr, QString(), QString(), QString());
+        fWasPlain = rtf.isEmpty();
+        doc->setModified(false);
+    }
+    p->SetAutotext(AbbrevEdit->text());
+    ApplySimpleEntry(*p, SimpleCombo->currentIndex(), false);
+}
+
+void TPhraseFrame::DoInsertText(const QString& S)
+{
+    if (RichMemo->isReadOnly())
+        return;
+    RichMemo->textCursor().insertText(S);
+    if (RichMemo->isVisible())
+        RichMemo->setFocus();
+}
+
+void TPhraseFrame::SyncToolbar()
+{
+    const QTextCharFormat f = RichMemo->currentCharFormat();
+    BoldAct->setChecked(f.fontWeight() >= QFont::Bold);
+    ItalicAct->setChecked(f.fontItalic());
+    UnderlineAct->setChecked(f.fontUnderline());
+    const Qt::Alignment a = RichMemo->alignment() & Qt::AlignHorizontal_Mask;
+    AlignCenterAct->setChecked(a & Qt::AlignHCenter);
+    AlignRightAct->setChecked(a & Qt::AlignRight);
+    AlignJustifyAct->setChecked(a & Qt::AlignJustify);
+    AlignLeftAct->setChecked(!(a & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignJustify)));
+    const QTextList* list = RichMemo->textCursor().currentList();
+    NumberingAct->setChecked(list && list->format().style() == QTextListFormat::ListDecimal);
+    BulletsAct->setChecked(list && list->format().style() != QTextListFormat::ListDecimal);
+}
+
+void TPhraseFrame::ToggleList(bool Numbered)
+{
+    QTextCursor c = RichMemo->textCursor();
+    const QTextListFormat::Style style = Numbered ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc;
+    c.beginEditBlock();
+    if (QTextList* list = c.currentList(); list && list->format().style() == style) {
+        // The same kind again ends the list for the selected paragraphs.
+        const QTextBlock last = c.document()->findBlock(c.selectionEnd());
+        for (QTextBlock b = c.document()->findBlock(c.selectionStart()); b.isValid(); b = b.next()) {
+            if (QTextList* l = b.textList())
+                l->remove(b);
+            QTextCursor bc(b);
+            QTextBlockFormat bf = bc.blockFormat();
+            bf.setIndent(0);
+            bc.setBlockFormat(bf);
+            if (b == last)
+                break;
+        }
+    } else {
+        QTextListFormat lf;
+        lf.setStyle(style);
+        c.createList(lf);
+    }
+    c.endEditBlock();
+    SyncToolbar();
+    RichMemo->setFocus();
+}
+
+void TPhraseFrame::InsertPicture()
+{
+    const QString file = AskPictureFile ? AskPictureFile()
+                                        : QFileDialog::getOpenFileName(
+                                              this, QString(), QString(),
+                                              QStringLiteral("Pictures (*.bmp *.png *.jpg *.jpeg *.gif)"));
+    if (file.isEmpty())
+        return;
+    QImage image;
+    if (!image.load(file)) {
+        Logger().Add(QStringLiteral("Picture not inserted, not readable: ") + file, true, lmUI);
+        return;
+    }
+    const QString name = QStringLiteral("picture-") + QString::number(qint64(image.cacheKey()));
+    RichMemo->document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QTextImageFormat f;
+    f.setName(name);
+    RichMemo->textCursor().insertImage(f);
+}
+
+void TPhraseFrame::InsertHyperlink()
+{
+    QTextCursor c = RichMemo->textCursor();
+    const QString current = c.charFormat().anchorHref();
+    QString url;
+    if (AskHyperlink) {
+        url = AskHyperlink(current);
+    } else {
+        bool ok = false;
+        url = QInputDialog::getText(this, HyperlinkAct->text(), QStringLiteral("URL:"), QLineEdit::Normal, current,
+                                    &ok);
+        if (!ok)
+            return;
+    }
+    url = url.trimmed();
+    QTextCharFormat f;
+    f.setAnchor(!url.isEmpty());
+    f.setAnchorHref(url);
+    f.setFontUnderline(!url.isEmpty());
+    f.setForeground(url.isEmpty() ? RichMemo->palette().text() : QBrush(Qt::blue));
+    if (!c.hasSelection() && !url.isEmpty()) {
+        c.insertText(url, f);
+        c.setCharFormat(QTextCharFormat());
+        return;
+    }
+    c.mergeCharFormat(f);
+}
+
+bool TPhraseFrame::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == ContentLbl && Event->type() == QEvent::MouseButtonRelease) {
+        SetCountMode((fCountMode + 1) % 3);
+        return true;
+    }
+    return TVekFrame::eventFilter(Watched, Event);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The editor frame of a phrase: description, the content in a rich-text editor with a
+// formatting toolbar, the autotext and the confirmation combo.
+
+#include "app/ui/frames/VekFrame.h"
+
+#include <QTimer>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QTextEdit;
+class QToolBar;
+class TVekPhrase;
+
+class TPhraseFrame : public TVekFrame {
+    Q_OBJECT
+public:
+    explicit TPhraseFrame(QWidget* Parent = nullptr);
+
+    bool Accepts(const TCustomVekData* Data) const override;
+    void UpdateControls() override;
+    void Translate() override;
+
+    // The format being edited (1 rich text; 0 for a plain phrase, 2 to 4 shown read only).
+    TPhraseViewMode ViewMode() const { return fViewMode; }
+    int CountMode() const { return fCountMode; }
+    void SetCountMode(int Value);
+    // Inserts S at the caret (replacing a selection) and focuses the editor.
+    void DoInsertText(const QString& S);
+    // The document as plain text.
+    QString GetCleanPlainText() const;
+    // The content can be edited (rich text or plain text without pictures, HTML or OLE).
+    bool ContentEditable() const { return fContentEditable; }
+
+    QLabel* DescLbl = nullptr;
+    QLabel* ContentLbl = nullptr;
+    QTabWidget* ViewControl = nullptr;
+    QToolBar* RTFPanel = nullptr;
+    QTextEdit* RichMemo = nullptr;
+    QLabel* AbbrevLabel = nullptr;
+    class QLineEdit* AbbrevEdit = nullptr;
+    QComboBox* SimpleCombo = nullptr;
+    QMenu* PhrasePopup = nullptr;
+    QMenu* MacroItem = nullptr;
+    QTimer CharCountUpdateTimer;
+    QAction *FontAct, *BoldAct, *ItalicAct, *UnderlineAct, *AlignLeftAct, *AlignCenterAct, *AlignRightAct,
+        *AlignJustifyAct, *BulletsAct, *NumberingAct, *PictureAct, *HyperlinkAct;
+    QAction *EditUndo, *EditCut, *EditCopy, *EditPaste, *EditDelete, *EditSelectAll;
+
+    // Where the picture and hyperlink actions ask the user; tests answer in their place.
+    std::function<QString()> AskPictureFile;
+    std::function<QString(const QString& Current)> AskHyperlink;
+
+protected:
+    void LoadFields() override;
+    void SaveFields() override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    TVekPhrase* Phrase() const;
+    void BuildToolbar();
+    void BuildPopup();
+    void FillMacroMenu();
+    void UpdateContentLabel();
+    void SyncToolbar();
+    void ToggleList(bool Numbered);
+    void InsertPicture();
+    void InsertHyperlink();
+
+    TPhraseViewMode fViewMode = 1;
+    int fCountMode = 0;
+    bool fContentEditable = true;
+    bool fWasPlain = false;
+    bool SkipTextChange = false;
+};

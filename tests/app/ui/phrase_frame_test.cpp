@@ -1,0 +1,243 @@
+// The phrase frame: what it loads from a phrase, what it writes back (and what it must
+// leave alone), the confirmation combo, the count label and the formatting keys.
+
+#include "../../model/ModelTestSupport.h"
+
+#include "app/RtfDocument.h"
+#include "app/ui/frames/PhraseFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTextList>
+#include <QToolBar>
+
+namespace {
+
+struct PhraseFrameFixture : ::testing::Test {
+    TTestLibrary Lib;
+    TPhraseFrame Frame;
+    TVekPhrase* P = Lib.Phrase(Lib.File, QStringLiteral("greeting"), QStringLiteral("grt"));
+
+    PhraseFrameFixture()
+    {
+        // Shortcuts such as Ctrl+B reach only a window that is active.
+        Frame.show();
+        Frame.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&Frame));
+    }
+
+    void Load(TVekPhrase* Phrase)
+    {
+        Lib.File->SetModified(false);
+        Phrase->DataModified = false;
+        Frame.LoadData(Phrase, VekUpdateTypes::All);
+    }
+    void SelectAll() { Frame.RichMemo->selectAll(); }
+};
+
+TEST_F(PhraseFrameFixture, UnicodePlainPhraseRoundTripsAndStaysPlain)
+{
+    const QString text = QStringLiteral("Grüße 東京 😀\r\nzweite Zeile");
+    P->SetData(text, QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
+    Load(P);
+    EXPECT_EQ(Frame.RichMemo->toPlainText(), QStringLiteral("Grüße 東京 😀\nzweite Zeile"));
+    EXPECT_EQ(Frame.DescEdit()->text(), QStringLiteral("greeting"));
+    EXPECT_EQ(Frame.AbbrevEdit->text(), QStringLiteral("grt"));
+    EXPECT_TRUE(Frame.ContentEditable());
+
+    // Saving what was not edited stores nothing.
+    Frame.SaveData();
+    EXPECT_FALSE(P->DataModified);
+    EXPECT_FALSE(Lib.File->Modified());
+
+    // Edited without formatting: still plain.
+    QTextCursor c(Frame.RichMemo->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(QStringLiteral(" ✓"));
+    Frame.SaveData();
+    EXPECT_EQ(P->GetPlainText(false), text + QStringLiteral(" ✓"));
+    EXPECT_TRUE(P->RichTextField().isEmpty());
+    EXPECT_EQ(P->ViewMode(), 0);
+
+    // Formatted: rich text is stored, and the plain text beside it.
+    SelectAll();
+    QTest::keyClick(Frame.RichMemo, Qt::Key_B, Qt::ControlModifier);
+    Frame.SaveData();
+    EXPECT_EQ(P->GetPlainText(false), text + QStringLiteral(" ✓"));
+    ASSERT_FALSE(P->RichTextField().isEmpty());
+    QTextDocument back;
+    LoadRtfIntoDocument(back, P->RichTextField());
+    EXPECT_EQ(back.begin().begin().fragment().charFormat().fontWeight(), QFont::Bold);
+}
+
+TEST_F(PhraseFrameFixture, FormattingKeysAndToolbar)
+{
+    Load(P);
+    QTest::keyClicks(Frame.RichMemo, QStringLiteral("one"));
+    SelectAll();
+    QTest::keyClick(Frame.RichMemo, Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClick(Frame.RichMemo, Qt::Key_U, Qt::ControlModifier);
+    Frame.AlignCenterAct->trigger();
+    Frame.BulletsAct->trigger();
+    const QTextBlock b = Frame.RichMemo->document()->begin();
+    const QTextCharFormat f = b.begin().fragment().charFormat();
+    EXPECT_TRUE(f.fontItalic());
+    EXPECT_TRUE(f.fontUnderline());
+    EXPECT_EQ(b.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    ASSERT_TRUE(b.textList());
+    EXPECT_TRUE(Frame.BulletsAct->isChecked());
+    Frame.BulletsAct->trigger();  // the same kind again ends the list
+    EXPECT_FALSE(Frame.RichMemo->document()->begin().textList());
+    Frame.NumberingAct->trigger();
+    EXPECT_EQ(Frame.RichMemo->document()->begin().textList()->format().style(), QTextListFormat::ListDecimal);
+
+    Frame.AskHyperlink = [](const QString&) { return QStringLiteral("https://example.org"); };
+    Frame.HyperlinkAct->trigger();
+    EXPECT_EQ(Frame.RichMemo->document()->begin().begin().fragment().charFormat().anchorHref(),
+              QStringLiteral("https://example.org"));
+
+    QTemporaryDir dir;
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString file = dir.filePath(QStringLiteral("p.png"));
+    ASSERT_TRUE(image.save(file));
+    Frame.AskPictureFile = [&] { return file; };
+    QTextCursor end(Frame.RichMemo->document());
+    end.movePosition(QTextCursor::End);
+    Frame.RichMemo->setTextCursor(end);
+    Frame.PictureAct->trigger();
+    Frame.SaveData();
+    EXPECT_TRUE(P->RichTextField().contains(QStringLiteral("\\pngblip")));
+    EXPECT_TRUE(P->RichTextField().contains(QStringLiteral("HYPERLINK \"https://example.org\"")));
+    EXPECT_EQ(P->GetPlainText(false), QStringLiteral("one"));
+}
+
+TEST_F(PhraseFrameFixture, ContentThatIsNotEditedIsNeverErased)
+{
+    struct Case {
+        const char* Name;
+        QString Html;
+        bool Picture;
+    } cases[] = {{"html", QStringLiteral("<p>Hello <b>HTML</b></p>"), false}, {"picture", QString(), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TVekPhrase* p = Lib.Phrase(Lib.File, QString::fromLatin1(c.Name));
+        QImage image(2, 2, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        p->SetData(QStringLiteral("Hello HTML"), QString(), c.Html, c.Picture ? &image : nullptr, nullptr,
+                   c.Picture ? QStringLiteral(".png") : QString(), QString(), QString());
+        const TPhraseViewMode mode = p->ViewMode();
+        Load(p);
+        EXPECT_FALSE(Frame.ContentEditable());
+        EXPECT_TRUE(Frame.RichMemo->isReadOnly());
+        EXPECT_TRUE(Frame.RTFPanel->isHidden());
+        Frame.RichMemo->setFocus();
+        Frame.SaveData();
+        EXPECT_EQ(p->ViewMode(), mode);
+        EXPECT_EQ(p->HTMLTextField(), c.Html);
+        EXPECT_EQ(p->Metafile(), c.Picture);
+        EXPECT_FALSE(p->DataModified);
+    }
+}
+
+TEST_F(PhraseFrameFixture, ConfirmationCombo)
+{
+    struct Case {
+        int Left, Right;
+        bool AutoPaste, CaseSensitive;
+        int Shown;
+    } cases[] = {
+        {1, 0, true, false, 0}, {2, 2, true, false, 1}, {1, 0, false, false, 2},
+        {3, 7, true, false, -1}, {2, 2, true, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        P->SetLeftAutoCharsMode(c.Left);
+        P->SetRightAutoCharsMode(c.Right);
+        P->SetAutoPaste(c.AutoPaste);
+        P->SetCaseSensitive(c.CaseSensitive);
+        Load(P);
+        EXPECT_EQ(Frame.SimpleCombo->currentIndex(), c.Shown);
+        Frame.SaveData();  // no entry: the modes stay
+        EXPECT_EQ(P->LeftAutoCharsMode(), c.Left);
+        EXPECT_EQ(P->RightAutoCharsMode(), c.Right);
+        EXPECT_EQ(P->AutoPaste(), c.AutoPaste);
+    }
+    Frame.SimpleCombo->setCurrentIndex(1);
+    Frame.AbbrevEdit->setText(QStringLiteral("new|alt"));
+    Frame.SaveData();
+    EXPECT_EQ(P->LeftAutoCharsMode(), 2);
+    EXPECT_EQ(P->RightAutoCharsMode(), 2);
+    EXPECT_TRUE(P->AutoPaste());
+    EXPECT_EQ(P->Autotext(), QStringLiteral("new|alt"));
+}
+
+TEST_F(PhraseFrameFixture, ReadOnlyPhraseShowsButNeverSaves)
+{
+    P->SetData(QStringLiteral("kept"), QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
+    Lib.File->fReadOnly = true;
+    Load(P);
+    EXPECT_FALSE(Frame.DoEnabled);
+    EXPECT_FALSE(Frame.RichMemo->isEnabled());
+    EXPECT_FALSE(Frame.AbbrevEdit->isEnabled());
+    EXPECT_FALSE(Frame.DescEdit()->isEnabled());
+    EXPECT_TRUE(Frame.RTFPanel->isHidden());
+    QTextCursor(Frame.RichMemo->document()).insertText(QStringLiteral("changed "));
+    Frame.AbbrevEdit->setText(QStringLiteral("x"));
+    Frame.SaveData();
+    EXPECT_EQ(P->GetPlainText(false), QStringLiteral("kept"));
+    EXPECT_EQ(P->Autotext(), QStringLiteral("grt"));
+    EXPECT_FALSE(P->DataModified);
+}
+
+TEST_F(PhraseFrameFixture, CountLabelCyclesAndCounts)
+{
+    P->SetData(QString(), QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
+    Load(P);
+    const QString bare = Frame.ContentLbl->text();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Frame.ContentLbl->text(), bare);  // an empty document counts nothing
+        QTest::mouseClick(Frame.ContentLbl, Qt::LeftButton);
+    }
+    EXPECT_EQ(Frame.CountMode(), 0);
+    QTextCursor(Frame.RichMemo->document()).insertText(QStringLiteral("two words"));
+    Frame.SetCountMode(1);
+    EXPECT_EQ(Frame.ContentLbl->text(), bare + QStringLiteral(" (2 words, 9 characters)"));
+    Frame.SetCountMode(2);
+    EXPECT_EQ(Frame.ContentLbl->text(), bare + QStringLiteral(" (2 words, 8 characters without blanks)"));
+    // Typing renews the count a second after the last change.
+    QTextCursor(Frame.RichMemo->document()).insertText(QStringLiteral("x"));
+    EXPECT_TRUE(Frame.CharCountUpdateTimer.isActive());
+}
+
+TEST_F(PhraseFrameFixture, PopupOffersCommandsAndEdits)
+{
+    Load(P);
+    emit Frame.PhrasePopup->aboutToShow();
+    ASSERT_FALSE(Frame.MacroItem->actions().isEmpty());
+    QAction* cursor = nullptr;
+    for (QAction* a : Frame.MacroItem->actions())
+        if (a->text() == QStringLiteral("{#cursor}"))
+            cursor = a;
+    ASSERT_TRUE(cursor);
+    cursor->trigger();
+    EXPECT_TRUE(Frame.RichMemo->toPlainText().contains(QStringLiteral("{#cursor}")));
+    Frame.EditSelectAll->trigger();
+    emit Frame.PhrasePopup->aboutToShow();
+    Frame.EditDelete->trigger();
+    EXPECT_TRUE(Frame.RichMemo->toPlainText().isEmpty());
+    Frame.EditUndo->trigger();
+    EXPECT_FALSE(Frame.RichMemo->toPlainText().isEmpty());
+}
+
+}  // namespace
