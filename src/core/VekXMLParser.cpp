@@ -16,7 +16,7 @@ std::atomic<bool> XMLPlainExport{false};
 // ============================================================== writer
 
 namespace {
-const char kB64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kB64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr int kB64LineLength = 76;
 
 // Decode table: 0..63 for the alphabet, 64 for "=", 255 for anything else.

@@ -18,8 +18,9 @@ TCustomVekFolder* NewHotstringFolder(TCustomVekFolder* Parent, const QString& De
     if (!f)
         throw EImportError(QStringLiteral("Cannot create the folder \"%1\" for %2").arg(Desc, Name));
     f->SetShowInPopup(false);
+    // Autotexts and hotkeys of a folder share one switch here: switching hotkeys off
+    // would switch the imported abbreviations off too.
     f->SetAutotextActive(true);
-    f->SetHotkeysActive(false);
     f->SetAutoPaste(true);
     f->SetReplaceAutotext(true);
     return f;

@@ -53,7 +53,7 @@ QString EscapeMacroText(const QString& Text)
     if (!Text.contains(QLatin1String("{#")))
         return Text;
     QString r = Text;
-    r.replace(QLatin1String("{#"), QLatin1String("\\\\\\{#"));
+    r.replace(QLatin1String("{#"), QLatin1String("{#asc 123}#"));
     return r;
 }
 
@@ -65,8 +65,10 @@ QString ImportDescription(const QString& Text, int MaxLen)
 TVekPhrase* AppendImportedPhrase(TCustomVekFolder* Folder, const QString& Description, const QString& Text,
                                  const QString& Autotext)
 {
+    // The login name is looked up once: each look-up reads the user database.
+    static const QString owner = GetWindowsUserName();
     auto* phrase = dynamic_cast<TVekPhrase*>(
-        Folder->InsertNew(Folder->LastChild(), VekDataTypes::Phrase, Description, GetWindowsUserName(), true));
+        Folder->InsertNew(Folder->LastChild(), VekDataTypes::Phrase, Description, owner, true));
     if (!phrase)
         return nullptr;
     phrase->SetData(Text, QString(), QString(), nullptr, nullptr, QString(), QString(), QString());

@@ -28,8 +28,9 @@ QStringList ImportLines(const QString& Text);
 // The whole content of a device; raises EImportError naming Name when unreadable.
 QByteArray ReadImportDevice(QIODevice& Device, const QString& Name);
 
-// Outside text is data: every "{#" becomes the system's escaped form, so that only the
-// macro commands a reader produces itself are run.
+// Outside text is data: every "{#" becomes a command that writes the brace, so that
+// only the macro commands a reader produces itself are run and the text still comes
+// out as the other tool had it.
 QString EscapeMacroText(const QString& Text);
 
 // A description made from a text: its first MaxLen characters, trimmed, control

@@ -284,3 +284,34 @@ TEST(ProgramMeasure, CpuUseWhileTypingWithoutMatches)
 }
 
 } // namespace
+
+// A hotstring script handed to the running program by a second start: its abbreviation
+// then expands in another program.
+TEST(ProgramImport, ImportedHotstringExpands)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet;
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    const QString script = quillet.Path("fixture.ahk");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("; imported by the test\r\n::qimp::imported phrase\r\n");
+    f.close();
+    EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-import=") + script}));
+    // Requests are handled in order: once the probe text arrives the import is done.
+    {
+        TTargetEditor probe(QStringLiteral("Probe"));
+        ASSERT_TRUE(probe.Started() && probe.Focus());
+        EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-execphrase=done")}));
+        ASSERT_TRUE(probe.WaitForText(QStringLiteral("done")));
+    }
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started() && editor.Focus());
+    Env().Xdotool({kType, QStringLiteral("x qimp ")});
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("x imported phrase "))) << editor.Text().toStdString();
+    EXPECT_TRUE(quillet.Running());
+    Env().StopWindowManager();
+}

@@ -3,6 +3,8 @@
 #include "ImportTestSupport.h"
 
 #include "exchange/HotstringImport.h"
+#include "macros/MacroHarness.h"
+#include "macros/MacroText.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ TEST_F(ImportTest, HotstringLinesAndBlocks)
         {"; comment\n#Hotstring EndChars -\n^j::Send x\n::nothing::\n:x\n  \t::in::indented",
          {"Hotstrings/", "  indented [in] = indented"}},
         // Outside text is data: a literal command opener is escaped.
-        {"::m::{#clear}", {"Hotstrings/", "  {#clear} [m] = \\\\\\{#clear}"}},
+        {"::m::{#clear}", {"Hotstrings/", "  {#clear} [m] = {#asc 123}#clear}"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Script);
@@ -63,6 +65,7 @@ TEST_F(ImportTest, HotstringFoldersCarryTheirModes)
     EXPECT_EQ(r.Immediate->Count(), 2); // "*" wins over "?"
     for (TCustomVekFolder* f : {r.Main, r.Immediate, r.InWord}) {
         EXPECT_FALSE(f->ShowInPopup());
+        EXPECT_TRUE(f->AutotextActive());
         EXPECT_TRUE(f->AutoPaste());
         EXPECT_TRUE(f->ReplaceAutotext());
     }
@@ -96,4 +99,14 @@ TEST_F(ImportTest, HotstringTextWithoutByteOrderMarkIsWindows1252)
     TTestLibrary utf8;
     ReadScript(utf8.File, "\xEF\xBB\xBF::e::caf\xC3\xA9");
     EXPECT_EQ(Tree(utf8.File), (QStringList{"Hotstrings/", QStringLiteral("  caf\u00e9 [e] = caf\u00e9")}));
+}
+
+TEST_F(ImportTest, EscapedCommandOpenersComeOutAsTheToolHadThem)
+{
+    RegisterTextMacroRoutines();
+    TMacroHarness h;
+    for (const char* text : {"a {#clear} b", "{#x {#y}} {#", "{{#}}#{#asc 65}"}) {
+        const QString escaped = EscapeMacroText(QString::fromLatin1(text));
+        EXPECT_EQ(h.Expand(escaped), QString::fromLatin1(text)) << escaped.toStdString();
+    }
 }

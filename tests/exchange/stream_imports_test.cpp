@@ -80,7 +80,7 @@ TEST_F(ImportTest, ItemXmlFile)
                            "Mail & more &copy; A/",
                            "  Sig [sig] = Hi {#formeditbox -text name -def x -single}, {#datetime -f dd.mm.yyyy} "
                            "{#CTRL -chars c}{#F10 -count 2}{#NONE -chars abc} {#loop x -count 3} "
-                           "{#run \"notepad\" \"a.txt\"}{#insertclipboard}{$other} \\\\\\{#clear}",
+                           "{#run \"notepad\" \"a.txt\"}{#insertclipboard}{$other} {#asc 123}#clear}",
                            "  Pick = {#insert ##my_list}!",
                            "  Pick Variables/",
                            "    one [##my_list] = one",
@@ -162,7 +162,7 @@ TEST_F(ImportTest, CommandFile)
                         "{#CTRL -chars c} {#ENTER -count 3} {#NONE -chars ab} {#env %HOME%} {#cursor} "
                         "{#uppercase a} #nothing #Cur(",
                         "  Inner/",
-                        "    deep = \\\\\\{#x}",
+                        "    deep = {#asc 123}#x}",
                     }));
     auto* work = static_cast<TCustomVekFolder*>(f->FirstChild());
     EXPECT_TRUE(work->AutoPaste());
