@@ -62,7 +62,14 @@ bool TKeyComboBox::eventFilter(QObject* Watched, QEvent* Event)
 void TKeyComboBox::hidePopup()
 {
     QComboBox::hidePopup();
-    fOwner->ReadControls();
+    if (fOwner)
+        fOwner->ReadControls();
+}
+
+// The list hides its popup while the panel is torn down: it must not call back into it then.
+TVisualHotkeyEdit::~TVisualHotkeyEdit()
+{
+    KeyCombo->fOwner = nullptr;
 }
 
 TVisualHotkeyEdit::TVisualHotkeyEdit(QWidget* Parent) : QWidget(Parent)

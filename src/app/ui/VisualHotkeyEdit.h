@@ -27,6 +27,7 @@ protected:
     void hidePopup() override;
 
 private:
+    friend class TVisualHotkeyEdit;
     TVisualHotkeyEdit* fOwner;
 };
 
@@ -34,6 +35,7 @@ class TVisualHotkeyEdit : public QWidget {
     Q_OBJECT
 public:
     explicit TVisualHotkeyEdit(QWidget* Parent = nullptr);
+    ~TVisualHotkeyEdit() override;
 
     TExShortcut Hotkey() const { return fHotkey; }
     // Shows Value; another word than the current one is stored and OnChange called.
