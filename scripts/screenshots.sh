@@ -16,4 +16,7 @@ command -v xsetroot >/dev/null && xsetroot -solid '#5a6e8c' || true
 
 QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
   "$build/tests/test_input_ui_expopup_widget_test" --gtest_filter='*Screenshot*'
+# The phrase-file dialogs.
+QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
+  "$build/tests/test_app_ui_file_dialogs_test" --gtest_filter='FileDialogs.Screenshots'
 echo "screenshots written to $out"

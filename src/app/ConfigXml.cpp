@@ -223,6 +223,8 @@ TConfigValues ReadConfigValues(const TIniText& ini, const std::array<bool, Notic
     v.Top = readInt("Top");
     v.Width = readInt("Width");
     v.Height = readInt("Height");
+    v.BackupCount = qBound(0, ini.ReadInteger(QStringLiteral("Backups"), QStringLiteral("Count"), 0), 1000);
+    v.BackupFolder = ini.Value(QStringLiteral("Backups"), QStringLiteral("Folder")).trimmed();
     return v;
 }
 

@@ -83,6 +83,10 @@ struct TConfigValues {
     double SplX = 30;              // tree panel width in percent of the window width
     bool Maximized = false;
     std::optional<int> Left, Top, Width, Height; // empty when the key is missing or unreadable
+    // [Backups]: Count (backups kept per phrase file, 0 off) and Folder (their base
+    // folder, empty: the data folder). Only read: the user edits them in the file.
+    int BackupCount = 0;
+    QString BackupFolder;
 };
 
 // Reads the values; a missing [Dialogs] key keeps the switch's current value.

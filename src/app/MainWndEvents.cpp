@@ -2,6 +2,7 @@
 // expansion, the tray balloons, and the messages of the session and of phrase files
 // that failed to load.
 
+#include "app/FileCommands.h"
 #include "app/ShellInternal.h"
 
 #include "core/Folders.h"
@@ -116,8 +117,8 @@ void OnFreeData(TvekMWnd4& W, TCustomVekData* Item)
         sh.BalloonItem = nullptr;
     if (sh.NeedPassword == Item)
         sh.NeedPassword = nullptr;
-    if (LastFileLoadError().File == Item)
-        LastFileLoadError().File = nullptr;
+    if (auto file = dynamic_cast<TCustomVekFile*>(Item))
+        ForgetFileLoadErrors(file);
     W.ForgetItem(Item);
 }
 
@@ -173,7 +174,7 @@ void OnPasswordFailed(TvekMWnd4& W, TCustomVekFile* File)
 
 void FileLoadError(TvekMWnd4& W, int LocationType)
 {
-    TFileLoadError& failed = LastFileLoadError();
+    const TFileLoadError failed = TakeFileLoadError();
     const QString error = failed.Text;
     TCustomVekFile* file = failed.File;
     // The file may have gone since the message was posted.
@@ -222,8 +223,11 @@ void FileLoadError(TvekMWnd4& W, int LocationType)
         break;
     }
     case xeIgnore:
-        if (ShowMessageBox(ShellText(912), ShellText(840), mbOKCancel | mbDefButton2) != mrOk)
+        if (ShowMessageBox(ShellText(912), ShellText(840), mbOKCancel | mbDefButton2) != mrOk) {
+            // The same failure comes back, before any other that waits.
+            PendingFileLoadErrors().prepend(failed);
             PostMessageTo(&W, WM_FILELOADERROR, WPARAM(LocationType), 0);
+        }
         break;
     }
 }
@@ -316,10 +320,28 @@ void AttachMainFileEvents(TvekMWnd4& W)
     m.OnCountChange = [w](TCustomVekData*) { RefreshWindowState(*w); };
     m.OnFreeData = [w](TCustomVekData* item) { OnFreeData(*w, item); };
     m.OnFileModified = [w](TCustomVekFile*, bool) { UpdateCaption(*w); };
-    // Backups are not kept by this version, so a moved file has none to ask about:
-    // it is saved at its old location before it moves.
-    m.OnFileLocationChanged = [](TCustomVekFile*, const QString&, const QString&, bool& shouldSave) {
+    if (w->Shell->Env.Ui.FileDialogs) {
+        TFileCommandHost host;
+        host.ShowStatusWait = [w](const QString& text) { StatusWhileWaiting(*w, text); };
+        host.TmpEnable = [w](bool enable) { w->TmpEnable(enable); };
+        host.HideWindow = [w] {
+            if (w->Shell->Env.Ui.Manager)
+                w->Shell->Env.Ui.Manager->HideMain();
+        };
+        host.Portable = SharedDataModelSettings().DoPortable;
+        host.ProgramFolder = QCoreApplication::applicationDirPath();
+        host.AboutName = MainTitleText(*w);
+        w->Shell->FileCommands =
+            std::make_unique<TFileCommands>(w->PhraseData, w->Shell->Env.Ui.FileDialogs, std::move(host));
+        w->Shell->FileCommands->InstallMergeCallbacks();
+    }
+    // A moved file is saved at its old location first; its backups move along unless
+    // the user agrees to delete them.
+    m.OnFileLocationChanged = [w](TCustomVekFile* f, const QString& oldPath, const QString& newPath,
+                                  bool& shouldSave) {
         shouldSave = true;
+        if (w->Shell->FileCommands)
+            w->Shell->FileCommands->LocationChanged(f, oldPath, newPath, shouldSave);
     };
     m.OnToolbarCanClose = [w](TCustomVekFolder* folder, bool& canClose) {
         if (w->Shell->AppClosing)

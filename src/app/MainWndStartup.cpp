@@ -2,6 +2,8 @@
 // fixed order, the texts of the title and the tray hint, and the requests that the
 // command line leaves for the end of loading.
 
+#include "model/FileBackups.h"
+#include "app/FileCommands.h"
 #include "app/CommandLine.h"
 #include "app/ShellInternal.h"
 
@@ -354,6 +356,8 @@ bool TvekMWnd4::FormCreate()
     ApplyCommandLine(commandLine, Settings, LogFolder());
     ApplyProcessWideSettings();
     sh.Config = LoadShellConfig(DataFolder());
+    BackupSettings().BackupCount = sh.Config.BackupCount;
+    BackupSettings().BackupFolder = sh.Config.BackupFolder;
     sh.ConfigLoaded = true;
     sh.MacroUsed = sh.Config.MacroUsed;
     {

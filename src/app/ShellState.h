@@ -21,6 +21,7 @@ class TCustomVekData;
 class TCustomVekFile;
 class TProgramBlock;
 class TVekMainFile;
+class TFileCommands;
 
 // What the program hands to the main window for one run.
 struct TShellEnvironment {
@@ -60,6 +61,8 @@ struct TShellState {
 
     TShellEnvironment Env;
     std::unique_ptr<TVekMainFile> Main; // the data model's root (TvekMWnd4::PhraseData)
+    // The phrase-file commands that the manager's actions run (none without FileDialogs).
+    std::unique_ptr<TFileCommands> FileCommands;
 
     // ---- Life cycle --------------------------------------------------------------
     bool Created = false;     // the creation handler ran to its end

@@ -101,10 +101,15 @@ public:
     virtual void ShowLinkText(const QString& Caption, const QString& Text) = 0;
 };
 
-// The interface installed for one run; all four are needed.
+class IFileDialogService;
+
+// The interface installed for one run; the first four are needed.
 struct TShellUi {
     ITrayService* Tray = nullptr;
     IManagerWindow* Manager = nullptr;
     IWaitWindow* Wait = nullptr;
     IShellDialogs* Dialogs = nullptr;
+    // The dialogs of the phrase-file commands; without them the commands and the merge
+    // question are not offered (a merge then merges).
+    IFileDialogService* FileDialogs = nullptr;
 };

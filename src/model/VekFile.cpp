@@ -14,6 +14,7 @@
 #include "model/PhraseXmlDoc.h"
 #include "model/StatusThread.h"
 #include "model/VekArchiveAccess.h"
+#include "model/FileMerge.h"
 #include "model/VekMainFile.h"
 #include "model/VekNodeSink.h"
 #include "model/VekSQLStore.h"
@@ -69,11 +70,6 @@ TDateTime ToDateTime(const QDateTime& Utc)
     return double(Utc.toMSecsSinceEpoch()) / 86400000.0 + 25569.0;
 }
 
-TDateTime FileDateUTC(const QString& Path)
-{
-    return ToDateTime(QFileInfo(Path).lastModified().toUTC());
-}
-
 // The version the program understands: the format it writes, or its own version when
 // that is higher.
 int SupportedFormatVersion()
@@ -121,6 +117,11 @@ TSWLibrarySaver& SWSaver()
 
 }  // namespace
 
+TDateTime FileDateUTC(const QString& Path)
+{
+    return ToDateTime(QFileInfo(Path).lastModified().toUTC());
+}
+
 void SetSWLibraryHandlers(TSWLibraryLoader Loader, TSWLibrarySaver Saver)
 {
     SWLoader() = std::move(Loader);
@@ -131,6 +132,28 @@ TFileLoadError& LastFileLoadError()
 {
     static TFileLoadError e;
     return e;
+}
+
+QList<TFileLoadError>& PendingFileLoadErrors()
+{
+    static QList<TFileLoadError> pending;
+    return pending;
+}
+
+TFileLoadError TakeFileLoadError()
+{
+    if (PendingFileLoadErrors().isEmpty())
+        return LastFileLoadError();
+    return PendingFileLoadErrors().takeFirst();
+}
+
+void ForgetFileLoadErrors(const TCustomVekFile* File)
+{
+    if (LastFileLoadError().File == File)
+        LastFileLoadError().File = nullptr;
+    for (TFileLoadError& e : PendingFileLoadErrors())
+        if (e.File == File)
+            e.File = nullptr;
 }
 
 // ====================================================================== TCustomVekFile
@@ -449,7 +472,11 @@ QString TCustomVekFile::GetLocalLocation() const { return ExpandEnvStr(fLocalLoc
 
 QString TCustomVekFile::GetCurrentFile(bool GetCache) const
 {
-    Q_UNUSED(GetCache);  // cache copies are not kept by this version
+    if (GetCache && fCacheLoaded) {
+        const QString cache = GetCachePath();
+        if (!cache.isEmpty())
+            return cache;
+    }
     if (fFileType == VekFileTypes::Local)
         return GetLocalLocation();
     if (fFileType == VekFileTypes::FTP)
@@ -609,6 +636,7 @@ int TCustomVekFile::SetLocation(const QString& newPath, TVekFileType AFileType, 
             return slCheckFailed;
         }
         DeleteDesktopNode(oldLocation);
+        DeleteCacheCopy();
     }
 
     // A file lives at one location: the fields of the other kinds are cleared, so that
@@ -718,6 +746,7 @@ void TCustomVekFile::HandleLoadError(int Reason, const QString& Text, bool ShowB
     if (Reason == 2) {
         LastFileLoadError().Text = message;
         LastFileLoadError().File = this;
+        PendingFileLoadErrors().append(LastFileLoadError());
         if (MainWindowHandle)
             PostMessageTo(MainWindowHandle, WM_FILELOADERROR, WPARAM(fFileType), 0);
     }
@@ -767,6 +796,8 @@ void TCustomVekFile::LoadFromLocal()
     LogMessage(QStringLiteral("Check if file exists: ") + path, lmData);
     const QFileInfo fi(path);
     if (!path.isEmpty() && fi.isFile() && fi.size() > 0) {
+        // Taken before reading: a version stored meanwhile is merged at the next save.
+        const QString stamp = StoredFileStamp(path);
         Clear();
         SetLoading(true);
         RealLoading = true;
@@ -779,6 +810,8 @@ void TCustomVekFile::LoadFromLocal()
             fAskIfOnStart = false;
             AksForPwdIfNotSame = false;
             SetReadOnly(StoredFileReadOnly(path));
+            RememberSyncedVersion(stamp);
+            SaveCacheCopy();
         } catch (const EVekPassError& e) {
             HandleLoadError(3, e.Message(), false, QString());
         } catch (const EVekXMLError& e) {
@@ -804,11 +837,10 @@ void TCustomVekFile::LoadFromLocal()
             // A new file: empty and writable; the first save creates it.
             SetLoading(true);
             SetLoading(false);
+            RememberSyncedVersion(QString());
         } else {
-            // No cache copy is kept by this version: the location is unreachable.
-            SetLoading(true);
-            SetLoading(false);
-            SetBlockWrite(12);
+            // The location is unreachable: the cache copy stands in when there is one.
+            LoadFromCache();
         }
     }
     if (fParentMainFile && fParentMainFile->OnDataUpdated)
@@ -1117,20 +1149,6 @@ bool TCustomVekFile::WriteLocalArchive(const QString& Path, const QByteArray& By
     return true;
 }
 
-void TCustomVekFile::MergeChanges(TDateTime ADate)
-{
-    // Merging another user's changes comes with the merge code; until then a stored
-    // version that changed since it was read is overwritten by the own version.
-    const QString path = GetLocalLocation();
-    const TDateTime stored = ADate != 0 ? ADate : FileDateUTC(path);
-    if (fFileType == VekFileTypes::Local && stored != 0 && lastFileDate != 0 &&
-        XmlFormatDate(stored) != XmlFormatDate(lastFileDate))
-        LogMessage(QStringLiteral("The stored version of %1 changed since it was read; it is replaced by this "
-                                  "version (merging is not available)")
-                       .arg(path),
-                   lmData);
-}
-
 bool TCustomVekFile::SaveToFile()
 {
     if (SkipSave) {
@@ -1145,7 +1163,21 @@ bool TCustomVekFile::SaveToFile()
         ReportSaveFailed(QStringLiteral("Saving is blocked"));
         return false;
     }
-    return SaveToLocal();
+    const bool ok = SaveToLocal();
+    if (ok) {
+        if (fModified)
+            SaveCacheCopy();
+        return true;
+    }
+    // The changes go into the cache copy while the location cannot take them; the
+    // file stays modified, so the next save tries the location again.
+    if (!fCacheLoaded && !GetCachePath().isEmpty()) {
+        MakeBackup();
+        SetCacheLoaded(true);
+    }
+    if (fCacheLoaded)
+        SaveCacheCopy();
+    return false;
 }
 
 bool TCustomVekFile::SaveToLocal()
@@ -1159,26 +1191,49 @@ bool TCustomVekFile::SaveToLocal()
     const QString path = GetLocalLocation();
     if (path.isEmpty() || QFileInfo(path).fileName().isEmpty())
         return true;
+    // While the cache copy holds the tree, the location still lacks its changes.
+    const bool pending = fModified || fCacheLoaded;
     const QFileInfo fi(path);
     if (!fi.absoluteDir().exists()) {
         if (fCacheLoaded)
             return true;
-        if (!QDir().mkpath(fi.absolutePath())) {
-            if (!fModified)
+        // A share that went away is not made anew as a local folder: the changes wait
+        // in the cache copy.
+        if (!GetCachePath().isEmpty() || !QDir().mkpath(fi.absolutePath())) {
+            if (!pending)
                 return true;
-            ReportSaveFailed(QStringLiteral("The folder cannot be created"));
+            ReportSaveFailed(QStringLiteral("The folder of the phrase file cannot be reached"));
             return false;
         }
     }
     if (IsReadOnly() || StoredFileReadOnly(path)) {
-        if (!fModified)
+        if (!pending)
             return true;
         ReportSaveFailed(IsReadOnly() ? QStringLiteral("The phrase file is read-only")
                                       : QStringLiteral("The stored file is read-only"));
         return false;
     }
-    MergeChanges(0);
-    if (!fModified && fi.exists())
+    // Reading the stored version, merging and writing is one step among programs.
+    TStoredFileLock lock;
+    QString why;
+    if (!IsExtended() && !lock.Acquire(path, StoredFileLockTimeoutMs(), &why)) {
+        if (!pending)
+            return true;
+        ReportSaveFailed(why);
+        return false;
+    }
+    if (fModified && !IsExtended())
+        MakeBackup();
+    const int merged = MergeChanges(0);
+    if (merged == mgStoredDamaged) {
+        ReportSaveFailed(QStringLiteral("The stored file is damaged and is not overwritten; restore it from a backup"));
+        return false;
+    }
+    if (merged == mgStoredProtected) {
+        ReportSaveFailed(QStringLiteral("The stored file has a password that was not given; it is not overwritten"));
+        return false;
+    }
+    if (!fModified && !fCacheLoaded && QFileInfo::exists(path))
         return true;
 
     LogMessage(QStringLiteral("Saving file: ") + path, lmData);
@@ -1205,7 +1260,8 @@ bool TCustomVekFile::SaveToLocal()
     }
     if (ok) {
         lastFileDate = FileDateUTC(path);
-        fCacheLoaded = false;
+        RememberSyncedVersion(StoredFileStamp(path));
+        SetCacheLoaded(false);
     }
     fSaving = false;
     if (fParentMainFile && fParentMainFile->OnEndSave)
@@ -1235,7 +1291,7 @@ bool TCustomVekFile::AcceptChanges(bool DoSync, bool SaveExtended)
     if (opened)
         BeginChanges(false);
     const bool saved = SaveToFile();
-    if ((saved || fCacheLoaded) && !fChangedWhileSaving)
+    if (saved && !fChangedWhileSaving)
         SetModified(false);
     if (opened)
         EndChanges();
@@ -1331,6 +1387,8 @@ bool TCustomVekFile::Delete(bool OnlyFromMemory)
         SkipSave = !shouldSave;
     }
     DeleteDesktopNode(location);
+    if (!OnlyFromMemory && !IsExtended())
+        DeleteCacheCopy();
     return TCustomVekFolder::Delete(OnlyFromMemory);
 }
 

@@ -12,12 +12,15 @@
 // marked modified.
 
 #include "model/DataListsU.h"
+#include "model/FileBackups.h"
+#include "model/FileMerge.h"
 #include "model/VekFolder.h"
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class TVekArchiveAccess;
 class TVekSQLStore;
@@ -180,9 +183,41 @@ public:
     QByteArray SaveToArchiveBytes(bool* Ok = nullptr);
     // Writes the archive into a stream (cache copies, backups, exports).
     bool SaveToArchiveStream(QIODevice* Stream);
-    // Merges a changed stored version into the tree before it is overwritten.
-    virtual void MergeChanges(TDateTime ADate);
+    // Merges a changed stored version into the tree before it is overwritten (a
+    // TMergeResult, FileMerge.h). ADate is not needed: the stored file's stamp tells
+    // whether it changed.
+    virtual int MergeChanges(TDateTime ADate);
     bool SkipSave = false;
+    // UTC time this tree last met the stored file (load, save or merge).
+    TDateTime lastSyncDate = 0;
+
+    // --- backups and cache copies (FileBackups.cpp) -------------------------------
+    // The backup folder of the file (Alternative: under the documents folder, used
+    // while the backup base on a share cannot be reached).
+    QString GetBackupPath(bool Alternative = false) const;
+    static QString BackupPathFor(int AFileType, const QString& Location, bool Alternative = false);
+    // The file's backups, oldest first.
+    std::vector<TBackupEntry> ListBackups() const;
+    // Backs the stored file up before it is overwritten (BackupCount > 0).
+    void MakeBackup();
+    // Writes the tree as it is into a new backup (before a restore); False when the
+    // user gave up after a failure.
+    bool BackupBeforeRestore();
+    // Puts a backup (a path, or a name in the backup folder) back and reloads; the tree
+    // as it was goes into a backup first. False (and an error box) on failure.
+    bool RestoreBackupFile(const QString& AFile);
+    // Moves the "*.phr" files of one backup folder into another; False (and an error
+    // box) at the first that cannot be moved.
+    static bool MoveBackupFiles(const QString& From, const QString& To);
+    // The cache copy of the location; empty when the file keeps none.
+    QString GetCachePath() const;
+    bool CacheLoaded() const { return fCacheLoaded; }
+    void SetCacheLoaded(bool Value);
+    // Writes the cache copy; False when none was written.
+    bool SaveCacheCopy();
+    // Loads the cache copy in place of the unreachable location.
+    void LoadFromCache();
+    void DeleteCacheCopy();
 
     // The eleven comment lines of the archive, CR LF separated.
     QString GetZipComment();
@@ -278,6 +313,23 @@ protected:
     // Tells the main file that a save did not happen although the file holds changes.
     void ReportSaveFailed(const QString& Reason);
     void NotifyPolicies();
+    // Merging (FileMerge.cpp).
+    // Takes the stored file (its stamp and the numbers of the tree) as the base of the
+    // next merge.
+    void RememberSyncedVersion(const QString& Stamp);
+    bool WasKnown(int ID) const;
+    TDateTime OwnChangesSince() const;
+    int MergePassword(TCustomVekFile* Other);
+    void ShowPasswordMergeResult(int Result);
+    void ApplyMergeChanges(std::vector<TMergeChange>& Records);
+    // AnyPlace: an addition whose neighbours are not found goes to the end of its folder.
+    bool ApplyMergeChange(const TMergeChange& Change, bool AnyPlace);
+    bool MergeAddItem(TCustomVekData* T, TCustomVekData* Clashing, bool AnyPlace);
+    void MergeMoveItem(TCustomVekData* O, TCustomVekData* T);
+    // Backups (FileBackups.cpp).
+    bool CreateBackupFolder(QString& Folder);
+    void MoveBackups();
+    QString BackupFileName() const;
     // Turns a load error into the block reason and the message of its kind.
     // A failed load: the file stays empty and read-only with block reason Reason; the
     // user is told the file's name and Why (words, never the damaged bytes).
@@ -306,6 +358,12 @@ protected:
     // The "cacheloaded" element of a file reference was True.
     bool fReferenceCacheLoaded = false;
     TStatusThread* statThread = nullptr;
+    // The stored file as this tree last met it (StoredFileStamp), and the item numbers
+    // it held then: an item only on one side is new there when the other never had it.
+    QString fStoredStamp;
+    std::vector<int> fKnownIDs;
+    // fKnownIDs holds what the stored file had (False after reading the cache copy).
+    bool fBaseKnown = false;
 };
 
 class TVekFile : public TCustomVekFile {
@@ -338,6 +396,17 @@ struct TFileLoadError {
     TCustomVekFile* File = nullptr;
 };
 TFileLoadError& LastFileLoadError();
+// Every failed load waits here with its own file and text until the handler of its
+// WM_FILELOADERROR takes it (one message is posted per failure), so two failures show
+// two dialogs.
+QList<TFileLoadError>& PendingFileLoadErrors();
+// The oldest waiting failure, or the last one when none waits.
+TFileLoadError TakeFileLoadError();
+// Forgets a file that goes away (its failures then name no file).
+void ForgetFileLoadErrors(const TCustomVekFile* File);
+
+// The last-write time of a file in UTC (0 when missing).
+TDateTime FileDateUTC(const QString& Path);
 
 // The location checks of SetLocation.
 bool CheckLocalPath(const QString& Path, QString* Error = nullptr);

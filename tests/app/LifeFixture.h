@@ -301,6 +301,7 @@ protected:
         Boxes = std::make_shared<TRecordingBoxes>();
         fOldDialogs = SetVekDialogBackend(Boxes);
         LastFileLoadError() = TFileLoadError();
+        PendingFileLoadErrors().clear();
 
         HKEngine().Clear();
         SetHookThreadId(0);

@@ -402,3 +402,24 @@ TEST(WindowPlacement, ResizeRules)
 }
 
 } // namespace
+
+TEST(ConfigXml, TheBackupSectionIsReadAndBounded)
+{
+    const struct {
+        const char* text;
+        int count;
+        const char* folder;
+    } cases[] = {
+        {"", 0, ""},
+        {"[Backups]\r\nCount=5\r\nFolder= /srv/backups/ \r\n", 5, "/srv/backups/"},
+        {"[Backups]\r\nCount=-3\r\n", 0, ""},
+        {"[Backups]\r\nCount=many\r\n", 0, ""},
+        {"[Backups]\r\nCount=99999\r\n", 1000, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const TConfigValues v = ReadText(QByteArray(c.text));
+        EXPECT_EQ(v.BackupCount, c.count);
+        EXPECT_EQ(v.BackupFolder, QString::fromUtf8(c.folder));
+    }
+}

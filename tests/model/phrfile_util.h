@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QtEndian>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -125,6 +126,8 @@ public:
         QString Caption, Text;
     };
     std::vector<Box> Boxes;
+    // Answers message boxes by their text (OK when unset).
+    std::function<int(const QString& text)> Answer;
     TCheckBoxDlgResult ShowCheckBoxDlg(const CheckBoxDlg&) override { return {}; }
     int ShowExMsg(const QString& caption, const QString& message, TVekDlgButtons) override
     {
@@ -134,7 +137,7 @@ public:
     int ShowMessageBox(const QString& text, const QString& caption, int) override
     {
         Boxes.push_back({caption, text});
-        return mrOk;
+        return Answer ? Answer(text) : mrOk;
     }
     TPassDlgResult ShowPassDlg(const PassDlg&) override { return {}; }
     int PasswordInputBox(const QString&, const QString&, QString&) override { return mrCancel; }

@@ -1,6 +1,7 @@
 #include "app/ui/QtShellUi.h"
 
 #include "app/ui/ManagerWindow.h"
+#include "app/ui/FileDialogs.h"
 #include "app/ui/ShellDialogs.h"
 #include "app/ui/TrayService.h"
 #include "app/ui/WaitForm.h"
@@ -28,6 +29,7 @@ TQtShellUi::TQtShellUi()
     fTray = std::make_unique<TTrayService>();
     fWait = std::make_unique<TWaitForm>();
     fDialogs = std::make_unique<TShellDialogs>();
+    fFileDialogs = std::make_unique<TQtFileDialogs>(fManager.get());
     fManager->TranslateTexts(DocumentsFolder());
     // The session manager asks the program to save before the session ends.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, fManager.get(), [](QSessionManager&) {
@@ -45,5 +47,6 @@ TShellUi TQtShellUi::Ui() const
     ui.Tray = fTray.get();
     ui.Wait = fWait.get();
     ui.Dialogs = fDialogs.get();
+    ui.FileDialogs = fFileDialogs.get();
     return ui;
 }

@@ -12,6 +12,7 @@ class TManagerWindow;
 class TTrayService;
 class TWaitForm;
 class TShellDialogs;
+class TQtFileDialogs;
 class TLogForm;
 
 class TQtShellUi {
@@ -32,4 +33,5 @@ private:
     std::unique_ptr<TTrayService> fTray;
     std::unique_ptr<TWaitForm> fWait;
     std::unique_ptr<TShellDialogs> fDialogs;
+    std::unique_ptr<TQtFileDialogs> fFileDialogs;
 };

@@ -1,5 +1,6 @@
 #include "app/ui/ShellDialogs.h"
 
+#include "app/ui/FileDialogs.h"
 #include "core/VekDialogs.h"
 
 #include <QMessageBox>
@@ -9,24 +10,16 @@ TXmlErrAnswer TShellDialogs::XmlErrorDialog(const QString& Caption, const QStrin
                                             const QString& RestoreText, const QString& IgnoreText, bool CanRestore)
 {
     TModalDialogGuard modal;
-    QMessageBox box(QMessageBox::Critical, Caption, Message);
-    box.setObjectName(QStringLiteral("XMLErrDlg"));
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    QPushButton* readOnly = box.addButton(ReadOnlyText, QMessageBox::RejectRole);
-    readOnly->setObjectName(QStringLiteral("ReadOnlyBtn"));
-    QPushButton* restore = box.addButton(RestoreText, QMessageBox::AcceptRole);
-    restore->setObjectName(QStringLiteral("RestoreBtn"));
-    restore->setEnabled(CanRestore);
-    QPushButton* ignore = box.addButton(IgnoreText, QMessageBox::DestructiveRole);
-    ignore->setObjectName(QStringLiteral("IgnoreBtn"));
-    box.setDefaultButton(CanRestore ? restore : readOnly);
-    box.setEscapeButton(readOnly);
-    box.exec();
-    if (box.clickedButton() == restore && CanRestore)
-        return xeRestore;
-    if (box.clickedButton() == ignore)
-        return xeIgnore;
-    return xeReadOnly;
+    TXMLErrDlg d;
+    d.ReadOnlyBtn->setText(ReadOnlyText);
+    d.RestoreBtn->setText(RestoreText);
+    d.IgnoreBtn->setText(IgnoreText);
+    d.SetMessage(Caption, Message, CanRestore);
+    switch (d.exec()) {
+    case TXMLErrDlg::RestoreResult: return CanRestore ? xeRestore : xeReadOnly;
+    case TXMLErrDlg::IgnoreResult: return xeIgnore;
+    default: return xeReadOnly;
+    }
 }
 
 bool TShellDialogs::ConfirmLinkCommands(const QString& Caption, const QString& Message)

@@ -1,0 +1,123 @@
+#pragma once
+// The phrase-file commands of the manager (save, save as, cancel changes, open, new
+// file, password, restore backup) and the data model's questions about files (the
+// merge action, the backups of a moved file). The commands are thin: the data model
+// does the work; they fix the order, the questions and the texts. Everything a person
+// sees goes through IFileDialogService (widgets in app/ui/FileDialogs, fakes in tests).
+//
+// The manager binds its actions to these functions:
+//   SaveAct -> Save, SaveAsAct -> SaveAs, CancelAct -> CancelChanges,
+//   OpenLocalFileAct -> Open, NewLocalFileAct -> NewLocalFile,
+//   PassAct -> Password, RestoreBackupAct -> RestoreBackup,
+//   NewNetworkFileAct -> ShowAbout (as the ribbon binds it), OpenNetworkFileAct -> nothing;
+//   the enabled states: CanSave, CanCancel, CanRestoreBackup, PassCaption.
+
+#include "model/FileMerge.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TVekMainFile;
+class TCustomVekFile;
+class TCustomVekData;
+
+struct TPassEditRequest {
+    QString Tip;   // text 1902 with the file's description
+    QString Hint;  // the shortened location
+};
+struct TPassEditAnswer {
+    bool Ok = false;
+    QString Password;
+    bool OnStart = true;
+    bool OnOpen = false;
+};
+
+struct TMergeDialogAnswer {
+    bool Ok = false;         // False: closed without OK
+    int SelectedAction = 0;  // 0 merge, 1 keep own, 2 take the other
+    bool Remember = false;
+};
+
+// What the file commands show. Every call is modal; the texts come translated.
+class IFileDialogService {
+public:
+    virtual ~IFileDialogService() = default;
+    // A file name to save to; empty when cancelled. Filter as "Name (*.ext)|*.ext".
+    virtual QString SaveFileName(const QString& Title, const QString& Filter, const QString& Folder,
+                                 const QString& Name) = 0;
+    virtual QString OpenFileName(const QString& Title, const QString& Filter, const QString& Folder,
+                                 const QString& Name) = 0;
+    virtual TPassEditAnswer EditPassword(const TPassEditRequest& Request) = 0;
+    virtual TMergeDialogAnswer AskMergeAction(const QString& Tip) = 0;
+    // The chosen entry (newest first as given), −1 for Cancel, −2 for the settings link.
+    virtual int ChooseBackup(const QStringList& Entries) = 0;
+    virtual void ShowAbout(const QString& NameText) = 0;
+};
+
+// What the window around the commands offers them.
+struct TFileCommandHost {
+    std::function<TCustomVekData*()> Selected;         // LastSelected
+    std::function<void(const QString&)> ShowStatusWait;  // status wait with a text
+    std::function<void()> HideStatusWait;
+    std::function<void()> SaveFrameData;  // the shown frame into its item
+    std::function<void()> LoadFrameData;  // the shown item into its frame again
+    std::function<void(bool)> TmpEnable;  // expansion paused (False) and resumed
+    std::function<void()> HideWindow;
+    std::function<void()> RefreshActions;
+    bool Portable = false;
+    QString ProgramFolder;  // the program's folder, for portable mode
+    QString AboutName;      // the window title for the about box
+};
+
+class TFileCommands {
+public:
+    TFileCommands(TVekMainFile* Main, IFileDialogService* Dialogs, TFileCommandHost Host);
+    // Takes back the merge callbacks it installed.
+    ~TFileCommands();
+    TFileCommands(const TFileCommands&) = delete;
+    TFileCommands& operator=(const TFileCommands&) = delete;
+    // What the window offers can be set later (the manager sets its selection).
+    TFileCommandHost& Host() { return fHost; }
+
+    // The phrase file of the selected item (the item itself when it is one).
+    TCustomVekFile* SelectedFile() const;
+
+    // SaveAct: save every change; answers whether SaveAct stays enabled.
+    bool Save();
+    bool CanSave() const;
+    // SaveAsAct: the selected file under a new local name; False when nothing was saved.
+    bool SaveAs();
+    // CancelAct: drop all unsaved changes.
+    void CancelChanges();
+    bool CanCancel() const;
+    // OpenLocalFileAct: a local file as the location of the selected file; 0 done,
+    // 4 nothing done, else the file's last error code.
+    int Open(const QString& PresetFolder = QString(), const QString& PresetName = QString());
+    // NewLocalFileAct: a new phrase file at a chosen local path; the file or nullptr.
+    TCustomVekFile* NewLocalFile();
+    // PassAct: set, or remove after asking for it, the selected file's password.
+    void Password();
+    QString PassCaption() const;
+    // RestoreBackupAct.
+    void RestoreBackup();
+    bool CanRestoreBackup() const;
+    // The entries of the backup list, newest first (entry k is backup count − k − 1).
+    QStringList BackupEntries(TCustomVekFile* File) const;
+    void ShowAbout();
+
+    // The data model's merge question (installed as MergeCallbacks().AskMergeAction).
+    TMergeAction AskMergeAction(TCustomVekFile* File, TCustomVekFile* Other);
+    // A file moves to another location: its old backups go along unless the user
+    // agrees to delete them; the file is always saved at its old location first.
+    void LocationChanged(TCustomVekFile* File, const QString& OldPath, const QString& NewPath, bool& ShouldSave);
+    // Installs AskMergeAction and the refresh of the shown item in the data model.
+    void InstallMergeCallbacks();
+
+private:
+    bool RefusedInPortableMode(const QString& Path) const;
+    TVekMainFile* fMain;
+    IFileDialogService* fDialogs;
+    TFileCommandHost fHost;
+    bool fMergeCallbacksInstalled = false;
+};

@@ -1,0 +1,228 @@
+// The phrase-file commands with a scripted dialog service: which backup a list entry
+// restores, the password command, the merge question and its remembered answer, and
+// the backups of a file that moves.
+
+#include "app/FileCommands.h"
+#include "../model/phrfile_util.h"
+#include "model/FileBackups.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace phrfile_test;
+
+namespace {
+
+class ScriptedDialogs : public IFileDialogService {
+public:
+    QString SaveName, OpenName;
+    TPassEditAnswer Pass;
+    TMergeDialogAnswer Merge;
+    int BackupChoice = -1;
+    QStringList ShownEntries;
+    QStringList Tips;
+    QString SaveFileName(const QString&, const QString&, const QString&, const QString&) override { return SaveName; }
+    QString OpenFileName(const QString&, const QString&, const QString&, const QString&) override { return OpenName; }
+    TPassEditAnswer EditPassword(const TPassEditRequest& r) override
+    {
+        Tips << r.Tip;
+        return Pass;
+    }
+    TMergeDialogAnswer AskMergeAction(const QString& Tip) override
+    {
+        Tips << Tip;
+        return Merge;
+    }
+    int ChooseBackup(const QStringList& Entries) override
+    {
+        ShownEntries = Entries;
+        return BackupChoice;
+    }
+    void ShowAbout(const QString&) override {}
+};
+
+struct Fixture {
+    TempHome Home;
+    ScriptedDialogs Dialogs;
+    TVekMainFile Main{nullptr, QStringLiteral("anna"), QString(), QString()};
+    TCustomVekData* Selection = nullptr;
+    std::unique_ptr<TFileCommands> Commands;
+    Fixture()
+    {
+        Main.SetDocumentsPath(Home.Docs());
+        Main.LoadFromXML(QString());
+        TFileCommandHost host;
+        host.Selected = [this] { return Selection; };
+        Commands = std::make_unique<TFileCommands>(&Main, &Dialogs, host);
+        Selection = File();
+    }
+    ~Fixture()
+    {
+        BackupSettings() = {};
+        RememberedMergeAction() = maAsk;
+    }
+    TCustomVekFile* File() { return Main.MainFile(); }
+    void SaveWith(const QString& desc)
+    {
+        AddPhrase(File(), desc, desc);
+        QThread::msleep(5);
+        ASSERT_TRUE(File()->AcceptChanges(false, true));
+    }
+};
+
+QStringList Names(TCustomVekFolder* folder)
+{
+    QStringList out;
+    for (TCustomVekData* c = folder->FirstChild(); c; c = c->NextData())
+        out << c->Description();
+    return out;
+}
+
+} // namespace
+
+TEST(FileCommands, TheFirstBackupEntryIsTheNewestBackup)
+{
+    Fixture f;
+    BackupSettings().BackupCount = 5;
+    f.SaveWith("one");
+    f.SaveWith("two");    // backup: one
+    f.SaveWith("three");  // backup: one, two
+    ASSERT_EQ(f.File()->ListBackups().size(), 2u);
+    EXPECT_TRUE(f.Commands->CanRestoreBackup());
+
+    f.Dialogs.BackupChoice = 0;
+    f.Commands->RestoreBackup();
+    ASSERT_EQ(f.Dialogs.ShownEntries.size(), 2);
+    EXPECT_EQ(Names(f.File()), (QStringList{"one", "two"}));
+
+    // Cancel and the settings link restore nothing.
+    for (int choice : {-1, -2}) {
+        f.Dialogs.BackupChoice = choice;
+        f.Commands->RestoreBackup();
+        EXPECT_EQ(Names(f.File()), (QStringList{"one", "two"}));
+    }
+}
+
+TEST(FileCommands, NoBackupsMeansAnInformationAndNoDialog)
+{
+    Fixture f;
+    BackupSettings().BackupCount = 3;
+    f.Dialogs.BackupChoice = 0;
+    f.Commands->RestoreBackup();
+    EXPECT_TRUE(f.Dialogs.ShownEntries.isEmpty());
+    EXPECT_EQ(f.Home.Dialogs->Boxes.size(), 1u);
+    EXPECT_FALSE(f.Commands->CanRestoreBackup());
+}
+
+TEST(FileCommands, PasswordIsSetThroughTheDialogAndRemovedAfterItIsGiven)
+{
+    Fixture f;
+    f.Dialogs.Pass = {true, QStringLiteral("pw"), true, false};
+    f.Commands->Password();
+    EXPECT_EQ(f.File()->Password(), "pw");
+    ASSERT_EQ(f.Dialogs.Tips.size(), 1);
+
+    // Removing asks for the current password first: a wrong one keeps it.
+    SetPasswordPrompt([](const TPasswordPromptRequest&) { return TPasswordPromptAnswer{false, QString(), false}; });
+    f.Commands->Password();
+    EXPECT_EQ(f.File()->Password(), "pw");
+    SetPasswordPrompt([](const TPasswordPromptRequest&) { return TPasswordPromptAnswer{true, "pw", false}; });
+    f.Commands->Password();
+    EXPECT_TRUE(f.File()->Password().isEmpty());
+
+    // Cancel in the dialog sets nothing.
+    f.Dialogs.Pass = {};
+    f.Commands->Password();
+    EXPECT_TRUE(f.File()->Password().isEmpty());
+}
+
+TEST(FileCommands, MergeQuestionAndItsRememberedAnswer)
+{
+    struct Case {
+        const char* name;
+        TMergeDialogAnswer answer;
+        int confirm;  // the answer to the keep-own warning
+        TMergeAction expected, remembered;
+    };
+    const Case cases[] = {
+        {"merge, remembered at once", {true, 0, true}, mrNo, maMerge, maMerge},
+        {"keep own, remembered after the warning", {true, 1, true}, mrYes, maKeepOwn, maKeepOwn},
+        {"keep own, warning declined", {true, 1, true}, mrNo, maKeepOwn, maAsk},
+        {"take the other, never remembered", {true, 2, true}, mrYes, maTakeOther, maAsk},
+        {"closed without a choice merges", {false, 1, false}, mrYes, maMerge, maAsk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.Dialogs.Merge = c.answer;
+        f.Home.Dialogs->Answer = [&](const QString&) { return c.confirm; };
+        EXPECT_EQ(f.Commands->AskMergeAction(f.File(), nullptr), c.expected);
+        EXPECT_EQ(RememberedMergeAction(), c.remembered);
+        if (c.remembered != maAsk) {
+            f.Dialogs.Tips.clear();
+            EXPECT_EQ(f.Commands->AskMergeAction(f.File(), nullptr), c.remembered);
+            EXPECT_TRUE(f.Dialogs.Tips.isEmpty());
+        }
+    }
+}
+
+TEST(FileCommands, AMovedFileTakesItsBackupsAlongUnlessTheUserDeletesThem)
+{
+    for (int answer : {mrNo, mrYes}) {
+        SCOPED_TRACE(answer);
+        Fixture f;
+        BackupSettings().BackupCount = 3;
+        f.SaveWith("one");
+        f.SaveWith("two");
+        const QString oldFolder = f.File()->GetBackupPath();
+        ASSERT_EQ(ListBackupFolder(oldFolder).size(), 1u);
+        f.Home.Dialogs->Answer = [&](const QString&) { return answer; };
+        f.Main.OnFileLocationChanged = [&](TCustomVekFile* file, const QString& o, const QString& n, bool& save) {
+            f.Commands->LocationChanged(file, o, n, save);
+        };
+        const QString moved = f.Home.Path("moved/team.phr");
+        ASSERT_TRUE(QDir().mkpath(f.Home.Path("moved")));
+        ASSERT_EQ(f.File()->SetLocation(moved, VekFileTypes::Local, true), slSet);
+        EXPECT_FALSE(QFileInfo::exists(oldFolder));
+        EXPECT_EQ(f.File()->ListBackups().size(), answer == mrNo ? 1u : 0u);
+    }
+}
+
+TEST(FileCommands, SaveStaysOfferedOnlyWhileAFileIsWritable)
+{
+    Fixture f;
+    AddPhrase(f.File(), "one", "1");
+    EXPECT_TRUE(f.Commands->Save());
+    EXPECT_FALSE(f.File()->Modified());
+    f.File()->SetBlockWrite(2);
+    EXPECT_FALSE(f.Commands->Save());
+    EXPECT_FALSE(f.Commands->CanCancel());
+}
+
+TEST(FileCommands, OpenSetsTheChosenLocalFileAndAsksBeforeCreatingOne)
+{
+    Fixture f;
+    f.Dialogs.OpenName.clear();
+    EXPECT_EQ(f.Commands->Open(), 4);  // cancelled
+
+    const QString target = f.Home.Path("new.phr");
+    f.Dialogs.OpenName = target;
+    f.Home.Dialogs->Answer = [](const QString&) { return int(mrNo); };
+    EXPECT_EQ(f.Commands->Open(), 4);
+    f.Home.Dialogs->Answer = [](const QString&) { return int(mrYes); };
+    EXPECT_EQ(f.Commands->Open(), 0);
+    EXPECT_EQ(f.File()->GetLocalLocation(), target);
+
+    // A new local file in the library, and Save as under another name.
+    f.Dialogs.OpenName = f.Home.Path("second.phr");
+    TCustomVekFile* second = f.Commands->NewLocalFile();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(f.Main.FilesCount(), 2);
+    f.Selection = second;
+    AddPhrase(second, "kept", "k");
+    f.Dialogs.SaveName = f.Home.Path("third.phr");
+    EXPECT_TRUE(f.Commands->SaveAs());
+    EXPECT_TRUE(QFileInfo::exists(f.Home.Path("third.phr")));
+}
