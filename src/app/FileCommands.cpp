@@ -112,12 +112,8 @@ bool TFileCommands::SaveAs()
 
 bool TFileCommands::CanCancel() const
 {
-    if (!fMain)
-        return false;
-    for (TCustomVekFile* f : fMain->FileList)
-        if (!f->IsReadOnly())
-            return true;
-    return false;
+    // Changes exist only in files that can change.
+    return CanSave();
 }
 
 void TFileCommands::CancelChanges()
