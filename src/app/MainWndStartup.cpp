@@ -16,6 +16,7 @@
 #include "core/VekDialogs.h"
 #include "input/HKEngineU.h"
 #include "input/KeyBd.h"
+#include "macros/EventMonitor.h"
 #include "macros/MacroDate.h"
 #include "macros/MacroFiles.h"
 #include "macros/MacroInputs.h"
@@ -244,6 +245,7 @@ void RegisterMacroCommands()
     RegisterFileMacroRoutines();
     RegisterInputMacroRoutines();
     RegisterShellMacroRoutines();
+    RegisterWaitMacroRoutines();
 }
 
 // ---- Creation --------------------------------------------------------------------------------

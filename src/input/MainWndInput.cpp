@@ -11,6 +11,7 @@
 #include "core/SysInfo.h"
 #include "core/VekDialogs.h"
 #include "input/ClipboardUtils.h"
+#include "macros/EventMonitor.h"
 #include "macros/Macros.h"
 #include "model/VekTypes.h"
 
@@ -310,8 +311,11 @@ void TvekMWnd4::HandleHookChar(WPARAM W, LPARAM L)
         // typed before the hold began and stands in the target after the ending
         // character. It goes into the buffer unmatched, so that the Backspace count
         // takes it along.
-        if (AutoWordRec* rec = GetAutoWordRec())
+        if (AutoWordRec* rec = GetAutoWordRec()) {
             AddTypedChar(rec, ch, key);
+            // A macro of the phrase may wait for this text (waitfor lets keys pass).
+            EventMonitor().DoCharsChanged(rec->TextToCaret());
+        }
         DoLog(QStringLiteral("Char typed before the hold: ") + QString::number(int(ch)));
         return;
     }
@@ -400,6 +404,7 @@ void TvekMWnd4::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Extend
     CountUserAction();
     const QString typed = rec->TextToCaret();
     DoLog(QStringLiteral("Current text: ") + TypedForLog(*this, typed));
+    EventMonitor().DoCharsChanged(typed);
 
     const bool found = MatchAndAct(rec, Ch, Extended == 1);
 
@@ -457,6 +462,8 @@ bool TvekMWnd4::ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDo
     if (Injected)
         return false;
     CountUserAction();
+    if (!IsChar)
+        EventMonitor().DoInputChanged(HotkeyFromModifierState(std::uint8_t(Key & 0xFF), Input.HookModifiers));
     bool handled = false;
     if (Key == vk::Escape && !IsChar) {
         if (Input.fisPasting)
@@ -491,6 +498,7 @@ void TvekMWnd4::OnHookClick(std::uint16_t Button, unsigned MouseMsg)
         return;
     if (MouseMsg == WM_LBUTTONDOWN || MouseMsg == WM_RBUTTONDOWN || MouseMsg == WM_MBUTTONDOWN) {
         CountUserAction();
+        EventMonitor().DoInputChanged(Button);
         try {
             CloseCursorPopup();
         } catch (const std::exception& e) {
@@ -616,6 +624,7 @@ void TvekMWnd4::OnForegroundChanged(HWND Wnd)
         DoLog(QStringLiteral("Activated window is a balloon hint -> Ignore"), lmWindows);
         return;
     }
+    EventMonitor().DoWndChanged(info.ProgramName, info.Title);
     if (Input.MacroDialogLevel > 0) {
         Input.MacroDialogWnd = v;
         DoLog(QStringLiteral("Window activated: ") + Hex8(v), lmWindows);
