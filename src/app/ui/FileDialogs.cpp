@@ -441,7 +441,10 @@ TXMLErrDlg::TXMLErrDlg(QWidget* Parent) : QDialog(Parent)
 void TXMLErrDlg::SetMessage(const QString& Caption, const QString& Message, bool CanRestore)
 {
     setWindowTitle(Caption);
-    MsgLbl->setText(Message);
+    // The callers separate paragraphs with CR characters; a label breaks lines at LF.
+    QString text = Message;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    MsgLbl->setText(text);
     RestoreBtn->setEnabled(CanRestore);
     QPushButton* main = CanRestore ? RestoreBtn : ReadOnlyBtn;
     main->setDefault(true);
