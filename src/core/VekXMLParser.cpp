@@ -498,6 +498,12 @@ int TXMLReader::Run()
         } else {
             name = fNames.Get(tag);
         }
+        // fDepth counts the reader's own root level too.
+        if (fDepth > size_t(MaxXMLDepth))
+            throw EVekXMLNestingError(
+                QStringLiteral("XML Parsing Error: elements nest deeper than %1 levels.\rLine: %2")
+                    .arg(MaxXMLDepth)
+                    .arg(fLineNo + 1));
         TLevel& parent = Top();
         TLevel& child = Push();
         child.Tag.Name = name;

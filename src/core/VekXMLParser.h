@@ -37,6 +37,11 @@ public:
     using EVekError::EVekError;
 };
 
+// The deepest nesting of elements a document may have. Real documents nest a few
+// levels per folder; a thousand is far beyond any library and keeps a hostile one
+// from costing time and memory without end.
+constexpr int MaxXMLDepth = 1000;
+
 // A document whose elements (or the folders they hold) nest deeper than a reader
 // takes: refused whole, before it can exhaust time or stack.
 class EVekXMLNestingError : public EVekXMLError {

@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QXmlStreamReader>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -48,6 +49,22 @@ void SetElementText(QDomDocument& doc, QDomElement& e, const QString& text)
     e.appendChild(doc.createTextNode(text));
 }
 
+// Whether the elements of Data nest deeper than Limit, read without building a tree
+// (a document object of that depth would be written and freed recursively).
+bool NestsDeeperThan(const QByteArray& Data, int Limit)
+{
+    QXmlStreamReader r(Data);
+    int depth = 0;
+    while (!r.atEnd()) {
+        const QXmlStreamReader::TokenType t = r.readNext();
+        if (t == QXmlStreamReader::StartElement && ++depth > Limit)
+            return true;
+        if (t == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return false;
+}
+
 } // namespace
 
 TXMLConfigFile::TXMLConfigFile(const QString& AFileName, const QString& Header) : fFileName(AFileName)
@@ -56,7 +73,7 @@ TXMLConfigFile::TXMLConfigFile(const QString& AFileName, const QString& Header) 
     QFile f(AFileName);
     if (f.exists() && f.size() <= MaxFileSize && f.open(QIODevice::ReadOnly)) {
         const QByteArray data = f.read(MaxFileSize + 1);
-        if (data.size() <= MaxFileSize && !data.trimmed().isEmpty())
+        if (data.size() <= MaxFileSize && !data.trimmed().isEmpty() && !NestsDeeperThan(data, MaxDepth))
             loaded = fXML.setContent(data) && !fXML.documentElement().isNull();
     }
     if (!loaded)

@@ -71,6 +71,9 @@ public:
 
     // Files above this size are not read (treated as damaged).
     static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+    // A file whose elements nest deeper is damaged (the program's own files nest a
+    // handful of levels).
+    static constexpr int MaxDepth = 64;
 
     // Days since 30 December 1899 (with the time as fraction) and back.
     static double DateTimeToDays(const QDateTime& Value);

@@ -1192,6 +1192,13 @@ void TCustomVekFolder::OnTag(TXMLTag* Tag)
         file->ForceFileVersion(own ? own->FileVersion() : CurrentFileVersion);
         RouteTo(Tag, file, true);
     } else if (n == u"folder") {
+        // Folders below their file: a deeper one refuses the whole document before
+        // its tree can cost time and stack (and the count stays below the limit).
+        int depth = 1;
+        for (const TCustomVekFolder* f = this; f && !f->IsPhraseFile(); f = f->ParentData())
+            ++depth;
+        if (depth > MaxFolderDepth)
+            throw EVekXMLNestingError(QStringLiteral("Folders nest deeper than %1 levels").arg(MaxFolderDepth));
         if (TCustomVekData* child = ReaderCreateChild(VekDataTypes::Folder))
             RouteTo(Tag, child, true);
     } else if (n == u"phrase" || n == u"variable") {

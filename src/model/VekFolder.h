@@ -12,6 +12,11 @@
 
 #include <QList>
 
+// The deepest folder a phrase file may hold below itself. Real libraries nest a few
+// levels; 250 is far beyond them and keeps loading, saving and freeing a hostile
+// file cheap (each of them walks the tree level by level).
+constexpr int MaxFolderDepth = 250;
+
 using TVekSortDirection = int;  // 0 ascending, 1 descending
 using TVekSortField = int;      // 0 description, 1 autotext, 2 text
 using TVekSortMode = int;       // 0 alphabetical ignoring case, 1 by length

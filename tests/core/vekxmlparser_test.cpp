@@ -270,12 +270,21 @@ TEST(VekXMLReader, StopFlagUnwindsWithoutErrorAndIsClearedByTheNextParse)
 
 TEST(VekXMLReader, DeepNestingDoesNotExhaustTheStack)
 {
-    const int depth = 200000;
-    const QString doc = QStringLiteral("<a>").repeated(depth) + QStringLiteral("</a>").repeated(depth);
+    // As deep as a document may nest: read whole.
+    const int allowed = MaxXMLDepth;
+    const QString doc = QStringLiteral("<a>").repeated(allowed) + QStringLiteral("</a>").repeated(allowed);
     int count = 0;
     ParseXMLText(doc, nullptr, [&](const QString&, const QString&) { ++count; });
-    EXPECT_EQ(count, depth);
-    EXPECT_THROW(ParseXMLText(QStringLiteral("<a>").repeated(depth), nullptr, nullptr), EVekXMLError);
+    EXPECT_EQ(count, allowed);
+    EXPECT_THROW(ParseXMLText(QStringLiteral("<a>").repeated(allowed), nullptr, nullptr), EVekXMLError);
+    // One level more, or two hundred thousand, is refused as too deep before any
+    // handler sees the deep part.
+    for (const int depth : {allowed + 1, 200000}) {
+        const QString deep = QStringLiteral("<a>").repeated(depth) + QStringLiteral("</a>").repeated(depth);
+        int tags = 0;
+        EXPECT_THROW(ParseXMLText(deep, [&](PXMLTag) { ++tags; }, nullptr), EVekXMLNestingError) << depth;
+        EXPECT_EQ(tags, allowed);
+    }
 }
 
 TEST(VekXMLReader, ByteOrderMarksAndCodePages)

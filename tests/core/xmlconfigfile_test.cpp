@@ -187,6 +187,9 @@ TEST_F(XMLConfigFileTest, DamagedOrMissingFilesStartFromTheHeader)
         {"empty", QByteArray(), true},
         {"damaged", QByteArray("<xml><desktop><file_1>"), true},
         {"binary", QByteArray("\x00\xFF\xFE garbage", 11), true},
+        // Five thousand nested elements would be written and freed recursively.
+        {"deeply nested", "<xml>" + QByteArray("<a>").repeated(5000) + QByteArray("</a>").repeated(5000) + "</xml>",
+         true},
     };
     for (const auto& c : cases) {
         const QString p = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".xml"));

@@ -570,3 +570,42 @@ TEST(PhraseFileLifecycle, ChangesMadeWhileSavingKeepTheFileModified)
     Library again(home);
     EXPECT_TRUE(again.Main.Find("new"));
 }
+
+TEST(PhraseFileLifecycle, FoldersNestedBeyondTheLimitAreRefusedAtOnce)
+{
+    auto chain = [](int depth) {
+        QByteArray doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n<min_ver>2.6.0</min_ver>\r\n";
+        doc += QByteArray("<folder>\r\n").repeated(depth) + QByteArray("</folder>\r\n").repeated(depth);
+        return doc + "</phrases>\r\n";
+    };
+    const struct {
+        const char* What;
+        int Depth;
+        bool Loads;
+    } cases[] = {
+        {"as deep as allowed", MaxFolderDepth, true},
+        {"one level more", MaxFolderDepth + 1, false},
+        {"a hundred thousand levels", 100000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TempHome home;
+        const QString other = home.Path("deep.phr");
+        const QByteArray bytes = chain(c.Depth);
+        ASSERT_TRUE(WriteAll(other, bytes));
+        {
+            Library lib(home);
+            auto* f = static_cast<TCustomVekFile*>(lib.Main.Add(VekDataTypes::PhraseFile, "deep", QString(), true));
+            ASSERT_EQ(f->SetLocation(other, VekFileTypes::Local, true), slSet);
+            EXPECT_EQ(f->BlockReason(), c.Loads ? 0 : 2);
+            int depth = 0;
+            for (TCustomVekData* d = f->FirstChild(); d; d = static_cast<TCustomVekFolder*>(d)->FirstChild())
+                ++depth;
+            EXPECT_EQ(depth, c.Loads ? c.Depth : 0);
+            if (!c.Loads)
+                EXPECT_TRUE(LastFileLoadError().Text.contains(QStringLiteral("nest too deeply")))
+                    << LastFileLoadError().Text.toStdString();
+        }
+        EXPECT_EQ(ReadAll(other), bytes);
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Helpers of the fuzz targets: the input as bytes, or as a file for readers that
+// take a path (one file per process, rewritten for every input).
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <unistd.h>
+
+inline QByteArray FuzzBytes(const uint8_t* Data, size_t Size)
+{
+    return QByteArray(reinterpret_cast<const char*>(Data), qsizetype(Size));
+}
+
+// Writes the input to this process's own file below the temporary folder and
+// answers its path.
+inline QString FuzzFile(const uint8_t* Data, size_t Size, const char* Suffix)
+{
+    static const QString dir = [] {
+        const QString d = QDir::tempPath() + QStringLiteral("/quillet-fuzz-%1").arg(::getpid());
+        QDir().mkpath(d);
+        return d;
+    }();
+    const QString path = dir + QStringLiteral("/input") + QLatin1String(Suffix);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(reinterpret_cast<const char*>(Data), qint64(Size));
+    return path;
+}
+
+// Readers that post events or read folders want an application object.
+inline void FuzzApplication()
+{
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+}

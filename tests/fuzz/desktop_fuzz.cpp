@@ -1,0 +1,19 @@
+// libFuzzer target over the desktop settings file: any file is read, looked up,
+// changed and written back.
+
+#include "FuzzInput.h"
+#include "core/StrParseU.h"
+#include "core/XMLConfigFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
+{
+    const QString path = FuzzFile(Data, Size, ".xml");
+    TXMLConfigFile cfg(path, QStringLiteral("<?xml version=\"1.0\"?><xml><desktop/></xml>"));
+    cfg.SelectXPath(QStringLiteral("desktop/file_1/toolbar"));
+    cfg.WriteValue(QStringLiteral("desktop"), QStringLiteral("file_2"), QStringLiteral("v"));
+    try {
+        cfg.UpdateFile();
+    } catch (const EVekError&) {
+    }
+    return 0;
+}
