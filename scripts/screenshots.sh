@@ -19,4 +19,7 @@ QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
 # The phrase-file dialogs.
 QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
   "$build/tests/test_app_ui_file_dialogs_test" --gtest_filter='FileDialogs.Screenshots'
+# The editor frames.
+QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
+  "$build/tests/test_app_ui_frame_screenshots_test" --gtest_filter='*Screenshot*'
 echo "screenshots written to $out"

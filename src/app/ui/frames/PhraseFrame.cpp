@@ -31,13 +31,6 @@
 
 namespace {
 
-// The text of the interface language; the English text while none is loaded.
-QString Caption(int Id, const char* English)
-{
-    const QString text = FTLanguage().GetCaption(Id, QString());
-    return text.isEmpty() ? QString::fromUtf8(English) : text;
-}
-
 QAction* MakeAction(QWidget* Owner, const char* Name, const QString& Text, bool Checkable = false)
 {
     auto* a = new QAction(Text, Owner);
@@ -288,23 +281,23 @@ void TPhraseFrame::FillMacroMenu()
 
 void TPhraseFrame::Translate()
 {
-    DescLbl->setText(Caption(40, "&Description"));
-    AbbrevLabel->setText(Caption(42, "&Autotext"));
+    DescLbl->setText(FrameCaption(40, "&Description"));
+    AbbrevLabel->setText(FrameCaption(42, "&Autotext"));
     const int entry = SimpleCombo->currentIndex();
     const bool skip = SkipCheck;
     SkipCheck = true;
     SimpleCombo->clear();
-    SimpleCombo->addItems({Caption(2675, "No confirmation"), Caption(2676, "After word-ending character"),
-                           Caption(2677, "After confirmation")});
+    SimpleCombo->addItems({FrameCaption(2675, "No confirmation"), FrameCaption(2676, "After word-ending character"),
+                           FrameCaption(2677, "After confirmation")});
     SimpleCombo->setCurrentIndex(entry);
     SkipCheck = skip;
-    MacroItem->setTitle(Caption(543, "Insert Macro"));
-    EditUndo->setText(Caption(160, "&Undo"));
-    EditCut->setText(Caption(161, "Cu&t"));
-    EditCopy->setText(Caption(162, "&Copy"));
-    EditPaste->setText(Caption(163, "&Paste"));
-    EditDelete->setText(Caption(164, "&Delete"));
-    EditSelectAll->setText(Caption(165, "Select &All"));
+    MacroItem->setTitle(FrameCaption(543, "Insert Macro"));
+    EditUndo->setText(FrameCaption(160, "&Undo"));
+    EditCut->setText(FrameCaption(161, "Cu&t"));
+    EditCopy->setText(FrameCaption(162, "&Copy"));
+    EditPaste->setText(FrameCaption(163, "&Paste"));
+    EditDelete->setText(FrameCaption(164, "&Delete"));
+    EditSelectAll->setText(FrameCaption(165, "Select &All"));
     UpdateContentLabel();
     if (curData)
         UpdateControls();
@@ -319,14 +312,14 @@ void TPhraseFrame::SetCountMode(int Value)
 void TPhraseFrame::UpdateContentLabel()
 {
     CharCountUpdateTimer.stop();
-    const QString label = Caption(152, "Phrase text:");
+    const QString label = FrameCaption(152, "Phrase text:");
     if (fCountMode == 0) {
         ContentLbl->setText(label);
         return;
     }
     ContentLbl->setText(CountLabelText(label, GetCleanPlainText(), fCountMode,
-                                       Caption(2995, " (%d words, %d characters)"),
-                                       Caption(2996, " (%d words, %d characters without blanks)")));
+                                       FrameCaption(2995, " (%d words, %d characters)"),
+                                       FrameCaption(2996, " (%d words, %d characters without blanks)")));
 }
 
 QString TPhraseFrame::GetCleanPlainText() const { return DocumentToPlainText(*RichMemo->document()); }
@@ -359,6 +352,7 @@ void TPhraseFrame::LoadFields()
             QTextCursor(doc).insertImage(f);
         }
     }
+    RichMemo->moveCursor(QTextCursor::Start);
     doc->clearUndoRedoStacks();
     doc->setModified(false);
     CharCountUpdateTimer.stop();

@@ -1,10 +1,17 @@
 #include "app/ui/frames/VekFrame.h"
 
+#include "core/FTLanguage.h"
 #include "core/Logger.h"
 #include "model/VekData.h"
 
 #include <QEvent>
 #include <QLineEdit>
+
+QString FrameCaption(int Id, const char* English)
+{
+    const QString text = FTLanguage().GetCaption(Id, QString());
+    return text.isEmpty() ? QString::fromUtf8(English) : text;
+}
 
 TVekFrame::TVekFrame(QWidget* Parent) : QWidget(Parent)
 {

@@ -47,6 +47,9 @@ struct TVekFrameEvents {
     std::function<void(TCustomVekData* Data)> OnClearChanged;
 };
 
+// A text of the interface language; the English text while no language is loaded.
+QString FrameCaption(int Id, const char* English);
+
 class TVekFrame : public QWidget {
     Q_OBJECT
 public:

@@ -1,0 +1,389 @@
+#include "app/ui/frames/VarFrame.h"
+
+#include "app/FrameRules.h"
+#include "app/ui/StdSpinEdit.h"
+#include "app/ui/VisualHotkeyEdit.h"
+#include "core/VekDialogs.h"
+#include "model/VekFolder.h"
+#include "model/VekPhrase.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <limits>
+
+namespace {
+
+QLabel* NamedLabel(QWidget* Owner, const char* Name)
+{
+    auto* l = new QLabel(Owner);
+    l->setObjectName(QLatin1String(Name));
+    return l;
+}
+
+template <typename W>
+W* Named(QWidget* Owner, const char* Name)
+{
+    auto* w = new W(Owner);
+    w->setObjectName(QLatin1String(Name));
+    return w;
+}
+
+}  // namespace
+
+TVarFrame::TVarFrame(QWidget* Parent) : TVekFrame(Parent)
+{
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(6, 6, 6, 6);
+    grid->setVerticalSpacing(6);
+    DescLbl = NamedLabel(this, "DescLbl");
+    auto* desc = new QLineEdit(this);
+    SetDescEdit(desc);
+    Label32 = NamedLabel(this, "Label32");
+    ValueEdit = Named<TStdSpinEdit>(this, "ValueEdit");
+    Label33 = NamedLabel(this, "Label33");
+    IncEdit = Named<TStdSpinEdit>(this, "IncEdit");
+    for (TStdSpinEdit* s : {ValueEdit, IncEdit}) {
+        s->SetMin(std::numeric_limits<int>::min());
+        s->SetMax(std::numeric_limits<int>::max());
+        WatchFocus(s->Edit);
+    }
+    ShortLbl = NamedLabel(this, "ShortLbl");
+    ShortEdit = Named<TVisualHotkeyEdit>(this, "ShortEdit");
+    WatchFocus(ShortEdit->KeyCombo);
+    AbbrevLabel = NamedLabel(this, "AbbrevLabel");
+    AbbrevEdit = Named<QLineEdit>(this, "AbbrevEdit");
+    WatchFocus(AbbrevEdit);
+    RegExLbl = NamedLabel(this, "RegExLbl");
+    RegExMemo = Named<QPlainTextEdit>(this, "RegExMemo");
+    RegExMemo->setMaximumHeight(60);
+    WatchFocus(RegExMemo);
+    LeadLbl = NamedLabel(this, "LeadLbl");
+    LeftEdit = Named<QComboBox>(this, "LeftEdit");
+    TrailLbl = NamedLabel(this, "TrailLbl");
+    RightEdit = Named<QComboBox>(this, "RightEdit");
+    SimpleCombo = Named<QComboBox>(this, "SimpleCombo");
+    CaseCheck = Named<QCheckBox>(this, "CaseCheck");
+    RemCharCheck = Named<QCheckBox>(this, "RemCharCheck");
+    AutoPasteCheck = Named<QCheckBox>(this, "AutoPasteCheck");
+    TimingCheck = Named<QCheckBox>(this, "TimingCheck");
+    TimingLbl1 = NamedLabel(this, "TimingLbl1");
+    TimingCombo = Named<QComboBox>(this, "TimingCombo");
+    TimingLbl2 = NamedLabel(this, "TimingLbl2");
+    AllowAppsCheck = Named<QCheckBox>(this, "AllowAppsCheck");
+    AllowAppsLbl = NamedLabel(this, "AllowAppsLbl");
+
+    for (auto [label, buddy] : {std::pair<QLabel*, QWidget*>{DescLbl, desc}, {Label32, ValueEdit->Edit},
+                                {Label33, IncEdit->Edit}, {ShortLbl, ShortEdit->KeyCombo},
+                                {AbbrevLabel, AbbrevEdit}, {RegExLbl, RegExMemo}, {LeadLbl, LeftEdit},
+                                {TrailLbl, RightEdit}})
+        label->setBuddy(buddy);
+    int row = 0;
+    grid->addWidget(DescLbl, row, 0);
+    grid->addWidget(desc, row++, 1, 1, 3);
+    grid->addWidget(Label32, row, 0);
+    grid->addWidget(ValueEdit, row++, 1);
+    grid->addWidget(Label33, row, 0);
+    grid->addWidget(IncEdit, row++, 1);
+    grid->addWidget(ShortLbl, row, 0);
+    grid->addWidget(ShortEdit, row++, 1, 1, 3);
+    grid->addWidget(AbbrevLabel, row, 0);
+    grid->addWidget(AbbrevEdit, row, 1, 1, 2);
+    grid->addWidget(SimpleCombo, row++, 3);
+    grid->addWidget(LeadLbl, row, 0);
+    grid->addWidget(LeftEdit, row, 1);
+    grid->addWidget(TrailLbl, row, 2, Qt::AlignRight);
+    grid->addWidget(RightEdit, row++, 3);
+    grid->addWidget(RegExLbl, row, 0);
+    grid->addWidget(RegExMemo, row++, 1, 1, 3);
+    grid->addWidget(CaseCheck, row++, 1, 1, 3);
+    grid->addWidget(RemCharCheck, row++, 1, 1, 3);
+    grid->addWidget(AutoPasteCheck, row++, 1, 1, 3);
+    grid->addWidget(TimingCheck, row, 0);
+    grid->addWidget(TimingLbl1, row, 1);
+    grid->addWidget(TimingCombo, row, 2);
+    grid->addWidget(TimingLbl2, row++, 3);
+    grid->addWidget(AllowAppsCheck, row, 0, Qt::AlignRight);
+    grid->addWidget(AllowAppsLbl, row++, 1, 1, 3);
+    grid->setRowStretch(row, 1);
+    grid->setColumnStretch(2, 1);
+
+    ATextPopup = new QMenu(this);
+    ATextPopup->setObjectName(QStringLiteral("ATextPopup"));
+    AddAutotextItem = ATextPopup->addAction(QString());
+    AddAutotextItem->setObjectName(QStringLiteral("AddAutotextItem"));
+    RevertItem = ATextPopup->addAction(QString());
+    RevertItem->setObjectName(QStringLiteral("RevertItem"));
+    ATextPopup->addSeparator();
+    RegExItem = ATextPopup->addAction(QString());
+    RegExItem->setObjectName(QStringLiteral("RegExItem"));
+    AbbrevEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(AbbrevEdit, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& Pos) { ATextPopup->popup(AbbrevEdit->mapToGlobal(Pos)); });
+    connect(ATextPopup, &QMenu::aboutToShow, this, [this] {
+        // The menu works on the stored item: what was typed is saved first.
+        SaveData();
+        AddAutotextItem->setVisible(DoEnabled && !AbbrevEdit->text().isEmpty());
+        RevertItem->setVisible(fDetailsVisible);
+        RegExItem->setVisible(false);
+    });
+    connect(AddAutotextItem, &QAction::triggered, this, [this] { AddAutotext(); });
+
+    connect(SimpleCombo, &QComboBox::activated, this, [this] { SimpleComboChange(); });
+    for (QCheckBox* c : {CaseCheck, RemCharCheck, AutoPasteCheck})
+        connect(c, &QCheckBox::clicked, this, [this, c] {
+            if (SkipCheck)
+                return;
+            SkipCheck = true;
+            Fire(Events.OnCheckBoxChange, static_cast<QObject*>(c));
+            SkipCheck = false;
+        });
+    Translate();
+}
+
+bool TVarFrame::Accepts(const TCustomVekData* Data) const
+{
+    return Data && Data->DataType() == VekDataTypes::Variable;
+}
+
+TVekVariable* TVarFrame::Variable() const
+{
+    return Accepts(curData) ? static_cast<TVekVariable*>(curData) : nullptr;
+}
+
+void TVarFrame::Translate()
+{
+    DescLbl->setText(FrameCaption(40, "&Description"));
+    Label32->setText(FrameCaption(200, "&Value"));
+    Label33->setText(FrameCaption(201, "&Increment"));
+    ShortLbl->setText(FrameCaption(41, "&Shortcut"));
+    AbbrevLabel->setText(FrameCaption(42, "&Autotext"));
+    RegExLbl->setText(QStringLiteral("RegEx"));
+    LeadLbl->setText(FrameCaption(168, "Prefix"));
+    TrailLbl->setText(FrameCaption(169, "Postfix"));
+    CaseCheck->setText(FrameCaption(156, "&Case sensitive"));
+    RemCharCheck->setText(FrameCaption(96, "&Remove the ending character"));
+    AutoPasteCheck->setText(FrameCaption(86, "Expand &automatically"));
+    TimingLbl1->setText(FrameCaption(2510, "Delay expansion"));
+    TimingLbl2->setText(FrameCaption(2511, "and then"));
+    AddAutotextItem->setText(FrameCaption(130, "Add Autotext"));
+    RevertItem->setText(FrameCaption(132, "Revert to defaults"));
+    RegExItem->setText(FrameCaption(133, "RegEx"));
+    LeftEdit->setToolTip(FrameCaption(148, "Characters allowed in front of the autotext"));
+    RightEdit->setToolTip(FrameCaption(149, "Characters that must follow the autotext"));
+    static const char* const modes[] = {"None",   "All",   "Standard", "Letters", "Numbers", "Enter",
+                                        "Tab",    "Space", "Point",    "Comma",   "Custom",  "Refine"};
+    const bool skip = SkipCheck;
+    SkipCheck = true;
+    const int left = LeftEdit->currentIndex(), right = RightEdit->currentIndex(), simple = SimpleCombo->currentIndex(),
+              timing = TimingCombo->currentIndex();
+    LeftEdit->clear();
+    RightEdit->clear();
+    for (int m = 0; m <= 11; ++m) {
+        const QString text = FrameCaption(135 + m, modes[m]);
+        if (m >= 1 && m <= 10)
+            LeftEdit->addItem(text);
+        RightEdit->addItem(text);
+    }
+    SimpleCombo->clear();
+    SimpleCombo->addItems({FrameCaption(2675, "No confirmation"), FrameCaption(2676, "After word-ending character"),
+                           FrameCaption(2677, "After confirmation"), FrameCaption(2678, "Custom")});
+    TimingCombo->clear();
+    TimingCombo->addItems({FrameCaption(2512, "expand"), FrameCaption(2513, "skip")});
+    LeftEdit->setCurrentIndex(left);
+    RightEdit->setCurrentIndex(right);
+    SimpleCombo->setCurrentIndex(simple);
+    TimingCombo->setCurrentIndex(timing);
+    SkipCheck = skip;
+    if (curData)
+        UpdateControls();
+}
+
+void TVarFrame::LoadFields()
+{
+    TVekVariable* v = Variable();
+    ValueEdit->SetPosition(v->Value());
+    IncEdit->SetPosition(v->Increment());
+    ShortEdit->SetHotkey(v->Hotkey());
+    AbbrevEdit->setText(v->Autotext());
+    RegExMemo->setPlainText(v->RegEx());
+    TimingCombo->setCurrentIndex(v->TimingType());
+    TimingCheck->setChecked(v->TimingEnabledField());
+    RegExMode = v->LeftAutoCharsMode() == AutotextCharsModes::RegEx;
+    LeftEdit->setCurrentIndex(RegExMode ? 1 : v->LeftAutoCharsMode() - 1);
+    RightEdit->setCurrentIndex(v->RightAutoCharsMode());
+    LChars = v->LeftChars();
+    RChars = v->RightChars();
+    CaseCheck->setChecked(v->CaseSensitive());
+    AutoPasteCheck->setChecked(!v->AutoPaste());
+    RemCharCheck->setChecked(v->RemoveExecChar());
+    SetSimpleFromItem();
+}
+
+void TVarFrame::SetSimpleFromItem()
+{
+    if (TVekVariable* v = Variable())
+        SimpleCombo->setCurrentIndex(SimpleEntryOf(*v));
+}
+
+bool TVarFrame::RemCharAllowed() const
+{
+    const TCustomVekFolder* p = curData ? curData->ParentData() : nullptr;
+    const int right = RightEdit->currentIndex();
+    return DoEnabled && p && p->AutotextActive() && right != AutotextCharsModes::None
+           && right != AutotextCharsModes::Refine;
+}
+
+void TVarFrame::UpdateControls()
+{
+    TVekVariable* v = Variable();
+    const TCustomVekFolder* p = v ? v->ParentData() : nullptr;
+    if (!p)
+        return;
+    const bool skip = SkipCheck;
+    SkipCheck = true;
+    DoEnabled = v->CheckCanChange(false, false);
+    const bool autotext = p->AutotextActive(), hotkeys = p->HotkeysActive();
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        w->setEnabled(DoEnabled);
+    AllowAppsLbl->setEnabled(DoEnabled && (autotext || hotkeys));
+    // The check box shows the lists' state; the dialog that edits them is not built yet.
+    AllowAppsCheck->setEnabled(false);
+
+    const bool hotkeyRow = !RegExMode && (hotkeys || fDetailsVisible);
+    ShortLbl->setVisible(hotkeyRow);
+    ShortEdit->setVisible(hotkeyRow);
+    ShortEdit->setEnabled(DoEnabled && hotkeys);
+    const bool autotextRow = !RegExMode && (autotext || fDetailsVisible);
+    AbbrevLabel->setVisible(autotextRow);
+    AbbrevEdit->setVisible(autotextRow);
+    AbbrevEdit->setEnabled(DoEnabled && autotext);
+    // Regular expressions are edited only in the hidden options view.
+    RegExLbl->setVisible(false);
+    RegExMemo->setVisible(false);
+    const bool details = autotextRow && fDetailsVisible;
+    for (QWidget* w : {static_cast<QWidget*>(LeftEdit), static_cast<QWidget*>(RightEdit),
+                       static_cast<QWidget*>(LeadLbl), static_cast<QWidget*>(TrailLbl)}) {
+        w->setVisible(details && !RegExMode);
+        w->setEnabled(DoEnabled && autotext);
+    }
+    const bool simple = !fDetailsVisible && autotextRow && !RegExMode && autotext;
+    SimpleCombo->setVisible(simple);
+    SimpleCombo->setEnabled(DoEnabled && autotext);
+    CaseCheck->setVisible(details && !RegExMode);
+    RemCharCheck->setVisible(details && !RegExMode);
+    RemCharCheck->setEnabled(RemCharAllowed());
+    AutoPasteCheck->setVisible(details);
+    for (QWidget* w : {static_cast<QWidget*>(TimingCheck), static_cast<QWidget*>(TimingLbl1),
+                       static_cast<QWidget*>(TimingCombo), static_cast<QWidget*>(TimingLbl2)})
+        w->setVisible(false);
+    UpdateAppsLabel();
+    SkipCheck = skip;
+}
+
+void TVarFrame::UpdateAppsLabel()
+{
+    TVekVariable* v = Variable();
+    if (!v)
+        return;
+    const bool lists = !v->AllowedApps().isEmpty() || !v->DeclinedApps().isEmpty();
+    AllowAppsCheck->setChecked(v->AppsEnabledField() && lists);
+    QString text;
+    if (!v->AppsEnabledField() || !lists)
+        text = FrameCaption(719, "Available in all applications");
+    else if (v->HasOnlyTitleAppRestrictions())
+        text = FrameCaption(740, "Restricted to some windows");
+    else if (!v->AllowedApps().isEmpty() && v->DeclinedApps().isEmpty())
+        text = SafeFormat(FrameCaption(720, "Only available in %s"), {v->AllowedApps()});
+    else if (v->AllowedApps().isEmpty())
+        text = SafeFormat(FrameCaption(721, "Not available in %s"), {v->DeclinedApps()});
+    else
+        text = FrameCaption(723, "Restricted to some applications");
+    AllowAppsLbl->setText(text);
+}
+
+void TVarFrame::SaveFields()
+{
+    TVekVariable* v = Variable();
+    v->SetHotkey(ShortEdit->Hotkey());
+    if (RegExMode)
+        v->SetRegEx(RegExMemo->toPlainText());
+    else
+        v->SetAutotext(AbbrevEdit->text());
+    v->SetValue(ValueEdit->Position());
+    v->SetIncrement(IncEdit->Position());
+    if (TimingCheck->checkState() != Qt::PartiallyChecked) {
+        v->SetTimingEnabled(TimingCheck->isChecked());
+        v->SetTimingType(std::max(0, TimingCombo->currentIndex()));
+    }
+    if (CaseCheck->checkState() != Qt::PartiallyChecked)
+        v->SetCaseSensitive(CaseCheck->isChecked());
+    if (RemCharCheck->checkState() != Qt::PartiallyChecked)
+        v->SetRemoveExecChar(RemCharCheck->isChecked());
+    if (AutoPasteCheck->checkState() != Qt::PartiallyChecked)
+        v->SetAutoPaste(!AutoPasteCheck->isChecked());
+    if (RegExMode)
+        v->SetLeftAutoCharsMode(AutotextCharsModes::RegEx);
+    else if (LeftEdit->currentIndex() >= 0)
+        v->SetLeftAutoCharsMode(LeftEdit->currentIndex() + 1);
+    if (RightEdit->currentIndex() >= 0)
+        v->SetRightAutoCharsMode(RightEdit->currentIndex());
+    v->SetLeftChars(LChars);
+    v->SetRightChars(RChars);
+}
+
+void TVarFrame::SimpleComboChange()
+{
+    if (!SimpleCombo->isEnabled())
+        return;
+    const bool wasSkipping = SkipCheck;
+    SkipCheck = true;
+    const int entry = SimpleCombo->currentIndex();
+    TSimpleModes m;
+    if (SimpleEntryModes(entry, m)) {
+        LeftEdit->setCurrentIndex(m.Left - 1);
+        RightEdit->setCurrentIndex(m.Right);
+        AutoPasteCheck->setChecked(!m.AutoPaste);
+        CaseCheck->setChecked(false);
+        RemCharCheck->setChecked(false);
+    } else {
+        if (Events.OnExtendedChange)
+            Events.OnExtendedChange(SimpleCombo);
+        // The detail controls are hidden here: the combo shows the item again.
+        if (!fDetailsVisible)
+            SetSimpleFromItem();
+    }
+    SkipCheck = wasSkipping;
+    SimpleCombo->setToolTip(FrameCaption(2680 + std::max(0, entry), ""));
+    RemCharCheck->setEnabled(RemCharAllowed());
+    if (wasSkipping || entry == 3 || entry < 0)
+        return;
+    if (!Fire(Events.OnComboBoxChange, static_cast<QObject*>(SimpleCombo)))
+        SetSimpleFromItem();
+}
+
+void TVarFrame::AddAutotext()
+{
+    QString text = AbbrevEdit->text();
+    if (text.isEmpty())
+        return;
+    if (!text.endsWith(u'|'))
+        text += u'|';
+    const int start = int(text.size());
+    text += FrameCaption(883, "new autotext");
+    AbbrevEdit->setText(text);
+    if (AbbrevEdit->isVisible())
+        AbbrevEdit->setFocus();
+    AbbrevEdit->setSelection(start, int(text.size()) - start);
+}
+
+void TVarFrame::DoHotkey(TExShortcut H)
+{
+    if (ShortEdit->Focused())
+        ShortEdit->SetHotkey(H);
+}
