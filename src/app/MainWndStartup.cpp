@@ -344,6 +344,8 @@ bool TvekMWnd4::FormCreate()
     // The data model's root with its events.
     sh.Main = std::make_unique<TVekMainFile>(nullptr, GetWindowsUserName(), GetUserGroups(), GetWorkgroupName());
     PhraseData = sh.Main.get();
+    // The manager's tree shows the items as they load.
+    ui.Manager->AttachPhraseData(this);
     PhraseData->HotkeyRegistrar = &HKEngine();
     AttachMainFileEvents(*this);
     PhraseData->fAskForPassword = true;
@@ -369,6 +371,7 @@ bool TvekMWnd4::FormCreate()
         const TMainPlacement p = PlaceMainWindow(sh.Config, primary, VirtualDesktop(screens.isEmpty() ? QList<QRect>{primary} : screens),
                                                  sh.Sizes);
         ui.Manager->SetPlacement(p.Bounds, p.Maximize, QSize(sh.Sizes.MinWidth, sh.Sizes.MinHeight));
+        ui.Manager->SetSplitterPercent(p.SplX);
     }
 
     // The phrase files: the default phrase file is made when there is none.

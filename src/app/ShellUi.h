@@ -37,7 +37,9 @@ public:
     std::function<void()> OnExit;           // the menu's exit entry
 };
 
-// The phrase manager's window. Its tree and editor frames come later.
+class TvekMWnd4;
+
+// The phrase manager's window: the phrase tree, the editor frames and the actions.
 class IManagerWindow {
 public:
     virtual ~IManagerWindow() = default;
@@ -66,6 +68,14 @@ public:
     virtual void OperateControl(const QStringList& Path, bool Value) = 0;
     // The window's own component name.
     virtual QString ComponentName() const = 0;
+    // The window shows the phrase data of Window (its tree becomes the data model's
+    // node sink); nullptr lets go of it before the data are freed.
+    virtual void AttachPhraseData(TvekMWnd4*) {}
+    // The tree panel's width in percent of the window's width (config.xml).
+    virtual void SetSplitterPercent(double) {}
+    virtual double SplitterPercent() const { return 30; }
+    // The actions, the status line and the caption after the data changed.
+    virtual void RefreshControls() {}
 
     // Set by the shell: the user closes the window; the visibility changed.
     std::function<void()> OnCloseRequest;

@@ -75,6 +75,7 @@ bool SaveConfigFile(TvekMWnd4& W)
     if (IManagerWindow* m = sh.Env.Ui.Manager) {
         bounds = m->NormalBounds();
         maximized = m->IsMaximized();
+        sh.Config.SplX = m->SplitterPercent();
     }
     return SaveShellConfig(DataFolder(), sh.MacroUsed, bounds, sh.Config.SplX, maximized);
 }
@@ -109,12 +110,16 @@ void TvekMWnd4::FormDestroy()
         if (ui.Manager) {
             bounds = ui.Manager->NormalBounds();
             maximized = ui.Manager->IsMaximized();
+            sh.Config.SplX = ui.Manager->SplitterPercent();
         }
     });
     // The phrase data: freeing the root saves every modified phrase file.
     Step(*this, 154, [&] {
         if (sh.forceSave && sh.Main)
             sh.Main->SetModified(true);
+        // The tree lets go first: freeing the items then signals no node.
+        if (ui.Manager)
+            ui.Manager->AttachPhraseData(nullptr);
         PhraseData = nullptr;
         std::unique_ptr<TVekMainFile> main = std::move(sh.Main);
         main.reset();

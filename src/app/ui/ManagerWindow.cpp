@@ -1,53 +1,1096 @@
 #include "app/ui/ManagerWindow.h"
 
+#include "app/PhraseTreeModel.h"
+#include "app/ShellInternal.h"
+#include "app/ShellState.h"
+#include "app/WindowPlacement.h"
+#include "core/StrParseU.h"
+#include "core/VekDialogs.h"
+#include "app/ui/TreeNavigation.h"
+#include "app/ui/frames/VekFrame.h"
 #include "core/FTLanguage.h"
+#include "input/MainWnd.h"
+#include "model/ExtendedFile.h"
+#include "model/VekFile.h"
+#include "model/VekFolder.h"
+#include "model/VekMainFile.h"
+#include "model/VekPhrase.h"
 
 #include <QAbstractButton>
+#include <QAbstractListModel>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
 #include <QWindow>
+
+// ====================================================================== the two trees
+
+// The flat list of search results; nothing fills it in this version, but the view mode
+// switches to it and back.
+class TPhraseListModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void SetItems(const QList<TCustomVekData*>& Items)
+    {
+        beginResetModel();
+        fItems = Items;
+        endResetModel();
+    }
+    void Forget(TCustomVekData* Item)
+    {
+        const int row = int(fItems.indexOf(Item));
+        if (row < 0)
+            return;
+        beginRemoveRows(QModelIndex(), row, row);
+        fItems.removeAt(row);
+        endRemoveRows();
+    }
+    int rowCount(const QModelIndex& Parent = QModelIndex()) const override
+    {
+        return Parent.isValid() ? 0 : int(fItems.size());
+    }
+    QModelIndex index(int Row, int Column, const QModelIndex& Parent = QModelIndex()) const override
+    {
+        if (Parent.isValid() || Column != 0 || Row < 0 || Row >= fItems.size())
+            return QModelIndex();
+        return createIndex(Row, 0);
+    }
+    QVariant data(const QModelIndex& Index, int Role) const override
+    {
+        if (!Index.isValid() || Index.row() >= fItems.size())
+            return QVariant();
+        TCustomVekData* item = fItems[Index.row()];
+        if (Role == Qt::DisplayRole || Role == Qt::AccessibleTextRole)
+            return TreeNodeCaption(item, false);
+        if (Role == Qt::ToolTipRole)
+            return item->GetDataPath(QStringLiteral(" \u00bb "));
+        if (Role == TPhraseTreeModel::ItemRole)
+            return QVariant::fromValue(static_cast<void*>(item));
+        return QVariant();
+    }
+
+private:
+    QList<TCustomVekData*> fItems;
+};
+
+class TPhraseTreeView : public QTreeView {
+public:
+    TPhraseTreeView(TManagerWindow* Window, const QString& Name) : QTreeView(Window), fWindow(Window)
+    {
+        setObjectName(Name);
+        setHeaderHidden(true);
+        setSelectionMode(QAbstractItemView::ExtendedSelection);
+        setUniformRowHeights(true);
+        setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override
+    {
+        if (state() == QAbstractItemView::EditingState || !fWindow->TreeKey(this, Event))
+            QTreeView::keyPressEvent(Event);
+    }
+    void keyReleaseEvent(QKeyEvent* Event) override
+    {
+        QTreeView::keyReleaseEvent(Event);
+        if (Event->key() == 0 || Event->isAutoRepeat())
+            return;
+        if (fWindow->KD && fWindow->FC)
+            fWindow->ProcessFocusChange(this);
+        else
+            fWindow->ResetTreeFlags();
+    }
+    void mousePressEvent(QMouseEvent* Event) override
+    {
+        fWindow->MU = 0;
+        QTreeView::mousePressEvent(Event);
+    }
+    void mouseReleaseEvent(QMouseEvent* Event) override
+    {
+        QTreeView::mouseReleaseEvent(Event);
+        ++fWindow->MU;
+        fWindow->ProcessFocusChange(this);
+    }
+    void contextMenuEvent(QContextMenuEvent* Event) override
+    {
+        fWindow->ProcessFocusChange(this);
+        QTreeView::contextMenuEvent(Event);
+    }
+
+private:
+    TManagerWindow* fWindow;
+};
+
+namespace {
+
+// Renaming in place: the Delete key edits text while an editor is open.
+class TRenameDelegate : public QStyledItemDelegate {
+public:
+    TRenameDelegate(QObject* Parent, std::function<void(bool)> Editing)
+        : QStyledItemDelegate(Parent), fEditing(std::move(Editing))
+    {
+    }
+    QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
+        if (editor) {
+            editor->setObjectName(QStringLiteral("RenameEdit"));
+            fEditing(true);
+        }
+        return editor;
+    }
+    void destroyEditor(QWidget* Editor, const QModelIndex& Index) const override
+    {
+        QStyledItemDelegate::destroyEditor(Editor, Index);
+        fEditing(false);
+    }
+
+private:
+    std::function<void(bool)> fEditing;
+};
+
+QString Caption(int Number, const char* Default)
+{
+    return FTLanguage().GetCaption(Number, QString::fromUtf8(Default));
+}
+
+QString TextF(int Number, const QString& Arg)
+{
+    QString t = FTLanguage().TranslateStr(Number);
+    return t.replace(QLatin1String("%s"), Arg).replace(QLatin1String("%d"), Arg);
+}
+
+QString ShortLocation(const TCustomVekFile* File)
+{
+    return ShortenTextMiddle(File->GetCurrentFile(false), 60, 8, 6, u"/\\");
+}
+
+// A text made only of hyphens and underscores turns a phrase into a separator.
+bool IsSeparatorText(const QString& Text)
+{
+    return !Text.isEmpty() && std::all_of(Text.begin(), Text.end(), [](QChar c) { return c == u'-' || c == u'_'; });
+}
+} // namespace
+
+// ====================================================================== construction
 
 TManagerWindow::TManagerWindow(QWidget* Parent) : QMainWindow(Parent)
 {
     setObjectName(QStringLiteral("vekMWnd4"));
-    fNote = new QLabel(this);
-    fNote->setObjectName(QStringLiteral("NoteLbl"));
-    fNote->setWordWrap(true);
-    fNote->setAlignment(Qt::AlignCenter);
-    fNote->setMargin(24);
-    fNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setCentralWidget(fNote);
-    fFileMenu = menuBar()->addMenu(QString());
-    fFileMenu->setObjectName(QStringLiteral("FileMenu"));
-    HideAct = fFileMenu->addAction(QString());
+    fModel = new TPhraseTreeModel(this);
+    fListModel = new TPhraseListModel(this);
+
+    fSplitter = new QSplitter(Qt::Horizontal, this);
+    fSplitter->setObjectName(QStringLiteral("Splitter1"));
+    fSplitter->setChildrenCollapsible(false);
+    auto* left = new QWidget(fSplitter);
+    left->setObjectName(QStringLiteral("TreePanel"));
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    fTree = new TPhraseTreeView(this, QStringLiteral("PhraseTree"));
+    fTree->setModel(fModel);
+    fTree->setItemDelegate(new TRenameDelegate(fTree, [this](bool on) {
+        fEditing = on;
+        if (QAction* del = Action(QStringLiteral("DelAct")); del && on)
+            del->setEnabled(false);
+        if (!on)
+            QTimer::singleShot(0, this, [this] { RefreshControls(); });
+    }));
+    fList = new TPhraseTreeView(this, QStringLiteral("ListTree"));
+    fList->setModel(fListModel);
+    fList->setRootIsDecorated(false);
+    fList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fList->hide();
+    leftLayout->addWidget(fTree);
+    leftLayout->addWidget(fList);
+    left->setMinimumWidth(330);
+
+    fPages = new QStackedWidget(fSplitter);
+    fPages->setObjectName(QStringLiteral("EditorPanel"));
+    fPages->setMinimumWidth(400);
+    fEmptyPage = new QLabel(fPages);
+    fEmptyPage->setObjectName(QStringLiteral("DataFrame0"));
+    fEmptyPage->setAlignment(Qt::AlignCenter);
+    fEmptyPage->setWordWrap(true);
+    fEmptyPage->setMargin(24);
+    fPages->addWidget(fEmptyPage);
+    fSplitter->addWidget(left);
+    fSplitter->addWidget(fPages);
+    fSplitter->setStretchFactor(1, 1);
+    setCentralWidget(fSplitter);
+    connect(fSplitter, &QSplitter::splitterMoved, this, [this](int Pos, int) {
+        if (width() > 0)
+            fSplitPercent = ::SplitterPercent(Pos, width());
+    });
+
+    fModel->IsExpanded = [this](const QModelIndex& I) { return fTree->isExpanded(I); };
+    fModel->OnRename = [this](TCustomVekData* Item, const QString& Text) { Rename(Item, Text); };
+    fModel->CanRename = [](TCustomVekData* Item) { return Item->CheckCanChange(false, false); };
+    fModel->OnNodeDeleting = [this](TCustomVekData* Item) { ItemDeleting(Item); };
+    connect(fModel, &QAbstractItemModel::modelReset, this, [this] { AfterModelReset(); });
+    connect(fTree, &QTreeView::expanded, fModel, [this](const QModelIndex& I) { emit fModel->dataChanged(I, I); });
+    connect(fTree, &QTreeView::collapsed, fModel, [this](const QModelIndex& I) { emit fModel->dataChanged(I, I); });
+    for (TPhraseTreeView* view : {fTree, fList}) {
+        connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, view] {
+            FC = true;
+            KeepSelectionOnOneLevel();
+            fModel->SetFocusedItem(TPhraseTreeModel::ItemAt(fTree->currentIndex()));
+            Q_UNUSED(view);
+        });
+        connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this] { KeepSelectionOnOneLevel(); });
+    }
+
+    BuildActions();
+    BindCommands();
+    fStatus = new QLabel(this);
+    fStatus->setObjectName(QStringLiteral("StatusLbl"));
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    statusBar()->addWidget(fStatus, 1);
+    resize(760, 570);
+    UpdateControls();
+}
+
+TManagerWindow::~TManagerWindow()
+{
+    AttachPhraseData(nullptr);
+}
+
+void TManagerWindow::BuildActions()
+{
+    static const TManagerMenu menus[] = {TManagerMenu::File,   TManagerMenu::Edit,         TManagerMenu::New,
+                                         TManagerMenu::Macros, TManagerMenu::ImportExport, TManagerMenu::View,
+                                         TManagerMenu::Help};
+    static const char* const menuNames[] = {"FileMenu",   "EditMenu",         "NewMenu", "MacrosMenu",
+                                            "ImportExportMenu", "ViewMenu", "HelpMenu"};
+    for (int i = 0; i < 7; ++i) {
+        QMenu* m = menuBar()->addMenu(QString());
+        m->setObjectName(QLatin1String(menuNames[i]));
+        fMenus.append(m);
+    }
+    fFileMenu = fMenus[0];
+    fSortMenu = new QMenu(this);
+    fSortMenu->setObjectName(QLatin1String(SortMenuName));
+    fImportMenu = new QMenu(this);
+    fImportMenu->setObjectName(QLatin1String(ImportMenuName));
+
+    fToolBar = addToolBar(QString());
+    fToolBar->setObjectName(QStringLiteral("ToolBar"));
+    fToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    TToolGroup lastGroup = TToolGroup::None;
+    // The toolbar shows its groups in a fixed order, whatever the menus' order.
+    static const TToolGroup toolOrder[] = {TToolGroup::Clipboard, TToolGroup::File, TToolGroup::Items,
+                                           TToolGroup::Macros, TToolGroup::Help};
+    for (const TManagerActionDef& d : ManagerActionDefs()) {
+        auto* a = new QAction(this);
+        a->setObjectName(QLatin1String(d.Name));
+        a->setCheckable(d.Checkable);
+        if (*d.Shortcut)
+            a->setShortcut(QKeySequence(QString::fromLatin1(d.Shortcut)));
+        fActions.insert(QLatin1String(d.Name), a);
+        QMenu* menu = fMenus[int(d.Menu)];
+        const QString name = QLatin1String(d.Name);
+        if (name.startsWith(QLatin1String("Sort")))
+            menu = fSortMenu;
+        else if (d.Menu == TManagerMenu::ImportExport && name.contains(QLatin1String("Imp")) &&
+                 name != QLatin1String("ImportAct"))
+            menu = fImportMenu;
+        menu->addAction(a);
+        if (name == QLatin1String("FindRepAct"))
+            fMenus[int(TManagerMenu::Edit)]->addMenu(fSortMenu);
+        if (name == QLatin1String("ImportAct"))
+            fMenus[int(TManagerMenu::ImportExport)]->addMenu(fImportMenu);
+    }
+    for (TToolGroup g : toolOrder) {
+        if (lastGroup != TToolGroup::None)
+            fToolBar->addSeparator();
+        lastGroup = g;
+        for (const TManagerActionDef& d : ManagerActionDefs())
+            if (d.Tool == g) {
+                QAction* a = fActions.value(QLatin1String(d.Name));
+                fToolBar->addAction(a);
+                if (g == TToolGroup::Macros)
+                    fMacroTools.append(a);
+            }
+    }
+    ExitAct = fActions.value(QStringLiteral("ExitAct"));
+    // Hiding the window is the manager's own command (the OK of the window).
+    HideAct = new QAction(this);
     HideAct->setObjectName(QStringLiteral("HideAct"));
-    ExitAct = fFileMenu->addAction(QString());
-    ExitAct->setObjectName(QStringLiteral("ExitAct"));
+    fFileMenu->insertAction(ExitAct, HideAct);
+    fFileMenu->insertSeparator(ExitAct);
+}
+
+void TManagerWindow::BindCommands()
+{
+    const auto on = [this](const char* Name, auto F) {
+        connect(fActions.value(QLatin1String(Name)), &QAction::triggered, this, [this, F] {
+            try {
+                F();
+            } catch (const std::exception& e) {
+                if (fW)
+                    fW->DoLog(QString::fromUtf8(e.what()) + QStringLiteral("\r\nErrorCode: #19"), 8);
+            }
+        });
+    };
     connect(HideAct, &QAction::triggered, this, [this] { HideMain(); });
-    connect(ExitAct, &QAction::triggered, this, [this] {
+    on("ExitAct", [this] {
         if (OnCloseRequest)
             OnCloseRequest();
     });
-    statusBar()->setObjectName(QStringLiteral("StatusBar"));
-    resize(760, 570);
+    on("UpAct", [this] { MoveUp(); });
+    on("DownAct", [this] { MoveDown(); });
+    on("DuplicateAct", [this] { Duplicate(); });
+    on("SortAscAct", [this] { Sort(false); });
+    on("SortDescAct", [this] { Sort(true); });
+    on("ActiveAct", [this] { ToggleActive(); });
+    on("ShowInPopupAct", [this] { ToggleShowInPopup(); });
+    on("SelectAllNodesAct", [this] { SelectAllNodes(); });
+    on("RefreshAct", [this] { Reload(); });
+    on("UpdatesAct", [] { OpenDownloadPage(); });
+    on("WrapAct", [this] {
+        doWrap = !doWrap;
+        if (fW)
+            fW->Settings.doWrap = doWrap;
+        RefreshControls();
+    });
+    on("CharsAct", [this] {
+        doShowChars = !doShowChars;
+        RefreshControls();
+    });
+    on("GutterAct", [this] {
+        doGutter = !doGutter;
+        RefreshControls();
+    });
 }
 
 void TManagerWindow::TranslateTexts(const QString& DocumentsFolder)
 {
-    const TFTLanguage& lang = FTLanguage();
-    fFileMenu->setTitle(lang.GetCaption(3106, QStringLiteral("&File")));
-    HideAct->setText(lang.GetCaption(3107, QStringLiteral("&Hide window")));
-    ExitAct->setText(lang.GetCaption(3104, QStringLiteral("E&xit")));
-    QString note = lang.TranslateStr(3105);
-    note = note.isEmpty() ? DocumentsFolder : note.replace(QLatin1String("%s"), DocumentsFolder);
-    fNote->setText(note);
+    fDocumentsFolder = DocumentsFolder;
+    static const TManagerMenu menus[] = {TManagerMenu::File,   TManagerMenu::Edit,         TManagerMenu::New,
+                                         TManagerMenu::Macros, TManagerMenu::ImportExport, TManagerMenu::View,
+                                         TManagerMenu::Help};
+    for (int i = 0; i < 7; ++i)
+        fMenus[i]->setTitle(Caption(ManagerMenuTextNo(menus[i]), ManagerMenuText(menus[i])));
+    fSortMenu->setTitle(Caption(3497, "&Sort"));
+    fImportMenu->setTitle(Caption(3498, "&Import"));
+    fToolBar->setWindowTitle(Caption(3499, "Commands"));
+    for (const TManagerActionDef& d : ManagerActionDefs()) {
+        QAction* a = fActions.value(QLatin1String(d.Name));
+        a->setText(Caption(d.TextNo, d.Text));
+        a->setToolTip(d.PendingText ? FTLanguage().TranslateStr(d.PendingText) : QString());
+    }
+    HideAct->setText(Caption(3107, "&Hide window"));
+    fEmptyPage->setText(QString());
+    UpdateControls();
 }
+
+QAction* TManagerWindow::Action(const QString& Name) const
+{
+    return fActions.value(Name, nullptr);
+}
+
+// ====================================================================== the data
+
+void TManagerWindow::AttachPhraseData(TvekMWnd4* Window)
+{
+    if (!Window && fW) {
+        // The data are about to be freed: no frame or selection may point into them.
+        for (TVekFrame* f : fFrames)
+            if (f)
+                f->curData = nullptr;
+        LastSelected = nullptr;
+        LastVisibleData = 0;
+    }
+    fW = Window;
+    fModel->SetMainFile(Window ? Window->PhraseData : nullptr);
+    fListModel->SetItems({});
+    if (Window) {
+        fModel->StateHint = [Window](TCustomVekData* Item) { return Window->GetItemStateText(Item); };
+        fModel->FolderCountText = [Window](TCustomVekData* Item) { return Window->GetFolderCountText(Item); };
+    } else {
+        fModel->StateHint = nullptr;
+        fModel->FolderCountText = nullptr;
+    }
+    UpdateControls();
+}
+
+void TManagerWindow::ItemDeleting(TCustomVekData* Item)
+{
+    fListModel->Forget(Item);
+    if (Item != LastSelected)
+        return;
+    LastSelected = nullptr;
+    LastSelCount = std::max(0, LastSelCount - 1);
+    if (TVekFrame* f = EditorFrame(LastVisibleData))
+        f->curData = nullptr;
+    fPages->setCurrentWidget(fEmptyPage);
+    LastVisibleData = 0;
+}
+
+void TManagerWindow::AfterModelReset()
+{
+    // A bulk change rebuilt the tree: the item on show keeps its node and the focus.
+    const QModelIndex i = fModel->IndexOf(LastSelected);
+    if (i.isValid()) {
+        for (QModelIndex p = i.parent(); p.isValid(); p = p.parent())
+            fTree->expand(p);
+        fTree->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+    }
+    FC = false;
+    QTimer::singleShot(0, this, [this] { RefreshControls(); });
+}
+
+// ====================================================================== frames
+
+void TManagerWindow::RegisterEditorFrame(TVekDataType DataType, TVekFrame* Frame)
+{
+    if (DataType <= 0 || DataType >= TVekDataType(fFrames.size()) || !Frame)
+        return;
+    if (fFrames[DataType] && fFrames[DataType] != Frame) {
+        fPages->removeWidget(fFrames[DataType]);
+        delete fFrames[DataType];
+    }
+    fFrames[DataType] = Frame;
+    Frame->setObjectName(QStringLiteral("DataFrame%1").arg(DataType));
+    fPages->addWidget(Frame);
+    Frame->hide();
+}
+
+TVekFrame* TManagerWindow::EditorFrame(TVekDataType DataType) const
+{
+    return DataType > 0 && DataType < TVekDataType(fFrames.size()) ? fFrames[DataType] : nullptr;
+}
+
+void TManagerWindow::LoadFrameData(TCustomVekData* Item, int LoadType)
+{
+    if (!Item)
+        return;
+    TVekFrame* frame = EditorFrame(Item->DataType());
+    if (!frame)
+        return;
+    if (LastVisibleData != Item->DataType())
+        if (TVekFrame* old = EditorFrame(LastVisibleData))
+            old->hide();
+    LastVisibleData = Item->DataType();
+    frame->LoadData(Item, LoadType);
+    fPages->setCurrentWidget(frame);
+}
+
+void TManagerWindow::SaveFrameData(bool Detach, bool Force)
+{
+    TVekFrame* frame = EditorFrame(LastVisibleData);
+    if (!frame || !LastSelected || (!Force && fW && fW->PhraseData && fW->PhraseData->Updating()))
+        return;
+    frame->SaveData();
+    if (Detach && !frame->KeepsItemOnDetach())
+        frame->curData = nullptr;
+}
+
+void TManagerWindow::ClearFrameData(TVekDataType DataType)
+{
+    if (TVekFrame* frame = EditorFrame(DataType))
+        frame->curData = nullptr;
+}
+
+// ====================================================================== focus
+
+QTreeView* TManagerWindow::VisibleTree() const
+{
+    return fViewMode == tvmList ? static_cast<QTreeView*>(fList) : static_cast<QTreeView*>(fTree);
+}
+
+void TManagerWindow::ResetTreeFlags()
+{
+    MU = 0;
+    FC = false;
+    KD = false;
+}
+
+void TManagerWindow::ProcessFocusChange(QTreeView* Tree)
+{
+    if (!Tree || Tree->isHidden())
+        return;
+    const QModelIndex current = Tree->currentIndex();
+    TCustomVekData* item = TPhraseTreeModel::ItemAt(current);
+    if (LastSelected && item == LastSelected)
+        return;
+    ResetTreeFlags();
+    TCustomVekData* previous = LastSelected;
+    LastSelCount = int(Tree->selectionModel()->selectedRows().size());
+    if (item) {
+        if (item != previous && isVisible())
+            SaveFrameData(true, false);
+        if (previous)
+            previous->SQLUnBlock();
+        LastSelected = item;
+        // Another user edits the item on the server: its frame is not loaded.
+        if (!item->SQLBlock() && !item->IsPhraseFile())
+            return;
+        LoadFrameData(item, VekUpdateTypes::All);
+        Tree->scrollTo(current);
+    } else {
+        if (previous)
+            previous->SQLUnBlock();
+        LastSelected = nullptr;
+        if (TVekFrame* f = EditorFrame(LastVisibleData))
+            f->curData = nullptr;
+        fPages->setCurrentWidget(fEmptyPage);
+        // The visible tree selects its focused node again once the event is done.
+        QTimer::singleShot(0, this, [this] {
+            QTreeView* tree = VisibleTree();
+            if (tree->currentIndex().isValid())
+                tree->selectionModel()->select(tree->currentIndex(), QItemSelectionModel::Select);
+        });
+    }
+    UpdateControls();
+}
+
+void TManagerWindow::KeepSelectionOnOneLevel()
+{
+    // A multiple selection is always a run of siblings of the focused node.
+    for (QTreeView* tree : {static_cast<QTreeView*>(fTree), static_cast<QTreeView*>(fList)}) {
+        QItemSelectionModel* sel = tree->selectionModel();
+        const QModelIndex current = tree->currentIndex();
+        if (!current.isValid())
+            continue;
+        const QModelIndexList rows = sel->selectedRows();
+        if (rows.isEmpty())
+            continue;
+        const QModelIndex first = rows.first();
+        if (first.parent() != current.parent())
+            sel->select(current, QItemSelectionModel::ClearAndSelect);
+    }
+}
+
+void TManagerWindow::SelectItem(TCustomVekData* Item)
+{
+    const QModelIndex i = fModel->IndexOf(Item);
+    if (!i.isValid())
+        return;
+    if (fViewMode != tvmNormal)
+        SetViewMode(tvmNormal);
+    SelectTreeNode(fTree, i, true);
+    ProcessFocusChange(fTree);
+}
+
+void TManagerWindow::SetViewMode(TTreeViewMode Mode)
+{
+    if (Mode == fViewMode)
+        return;
+    fViewMode = Mode;
+    if (Mode == tvmNormal) {
+        TCustomVekData* focused = TPhraseTreeModel::ItemAt(fList->currentIndex());
+        fList->hide();
+        fTree->show();
+        QModelIndex target = fModel->IndexOf(focused);
+        if (!target.isValid())
+            target = fModel->index(0, 0);
+        SelectTreeNode(fTree, target, true);
+        ProcessFocusChange(fTree);
+    } else {
+        TCustomVekData* focused = TPhraseTreeModel::ItemAt(fTree->currentIndex());
+        fListModel->SetItems({});
+        fList->show();
+        fTree->hide();
+        SelectDataNode(fList, focused, false);
+        ProcessFocusChange(fList);
+    }
+    UpdateControls();
+}
+
+QList<TCustomVekData*> TManagerWindow::SelectedItems() const
+{
+    QList<TCustomVekData*> items;
+    QTreeView* tree = VisibleTree();
+    QModelIndexList rows = tree->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& i : rows)
+        if (TCustomVekData* item = TPhraseTreeModel::ItemAt(i))
+            items.append(item);
+    return items;
+}
+
+void TManagerWindow::ExpandAllNodes()
+{
+    fTree->expandAll();
+    fTree->scrollTo(fTree->currentIndex(), QAbstractItemView::PositionAtCenter);
+}
+
+void TManagerWindow::CollapseAllNodes()
+{
+    fTree->collapseAll();
+    QModelIndex top = fTree->currentIndex();
+    while (top.isValid() && top.parent().isValid())
+        top = top.parent();
+    if (top.isValid()) {
+        SelectTreeNode(fTree, top, false);
+        ProcessFocusChange(fTree);
+    }
+}
+
+// ====================================================================== keys
+
+bool TManagerWindow::TreeKey(QTreeView* Tree, QKeyEvent* Event)
+{
+    KD = true;
+    const Qt::KeyboardModifiers mods = Event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const int key = Event->key();
+    const auto trigger = [this](const char* Name) {
+        if (QAction* a = Action(QLatin1String(Name)); a && a->isEnabled())
+            a->trigger();
+    };
+    if (key == Qt::Key_Delete && mods == Qt::NoModifier) {
+        trigger("DelAct");
+        return true;
+    }
+    if (mods == (Qt::ControlModifier | Qt::ShiftModifier) && (key == Qt::Key_Right || key == Qt::Key_Left)) {
+        if (key == Qt::Key_Right)
+            ExpandAllNodes();
+        else
+            CollapseAllNodes();
+        return true;
+    }
+    if (mods == Qt::ControlModifier && (key == Qt::Key_C || key == Qt::Key_V || key == Qt::Key_X)) {
+        KD = false;
+        trigger(key == Qt::Key_C ? "CopyNodeAct" : key == Qt::Key_V ? "PasteNodeAct" : "CutNodeAct");
+        return true;
+    }
+    const QModelIndex focused = Tree->currentIndex();
+    if (!(mods & Qt::ShiftModifier) && (key == Qt::Key_Home || key == Qt::Key_End)) {
+        QModelIndex target;
+        if (mods & Qt::ControlModifier) {
+            QAbstractItemModel* m = Tree->model();
+            if (key == Qt::Key_Home)
+                target = m->index(0, 0);
+            else
+                for (QModelIndex last = m->index(m->rowCount() - 1, 0); last.isValid();) {
+                    // The last node of the tree: the last child of the last child ... of
+                    // what is shown expanded.
+                    target = last;
+                    const int n = Tree->isExpanded(last) ? m->rowCount(last) : 0;
+                    last = n > 0 ? m->index(n - 1, 0, last) : QModelIndex();
+                }
+        } else if (focused.isValid()) {
+            const int rows = Tree->model()->rowCount(focused.parent());
+            target = focused.sibling(key == Qt::Key_Home ? 0 : rows - 1, 0);
+        }
+        if (target.isValid()) {
+            SelectTreeNode(Tree, target, true);
+            ProcessFocusChange(Tree);
+        }
+        return true;
+    }
+    if (mods == Qt::ShiftModifier) {
+        switch (key) {
+        case Qt::Key_End:
+            ExtendSelectionDown(Tree, QModelIndex());
+            return true;
+        case Qt::Key_Home:
+            ExtendSelectionUp(Tree, QModelIndex());
+            return true;
+        case Qt::Key_PageDown:
+        case Qt::Key_PageUp: {
+            if (!focused.isValid())
+                return true;
+            const bool down = key == Qt::Key_PageDown;
+            const QPoint edge = down ? QPoint(1, Tree->viewport()->height() - 1) : QPoint(1, 1);
+            QModelIndex visible = SiblingHolding(focused, Tree->indexAt(edge));
+            if (!visible.isValid() || visible == focused)
+                visible = down ? PageDownSibling(Tree, focused) : PageUpSibling(Tree, focused);
+            if (down)
+                ExtendSelectionDown(Tree, visible);
+            else
+                ExtendSelectionUp(Tree, visible);
+            return true;
+        }
+        case Qt::Key_Down:
+            // The selection never leaves the sibling run.
+            return !focused.isValid() || !focused.sibling(focused.row() + 1, 0).isValid() || Tree->isExpanded(focused);
+        case Qt::Key_Up:
+            return !focused.isValid() || focused.row() == 0;
+        default:
+            break;
+        }
+    }
+    if (key == Qt::Key_Right && mods == Qt::NoModifier && focused.isValid() && !Tree->model()->hasChildren(focused)) {
+        FocusNextParentSibling(Tree);
+        ProcessFocusChange(Tree);
+        return true;
+    }
+    return false;
+}
+
+// ====================================================================== rename
+
+void TManagerWindow::Rename(TCustomVekData* Item, const QString& Text)
+{
+    if (!Item || !Item->CheckCanChange(false, false))
+        return;
+    Item->SetDescription(Text);
+    LoadFrameData(Item, VekUpdateTypes::Description);
+    // A phrase named "---" or "42" may become a separator or a variable: asked once
+    // the editor has closed.
+    if (Item->DataType() == VekDataTypes::Phrase && !fTree->isHidden()) {
+        QPointer<TManagerWindow> self(this);
+        QTimer::singleShot(0, this, [self, Item, Text] {
+            if (self)
+                self->AfterRename(Item, Text);
+        });
+    }
+}
+
+void TManagerWindow::AfterRename(TCustomVekData* Item, const QString& Text)
+{
+    // The item may be gone since the rename.
+    if (!fModel->IndexOf(Item).isValid() || Item->Description() != Text)
+        return;
+    TCustomVekFolder* folder = Item->ParentData();
+    if (!folder || !fW)
+        return;
+    TCustomVekData* prev = Item->PrevData();
+    const QString owner = fW->PhraseData ? fW->PhraseData->UserName() : QString();
+    bool isNumber = false;
+    const int value = Text.trimmed().toInt(&isNumber);
+    if (IsSeparatorText(Text)) {
+        fModel->SetFocusedItem(nullptr);
+        folder->DeleteChild(Item);
+        if (TCustomVekData* sep = folder->InsertNew(prev, VekDataTypes::Separator, QStringLiteral("-"), owner, true))
+            SelectItem(sep);
+    } else if (isNumber) {
+        if (ShowMessageBox(FTLanguage().TranslateStr(851), FTLanguage().TranslateStr(840), mbYesNo) !=
+            mrYes)
+            return;
+        folder->DeleteChild(Item);
+        if (auto* var = dynamic_cast<TVekVariable*>(
+                folder->InsertNew(prev, VekDataTypes::Variable, FTLanguage().TranslateStr(1006), owner, true))) {
+            var->SetValue(value);
+            var->SetIncrement(1);
+            SelectItem(var);
+        }
+    }
+}
+
+// ====================================================================== commands
+
+void TManagerWindow::MoveUp()
+{
+    if (!fW || !fW->PhraseData)
+        return;
+    const bool toFront = QApplication::keyboardModifiers() & Qt::ControlModifier;
+    QList<TCustomVekData*> moved;
+    for (TCustomVekData* item : SelectedItems())
+        if (item->CheckCanMove())
+            moved.append(item);
+    if (moved.isEmpty())
+        return;
+    fW->TmpEnable(false);
+    fW->PhraseData->BeginUpdate();
+    for (TCustomVekData* item : moved) {
+        TCustomVekFolder* folder = item->ParentData();
+        TCustomVekData* before = toFront ? folder->FirstChild() : item->PrevData();
+        if (!folder || !before || before == item)
+            continue;
+        folder->Remove(item);
+        folder->InsertBefore(before, item, false);
+    }
+    fW->PhraseData->EndUpdate();
+    fW->TmpEnable(true);
+    fTree->selectionModel()->clearSelection();
+    for (TCustomVekData* item : moved)
+        fTree->selectionModel()->select(fModel->IndexOf(item), QItemSelectionModel::Select);
+    fTree->selectionModel()->setCurrentIndex(fModel->IndexOf(LastSelected), QItemSelectionModel::NoUpdate);
+    fTree->scrollTo(fTree->currentIndex());
+    UpdateControls();
+}
+
+void TManagerWindow::MoveDown()
+{
+    if (!fW || !fW->PhraseData)
+        return;
+    const bool toEnd = QApplication::keyboardModifiers() & Qt::ControlModifier;
+    QList<TCustomVekData*> moved;
+    for (TCustomVekData* item : SelectedItems())
+        if (item->CheckCanMove())
+            moved.append(item);
+    if (moved.isEmpty())
+        return;
+    fW->TmpEnable(false);
+    fW->PhraseData->BeginUpdate();
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+        TCustomVekData* item = *it;
+        TCustomVekFolder* folder = item->ParentData();
+        if (!folder)
+            continue;
+        if (toEnd) {
+            TCustomVekData* last = folder->LastChild();
+            if (last == item)
+                continue;
+            folder->Remove(item);
+            folder->InsertAfter(last, item, false);
+        } else {
+            // One place down; the last child goes to the first place.
+            TCustomVekData* next = item->NextData();
+            folder->Remove(item);
+            folder->InsertAfter(next, item, false);
+        }
+    }
+    fW->PhraseData->EndUpdate();
+    fW->TmpEnable(true);
+    fTree->selectionModel()->clearSelection();
+    for (TCustomVekData* item : moved)
+        fTree->selectionModel()->select(fModel->IndexOf(item), QItemSelectionModel::Select);
+    fTree->selectionModel()->setCurrentIndex(fModel->IndexOf(LastSelected), QItemSelectionModel::NoUpdate);
+    fTree->scrollTo(fTree->currentIndex());
+    UpdateControls();
+}
+
+namespace {
+TCustomVekData* DuplicateItem(TCustomVekData* Source, TCustomVekFolder* Target, TCustomVekData* After,
+                              const QString& Owner)
+{
+    if (!Source || !Target)
+        return nullptr;
+    TCustomVekData* copy = Target->InsertNew(After, Source->DataType(), Source->Description(), Owner, true);
+    if (!copy)
+        return nullptr;
+    copy->Assign(Source);
+    if (auto* from = dynamic_cast<TCustomVekFolder*>(Source))
+        if (auto* to = dynamic_cast<TCustomVekFolder*>(copy)) {
+            TCustomVekData* last = nullptr;
+            for (TCustomVekData* c = from->FirstChild(); c; c = c->NextData())
+                if (TCustomVekData* d = DuplicateItem(c, to, last, Owner))
+                    last = d;
+        }
+    return copy;
+}
+}
+
+void TManagerWindow::Duplicate()
+{
+    if (!fW || !fW->PhraseData)
+        return;
+    const QList<TCustomVekData*> items = SelectedItems();
+    if (items.isEmpty())
+        return;
+    SaveFrameData(false, false);
+    fW->TmpEnable(false);
+    fW->PhraseData->BeginUpdate();
+    for (TCustomVekData* item : items)
+        if (item->CheckCanCopy() && !item->IsPhraseFile())
+            DuplicateItem(item, item->ParentData(), item, fW->PhraseData->UserName());
+    fW->PhraseData->EndUpdate();
+    fW->TmpEnable(true);
+    UpdateControls();
+}
+
+void TManagerWindow::Sort(bool Descending)
+{
+    if (!fW || !fW->PhraseData)
+        return;
+    const QList<TCustomVekData*> items = SelectedItems();
+    if (items.isEmpty())
+        return;
+    fW->TmpEnable(false);
+    fW->PhraseData->BeginUpdate();
+    QList<TCustomVekFolder*> sorted;
+    if (items.first()->IsFolder()) {
+        for (TCustomVekData* item : items)
+            if (auto* f = dynamic_cast<TCustomVekFolder*>(item); f && f->CheckCanChange(false, false))
+                sorted.append(f);
+    } else if (TCustomVekFolder* parent = items.first()->ParentData()) {
+        sorted.append(parent);
+    }
+    for (TCustomVekFolder* f : sorted)
+        f->Sort(Descending ? 1 : 0, false, 0, 0);
+    fW->PhraseData->EndUpdate();
+    fW->TmpEnable(true);
+    for (TCustomVekFolder* f : sorted)
+        fTree->expand(fModel->IndexOf(f));
+    const QModelIndex first = fModel->IndexOf(items.first());
+    if (first.isValid()) {
+        fTree->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
+        ProcessFocusChange(fTree);
+    }
+    UpdateControls();
+}
+
+void TManagerWindow::ToggleActive()
+{
+    for (TCustomVekData* item : SelectedItems())
+        if (auto* f = dynamic_cast<TCustomVekFolder*>(item)) {
+            if (item == LastSelected)
+                SaveFrameData(false, false);
+            f->LoadSQL();
+            f->SetActive(!f->Active());
+            f->SaveSQL();
+            if (item == LastSelected)
+                LoadFrameData(item, VekUpdateTypes::All);
+            fModel->NodeChanged(item);
+        }
+    RefreshControls();
+}
+
+void TManagerWindow::ToggleShowInPopup()
+{
+    for (TCustomVekData* item : SelectedItems())
+        if (auto* f = dynamic_cast<TCustomVekFolder*>(item)) {
+            if (item == LastSelected)
+                SaveFrameData(false, false);
+            f->LoadSQL();
+            f->SetShowInPopup(!f->ShowInPopup());
+            if (item == LastSelected)
+                LoadFrameData(item, VekUpdateTypes::All);
+            else
+                f->SaveSQL();
+        }
+    RefreshControls();
+}
+
+void TManagerWindow::SelectAllNodes()
+{
+    QTreeView* tree = VisibleTree();
+    // All nodes of the focused node's level: a selection never spans levels.
+    const QModelIndex current = tree->currentIndex();
+    const QModelIndex parent = current.isValid() ? current.parent() : QModelIndex();
+    const int rows = tree->model()->rowCount(parent);
+    if (rows > 0)
+        tree->selectionModel()->select(
+            QItemSelection(tree->model()->index(0, 0, parent), tree->model()->index(rows - 1, 0, parent)),
+            QItemSelectionModel::Select);
+    UpdateStatusBar();
+}
+
+void TManagerWindow::Reload()
+{
+    if (!fW || !fW->PhraseData)
+        return;
+    TCustomVekFile* file = LastSelected ? dynamic_cast<TCustomVekFile*>(LastSelected) : nullptr;
+    if (!file)
+        file = LastSelected ? LastSelected->ParentFile() : fW->PhraseData;
+    if (file)
+        file->Refresh();
+}
+
+// ====================================================================== state
+
+TActionContext TManagerWindow::ActionContext() const
+{
+    TActionContext c;
+    c.Main = fW ? fW->PhraseData : nullptr;
+    c.Item = LastSelected;
+    c.ListView = fViewMode == tvmList;
+    c.SelectedCount = LastSelCount;
+    c.MacroUsed = fW && fW->Shell && fW->Shell->MacroUsed;
+    c.doCSV = doCSV;
+    c.Wrap = doWrap;
+    c.ShowChars = doShowChars;
+    c.Gutter = doGutter;
+    return c;
+}
+
+void TManagerWindow::ApplyActionStates(const TActionStates& States)
+{
+    for (auto it = States.begin(); it != States.end(); ++it) {
+        if (it.key() == QLatin1String(SortMenuName)) {
+            fSortMenu->setEnabled(it->Enabled);
+            continue;
+        }
+        if (it.key() == QLatin1String(ImportMenuName)) {
+            fImportMenu->setEnabled(it->Enabled);
+            continue;
+        }
+        QAction* a = fActions.value(it.key());
+        if (!a)
+            continue;
+        a->setEnabled(it->Enabled);
+        a->setVisible(it->Visible);
+        if (a->isCheckable())
+            a->setChecked(it->Checked);
+        if (it->TextNo)
+            a->setText(TextF(it->TextNo, it->TextArg));
+    }
+    if (fEditing)
+        if (QAction* del = Action(QStringLiteral("DelAct")))
+            del->setEnabled(false);
+}
+
+void TManagerWindow::UpdateControls()
+{
+    const TActionContext c = ActionContext();
+    fModel->SetFocusedItem(TPhraseTreeModel::ItemAt(fTree->currentIndex()));
+    ApplyActionStates(ComputeActionStates(c));
+    for (QAction* a : fMacroTools)
+        a->setVisible(MacroGroupVisible(c));
+    UpdateStatusBar();
+}
+
+void TManagerWindow::RefreshControls()
+{
+    UpdateControls();
+}
+
+QString TManagerWindow::StatusLine() const
+{
+    if (fW && fW->Shell && !fW->Shell->StatusString.isEmpty())
+        return fW->Shell->StatusString;
+    TCustomVekData* item = LastSelected;
+    TCustomVekFile* f = item ? (item->IsPhraseFile() ? static_cast<TCustomVekFile*>(item) : item->ParentFile()) : nullptr;
+    const TFTLanguage& lang = FTLanguage();
+    if (item && f) {
+        static const int reasons[][2] = {{5, 853}, {6, 854}, {7, 866}, {8, 878}, {9, 2706}, {10, 955},
+                                         {3, 335}, {12, 335}, {14, 2959}};
+        if (f->fCacheLoaded)
+            return TextF(2734, ShortenTextMiddle(f->GetCurrentFile(true), 60, 8, 6, u"/\\"));
+        for (const auto& r : reasons)
+            if (f->BlockReason() == r[0])
+                return lang.TranslateStr(r[1]);
+        if (f->BlockReason() == 11)
+            return TextF(2962, ShortLocation(f));
+        if (f->IsNetwork() && !f->fCanWrite)
+            return lang.TranslateStr(2735);
+        if (f->fBusy)
+            return TextF(2731, f->GetBusyUser(true));
+        if (f->IsReadOnly())
+            return TextF(f->FileType() == VekFileTypes::URL ? 2739 : 2730, ShortLocation(f));
+        if (item->FailedToLock())
+            return item->DataRemoved() ? QString() : lang.TranslateStr(2729);
+        if (!item->CheckCanChange(false, false))
+            return lang.TranslateStr(2733);
+        auto* folder = dynamic_cast<TCustomVekFolder*>(item);
+        if ((folder && !folder->Active()) || (item->ParentData() && !item->ParentData()->Active()))
+            return lang.TranslateStr(2738);
+        if (item->IsPhraseFile() && item->DataType() != VekDataTypes::ExtendedFile)
+            return lang.TranslateStr(2970 + f->FileType()) + QStringLiteral(": ") + f->GetCurrentFile(false);
+    }
+    if (LastSelCount >= 2)
+        return TextF(2997, QString::number(LastSelCount));
+    // The statistics line: where the item lies.
+    if (item && !item->IsPhraseFile())
+        return item->GetDataPath(QStringLiteral(" \u00bb "));
+    return fShellStatus;
+}
+
+void TManagerWindow::UpdateStatusBar()
+{
+    fStatus->setText(QStringLiteral("  ") + StatusLine());
+}
+
+// ====================================================================== the window
 
 void TManagerWindow::OpenMain()
 {
@@ -64,6 +1107,14 @@ void TManagerWindow::OpenMain()
     else
         show();
     BringToFront();
+    if (fViewMode != tvmNormal)
+        SetViewMode(tvmNormal);
+    // Without a selection the first node is shown.
+    if (!fTree->currentIndex().isValid() && fModel->rowCount() > 0) {
+        SelectTreeNode(fTree, fModel->index(0, 0), false);
+        ProcessFocusChange(fTree);
+    }
+    fTree->setFocus();
 }
 
 void TManagerWindow::HideMain()
@@ -89,7 +1140,8 @@ void TManagerWindow::SetCaption(const QString& Text)
 
 void TManagerWindow::SetStatusText(const QString& Text)
 {
-    statusBar()->showMessage(Text);
+    fShellStatus = Text;
+    UpdateStatusBar();
 }
 
 void TManagerWindow::SetWindowEnabled(bool Enabled)
@@ -103,6 +1155,21 @@ void TManagerWindow::SetPlacement(const QRect& Bounds, bool Maximized, const QSi
     if (Bounds.isValid())
         setGeometry(Bounds);
     fMaximizeOnShow = Maximized;
+    SetSplitterPercent(fSplitPercent);
+}
+
+void TManagerWindow::SetSplitterPercent(double Percent)
+{
+    fSplitPercent = Percent;
+    // The tree panel is a share of the window's real width, within its limits.
+    const int total = std::max(width(), minimumWidth());
+    const int tree = std::clamp(TreeWidthFor(total, Percent), 330, std::max(330, total - 400));
+    fSplitter->setSizes({tree, std::max(400, total - tree)});
+}
+
+double TManagerWindow::SplitterPercent() const
+{
+    return fSplitPercent;
 }
 
 TWindowBounds TManagerWindow::NormalBounds() const

@@ -1,18 +1,44 @@
 #pragma once
-// The phrase manager's window. The phrase tree and the editor frames come in a later
-// version; until then the window says so and shows where the phrases are kept.
+// The phrase manager's window: the phrase tree (and the hidden search-result list) on
+// the left, the editor frame of the focused item on the right, a menu bar that holds
+// every action, one toolbar with the commands used most, and the status line.
+//
+// The window follows the focus of the tree: the frame of the item that is left is
+// saved into it, the new item is loaded into the frame of its data type, and the
+// actions are brought up to date (ProcessFocusChange). Editor frames are pages of one
+// QStackedWidget, registered per data type with RegisterEditorFrame.
 
+#include "app/ManagerActions.h"
 #include "app/ShellUi.h"
+#include "input/MainSettings.h"
+#include "model/VekTypes.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
+#include <QSet>
+#include <array>
 
 class QAction;
 class QLabel;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+class QToolBar;
+class QTreeView;
+class TCustomVekData;
+class TPhraseTreeModel;
+class TPhraseTreeView;
+class TVekFrame;
+class TvekMWnd4;
 
 class TManagerWindow : public QMainWindow, public IManagerWindow {
+    Q_OBJECT
 public:
     explicit TManagerWindow(QWidget* Parent = nullptr);
+    ~TManagerWindow() override;
 
+    // IManagerWindow
     void OpenMain() override;
     void HideMain() override;
     bool IsShown() const override;
@@ -26,12 +52,58 @@ public:
     QString FindControl(const QStringList& Path) const override;
     void OperateControl(const QStringList& Path, bool Value) override;
     QString ComponentName() const override;
+    void AttachPhraseData(TvekMWnd4* Window) override;
+    void SetSplitterPercent(double Percent) override;
+    double SplitterPercent() const override;
+    void RefreshControls() override;
 
     // Translates the window's texts from the language file.
     void TranslateTexts(const QString& DocumentsFolder);
 
+    // The page that edits items of DataType (1 main file ... 9). The window owns it.
+    void RegisterEditorFrame(TVekDataType DataType, TVekFrame* Frame);
+    TVekFrame* EditorFrame(TVekDataType DataType) const;
+
+    // ---- Frames --------------------------------------------------------------------
+    // Loads Item into the frame of its data type and shows that frame.
+    void LoadFrameData(TCustomVekData* Item, int LoadType);
+    // Saves the shown frame into its item; Detach forgets the item afterwards.
+    void SaveFrameData(bool Detach, bool Force);
+    void ClearFrameData(TVekDataType DataType);
+
+    // ---- Focus and selection -------------------------------------------------------
+    // Applies the focused node of Tree: saves the frame of the item left, moves the row
+    // lock, loads the new item and refreshes the actions.
+    void ProcessFocusChange(QTreeView* Tree);
+    void ResetTreeFlags();
+    void ExpandAllNodes();
+    void CollapseAllNodes();
+    // Selects Item's node with its ancestors expanded and applies the focus change.
+    void SelectItem(TCustomVekData* Item);
+    void SetViewMode(TTreeViewMode Mode);
+    TTreeViewMode ViewMode() const { return fViewMode; }
+    // The visible tree (the list in list mode).
+    QTreeView* VisibleTree() const;
+    QList<TCustomVekData*> SelectedItems() const;
+
+    // The action named Name (nullptr when there is none).
+    QAction* Action(const QString& Name) const;
+    // The states last applied, for the rules' inputs.
+    TActionContext ActionContext() const;
+    // The status line without the leading blanks.
+    QString StatusLine() const;
+
     QAction* HideAct = nullptr;
     QAction* ExitAct = nullptr;
+
+    // State of the tree handlers.
+    TCustomVekData* LastSelected = nullptr;
+    int LastSelCount = 0;
+    TVekDataType LastVisibleData = 0;
+    bool FC = false, KD = false;
+    int MU = 0;
+    // Settings of the editors' view.
+    bool doWrap = false, doShowChars = false, doGutter = true, doCSV = false;
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
@@ -40,12 +112,53 @@ protected:
     void hideEvent(QHideEvent* Event) override;
 
 private:
+    friend class TPhraseTreeView;
     QObject* Reach(const QStringList& Path) const;
     void TellShown();
+    void BuildActions();
+    void BindCommands();
+    void ApplyActionStates(const TActionStates& States);
+    void UpdateControls();
+    void UpdateStatusBar();
+    void ItemDeleting(TCustomVekData* Item);
+    void AfterModelReset();
+    void KeepSelectionOnOneLevel();
+    // Tree key rules; True when the key was used.
+    bool TreeKey(QTreeView* Tree, QKeyEvent* Event);
+    void Rename(TCustomVekData* Item, const QString& Text);
+    void AfterRename(TCustomVekData* Item, const QString& Text);
+    void MoveUp();
+    void MoveDown();
+    void Duplicate();
+    void Sort(bool Descending);
+    void ToggleActive();
+    void ToggleShowInPopup();
+    void SelectAllNodes();
+    void Reload();
 
-    QLabel* fNote = nullptr;
+    TvekMWnd4* fW = nullptr;
+    TPhraseTreeModel* fModel = nullptr;
+    TPhraseTreeView* fTree = nullptr;
+    TPhraseTreeView* fList = nullptr;
+    class TPhraseListModel* fListModel = nullptr;
+    QSplitter* fSplitter = nullptr;
+    QStackedWidget* fPages = nullptr;
+    QToolBar* fToolBar = nullptr;
+    QLabel* fStatus = nullptr;
+    QLabel* fEmptyPage = nullptr;
     QMenu* fFileMenu = nullptr;
+    QMenu* fSortMenu = nullptr;
+    QMenu* fImportMenu = nullptr;
+    QList<QMenu*> fMenus;
+    QList<QAction*> fMacroTools;
+    QHash<QString, QAction*> fActions;
+    std::array<TVekFrame*, 10> fFrames{};
+    TTreeViewMode fViewMode = tvmNormal;
+    double fSplitPercent = 30;
+    bool fEditing = false;
     bool fMaximizeOnShow = false;
     bool fPlaced = false;
     bool fLastShown = false;
+    QString fDocumentsFolder;
+    QString fShellStatus; // what the shell reports (loading, saving, ready)
 };

@@ -1,0 +1,111 @@
+#pragma once
+// The phrase tree of the manager as a Qt item model over the data model's items. The
+// data model creates, moves and deletes nodes through TVekNodeSink; this class keeps
+// one node per shown item (the item's tree node) and tells the views. Changes made
+// inside BeginUpdate/EndUpdate (loads, imports, clears) are collected and shown in one
+// reset at the outermost EndUpdate, never one row signal per item.
+//
+// The main file is the invisible root: its phrase files and automatic lists are the
+// top-level rows. Node captions, pictures, hints and colours follow the rules of the
+// phrase tree (TreeNodeCaption and the functions beside it).
+
+#include "model/VekNodeSink.h"
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QSet>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TCustomVekData;
+class TVekMainFile;
+
+// The caption of an item's node: its description, with the hotkey in parentheses
+// unless the node is focused (so that a rename starts from the plain description).
+QString TreeNodeCaption(const TCustomVekData* Item, bool Focused);
+// The picture index of an item's node (base by kind plus an offset by state).
+int TreeNodeImageIndex(TCustomVekData* Item, bool Expanded);
+
+class TPhraseTreeModel : public QAbstractItemModel, public TVekNodeSink {
+    Q_OBJECT
+public:
+    enum Roles { ItemRole = Qt::UserRole + 1, ImageIndexRole, CutRole };
+
+    explicit TPhraseTreeModel(QObject* Parent = nullptr);
+    ~TPhraseTreeModel() override;
+
+    // The root whose items are shown; nullptr shows nothing. The model becomes the
+    // root's node sink and shows the items that have nodes already.
+    void SetMainFile(TVekMainFile* Main);
+    TVekMainFile* MainFile() const { return fMain; }
+
+    QModelIndex IndexOf(const TCustomVekData* Item) const;
+    static TCustomVekData* ItemAt(const QModelIndex& Index);
+
+    // The focused item shows its bare description.
+    void SetFocusedItem(TCustomVekData* Item);
+    // Items marked by Cut paint faded.
+    void SetCutItems(const QSet<TCustomVekData*>& Items);
+    const QSet<TCustomVekData*>& CutItems() const { return fCut; }
+    // The state line of a node hint (set by the window; empty without).
+    std::function<QString(TCustomVekData*)> StateHint;
+    std::function<QString(TCustomVekData*)> FolderCountText;
+    // A rename in place: the new text for the item (the window applies it).
+    std::function<void(TCustomVekData*, const QString&)> OnRename;
+    // An item's node goes away (the item is being freed or hidden).
+    std::function<void(TCustomVekData*)> OnNodeDeleting;
+    // Whether a node may be renamed in place.
+    std::function<bool(TCustomVekData*)> CanRename;
+
+    // QAbstractItemModel
+    QModelIndex index(int Row, int Column, const QModelIndex& Parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& Child) const override;
+    int rowCount(const QModelIndex& Parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& Parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& Index, int Role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& Index, const QVariant& Value, int Role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& Index) const override;
+    bool hasChildren(const QModelIndex& Parent = QModelIndex()) const override;
+
+    // TVekNodeSink
+    void BeginUpdate() override;
+    void EndUpdate() override;
+    void NodeCreated(TCustomVekData* Item, TCustomVekData* Parent, TCustomVekData* Before) override;
+    void NodeMoved(TCustomVekData* Item, TCustomVekData* Parent, TCustomVekData* Before) override;
+    void NodeDeleting(TCustomVekData* Item) override;
+    void NodeChanged(TCustomVekData* Item) override;
+
+    // The view's expansion state, for the folder picture.
+    std::function<bool(const QModelIndex&)> IsExpanded;
+
+private:
+    struct TNode {
+        TCustomVekData* Item = nullptr;
+        TNode* Parent = nullptr;
+        std::vector<TNode*> Children;
+        int Row = 0;
+        bool Dead = false; // deleted inside a bracket, removed at its end
+    };
+
+    TNode* NodeOf(const TCustomVekData* Item) const;
+    TNode* ParentNodeFor(TCustomVekData* Parent);
+    QModelIndex IndexOfNode(const TNode* Node) const;
+    int InsertPosition(TNode* Parent, TCustomVekData* Before) const;
+    void Renumber(TNode* Parent, int From);
+    void FreeSubtree(TNode* Node);
+    void Compact(TNode* Node);
+    // Builds nodes for every item that has a tree node already (attaching to a loaded root).
+    void AdoptShown(TNode* Node, TCustomVekData* Item);
+    // A change inside a bracket: the views are told once, at its end.
+    bool Batching();
+
+    TVekMainFile* fMain = nullptr;
+    TNode fRoot;
+    QHash<const TCustomVekData*, TNode*> fNodes;
+    int fUpdateCount = 0;
+    bool fResetting = false;   // beginResetModel was called for the running bracket
+    bool fNeedCompact = false;
+    TCustomVekData* fFocused = nullptr;
+    QSet<TCustomVekData*> fCut;
+};

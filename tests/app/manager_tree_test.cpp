@@ -1,0 +1,287 @@
+// The phrase tree's item model and the action rules of the manager, without widgets.
+
+#include "../model/ModelTestSupport.h"
+
+#include "app/ManagerActions.h"
+#include "app/PhraseTreeModel.h"
+#include "input/ExShortcuts.h"
+#include "model/ExtendedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+namespace {
+
+QStringList Captions(const QAbstractItemModel& M, const QModelIndex& Parent = QModelIndex())
+{
+    QStringList r;
+    for (int i = 0; i < M.rowCount(Parent); ++i)
+        r.append(M.index(i, 0, Parent).data().toString());
+    return r;
+}
+
+struct TTreeFixture : ::testing::Test {
+    TTestLibrary Lib;
+    TPhraseTreeModel Model;
+    QAbstractItemModelTester Tester{&Model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    TTreeFixture() { Model.SetMainFile(&Lib.Main); }
+};
+
+} // namespace
+
+TEST_F(TTreeFixture, ALoadIsShownInOneResetAndSingleChangesRowByRow)
+{
+    QSignalSpy inserted(&Model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy resets(&Model, &QAbstractItemModel::modelReset);
+    Lib.Main.BeginUpdate();
+    TCustomVekFolder* f = Lib.Folder(Lib.File, QStringLiteral("letters"));
+    for (int i = 0; i < 200; ++i)
+        Lib.Phrase(f, QStringLiteral("p%1").arg(i));
+    Lib.Main.EndUpdate();
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(resets.count(), 1);
+    const QModelIndex fi = Model.IndexOf(f);
+    ASSERT_TRUE(fi.isValid());
+    EXPECT_EQ(Model.rowCount(fi), 200);
+    EXPECT_EQ(Captions(Model), QStringList{QStringLiteral("file")});
+
+    // Outside a bracket a new item, a move and a deletion each touch one row.
+    TVekPhrase* late = Lib.Phrase(f, QStringLiteral("late"));
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(Model.IndexOf(late).row(), 200);
+    f->Remove(late);
+    f->InsertBefore(f->FirstChild(), late, false);
+    EXPECT_EQ(Model.IndexOf(late).row(), 0);
+    EXPECT_EQ(Model.index(1, 0, fi).data().toString(), QStringLiteral("p0"));
+    QSignalSpy removed(&Model, &QAbstractItemModel::rowsRemoved);
+    f->DeleteChild(late);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(Model.rowCount(fi), 200);
+    EXPECT_EQ(resets.count(), 1);
+
+    // Clearing a file inside its bracket: the nodes go in the one reset.
+    Lib.File->Clear();
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_EQ(Model.rowCount(Model.IndexOf(Lib.File)), 0);
+    EXPECT_FALSE(Model.IndexOf(f).isValid());
+}
+
+TEST_F(TTreeFixture, CaptionsShowTheHotkeyExceptOnTheFocusedNode)
+{
+    TVekPhrase* p = Lib.Phrase(Lib.File, QStringLiteral("greeting"));
+    TVekPhrase* plain = Lib.Phrase(Lib.File, QStringLiteral("plain"));
+    const TExShortcut key = 0x400 | 'G';
+    p->SetHotkey(key);
+    const QString withKey = QStringLiteral("greeting (%1)").arg(HotkeyToText(key));
+    EXPECT_EQ(Model.IndexOf(p).data().toString(), withKey);
+    EXPECT_EQ(Model.IndexOf(plain).data().toString(), QStringLiteral("plain"));
+    Model.SetFocusedItem(p);
+    EXPECT_EQ(Model.IndexOf(p).data().toString(), QStringLiteral("greeting"));
+    EXPECT_EQ(Model.IndexOf(p).data(Qt::EditRole).toString(), QStringLiteral("greeting"));
+    Model.SetFocusedItem(plain);
+    EXPECT_EQ(Model.IndexOf(p).data().toString(), withKey);
+    // Screen readers read the same caption.
+    EXPECT_EQ(Model.IndexOf(p).data(Qt::AccessibleTextRole).toString(), withKey);
+}
+
+TEST_F(TTreeFixture, HintsAppearFromFiftyItemsOn)
+{
+    Model.StateHint = [](TCustomVekData*) { return QStringLiteral("state"); };
+    TCustomVekFolder* f = Lib.Folder(Lib.File, QStringLiteral("box"));
+    for (int i = 0; i < 47; ++i)
+        Lib.Phrase(f, QStringLiteral("p%1").arg(i));
+    // 49 items: the phrase file, the folder and its 47 phrases.
+    ASSERT_EQ(Lib.Main.TotalCount(), 49);
+    const QModelIndex p0 = Model.IndexOf(f->FirstChild());
+    EXPECT_EQ(p0.data(Qt::ToolTipRole).toString(), QString());
+    Lib.Phrase(f, QStringLiteral("p47"));
+    const QString hint = p0.data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(hint.startsWith(f->FirstChild()->GetDataPath(QStringLiteral(" \u00bb ")))) << hint.toStdString();
+    EXPECT_TRUE(hint.endsWith(QStringLiteral("\nstate"))) << hint.toStdString();
+}
+
+TEST_F(TTreeFixture, AnItemFreedWhileShownLeavesNoRowAndNoCutMark)
+{
+    TCustomVekFolder* f = Lib.Folder(Lib.File, QStringLiteral("f"));
+    TVekPhrase* a = Lib.Phrase(f, QStringLiteral("a"));
+    Lib.Phrase(f, QStringLiteral("b"));
+    QList<TCustomVekData*> gone;
+    Model.OnNodeDeleting = [&gone](TCustomVekData* i) { gone.append(i); };
+    Model.SetFocusedItem(a);
+    Model.SetCutItems({a});
+    const QPersistentModelIndex kept(Model.IndexOf(a));
+    delete f->Remove(a);
+    EXPECT_EQ(gone, QList<TCustomVekData*>{a});
+    EXPECT_FALSE(kept.isValid());
+    EXPECT_TRUE(Model.CutItems().isEmpty());
+    EXPECT_EQ(Captions(Model, Model.IndexOf(f)), QStringList{QStringLiteral("b")});
+    // A whole folder freed: its node and every child's node go, each reported.
+    gone.clear();
+    Lib.File->DeleteChild(f);
+    EXPECT_EQ(gone.size(), 2);
+    EXPECT_EQ(Model.rowCount(Model.IndexOf(Lib.File)), 0);
+}
+
+TEST_F(TTreeFixture, AttachingToALoadedRootShowsItsItemsAndDetachingLetsGo)
+{
+    TCustomVekFolder* f = Lib.Folder(Lib.File, QStringLiteral("f"));
+    Lib.Phrase(f, QStringLiteral("a"));
+    TPhraseTreeModel second;
+    second.SetMainFile(&Lib.Main);
+    EXPECT_EQ(Lib.Main.ParentTree(), &second);
+    EXPECT_EQ(Captions(second, second.IndexOf(f)), QStringList{QStringLiteral("a")});
+    second.SetMainFile(nullptr);
+    EXPECT_EQ(Lib.Main.ParentTree(), nullptr);
+    EXPECT_EQ(second.rowCount(), 0);
+}
+
+TEST(TreeNodeImage, KindsAndStatesPickTheirPictures)
+{
+    TTestLibrary lib;
+    TCustomVekFolder* f = lib.Folder(lib.File, QStringLiteral("f"));
+    TVekPhrase* p = lib.Phrase(f, QStringLiteral("p"));
+    auto* var = f->Add(VekDataTypes::Variable, QStringLiteral("v"), QString(), true);
+    auto* sep = f->Add(VekDataTypes::Separator, QStringLiteral("-"), QString(), true);
+    EXPECT_EQ(TreeNodeImageIndex(lib.File, false), 0);
+    EXPECT_EQ(TreeNodeImageIndex(f, false), 52);
+    EXPECT_EQ(TreeNodeImageIndex(f, true), 58);
+    EXPECT_EQ(TreeNodeImageIndex(p, false), 64);
+    EXPECT_EQ(TreeNodeImageIndex(var, false), 79);
+    EXPECT_EQ(TreeNodeImageIndex(sep, false), 82);
+    f->SetActive(false);
+    EXPECT_EQ(TreeNodeImageIndex(f, false), 54);
+    lib.File->SetReadOnly(true);
+    EXPECT_EQ(TreeNodeImageIndex(lib.File, false), 5);
+    EXPECT_EQ(TreeNodeImageIndex(p, false), 66);
+    EXPECT_EQ(TreeNodeImageIndex(nullptr, false), -1);
+}
+
+// ---- action rules ------------------------------------------------------------------------------
+
+TEST(ManagerActions, TheTableNamesEveryActionOnceWithItsText)
+{
+    QSet<QString> names;
+    int toolbar = 0;
+    for (const TManagerActionDef& d : ManagerActionDefs()) {
+        EXPECT_FALSE(names.contains(QLatin1String(d.Name))) << d.Name;
+        names.insert(QLatin1String(d.Name));
+        EXPECT_GT(d.TextNo, 0) << d.Name;
+        toolbar += d.Tool != TToolGroup::None ? 1 : 0;
+    }
+    EXPECT_EQ(names.size(), 95);
+    EXPECT_EQ(toolbar, 24);
+    EXPECT_EQ(FindManagerAction(QStringLiteral("UpAct"))->PendingText, 0);
+    EXPECT_NE(FindManagerAction(QStringLiteral("DelAct"))->PendingText, 0);
+    EXPECT_EQ(FindManagerAction(QStringLiteral("Nowhere")), nullptr);
+}
+
+namespace {
+struct TRulesFixture : ::testing::Test {
+    TTestLibrary Lib;
+    TActionStates States(TCustomVekData* Item, bool List = false)
+    {
+        TActionContext c;
+        c.Main = &Lib.Main;
+        c.Item = Item;
+        c.ListView = List;
+        return ComputeActionStates(c);
+    }
+    // The rules as computed, before pending commands are switched off.
+    static bool On(const TActionStates& S, const char* Name) { return S.value(QLatin1String(Name)).Enabled; }
+    static bool Shown(const TActionStates& S, const char* Name) { return S.value(QLatin1String(Name)).Visible; }
+};
+}
+
+TEST_F(TRulesFixture, StatesFollowTheItemAndTheView)
+{
+    TCustomVekFolder* empty = Lib.Folder(Lib.File, QStringLiteral("empty"));
+    TCustomVekFolder* one = Lib.Folder(Lib.File, QStringLiteral("one"));
+    Lib.Phrase(one, QStringLiteral("a"));
+    TCustomVekFolder* two = Lib.Folder(Lib.File, QStringLiteral("two"));
+    TVekPhrase* first = Lib.Phrase(two, QStringLiteral("b"));
+    TVekPhrase* last = Lib.Phrase(two, QStringLiteral("c"));
+
+    struct TCase {
+        const char* What;
+        TCustomVekData* Item;
+        bool List;
+        std::vector<std::pair<const char*, bool>> Enabled;
+    };
+    const std::vector<TCase> cases{
+        {"nothing selected", nullptr, false,
+         {{"UpAct", false}, {"DownAct", false}, {"DuplicateAct", false}, {SortMenuName, false}, {ImportMenuName, false}}},
+        {"folder without children", empty, false,
+         {{"ActiveAct", true}, {"DuplicateAct", true}, {"DownAct", true}, {"UpAct", false}, {SortMenuName, true}}},
+        {"folder with one child", one, false, {{"UpAct", true}, {"DownAct", true}, {SortMenuName, true}}},
+        {"folder with two children", two, false, {{"UpAct", true}, {"DownAct", false}, {SortMenuName, true}}},
+        {"first phrase of two", first, false,
+         {{"UpAct", false}, {"DownAct", true}, {"ActiveAct", false}, {SortMenuName, true}}},
+        {"last phrase of two", last, false, {{"UpAct", true}, {"DownAct", false}, {"DuplicateAct", true}}},
+        {"list view", two, true, {{"UpAct", false}, {"DownAct", false}, {"DuplicateAct", false}, {"ActiveAct", true},
+                                   {SortMenuName, false}}},
+    };
+    for (const TCase& c : cases) {
+        const TActionStates s = States(c.Item, c.List);
+        for (const auto& [name, enabled] : c.Enabled)
+            EXPECT_EQ(On(s, name), enabled) << c.What << ": " << name;
+        // Commands of later versions never look available.
+        EXPECT_FALSE(On(s, "DelAct")) << c.What;
+        EXPECT_FALSE(On(s, "NewPhraseAct")) << c.What;
+    }
+    // Folders carry their switches as check marks.
+    empty->SetActive(false);
+    EXPECT_FALSE(States(empty).value(QStringLiteral("ActiveAct")).Checked);
+    EXPECT_TRUE(States(two).value(QStringLiteral("ActiveAct")).Checked);
+}
+
+TEST_F(TRulesFixture, MainFileReadOnlyFileAndSpecialListsHaveTheirOwnRules)
+{
+    // The default phrase file: never deleted or duplicated.
+    TActionStates s = States(Lib.File);
+    EXPECT_FALSE(Shown(s, "DelAct"));
+    EXPECT_FALSE(Shown(s, "DuplicateAct"));
+    EXPECT_FALSE(On(s, "DuplicateAct"));
+
+    // A read-only phrase file: no new items, no imports, no sorting.
+    auto* other = static_cast<TCustomVekFile*>(Lib.Main.Add(VekDataTypes::PhraseFile, QStringLiteral("shared"), QString(), false));
+    TCustomVekFolder* f = Lib.Folder(other, QStringLiteral("f"));
+    Lib.Phrase(f, QStringLiteral("a"));
+    Lib.Phrase(f, QStringLiteral("b"));
+    other->SetReadOnly(true);
+    s = States(other);
+    EXPECT_FALSE(On(s, ImportMenuName));
+    EXPECT_FALSE(On(s, SortMenuName));
+    EXPECT_FALSE(On(s, "ActiveAct"));
+    s = States(f);
+    EXPECT_FALSE(On(s, "DuplicateAct"));
+    EXPECT_FALSE(On(s, SortMenuName));
+    EXPECT_FALSE(On(s, "ActiveAct"));
+
+    // An automatic list and an entry in it.
+    auto* list = static_cast<TExtendedFile*>(Lib.Main.Add(VekDataTypes::ExtendedFile, QStringLiteral("Clipboard"), QString(), false));
+    TCustomVekData* entry = list->Add(VekDataTypes::Phrase, QStringLiteral("copied"), QString(), true);
+    for (TCustomVekData* item : {static_cast<TCustomVekData*>(list), entry}) {
+        s = States(item);
+        EXPECT_TRUE(On(s, "ShowInPopupAct"));
+        EXPECT_EQ(s.value(QStringLiteral("ShowInPopupAct")).Checked, list->ShowInPopup());
+        EXPECT_FALSE(On(s, "DuplicateAct"));
+        EXPECT_FALSE(On(s, SortMenuName));
+        EXPECT_FALSE(Shown(s, "SaveAsAct"));
+        for (const char* n : {"NewLocalFileAct", "NewURLFileAct"})
+            EXPECT_FALSE(On(s, n)); // pending in this version
+    }
+}
+
+TEST_F(TRulesFixture, MacroCommandsFollowThePhraseAndTheirGroupTheFirstUse)
+{
+    TActionContext c;
+    c.Main = &Lib.Main;
+    EXPECT_FALSE(MacroGroupVisible(c));
+    c.MacroUsed = true;
+    EXPECT_TRUE(MacroGroupVisible(c));
+    // A URL file never offers its password command.
+    Lib.File->fFileType = VekFileTypes::URL;
+    EXPECT_FALSE(Shown(States(Lib.File), "PassAct"));
+}
