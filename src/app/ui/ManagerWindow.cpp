@@ -7,7 +7,8 @@
 #include "core/StrParseU.h"
 #include "core/VekDialogs.h"
 #include "app/ui/TreeNavigation.h"
-#include "app/ui/frames/VekFrame.h"
+#include "app/ui/frames/EditorFrames.h"
+#include "app/ui/frames/FileFrames.h"
 #include "core/FTLanguage.h"
 #include "input/MainWnd.h"
 #include "model/ExtendedFile.h"
@@ -165,7 +166,8 @@ private:
 
 QString Caption(int Number, const char* Default)
 {
-    return FTLanguage().GetCaption(Number, QString::fromUtf8(Default));
+    const QString text = FTLanguage().GetCaption(Number, QString::fromUtf8(Default));
+    return text.isEmpty() ? QString::fromUtf8(Default) : text;
 }
 
 QString TextF(int Number, const QString& Arg)
@@ -219,17 +221,11 @@ TManagerWindow::TManagerWindow(QWidget* Parent) : QMainWindow(Parent)
     leftLayout->addWidget(fList);
     left->setMinimumWidth(330);
 
-    fPages = new QStackedWidget(fSplitter);
-    fPages->setObjectName(QStringLiteral("EditorPanel"));
-    fPages->setMinimumWidth(400);
-    fEmptyPage = new QLabel(fPages);
-    fEmptyPage->setObjectName(QStringLiteral("DataFrame0"));
-    fEmptyPage->setAlignment(Qt::AlignCenter);
-    fEmptyPage->setWordWrap(true);
-    fEmptyPage->setMargin(24);
-    fPages->addWidget(fEmptyPage);
+    fFrames = new TEditorFrames(fSplitter);
+    fFrames->setMinimumWidth(400);
+    CreateFileFolderFrames([this](TVekDataType Type, TVekFrame* Frame) { RegisterEditorFrame(Type, Frame); });
     fSplitter->addWidget(left);
-    fSplitter->addWidget(fPages);
+    fSplitter->addWidget(fFrames);
     fSplitter->setStretchFactor(1, 1);
     setCentralWidget(fSplitter);
     connect(fSplitter, &QSplitter::splitterMoved, this, [this](int Pos, int) {
@@ -272,9 +268,6 @@ TManagerWindow::~TManagerWindow()
 
 void TManagerWindow::BuildActions()
 {
-    static const TManagerMenu menus[] = {TManagerMenu::File,   TManagerMenu::Edit,         TManagerMenu::New,
-                                         TManagerMenu::Macros, TManagerMenu::ImportExport, TManagerMenu::View,
-                                         TManagerMenu::Help};
     static const char* const menuNames[] = {"FileMenu",   "EditMenu",         "NewMenu", "MacrosMenu",
                                             "ImportExportMenu", "ViewMenu", "HelpMenu"};
     for (int i = 0; i < 7; ++i) {
@@ -395,7 +388,6 @@ void TManagerWindow::TranslateTexts(const QString& DocumentsFolder)
         a->setToolTip(d.PendingText ? FTLanguage().TranslateStr(d.PendingText) : QString());
     }
     HideAct->setText(Caption(3107, "&Hide window"));
-    fEmptyPage->setText(QString());
     UpdateControls();
 }
 
@@ -410,15 +402,25 @@ void TManagerWindow::AttachPhraseData(TvekMWnd4* Window)
 {
     if (!Window && fW) {
         // The data are about to be freed: no frame or selection may point into them.
-        for (TVekFrame* f : fFrames)
-            if (f)
-                f->curData = nullptr;
+        for (TVekDataType t = 1; t < TEditorFrames::SlotCount; ++t)
+            fFrames->ClearFrameData(t);
         LastSelected = nullptr;
-        LastVisibleData = 0;
+        fFrames->setCurrentIndex(0);
+        fFrames->LastVisibleData = 0;
     }
     fW = Window;
     fModel->SetMainFile(Window ? Window->PhraseData : nullptr);
     fListModel->SetItems({});
+    if (Window && Window->PhraseData) {
+        // A changed item reloads its frame when it is the one on show, and repaints.
+        TVekMainFile* main = Window->PhraseData;
+        main->OnDataUpdated = [this, before = main->OnDataUpdated](TCustomVekData* Item) {
+            if (before)
+                before(Item);
+            fFrames->DataUpdated(Item);
+            fModel->NodeChanged(Item);
+        };
+    }
     if (Window) {
         fModel->StateHint = [Window](TCustomVekData* Item) { return Window->GetItemStateText(Item); };
         fModel->FolderCountText = [Window](TCustomVekData* Item) { return Window->GetFolderCountText(Item); };
@@ -432,14 +434,17 @@ void TManagerWindow::AttachPhraseData(TvekMWnd4* Window)
 void TManagerWindow::ItemDeleting(TCustomVekData* Item)
 {
     fListModel->Forget(Item);
+    // No frame may keep an item that is being freed.
+    for (TVekDataType t = 1; t < TEditorFrames::SlotCount; ++t)
+        if (TVekFrame* f = fFrames->Frame(t); f && f->curData == Item)
+            f->curData = nullptr;
     if (Item != LastSelected)
         return;
     LastSelected = nullptr;
     LastSelCount = std::max(0, LastSelCount - 1);
-    if (TVekFrame* f = EditorFrame(LastVisibleData))
-        f->curData = nullptr;
-    fPages->setCurrentWidget(fEmptyPage);
-    LastVisibleData = 0;
+    fFrames->ClearFrameData(fFrames->LastVisibleData);
+    fFrames->setCurrentIndex(0);
+    fFrames->LastVisibleData = 0;
 }
 
 void TManagerWindow::AfterModelReset()
@@ -459,52 +464,32 @@ void TManagerWindow::AfterModelReset()
 
 void TManagerWindow::RegisterEditorFrame(TVekDataType DataType, TVekFrame* Frame)
 {
-    if (DataType <= 0 || DataType >= TVekDataType(fFrames.size()) || !Frame)
-        return;
-    if (fFrames[DataType] && fFrames[DataType] != Frame) {
-        fPages->removeWidget(fFrames[DataType]);
-        delete fFrames[DataType];
-    }
-    fFrames[DataType] = Frame;
-    Frame->setObjectName(QStringLiteral("DataFrame%1").arg(DataType));
-    fPages->addWidget(Frame);
-    Frame->hide();
+    fFrames->SetFrame(DataType, Frame);
 }
 
 TVekFrame* TManagerWindow::EditorFrame(TVekDataType DataType) const
 {
-    return DataType > 0 && DataType < TVekDataType(fFrames.size()) ? fFrames[DataType] : nullptr;
+    return fFrames->Frame(DataType);
+}
+
+TVekDataType TManagerWindow::LastVisibleData() const
+{
+    return fFrames->LastVisibleData;
 }
 
 void TManagerWindow::LoadFrameData(TCustomVekData* Item, int LoadType)
 {
-    if (!Item)
-        return;
-    TVekFrame* frame = EditorFrame(Item->DataType());
-    if (!frame)
-        return;
-    if (LastVisibleData != Item->DataType())
-        if (TVekFrame* old = EditorFrame(LastVisibleData))
-            old->hide();
-    LastVisibleData = Item->DataType();
-    frame->LoadData(Item, LoadType);
-    fPages->setCurrentWidget(frame);
+    fFrames->LoadFrameData(Item, LoadType);
 }
 
 void TManagerWindow::SaveFrameData(bool Detach, bool Force)
 {
-    TVekFrame* frame = EditorFrame(LastVisibleData);
-    if (!frame || !LastSelected || (!Force && fW && fW->PhraseData && fW->PhraseData->Updating()))
-        return;
-    frame->SaveData();
-    if (Detach && !frame->KeepsItemOnDetach())
-        frame->curData = nullptr;
+    fFrames->SaveFrameData(Detach, Force, LastSelected != nullptr);
 }
 
 void TManagerWindow::ClearFrameData(TVekDataType DataType)
 {
-    if (TVekFrame* frame = EditorFrame(DataType))
-        frame->curData = nullptr;
+    fFrames->ClearFrameData(DataType);
 }
 
 // ====================================================================== focus
@@ -539,7 +524,7 @@ void TManagerWindow::ProcessFocusChange(QTreeView* Tree)
             previous->SQLUnBlock();
         LastSelected = item;
         // Another user edits the item on the server: its frame is not loaded.
-        if (!item->SQLBlock() && !item->IsPhraseFile())
+        if ((!item->SQLBlock() || item->FailedToLock()) && !item->IsPhraseFile())
             return;
         LoadFrameData(item, VekUpdateTypes::All);
         Tree->scrollTo(current);
@@ -547,9 +532,8 @@ void TManagerWindow::ProcessFocusChange(QTreeView* Tree)
         if (previous)
             previous->SQLUnBlock();
         LastSelected = nullptr;
-        if (TVekFrame* f = EditorFrame(LastVisibleData))
-            f->curData = nullptr;
-        fPages->setCurrentWidget(fEmptyPage);
+        fFrames->ClearFrameData(fFrames->LastVisibleData);
+        fFrames->setCurrentIndex(0);
         // The visible tree selects its focused node again once the event is done.
         QTimer::singleShot(0, this, [this] {
             QTreeView* tree = VisibleTree();
@@ -568,12 +552,9 @@ void TManagerWindow::KeepSelectionOnOneLevel()
         const QModelIndex current = tree->currentIndex();
         if (!current.isValid())
             continue;
-        const QModelIndexList rows = sel->selectedRows();
-        if (rows.isEmpty())
-            continue;
-        const QModelIndex first = rows.first();
-        if (first.parent() != current.parent())
-            sel->select(current, QItemSelectionModel::ClearAndSelect);
+        for (const QModelIndex& row : sel->selectedRows())
+            if (row.parent() != current.parent())
+                sel->select(row, QItemSelectionModel::Deselect);
     }
 }
 
@@ -742,7 +723,8 @@ void TManagerWindow::Rename(TCustomVekData* Item, const QString& Text)
     if (!Item || !Item->CheckCanChange(false, false))
         return;
     Item->SetDescription(Text);
-    LoadFrameData(Item, VekUpdateTypes::Description);
+    if (Item == LastSelected)
+        LoadFrameData(Item, VekUpdateTypes::Description);
     // A phrase named "---" or "42" may become a separator or a variable: asked once
     // the editor has closed.
     if (Item->DataType() == VekDataTypes::Phrase && !fTree->isHidden()) {
@@ -791,7 +773,7 @@ void TManagerWindow::MoveUp()
 {
     if (!fW || !fW->PhraseData)
         return;
-    const bool toFront = QApplication::keyboardModifiers() & Qt::ControlModifier;
+    const bool toFront = QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
     QList<TCustomVekData*> moved;
     for (TCustomVekData* item : SelectedItems())
         if (item->CheckCanMove())
@@ -822,7 +804,7 @@ void TManagerWindow::MoveDown()
 {
     if (!fW || !fW->PhraseData)
         return;
-    const bool toEnd = QApplication::keyboardModifiers() & Qt::ControlModifier;
+    const bool toEnd = QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
     QList<TCustomVekData*> moved;
     for (TCustomVekData* item : SelectedItems())
         if (item->CheckCanMove())

@@ -17,16 +17,15 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
-#include <array>
 
 class QAction;
 class QLabel;
 class QMenu;
 class QSplitter;
-class QStackedWidget;
 class QToolBar;
 class QTreeView;
 class TCustomVekData;
+class TEditorFrames;
 class TPhraseTreeModel;
 class TPhraseTreeView;
 class TVekFrame;
@@ -63,6 +62,7 @@ public:
     // The page that edits items of DataType (1 main file ... 9). The window owns it.
     void RegisterEditorFrame(TVekDataType DataType, TVekFrame* Frame);
     TVekFrame* EditorFrame(TVekDataType DataType) const;
+    TEditorFrames* Frames() const { return fFrames; }
 
     // ---- Frames --------------------------------------------------------------------
     // Loads Item into the frame of its data type and shows that frame.
@@ -99,7 +99,7 @@ public:
     // State of the tree handlers.
     TCustomVekData* LastSelected = nullptr;
     int LastSelCount = 0;
-    TVekDataType LastVisibleData = 0;
+    TVekDataType LastVisibleData() const;
     bool FC = false, KD = false;
     int MU = 0;
     // Settings of the editors' view.
@@ -142,17 +142,15 @@ private:
     TPhraseTreeView* fList = nullptr;
     class TPhraseListModel* fListModel = nullptr;
     QSplitter* fSplitter = nullptr;
-    QStackedWidget* fPages = nullptr;
+    TEditorFrames* fFrames = nullptr;
     QToolBar* fToolBar = nullptr;
     QLabel* fStatus = nullptr;
-    QLabel* fEmptyPage = nullptr;
     QMenu* fFileMenu = nullptr;
     QMenu* fSortMenu = nullptr;
     QMenu* fImportMenu = nullptr;
     QList<QMenu*> fMenus;
     QList<QAction*> fMacroTools;
     QHash<QString, QAction*> fActions;
-    std::array<TVekFrame*, 10> fFrames{};
     TTreeViewMode fViewMode = tvmNormal;
     double fSplitPercent = 30;
     bool fEditing = false;

@@ -1,0 +1,403 @@
+// The phrase manager window offscreen: its actions and menus, the tree's keys, the
+// focus rules that save and load the editor frames, renaming in place, and the states
+// of the actions as the focus moves.
+
+#include "../../model/ModelTestSupport.h"
+#include "../../model/phrfile_util.h"
+
+#include "app/ManagerActions.h"
+#include "app/PhraseTreeModel.h"
+#include "app/ui/ManagerWindow.h"
+#include "app/ui/frames/EditorFrames.h"
+#include "app/ui/frames/FileFrames.h"
+#include "core/FTLanguage.h"
+#include "input/MainWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeView>
+
+namespace {
+
+// A phrase page that records what the window asks of it.
+class TRecordingFrame : public TVekFrame {
+public:
+    bool Accepts(const TCustomVekData* Data) const override { return Data && Data->DataType() == VekDataTypes::Phrase; }
+    void LoadData(TCustomVekData* Data, TVekUpdateType LoadType) override
+    {
+        Loads.append({Data, LoadType});
+        TVekFrame::LoadData(Data, LoadType);
+    }
+    QList<QPair<TCustomVekData*, int>> Loads;
+    QList<TCustomVekData*> Saves;
+
+protected:
+    void SaveFields() override { Saves.append(curData); }
+};
+
+// Answers every message box with Answer and counts them.
+class TAnsweringDialogs : public phrfile_test::RecordingDialogs {
+public:
+    int Answer = mrYes;
+    int Asked = 0;
+    int ShowMessageBox(const QString&, const QString&, int) override
+    {
+        ++Asked;
+        return Answer;
+    }
+};
+
+struct TManagerFixture : ::testing::Test {
+    TTestLibrary Lib;
+    TvekMWnd4 W;
+    TCustomVekFolder* Box = nullptr;
+    TCustomVekFolder* Other = nullptr;
+    QList<TVekPhrase*> P;
+    std::unique_ptr<TManagerWindow> M;
+    QTreeView* Tree = nullptr;
+    TRecordingFrame* Frame = nullptr;
+
+    TManagerFixture()
+    {
+        FTLanguage().SetSource(QStringLiteral(QUILLET_BINARY_DIR "/phrlang.lng"));
+        FTLanguage().SetCurrentLanguage(0);
+        Box = Lib.Folder(Lib.File, QStringLiteral("box"));
+        for (int i = 1; i <= 10; ++i)
+            P.append(Lib.Phrase(Box, QStringLiteral("p%1").arg(i)));
+        Other = Lib.Folder(Lib.File, QStringLiteral("other"));
+        Lib.Phrase(Other, QStringLiteral("inner"));
+        W.PhraseData = &Lib.Main;
+        M = std::make_unique<TManagerWindow>();
+        Frame = new TRecordingFrame;
+        M->RegisterEditorFrame(VekDataTypes::Phrase, Frame);
+        M->AttachPhraseData(&W);
+        M->TranslateTexts(QString());
+        M->resize(900, 600);
+        M->show();
+        Tree = M->findChild<QTreeView*>(QStringLiteral("PhraseTree"));
+        // The modifier state of earlier tests' key clicks is left behind: a plain key
+        // clears it (commands such as moving read it as the user holds it).
+        QTest::keyClick(Tree, Qt::Key_F24);
+    }
+    ~TManagerFixture() override { M.reset(); }
+
+    QModelIndex Node(TCustomVekData* Item) const
+    {
+        return static_cast<TPhraseTreeModel*>(Tree->model())->IndexOf(Item);
+    }
+    void Focus(TCustomVekData* Item)
+    {
+        M->SelectItem(Item);
+        ASSERT_EQ(M->LastSelected, Item);
+    }
+    QList<TCustomVekData*> Selected() const { return M->SelectedItems(); }
+    void Key(int K, Qt::KeyboardModifiers Mods = Qt::NoModifier) { QTest::keyClick(Tree, Qt::Key(K), Mods); }
+};
+
+} // namespace
+
+TEST_F(TManagerFixture, EveryActionIsFoundByItsNameInTheMenusAndTheToolbarHoldsTheRibbonCommands)
+{
+    int pending = 0;
+    for (const TManagerActionDef& d : ManagerActionDefs()) {
+        auto* a = M->findChild<QAction*>(QLatin1String(d.Name));
+        ASSERT_NE(a, nullptr) << d.Name;
+        EXPECT_FALSE(a->text().isEmpty()) << d.Name;
+        EXPECT_FALSE(a->associatedObjects().isEmpty()) << d.Name << " is in no menu";
+        if (d.PendingText) {
+            ++pending;
+            EXPECT_FALSE(a->isEnabled()) << d.Name;
+            EXPECT_FALSE(a->toolTip().isEmpty()) << d.Name << " does not say why it is off";
+        }
+    }
+    EXPECT_GT(pending, 0);
+    auto* bar = M->findChild<QToolBar*>(QStringLiteral("ToolBar"));
+    ASSERT_NE(bar, nullptr);
+    int commands = 0;
+    for (QAction* a : bar->actions())
+        commands += a->isSeparator() ? 0 : 1;
+    EXPECT_EQ(commands, 24);
+    EXPECT_EQ(M->menuBar()->actions().size(), 7);
+    // The macro group shows once macros were used.
+    EXPECT_FALSE(M->Action(QStringLiteral("MacroDateAct"))->isVisible());
+    EXPECT_EQ(M->FindControl({QStringLiteral("UpAct")}), QStringLiteral("UpAct"));
+    EXPECT_EQ(M->FindControl({QStringLiteral("PhraseTree")}), QStringLiteral("PhraseTree"));
+}
+
+TEST_F(TManagerFixture, ShiftKeysExtendTheSiblingRunAndPageStepsStopAtTheLastSibling)
+{
+    Focus(P[2]);
+    Key(Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), QList<TCustomVekData*>(P.begin() + 2, P.end()));
+    EXPECT_EQ(TPhraseTreeModel::ItemAt(Tree->currentIndex()), P[9]);
+    Key(Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), QList<TCustomVekData*>(P.begin(), P.begin() + 3));
+    EXPECT_EQ(TPhraseTreeModel::ItemAt(Tree->currentIndex()), P[0]);
+    // Down at the last sibling and Up at the first do not leave the run.
+    Focus(P[9]);
+    Key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), QList<TCustomVekData*>{P[9]});
+    Focus(P[0]);
+    Key(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), QList<TCustomVekData*>{P[0]});
+    // A page down in a folder shorter than a page ends at its last sibling; a page up
+    // from there comes back to the first.
+    Key(Qt::Key_PageDown, Qt::ShiftModifier);
+    EXPECT_EQ(Selected().size(), 10);
+    EXPECT_EQ(TPhraseTreeModel::ItemAt(Tree->currentIndex()), P[9]);
+    Key(Qt::Key_PageUp, Qt::ShiftModifier);
+    EXPECT_EQ(TPhraseTreeModel::ItemAt(Tree->currentIndex()), P[0]);
+    EXPECT_EQ(Selected(), QList<TCustomVekData*>{P[0]});
+}
+
+TEST_F(TManagerFixture, HomeEndRightAndTheExpandKeysMoveTheFocus)
+{
+    Focus(P[4]);
+    Key(Qt::Key_End);
+    EXPECT_EQ(M->LastSelected, P[9]);
+    Key(Qt::Key_Home);
+    EXPECT_EQ(M->LastSelected, P[0]);
+    Key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(M->LastSelected, Lib.File);
+    // Right on a node without children jumps to the next sibling that has some.
+    Focus(Box);
+    Tree->collapse(Node(Box));
+    Focus(P[9]);
+    Tree->collapse(Node(Box));
+    Focus(Box);
+    Key(Qt::Key_Right);
+    EXPECT_TRUE(Tree->isExpanded(Node(Box)));
+    Focus(P[3]);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(M->LastSelected, P[3]); // no following sibling has children
+    Key(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(Tree->isExpanded(Node(Other)));
+    Key(Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(Tree->isExpanded(Node(Box)));
+    EXPECT_FALSE(Tree->isExpanded(Node(Lib.File)));
+    EXPECT_EQ(M->LastSelected, Lib.File);
+    // Right without a focused node does nothing.
+    Tree->selectionModel()->clearCurrentIndex();
+    Key(Qt::Key_Right);
+}
+
+TEST_F(TManagerFixture, DeleteAndTheClipboardKeysRunTheirActions)
+{
+    Focus(P[1]);
+    QStringList ran;
+    for (const char* name : {"DelAct", "CopyNodeAct", "CutNodeAct", "PasteNodeAct"}) {
+        QAction* a = M->Action(QLatin1String(name));
+        a->setEnabled(true); // their commands come later; the keys reach them
+        QObject::connect(a, &QAction::triggered, [&ran, name] { ran.append(QLatin1String(name)); });
+    }
+    Key(Qt::Key_Delete);
+    Key(Qt::Key_C, Qt::ControlModifier);
+    Key(Qt::Key_X, Qt::ControlModifier);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("DelAct"), QStringLiteral("CopyNodeAct"), QStringLiteral("CutNodeAct"),
+                                QStringLiteral("PasteNodeAct")}));
+    // A disabled command is not run by its key.
+    M->Action(QStringLiteral("DelAct"))->setEnabled(false);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(ran.size(), 4);
+}
+
+TEST_F(TManagerFixture, AFocusChangeSavesTheFrameLeftAndLoadsTheNewItemOnce)
+{
+    Focus(P[0]);
+    ASSERT_EQ(Frame->Loads.size(), 1);
+    EXPECT_EQ(Frame->curData, P[0]);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(M->LastSelected, P[1]);
+    EXPECT_EQ(Frame->Saves, QList<TCustomVekData*>{P[0]});
+    EXPECT_EQ(Frame->Loads.last(), (QPair<TCustomVekData*, int>{P[1], VekUpdateTypes::All}));
+    // The node already shown: nothing is saved or loaded again.
+    M->ProcessFocusChange(Tree);
+    EXPECT_EQ(Frame->Loads.size(), 2);
+    EXPECT_EQ(Frame->Saves.size(), 1);
+    // A folder shows the folder page, the phrase page lets go of its item.
+    Focus(Box);
+    EXPECT_EQ(M->LastVisibleData(), VekDataTypes::Folder);
+    EXPECT_EQ(Frame->curData, nullptr);
+    EXPECT_EQ(M->Frames()->currentWidget(), M->EditorFrame(VekDataTypes::Folder));
+}
+
+TEST_F(TManagerFixture, AnItemWhoseRowIsLockedByAnotherUserLoadsNothing)
+{
+    TFakeSQLStore store;
+    Lib.File->fFileType = VekFileTypes::SQLServer;
+    Lib.File->SQL = &store;
+    P[5]->SetID(7);
+    Focus(P[0]);
+    const TActionStates before = ComputeActionStates(M->ActionContext());
+    store.LockAnswer = TSQLLockResult::Busy;
+    M->SelectItem(P[5]);
+    EXPECT_EQ(M->LastSelected, P[5]);
+    EXPECT_EQ(Frame->Loads.size(), 1);
+    EXPECT_TRUE(P[5]->FailedToLock());
+    Lib.File->SQL = nullptr;
+    Lib.File->fFileType = VekFileTypes::Local;
+    Q_UNUSED(before);
+}
+
+TEST_F(TManagerFixture, RenamingSetsTheDescriptionAndReloadsTheFrame)
+{
+    auto dialogs = std::make_shared<TAnsweringDialogs>();
+    const auto old = SetVekDialogBackend(dialogs);
+    Focus(P[0]);
+    Tree->model()->setData(Node(P[0]), QStringLiteral("hello"));
+    EXPECT_EQ(P[0]->Description(), QStringLiteral("hello"));
+    EXPECT_EQ(Frame->Loads.last(), (QPair<TCustomVekData*, int>{P[0], VekUpdateTypes::Description}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Box->FirstChild(), P[0]);
+
+    // "--" turns the phrase into a separator at its place.
+    Focus(P[1]);
+    Tree->model()->setData(Node(P[1]), QStringLiteral("--"));
+    QCoreApplication::processEvents();
+    TCustomVekData* second = Box->FirstChild()->NextData();
+    EXPECT_EQ(second->DataType(), VekDataTypes::Separator);
+    EXPECT_EQ(second->NextData(), P[2]);
+
+    // A number asks, and Yes makes a variable with that value.
+    Focus(P[2]);
+    Tree->model()->setData(Node(P[2]), QStringLiteral("42"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs->Asked, 1);
+    auto* var = dynamic_cast<TVekVariable*>(second->NextData());
+    ASSERT_NE(var, nullptr);
+    EXPECT_EQ(var->Value(), 42);
+    EXPECT_EQ(var->NextData(), P[3]);
+    EXPECT_EQ(M->LastSelected, var);
+    // No keeps the phrase with its new name.
+    dialogs->Answer = mrNo;
+    Focus(P[3]);
+    Tree->model()->setData(Node(P[3]), QStringLiteral("7"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(P[3]->Description(), QStringLiteral("7"));
+    SetVekDialogBackend(old);
+}
+
+TEST_F(TManagerFixture, ARenameCannotStartInAReadOnlyFileAndAFreedItemClosesItsEditor)
+{
+    Focus(P[0]);
+    Tree->edit(Node(P[0]));
+    auto* editor = Tree->findChild<QLineEdit*>(QStringLiteral("RenameEdit"));
+    ASSERT_NE(editor, nullptr);
+    // The Delete key edits text while the editor is open.
+    EXPECT_FALSE(M->Action(QStringLiteral("DelAct"))->isEnabled());
+    Box->DeleteChild(P[0]);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(M->LastSelected, nullptr);
+    EXPECT_EQ(Frame->curData, nullptr);
+    EXPECT_EQ(Tree->findChild<QLineEdit*>(QStringLiteral("RenameEdit")), nullptr);
+
+    Lib.File->SetReadOnly(true);
+    Focus(P[1]);
+    EXPECT_FALSE(Tree->model()->flags(Node(P[1])) & Qt::ItemIsEditable);
+    Tree->edit(Node(P[1]));
+    EXPECT_EQ(Tree->findChild<QLineEdit*>(QStringLiteral("RenameEdit")), nullptr);
+    EXPECT_FALSE(M->Action(QStringLiteral("DuplicateAct"))->isEnabled());
+}
+
+TEST_F(TManagerFixture, ASelectionNeverSpansTwoLevels)
+{
+    Focus(P[0]);
+    QItemSelectionModel* sel = Tree->selectionModel();
+    sel->select(Node(Other), QItemSelectionModel::Select);
+    EXPECT_EQ(Selected(), QList<TCustomVekData*>{P[0]});
+    sel->setCurrentIndex(Node(Other), QItemSelectionModel::Select);
+    EXPECT_EQ(Selected(), QList<TCustomVekData*>{Other});
+}
+
+TEST_F(TManagerFixture, ActionStatesFollowTheFocus)
+{
+    Focus(Box);
+    EXPECT_TRUE(M->Action(QStringLiteral("ActiveAct"))->isEnabled());
+    EXPECT_TRUE(M->Action(QStringLiteral("ActiveAct"))->isChecked());
+    EXPECT_FALSE(M->Action(QStringLiteral("UpAct"))->isEnabled());
+    EXPECT_TRUE(M->Action(QStringLiteral("DownAct"))->isEnabled());
+    M->Action(QStringLiteral("ActiveAct"))->trigger();
+    EXPECT_FALSE(Box->Active());
+    EXPECT_FALSE(M->Action(QStringLiteral("ActiveAct"))->isChecked());
+    Focus(Lib.File);
+    EXPECT_FALSE(M->Action(QStringLiteral("DelAct"))->isVisible());
+    EXPECT_FALSE(M->Action(QStringLiteral("DuplicateAct"))->isVisible());
+    // Moving down and up, and the last item going first.
+    Focus(P[9]);
+    M->Action(QStringLiteral("UpAct"))->trigger();
+    EXPECT_EQ(P[9]->NextData(), P[8]);
+    EXPECT_TRUE(M->Action(QStringLiteral("DownAct"))->isEnabled());
+    M->Action(QStringLiteral("DownAct"))->trigger();
+    EXPECT_EQ(Box->LastChild(), P[9]);
+    EXPECT_EQ(M->LastSelected, P[9]);
+    EXPECT_FALSE(M->Action(QStringLiteral("DownAct"))->isEnabled());
+    // The list view offers no moves; back in the tree, without an item focused in the
+    // list, the first node is shown.
+    M->SetViewMode(tvmList);
+    EXPECT_FALSE(M->Action(QStringLiteral("UpAct"))->isEnabled());
+    M->SetViewMode(tvmNormal);
+    EXPECT_EQ(M->LastSelected, Lib.File);
+}
+
+TEST(ManagerWindowAlone, AnEmptyLibraryAndNoDataAreShownWithoutAnItem)
+{
+    TTestLibrary lib;
+    lib.Main.DeleteChild(lib.File);
+    TvekMWnd4 w;
+    w.PhraseData = &lib.Main;
+    TManagerWindow m;
+    m.AttachPhraseData(&w);
+    m.TranslateTexts(QString());
+    m.OpenMain();
+    EXPECT_EQ(m.LastSelected, nullptr);
+    EXPECT_FALSE(m.Action(QStringLiteral("UpAct"))->isEnabled());
+    QTest::keyClick(m.findChild<QTreeView*>(QStringLiteral("PhraseTree")), Qt::Key_Right);
+    QTest::keyClick(m.findChild<QTreeView*>(QStringLiteral("PhraseTree")), Qt::Key_End, Qt::ShiftModifier);
+    m.AttachPhraseData(nullptr);
+    EXPECT_EQ(lib.Main.ParentTree(), nullptr);
+}
+
+TEST(FileFrames, FolderAndFileFramesLoadAndSaveTheirTriggerOptions)
+{
+    TTestLibrary lib;
+    TCustomVekFolder* f = lib.Folder(lib.File, QStringLiteral("f"));
+    f->SetAutotext(QStringLiteral("ff"));
+    SetSimpleTriggerEntry(f, 1);
+    TFolderFrame folder;
+    folder.LoadData(f, VekUpdateTypes::All);
+    auto* combo = folder.findChild<QComboBox*>(QStringLiteral("SimpleCombo"));
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(folder.findChild<QLineEdit*>(QStringLiteral("AbbrevEdit"))->text(), QStringLiteral("ff"));
+    combo->setCurrentIndex(2);
+    folder.SaveData();
+    EXPECT_FALSE(f->AutoPaste());
+    // Case-sensitive options show no entry and survive a save.
+    f->SetCaseSensitive(true);
+    folder.LoadData(f, VekUpdateTypes::All);
+    EXPECT_EQ(combo->currentIndex(), -1);
+    folder.SaveData();
+    EXPECT_TRUE(f->CaseSensitive());
+    EXPECT_EQ(f->RightAutoCharsMode(), AutotextCharsModes::None);
+    // The file frame shows the description and does not let it be edited; it takes no folder.
+    TFileFrame file;
+    file.LoadData(lib.File, VekUpdateTypes::All);
+    EXPECT_FALSE(file.findChild<QLineEdit*>(QStringLiteral("DescEdit"))->isEnabled());
+    EXPECT_EQ(file.findChild<QLineEdit*>(QStringLiteral("DescEdit"))->text(), QStringLiteral("file"));
+    file.LoadData(f, VekUpdateTypes::All);
+    EXPECT_EQ(file.curData, lib.File);
+    // The separator page keeps its item and saves nothing.
+    TSepFrame sep;
+    TCustomVekData* s = f->Add(VekDataTypes::Separator, QStringLiteral("-"), QString(), true);
+    sep.LoadData(s, VekUpdateTypes::All);
+    EXPECT_EQ(sep.curData, s);
+    EXPECT_TRUE(sep.KeepsItemOnDetach());
+}
