@@ -22,4 +22,7 @@ QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
 # The editor frames.
 QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
   "$build/tests/test_app_ui_frame_screenshots_test" --gtest_filter='*Screenshot*'
+# The phrase manager.
+QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
+  "$build/tests/test_app_ui_manager_window_test" --gtest_filter='*Screenshot*'
 echo "screenshots written to $out"

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -348,6 +349,23 @@ TEST_F(TManagerFixture, ActionStatesFollowTheFocus)
     EXPECT_EQ(M->LastSelected, Lib.File);
 }
 
+TEST_F(TManagerFixture, TheTreesItemsAreReadableThroughAccessibility)
+{
+    P[0]->SetHotkey(0x400 | 'K');
+    Focus(P[5]);
+    Tree->expandAll();
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(Tree);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->role(), QAccessible::Tree);
+    QStringList names;
+    for (int i = 0; i < tree->childCount(); ++i)
+        if (QAccessibleInterface* item = tree->child(i))
+            names.append(item->text(QAccessible::Name));
+    for (const QString& name : {QStringLiteral("file"), QStringLiteral("box"), QStringLiteral("p6"), QStringLiteral("inner")})
+        EXPECT_TRUE(names.contains(name)) << name.toStdString();
+    EXPECT_TRUE(names.contains(TreeNodeCaption(P[0], false)));
+}
+
 TEST(ManagerWindowAlone, AnEmptyLibraryAndNoDataAreShownWithoutAnItem)
 {
     TTestLibrary lib;
@@ -400,4 +418,45 @@ TEST(FileFrames, FolderAndFileFramesLoadAndSaveTheirTriggerOptions)
     sep.LoadData(s, VekUpdateTypes::All);
     EXPECT_EQ(sep.curData, s);
     EXPECT_TRUE(sep.KeepsItemOnDetach());
+}
+
+// The README's picture of the manager on a small library: run by scripts/screenshots.sh
+// on Xvfb, skipped elsewhere.
+TEST(ManagerScreenshot, TheManagerOnAFixtureLibrary)
+{
+    const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR is not set";
+    FTLanguage().SetSource(QStringLiteral(QUILLET_BINARY_DIR "/phrlang.lng"));
+    FTLanguage().SetCurrentLanguage(0);
+    TTestLibrary lib;
+    lib.File->SetDescription(QStringLiteral("My phrases"));
+    TCustomVekFolder* letters = lib.Folder(lib.File, QStringLiteral("Letters"));
+    lib.Phrase(letters, QStringLiteral("Kind regards"), QStringLiteral("kr"))->SetHotkey(0x400 | 0x200 | 'R');
+    lib.Phrase(letters, QStringLiteral("Best wishes"), QStringLiteral("bw"));
+    letters->Add(VekDataTypes::Separator, QStringLiteral("-"), QString(), true);
+    TCustomVekFolder* replies = lib.Folder(letters, QStringLiteral("Replies"));
+    lib.Phrase(replies, QStringLiteral("Thank you for your mail"), QStringLiteral("tym"));
+    lib.Phrase(replies, QStringLiteral("I am out of the office"), QStringLiteral("ooo"))->SetHotkey(0x400 | 0x800 | 'O');
+    lib.Phrase(lib.File, QStringLiteral("Address"), QStringLiteral("addr"));
+    auto* counter = static_cast<TVekVariable*>(lib.File->Add(VekDataTypes::Variable, QStringLiteral("Invoice number"), QString(), true));
+    counter->SetValue(1024);
+    auto* team = static_cast<TCustomVekFile*>(lib.Main.Add(VekDataTypes::PhraseFile, QStringLiteral("Team phrases"), QString(), false));
+    lib.Phrase(team, QStringLiteral("Opening hours"), QStringLiteral("oh"));
+    team->SetReadOnly(true);
+    lib.Main.Add(VekDataTypes::ExtendedFile, QStringLiteral("Clipboard"), QString(), false);
+    TvekMWnd4 w;
+    w.PhraseData = &lib.Main;
+    TManagerWindow m;
+    m.AttachPhraseData(&w);
+    m.TranslateTexts(QString());
+    m.SetCaption(QStringLiteral("Quillet"));
+    m.resize(900, 560);
+    m.OpenMain();
+    m.findChild<QTreeView*>(QStringLiteral("PhraseTree"))->expandAll();
+    m.SelectItem(letters);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+    QTest::qWait(200);
+    ASSERT_TRUE(m.grab().save(dir + QStringLiteral("/manager.png")));
+    m.AttachPhraseData(nullptr);
 }
