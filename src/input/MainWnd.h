@@ -22,7 +22,9 @@
 #include <unordered_map>
 
 class TCustomVekData;
+class TExPopupMenu;
 class TVekMainFile;
+struct TCursorPopupState;
 class TMacroInterpreter;
 struct TShellState;
 struct TSimRec;
@@ -162,6 +164,28 @@ public:
     void StartCaretTimer();
     void StopCaretTimer();
 
+    // ---- Cursor popup (CursorPopup.cpp) ----
+    // The popup menu at the caret (made on first use, with its handlers bound).
+    TExPopupMenu& CursorPopup();
+    bool CursorPopupVisible() const;
+    // Fills the cursor popup with List (entries whose ancestor is listed are dropped; a
+    // single folder gives its content) and shows it at the caret, or at the mouse.
+    // Mode: 1 typed abbreviation, 2 a hotkey or a folder's hotkey.
+    void ShowPhrasePopup(const QList<TCustomVekData*>& List, std::uint8_t Mode, bool AtMouse);
+    // The caret of the window before the popup (the mouse point when AtMouse).
+    QRect GetPopupRect(bool AtMouse);
+    // Registers the popup's keys without data in the hotkey registry: 5 when the
+    // popup has no entries, else 6.
+    int RegisterPopupKeys();
+    // An entry of the cursor popup was chosen: the target gets the focus back and
+    // the item is inserted.
+    void PopupItemClick(TCustomVekData* Item);
+    // The hint of a popup entry: macros that only compute are shown with their
+    // results, every other command as "[" + keyword + "]".
+    QString ExpandHintMacros(const QString& Text, TCustomVekData* Item);
+    // Plays the sound of an event (0 inserted, 1 popup shown, 3 skipped) when one is set.
+    void PlayEventSound(int Index);
+
     // Output routines (the macro interpreter's delivery routes; see input/PhraseOutput.h).
     bool PasteByClipboard(const QString& Text, std::uint8_t PasteFlag);
     bool PasteByClipboard(const TPasteData& Data);
@@ -185,6 +209,7 @@ public:
 
 private:
     std::unique_ptr<TMacroInterpreter, void (*)(TMacroInterpreter*)> fMacros{nullptr, nullptr};
+    std::unique_ptr<TCursorPopupState, void (*)(TCursorPopupState*)> fCursorPopup{nullptr, nullptr};
 
 public:
     // ==== Shell: the program's life cycle (src/app: MainWndStartup.cpp, MainWndEvents.cpp,
@@ -250,8 +275,17 @@ private:
     bool BlockEnterActive() const;
     // Posts WM_HOTKEY when Key with the hook's modifiers is a registered hotkey.
     bool TestHotkey(std::uint16_t Key);
+    // Keys while the cursor popup shows (before any hotkey test): true when the key
+    // was the popup's; PassOn false when the key must go no further.
+    bool CursorPopupKey(std::uint16_t Key, bool IsDown, bool& PassOn);
+    void CursorPopupHidden(int Reason);
+    void SetCursorPopupSwallowedKey(char16_t Ch, bool Extended);
+    // Takes the entries of an item that is being deleted out of the cursor popup.
+    void ForgetPopupItem(TCustomVekData* Item);
     void ShowInputBalloon(int TextNo, int Kind, int Milliseconds);
     void CloseCursorPopup();
+    // Hides the cursor popup for an insertion, keeping its state.
+    void ClosePopup();
     // Autotext matching on the buffer text up to the caret and acting on what it
     // finds; answers whether anything was found.
     bool MatchAndAct(AutoWordRec* Rec, char16_t Ch, bool Extended);

@@ -457,6 +457,16 @@ bool TvekMWnd4::ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDo
                        IsDown ? QStringLiteral("Down") : QStringLiteral("Up"))
                   .arg(TypedForLog(*this, QString::number(Key))),
               lmKeys);
+    if (!Injected && IsChar && (Key == vk::Return || Key == vk::Tab) && CursorPopupVisible()) {
+        // An Enter or Tab the popup did not take closes it and goes on as typed.
+        bool passOn = true;
+        CursorPopupKey(Key, true, passOn);
+    }
+    if (!Injected && !IsChar && CursorPopupVisible()) {
+        bool passOn = true;
+        if (CursorPopupKey(Key, IsDown, passOn) || !passOn)
+            return passOn;
+    }
     if (!IsDown && !IsChar)
         return true;
     if (Injected)

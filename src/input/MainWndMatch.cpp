@@ -4,6 +4,7 @@
 #include "core/Logger.h"
 #include "core/VekDialogs.h"
 #include "input/AutotextMatch.h"
+#include "input/ExPopupMenu.h"
 #include "input/MainWnd.h"
 #include "model/VekData.h"
 #include "model/VekMainFile.h"
@@ -32,6 +33,8 @@ void TvekMWnd4::ShowInputBalloon(int TextNo, int Kind, int Milliseconds)
 
 void TvekMWnd4::CloseCursorPopup()
 {
+    if (CursorPopupVisible())
+        CursorPopup().Hide(hrClosed); // its hide handler comes back here
     Input.PopupKind = 0;
     Input.PopupFolder = nullptr;
     Input.PopupRefineText.clear();
@@ -87,11 +90,16 @@ bool TvekMWnd4::MatchAndAct(AutoWordRec* Rec, char16_t Ch, bool Extended)
                 for (TCustomVekData* item : found)
                     PostExecPhrase(item, true);
             } else {
-                Input.FoundItems = found;
-                // The cursor popup comes with its own class; until then the typed
-                // ending character goes on to the target so that nothing is lost.
-                DoLog(QStringLiteral("Cursor popup not available: %1 matches not offered").arg(found.size()), lmPopups);
-                SendOnSwallowedKey(Ch, Extended);
+                Input.HotkeyPopup = false;
+                Input.PopupKind = 0;
+                ShowPhrasePopup(found, 1, false);
+                if (CursorPopupVisible()) {
+                    // The swallowed Enter or Tab waits for the user's choice.
+                    if ((Ch == 13 || Ch == 9) && BlockEnterActive())
+                        SetCursorPopupSwallowedKey(Ch, Extended);
+                } else {
+                    SendOnSwallowedKey(Ch, Extended);
+                }
             }
         } else {
             if (waiting) {

@@ -122,15 +122,10 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
     if (!Item)
         return;
     if (Item->IsFolder()) {
-        // A folder opens its popup at the caret (or the mouse); the popup comes with
-        // its own class.
+        // A folder opens its content in the popup at the caret (or the mouse).
         Input.PopupKind = 2;
         Input.PopupFolder = Item;
-        DoLog(QStringLiteral("Folder popup not available: \"%1\" not shown%2")
-                  .arg(Item->Description(), AtMouse ? QStringLiteral(" at the mouse") : QString()),
-              lmPopups);
-        Input.PopupKind = 0;
-        Input.PopupFolder = nullptr;
+        ShowPhrasePopup({Item}, Input.HotkeyPopup ? 2 : 1, AtMouse);
         return;
     }
     if (!Item->IsPhraseLike())
@@ -160,7 +155,8 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
         return;
     }
     try {
-        CloseCursorPopup();
+        // Hidden only: the popup's kind and folder still count for the Backspaces.
+        ClosePopup();
     } catch (const std::exception& e) {
         DoLog(ErrorText("Error occured while pasting from popup: ", e, 44), lmExceptions);
     }
@@ -422,10 +418,7 @@ void TvekMWnd4::OnHotkey(std::uint16_t Word)
         ExecPhraseInsert(items.first(), vk::IsMouseButton(Word & 0xFF));
     } else if (items.size() > 1) {
         ProcessPendingMessages();
-        DoLog(QStringLiteral("Cursor popup not available: %1 phrases of hotkey %2 not offered")
-                  .arg(items.size())
-                  .arg(HotkeyToText(Word)),
-              lmPopups);
+        ShowPhrasePopup(items, 2, vk::IsMouseButton(Word & 0xFF));
     }
 }
 
@@ -442,4 +435,5 @@ void TvekMWnd4::ForgetItem(TCustomVekData* Item)
         Input.PopupFolder = nullptr;
     if (MacroExecItem == Item)
         MacroExecItem = nullptr;
+    ForgetPopupItem(Item);
 }

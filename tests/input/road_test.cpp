@@ -465,8 +465,8 @@ TEST(MatchOutcome, AnItemWaitingForItsEndingCharacterGetsAHint)
     }
 }
 
-// Several matches are for the cursor popup; until it exists, nothing is inserted and
-// the swallowed ending character still reaches the editor.
+// Several matches open the cursor popup; closing it inserts nothing and the swallowed
+// ending character still reaches the editor.
 TEST(MatchOutcome, SeveralMatchesInsertNothingAndLoseNothing)
 {
     TSimRoad t;
@@ -478,11 +478,14 @@ TEST(MatchOutcome, SeveralMatchesInsertNothingAndLoseNothing)
     t.Start();
     const HWND w = t.Editor();
     t.TypeSlowly("btw\n");
+    EXPECT_TRUE(t.Wnd->CursorPopupVisible());
+    EXPECT_EQ(t.Sim.WindowText(w), "btw");
+    t.Press("Esc");
     EXPECT_EQ(t.Sim.WindowText(w), "btw\n");
-    EXPECT_TRUE(t.Logged("Cursor popup not available: 2 matches not offered"));
     t.TypeSlowly("bw ");
+    EXPECT_TRUE(t.Wnd->CursorPopupVisible());
+    t.Press("Esc");
     EXPECT_EQ(t.Sim.WindowText(w), "btw\nbw ");
-    EXPECT_TRUE(t.Logged("Cursor popup not available: 1 matches not offered"));
 }
 
 TEST(MatchOutcome, TheCursorMarkerMovesTheCaretBack)
@@ -506,11 +509,11 @@ TEST(MatchOutcome, HotkeysOfFoldersAndOfSeveralPhrases)
     t.Phrase("", "two")->SetHotkey(0x0C4F);
     t.Start();
     const HWND w = t.Editor();
-    t.Press("Ctrl+Alt+G");
+    t.Press("Ctrl+Alt+G"); // an empty folder: nothing to show
+    EXPECT_FALSE(t.Wnd->CursorPopupVisible());
     t.Press("Ctrl+Alt+O");
     EXPECT_EQ(t.Sim.WindowText(w), "");
-    EXPECT_TRUE(t.Logged("Folder popup not available: \"Greetings\" not shown"));
-    EXPECT_TRUE(t.Logged("Cursor popup not available: 2 phrases of hotkey Ctrl-Alt-O not offered"));
+    EXPECT_TRUE(t.Wnd->CursorPopupVisible());
 }
 
 } // namespace

@@ -1,0 +1,482 @@
+// The cursor popup: the popup menu that opens next to the text caret when several
+// phrases match a typed abbreviation, when a folder is chosen and when a hotkey has
+// several phrases. The target application keeps the focus: the popup's keys are
+// registered in the hotkey registry, swallowed by the hook and steered from here.
+
+#include "core/FTLanguage.h"
+#include "core/Logger.h"
+#include "input/CaretPos.h"
+#include "input/ExPopupMenu.h"
+#include "input/HKEngineU.h"
+#include "input/KeyBd.h"
+#include "input/MainWnd.h"
+#include "model/VekFolder.h"
+#include "model/VekMainFile.h"
+#include "model/VekPhrase.h"
+#include "platform/VirtualKeys.h"
+
+
+struct TCursorPopupState {
+    TExPopupMenu Menu;
+    bool Navigated = false;
+    bool Executed = false;
+    // An item shortcut held down: it executes when its key and modifiers are up.
+    std::uint16_t ShortcutKey = 0;
+    std::uint8_t ShortcutMods = 0;
+    // The Enter or Tab that ended the abbreviation, swallowed by the hook: it goes on
+    // to the target when the popup closes without inserting anything.
+    char16_t SwallowedCh = 0;
+    bool SwallowedExtended = false;
+};
+
+namespace {
+
+void DeleteState(TCursorPopupState* s)
+{
+    delete s;
+}
+
+// Item shortcuts of the settings: count and key of the n-th (from 1).
+int ShortcutCount(int type)
+{
+    switch (type) {
+    case 1:
+    case 2: return 9;
+    case 3: return 26;
+    case 4: return 12;
+    default: return 0;
+    }
+}
+
+std::uint16_t ShortcutKey(int type, int n)
+{
+    switch (type) {
+    case 1: return std::uint16_t(vk::Key0 + n);
+    case 2: return std::uint16_t(vk::Numpad0 + n);
+    case 3: return std::uint16_t(vk::KeyA - 1 + n);
+    case 4: return std::uint16_t(vk::F1 - 1 + n);
+    default: return 0;
+    }
+}
+
+// The modifier of the item shortcuts (a TVekShiftKeys bit number) as a hotkey word part.
+TExShortcut ShortcutModifier(int bit)
+{
+    switch (bit) {
+    case 1: return hkShift;
+    case 2: return hkAlt;
+    case 3: return hkCtrl;
+    case 4: return hkWin;
+    default: return 0;
+    }
+}
+
+bool HasListedAncestor(TCustomVekData* item, const QList<TCustomVekData*>& list)
+{
+    for (TCustomVekData* p = item->ParentData(); p; p = p->ParentData())
+        if (list.contains(p))
+            return true;
+    return false;
+}
+
+bool IsNavigationKey(std::uint16_t k)
+{
+    return k == vk::Prior || k == vk::Next || k == vk::End || k == vk::Home || k == vk::Left || k == vk::Up ||
+           k == vk::Right || k == vk::Down;
+}
+
+} // namespace
+
+TExPopupMenu& TvekMWnd4::CursorPopup()
+{
+    if (fCursorPopup)
+        return fCursorPopup->Menu;
+    fCursorPopup = {new TCursorPopupState, DeleteState};
+    TExPopupMenu& m = fCursorPopup->Menu;
+    m.HideOnDeactivate = true;
+    m.ExecuteKey = Settings.ExecKey ? Settings.ExecKey : std::uint16_t(vk::Return);
+    m.QuickSearchMenuText = Settings.PopupSearchText || !Settings.PopupSearchExtended;
+    m.QuickSeachExtended = Settings.PopupSearchExtended;
+    m.QuickSearchCase = Settings.PopupSearchCase;
+    m.QuickSearchRecursive = Settings.PopupSearchRecurse;
+    m.OnBeforePopup = [this](TExPopupMenu* p) {
+        TCursorPopupState& s = *fCursorPopup;
+        s.Executed = false;
+        s.Navigated = false;
+        s.ShortcutKey = 0;
+        s.ShortcutMods = 0;
+        const TExMenuItem* only = p->Items()->ChildCount() == 1 ? p->Items()->FirstChild() : nullptr;
+        p->ShowAddStr = p->StaticHotkeyCount() == 0 || (only && !only->FirstChild());
+        if (Settings.SortPopupMode != 0)
+            p->Items()->Sort(Settings.SortPopupMode, Settings.SortPopupCol, Settings.SortPopupDir, true);
+        if (RegisterPopupKeys() == 6 && Settings.PopupShortcutType != 0) {
+            const TExShortcut mod = ShortcutModifier(Settings.PopupModifier);
+            for (int n = 1; n <= ShortcutCount(Settings.PopupShortcutType); ++n)
+                HKEngine().hke_RegisterHotkey(TExShortcut(ShortcutKey(Settings.PopupShortcutType, n) | mod), nullptr);
+        }
+    };
+    m.OnPopup = [this](TExPopupMenu* p) {
+        Input.lastPopup = 1;
+        fCursorPopup->Navigated = false;
+        if (p->Items()->Window())
+            p->Items()->Select(p->Items()->FirstVisibleItem(), false, false, true);
+    };
+    m.OnHide = [this](TExPopupMenu*, THideReason r) { CursorPopupHidden(r); };
+    m.OnQuickSearch = [](TExPopupMenu*, TExMenuItem* entry, QString& text) {
+        auto* item = static_cast<TCustomVekData*>(entry->Data);
+        if (auto* v = dynamic_cast<TVekVariable*>(item))
+            text = QString::number(v->Value());
+        else if (auto* ph = dynamic_cast<TVekPhrase*>(item))
+            text = ph->GetPlainText(false);
+        else
+            text.clear();
+    };
+    return m;
+}
+
+bool TvekMWnd4::CursorPopupVisible() const
+{
+    return fCursorPopup && fCursorPopup->Menu.PopupVisible();
+}
+
+void TvekMWnd4::CursorPopupHidden(int Reason)
+{
+    TCursorPopupState& s = *fCursorPopup;
+    HKEngine().hke_UnregisterHotkeys(nullptr);
+    Input.PopupTyped = Input.PopupTypedExtra = Input.PopupAllowance = 0;
+    s.Menu.ResetAllFilters();
+    s.ShortcutKey = 0;
+    s.ShortcutMods = 0;
+    if (Reason == hrItemClicked || Reason == hrReshow)
+        return;
+    // Nothing was inserted: the user's ending key is not lost.
+    if (s.SwallowedCh && !s.Executed)
+        SendOnSwallowedKey(s.SwallowedCh, s.SwallowedExtended);
+    s.SwallowedCh = 0;
+    DoLog(QStringLiteral("Popup hidden"), lmPopups);
+    CloseCursorPopup();
+}
+
+void TvekMWnd4::ClosePopup()
+{
+    if (!CursorPopupVisible())
+        return;
+    fCursorPopup->Executed = true;
+    fCursorPopup->Menu.Hide(hrItemClicked);
+}
+
+void TvekMWnd4::SetCursorPopupSwallowedKey(char16_t Ch, bool Extended)
+{
+    CursorPopup();
+    fCursorPopup->SwallowedCh = Ch;
+    fCursorPopup->SwallowedExtended = Extended;
+}
+
+void TvekMWnd4::ForgetPopupItem(TCustomVekData* Item)
+{
+    if (!fCursorPopup || !Item)
+        return;
+    TExPopupMenu& m = fCursorPopup->Menu;
+    std::vector<TExMenuItem*> stack{m.Items()};
+    std::vector<TExMenuItem*> gone;
+    while (!stack.empty()) {
+        TExMenuItem* level = stack.back();
+        stack.pop_back();
+        for (TExMenuItem* c = level->FirstChild(); c; c = c->NextMenu()) {
+            if (c->Data == Item)
+                gone.push_back(c);
+            else
+                stack.push_back(c);
+        }
+    }
+    for (TExMenuItem* e : gone)
+        e->ParentMenu()->Delete(e);
+    if (!gone.empty() && m.PopupVisible() && !m.Items()->HasVisibleEntry())
+        m.Hide(hrClosed);
+}
+
+QRect TvekMWnd4::GetPopupRect(bool AtMouse)
+{
+    if (AtMouse)
+        return QRect(Desktop().Windows().CursorPos(), QSize(0, 0));
+    QRect r;
+    GetCaretRect(GetWndBeforePopup(), Settings.CaretSearchMode, r);
+    return r;
+}
+
+void TvekMWnd4::PlayEventSound(int Index)
+{
+    const QString file = Settings.SoundFile.value(std::uint8_t(Index));
+    if (file.isEmpty())
+        return;
+    // This desktop layer offers no sound service: say so instead of pretending.
+    DoLog(QStringLiteral("Sound of event %1 not played (%2): no sound service on this desktop").arg(Index).arg(file),
+          lmUI);
+}
+
+namespace {
+
+TExMenuItem* NewEntry(TvekMWnd4* w, TCustomVekData* item, int depth)
+{
+    auto* e = TExMenuItem::NewExMenuItem(0, item->Description().isEmpty() ? QStringLiteral("?") : item->Description());
+    e->Data = item;
+    if (auto* d = dynamic_cast<TVekData*>(item); d && !d->Autotext().isEmpty())
+        e->SetCaption(2, d->Autotext());
+    if (auto* folder = dynamic_cast<TCustomVekFolder*>(item)) {
+        // Folders nested deeper than anyone can navigate are cut (and cycles cannot loop).
+        if (depth < 32)
+            for (TCustomVekData* c = folder->FirstChild(); c; c = c->NextData())
+                if (c->IsFolder() || c->IsPhraseLike())
+                    e->Add(NewEntry(w, c, depth + 1));
+    } else {
+        e->OnClick = [w, item](TExMenuItem*) { w->PopupItemClick(item); };
+    }
+    e->OnItemHint = [w, item](TExMenuItem*, QString& text) {
+        if (auto* ph = dynamic_cast<TVekPhrase*>(item))
+            text = w->ExpandHintMacros(ph->GetPlainText(false), item);
+    };
+    return e;
+}
+
+} // namespace
+
+void TvekMWnd4::ShowPhrasePopup(const QList<TCustomVekData*>& List, std::uint8_t Mode, bool AtMouse)
+{
+    if (List.isEmpty() || IsLoadingOrSaving() || Input.fIsDisabled || Input.ManagerVisible)
+        return;
+    TExPopupMenu& m = CursorPopup();
+    m.Hide(hrReshow);
+    m.Items()->Clear();
+    m.ClearStaticHotkeys();
+    if (Settings.maxPopupDescLength > 0)
+        m.MaxCaptionLength = Settings.maxPopupDescLength;
+    m.MaxItems = Settings.MaxPopupItems;
+    m.InfoMessage = FTLanguage().TranslateStr(709);
+    m.SetQuickSearchCount(Settings.PopupSearchCount);
+    m.SetShowItemHints(Settings.DoPopupHints);
+    m.HintLength = Settings.PopupHintLength;
+    m.StaticHotkeyPosition = Settings.PopupShortcutType != 0 ? 1 : -1;
+    for (int n = 1; n <= ShortcutCount(Settings.PopupShortcutType); ++n)
+        m.AddStaticHotkey(TExShortcut(ShortcutKey(Settings.PopupShortcutType, n) |
+                                      ShortcutModifier(Settings.PopupModifier)));
+
+    QList<TCustomVekData*> list = List;
+    for (qsizetype i = list.size() - 1; i >= 0; --i)
+        if (!list[i] || HasListedAncestor(list[i], list))
+            list.removeAt(i);
+    if (list.size() == 1 && list.first()->IsFolder()) {
+        // One folder: its content is the popup.
+        TExMenuItem* folder = NewEntry(this, list.first(), 0);
+        m.MoveItems(folder, m.Items());
+    } else {
+        // Folders follow the phrases in list order; each phrase goes to the top.
+        for (TCustomVekData* item : list) {
+            if (item->IsFolder())
+                m.Items()->Add(NewEntry(this, item, 0));
+            else
+                m.Items()->InsertAfter(nullptr, NewEntry(this, item, 0));
+        }
+    }
+    Input.FoundItems = list;
+    if (m.Items()->ChildCount() == 0)
+        return;
+    const QRect r = GetPopupRect(AtMouse);
+    m.SetNoOverlapRect(r);
+    m.SetUseNoOverlapRect(true);
+    if (Settings.NormalColor >= 0)
+        m.SetBackgroundColor(m.CapIndex(), ColorRefToRgb(std::uint32_t(Settings.NormalColor)));
+    PlayEventSound(1);
+    Input.PopupKind = Input.PopupKind == 2 ? 2 : 1;
+    const QPoint at(r.x() + r.width(), r.y() + r.height());
+    m.Popup(at, Desktop().Windows().WindowFromPoint(at), Mode == 2 ? psmHotkey : psmAutotext);
+    DoLog(QStringLiteral("Popup shown"), lmPopups);
+}
+
+int TvekMWnd4::RegisterPopupKeys()
+{
+    if (!fCursorPopup || fCursorPopup->Menu.Items()->ChildCount() == 0)
+        return 5;
+    const TExMenuItem* root = fCursorPopup->Menu.Items();
+    THKEngine& hk = HKEngine();
+    if (Settings.ExecKey)
+        hk.hke_RegisterHotkey(Settings.ExecKey, nullptr);
+    hk.hke_RegisterHotkey(vk::Escape, nullptr);
+    bool subMenus = false;
+    for (TExMenuItem* c = root->FirstChild(); c; c = c->NextMenu())
+        subMenus |= c->FirstChild() != nullptr;
+    const bool several = root->ChildCount() > 1;
+    if (several || subMenus) {
+        for (std::uint16_t k : {vk::Up, vk::Down, vk::Next, vk::Prior, vk::Home, vk::End})
+            hk.hke_RegisterHotkey(k, nullptr);
+        if (subMenus) {
+            hk.hke_RegisterHotkey(vk::Left, nullptr);
+            hk.hke_RegisterHotkey(vk::Right, nullptr);
+        }
+    }
+    // With a single entry Enter inserts it at once.
+    if (!several)
+        hk.hke_RegisterHotkey(vk::Return, nullptr);
+    return 6;
+}
+
+void TvekMWnd4::PopupItemClick(TCustomVekData* Item)
+{
+    if (!Item)
+        return;
+    if (fCursorPopup)
+        fCursorPopup->Executed = true;
+    const HWND target = GetWndBeforePopup();
+    if (target && Desktop().Windows().IsWindow(target)) {
+        ForceForegroundWindow(target, false);
+    } else {
+        // The window the popup was for is gone: nothing is typed anywhere else.
+        DoLog(QStringLiteral("CursorPopup: the target window is gone; nothing inserted"), lmPopups);
+        return;
+    }
+    DoLog(QStringLiteral("CursorPopup: %1").arg(quint32(target), 8, 16, QLatin1Char('0')), lmPopups);
+    if (Input.HotkeyPopup)
+        PostExecPhrase(Item, false);
+    else
+        ExecPhraseInsert(Item, false);
+}
+
+bool TvekMWnd4::CursorPopupKey(std::uint16_t Key, bool IsDown, bool& PassOn)
+{
+    PassOn = true;
+    if (!CursorPopupVisible())
+        return false;
+    TCursorPopupState& s = *fCursorPopup;
+    TExPopupMenu& m = s.Menu;
+    if (!IsDown) {
+        // Release of an item shortcut: it executes once its key and modifiers are up.
+        if (!s.ShortcutKey && !s.ShortcutMods)
+            return false;
+        if (Key == s.ShortcutKey)
+            s.ShortcutKey = 0;
+        const std::uint8_t bit = Key == vk::Shift || Key == vk::LShift || Key == vk::RShift   ? msShift
+                                 : Key == vk::Control || Key == vk::LControl || Key == vk::RControl ? msCtrl
+                                 : Key == vk::Menu || Key == vk::LMenu || Key == vk::RMenu      ? msAlt
+                                 : Key == vk::LWin || Key == vk::RWin                            ? msWin
+                                                                                                 : 0;
+        s.ShortcutMods &= std::uint8_t(~bit);
+        if (!s.ShortcutKey && !s.ShortcutMods && m.CurrentMenu())
+            m.CurrentMenu()->ExecuteSelected();
+        return true;
+    }
+    const std::uint8_t mods = Input.HookModifiers;
+    const TExShortcut word = HotkeyFromModifierState(std::uint8_t(Key & 0xFF), mods);
+    const bool registered = HKEngine().IsActiveHotkey(word, hdsNil);
+    TExMenuItem* level = m.CurrentMenu();
+    if (Key == vk::Escape) {
+        if (level) {
+            std::uint16_t k = vk::Escape;
+            level->KeyDown(k, 0);
+        } else {
+            m.Hide(hrClosed);
+        }
+        Input.PopupAllowance = 0;
+        PassOn = false;
+        return true;
+    }
+    if ((Key == vk::Up || Key == vk::Down) && (mods & msShift)) {
+        m.Hide(hrClosed);
+        return true;
+    }
+    if (!level)
+        return false;
+    if (IsNavigationKey(Key) && registered) {
+        HKEngine().hke_RegisterHotkey(vk::Return, nullptr);
+        s.Navigated = true;
+        std::uint16_t k = Key;
+        level->KeyDown(k, (mods & msCtrl) ? essCtrl : 0);
+        PassOn = false;
+        return true;
+    }
+    if ((Key == m.ExecuteKey || Key == vk::Return) && registered) {
+        PassOn = false;
+        TExMenuItem* sel = level->SelectedItem();
+        if (sel && sel->FirstChild()) {
+            level->ShowSubitemsFromCurrent();
+        } else if (sel) {
+            std::uint16_t k = vk::Return;
+            level->KeyDown(k, 0);
+        }
+        return true;
+    }
+    if (Key == vk::Return || Key == vk::Tab || Key == vk::Left || Key == vk::Up || Key == vk::Right || Key == vk::Down) {
+        m.Hide(hrClosed);
+        return true;
+    }
+    const int type = Settings.PopupShortcutType;
+    if (type != 0 && registered) {
+        const TExShortcut mod = ShortcutModifier(Settings.PopupModifier);
+        for (int n = 1; n <= ShortcutCount(type); ++n)
+            if (TExShortcut(ShortcutKey(type, n) | mod) == word) {
+                if (level->SelectVisible(n - 1, false, false)) {
+                    s.ShortcutKey = Key;
+                    s.ShortcutMods = mods & (msShift | msAlt | msCtrl | msWin);
+                }
+                PassOn = false;
+                return true;
+            }
+    }
+    return false;
+}
+
+QString TvekMWnd4::ExpandHintMacros(const QString& Text, TCustomVekData* Item)
+{
+    // Commands that only compute from the text, the date or the program itself;
+    // everything that reaches outside the program waits for a real insertion.
+    static const QStringList computing = {
+        "asc",       "rnd",       "calc",      "datetime",        "date",           "time",     "length",
+        "substr",    "trim",      "trimleft",  "trimright",       "replace",        "pos",      "lowercase",
+        "uppercase", "lowercasefirst", "uppercasefirst", "vekversion", "decstr", "lastchars", "regexget",
+        "regexpos",  "regexrep"};
+    auto* data = dynamic_cast<TVekData*>(Item);
+    QString out;
+    qsizetype i = 0;
+    while (i < Text.size()) {
+        const qsizetype start = Text.indexOf(QLatin1String("{#"), i);
+        if (start < 0) {
+            out += Text.mid(i);
+            break;
+        }
+        out += Text.mid(i, start - i);
+        int depth = 0;
+        qsizetype end = start;
+        for (; end < Text.size(); ++end) {
+            if (Text[end] == QLatin1Char('{'))
+                ++depth;
+            else if (Text[end] == QLatin1Char('}') && --depth == 0)
+                break;
+        }
+        if (end >= Text.size()) {
+            out += Text.mid(start);
+            break;
+        }
+        const QString body = Text.mid(start + 2, end - start - 2);
+        const qsizetype blank = body.indexOf(QLatin1Char(' '));
+        const QString keyword = (blank < 0 ? body : body.left(blank)).toLower();
+        const QString args = blank < 0 ? QString() : ExpandHintMacros(body.mid(blank + 1), Item);
+        QString result;
+        bool shown = false;
+        if (data && (keyword == QLatin1String("autotext") || keyword == QLatin1String("prefix") ||
+                     keyword == QLatin1String("postfix"))) {
+            result = keyword == QLatin1String("autotext") ? data->LastExecAutotext()
+                     : keyword == QLatin1String("prefix") ? data->LastExecPrefix()
+                                                          : data->LastExecPostfix();
+            shown = true;
+        } else if (computing.contains(keyword)) {
+            QString r;
+            Macros();
+            ParseMacros(0, QStringLiteral("{#") + keyword + (args.isEmpty() ? QString() : QStringLiteral(" ") + args) +
+                               QStringLiteral("}"),
+                        255, nullptr, QString(), false, 0, QString(), QString(), false, r);
+            result = r;
+            shown = true;
+        }
+        out += shown ? result : QStringLiteral("[") + keyword + QStringLiteral("]");
+        i = end + 1;
+    }
+    return out;
+}
