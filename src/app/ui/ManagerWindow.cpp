@@ -769,35 +769,49 @@ void TManagerWindow::AfterRename(TCustomVekData* Item, const QString& Text)
 
 // ====================================================================== commands
 
+QList<TCustomVekData*> TManagerWindow::MovableSelection()
+{
+    QList<TCustomVekData*> items;
+    for (TCustomVekData* item : SelectedItems())
+        if (item->CheckCanMove())
+            items.append(item);
+    return items;
+}
+
+// After a move the moved items stay selected and the focused one in view.
+void TManagerWindow::SelectMoved(const QList<TCustomVekData*>& Moved)
+{
+    fTree->selectionModel()->clearSelection();
+    for (TCustomVekData* item : Moved)
+        fTree->selectionModel()->select(fModel->IndexOf(item), QItemSelectionModel::Select);
+    fTree->selectionModel()->setCurrentIndex(fModel->IndexOf(LastSelected), QItemSelectionModel::NoUpdate);
+    fTree->scrollTo(fTree->currentIndex());
+    UpdateControls();
+}
+
 void TManagerWindow::MoveUp()
 {
     if (!fW || !fW->PhraseData)
         return;
     const bool toFront = QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
-    QList<TCustomVekData*> moved;
-    for (TCustomVekData* item : SelectedItems())
-        if (item->CheckCanMove())
-            moved.append(item);
+    const QList<TCustomVekData*> moved = MovableSelection();
     if (moved.isEmpty())
         return;
     fW->TmpEnable(false);
     fW->PhraseData->BeginUpdate();
     for (TCustomVekData* item : moved) {
         TCustomVekFolder* folder = item->ParentData();
+        if (!folder)
+            continue;
         TCustomVekData* before = toFront ? folder->FirstChild() : item->PrevData();
-        if (!folder || !before || before == item)
+        if (!before || before == item)
             continue;
         folder->Remove(item);
         folder->InsertBefore(before, item, false);
     }
     fW->PhraseData->EndUpdate();
     fW->TmpEnable(true);
-    fTree->selectionModel()->clearSelection();
-    for (TCustomVekData* item : moved)
-        fTree->selectionModel()->select(fModel->IndexOf(item), QItemSelectionModel::Select);
-    fTree->selectionModel()->setCurrentIndex(fModel->IndexOf(LastSelected), QItemSelectionModel::NoUpdate);
-    fTree->scrollTo(fTree->currentIndex());
-    UpdateControls();
+    SelectMoved(moved);
 }
 
 void TManagerWindow::MoveDown()
@@ -805,10 +819,7 @@ void TManagerWindow::MoveDown()
     if (!fW || !fW->PhraseData)
         return;
     const bool toEnd = QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
-    QList<TCustomVekData*> moved;
-    for (TCustomVekData* item : SelectedItems())
-        if (item->CheckCanMove())
-            moved.append(item);
+    const QList<TCustomVekData*> moved = MovableSelection();
     if (moved.isEmpty())
         return;
     fW->TmpEnable(false);
@@ -833,12 +844,7 @@ void TManagerWindow::MoveDown()
     }
     fW->PhraseData->EndUpdate();
     fW->TmpEnable(true);
-    fTree->selectionModel()->clearSelection();
-    for (TCustomVekData* item : moved)
-        fTree->selectionModel()->select(fModel->IndexOf(item), QItemSelectionModel::Select);
-    fTree->selectionModel()->setCurrentIndex(fModel->IndexOf(LastSelected), QItemSelectionModel::NoUpdate);
-    fTree->scrollTo(fTree->currentIndex());
-    UpdateControls();
+    SelectMoved(moved);
 }
 
 namespace {

@@ -112,6 +112,8 @@ protected:
     void hideEvent(QHideEvent* Event) override;
 
 private:
+    QList<TCustomVekData*> MovableSelection();
+    void SelectMoved(const QList<TCustomVekData*>& Moved);
     friend class TPhraseTreeView;
     QObject* Reach(const QStringList& Path) const;
     void TellShown();
