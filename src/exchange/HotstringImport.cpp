@@ -55,6 +55,10 @@ THotstringResult ReadHotstrings(QIODevice& Device, const QString& Name, TCustomV
     THotstringResult r;
     const QStringList lines = ImportLines(DecodeImportText(ReadImportDevice(Device, Name)));
     r.Main = NewHotstringFolder(Folder, Descriptions.Main, Name);
+    // The permissions are set while the folder is empty: set later, they would register
+    // every phrase of a large script again, one by one.
+    r.Main->SetPermissions(GetWindowsUserName(), GetWorkgroupName(), GetUserGroups(), QString(), QString(),
+                           QString(), QString(), GetWindowsUserName(), GetWindowsUserName());
     const qsizetype count = lines.size();
     for (qsizetype i = 0; i < count; ++i) {
         if ((i & 255) == 0 && !ImportTick(Progress, i, count)) {
@@ -109,7 +113,5 @@ THotstringResult ReadHotstrings(QIODevice& Device, const QString& Name, TCustomV
             ++r.Phrases;
         i = j;
     }
-    r.Main->SetPermissions(GetWindowsUserName(), GetWorkgroupName(), GetUserGroups(), QString(), QString(),
-                           QString(), QString(), GetWindowsUserName(), GetWindowsUserName());
     return r;
 }

@@ -7,6 +7,7 @@
 
 #include "core/FTLanguage.h"
 #include "core/Folders.h"
+#include "core/GenFuncU.h"
 #include "exchange/ImportDispatcher.h"
 #include "exchange/ImportHost.h"
 
@@ -131,7 +132,8 @@ protected:
     }
 
     QTemporaryDir Dir;
-    TTestLibrary Lib;
+    // The user of the library is the logged-on user, as in the program.
+    TTestLibrary Lib{nullptr, GetWindowsUserName()};
     TFakeImportHost Host;
     TFakeImportPasses Passes;
     TImportDispatcher Dispatcher{Lib.Main, Host, &Passes};

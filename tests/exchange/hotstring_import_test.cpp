@@ -45,7 +45,7 @@ TEST_F(ImportTest, HotstringLinesAndBlocks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Script);
-        TTestLibrary lib;
+        TTestLibrary lib(nullptr, GetWindowsUserName());
         const THotstringResult r = ReadScript(lib.File, c.Script);
         for (TCustomVekFolder* sub : {r.Immediate, r.InWord})
             if (sub && sub->Count() == 0)
@@ -96,7 +96,7 @@ TEST_F(ImportTest, HotstringTextWithoutByteOrderMarkIsWindows1252)
     // Invalid UTF-8 never fails: bytes without a mark are the Windows code page.
     ReadScript(Lib.File, "::e::caf\xE9 \x80\xFF\r\n");
     EXPECT_EQ(Tree(Lib.File), (QStringList{"Hotstrings/", QStringLiteral("  caf\u00e9 \u20ac\u00ff [e] = caf\u00e9 \u20ac\u00ff")}));
-    TTestLibrary utf8;
+    TTestLibrary utf8(nullptr, GetWindowsUserName());
     ReadScript(utf8.File, "\xEF\xBB\xBF::e::caf\xC3\xA9");
     EXPECT_EQ(Tree(utf8.File), (QStringList{"Hotstrings/", QStringLiteral("  caf\u00e9 [e] = caf\u00e9")}));
 }
