@@ -264,6 +264,11 @@ private:
     void OnHookChar(WPARAM W, LPARAM L);
     void HandleHookChar(WPARAM W, LPARAM L);
     void ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Extended);
+    // Puts the ending characters back into the buffer and matches what the user
+    // typed after them, once a phrase has been inserted before it.
+    void MatchTypedAgain(const QString& EndingChars, const QString& Typed);
+    // A matched phrase waits for its insertion, or is being inserted.
+    bool InsertionPending() const;
     // Puts a typed character (or Backspace) into the buffer at its caret.
     void AddTypedChar(AutoWordRec* Rec, char16_t Ch, std::uint8_t Key);
     void OnHookClick(std::uint16_t Button, unsigned MouseMsg);

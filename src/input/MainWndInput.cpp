@@ -306,17 +306,18 @@ void TvekMWnd4::HandleHookChar(WPARAM W, LPARAM L)
     const std::uint8_t extended = std::uint8_t((L >> 8) & 0xFF);
     const bool skip = IsOwnWindowForeground() || IsLoadingOrSaving() || Input.fIsDisabled || Input.ManagerVisible
         || !ProcKey(key, true, false, true);
-    if (!skip && Input.fisPasting && (ch >= 32 || ch == 8 || ch == 9 || ch == 13)) {
-        // While a phrase is inserted the hook holds typing: what still arrives was
-        // typed before the hold began and stands in the target after the ending
-        // character. It goes into the buffer unmatched, so that the Backspace count
-        // takes it along.
+    if (!skip && InsertionPending() && (ch >= 32 || ch == 8 || ch == 9 || ch == 13)) {
+        // A phrase is about to be inserted or is being inserted (the hook then holds
+        // typing): what arrives stands in the target after the ending character. It
+        // goes into the buffer unmatched, so that the Backspace count takes it along;
+        // after the phrase it is typed again and matched then.
         if (AutoWordRec* rec = GetAutoWordRec()) {
             AddTypedChar(rec, ch, key);
             // A macro of the phrase may wait for this text (waitfor lets keys pass).
             EventMonitor().DoCharsChanged(rec->TextToCaret());
         }
-        DoLog(QStringLiteral("Char typed before the hold: ") + QString::number(int(ch)));
+        CountUserAction();
+        DoLog(QStringLiteral("Char typed before the phrase: ") + QString::number(int(ch)));
         return;
     }
     if (skip || (ch < 32 && ch != 8 && ch != 9 && ch != 10 && ch != 13)) {
@@ -416,6 +417,11 @@ void TvekMWnd4::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Extend
         Input.InsertedLength = -1;
         Input.InsertedCompanion = 0;
     }
+}
+
+bool TvekMWnd4::InsertionPending() const
+{
+    return Input.fisPasting || !Input.PostedExec.empty();
 }
 
 void TvekMWnd4::AddTypedChar(AutoWordRec* Rec, char16_t Ch, std::uint8_t Key)

@@ -170,6 +170,7 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
     QString leading, trailing;
     // Characters typed after the ending character before the hold began.
     const QString typedAfter = Input.TrailingText;
+    bool retype = false;
     bool insert = true;
     try {
         int count = 0;
@@ -217,14 +218,7 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
                 throw;
             }
             MacroExecItem = nullptr;
-            // What the user typed after the ending character was typed again after
-            // the phrase: it stands before the caret again, so that an abbreviation
-            // begun there is still found.
-            if (!typedAfter.isEmpty() && trailing.endsWith(typedAfter) && !Input.fPasteCanceled)
-                if (AutoWordRec* rec = GetAutoWordRec()) {
-                    rec->Text.insert(rec->Pos, typedAfter);
-                    rec->Pos += int(typedAfter.size());
-                }
+            retype = !typedAfter.isEmpty() && trailing.endsWith(typedAfter) && !Input.fPasteCanceled;
             const int marker = MacroState().CursorMarker;
             if (marker >= 0 && !Input.fPasteCanceled) {
                 QString ignored;
@@ -244,6 +238,29 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
     }
     SetIsPasting(false);
     Input.MacroDialogLevel = 0;
+    if (retype)
+        MatchTypedAgain(trailing.left(trailing.size() - typedAfter.size()), typedAfter);
+}
+
+void TvekMWnd4::MatchTypedAgain(const QString& EndingChars, const QString& Typed)
+{
+    // What the user typed after the ending character was typed again after the
+    // phrase: it stands before the caret again and is matched now, as if typed
+    // after the phrase, so that an abbreviation typed meanwhile expands too.
+    AutoWordRec* rec = GetAutoWordRec();
+    if (!rec)
+        return;
+    rec->Text.insert(rec->Pos, EndingChars);
+    rec->Pos += int(EndingChars.size());
+    for (QChar c : Typed) {
+        if (InsertionPending())
+            AddTypedChar(rec, c.unicode(), 0);
+        else
+            ProcChar(c.unicode(), 0, 0);
+        rec = GetAutoWordRec();
+        if (!rec)
+            return;
+    }
 }
 
 void TvekMWnd4::InsertPhrase(TCustomVekData* Item, bool Upper, const QString& Leading, const QString& Trailing)

@@ -133,6 +133,32 @@ protected:
     std::uint32_t HookId = 0;
 };
 
+// ---- Holding typing -----------------------------------------------------------------------------
+
+// While the program writes, typing is held: the user's keys reach neither the
+// editor nor the hook's reports; when the hold ends they reach both, in order, and
+// the program's own keys meanwhile reach the editor at once.
+TEST_F(X11Desktop, HeldTypingIsSentOnInOrderAndReportedAsTyped)
+{
+    StartHook();
+    auto editor = Editor();
+    // Shifted and plain keys; more than one batch of the recording.
+    const QString typed = QStringLiteral("Hello, world. 123 ") + QStringLiteral("the quick brown fox ").repeated(8);
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEYBORD, 1, 7);
+    ASSERT_TRUE(WaitUntil([&] { return Rx.Has(WM_HOOKBLOCKACK, 1, 7); }));
+    Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("1"), typed});
+    SendKeyPress('X');
+    ASSERT_TRUE(editor->WaitForText(QStringLiteral("x"), 3000)) << editor->Text().toStdString();
+    EXPECT_EQ(Rx.Chars(), QString());
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEYBORD, 0, 8);
+    EXPECT_TRUE(editor->WaitForText(QStringLiteral("x") + typed)) << editor->Text().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Rx.Chars() == typed; })) << Rx.Chars().toStdString();
+    EXPECT_TRUE(Rx.Has(WM_HOOKBLOCKACK, 0, 8));
+    // The keyboard is free again.
+    Xdo({QStringLiteral("type"), QStringLiteral("!")});
+    EXPECT_TRUE(editor->WaitForText(QStringLiteral("x") + typed + QLatin1Char('!')));
+}
+
 // ---- The user's keys ---------------------------------------------------------------------------
 
 struct TCaptureCase {

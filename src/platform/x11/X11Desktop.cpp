@@ -257,6 +257,9 @@ void TX11DesktopImpl::handleEvent(XEvent& ev)
             fForegroundKnown = false;
         break;
     case KeyPress: {
+        // While typing is held, every key comes here: the hook keeps it.
+        if (fHoldGrab)
+            break;
         // A grab of the program went off. Give the keyboard back at once, so that
         // what the program types next reaches the target and not this connection.
         XUngrabKeyboard(dpy, CurrentTime);

@@ -90,7 +90,7 @@ void TX11DesktopImpl::TInjector::press(TBatch& b, int keycode, bool down, bool r
     }
     // A key that someone still holds (the user's ending character, say) would
     // only repeat: it is let go first, so that the press types.
-    if (down && !replayed && !b.Pressed.count(keycode) && isDown(b, keycode)) {
+    if (down && !b.Pressed.count(keycode) && isDown(b, keycode)) {
         XTestFakeKeyEvent(dpy, unsigned(keycode), False, CurrentTime);
         D.noteOwnKey(keycode, false);
     }
@@ -276,6 +276,12 @@ void TX11DesktopImpl::TInjector::beginBatch(THoldStep step)
         D.fHoldGrab = false;
         D.fHook->HoldLost();
     }
+    // While typing is held, no other client may act between lifting the grab and
+    // setting it again (a batch waits for the server's answers now and then):
+    // their keys would reach the target before the held ones.
+    fServerGrabbed = D.fHoldGrab;
+    if (fServerGrabbed)
+        XGrabServer(dpy);
     // A hotkey grab that went off holds the keyboard until its key is released, and
     // the hold's grab would take the program's own keys: what is sent now must reach
     // the target.
@@ -305,6 +311,9 @@ void TX11DesktopImpl::TInjector::endBatch(TBatch& b, THoldStep step)
                         .sequence;
         D.noteMark(mkResume);
     }
+    if (fServerGrabbed)
+        XUngrabServer(dpy);
+    fServerGrabbed = false;
     XFlush(dpy);
 }
 

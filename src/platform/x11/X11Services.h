@@ -33,6 +33,7 @@ private:
     TX11DesktopImpl& D;
     QString fError;
     char16_t fHighSurrogate = 0; // first half of a character sent as two Unicode events
+    bool fServerGrabbed = false; // the batch holds the server
 };
 
 class TX11DesktopImpl::THook : public IKeyboardHook {
