@@ -1,0 +1,36 @@
+#pragma once
+// Small helpers shared by the insert-macro dialogs: named controls, memo texts and
+// the previews that run a command routine.
+
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QPlainTextEdit;
+class QSpinBox;
+class QWidget;
+
+template <class W>
+W* Named(W* Widget, const char* Name)
+{
+    Widget->setObjectName(QLatin1String(Name));
+    return Widget;
+}
+
+QPlainTextEdit* MakeMemo(QWidget* Parent, const char* Name);
+QSpinBox* MakeNumber(QWidget* Parent, const char* Name, int Min, int Max, int Start);
+// A drop-down list whose items take the texts Tag, Tag + 1, ...
+QComboBox* MakeList(QWidget* Parent, const char* Name, int Tag, const QStringList& Items);
+
+// A memo's text with its lines joined by CR LF.
+QString MemoText(const QPlainTextEdit* Memo);
+// A memo's lines, each followed by CR LF.
+QString MemoLinesText(const QPlainTextEdit* Memo);
+// Sets a memo's text (CR LF or LF line breaks).
+void SetMemoText(QPlainTextEdit* Memo, const QString& Text);
+
+// Text number Id without accelerator marks, English when the language lacks it.
+QString Translated(int Id, const char* English);
+
+// The result of a command routine on Arguments, empty when it fails.
+QString RunCommand(const QString& Keyword, const QString& Arguments);

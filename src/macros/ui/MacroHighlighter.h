@@ -1,0 +1,32 @@
+#pragma once
+// The macro highlighter of the editors: colours "{#...}" commands by the group of
+// their keyword and their nesting, keywords bold, option names italic, option values
+// navy, comments green. The lexer's state at the end of each block is kept with the
+// block, so commands and comments continue on the next line.
+
+#include "macros/MacroHighlight.h"
+
+#include <QSyntaxHighlighter>
+#include <QTextCharFormat>
+#include <array>
+
+class TSynVekMacrosSyn : public QSyntaxHighlighter {
+    Q_OBJECT
+public:
+    explicit TSynVekMacrosSyn(QTextDocument* Parent);
+
+    // The format of a token of Kind for commands of Group at Shade.
+    QTextCharFormat TokenFormat(TtkTokenKind Kind, int Group, int Shade) const;
+    // The lexer state at the end of Block (reset state for an unknown block).
+    static TTokenState BlockEndState(const QTextBlock& Block);
+
+    static QString LanguageName() { return QStringLiteral("Quillet Macros"); }
+    static QString SampleSource();
+
+protected:
+    void highlightBlock(const QString& Text) override;
+
+private:
+    std::array<QTextCharFormat, 4 * MacroHighlightGroups * MacroHighlightShades> fFormats;
+    QTextCharFormat fCommentFormat;
+};
