@@ -25,4 +25,7 @@ QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
 # The phrase manager.
 QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
   "$build/tests/test_app_ui_manager_window_test" --gtest_filter='*Screenshot*'
+# The macro menu and insert dialogs.
+QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
+  "$build/tests/test_macros_ui_macro_screenshots_test" --gtest_filter='*Screenshot*'
 echo "screenshots written to $out"

@@ -87,9 +87,9 @@ TEST(MacroMenuTest, DirectoryEntryCarriesItsAttributes)
     EXPECT_EQ(GetLDAPAttributeName(-1), QString());
 }
 
-// Every command with a dialog of its own is reachable from the program's menu when
-// every kind is allowed, each once.
-TEST(MacroMenuTest, ProgramMenuReachesEveryDialogRow)
+// Every command of the table is reachable from the program's menu when every kind
+// is allowed, each once.
+TEST(MacroMenuTest, ProgramMenuReachesEveryRow)
 {
     TVekMacroTypes all;
     for (int k = 0; k <= 7; ++k)
@@ -104,13 +104,9 @@ TEST(MacroMenuTest, ProgramMenuReachesEveryDialogRow)
         }
     };
     walk(BuildMacroMenuEntries(MacroMenuLayout(), all));
-    const int withDialog[] = {0,  2,  3,  4,  5,  6,  7,  9,  10, 11, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
-                              25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 44, 45, 47,
-                              48, 51, 52, 56, 57, 63, 70, 71, 72, 73, 74, 75, 76, 77, 79, 81, 82, 83, 84, 85, 86};
-    for (int r : withDialog)
-        EXPECT_EQ(rows.count(r), 1) << "row " << r;
-    for (int r : {12, 13, 8})
-        EXPECT_EQ(rows.count(r), 1) << "row " << r;
+    EXPECT_EQ(rows.size(), MacroCommandCount);
+    for (int i = 0; i < MacroCommandCount; ++i)
+        EXPECT_EQ(rows.count(MacroCommands()[i].Index), 1) << "row " << MacroCommands()[i].Index;
 }
 
 TEST(MacroMenuTest, FindMacroAtPos)

@@ -9,8 +9,10 @@
 #include "app/ui/TreeNavigation.h"
 #include "app/ui/frames/EditorFrames.h"
 #include "app/ui/frames/FileFrames.h"
+#include "app/ui/frames/PhraseFrame.h"
 #include "core/FTLanguage.h"
 #include "input/MainWnd.h"
+#include "macros/MacroDialogData.h"
 #include "model/ExtendedFile.h"
 #include "model/VekFile.h"
 #include "model/VekFolder.h"
@@ -409,6 +411,24 @@ void TManagerWindow::AttachPhraseData(TvekMWnd4* Window)
         fFrames->LastVisibleData = 0;
     }
     fW = Window;
+    // The insert-macro dialogs list the autotexts of this library.
+    if (Window)
+        SetMacroDialogData({[Window] {
+                                QStringList l;
+                                Window->GetAutotextList(&l);
+                                return l;
+                            },
+                            [Window] {
+                                QStringList l;
+                                Window->GetAutotextListFiltered(&l);
+                                return l;
+                            },
+                            [Window](const QString& A) {
+                                bool folder = false;
+                                return Window->IsRandomInsertAutotext(A, folder);
+                            }});
+    else
+        SetMacroDialogData({});
     fModel->SetMainFile(Window ? Window->PhraseData : nullptr);
     fListModel->SetItems({});
     if (Window && Window->PhraseData) {
@@ -465,6 +485,13 @@ void TManagerWindow::AfterModelReset()
 void TManagerWindow::RegisterEditorFrame(TVekDataType DataType, TVekFrame* Frame)
 {
     fFrames->SetFrame(DataType, Frame);
+    // The macro commands insert into the phrase editor.
+    if (auto* phrase = qobject_cast<TPhraseFrame*>(Frame))
+        phrase->BindMacroActions([this](const char* Name) { return fActions.value(QLatin1String(Name)); },
+                                 [this] {
+                                     if (fW && fW->Shell)
+                                         fW->Shell->MacroUsed = true;
+                                 });
 }
 
 TVekFrame* TManagerWindow::EditorFrame(TVekDataType DataType) const

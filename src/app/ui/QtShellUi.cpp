@@ -11,6 +11,7 @@
 #include "core/ui/LogViewForm.h"
 #include "core/ui/QtDialogBackend.h"
 #include "macros/ui/FillInForm.h"
+#include "macros/ui/MacroInsertDialog.h"
 #include "platform/Messages.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ TQtShellUi::TQtShellUi()
     InstallWidgetTranslators();
     InstallQtDialogBackend();
     InstallFillInForm();
+    InstallMacroInsertDialogs();
     fLog = std::make_unique<TLogForm>();
     fManager = std::make_unique<TManagerWindow>();
     fTray = std::make_unique<TTrayService>();

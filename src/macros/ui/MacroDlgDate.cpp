@@ -36,6 +36,25 @@ constexpr TPreset kPresets[] = {
 const QString kDateUnits = QStringLiteral("DwWMY");
 const QString kTimeUnits = QStringLiteral("HNS");
 
+// The list of formats on the left, its caption above it; on the right a caption and
+// the column of controls beside the list.
+void AddListBeside(QVBoxLayout* Body, int Gap, QLabel* ListLbl, QListWidget* List, QLabel* FieldLbl,
+                   std::initializer_list<QWidget*> Column)
+{
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(2 * Gap);
+    grid->setVerticalSpacing(Gap);
+    grid->addWidget(ListLbl, 0, 0);
+    grid->addWidget(List, 1, 0, int(Column.size()) + 1, 1);
+    grid->addWidget(FieldLbl, 0, 1);
+    int row = 1;
+    for (QWidget* w : Column)
+        grid->addWidget(w, row++, 1);
+    grid->setRowStretch(row, 1);
+    grid->setColumnStretch(1, 1);
+    Body->addLayout(grid);
+}
+
 } // namespace
 
 QStringList DateTimePresets()
@@ -50,10 +69,7 @@ QStringList DateTimePresets()
 
 TDateTimeForm::TDateTimeForm(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
-    setObjectName(QStringLiteral("TDateTimeForm"));
-    setWindowTitle(QStringLiteral("Date and Time"));
-    SetTag(this, 1279);
-    HelpKeyword = QStringLiteral("date");
+    SetForm("TDateTimeForm", 1279, "Date and Time", "date");
     SetTip(1294, "Inserts the current date and time in the chosen format.");
 
     FormatList = Named(new QListWidget(this), "FormatList");
@@ -109,20 +125,9 @@ TDateTimeForm::TDateTimeForm(QWidget* Parent) : TMacroInsertDialog(Parent)
     PreviewLbl->setTextInteractionFlags(Qt::TextSelectableByMouse);
     (new QVBoxLayout(previewGroup))->addWidget(PreviewLbl);
 
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(Scaled(12));
-    grid->setVerticalSpacing(Scaled(6));
-    grid->addWidget(Named(MakeLabel(1295, "Presets:"), "PresetLbl"), 0, 0);
-    grid->addWidget(FormatList, 1, 0, 5, 1);
-    grid->addWidget(Named(MakeLabel(1296, "Format:"), "FormatLbl"), 0, 1);
-    grid->addWidget(FormatEdit, 1, 1);
-    grid->addWidget(shiftGroup, 2, 1);
-    grid->addWidget(roundGroup, 3, 1);
-    grid->addWidget(previewGroup, 4, 1);
-    grid->setRowStretch(5, 1);
-    grid->setColumnStretch(1, 1);
     FormatList->setMinimumWidth(Scaled(200));
-    Body()->addLayout(grid);
+    AddListBeside(Body(), Scaled(6), Named(MakeLabel(1295, "Presets:"), "PresetLbl"), FormatList,
+                  Named(MakeLabel(1296, "Format:"), "FormatLbl"), {FormatEdit, shiftGroup, roundGroup, previewGroup});
 
     DtShCombo->setCurrentIndex(0);
     TimeShCombo->setCurrentIndex(0);
@@ -285,10 +290,7 @@ QStringList TCalendarForm::Formats()
 
 TCalendarForm::TCalendarForm(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
-    setObjectName(QStringLiteral("TCalendarForm"));
-    setWindowTitle(QStringLiteral("Calendar"));
-    SetTag(this, 1338);
-    HelpKeyword = QStringLiteral("calendar");
+    SetForm("TCalendarForm", 1338, "Calendar", "calendar");
     SetTip(1350, "Asks for a date in a calendar when the phrase is inserted.");
 
     FormatList = Named(new QListWidget(this), "FormatList");
@@ -323,18 +325,8 @@ TCalendarForm::TCalendarForm(QWidget* Parent) : TMacroInsertDialog(Parent)
     ManCheck = Named(new QCheckBox(QStringLiteral("Show manual input field"), this), "ManCheck");
     SetTag(ManCheck, 1342);
 
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(Scaled(12));
-    grid->setVerticalSpacing(Scaled(6));
-    grid->addWidget(Named(MakeLabel(1340, "Date Format"), "PresetLbl"), 0, 0);
-    grid->addWidget(FormatList, 1, 0, 4, 1);
-    grid->addWidget(Named(MakeLabel(1341, "Header:"), "FormatLbl"), 0, 1);
-    grid->addWidget(HeadEdit, 1, 1);
-    grid->addWidget(defGroup, 2, 1);
-    grid->addWidget(ManCheck, 3, 1);
-    grid->setRowStretch(4, 1);
-    grid->setColumnStretch(1, 1);
-    Body()->addLayout(grid);
+    AddListBeside(Body(), Scaled(6), Named(MakeLabel(1340, "Date Format"), "PresetLbl"), FormatList,
+                  Named(MakeLabel(1341, "Header:"), "FormatLbl"), {HeadEdit, defGroup, ManCheck});
 
     connect(ShCombo, &QComboBox::currentIndexChanged, this, [this] { UnitChanged(); });
     connect(DefEdit, &QDateEdit::dateChanged, this, [this] { FixedRadio->setChecked(true); });
@@ -442,10 +434,7 @@ const QStringList kThousandsValues = {QStringLiteral("auto"), QString(), QString
 
 TCalcDlg::TCalcDlg(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
-    setObjectName(QStringLiteral("TCalcDlg"));
-    setWindowTitle(QStringLiteral("Calculate"));
-    SetTag(this, 1530);
-    HelpKeyword = QStringLiteral("calc");
+    SetForm("TCalcDlg", 1530, "Calculate", "calc");
     SetTip(1531, "Calculates an expression when the phrase is inserted.");
     setMinimumSize(Scaled(348), Scaled(392));
 

@@ -58,10 +58,7 @@ QString JoinOptions(std::initializer_list<std::pair<const char*, QString>> Optio
 
 TInsertForm::TInsertForm(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
-    setObjectName(QStringLiteral("TInsertForm"));
-    setWindowTitle(QStringLiteral("Insert Phrase"));
-    SetTag(this, 1225);
-    HelpKeyword = QStringLiteral("phrase");
+    SetForm("TInsertForm", 1225, "Insert Phrase", "phrase");
     SetTip(1227, "Inserts another phrase, chosen by its autotext.");
     AbbrevCombo = MakeAutotextBox(this, "AbbrevCombo");
     AbbrevCombo->addItems(MacroDialogAutotexts(true));
@@ -195,10 +192,7 @@ void TInsertForm::SetParameters(const QString& Value)
 
 TSetPhForm::TSetPhForm(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
-    setObjectName(QStringLiteral("TSetPhForm"));
-    setWindowTitle(QStringLiteral("Set Phrase"));
-    SetTag(this, 1430);
-    HelpKeyword = QStringLiteral("setphrase");
+    SetForm("TSetPhForm", 1430, "Set Phrase", "setphrase");
     setMinimumSize(Scaled(326), Scaled(300));
     ParentCombo = MakeAutotextBox(this, "ParentCombo");
     ATextCombo = MakeAutotextBox(this, "ATextCombo");
@@ -255,10 +249,7 @@ void TSetPhForm::SetParameters(const QString& Value)
 
 TSetVarForm::TSetVarForm(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
-    setObjectName(QStringLiteral("TSetVarForm"));
-    setWindowTitle(QStringLiteral("Set Variable"));
-    SetTag(this, 1520);
-    HelpKeyword = QStringLiteral("setvar");
+    SetForm("TSetVarForm", 1520, "Set Variable", "setvar");
     SetTip(1521, "Sets the value of a variable.");
     ATextCombo = MakeAutotextBox(this, "ATextCombo");
     ValueEdit = MakeNumber(this, "ValueEdit", std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0);

@@ -13,12 +13,21 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 
+namespace {
+// The text before the options without the blank the dialog writes before them.
+QString WithoutSeparator(QString Positional, const QString& Whole)
+{
+    if (Positional.size() < Whole.size() && Positional.endsWith(u' '))
+        Positional.chop(1);
+    return Positional;
+}
+} // namespace
+
 // ---- one text -------------------------------------------------------------------
 
 TMacroDlgText::TMacroDlgText(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
-    setObjectName(QStringLiteral("TMacroDlgText"));
-    HelpKeyword = QStringLiteral("stringoperations");
+    SetForm("TMacroDlgText", 0, "", "stringoperations");
     setMinimumSize(Scaled(272), Scaled(150));
     StrEdit = MakeMemo(this, "StrEdit");
     AttachMacroMenu(StrEdit);
@@ -40,10 +49,7 @@ void TMacroDlgText::SetParameters(const QString& Value)
 
 TMacroDlgTextCopy::TMacroDlgTextCopy(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
-    setObjectName(QStringLiteral("TMacroDlgTextCopy"));
-    setWindowTitle(QStringLiteral("Substring"));
-    SetTag(this, 1490);
-    HelpKeyword = QStringLiteral("stringoperations");
+    SetForm("TMacroDlgTextCopy", 1490, "Substring", "stringoperations");
     StrEdit = MakeMemo(this, "StrEdit");
     AttachMacroMenu(StrEdit);
     AddLabeled(Named(MakeLabel(1492, "Text:"), "TextLbl"), StrEdit, 1);
@@ -69,26 +75,20 @@ QString TMacroDlgTextCopy::GetParameters()
 
 void TMacroDlgTextCopy::SetParameters(const QString& Value)
 {
-    QString text = ScanDialogOptions(
+    const QString text = ScanDialogOptions(
         Value, {QStringLiteral("-from"), QStringLiteral("-count"), QStringLiteral(" -tod"), QStringLiteral(" -to")}, {},
         [this](int Index, const QString& V) {
             (Index == 0 ? FromEdit : CountEdit)->setValue(DialogNumber(V, 1));
             return true;
         });
-    // The blank before "-from" is the one the dialog writes itself.
-    if (text.size() < Value.size() && text.endsWith(u' '))
-        text.chop(1);
-    SetMemoText(StrEdit, FieldIn(text));
+    SetMemoText(StrEdit, FieldIn(WithoutSeparator(text, Value)));
 }
 
 // ---- position -------------------------------------------------------------------
 
 TMacroDlgTextPos::TMacroDlgTextPos(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
-    setObjectName(QStringLiteral("TMacroDlgTextPos"));
-    setWindowTitle(QStringLiteral("Position"));
-    SetTag(this, 1495);
-    HelpKeyword = QStringLiteral("stringoperations");
+    SetForm("TMacroDlgTextPos", 1495, "Position", "stringoperations");
     StrEdit = MakeMemo(this, "StrEdit");
     SubStrEdit = MakeMemo(this, "SubStrEdit");
     AttachMacroMenu(StrEdit);
@@ -116,10 +116,7 @@ void TMacroDlgTextPos::SetParameters(const QString& Value)
 
 TMacroDlgTextReplace::TMacroDlgTextReplace(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
-    setObjectName(QStringLiteral("TMacroDlgTextReplace"));
-    setWindowTitle(QStringLiteral("Replace"));
-    SetTag(this, 1500);
-    HelpKeyword = QStringLiteral("stringoperations");
+    SetForm("TMacroDlgTextReplace", 1500, "Replace", "stringoperations");
     StrEdit = MakeMemo(this, "StrEdit");
     AttachMacroMenu(StrEdit);
     AddLabeled(Named(MakeLabel(1502, "Text:"), "TextLbl"), StrEdit, 1);
@@ -159,10 +156,7 @@ void TMacroDlgTextReplace::SetParameters(const QString& Value)
 
 TCondDlg::TCondDlg(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
-    setObjectName(QStringLiteral("TCondDlg"));
-    setWindowTitle(QStringLiteral("Condition"));
-    SetTag(this, 1540);
-    HelpKeyword = QStringLiteral("asc");
+    SetForm("TCondDlg", 1540, "Condition", "asc");
     setMinimumSize(Scaled(290), Scaled(290));
     IfEdit = MakeMemo(this, "IfEdit");
     ValEdit = MakeMemo(this, "ValEdit");
@@ -236,10 +230,7 @@ void TCondDlg::SetParameters(const QString& Value)
 
 TExplodeForm::TExplodeForm(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
-    setObjectName(QStringLiteral("TExplodeForm"));
-    setWindowTitle(QStringLiteral("Explode"));
-    SetTag(this, 1545);
-    HelpKeyword = QStringLiteral("setphrase");
+    SetForm("TExplodeForm", 1545, "Explode", "setphrase");
     TextMemo = MakeMemo(this, "TextMemo");
     DelimEdit = Named(new QLineEdit(this), "DelimEdit");
     ParentCombo = Named(new QComboBox(this), "ParentCombo");
@@ -274,7 +265,7 @@ QString TExplodeForm::GetParameters()
 
 void TExplodeForm::SetParameters(const QString& Value)
 {
-    QString text = ScanDialogOptions(Value, {QStringLiteral("-delim"), QStringLiteral("-folder")}, {},
+    const QString text = ScanDialogOptions(Value, {QStringLiteral("-delim"), QStringLiteral("-folder")}, {},
                                      [this](int Index, const QString& V) {
                                          if (Index == 0)
                                              DelimEdit->setText(FieldIn(V));
@@ -282,19 +273,14 @@ void TExplodeForm::SetParameters(const QString& Value)
                                              ParentCombo->setEditText(FieldIn(V));
                                          return true;
                                      });
-    if (text.size() < Value.size() && text.endsWith(u' '))
-        text.chop(1);
-    SetMemoText(TextMemo, FieldIn(text));
+    SetMemoText(TextMemo, FieldIn(WithoutSeparator(text, Value)));
 }
 
 // ---- character ------------------------------------------------------------------
 
 TAscForm::TAscForm(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
-    setObjectName(QStringLiteral("TAscForm"));
-    setWindowTitle(QStringLiteral("ASCII Character"));
-    SetTag(this, 1205);
-    HelpKeyword = QStringLiteral("asc");
+    SetForm("TAscForm", 1205, "ASCII Character", "asc");
     SetTip(1207, "Inserts the character with the given code.");
     CharCombo = Named(new QComboBox(this), "CharCombo");
     CharCombo->setEditable(true);
@@ -337,10 +323,7 @@ void TAscForm::SetParameters(const QString& Value)
 
 TRndForm::TRndForm(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
-    setObjectName(QStringLiteral("TRndForm"));
-    setWindowTitle(QStringLiteral("Random Number"));
-    SetTag(this, 1245);
-    HelpKeyword = QStringLiteral("rnd");
+    SetForm("TRndForm", 1245, "Random Number", "rnd");
     SetTip(1246, "Output random value between 0 and X");
     ValueEdit = MakeNumber(this, "ValueEdit", 1, std::numeric_limits<int>::max(), 1);
     AddLabeled(nullptr, ValueEdit);

@@ -91,6 +91,14 @@ TMacroInsertDialog::TMacroInsertDialog(QWidget* Parent) : QDialog(Parent)
     });
 }
 
+void TMacroInsertDialog::SetForm(const char* Name, int Tag, const char* Caption, const char* Help)
+{
+    setObjectName(QLatin1String(Name));
+    setWindowTitle(QString::fromUtf8(Caption));
+    SetTag(this, Tag);
+    HelpKeyword = QLatin1String(Help);
+}
+
 void TMacroInsertDialog::SetFormat(const QString& Value)
 {
     fSyntax = Value;

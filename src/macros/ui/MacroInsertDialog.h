@@ -56,6 +56,8 @@ protected:
     virtual void OnShowPrepare() {}
     void showEvent(QShowEvent* Event) override;
 
+    // Names the form, gives it its text number, English caption and help keyword.
+    void SetForm(const char* Name, int Tag, const char* Caption, const char* Help);
     // The column of rows between the tip and the buttons.
     QVBoxLayout* Body() const { return fBody; }
     // A caption label with its text number (design caption English).

@@ -37,6 +37,19 @@ QIcon EntryIcon(QWidget* W, int Image)
     }
 }
 
+// Several rows share a title (the text functions without a dialog, for one): their
+// entries name the command as well, so that each can be told apart.
+bool TitleShared(int Row)
+{
+    const TMacroCommandRec* row = MacroCommandRow(Row);
+    if (!row)
+        return false;
+    for (int i = 0; i < MacroCommandCount; ++i)
+        if (MacroCommands()[i].Index != Row && MacroCommands()[i].TitleID == row->TitleID)
+            return true;
+    return false;
+}
+
 void Fill(QMenu* Menu, const QList<TMacroMenuEntry>& Entries, const std::function<void(int)>& OnLDAPClick,
           const std::function<void(int)>& OnCommandClick)
 {
@@ -71,7 +84,10 @@ void Fill(QMenu* Menu, const QList<TMacroMenuEntry>& Entries, const std::functio
                 Fill(sub, e.Children, OnLDAPClick, OnCommandClick);
                 break;
             }
-            QAction* a = Menu->addAction(EntryIcon(Menu, e.Image), Caption(e.TextId, fallback));
+            QString caption = Caption(e.TextId, fallback);
+            if (row && !row->Keyword.isEmpty() && TitleShared(e.Tag))
+                caption += QStringLiteral(" (") + row->Keyword + u')';
+            QAction* a = Menu->addAction(EntryIcon(Menu, e.Image), caption);
             a->setProperty("tag", e.Tag);
             a->setObjectName(QStringLiteral("MacroCmd%1").arg(e.Tag));
             const int rowIndex = e.Tag;

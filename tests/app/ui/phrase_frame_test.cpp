@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTextList>
 #include <QToolBar>
 
@@ -225,9 +228,10 @@ TEST_F(PhraseFrameFixture, PopupOffersCommandsAndEdits)
     Load(P);
     emit Frame.PhrasePopup->aboutToShow();
     ASSERT_FALSE(Frame.MacroItem->actions().isEmpty());
+    // The caret command sits at the menu's first level.
     QAction* cursor = nullptr;
     for (QAction* a : Frame.MacroItem->actions())
-        if (a->text() == QStringLiteral("{#cursor}"))
+        if (a->property("tag").toInt() == 1 && !a->isSeparator() && !a->menu())
             cursor = a;
     ASSERT_TRUE(cursor);
     cursor->trigger();
@@ -238,6 +242,40 @@ TEST_F(PhraseFrameFixture, PopupOffersCommandsAndEdits)
     EXPECT_TRUE(Frame.RichMemo->toPlainText().isEmpty());
     Frame.EditUndo->trigger();
     EXPECT_FALSE(Frame.RichMemo->toPlainText().isEmpty());
+}
+
+// The manager's macro commands write into the editor while it is shown, and the
+// editor colours the commands.
+TEST_F(PhraseFrameFixture, MacroCommandsInsertWhileShownAndAreColoured)
+{
+    Load(P);
+    QHash<QString, QAction*> actions;
+    bool used = false;
+    Frame.BindMacroActions(
+        [&](const char* Name) {
+            auto* a = new QAction(&Frame);
+            actions.insert(QLatin1String(Name), a);
+            return a;
+        },
+        [&] { used = true; });
+    EXPECT_EQ(actions.size(), 8);
+    Frame.RichMemo->moveCursor(QTextCursor::End);
+    actions.value(QStringLiteral("MacroClbSetAct"))->trigger();
+    EXPECT_TRUE(Frame.RichMemo->toPlainText().endsWith(QStringLiteral("{#setclipboard}")));
+    EXPECT_FALSE(used);
+    actions.value(QStringLiteral("MacroDateAct"))->trigger();
+    EXPECT_TRUE(Frame.RichMemo->toPlainText().endsWith(QStringLiteral("{#setclipboard}{#date}")));
+    EXPECT_TRUE(used);
+    const QTextBlock block = Frame.RichMemo->document()->lastBlock();
+    bool coloured = false;
+    for (const QTextLayout::FormatRange& r : block.layout()->formats())
+        coloured = coloured || r.format.hasProperty(QTextFormat::BackgroundBrush);
+    EXPECT_TRUE(coloured);
+    // The colours are no part of the phrase.
+    EXPECT_FALSE(Frame.RichMemo->toHtml().contains(QStringLiteral("background-color")));
+    Frame.hide();
+    actions.value(QStringLiteral("MacroTimeAct"))->trigger();
+    EXPECT_FALSE(Frame.RichMemo->toPlainText().contains(QStringLiteral("{#time}")));
 }
 
 }  // namespace

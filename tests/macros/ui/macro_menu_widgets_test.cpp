@@ -62,6 +62,9 @@ TEST_F(MacroMenuWidgetsTest, MenuFollowsTheFilterAndCaptionsByNumber)
     QAction* date = FindByTag(&menu, 12);
     ASSERT_NE(date, nullptr);
     EXPECT_EQ(date->text(), QStringLiteral("Date"));
+    // Rows that share a title name their command too.
+    ASSERT_NE(FindByTag(&menu, 65), nullptr);
+    EXPECT_EQ(FindByTag(&menu, 65)->text(), QStringLiteral("Text Functions (decstr)"));
     date->trigger();
     EXPECT_EQ(clicked, 12);
     // The directory entry carries the attributes.

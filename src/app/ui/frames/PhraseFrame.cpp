@@ -5,6 +5,8 @@
 #include "core/FTLanguage.h"
 #include "core/Logger.h"
 #include "macros/Macros.h"
+#include "macros/ui/MacroHighlighter.h"
+#include "macros/ui/MacroMenuWidgets.h"
 #include "model/VekFolder.h"
 #include "model/VekPhrase.h"
 
@@ -84,6 +86,7 @@ TPhraseFrame::TPhraseFrame(QWidget* Parent) : TVekFrame(Parent)
     RichMemo->setAcceptRichText(true);
     RichMemo->setTabChangesFocus(false);
     RichMemo->document()->setDefaultFont(QFont(QStringLiteral("Arial")));
+    MacroHighlighter = new TSynVekMacrosSyn(RichMemo->document());
     RichMemo->setContextMenuPolicy(Qt::CustomContextMenu);
     WatchFocus(RichMemo);
     pageLayout->addWidget(RTFPanel);
@@ -266,16 +269,43 @@ void TPhraseFrame::BuildPopup()
 
 void TPhraseFrame::FillMacroMenu()
 {
-    // The command keywords as they are written; their insert dialogs come with the
-    // macro dialogs.
-    MacroItem->clear();
-    const TMacroCommandRec* rows = MacroCommands();
-    for (int i = 0; i < MacroCommandCount; ++i) {
-        if (rows[i].Keyword.isEmpty())
+    FillEditorMacroMenu(MacroItem, RichMemo);
+}
+
+void TPhraseFrame::DoInsertMacro(int Tag)
+{
+    InsertMacroIntoEditor(RichMemo, Tag);
+}
+
+void TPhraseFrame::BindMacroActions(const std::function<QAction*(const char*)>& Action,
+                                    std::function<void()> OnMacroUsed)
+{
+    // Text: the command as it stands; otherwise the row's dialog (or bare command).
+    struct TMacroAction {
+        const char* Name;
+        int Row;
+        const char* Text;
+        bool MarksUse;
+    };
+    static const TMacroAction actions[] = {
+        {"MacroCalendarAct", 14, "{#calendar}", true},    {"MacroClbCopyAct", 7, "{#clipboard -copy}", true},
+        {"MacroClbInsertAct", 8, nullptr, true},          {"MacroClbSetAct", 9, "{#setclipboard}", false},
+        {"MacroDateAct", 12, nullptr, true},              {"MacroDateTimeAct", 11, nullptr, false},
+        {"MacroRndAct", 3, nullptr, false},               {"MacroTimeAct", 13, nullptr, true}};
+    for (const TMacroAction& m : actions) {
+        QAction* a = Action(m.Name);
+        if (!a)
             continue;
-        const QString command = QStringLiteral("{#") + rows[i].Keyword + u'}';
-        QAction* a = MacroItem->addAction(command);
-        connect(a, &QAction::triggered, this, [this, command] { DoInsertText(command); });
+        connect(a, &QAction::triggered, this, [this, m, OnMacroUsed] {
+            if (isHidden())
+                return;
+            if (m.Text)
+                DoInsertText(QLatin1String(m.Text));
+            else
+                DoInsertMacro(m.Row);
+            if (m.MarksUse && OnMacroUsed)
+                OnMacroUsed();
+        });
     }
 }
 

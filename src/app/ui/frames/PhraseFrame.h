@@ -5,6 +5,7 @@
 #include "app/ui/frames/VekFrame.h"
 
 #include <QTimer>
+#include <functional>
 
 class QAction;
 class QComboBox;
@@ -30,6 +31,12 @@ public:
     void SetCountMode(int Value);
     // Inserts S at the caret (replacing a selection) and focuses the editor.
     void DoInsertText(const QString& S);
+    // Inserts the command of macro table row Tag at the caret: its insert dialog's
+    // answer, or the bare command for a row without a dialog.
+    void DoInsertMacro(int Tag);
+    // Binds the manager's macro commands to this editor; they act only while the
+    // frame is shown. OnMacroUsed is told when a command that marks macro use ran.
+    void BindMacroActions(const std::function<QAction*(const char*)>& Action, std::function<void()> OnMacroUsed);
     // The document as plain text.
     QString GetCleanPlainText() const;
     // The content can be edited (rich text or plain text without pictures, HTML or OLE).
@@ -45,6 +52,7 @@ public:
     QComboBox* SimpleCombo = nullptr;
     QMenu* PhrasePopup = nullptr;
     QMenu* MacroItem = nullptr;
+    class TSynVekMacrosSyn* MacroHighlighter = nullptr;
     QTimer CharCountUpdateTimer;
     QAction *FontAct, *BoldAct, *ItalicAct, *UnderlineAct, *AlignLeftAct, *AlignCenterAct, *AlignRightAct,
         *AlignJustifyAct, *BulletsAct, *NumberingAct, *PictureAct, *HyperlinkAct;
