@@ -131,6 +131,22 @@ QString Base64DecodeUTF8(QStringView Text)
 }
 
 namespace {
+// True when the code unit at I belongs to a character XML 1.0 allows (a surrogate
+// counts when it is one half of a pair).
+bool IsXmlChar(QStringView Text, qsizetype I)
+{
+    const char16_t c = Text[I].unicode();
+    if (c < 0x20)
+        return c == u'\t' || c == u'\n' || c == u'\r';
+    if (c == 0xFFFE || c == 0xFFFF)
+        return false;
+    if (QChar::isHighSurrogate(c))
+        return I + 1 < Text.size() && QChar::isLowSurrogate(Text[I + 1].unicode());
+    if (QChar::isLowSurrogate(c))
+        return I > 0 && QChar::isHighSurrogate(Text[I - 1].unicode());
+    return true;
+}
+
 void AppendEscaped(QString& Out, QStringView Text)
 {
     qsizetype runStart = 0;
@@ -143,7 +159,10 @@ void AppendEscaped(QString& Out, QStringView Text)
         case u'>': ent = "&gt;"; break;
         case u'"': ent = "&quot;"; break;
         case u'\'': ent = "&apos;"; break;
-        default: continue;
+        default:
+            if (IsXmlChar(Text, i))
+                continue;
+            ent = ""; // a character XML 1.0 forbids: no reader would take the text
         }
         Out.append(Text.mid(runStart, i - runStart));
         Out.append(QLatin1String(ent));

@@ -72,6 +72,8 @@ void AppendBase64(QString& Out, const char* Data, qsizetype Size);
 QByteArray Base64DecodeBytes(QStringView Text);
 QString Base64DecodeUTF8(QStringView Text);
 
+// The five characters & < > " ' as entities; characters that XML 1.0 forbids (control
+// characters, U+FFFE, U+FFFF, unpaired surrogates) are dropped.
 QString XMLEscapeText(QStringView Text);
 // The five entities back to their characters; numeric references (&#n; &#xh;)
 // decoded; any other entity kept as it stands.

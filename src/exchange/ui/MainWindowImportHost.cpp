@@ -8,6 +8,8 @@
 #include "core/VekDialogs.h"
 #include "exchange/ImportDispatcher.h"
 #include "exchange/ImportText.h"
+#include "exchange/WordLists.h"
+#include "exchange/ui/WordDocument.h"
 #include "input/MainWnd.h"
 #include "model/VekMainFile.h"
 
@@ -121,6 +123,39 @@ QString TMainWindowImportHost::ChooseFile(int TitleNo, const QString& DefaultExt
 
 void TMainWindowImportHost::Log(const QString& Text, int Type) { fW.DoLog(Text, Type, true); }
 
+std::function<void()>& TMainWindowImportHost::SaveFrameHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void TMainWindowImportHost::SavingIndicator(bool On) { fW.SetIsSaving(On); }
+
+void TMainWindowImportHost::SaveShownFrame()
+{
+    if (SaveFrameHook())
+        SaveFrameHook()();
+}
+
+QString TMainWindowImportHost::ChooseExportFile(int TitleNo, const QString& DefaultExt, const QString& Filter,
+                                                const QString& ProposedName)
+{
+    QStringList filters;
+    const QStringList parts = Filter.split(u'|');
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters.append(DialogFilter(parts[i] + u'|' + parts[i + 1]));
+    QFileDialog dialog(nullptr, Text(TitleNo), DocumentsFolder(), filters.join(QStringLiteral(";;")));
+    dialog.setObjectName(QStringLiteral("ExportDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(DefaultExt);
+    dialog.selectFile(ProposedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+void TMainWindowImportHost::PasswordKeptNotice() { ShowNotice(23); }
+
 void InstallImportSubsystem()
 {
     TImportHandlers h;
@@ -145,6 +180,7 @@ void InstallImportSubsystem()
         return dispatcher.LastImported();
     };
     SetImportHandlers(std::move(h));
+    InstallWordDocumentWriter();
 }
 
 bool RunManagerImportCommand(const QString& ActionName, TCustomVekData* Focused)
@@ -153,6 +189,17 @@ bool RunManagerImportCommand(const QString& ActionName, TCustomVekData* Focused)
     if (!w.PhraseData)
         return false;
     TMainWindowImportHost host(w);
+    if (ActionName == u"ImportWordAct" || ActionName == u"ImportWordTextAct") {
+        TWordListImport words(*w.PhraseData, host);
+        if (ActionName == u"ImportWordAct")
+            words.ImportWordAutoCorrect(Focused, false, true, false);
+        else
+            words.ImportWordAutoText(Focused, false, false);
+        return true;
+    }
+    TExporter exporter(*w.PhraseData, host);
+    if (exporter.RunExportCommand(ActionName, Focused))
+        return true;
     TImportDispatcher dispatcher(*w.PhraseData, host);
     return dispatcher.RunImportCommand(ActionName, Focused);
 }

@@ -1,15 +1,16 @@
 #pragma once
-// The main window as the host of imports: its wait window, message boxes, balloon,
-// log and file dialog. The phrase manager sets the two node hooks when its tree is up;
+// The main window as the host of imports and exports: its wait window, message boxes,
+// balloon, saving indicator, log and file dialogs. The phrase manager sets the two node hooks when its tree is up;
 // without them the import's folder is only named in the log.
 
+#include "exchange/Export.h"
 #include "exchange/ImportHost.h"
 
 #include <functional>
 
 class TvekMWnd4;
 
-class TMainWindowImportHost : public IImportHost {
+class TMainWindowImportHost : public IImportHost, public IExportHost {
 public:
     explicit TMainWindowImportHost(TvekMWnd4& W) : fW(W) {}
 
@@ -27,9 +28,17 @@ public:
     QString ChooseFile(int TitleNo, const QString& DefaultExt, int FilterNo, const QString& InitialFile) override;
     void Log(const QString& Text, int Type) override;
 
+    void SavingIndicator(bool On) override;
+    void SaveShownFrame() override;
+    QString ChooseExportFile(int TitleNo, const QString& DefaultExt, const QString& Filter,
+                             const QString& ProposedName) override;
+    void ShowWait(int TextNo) override { ShowWait(TextNo, 0, false); }
+    void PasswordKeptNotice() override;
+
     // Set by the phrase manager.
     static std::function<void(TCustomVekData*)>& SelectNodeHook();
     static std::function<void(TCustomVekData*, const QString&)>& NodeBubbleHook();
+    static std::function<void()>& SaveFrameHook();
 
 private:
     TvekMWnd4& fW;
@@ -40,7 +49,8 @@ private:
 // start and phrase files opened with their import options all reach the dispatcher.
 void InstallImportSubsystem();
 
-// The phrase manager's import commands ("ImportAct", "GhostAct", ...) on the focused
-// item, and a file dropped on the tree into Folder.
+// The phrase manager's import and export commands ("ImportAct", "GhostAct",
+// "ImportWordAct", "CSVAct", "ExportAct", ...) on the focused item, and a file dropped
+// on the tree into Folder. False for an action that is none of them.
 bool RunManagerImportCommand(const QString& ActionName, TCustomVekData* Focused);
 void ImportDroppedFile(const QString& FileName, TCustomVekFolder* Folder, TCustomVekData* AfterItem);

@@ -1,0 +1,68 @@
+#pragma once
+// The word processor's lists as phrases. No word processor on this desktop can be
+// driven from outside, so its lists are read from the files it keeps them in:
+//  - AutoCorrect: LibreOffice's "acor_<language>.dat" (a ZIP archive whose
+//    DocumentList.xml pairs what is typed with what replaces it), the user's copy
+//    under ~/.config/libreoffice/4/user/autocorr/ or the shipped one;
+//  - AutoText: the glossary part of a .dotx/.dotm template (word/glossary/document.xml)
+//    and LibreOffice's AutoText groups (.bau: BlockList.xml plus a document per entry).
+// Binary lists of older word processors (.acl, .dot) are refused with a message that
+// says how to convert them. Documents with a DOCTYPE are refused: nothing is fetched
+// and no entity is expanded.
+
+#include "exchange/ImportHost.h"
+
+#include <QList>
+#include <QString>
+
+class TCustomVekData;
+class TCustomVekFolder;
+class TVekMainFile;
+
+struct TWordListEntry {
+    QString Name;  // AutoCorrect: what is typed; AutoText: the entry's name
+    QString Value; // the text that the entry stands for
+};
+
+// The usable entries of an AutoCorrect list: entries whose name holds "|" (the
+// separator of autotext alternatives) or is a word-part pattern (".*"), and entries
+// whose value is "*", are left out. Raises EImportError for a file that cannot be read.
+QList<TWordListEntry> ReadAutoCorrectList(const QString& FileName);
+// The AutoText entries of a template or AutoText group whose value is not "*" and
+// holds at least 5 characters. Raises EImportError for a file that cannot be read.
+QList<TWordListEntry> ReadAutoTextEntries(const QString& FileName);
+
+// The AutoCorrect list of the user's language: the user's own copy when there is one,
+// else the list the word processor ships; empty when neither exists. Language is a
+// tag such as "en-US" (the locale's when empty); "en" falls back from "en-US".
+QString FindAutoCorrectList(const QString& Language = QString());
+// The user's own AutoText group, the counterpart of the normal template: empty when
+// the word processor has not made one.
+QString FindNormalTemplate();
+
+// The two import commands of the phrase manager and the import wizard.
+class TWordListImport {
+public:
+    TWordListImport(TVekMainFile& Main, IImportHost& Host, IImportPasses* Passes = nullptr);
+
+    // AutoCorrect entries as phrases (description and text the value, autotext the
+    // name) in a new private folder at the end of Target's folder. FileName empty: the
+    // list of the user's language. DisableWordAutoCorrect asks to switch the word
+    // processor's own replacement off, which this desktop cannot do from outside: the
+    // user is told so. Answers the new folder, or nullptr when nothing came in.
+    TCustomVekFolder* ImportWordAutoCorrect(TCustomVekData* Target, bool Silent, bool DisableWordAutoCorrect,
+                                            bool RemoveDuplicates, const QString& FileName = QString());
+    // AutoText entries as phrases (description the name, text the value). FileName
+    // empty: the user chooses the template, starting at the normal one.
+    TCustomVekFolder* ImportWordAutoText(TCustomVekData* Target, bool Silent, bool RemoveDuplicates,
+                                         const QString& FileName = QString());
+
+private:
+    TCustomVekFolder* Import(TCustomVekData* Target, int DescriptionNo, bool Silent, bool RemoveDuplicates,
+                             const QList<TWordListEntry>& Entries, bool NameIsAutotext);
+    TCustomVekFolder* NewImportFolder(TCustomVekData* Target, int DescriptionNo);
+
+    TVekMainFile& fMain;
+    IImportHost& fHost;
+    IImportPasses* fPasses;
+};

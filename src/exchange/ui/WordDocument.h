@@ -1,0 +1,16 @@
+#pragma once
+// A folder as a word-processor document: its phrases in order, each a paragraph of its
+// own, rich and HTML phrases with their formatting, pictures as pictures; subfolders
+// in place without headings. Written as ODF text (.odt), or as a Word 97 document
+// (.doc) through LibreOffice where it is installed.
+
+#include <QString>
+
+class QTextDocument;
+class TCustomVekFolder;
+
+void FolderToTextDocument(TCustomVekFolder* Folder, QTextDocument& Doc);
+// Raises EExportError when the document cannot be written.
+void ExportFolderToWord(const QString& FileName, TCustomVekFolder* Folder);
+// Lets the export command write documents.
+void InstallWordDocumentWriter();

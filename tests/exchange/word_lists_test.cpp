@@ -1,0 +1,210 @@
+// The word processor's AutoCorrect and AutoText lists as phrases, from fixture files in
+// the formats the word processors write.
+
+#include "ImportTestSupport.h"
+
+#include "exchange/WordLists.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace {
+
+// A ZIP archive of the given entries, written by Python's zipfile module.
+void MakeZip(const QString& Path, const QMap<QString, QString>& Entries)
+{
+    QJsonObject o;
+    for (auto it = Entries.begin(); it != Entries.end(); ++it)
+        o.insert(it.key(), it.value());
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import json,sys,zipfile\n"
+                            "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+                            "for k,v in json.loads(sys.argv[2]).items(): z.writestr(k, v.encode('utf-8'))\n"
+                            "z.close()"),
+             Path, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+QString BlockList(const QStringList& Blocks)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<block-list:block-list xmlns:block-list=\"http://openoffice.org/2001/block-list\">") +
+           Blocks.join(QString()) + QStringLiteral("</block-list:block-list>");
+}
+
+QString Block(const QString& Abbreviation, const QString& Name, const QString& Package = QString())
+{
+    QString b = QStringLiteral("<block-list:block block-list:abbreviated-name=\"%1\"").arg(Abbreviation);
+    if (!Package.isEmpty())
+        b += QStringLiteral(" block-list:package-name=\"%1\"").arg(Package);
+    return b + QStringLiteral(" block-list:name=\"%1\"/>").arg(Name);
+}
+
+QString OdfContent(const QString& Paragraphs)
+{
+    return QStringLiteral("<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>") +
+           Paragraphs + QStringLiteral("</office:text></office:body></office:document-content>");
+}
+
+QString DocPart(const QString& Name, const QString& Gallery, const QStringList& Paragraphs)
+{
+    QString body;
+    for (const QString& p : Paragraphs)
+        body += QStringLiteral("<w:p><w:r><w:t>%1</w:t></w:r></w:p>").arg(p);
+    return QStringLiteral("<w:docPart><w:docPartPr><w:name w:val=\"%1\"/><w:category><w:name w:val=\"General\"/>"
+                          "<w:gallery w:val=\"%2\"/></w:category></w:docPartPr><w:docPartBody>%3</w:docPartBody></w:docPart>")
+        .arg(Name, Gallery, body);
+}
+
+QString Glossary(const QStringList& Parts)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:glossaryDocument "
+                          "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:docParts>") +
+           Parts.join(QString()) + QStringLiteral("</w:docParts></w:glossaryDocument>");
+}
+
+class WordListTest : public ImportTest {
+protected:
+    QString Zip(const QString& Name, const QMap<QString, QString>& Entries)
+    {
+        const QString path = Dir.filePath(Name);
+        MakeZip(path, Entries);
+        return path;
+    }
+    TWordListImport Words{Lib.Main, Host, &Passes};
+};
+
+} // namespace
+
+TEST_F(WordListTest, AutoCorrectEntriesBecomePrivatePhrasesTypedByTheirName)
+{
+    const QString dat = Zip(QStringLiteral("acor_en-US.dat"),
+                            {{QStringLiteral("DocumentList.xml"),
+                              BlockList({Block(QStringLiteral("teh"), QStringLiteral("the")),
+                                         Block(QStringLiteral("(c)"), QStringLiteral("©")),
+                                         Block(QStringLiteral("a|b"), QStringLiteral("alternatives")),
+                                         Block(QStringLiteral(".*tion"), QStringLiteral("pattern")),
+                                         Block(QStringLiteral("fmt"), QStringLiteral("*")),
+                                         Block(QStringLiteral("brace"), QStringLiteral("{#date}"))})}});
+    EXPECT_EQ(ReadAutoCorrectList(dat).size(), 3);
+
+    Host.Answer = false; // keep duplicates
+    TCustomVekFolder* f = Words.ImportWordAutoCorrect(Lib.File, false, true, false, dat);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Description(), QStringLiteral("AutoCorrect"));
+    EXPECT_EQ(Tree(f), (QStringList{QStringLiteral("the [teh] = the"), QStringLiteral("© [(c)] = ©"),
+                                    QStringLiteral("{#date} [brace] = {#asc 123}#date}")}));
+    EXPECT_FALSE(f->ShowInPopup());
+    EXPECT_TRUE(f->AutotextActive());
+    EXPECT_EQ(Host.Selected, f);
+    EXPECT_EQ(Host.Questions, (QList<int>{875}));
+    // The word processor's own replacement cannot be switched off from here: said so.
+    EXPECT_EQ(Host.Warnings, (QList<int>{3747}));
+    EXPECT_TRUE(Passes.Calls.isEmpty());
+
+    // Asked to remove duplicates: the pass runs on the new folder against the library.
+    TCustomVekFolder* again = Words.ImportWordAutoCorrect(Lib.File, true, false, true, dat);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Passes.Calls, (QStringList{QStringLiteral("dups AutoCorrect excl AutoCorrect scope ") + Lib.Main.Description()}));
+    EXPECT_EQ(Host.Disabled, 0);
+}
+
+TEST_F(WordListTest, AutoTextFromTemplatesAndGroupsKeepsEntriesOfFiveCharactersOrMore)
+{
+    const QString dotx = Zip(QStringLiteral("Normal.dotx"),
+                             {{QStringLiteral("word/glossary/document.xml"),
+                               Glossary({DocPart(QStringLiteral("Greeting"), QStringLiteral("autoTxt"),
+                                                 {QStringLiteral("Dear Sir,"), QStringLiteral("thank you.")}),
+                                         DocPart(QStringLiteral("Four"), QStringLiteral("autoTxt"), {QStringLiteral("abcd")}),
+                                         DocPart(QStringLiteral("Five"), QStringLiteral("autoTxt"), {QStringLiteral("abcde")}),
+                                         DocPart(QStringLiteral("Cover"), QStringLiteral("coverPg"), {QStringLiteral("A cover page")})})},
+                              {QStringLiteral("word/document.xml"), QStringLiteral("<w:document/>")}});
+    QList<TWordListEntry> entries = ReadAutoTextEntries(dotx);
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].Name, QStringLiteral("Greeting"));
+    EXPECT_EQ(entries[0].Value, QStringLiteral("Dear Sir,\r\nthank you."));
+    EXPECT_EQ(entries[1].Name, QStringLiteral("Five"));
+
+    const QString bau = Zip(QStringLiteral("mytexts.bau"),
+                            {{QStringLiteral("BlockList.xml"),
+                              BlockList({Block(QStringLiteral("SG"), QStringLiteral("Signature"), QStringLiteral("SG")),
+                                         Block(QStringLiteral("X"), QStringLiteral("Missing"), QStringLiteral("X"))})},
+                             {QStringLiteral("SG/content.xml"),
+                              OdfContent(QStringLiteral("<text:p>Kind<text:s text:c=\"2\"/>regards<text:line-break/>Anna</text:p>"
+                                                        "<text:p>Team</text:p>"))}});
+    entries = ReadAutoTextEntries(bau);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].Name, QStringLiteral("Signature"));
+    EXPECT_EQ(entries[0].Value, QStringLiteral("Kind  regards\r\nAnna\r\nTeam"));
+
+    TCustomVekFolder* f = Words.ImportWordAutoText(Lib.File, true, false, dotx);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Description(), QStringLiteral("AutoText"));
+    EXPECT_EQ(Tree(f), (QStringList{QStringLiteral("Greeting = Dear Sir,\r\nthank you."), QStringLiteral("Five = abcde")}));
+}
+
+TEST_F(WordListTest, NothingUsableLeavesNoFolderAndSaysSo)
+{
+    const QString dat = Zip(QStringLiteral("acor_xx.dat"),
+                            {{QStringLiteral("DocumentList.xml"), BlockList({Block(QStringLiteral("f"), QStringLiteral("*"))})}});
+    const int before = Lib.File->Count();
+    EXPECT_EQ(Words.ImportWordAutoCorrect(Lib.File, false, false, false, dat), nullptr);
+    EXPECT_EQ(Lib.File->Count(), before);
+    EXPECT_EQ(Host.Balloons, (QList<int>{887}));
+    EXPECT_EQ(Host.Selected, Lib.File);
+}
+
+TEST_F(WordListTest, BadFilesGetAnErrorAndNoFolder)
+{
+    const QString entities = QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">"
+                                            "<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                                            "<block-list:block-list xmlns:block-list=\"http://openoffice.org/2001/block-list\">"
+                                            "<block-list:block block-list:abbreviated-name=\"pw\" block-list:name=\"&e;&b;\"/>"
+                                            "</block-list:block-list>");
+    struct Case {
+        const char* Name;
+        QString File;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {"binary list", WriteFile(QStringLiteral("MSO1033.acl"), QByteArray(64, '\1')), "binary word-processor file"},
+        {"not a zip", WriteFile(QStringLiteral("acor_de.dat"), "PK\3\4 cut short"), "cannot be read"},
+        {"no list inside", Zip(QStringLiteral("empty.dat"), {{QStringLiteral("other.xml"), QStringLiteral("<x/>")}}), "DocumentList.xml"},
+        {"doctype", Zip(QStringLiteral("evil.dat"), {{QStringLiteral("DocumentList.xml"), entities}}), "DOCTYPE"},
+        {"broken xml", Zip(QStringLiteral("broken.dat"), {{QStringLiteral("DocumentList.xml"), QStringLiteral("<a><b></a>")}}), "broken.dat"},
+    };
+    const int before = Lib.File->Count();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Host.Errors.clear();
+        EXPECT_EQ(Words.ImportWordAutoCorrect(Lib.File, false, false, false, c.File), nullptr);
+        ASSERT_EQ(Host.Errors.size(), 1);
+        EXPECT_TRUE(Host.Errors[0].contains(QLatin1String(c.Message))) << Host.Errors[0].toStdString();
+        EXPECT_EQ(Lib.File->Count(), before);
+    }
+    Host.Errors.clear();
+    EXPECT_EQ(Words.ImportWordAutoText(Lib.File, false, false, WriteFile(QStringLiteral("Normal.dot"), "\xD0\xCF\x11\xE0")), nullptr);
+    ASSERT_EQ(Host.Errors.size(), 1);
+    EXPECT_TRUE(Host.Errors[0].contains(QStringLiteral(".dotx")));
+    EXPECT_EQ(Host.Disabled, 0);
+}
+
+TEST_F(WordListTest, TheListOfTheUsersLanguageIsFound)
+{
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", Dir.path().toUtf8());
+    const QString folder = Dir.filePath(QStringLiteral(".config/libreoffice/4/user/autocorr"));
+    QDir().mkpath(folder);
+    MakeZip(folder + QStringLiteral("/acor_de.dat"), {{QStringLiteral("DocumentList.xml"), BlockList({})}});
+    MakeZip(folder + QStringLiteral("/acor_en-US.dat"), {{QStringLiteral("DocumentList.xml"), BlockList({})}});
+    EXPECT_EQ(FindAutoCorrectList(QStringLiteral("en-US")), folder + QStringLiteral("/acor_en-US.dat"));
+    EXPECT_EQ(FindAutoCorrectList(QStringLiteral("de_AT")), folder + QStringLiteral("/acor_de.dat"));
+    if (!QFileInfo::exists(QStringLiteral("/usr/lib/libreoffice/share/autocorr/acor_fr.dat")))
+        EXPECT_TRUE(FindAutoCorrectList(QStringLiteral("fr-FR")).isEmpty());
+    qputenv("HOME", oldHome);
+}
