@@ -192,8 +192,21 @@ bool IsSeparatorText(const QString& Text)
 
 // ====================================================================== construction
 
+namespace {
+TManagerWindow* TheManager = nullptr;
+}
+
+std::function<bool(const QString&, TCustomVekData*)>& TManagerWindow::ExchangeCommand()
+{
+    static std::function<bool(const QString&, TCustomVekData*)> command;
+    return command;
+}
+
+TManagerWindow* TManagerWindow::Instance() { return TheManager; }
+
 TManagerWindow::TManagerWindow(QWidget* Parent) : QMainWindow(Parent)
 {
+    TheManager = this;
     setObjectName(QStringLiteral("vekMWnd4"));
     fModel = new TPhraseTreeModel(this);
     fListModel = new TPhraseListModel(this);
@@ -265,6 +278,8 @@ TManagerWindow::TManagerWindow(QWidget* Parent) : QMainWindow(Parent)
 
 TManagerWindow::~TManagerWindow()
 {
+    if (TheManager == this)
+        TheManager = nullptr;
     AttachPhraseData(nullptr);
 }
 
@@ -343,6 +358,14 @@ void TManagerWindow::BindCommands()
         });
     };
     connect(HideAct, &QAction::triggered, this, [this] { HideMain(); });
+    for (const TManagerActionDef& d : ManagerActionDefs())
+        if (d.Menu == TManagerMenu::ImportExport && d.PendingText == 0) {
+            const QString name = QLatin1String(d.Name);
+            on(d.Name, [this, name] {
+                if (ExchangeCommand())
+                    ExchangeCommand()(name, LastSelected);
+            });
+        }
     on("ExitAct", [this] {
         if (OnCloseRequest)
             OnCloseRequest();
@@ -1012,6 +1035,9 @@ TActionContext TManagerWindow::ActionContext() const
     c.SelectedCount = LastSelCount;
     c.MacroUsed = fW && fW->Shell && fW->Shell->MacroUsed;
     c.doCSV = doCSV;
+    // The word processor's lists and documents are read and written as files, which
+    // needs no running word processor.
+    c.WordExists = true;
     c.Wrap = doWrap;
     c.ShowChars = doShowChars;
     c.Gutter = doGutter;

@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -92,6 +93,12 @@ public:
     TActionContext ActionContext() const;
     // The status line without the leading blanks.
     QString StatusLine() const;
+
+    // The import and export commands by action name on the focused item, installed by
+    // the exchange subsystem (which builds on this window and not the other way round).
+    static std::function<bool(const QString& ActionName, TCustomVekData* Focused)>& ExchangeCommand();
+    // The manager window of this process, nullptr while there is none.
+    static TManagerWindow* Instance();
 
     QAction* HideAct = nullptr;
     QAction* ExitAct = nullptr;

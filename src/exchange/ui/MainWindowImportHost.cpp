@@ -1,6 +1,7 @@
 #include "exchange/ui/MainWindowImportHost.h"
 
 #include "app/ShellState.h"
+#include "app/ui/ManagerWindow.h"
 #include "core/FTLanguage.h"
 #include "core/Folders.h"
 #include "core/GenFuncU.h"
@@ -181,6 +182,17 @@ void InstallImportSubsystem()
     };
     SetImportHandlers(std::move(h));
     InstallWordDocumentWriter();
+    // The manager's import and export commands, and the manager as the place where an
+    // imported folder shows and whose shown frame an export saves first.
+    TManagerWindow::ExchangeCommand() = RunManagerImportCommand;
+    TMainWindowImportHost::SelectNodeHook() = [](TCustomVekData* Item) {
+        if (TManagerWindow* m = TManagerWindow::Instance())
+            m->SelectItem(Item);
+    };
+    TMainWindowImportHost::SaveFrameHook() = [] {
+        if (TManagerWindow* m = TManagerWindow::Instance())
+            m->SaveFrameData(false, false);
+    };
 }
 
 bool RunManagerImportCommand(const QString& ActionName, TCustomVekData* Focused)

@@ -460,3 +460,26 @@ TEST(ManagerScreenshot, TheManagerOnAFixtureLibrary)
     ASSERT_TRUE(m.grab().save(dir + QStringLiteral("/manager.png")));
     m.AttachPhraseData(nullptr);
 }
+
+TEST_F(TManagerFixture, ImportAndExportActionsRunTheExchangeCommandOnTheFocusedItem)
+{
+    QStringList calls;
+    TManagerWindow::ExchangeCommand() = [&](const QString& Name, TCustomVekData* Item) {
+        calls.append(Name + u' ' + Item->Description());
+        return true;
+    };
+    EXPECT_EQ(TManagerWindow::Instance(), M.get());
+    Focus(Box);
+    for (const char* name : {"CSVAct", "HTMLExpAct", "ExportXMLAct", "ExportAct", "ExportWordAct", "ImportAct",
+                             "ImportWordAct", "ImportWordTextAct"}) {
+        QAction* a = M->Action(QLatin1String(name));
+        EXPECT_TRUE(a->isEnabled()) << name;
+        a->trigger();
+    }
+    EXPECT_EQ(calls, (QStringList{"CSVAct box", "HTMLExpAct box", "ExportXMLAct box", "ExportAct box", "ExportWordAct box",
+                                  "ImportAct box", "ImportWordAct box", "ImportWordTextAct box"}));
+    // A phrase is no folder: the exports are off.
+    Focus(P[0]);
+    EXPECT_FALSE(M->Action(QStringLiteral("CSVAct"))->isEnabled());
+    TManagerWindow::ExchangeCommand() = nullptr;
+}
