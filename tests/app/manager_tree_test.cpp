@@ -173,7 +173,8 @@ TEST(ManagerActions, TheTableNamesEveryActionOnceWithItsText)
     EXPECT_EQ(names.size(), 95);
     EXPECT_EQ(toolbar, 24);
     EXPECT_EQ(FindManagerAction(QStringLiteral("UpAct"))->PendingText, 0);
-    EXPECT_NE(FindManagerAction(QStringLiteral("DelAct"))->PendingText, 0);
+    EXPECT_EQ(FindManagerAction(QStringLiteral("DelAct"))->PendingText, 0);
+    EXPECT_NE(FindManagerAction(QStringLiteral("NewDocPhraseAct"))->PendingText, 0);
     EXPECT_EQ(FindManagerAction(QStringLiteral("Nowhere")), nullptr);
 }
 
@@ -227,8 +228,8 @@ TEST_F(TRulesFixture, StatesFollowTheItemAndTheView)
         for (const auto& [name, enabled] : c.Enabled)
             EXPECT_EQ(On(s, name), enabled) << c.What << ": " << name;
         // Commands of later versions never look available.
-        EXPECT_FALSE(On(s, "DelAct")) << c.What;
-        EXPECT_FALSE(On(s, "NewPhraseAct")) << c.What;
+        EXPECT_FALSE(On(s, "NewDocPhraseAct")) << c.What;
+        EXPECT_FALSE(On(s, "NewHTMLPhraseAct")) << c.What;
     }
     // Folders carry their switches as check marks.
     empty->SetActive(false);

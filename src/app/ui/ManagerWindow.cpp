@@ -1,11 +1,13 @@
 #include "app/ui/ManagerWindow.h"
 
+#include "app/DragRules.h"
 #include "app/PhraseTreeModel.h"
 #include "app/ShellInternal.h"
 #include "app/ShellState.h"
 #include "app/WindowPlacement.h"
 #include "core/StrParseU.h"
 #include "core/VekDialogs.h"
+#include "app/ui/ManagerItemCommands.h"
 #include "app/ui/TreeNavigation.h"
 #include "app/ui/frames/EditorFrames.h"
 #include "app/ui/frames/FileFrames.h"
@@ -268,6 +270,7 @@ TManagerWindow::TManagerWindow(QWidget* Parent) : QMainWindow(Parent)
 
     BuildActions();
     BindCommands();
+    fItemCommands = new TManagerItemCommands(this);
     fStatus = new QLabel(this);
     fStatus->setObjectName(QStringLiteral("StatusLbl"));
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
@@ -895,27 +898,6 @@ void TManagerWindow::MoveDown()
     fW->PhraseData->EndUpdate();
     fW->TmpEnable(true);
     SelectMoved(moved);
-}
-
-namespace {
-TCustomVekData* DuplicateItem(TCustomVekData* Source, TCustomVekFolder* Target, TCustomVekData* After,
-                              const QString& Owner)
-{
-    if (!Source || !Target)
-        return nullptr;
-    TCustomVekData* copy = Target->InsertNew(After, Source->DataType(), Source->Description(), Owner, true);
-    if (!copy)
-        return nullptr;
-    copy->Assign(Source);
-    if (auto* from = dynamic_cast<TCustomVekFolder*>(Source))
-        if (auto* to = dynamic_cast<TCustomVekFolder*>(copy)) {
-            TCustomVekData* last = nullptr;
-            for (TCustomVekData* c = from->FirstChild(); c; c = c->NextData())
-                if (TCustomVekData* d = DuplicateItem(c, to, last, Owner))
-                    last = d;
-        }
-    return copy;
-}
 }
 
 void TManagerWindow::Duplicate()

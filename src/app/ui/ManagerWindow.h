@@ -64,6 +64,10 @@ public:
     void RegisterEditorFrame(TVekDataType DataType, TVekFrame* Frame);
     TVekFrame* EditorFrame(TVekDataType DataType) const;
     TEditorFrames* Frames() const { return fFrames; }
+    // The main window whose phrase data the manager shows (nullptr before attaching).
+    TvekMWnd4* PhraseWindow() const { return fW; }
+    // The item commands (new items, delete, batch text, clipboard of items).
+    class TManagerItemCommands* ItemCommands() const { return fItemCommands; }
 
     // ---- Frames --------------------------------------------------------------------
     // Loads Item into the frame of its data type and shows that frame.
@@ -146,6 +150,7 @@ private:
     void Reload();
 
     TvekMWnd4* fW = nullptr;
+    class TManagerItemCommands* fItemCommands = nullptr;
     TPhraseTreeModel* fModel = nullptr;
     TPhraseTreeView* fTree = nullptr;
     TPhraseTreeView* fList = nullptr;

@@ -7,6 +7,7 @@
 #include "core/GenFuncU.h"
 #include "core/Logger.h"
 #include "core/VekDialogs.h"
+#include "exchange/DuplicatePasses.h"
 #include "exchange/ImportDispatcher.h"
 #include "exchange/ImportText.h"
 #include "exchange/WordLists.h"
@@ -172,7 +173,8 @@ void InstallImportSubsystem()
     };
     h.Import = [](TVekMainFile& Main, const TImportRequest& Request) {
         TMainWindowImportHost host(MainWindow());
-        TImportDispatcher dispatcher(Main, host);
+        TDuplicatePasses passes(host);
+        TImportDispatcher dispatcher(Main, host, &passes);
         TCustomVekFile* target = Main.MainFile();
         if (!target)
             return false;
@@ -212,7 +214,8 @@ bool RunManagerImportCommand(const QString& ActionName, TCustomVekData* Focused)
     TExporter exporter(*w.PhraseData, host);
     if (exporter.RunExportCommand(ActionName, Focused))
         return true;
-    TImportDispatcher dispatcher(*w.PhraseData, host);
+    TDuplicatePasses passes(host);
+    TImportDispatcher dispatcher(*w.PhraseData, host, &passes);
     return dispatcher.RunImportCommand(ActionName, Focused);
 }
 
@@ -222,6 +225,7 @@ void ImportDroppedFile(const QString& FileName, TCustomVekFolder* Folder, TCusto
     if (!w.PhraseData)
         return;
     TMainWindowImportHost host(w);
-    TImportDispatcher dispatcher(*w.PhraseData, host);
+    TDuplicatePasses passes(host);
+    TImportDispatcher dispatcher(*w.PhraseData, host, &passes);
     dispatcher.ImportDroppedFile(FileName, Folder, AfterItem);
 }

@@ -4,9 +4,11 @@
 
 #include "../../model/ModelTestSupport.h"
 #include "../../model/phrfile_util.h"
+#include "../ItemDialogsFake.h"
 
 #include "app/ManagerActions.h"
 #include "app/PhraseTreeModel.h"
+#include "app/ui/ManagerItemCommands.h"
 #include "app/ui/ManagerWindow.h"
 #include "app/ui/frames/EditorFrames.h"
 #include "app/ui/frames/FileFrames.h"
@@ -192,10 +194,14 @@ TEST_F(TManagerFixture, HomeEndRightAndTheExpandKeysMoveTheFocus)
 TEST_F(TManagerFixture, DeleteAndTheClipboardKeysRunTheirActions)
 {
     Focus(P[1]);
+    // Deleting is declined at its question, so the phrase stays for the other keys.
+    TFakeItemDialogs declining;
+    declining.Notices = {mrNo};
+    M->ItemCommands()->SetDialogs(&declining);
     QStringList ran;
     for (const char* name : {"DelAct", "CopyNodeAct", "CutNodeAct", "PasteNodeAct"}) {
         QAction* a = M->Action(QLatin1String(name));
-        a->setEnabled(true); // their commands come later; the keys reach them
+        a->setEnabled(true); // the keys reach the actions
         QObject::connect(a, &QAction::triggered, [&ran, name] { ran.append(QLatin1String(name)); });
     }
     Key(Qt::Key_Delete);
@@ -208,6 +214,9 @@ TEST_F(TManagerFixture, DeleteAndTheClipboardKeysRunTheirActions)
     M->Action(QStringLiteral("DelAct"))->setEnabled(false);
     Key(Qt::Key_Delete);
     EXPECT_EQ(ran.size(), 4);
+    EXPECT_EQ(declining.Asked, QStringList{QStringLiteral("notice:1")});
+    EXPECT_EQ(P[1]->ParentData(), Box);
+    M->ItemCommands()->SetDialogs(nullptr);
 }
 
 TEST_F(TManagerFixture, AFocusChangeSavesTheFrameLeftAndLoadsTheNewItemOnce)

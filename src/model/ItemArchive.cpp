@@ -1,0 +1,164 @@
+#include "model/ItemArchive.h"
+
+#include "core/GenFuncU.h"
+#include "core/VekXMLParser.h"
+#include "model/PhraseArchive.h"
+#include "model/PhraseXmlDoc.h"
+#include "model/VekArchiveAccess.h"
+#include "model/VekFile.h"
+#include "model/VekFolder.h"
+
+#include <QCoreApplication>
+#include <QIODevice>
+#include <functional>
+#include <optional>
+
+namespace {
+
+const QString kItemsEntry = QStringLiteral("phrases.phr");
+
+QString Flag(bool Value)
+{
+    return Value ? QStringLiteral("-1") : QStringLiteral("0");
+}
+
+QString Comment(bool ImportOnly, bool Silent, bool Optimize, bool Merge)
+{
+    return QStringList{QStringLiteral("2.6.0"), GetFileVersionText(QCoreApplication::applicationFilePath()),
+                       Flag(ImportOnly), Flag(Silent), Flag(Optimize), Flag(Merge)}
+        .join(QStringLiteral("\r\n"));
+}
+
+TCustomVekFile* FileOf(TCustomVekData* Item)
+{
+    if (auto* f = dynamic_cast<TCustomVekFile*>(Item))
+        return f;
+    return Item ? Item->ParentFile() : nullptr;
+}
+
+// Builds the archive; Body writes the document between header and footer.
+QByteArray Build(TCustomVekFile* File, const QString& CommentText, const std::function<void(QIODevice*)>& Body,
+                 TCustomVekFolder* PasswordOf, QString* Error)
+{
+    auto zip = TPhraseArchive::Create(PhraseFilePassword());
+    const auto fail = [&](const QString& Why) {
+        if (Error)
+            *Error = Why;
+        return QByteArray();
+    };
+    if (!zip || !zip->SetComment(CommentText))
+        return fail(zip ? zip->LastMessage() : QStringLiteral("The archive could not be created"));
+    if (auto* file = dynamic_cast<TCustomVekFile*>(PasswordOf)) {
+        if (!TCustomVekFile::SavePassword(*zip, file->fPwd, file->fPwdOnStart, file->fPwdOnOpen))
+            return fail(zip->LastMessage());
+    }
+    bool written = false;
+    {
+        // The items write their pictures and documents into this archive meanwhile.
+        std::optional<TArchiveScope> scope;
+        if (File)
+            scope.emplace(File, *zip);
+        written = zip->AddStreamedEntry(kItemsEntry, [&](QIODevice* Device) {
+            Device->write("\xFF\xFE", 2);
+            WriteUtf16(Device, TCustomVekFile::GenHeaderXML());
+            Body(Device);
+            WriteUtf16(Device, TCustomVekFile::GenFooterXML());
+        });
+    }
+    if (!written)
+        return fail(zip->LastMessage());
+    QByteArray bytes = zip->Finish();
+    if (bytes.isEmpty())
+        return fail(zip->LastMessage());
+    return bytes;
+}
+
+void Renumber(TCustomVekData* Item)
+{
+    Item->SetID(-1);
+    Item->ID();
+    if (auto* f = dynamic_cast<TCustomVekFolder*>(Item))
+        for (TCustomVekData* c = f->FirstChild(); c; c = c->NextData())
+            Renumber(c);
+}
+
+} // namespace
+
+QByteArray WriteItemArchive(const QList<TCustomVekData*>& Items, QString* Error)
+{
+    TCustomVekFile* file = Items.isEmpty() ? nullptr : FileOf(Items.first());
+    return Build(file, Comment(false, false, false, false), [&](QIODevice* Device) {
+        for (TCustomVekData* item : Items)
+            item->SaveToStream(Device, false);
+    }, nullptr, Error);
+}
+
+QByteArray WriteFolderArchive(TCustomVekFolder* Folder, QString* Error)
+{
+    if (!Folder) {
+        if (Error)
+            *Error = QStringLiteral("No folder");
+        return {};
+    }
+    TCustomVekFile* file = FileOf(Folder);
+    return Build(file, Comment(Folder->ImportOnly(), Folder->Silent(), Folder->Optimize(), Folder->DoMerge()),
+                 [&](QIODevice* Device) {
+                     WriteUtf16(Device, Folder->FolderXML());
+                     Folder->ChildrenToStream(Device, true);
+                 },
+                 file, Error);
+}
+
+TItemPasteResult ReadItemArchive(const QByteArray& Bytes, TCustomVekFolder* Folder, TCustomVekData* After)
+{
+    TItemPasteResult r;
+    if (!Folder)
+        return r;
+    TArchiveError err = TArchiveError::None;
+    auto zip = TPhraseArchive::OpenBytes(Bytes, PhraseFilePassword(), &err, &r.Error);
+    if (!zip || !zip->PasswordFits(kItemsEntry)) {
+        r.ErrorText = 2854;
+        if (zip && r.Error.isEmpty())
+            r.Error = TPhraseArchive::ErrorText(TArchiveError::WrongPassword);
+        return r;
+    }
+    const QByteArray document = zip->ReadEntry(kItemsEntry, &err);
+    if (err != TArchiveError::None) {
+        r.ErrorText = 2854;
+        r.Error = zip->LastMessage();
+        return r;
+    }
+    if (After && After->ParentData() != Folder)
+        After = nullptr;
+    TCustomVekFile* file = FileOf(Folder);
+    const int version = file ? file->FileVersion() : 0;
+    const int before = Folder->Count();
+    TCustomVekData* last = Folder->LastChild();
+    Folder->SetAddMode(After ? amInsert : amAdd);
+    Folder->SetAddAfter(After);
+    try {
+        std::optional<TArchiveScope> scope;
+        if (file) {
+            file->ForceFileVersion(CurrentFileVersion);
+            scope.emplace(file, *zip, true);
+        }
+        ParseXMLBytes(document, [Folder](PXMLTag Tag) { Folder->OnTag(Tag); },
+                      [Folder](const QString& Name, const QString& Text) { Folder->OnDataTag(Name, Text); });
+    } catch (const std::exception& e) {
+        r.Error = QString::fromUtf8(e.what());
+    }
+    Folder->SetAddMode(amAdd);
+    Folder->SetAddAfter(nullptr);
+    if (file)
+        file->ForceFileVersion(version);
+    // The new items: after After, or after the old last child.
+    const int added = Folder->Count() - before;
+    TCustomVekData* c = After ? After->NextData() : (last ? last->NextData() : Folder->FirstChild());
+    for (int i = 0; i < added && c; ++i, c = c->NextData()) {
+        Renumber(c);
+        r.Added.append(c);
+    }
+    if (!r.Error.isEmpty() && r.Added.isEmpty())
+        r.ErrorText = 2854;
+    return r;
+}
