@@ -224,7 +224,7 @@ void DoExportFolder(TCustomVekFolder* Folder, TPhraseArchive& Archive)
                               flag(Folder->DoMerge())};
     if (!Archive.SetComment(comment.join(CRLF)))
         throw EExportError(Archive.LastMessage());
-    if (!TCustomVekFile::SavePassword(Archive, file->Password(), file->fPwdOnStart, file->fPwdOnOpen))
+    if (!TCustomVekFile::SavePassword(Archive, file->fPwd, file->fPwdOnStart, file->fPwdOnOpen))
         throw EExportError(Archive.LastMessage());
     TArchiveScope scope(file, Archive);
     const bool ok = Archive.AddStreamedEntry(QStringLiteral("phrases.phr"), [&](QIODevice* Out) {

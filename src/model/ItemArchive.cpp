@@ -17,15 +17,11 @@ namespace {
 
 const QString kItemsEntry = QStringLiteral("phrases.phr");
 
-QString Flag(bool Value)
-{
-    return Value ? QStringLiteral("-1") : QStringLiteral("0");
-}
-
-QString Comment(bool ImportOnly, bool Silent, bool Optimize, bool Merge)
+// Copied items carry no import switches.
+QString Comment()
 {
     return QStringList{QStringLiteral("2.6.0"), GetFileVersionText(QCoreApplication::applicationFilePath()),
-                       Flag(ImportOnly), Flag(Silent), Flag(Optimize), Flag(Merge)}
+                       QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}
         .join(QStringLiteral("\r\n"));
 }
 
@@ -37,8 +33,7 @@ TCustomVekFile* FileOf(TCustomVekData* Item)
 }
 
 // Builds the archive; Body writes the document between header and footer.
-QByteArray Build(TCustomVekFile* File, const QString& CommentText, const std::function<void(QIODevice*)>& Body,
-                 TCustomVekFolder* PasswordOf, QString* Error)
+QByteArray Build(TCustomVekFile* File, const std::function<void(QIODevice*)>& Body, QString* Error)
 {
     auto zip = TPhraseArchive::Create(PhraseFilePassword());
     const auto fail = [&](const QString& Why) {
@@ -46,12 +41,8 @@ QByteArray Build(TCustomVekFile* File, const QString& CommentText, const std::fu
             *Error = Why;
         return QByteArray();
     };
-    if (!zip || !zip->SetComment(CommentText))
+    if (!zip || !zip->SetComment(Comment()))
         return fail(zip ? zip->LastMessage() : QStringLiteral("The archive could not be created"));
-    if (auto* file = dynamic_cast<TCustomVekFile*>(PasswordOf)) {
-        if (!TCustomVekFile::SavePassword(*zip, file->fPwd, file->fPwdOnStart, file->fPwdOnOpen))
-            return fail(zip->LastMessage());
-    }
     bool written = false;
     {
         // The items write their pictures and documents into this archive meanwhile.
@@ -87,26 +78,10 @@ void Renumber(TCustomVekData* Item)
 QByteArray WriteItemArchive(const QList<TCustomVekData*>& Items, QString* Error)
 {
     TCustomVekFile* file = Items.isEmpty() ? nullptr : FileOf(Items.first());
-    return Build(file, Comment(false, false, false, false), [&](QIODevice* Device) {
+    return Build(file, [&](QIODevice* Device) {
         for (TCustomVekData* item : Items)
             item->SaveToStream(Device, false);
-    }, nullptr, Error);
-}
-
-QByteArray WriteFolderArchive(TCustomVekFolder* Folder, QString* Error)
-{
-    if (!Folder) {
-        if (Error)
-            *Error = QStringLiteral("No folder");
-        return {};
-    }
-    TCustomVekFile* file = FileOf(Folder);
-    return Build(file, Comment(Folder->ImportOnly(), Folder->Silent(), Folder->Optimize(), Folder->DoMerge()),
-                 [&](QIODevice* Device) {
-                     WriteUtf16(Device, Folder->FolderXML());
-                     Folder->ChildrenToStream(Device, true);
-                 },
-                 file, Error);
+    }, Error);
 }
 
 TItemPasteResult ReadItemArchive(const QByteArray& Bytes, TCustomVekFolder* Folder, TCustomVekData* After)

@@ -4,8 +4,8 @@
 // password of phrase files; the comment is six lines ("2.6.0", the program's version
 // and four import switches written as "-1" or "0"); "phrases.phr" holds the items' XML
 // as UTF-16LE with a byte-order mark between the phrase file's header and footer;
-// pictures and documents of the items are entries of their own; a folder export adds
-// "pwd.xml" with its file's password settings.
+// pictures and documents of the items are entries of their own. (Folder exports write
+// the same layout with the folder's own fields and "pwd.xml": exchange/Export.h.)
 
 #include <QByteArray>
 #include <QList>
@@ -17,10 +17,6 @@ class TCustomVekFolder;
 // The archive of Items (siblings, in this order; all comment switches "0"). Empty with
 // the reason in Error when it could not be built.
 QByteArray WriteItemArchive(const QList<TCustomVekData*>& Items, QString* Error = nullptr);
-
-// The archive of a whole folder (or phrase file): the folder's own fields, its children,
-// its switches in the comment and its file's password settings.
-QByteArray WriteFolderArchive(TCustomVekFolder* Folder, QString* Error = nullptr);
 
 struct TItemPasteResult {
     QList<TCustomVekData*> Added; // the new items in archive order

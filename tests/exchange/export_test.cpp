@@ -5,6 +5,7 @@
 
 #include "core/VekXMLParser.h"
 #include "exchange/Export.h"
+#include "model/FilePassword.h"
 #include "model/PhraseArchive.h"
 
 #include <QDir>
@@ -206,6 +207,24 @@ TEST_F(ExportTest, ArchiveIsAes128AndImportsAsTheSameTree)
     TCustomVekFolder* back = Dispatcher.DoImport(path, Lib.File, nullptr, QString(), true, false, false);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(Tree(back), Tree(f));
+}
+
+TEST_F(ExportTest, AnArchiveKeepsItsFilesPasswordInTheStoredForm)
+{
+    TCustomVekFolder* f = Lib.Folder(Lib.File, QStringLiteral("Locked"));
+    Phrase(f, QStringLiteral("p"), QStringLiteral("p"), QStringLiteral("text"));
+    Lib.File->fPwd = EncodeFilePassword(QStringLiteral("s3cret"));
+    Lib.File->fPwdOnOpen = true;
+    const QString path = Export(TExportKind::Archive, f, QStringLiteral("locked.phr"));
+    auto zip = TPhraseArchive::OpenFile(path, PhraseFilePassword());
+    ASSERT_TRUE(zip);
+    QString stored;
+    bool onStart = false, onOpen = false;
+    ASSERT_TRUE(TCustomVekFile::LoadPassword(*zip, stored, onStart, onOpen));
+    // Read back as the import reads it, the password is the file's own.
+    EXPECT_EQ(DecodeFilePassword(stored), QStringLiteral("s3cret"));
+    EXPECT_TRUE(onOpen);
+    Lib.File->fPwd.clear();
 }
 
 TEST_F(ExportTest, RefusedAndFailedExportsLeaveEarlierFilesAlone)
