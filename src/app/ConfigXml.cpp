@@ -1,5 +1,7 @@
 #include "app/ConfigXml.h"
 
+#include "core/Scrambler.h"
+
 #include "core/Folders.h"
 #include "core/Logger.h"
 #include "core/StrParseU.h"
@@ -225,6 +227,16 @@ TConfigValues ReadConfigValues(const TIniText& ini, const std::array<bool, Notic
     v.Height = readInt("Height");
     v.BackupCount = qBound(0, ini.ReadInteger(QStringLiteral("Backups"), QStringLiteral("Count"), 0), 1000);
     v.BackupFolder = ini.Value(QStringLiteral("Backups"), QStringLiteral("Folder")).trimmed();
+    const QString mail = QStringLiteral("Mail");
+    v.MailMethod = ini.ReadInteger(mail, QStringLiteral("Method"), 1);
+    v.MailServer = ini.Value(mail, QStringLiteral("Server")).trimmed();
+    v.MailUser = ini.Value(mail, QStringLiteral("User")).trimmed();
+    v.MailFrom = ini.Value(mail, QStringLiteral("From")).trimmed();
+    try {
+        v.MailPassword = UnscrambleStr(ini.Value(mail, QStringLiteral("Password")), ScramblerKey);
+    } catch (const std::exception&) {
+        Logger().Add(QStringLiteral("config.xml: the mail password is damaged and was not read"), true, lmExceptions);
+    }
     return v;
 }
 

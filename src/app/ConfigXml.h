@@ -87,6 +87,11 @@ struct TConfigValues {
     // folder, empty: the data folder). Only read: the user edits them in the file.
     int BackupCount = 0;
     QString BackupFolder;
+    // [Mail]: Method (1 the desktop's mail program, 2 a mailto address), and the SMTP
+    // account of -send: Server ("smtps://host:465" or "smtp://host:587"), User,
+    // Password (scrambled: hidden from a glance, not protected), From. Only read.
+    int MailMethod = 1;
+    QString MailServer, MailUser, MailPassword, MailFrom;
 };
 
 // Reads the values; a missing [Dialogs] key keeps the switch's current value.

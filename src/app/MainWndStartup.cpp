@@ -21,6 +21,7 @@
 #include "macros/MacroFiles.h"
 #include "macros/MacroInputs.h"
 #include "macros/MacroKeys.h"
+#include "macros/MacroMail.h"
 #include "macros/MacroPhraseRef.h"
 #include "macros/MacroShell.h"
 #include "macros/MacroSystem.h"
@@ -246,6 +247,7 @@ void RegisterMacroCommands()
     RegisterInputMacroRoutines();
     RegisterShellMacroRoutines();
     RegisterWaitMacroRoutines();
+    RegisterMailMacroRoutines();
 }
 
 // ---- Creation --------------------------------------------------------------------------------
@@ -266,6 +268,10 @@ bool TvekMWnd4::FormCreate()
     SetDoPortable(Folders().IsPortable());
     OnWindowStateChanged = [this] { RefreshWindowState(*this); };
     Input.ShowBalloon = [this](const QString& Text, int Kind, int Ms) { ShowBalloon(Text, Kind, Ms); };
+    SetMailFailureReporter([this](const QString& Message) {
+        DoLog(Message, lmExceptions, true);
+        ShowBalloon(Message, 0, 10000);
+    });
     Input.ProgramHotkey = [this](std::uint16_t Word) { return ProgramHotkey(*this, Word); };
     // Typed text is not expanded while the user works in the manager. Where the desktop
     // has no notification area the manager is the program's normal face and stays
@@ -362,6 +368,12 @@ bool TvekMWnd4::FormCreate()
     sh.Config = LoadShellConfig(DataFolder());
     BackupSettings().BackupCount = sh.Config.BackupCount;
     BackupSettings().BackupFolder = sh.Config.BackupFolder;
+    TMailSettings& mail = MailSettings();
+    mail.Method = sh.Config.MailMethod;
+    mail.Account.Url = sh.Config.MailServer;
+    mail.Account.User = sh.Config.MailUser;
+    mail.Account.Password = sh.Config.MailPassword;
+    mail.Account.From = sh.Config.MailFrom;
     sh.ConfigLoaded = true;
     sh.MacroUsed = sh.Config.MacroUsed;
     {

@@ -1,4 +1,5 @@
 #include "macros/MacroInterpreter.h"
+#include "macros/MacroMail.h"
 
 #include "macros/MacroForm.h"
 #include "macros/MacroScan.h"
@@ -746,8 +747,10 @@ void TMacroInterpreter::parse(TCall& call, QString text, bool upperFirst, const 
         }
 
         const std::uint32_t outsideBefore = st.OutsideTexts;
-        QString arguments = nested(&call, parts.Arguments, keyword, false, false);
-        arguments = ResolveEscapes(arguments);
+        // A command that reads its options before its values are expanded gets its
+        // text as written and expands the values itself.
+        const bool raw = kind == TVekMacroType::mtAction && MacroTakesRawArguments(keyword);
+        QString arguments = raw ? parts.Arguments : ResolveEscapes(nested(&call, parts.Arguments, keyword, false, false));
         if (canceled())
             break;
 
