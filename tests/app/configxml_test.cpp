@@ -5,6 +5,7 @@
 #include "app/ConfigXml.h"
 #include "app/WindowPlacement.h"
 #include "core/Folders.h"
+#include "core/Scrambler.h"
 
 #include <gtest/gtest.h>
 
@@ -422,4 +423,21 @@ TEST(ConfigXml, TheBackupSectionIsReadAndBounded)
         EXPECT_EQ(v.BackupCount, c.count);
         EXPECT_EQ(v.BackupFolder, QString::fromUtf8(c.folder));
     }
+}
+
+TEST(ConfigXml, TheMailSectionGivesTheAccountWithItsPasswordUnscrambled)
+{
+    const QByteArray text = "[Mail]\r\nMethod=2\r\nServer= smtps://mail.example.org:465 \r\nUser=anna\r\nPassword=" +
+                            ScrambleStr(QStringLiteral("pä ss"), ScramblerKey).toUtf8() + "\r\nFrom=anna@example.org\r\n";
+    TConfigValues v = ReadText(text);
+    EXPECT_EQ(v.MailMethod, 2);
+    EXPECT_EQ(v.MailServer, QStringLiteral("smtps://mail.example.org:465"));
+    EXPECT_EQ(v.MailUser, QStringLiteral("anna"));
+    EXPECT_EQ(v.MailPassword, QStringLiteral("pä ss"));
+    EXPECT_EQ(v.MailFrom, QStringLiteral("anna@example.org"));
+    // A damaged password is left out; the rest of the file is read.
+    v = ReadText("[Mail]\r\nServer=smtps://x:465\r\nPassword=%%%\x01\r\n");
+    EXPECT_TRUE(v.MailPassword.isEmpty());
+    EXPECT_EQ(v.MailServer, QStringLiteral("smtps://x:465"));
+    EXPECT_EQ(ReadText("").MailMethod, 1);
 }
