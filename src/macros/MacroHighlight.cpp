@@ -2,6 +2,8 @@
 
 #include "macros/MacroOptions.h"
 
+#include <vector>
+
 namespace {
 
 struct TGroupKeyword {
@@ -87,14 +89,40 @@ void TMacroLexer::ResetState()
     fState.Reset();
 }
 
+namespace {
+
+// The option names by the character after their dash (or "="), so that a dash in a
+// long value is compared with a handful of names only.
+struct TOptionBuckets {
+    std::array<std::vector<QStringView>, 128> ByNext;
+    TOptionBuckets()
+    {
+        for (const char16_t* k : kOptionKeywords) {
+            const QStringView key(k);
+            const QChar next = key[0] == u' ' ? key[2] : key[1];
+            ByNext[next.toLower().unicode() & 127].push_back(key);
+        }
+    }
+};
+
+const TOptionBuckets& OptionBuckets()
+{
+    static const TOptionBuckets buckets;
+    return buckets;
+}
+
+} // namespace
+
 bool TMacroLexer::OptionAt(qsizetype Pos, qsizetype& Length) const
 {
     // Every option name but "-copy" begins with the blank before Pos.
     const QChar c = fLine[Pos];
-    if (c != u'-' && c != u'=')
+    if ((c != u'-' && c != u'=') || Pos + 1 >= fLine.size())
         return false;
-    for (const char16_t* k : kOptionKeywords) {
-        const QStringView key(k);
+    const char16_t next = fLine[Pos + 1].toLower().unicode();
+    if (next >= 128)
+        return false;
+    for (QStringView key : OptionBuckets().ByNext[next]) {
         const bool blankFirst = key[0] == u' ';
         const qsizetype at = blankFirst ? Pos - 1 : Pos;
         if (at < 0 || !MatchesAtNoCase(fLine, at, key))

@@ -1,6 +1,8 @@
 #include "macros/MacroDate.h"
 #include "macros/MathExpression.h"
 #include "macros/ui/MacroDlgDate.h"
+#include "macros/ui/MacroDlgInput.h"
+#include "macros/ui/MacroDlgKeys.h"
 #include "macros/ui/MacroDlgPhrase.h"
 #include "macros/ui/MacroDlgText.h"
 #include "macros/ui/MacroInsertDialog.h"
@@ -33,4 +35,18 @@ void InstallMacroInsertDialogs()
     RegisterMacroInsertDialog(10, Make<TInsertForm>());
     RegisterMacroInsertDialog(17, Make<TSetPhForm>());
     RegisterMacroInsertDialog(16, Make<TSetVarForm>());
+    RegisterMacroInsertDialog(MacroKeyRow, Make<TSimKeyForm>());
+    RegisterMacroInsertDialog(MacroMouseButtonRow, Make<TSimMouseForm>());
+    RegisterMacroInsertDialog(57, Make<TMousePosForm>());
+    RegisterMacroInsertDialog(7, Make<TClipboardForm>());
+    RegisterMacroInsertDialog(26, Make<TPasteOptsForm>());
+    RegisterMacroInsertDialog(24, Make<TSleepForm>());
+    RegisterMacroInsertDialog(0, Make<TInputMForm>());
+    RegisterMacroInsertDialog(15, Make<TMsgBoxDlg>());
+    RegisterMacroInsertDialog(41, Make<TMacroDlgForm>());
+    RegisterMacroInsertDialog(42, Make<TMacroDlgLabel>());
+    RegisterMacroInsertDialog(44, Make<TMacroDlgEdit>());
+    RegisterMacroInsertDialog(45, Make<TMacroDlgCheckbox>());
+    RegisterMacroInsertDialog(47, Make<TMacroDlgCombo>());
+    RegisterMacroInsertDialog(63, Make<TMacroDlgBubble>());
 }

@@ -38,19 +38,6 @@ QComboBox* MakeAutotextBox(QWidget* Parent, const char* Name)
     return box;
 }
 
-// Options joined with a blank between them, each only when its value is not empty.
-QString JoinOptions(std::initializer_list<std::pair<const char*, QString>> Options)
-{
-    QString t;
-    for (const auto& [name, value] : Options) {
-        if (value.isEmpty())
-            continue;
-        if (!t.isEmpty())
-            t += u' ';
-        t += QLatin1String(name) + value;
-    }
-    return t;
-}
 
 } // namespace
 

@@ -124,15 +124,7 @@ TMacroDlgTextReplace::TMacroDlgTextReplace(QWidget* Parent) : TMacroInsertDialog
     NewEdit = Named(new QLineEdit(this), "NewEdit");
     AttachMacroMenu(OldEdit);
     AttachMacroMenu(NewEdit);
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(Scaled(6));
-    grid->setVerticalSpacing(Scaled(6));
-    grid->addWidget(Named(MakeLabel(1503, "Old text:"), "OldLbl"), 0, 0);
-    grid->addWidget(OldEdit, 0, 1);
-    grid->addWidget(Named(MakeLabel(1504, "New text:"), "NewLbl"), 1, 0);
-    grid->addWidget(NewEdit, 1, 1);
-    Body()->addSpacing(Scaled(12));
-    Body()->addLayout(grid);
+    AddRows({{Named(MakeLabel(1503, "Old text:"), "OldLbl"), OldEdit}, {Named(MakeLabel(1504, "New text:"), "NewLbl"), NewEdit}});
 }
 
 QString TMacroDlgTextReplace::GetParameters()

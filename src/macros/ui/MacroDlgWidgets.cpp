@@ -71,3 +71,16 @@ QString RunCommand(const QString& Keyword, const QString& Arguments)
         return QString();
     return GetMacroResult();
 }
+
+QString JoinOptions(std::initializer_list<std::pair<const char*, QString>> Options)
+{
+    QString t;
+    for (const auto& [name, value] : Options) {
+        if (value.isEmpty())
+            continue;
+        if (!t.isEmpty())
+            t += u' ';
+        t += QLatin1String(name) + value;
+    }
+    return t;
+}

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
+#include <utility>
 
 class QComboBox;
 class QPlainTextEdit;
@@ -28,6 +30,10 @@ QString MemoText(const QPlainTextEdit* Memo);
 QString MemoLinesText(const QPlainTextEdit* Memo);
 // Sets a memo's text (CR LF or LF line breaks).
 void SetMemoText(QPlainTextEdit* Memo, const QString& Text);
+
+// Options ("-name " and value) joined with a blank between them, each only when its
+// value is not empty.
+QString JoinOptions(std::initializer_list<std::pair<const char*, QString>> Options);
 
 // Text number Id without accelerator marks, English when the language lacks it.
 QString Translated(int Id, const char* English);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
@@ -148,6 +149,25 @@ void TMacroInsertDialog::AddLabeled(QLabel* Label, QWidget* Field, int Stretch)
     fBody->addWidget(Field, Stretch);
 }
 
+void TMacroInsertDialog::AddRows(std::initializer_list<std::pair<QWidget*, QWidget*>> Rows)
+{
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(Scaled(6));
+    grid->setVerticalSpacing(Scaled(6));
+    int row = 0;
+    for (const auto& [caption, field] : Rows) {
+        if (caption)
+            grid->addWidget(caption, row, 0);
+        grid->addWidget(field, row++, 1);
+        if (auto* label = qobject_cast<QLabel*>(caption))
+            label->setBuddy(field);
+    }
+    grid->setColumnStretch(1, 1);
+    if (fBody->count() > 0)
+        fBody->addSpacing(Scaled(12));
+    fBody->addLayout(grid);
+}
+
 void TMacroInsertDialog::SetTip(int Tag, const char* English)
 {
     TipLbl->setText(QString::fromUtf8(English));
@@ -217,6 +237,9 @@ QString RunMacroInsertDialog(int Index, const QString& OldArguments, QWidget* Pa
         return QString();
     const QString keyword = row->Keyword;
     const auto factory = Factories().value(Index);
+    // A key or mouse-button row is nothing without its dialog.
+    if (!factory && keyword.isEmpty())
+        return QString();
     QString result = QStringLiteral("{#") + keyword;
     if (factory) {
         std::unique_ptr<TMacroInsertDialog> dlg(factory(Parent ? Parent : QApplication::activeWindow()));
@@ -240,6 +263,9 @@ QString RunMacroInsertDialog(int Index, const QString& OldArguments, QWidget* Pa
         QString arguments = dlg->GetParameters();
         if (!OldArguments.isEmpty() && arguments == unchanged)
             arguments = OldArguments;
+        // A key or mouse command without its key is no command.
+        if (keyword.isEmpty() && arguments.isEmpty())
+            return QString();
         if (!keyword.isEmpty())
             result += u' ';
         result += arguments;

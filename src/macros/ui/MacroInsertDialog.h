@@ -14,6 +14,8 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 class QBoxLayout;
 class QComboBox;
@@ -65,6 +67,8 @@ protected:
     // Adds a label above a field, 12 pixels below what is above (6 between them).
     void AddLabeled(QLabel* Label, QWidget* Field, int Stretch = 0);
     void SetTip(int Tag, const char* English);
+    // Adds rows of a caption (or nothing) beside its field, 12 pixels below what is above.
+    void AddRows(std::initializer_list<std::pair<QWidget*, QWidget*>> Rows);
     // Sets a widget's text number for the translator.
     static void SetTag(QObject* Object, int Tag);
 

@@ -77,6 +77,8 @@ void Fill(QMenu* Menu, const QList<TMacroMenuEntry>& Entries, const std::functio
         }
         case TMacroMenuEntry::Command: {
             const TMacroCommandRec* row = MacroCommandRow(e.Tag);
+            if (row && row->Keyword.isEmpty() && !HasMacroInsertDialog(e.Tag))
+                break;
             const QString fallback = row && !row->Keyword.isEmpty() ? QString(row->Keyword) : QString(row ? row->Syntax : QLatin1String());
             if (e.Tag == kDirectoryRow) {
                 QMenu* sub = Menu->addMenu(Caption(e.TextId, fallback));

@@ -4,6 +4,8 @@
 #include "core/ui/FTLanguageWidgets.h"
 #include "macros/MacroDialogData.h"
 #include "macros/ui/MacroDlgDate.h"
+#include "macros/ui/MacroDlgInput.h"
+#include "macros/ui/MacroDlgKeys.h"
 #include "macros/ui/MacroDlgPhrase.h"
 #include "macros/ui/MacroDlgText.h"
 #include "macros/ui/MacroInsertDialog.h"
@@ -68,6 +70,8 @@ TEST_F(MacroDialogsTest, UnchangedOkKeepsTheCommand)
         {35, "hello -substr l"}, {34, "a b -oldtext a  -newtext c"}, {51, "-if {#input} >= 5 -then big -else small"},
         {52, "a,b -delim , -folder fld"}, {2, "65"}, {3, "50"}, {10, "btw -item 3"},
         {17, "-description D -content C -autotext x -folder f"}, {16, "-var v -value 3 -inc 2"},
+        {7, "-COPY"}, {26, "-method KBK"}, {24, "20000"}, {57, "-y 5 -x 3"}, {0, "-def x -head  Name"},
+        {15, "-text T -ok go"}, {41, "-width 100"}, {45, "-vals a"}, {63, "-text t"},
     };
     for (const Case& c : cases) {
         const QString args = QString::fromLatin1(c.Arguments);
@@ -96,6 +100,20 @@ TEST_F(MacroDialogsTest, NewCommandsStartFromTheirDefaults)
         {10, "{#insert }"},
         {17, "{#setphrase }"},
         {16, "{#setvar -var  -value 0 -inc 0}"},
+        {7, "{#clipboard -paste}"},
+        {26, "{#pasteoptions }"},
+        {24, "{#sleep 3000}"},
+        {57, "{#mouseposition -x 0 -y 0}"},
+        {56, "{#LEFTMOUSEBUTTON}"},
+        {40, ""},  // no key chosen: nothing
+        {0, "{#input }"},
+        {15, "{#msgbox }"},
+        {41, "{#form }"},
+        {42, "{#formtext }"},
+        {44, "{#formeditbox }"},
+        {45, "{#formcheckbox }"},
+        {47, "{#formcombobox }"},
+        {63, "{#balloon }"},
         {12, "{#date}"},   // no dialog: the bare command
         {8, "{#insertclipboard}"},
     };
@@ -414,10 +432,193 @@ TEST_F(MacroDialogsTest, PhraseDialogs)
     });
 }
 
+// Key and mouse commands: written from the controls and read back into them.
+TEST_F(MacroDialogsTest, KeyAndMouseCommandsRoundTrip)
+{
+    struct Case {
+        int Row;
+        int Modifier;
+        int Key;  // key box item (key dialog) or button (mouse dialog)
+        const char* Chars;
+        int Count;
+        const char* Written;
+    } cases[] = {
+        {40, 4, 10, "", 1, "{#CTRL {#ALT {#F10}}}"},
+        {40, 0, 0, "abc", 3, "{#CTRL -chars abc -count 3}"},
+        {40, -1, 30, "", 1, "{#ENTER}"},
+        {40, -1, 30, "", 2, "{#ENTER -count 2}"},
+        {40, 10, 23, "", 1, "{#CTRL {#ALT {#SHIFT {#TAB}}}}"},
+        {40, 3, 0, "", 1, "{#LWIN}"},
+        {40, -1, 0, "x", 1, ""},  // characters need a modifier
+        {56, -1, 2, "", 2, "{#RIGHTMOUSEBUTTON -count 2}"},
+        {56, 5, 0, "", 1, "{#CTRL {#SHIFT {#LEFTMOUSEBUTTON}}}"},
+    };
+    for (const Case& c : cases) {
+        const QString written = Run(c.Row, QString(), std::function<void(TMacroInsertDialog&)>([&](TMacroInsertDialog& d) {
+                                        if (auto* k = dynamic_cast<TSimKeyForm*>(&d)) {
+                                            k->ModCombo->setCurrentIndex(c.Modifier);
+                                            k->KeysCombo->setCurrentIndex(c.Key);
+                                            k->CharsEdit->setText(QString::fromLatin1(c.Chars));
+                                            k->CountEdit->setValue(c.Count);
+                                        } else if (auto* m = dynamic_cast<TSimMouseForm*>(&d)) {
+                                            m->ModCombo->setCurrentIndex(c.Modifier);
+                                            m->KeysCombo->setCurrentIndex(c.Key);
+                                            m->CountEdit->setValue(c.Count);
+                                        }
+                                    }));
+        EXPECT_EQ(written, QString::fromLatin1(c.Written)) << c.Written;
+        if (written.isEmpty())
+            continue;
+        Run(c.Row, written.mid(2, written.size() - 3), std::function<void(TMacroInsertDialog&)>([&](TMacroInsertDialog& d) {
+                if (auto* k = dynamic_cast<TSimKeyForm*>(&d)) {
+                    EXPECT_EQ(k->ModCombo->currentIndex(), c.Modifier) << c.Written;
+                    EXPECT_EQ(k->KeysCombo->currentIndex(), c.Key) << c.Written;
+                    EXPECT_EQ(k->CharsEdit->text(), QString::fromLatin1(c.Chars)) << c.Written;
+                    EXPECT_EQ(k->CountEdit->value(), c.Count) << c.Written;
+                } else if (auto* m = dynamic_cast<TSimMouseForm*>(&d)) {
+                    EXPECT_EQ(m->ModCombo->currentIndex(), c.Modifier) << c.Written;
+                    EXPECT_EQ(m->KeysCombo->currentIndex(), c.Key) << c.Written;
+                    EXPECT_EQ(m->CountEdit->value(), c.Count) << c.Written;
+                }
+            }));
+    }
+    // Keys and characters exclude each other; the mouse buttons are no key of the box.
+    Run<TSimKeyForm>(40, QStringLiteral("RMB"), [](TSimKeyForm& d) { EXPECT_EQ(d.KeysCombo->currentIndex(), 0); });
+    Run<TSimKeyForm>(40, QStringLiteral("SHIFT -chars ab"), [](TSimKeyForm& d) {
+        EXPECT_EQ(d.CharsEdit->text(), QStringLiteral("ab"));
+        EXPECT_FALSE(d.KeysCombo->isEnabled());
+    });
+}
+
+TEST_F(MacroDialogsTest, ClipboardPasteOptionsSleepAndMousePosition)
+{
+    Run<TClipboardForm>(7, QString(), [](TClipboardForm& d) { EXPECT_TRUE(d.PasteRd->isChecked()); });
+    Run<TClipboardForm>(7, QStringLiteral(" -copy "), [](TClipboardForm& d) { EXPECT_TRUE(d.CopyRd->isChecked()); });
+    // The command copies only for "-copy" as written.
+    Run<TClipboardForm>(7, QStringLiteral("-COPY"), [](TClipboardForm& d) { EXPECT_TRUE(d.PasteRd->isChecked()); });
+    EXPECT_EQ(Run<TClipboardForm>(7, QStringLiteral("-COPY"), [](TClipboardForm& d) { d.CopyRd->setChecked(true); }),
+              QStringLiteral("{#clipboard -copy}"));
+    EXPECT_EQ(Run<TPasteOptsForm>(26, QStringLiteral("-method CB -pastespeed x"),
+                                  [](TPasteOptsForm& d) {
+                                      EXPECT_TRUE(d.ClipboardRd->isChecked());
+                                      EXPECT_EQ(d.DelayEdit->value(), 0);
+                                      d.DelayEdit->setValue(20);
+                                  }),
+              QStringLiteral("{#pasteoptions -pastespeed 20 -method cb}"));
+    Run<TPasteOptsForm>(26, QStringLiteral("-method other"), [](TPasteOptsForm& d) { EXPECT_TRUE(d.AutoRd->isChecked()); });
+    Run<TSleepForm>(24, QStringLiteral("20000"), [](TSleepForm& d) { EXPECT_EQ(d.ValueEdit->value(), 10000); });
+    Run<TSleepForm>(24, QStringLiteral("soon"), [](TSleepForm& d) { EXPECT_EQ(d.ValueEdit->value(), 3000); });
+    EXPECT_EQ(Run<TMousePosForm>(57, QStringLiteral("-y 5 -x 3 -rel"), [](TMousePosForm& d) { d.XEdit->setValue(4); }),
+              QStringLiteral("{#mouseposition -x 4 -y 5 -rel}"));
+}
+
+// The dialogs of input, message boxes, form elements and balloons: written from the
+// controls, read back unchanged.
+TEST_F(MacroDialogsTest, InputMessageFormAndBalloonRoundTrip)
+{
+    struct Case {
+        int Row;
+        std::function<void(TMacroInsertDialog&)> Act;
+        const char* Written;
+    } cases[] = {
+        {0, [](TMacroInsertDialog& D) {
+             auto& d = dynamic_cast<TInputMForm&>(D);
+             EXPECT_FALSE(d.OKBtn->isEnabled());
+             d.DescEdit->setText(QStringLiteral("Name {#date}"));
+             EXPECT_TRUE(d.OKBtn->isEnabled());
+             d.DefEdit->setPlainText(QStringLiteral("a\nb"));
+             d.SingleCheck->setChecked(true);
+         }, "{#input -head Name {#date} -def a\r\nb -single}"},
+        {15, [](TMacroInsertDialog& D) {
+             auto& d = dynamic_cast<TMsgBoxDlg&>(D);
+             d.ModeCombo->setCurrentIndex(1);
+             d.HeadEdit->setText(QStringLiteral("Sure?"));
+             d.BtnCombo[0]->setEditText(QStringLiteral("yes phrase"));
+             d.BtnRadio[1]->setChecked(true);
+         }, "{#msgbox -head Sure? -ok yes phrase -cancel  -defaultcancel}"},
+        {15, [](TMacroInsertDialog& D) {
+             auto& d = dynamic_cast<TMsgBoxDlg&>(D);
+             d.MsgMemo->setPlainText(QString(1200, u'm'));
+             EXPECT_EQ(d.MsgMemo->toPlainText().size(), 1000);
+             d.MsgMemo->setPlainText(QStringLiteral("say it"));
+             d.BtnCombo[1]->setEditText(QStringLiteral("n"));
+             d.BtnCombo[2]->setEditText(QStringLiteral("c"));
+             d.BtnRadio[2]->setChecked(true);
+         }, "{#msgbox -text say it -no n -cancel c -defaultcancel}"},
+        {41, [](TMacroInsertDialog& D) {
+             auto& d = dynamic_cast<TMacroDlgForm&>(D);
+             d.TextEdit->setText(QString(70, u't'));
+             d.WidthEdit->setValue(300);
+         }, nullptr},
+        {42, [](TMacroInsertDialog& D) {
+             auto& d = dynamic_cast<TMacroDlgLabel&>(D);
+             d.TextEdit->setText(QStringLiteral("See"));
+             d.LinkEdit->setText(QStringLiteral("http://x"));
+         }, "{#formtext -text See -link http://x}"},
+        {44, [](TMacroInsertDialog& D) {
+             auto& d = dynamic_cast<TMacroDlgEdit&>(D);
+             d.TextEdit->setText(QStringLiteral("Name"));
+             d.DefMemo->setPlainText(QStringLiteral("Jo"));
+             d.ReqCheck->setChecked(true);
+         }, "{#formeditbox -text Name -def Jo -required}"},
+        {45, [](TMacroInsertDialog& D) {
+             auto& d = dynamic_cast<TMacroDlgCheckbox&>(D);
+             d.UncheckedMemo->setPlainText(QStringLiteral("off"));
+             d.DefCheck->setChecked(true);
+         }, "{#formcheckbox -vals |off -def True}"},
+        {47, [](TMacroInsertDialog& D) {
+             auto& d = dynamic_cast<TMacroDlgCombo&>(D);
+             d.TextEdit->setText(QStringLiteral("Pick"));
+             d.ItemsMemo->setPlainText(QStringLiteral("a\nb\nc"));
+             d.ValMemo->setPlainText(QStringLiteral("1\n2\n3\n"));
+         }, "{#formcombobox -text Pick -items a|b|c -vals 1|2|3}"},
+        {63, [](TMacroInsertDialog& D) {
+             auto& d = dynamic_cast<TMacroDlgBubble&>(D);
+             d.TitleEdit->setText(QStringLiteral("Hi"));
+             d.OnClickMemo->setPlainText(QStringLiteral("{#url x}"));
+         }, "{#balloon  -title Hi -onclick {#url x}}"},
+    };
+    for (const Case& c : cases) {
+        const QString written = Run(c.Row, QString(), c.Act);
+        if (!c.Written) {
+            EXPECT_EQ(written, QStringLiteral("{#form -text ") + QString(64, u't') + QStringLiteral(" -width 300}"));
+            continue;
+        }
+        EXPECT_EQ(written, QString::fromLatin1(c.Written));
+        const QString keyword = MacroCommandRow(c.Row)->Keyword;
+        const QString arguments = written.mid(keyword.size() + 3, written.size() - keyword.size() - 4);
+        // Read back, the controls write the same text again.
+        QString rewritten;
+        SetMacroDialogRunner([&rewritten](TMacroInsertDialog& D, int) {
+            rewritten = D.GetParameters();
+            return int(QDialog::Rejected);
+        });
+        RunMacroInsertDialog(c.Row, arguments);
+        EXPECT_EQ(rewritten, arguments) << c.Written;
+    }
+    // A message box with "-no " anywhere is read in the yes/no/cancel mode; a small form
+    // width is not written and reads back as 0.
+    Run<TMsgBoxDlg>(15, QStringLiteral("-text say -no more -ok x"), [](TMsgBoxDlg& d) { EXPECT_EQ(d.ModeCombo->currentIndex(), 0); });
+    Run<TMsgBoxDlg>(15, QStringLiteral("-ok x"), [](TMsgBoxDlg& d) {
+        EXPECT_EQ(d.ModeCombo->currentIndex(), 2);
+        EXPECT_EQ(d.BtnRadio[0]->text(), QString());
+        EXPECT_EQ(d.BtnLbl[0]->text(), QStringLiteral("OK"));
+    });
+    Run<TMacroDlgForm>(41, QStringLiteral("-width 100"), [](TMacroDlgForm& d) {
+        EXPECT_EQ(d.WidthEdit->value(), 100);
+        EXPECT_EQ(d.GetParameters(), QString());
+    });
+    Run<TMacroDlgCheckbox>(45, QStringLiteral("-vals on|off|more -def False"), [](TMacroDlgCheckbox& d) {
+        EXPECT_EQ(d.CheckedMemo->toPlainText(), QStringLiteral("on"));
+        EXPECT_EQ(d.UncheckedMemo->toPlainText(), QStringLiteral("off|more"));
+        EXPECT_TRUE(d.DefCheck->isChecked());
+    });
+}
+
 // Every dialog of this library is translated by number and lays itself out.
 TEST_F(MacroDialogsTest, DialogsAreTranslatedAndShown)
 {
-    for (int row : {11, 14, 4, 29, 30, 35, 34, 51, 52, 2, 3, 10, 17, 16}) {
+    for (int row : {11, 14, 4, 29, 30, 35, 34, 51, 52, 2, 3, 10, 17, 16, 40, 56, 57, 7, 26, 24, 0, 15, 41, 42, 44, 45, 47, 63}) {
         Run(row, QString(), std::function<void(TMacroInsertDialog&)>([row](TMacroInsertDialog& d) {
                 d.show();
                 EXPECT_EQ(d.OKBtn->text(), QStringLiteral("&OK")) << row;

@@ -70,6 +70,12 @@ TEST(MacroScreenshots, MenuAndDialogs)
     Shoot(4, QStringLiteral("1578.5 * 1.19 -digits 2 -decimalmark , -thousands ."), "macro-calc-dialog.png");
     Shoot(51, QStringLiteral("-if {#datetime -f hh} < 12 -then Good morning -else Good afternoon"),
           "macro-condition-dialog.png");
+    Shoot(MacroKeyRow, QStringLiteral("CTRL {#SHIFT {#F5 -count 2}}"), "macro-key-dialog.png");
+    Shoot(0, QStringLiteral("-head Customer name -def Jane Doe -single"), "macro-input-dialog.png");
+    Shoot(15, QStringLiteral("-head Send now? -text The report is ready. -yes send -no later -defaultno"),
+          "macro-msgbox-dialog.png");
+    Shoot(47, QStringLiteral("-text Size -items Small|Medium|Large -vals S|M|L -def M -required"),
+          "macro-combo-dialog.png");
 }
 
 } // namespace
