@@ -1,5 +1,6 @@
 #include "app/ui/ManagerItemCommands.h"
 
+#include "app/PhraseTreeModel.h"
 #include "app/ShellState.h"
 #include "app/ui/ManagerWindow.h"
 #include "app/ui/frames/EditorFrames.h"
@@ -10,6 +11,7 @@
 #include "model/VekMainFile.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -38,6 +40,9 @@ TManagerItemCommands::TManagerItemCommands(TManagerWindow* Window)
     on("DelDuplicatesAct", [this] { DeleteDuplicates(); });
     on("RemFormatAct", [this] { RemoveFormatting(); });
     on("TextAddAct", [this] { TextAdd(); });
+    on("CopyNodeAct", [this] { CopyItems(false); });
+    on("CutNodeAct", [this] { CopyItems(true); });
+    on("PasteNodeAct", [this] { PasteItems(); });
 }
 
 TManagerItemCommands::~TManagerItemCommands() = default;
@@ -179,4 +184,27 @@ void TManagerItemCommands::TextAdd()
 void TManagerItemCommands::AfterBatch()
 {
     fWindow->RefreshControls();
+}
+
+void TManagerItemCommands::CopyItems(bool Cut)
+{
+    const QList<TCustomVekData*> items = fWindow->SelectedItems();
+    if (Cut ? fClipboard.Cut(items, RunHost()) : fClipboard.Copy(items, RunHost()))
+        fWindow->RefreshControls();
+}
+
+void TManagerItemCommands::PasteItems()
+{
+    QTreeView* tree = fWindow->VisibleTree();
+    if (!tree->hasFocus() && !tree->isAncestorOf(QApplication::focusWidget()))
+        return;
+    const QList<TCustomVekData*> added = fClipboard.Paste(fWindow->LastSelected, *fDialogs, RunHost());
+    if (added.isEmpty())
+        return;
+    fWindow->SelectItem(added.first());
+    // Every pasted item is selected.
+    QTreeView* shown = fWindow->VisibleTree();
+    if (auto* model = qobject_cast<TPhraseTreeModel*>(shown->model()))
+        for (TCustomVekData* item : added)
+            shown->selectionModel()->select(model->IndexOf(item), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }

@@ -5,6 +5,7 @@
 // selected. The folder frame's batch menus run through RunBatchCommand.
 
 #include "app/BatchText.h"
+#include "app/ItemClipboard.h"
 #include "app/ItemCommands.h"
 #include "app/ui/ItemDialogsQt.h"
 
@@ -32,6 +33,9 @@ public:
     bool RunBatchCommand(const QString& Name);
     void RemoveFormatting();
     void TextAdd();
+    void CopyItems(bool Cut);
+    void PasteItems();
+    const TItemClipboard& Clipboard() const { return fClipboard; }
 
 private:
     TItemRunHost RunHost() const;
@@ -42,4 +46,5 @@ private:
     TManagerWindow* fWindow;
     TItemDialogsQt fQtDialogs;
     IItemDialogs* fDialogs;
+    TItemClipboard fClipboard;
 };

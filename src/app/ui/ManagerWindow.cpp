@@ -1017,6 +1017,7 @@ TActionContext TManagerWindow::ActionContext() const
     c.SelectedCount = LastSelCount;
     c.MacroUsed = fW && fW->Shell && fW->Shell->MacroUsed;
     c.doCSV = doCSV;
+    c.ClipboardHasItems = TItemClipboard::HoldsItems();
     // The word processor's lists and documents are read and written as files, which
     // needs no running word processor.
     c.WordExists = true;
