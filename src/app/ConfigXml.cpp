@@ -237,6 +237,11 @@ TConfigValues ReadConfigValues(const TIniText& ini, const std::array<bool, Notic
     } catch (const std::exception&) {
         Logger().Add(QStringLiteral("config.xml: the mail password is damaged and was not read"), true, lmExceptions);
     }
+    const QString services = QStringLiteral("Services");
+    v.ServiceShortener = ini.Value(services, QStringLiteral("Shortener")).trimmed();
+    v.ServiceStatus = ini.Value(services, QStringLiteral("Status")).trimmed();
+    v.ServiceTranslate = ini.Value(services, QStringLiteral("Translate")).trimmed();
+    v.ServiceDetect = ini.Value(services, QStringLiteral("Detect")).trimmed();
     return v;
 }
 

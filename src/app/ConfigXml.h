@@ -92,6 +92,9 @@ struct TConfigValues {
     // Password (scrambled: hidden from a glance, not protected), From. Only read.
     int MailMethod = 1;
     QString MailServer, MailUser, MailPassword, MailFrom;
+    // [Services]: the base addresses of the web services of the macro commands
+    // (Shortener, Status, Translate, Detect). Only read.
+    QString ServiceShortener, ServiceStatus, ServiceTranslate, ServiceDetect;
 };
 
 // Reads the values; a missing [Dialogs] key keeps the switch's current value.

@@ -22,6 +22,7 @@
 #include "macros/MacroInputs.h"
 #include "macros/MacroKeys.h"
 #include "macros/MacroMail.h"
+#include "macros/MacroWeb.h"
 #include "macros/MacroPhraseRef.h"
 #include "macros/MacroShell.h"
 #include "macros/MacroSystem.h"
@@ -248,6 +249,7 @@ void RegisterMacroCommands()
     RegisterShellMacroRoutines();
     RegisterWaitMacroRoutines();
     RegisterMailMacroRoutines();
+    RegisterWebMacroRoutines();
 }
 
 // ---- Creation --------------------------------------------------------------------------------
@@ -374,6 +376,11 @@ bool TvekMWnd4::FormCreate()
     mail.Account.User = sh.Config.MailUser;
     mail.Account.Password = sh.Config.MailPassword;
     mail.Account.From = sh.Config.MailFrom;
+    TWebServiceSettings& services = WebServiceSettings();
+    services.Shortener = sh.Config.ServiceShortener;
+    services.Status = sh.Config.ServiceStatus;
+    services.Translate = sh.Config.ServiceTranslate;
+    services.Detect = sh.Config.ServiceDetect;
     sh.ConfigLoaded = true;
     sh.MacroUsed = sh.Config.MacroUsed;
     {

@@ -440,4 +440,8 @@ TEST(ConfigXml, TheMailSectionGivesTheAccountWithItsPasswordUnscrambled)
     EXPECT_TRUE(v.MailPassword.isEmpty());
     EXPECT_EQ(v.MailServer, QStringLiteral("smtps://x:465"));
     EXPECT_EQ(ReadText("").MailMethod, 1);
+    v = ReadText("[Services]\r\nShortener= https://s.example.org \r\nDetect=https://d.example.org\r\n");
+    EXPECT_EQ(v.ServiceShortener, QStringLiteral("https://s.example.org"));
+    EXPECT_EQ(v.ServiceDetect, QStringLiteral("https://d.example.org"));
+    EXPECT_TRUE(v.ServiceTranslate.isEmpty());
 }

@@ -1,0 +1,324 @@
+#include "macros/MacroWeb.h"
+
+#include "core/InetU.h"
+#include "macros/Macros.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <atomic>
+#include <optional>
+#include <curl/curl.h>
+
+namespace {
+
+bool FailLogged(TMacroContext& ctx, const char* Keyword, const QString& What)
+{
+    ctx.Log(0, QStringLiteral("%1: %2\r\nErrorCode: #%3").arg(QLatin1String(Keyword), What).arg(MacroErrNotAvailable));
+    return ctx.Fail(MacroErrNotAvailable);
+}
+
+bool IsLoopbackHost(const QString& Host)
+{
+    return Host == u"localhost" || Host.startsWith(QLatin1String("127.")) || Host == u"::1";
+}
+
+struct TSink {
+    QByteArray* Body;
+    qint64 Max;
+    bool Capped = false;
+};
+
+size_t Collect(char* Data, size_t Size, size_t Count, void* User)
+{
+    auto* s = static_cast<TSink*>(User);
+    const qint64 n = qint64(Size * Count);
+    if (s->Body->size() + n > s->Max) {
+        s->Capped = true;
+        return 0; // ends the transfer
+    }
+    s->Body->append(Data, n);
+    return size_t(n);
+}
+
+struct TProxy {
+    QString Addr, User, Pass;
+    int Port = 0;
+};
+
+// One blocking transfer (worker threads only).
+TWebReply Perform(const TWebRequest& R, const TProxy* Proxy, const TWebServiceSettings& S)
+{
+    TWebReply reply;
+    CURL* c = curl_easy_init();
+    if (!c) {
+        reply.Error = QStringLiteral("the network library could not start");
+        return reply;
+    }
+    const QByteArray url = R.Url.toUtf8(), user = R.User.toUtf8(), pass = R.Password.toUtf8();
+    QByteArray proxy, proxyUser, proxyPass;
+    TSink sink{&reply.Body, S.MaxReply};
+    char errorText[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(S.ConnectMs));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(S.TotalMs));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Collect);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (!R.Form.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, R.Form.constData());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, long(R.Form.size()));
+    }
+    if (!user.isEmpty() || !pass.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+        curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, pass.constData());
+    }
+    if (Proxy) {
+        proxy = Proxy->Addr.toUtf8();
+        curl_easy_setopt(c, CURLOPT_PROXY, proxy.constData());
+        curl_easy_setopt(c, CURLOPT_PROXYPORT, long(Proxy->Port));
+        if (!Proxy->User.isEmpty() && !Proxy->Pass.isEmpty()) {
+            proxyUser = Proxy->User.toUtf8();
+            proxyPass = Proxy->Pass.toUtf8();
+            curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUser.constData());
+            curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, proxyPass.constData());
+        }
+    } else {
+        // Directly: the environment's proxy variables are not taken behind our back.
+        curl_easy_setopt(c, CURLOPT_PROXY, "");
+    }
+    const CURLcode rc = curl_easy_perform(c);
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.Status);
+    curl_easy_cleanup(c);
+    if (sink.Capped) {
+        reply.Error = QStringLiteral("the reply is larger than %1 bytes").arg(S.MaxReply);
+        reply.Body.clear();
+    } else if (rc != CURLE_OK) {
+        reply.Error = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(curl_easy_strerror(rc)),
+                                                   QString::fromUtf8(errorText).trimmed());
+    } else if (reply.Status < 200 || reply.Status > 299) {
+        reply.Error = QStringLiteral("the service answered with status %1").arg(reply.Status);
+    } else {
+        reply.Ok = true;
+    }
+    return reply;
+}
+
+// The value of a "-name value" option list scanned from the end, names without a
+// leading blank, as the web commands write them.
+QStringList ScanWebOptions(const QString& Arguments, const QStringList& Names, QList<bool>* Present = nullptr)
+{
+    QStringList values(Names.size());
+    QString text = Arguments;
+    if (Present)
+        *Present = QList<bool>(Names.size(), false);
+    for (qsizetype p = text.size() - 1; p >= 0; --p)
+        for (qsizetype i = 0; i < Names.size(); ++i)
+            if (MatchesAtNoCase(text, p, Names[i])) {
+                values[i] = text.mid(p + Names[i].size() + 1).trimmed();
+                text.truncate(p);
+                if (Present)
+                    (*Present)[i] = true;
+                break;
+            }
+    return values;
+}
+
+QString ServiceUrl(const QString& Base, const char* Path) { return Base.isEmpty() ? QString() : Base + QLatin1String(Path); }
+
+QJsonObject ResponseData(const QByteArray& Json)
+{
+    return QJsonDocument::fromJson(Json).object().value(QStringLiteral("responseData")).toObject();
+}
+
+} // namespace
+
+TWebServiceSettings& WebServiceSettings()
+{
+    static TWebServiceSettings settings;
+    return settings;
+}
+
+TWebReply RunWebRequest(const TWebRequest& Request)
+{
+    const QUrl url(Request.Url);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && scheme != u"http")) {
+        TWebReply r;
+        r.Error = QStringLiteral("\"%1\" is no web address").arg(Request.Url);
+        return r;
+    }
+    // Credentials and texts cross the network encrypted.
+    if (scheme == u"http" && !IsLoopbackHost(url.host())) {
+        TWebReply r;
+        r.Error = QStringLiteral("the service address must be https://");
+        return r;
+    }
+    UpdateProxySettings();
+    std::optional<TProxy> proxy;
+    if (!ProxyAddr.isEmpty() && !ProxyBypassed(url.host()))
+        proxy = TProxy{ProxyAddr, ProxyUsr, ProxyPass, ProxyPort};
+    const TWebServiceSettings settings = WebServiceSettings();
+    TWebReply reply;
+    std::atomic<bool> done{false};
+    QThread* worker = QThread::create([&] {
+        if (proxy) {
+            reply = Perform(Request, &*proxy, settings);
+            if (!reply.Body.isEmpty() || reply.Ok) {
+                done = true;
+                return;
+            }
+        }
+        reply = Perform(Request, nullptr, settings);
+        done = true;
+    });
+    worker->start();
+    // Events go on being handled (the keyboard hook among them) while the request runs.
+    while (!done.load()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    worker->wait();
+    delete worker;
+    return reply;
+}
+
+QString ParseShortenerReply(const QByteArray& Xml)
+{
+    QXmlStreamReader xml(Xml);
+    QString status, url;
+    QStringList path;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType t = xml.readNext();
+        if (t == QXmlStreamReader::DTD)
+            return QString(); // nothing declared by the reply is expanded
+        if (t == QXmlStreamReader::StartElement) {
+            path.append(xml.name().toString());
+            if (path.size() == 2 && path[1] == u"status_code")
+                status = xml.readElementText().trimmed(), path.removeLast();
+            else if (path.size() == 3 && path[1] == u"data" && path[2] == u"url")
+                url = xml.readElementText().trimmed(), path.removeLast();
+        } else if (t == QXmlStreamReader::EndElement && !path.isEmpty()) {
+            path.removeLast();
+        }
+    }
+    if (xml.hasError())
+        return QString();
+    return status == u"200" ? url : QString();
+}
+
+QString ParseTranslation(const QByteArray& Json)
+{
+    return ResponseData(Json).value(QStringLiteral("translatedText")).toString();
+}
+
+QString ParseDetection(const QByteArray& Json, bool& Reliable, double& Confidence)
+{
+    const QJsonObject data = ResponseData(Json);
+    Reliable = data.value(QStringLiteral("isReliable")).toBool(false);
+    Confidence = data.value(QStringLiteral("confidence")).toDouble(0);
+    return data.value(QStringLiteral("language")).toString();
+}
+
+bool MacroBitly(TMacroContext& ctx, const QString& arguments)
+{
+    QList<bool> present;
+    const QStringList o =
+        ScanWebOptions(arguments, {QStringLiteral("-usr"), QStringLiteral("-apikey"), QStringLiteral("-url")}, &present);
+    const QString longUrl = present.contains(true) ? o[2] : arguments.trimmed();
+    const QString base = ServiceUrl(WebServiceSettings().Shortener, "/v3/shorten");
+    if (base.isEmpty())
+        return FailLogged(ctx, "bitly", QStringLiteral("no link-shortening service is set (config.xml [Services] Shortener=)"));
+    TWebRequest r;
+    r.Url = base + QStringLiteral("?login=") + UrlEncodeChars(o[0], true) + QStringLiteral("&apiKey=") +
+            UrlEncodeChars(o[1], true) + QStringLiteral("&uri=") + UrlEncodeChars(longUrl, true) +
+            QStringLiteral("&format=xml");
+    const TWebReply reply = RunWebRequest(r);
+    if (!reply.Ok)
+        return FailLogged(ctx, "bitly", reply.Error);
+    const QString shortUrl = ParseShortenerReply(reply.Body);
+    if (shortUrl.isEmpty())
+        return FailLogged(ctx, "bitly", QStringLiteral("the service gave no short address"));
+    return ctx.SucceedOutside(shortUrl);
+}
+
+bool MacroTwitter(TMacroContext& ctx, const QString& arguments)
+{
+    const QStringList o = ScanWebOptions(arguments, {QStringLiteral("-usr"), QStringLiteral("-pass"), QStringLiteral("-text")});
+    const QString base = ServiceUrl(WebServiceSettings().Status, "/statuses/update.xml");
+    if (base.isEmpty())
+        return FailLogged(ctx, "twitter", QStringLiteral("no status-update service is set (config.xml [Services] Status=)"));
+    TWebRequest r;
+    r.Url = base;
+    r.Form = "status=" + PlusEncode(o[2]).toUtf8();
+    r.User = o[0];
+    r.Password = o[1];
+    const TWebReply reply = RunWebRequest(r);
+    if (!reply.Ok)
+        return FailLogged(ctx, "twitter", QStringLiteral("the status was not posted: ") + reply.Error);
+    return ctx.Succeed(QString());
+}
+
+bool MacroTranslate(TMacroContext& ctx, const QString& arguments)
+{
+    const QStringList o =
+        ScanWebOptions(arguments, {QStringLiteral("-fromlang"), QStringLiteral("-tolang"), QStringLiteral("-text")});
+    const QString base = ServiceUrl(WebServiceSettings().Translate, "/ajax/services/language/translate");
+    if (base.isEmpty())
+        return FailLogged(ctx, "translate", QStringLiteral("no translation service is set (config.xml [Services] Translate=)"));
+    TWebRequest r;
+    r.Url = base + QStringLiteral("?v=1.0&ie=UTF8&q=") + UrlEncodeBytes(o[2].toUtf8(), true) + QStringLiteral("&langpair=") +
+            UrlEncodeChars(o[0], false) + QStringLiteral("%7C") + UrlEncodeChars(o[1], false);
+    const TWebReply reply = RunWebRequest(r);
+    if (!reply.Ok) {
+        ctx.Log(0, QStringLiteral("translate: %1").arg(reply.Error));
+        if (ctx.Host().ShowMessage)
+            ctx.Host().ShowMessage(reply.Error);
+        return ctx.Succeed(QString());
+    }
+    return ctx.SucceedOutside(ParseTranslation(reply.Body));
+}
+
+bool MacroLangDetect(TMacroContext& ctx, const QString& arguments)
+{
+    QList<bool> present;
+    const QStringList o = ScanWebOptions(
+        arguments, {QStringLiteral("-reliable"), QStringLiteral("-minconfidence"), QStringLiteral("-text")}, &present);
+    const bool reliableAsked = present[0];
+    bool isNumber = false;
+    double minConfidence = o[1].toDouble(&isNumber);
+    if (!isNumber)
+        minConfidence = -1;
+    if (o[2].isEmpty())
+        return ctx.Succeed(QString());
+    const QString base = ServiceUrl(WebServiceSettings().Detect, "/ajax/services/language/detect");
+    if (base.isEmpty())
+        return FailLogged(ctx, "langdetect", QStringLiteral("no language-detection service is set (config.xml [Services] Detect=)"));
+    TWebRequest r;
+    r.Url = base + QStringLiteral("?v=1.0&ie=UTF8&q=") + UrlEncodeBytes(o[2].toUtf8(), true);
+    const TWebReply reply = RunWebRequest(r);
+    if (!reply.Ok)
+        return FailLogged(ctx, "langdetect", reply.Error);
+    bool reliable = false;
+    double confidence = 0;
+    QString language = ParseDetection(reply.Body, reliable, confidence);
+    if ((reliableAsked && !reliable) || (minConfidence > 0 && minConfidence > confidence))
+        language.clear();
+    return ctx.SucceedOutside(language);
+}
+
+void RegisterWebMacroRoutines()
+{
+    RegisterMacroRoutine(u"bitly", &MacroBitly);
+    RegisterMacroRoutine(u"twitter", &MacroTwitter);
+    RegisterMacroRoutine(u"translate", &MacroTranslate);
+    RegisterMacroRoutine(u"langdetect", &MacroLangDetect);
+}
+
+Q_COREAPP_STARTUP_FUNCTION(RegisterWebMacroRoutines)
