@@ -36,12 +36,6 @@ std::function<void(const QString&)>& FailureReporter()
 
 std::atomic<int> PendingMails{0};
 
-bool FailLogged(TMacroContext& ctx, const QString& what, int error)
-{
-    ctx.Log(0, QStringLiteral("mail: %1\r\nErrorCode: #%2").arg(what).arg(error));
-    return ctx.Fail(error);
-}
-
 bool IsLoopbackHost(const QString& Host)
 {
     return Host == u"localhost" || Host.startsWith(QLatin1String("127.")) || Host == u"::1" || Host == u"[::1]";
@@ -342,11 +336,11 @@ bool MacroMailRaw(TMacroContext& ctx, const QString& RawArguments, const std::fu
     const TMailSettings& settings = MailSettings();
     if (f.Send) {
         if (!settings.Account.Configured())
-            return FailLogged(ctx, QStringLiteral("-send needs a mail account (server, user, password) in the settings"),
+            return FailLogged(ctx, "mail", QStringLiteral("-send needs a mail account (server, user, password) in the settings"),
                               MacroErrNotAvailable);
         for (const QString& path : f.Attach.split(u'|', Qt::SkipEmptyParts))
             if (!QFileInfo(path).isFile())
-                return FailLogged(ctx, QStringLiteral("the attachment %1 is not there").arg(path), MacroErrNotAvailable);
+                return FailLogged(ctx, "mail", QStringLiteral("the attachment %1 is not there").arg(path), MacroErrNotAvailable);
         // The expansion goes on while the worker sends; a failure comes back as a
         // balloon and a log line.
         const TMailAccount account = settings.Account;
@@ -367,12 +361,12 @@ bool MacroMailRaw(TMacroContext& ctx, const QString& RawArguments, const std::fu
     IDesktopShell& shell = Desktop().Shell();
     if (settings.Method == 1) {
         if (!shell.StartProgram(QStringLiteral("xdg-email"), XdgEmailArguments(f), QString(), nullptr))
-            return FailLogged(ctx, QStringLiteral("the mail program could not be opened: ") + shell.LastError(),
+            return FailLogged(ctx, "mail", QStringLiteral("the mail program could not be opened: ") + shell.LastError(),
                               MacroErrNotAvailable);
         return ctx.Succeed(QString());
     }
     if (!shell.OpenUrl(QUrl(MailtoLink(f), QUrl::TolerantMode)))
-        return FailLogged(ctx, QStringLiteral("the mail address could not be opened: ") + shell.LastError(),
+        return FailLogged(ctx, "mail", QStringLiteral("the mail address could not be opened: ") + shell.LastError(),
                           MacroErrNotAvailable);
     return ctx.Succeed(QString());
 }

@@ -15,12 +15,6 @@
 
 namespace {
 
-bool FailLogged(TMacroContext& ctx, const char* keyword, const QString& what, int error)
-{
-    ctx.Log(0, QStringLiteral("%1: %2\r\nErrorCode: #%3").arg(QLatin1String(keyword), what).arg(error));
-    return ctx.Fail(error);
-}
-
 // Waits, while messages keep being handled, until the started program shows a
 // window, at most MacroStartWaitMs.
 void WaitForProgramWindow(TMacroContext& ctx, qint64 pid)

@@ -15,12 +15,6 @@
 
 namespace {
 
-bool FailLogged(TMacroContext& ctx, const char* Keyword, const QString& What)
-{
-    ctx.Log(0, QStringLiteral("%1: %2\r\nErrorCode: #%3").arg(QLatin1String(Keyword), What).arg(MacroErrNotAvailable));
-    return ctx.Fail(MacroErrNotAvailable);
-}
-
 bool IsLoopbackHost(const QString& Host)
 {
     return Host == u"localhost" || Host.startsWith(QLatin1String("127.")) || Host == u"::1";
@@ -130,7 +124,18 @@ QStringList ScanWebOptions(const QString& Arguments, const QStringList& Names, Q
     return values;
 }
 
-QString ServiceUrl(const QString& Base, const char* Path) { return Base.isEmpty() ? QString() : Base + QLatin1String(Path); }
+QString ServiceUrl(const QString& Base, const char* Path)
+{
+    return Base.isEmpty() ? QString() : Base + QLatin1String(Path);
+}
+
+bool NoService(TMacroContext& ctx, const char* Keyword, const char* Service, const char* Key)
+{
+    return FailLogged(ctx, Keyword,
+                      QStringLiteral("no %1 service is set (config.xml [Services] %2=)")
+                          .arg(QLatin1String(Service), QLatin1String(Key)),
+                      MacroErrNotAvailable);
+}
 
 QJsonObject ResponseData(const QByteArray& Json)
 {
@@ -234,17 +239,17 @@ bool MacroBitly(TMacroContext& ctx, const QString& arguments)
     const QString longUrl = present.contains(true) ? o[2] : arguments.trimmed();
     const QString base = ServiceUrl(WebServiceSettings().Shortener, "/v3/shorten");
     if (base.isEmpty())
-        return FailLogged(ctx, "bitly", QStringLiteral("no link-shortening service is set (config.xml [Services] Shortener=)"));
+        return NoService(ctx, "bitly", "link-shortening", "Shortener");
     TWebRequest r;
     r.Url = base + QStringLiteral("?login=") + UrlEncodeChars(o[0], true) + QStringLiteral("&apiKey=") +
             UrlEncodeChars(o[1], true) + QStringLiteral("&uri=") + UrlEncodeChars(longUrl, true) +
             QStringLiteral("&format=xml");
     const TWebReply reply = RunWebRequest(r);
     if (!reply.Ok)
-        return FailLogged(ctx, "bitly", reply.Error);
+        return FailLogged(ctx, "bitly", reply.Error, MacroErrNotAvailable);
     const QString shortUrl = ParseShortenerReply(reply.Body);
     if (shortUrl.isEmpty())
-        return FailLogged(ctx, "bitly", QStringLiteral("the service gave no short address"));
+        return FailLogged(ctx, "bitly", QStringLiteral("the service gave no short address"), MacroErrNotAvailable);
     return ctx.SucceedOutside(shortUrl);
 }
 
@@ -253,7 +258,7 @@ bool MacroTwitter(TMacroContext& ctx, const QString& arguments)
     const QStringList o = ScanWebOptions(arguments, {QStringLiteral("-usr"), QStringLiteral("-pass"), QStringLiteral("-text")});
     const QString base = ServiceUrl(WebServiceSettings().Status, "/statuses/update.xml");
     if (base.isEmpty())
-        return FailLogged(ctx, "twitter", QStringLiteral("no status-update service is set (config.xml [Services] Status=)"));
+        return NoService(ctx, "twitter", "status-update", "Status");
     TWebRequest r;
     r.Url = base;
     r.Form = "status=" + PlusEncode(o[2]).toUtf8();
@@ -261,7 +266,8 @@ bool MacroTwitter(TMacroContext& ctx, const QString& arguments)
     r.Password = o[1];
     const TWebReply reply = RunWebRequest(r);
     if (!reply.Ok)
-        return FailLogged(ctx, "twitter", QStringLiteral("the status was not posted: ") + reply.Error);
+        return FailLogged(ctx, "twitter", QStringLiteral("the status was not posted: ") + reply.Error,
+                          MacroErrNotAvailable);
     return ctx.Succeed(QString());
 }
 
@@ -271,7 +277,7 @@ bool MacroTranslate(TMacroContext& ctx, const QString& arguments)
         ScanWebOptions(arguments, {QStringLiteral("-fromlang"), QStringLiteral("-tolang"), QStringLiteral("-text")});
     const QString base = ServiceUrl(WebServiceSettings().Translate, "/ajax/services/language/translate");
     if (base.isEmpty())
-        return FailLogged(ctx, "translate", QStringLiteral("no translation service is set (config.xml [Services] Translate=)"));
+        return NoService(ctx, "translate", "translation", "Translate");
     TWebRequest r;
     r.Url = base + QStringLiteral("?v=1.0&ie=UTF8&q=") + UrlEncodeBytes(o[2].toUtf8(), true) + QStringLiteral("&langpair=") +
             UrlEncodeChars(o[0], false) + QStringLiteral("%7C") + UrlEncodeChars(o[1], false);
@@ -299,12 +305,12 @@ bool MacroLangDetect(TMacroContext& ctx, const QString& arguments)
         return ctx.Succeed(QString());
     const QString base = ServiceUrl(WebServiceSettings().Detect, "/ajax/services/language/detect");
     if (base.isEmpty())
-        return FailLogged(ctx, "langdetect", QStringLiteral("no language-detection service is set (config.xml [Services] Detect=)"));
+        return NoService(ctx, "langdetect", "language-detection", "Detect");
     TWebRequest r;
     r.Url = base + QStringLiteral("?v=1.0&ie=UTF8&q=") + UrlEncodeBytes(o[2].toUtf8(), true);
     const TWebReply reply = RunWebRequest(r);
     if (!reply.Ok)
-        return FailLogged(ctx, "langdetect", reply.Error);
+        return FailLogged(ctx, "langdetect", reply.Error, MacroErrNotAvailable);
     bool reliable = false;
     double confidence = 0;
     QString language = ParseDetection(reply.Body, reliable, confidence);

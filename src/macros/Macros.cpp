@@ -466,3 +466,9 @@ bool ExecMacroCommand(const QString& text)
     TMacroContext ctx(standalone, nullptr);
     return ExecMacroCommand(ctx, text);
 }
+
+bool FailLogged(TMacroContext& ctx, const char* keyword, const QString& what, int error)
+{
+    ctx.Log(0, QStringLiteral("%1: %2\r\nErrorCode: #%3").arg(QLatin1String(keyword), what).arg(error));
+    return ctx.Fail(error);
+}

@@ -237,4 +237,8 @@ bool ExecMacroCommand(TMacroContext& ctx, const QString& text);
 // (a keyword holding a blank is joined and split as above).
 bool ExecMacroCommand(TMacroContext& ctx, const QString& keyword, const QString& arguments);
 
+// Logs "keyword: what" with the error number and answers ctx.Fail(error): the failure
+// of a routine whose reason the user finds in the log.
+bool FailLogged(TMacroContext& ctx, const char* keyword, const QString& what, int error);
+
 #include "macros/MacroContext.h"

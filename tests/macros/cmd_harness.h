@@ -54,6 +54,18 @@ struct CmdHarness {
     std::unique_ptr<TMacroInterpreter> Interpreter;
 };
 
+// Runs a command on its own, outside any expansion: true on success, else the error
+// number in Error; the result in Result when given.
+inline bool RunMacroCommand(const QString& command, int& Error, QString* Result = nullptr)
+{
+    ResetMacroState(nullptr);
+    const bool ok = ExecMacroCommand(command);
+    Error = ok ? 0 : GetMacroError();
+    if (Result)
+        *Result = GetMacroResult();
+    return ok;
+}
+
 // Commands run on the simulated desktop, with one window ("Notes") in front and
 // nothing injected yet.
 class CmdOnDesktop : public ::testing::Test {

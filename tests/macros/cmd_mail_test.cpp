@@ -71,13 +71,7 @@ protected:
         WaitForPendingMails();
         MailSettings() = TMailSettings();
     }
-    bool Run(const QString& command)
-    {
-        ResetMacroState(nullptr);
-        const bool ok = ExecMacroCommand(command);
-        Error = ok ? 0 : GetMacroError();
-        return ok;
-    }
+    bool Run(const QString& command, QString* Result = nullptr) { return RunMacroCommand(command, Error, Result); }
     // A fake xdg-email first on the path: it writes its arguments to a file.
     QStringList FakeMailProgram(const QString& Text)
     {

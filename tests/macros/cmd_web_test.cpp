@@ -57,15 +57,7 @@ protected:
         return QJsonDocument::fromJson(lines.last()).object();
     }
     QString Query() { return LastRequest().value(QStringLiteral("query")).toString(); }
-    bool Run(const QString& command, QString* Result = nullptr)
-    {
-        ResetMacroState(nullptr);
-        const bool ok = ExecMacroCommand(command);
-        Error = ok ? 0 : GetMacroError();
-        if (Result)
-            *Result = GetMacroResult();
-        return ok;
-    }
+    bool Run(const QString& command, QString* Result = nullptr) { return RunMacroCommand(command, Error, Result); }
 
     QTemporaryDir Dir;
     QProcess Server;
