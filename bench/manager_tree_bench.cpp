@@ -3,28 +3,17 @@
 // expanding a folder of 10,000 phrases, and building the library without and with the
 // tree attached (a load should cost no more with the manager open).
 
+#include "BenchApp.h"
+
 #include "app/PhraseTreeModel.h"
 #include "model/VekFolder.h"
 #include "model/VekMainFile.h"
 #include "model/VekPhrase.h"
 
-#include <QApplication>
 #include <QTreeView>
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char arg0[] = "manager_tree_bench";
-    static char* argv[] = {arg0, nullptr};
-    if (!qApp) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-    return *qApp;
-}
 
 // Folders x Phrases items in one phrase file, added inside the loading bracket.
 void Fill(TVekMainFile& Main, int Folders, int Phrases)
@@ -50,7 +39,7 @@ BENCHMARK(BM_LoadWithoutTree)->Unit(benchmark::kMillisecond);
 
 void BM_LoadWithTreeAndFirstPaint(benchmark::State& State)
 {
-    App();
+    BenchApp();
     for (auto _ : State) {
         TVekMainFile main(nullptr, QStringLiteral("anna"), QString(), QString());
         TPhraseTreeModel model;
@@ -71,7 +60,7 @@ BENCHMARK(BM_LoadWithTreeAndFirstPaint)->Unit(benchmark::kMillisecond);
 
 void BM_ExpandFolderOf10000(benchmark::State& State)
 {
-    App();
+    BenchApp();
     TVekMainFile main(nullptr, QStringLiteral("anna"), QString(), QString());
     TPhraseTreeModel model;
     model.SetMainFile(&main);

@@ -28,4 +28,7 @@ QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
 # The macro menu and insert dialogs.
 QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
   "$build/tests/test_macros_ui_macro_screenshots_test" --gtest_filter='*Screenshot*'
+# The manager editing a phrase and a list, and the application list dialog.
+QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
+  "$build/tests/test_app_ui_manager_screenshots_test" --gtest_filter='*Screenshot*'
 echo "screenshots written to $out"

@@ -15,22 +15,22 @@ using G = TToolGroup;
 const std::vector<TManagerActionDef>& Table()
 {
     static const std::vector<TManagerActionDef> table{
-        {"NewLocalFileAct", 3520, "New &Local Phrase File...", "", M::File, G::None, false, 3501},
+        {"NewLocalFileAct", 3520, "New &Local Phrase File...", "", M::File, G::None, false, 0},
         {"NewNetworkFileAct", 3521, "New &Network Phrase File...", "", M::File, G::None, false, 3501},
         {"NewURLFileAct", 3522, "New Phrase File from &URL...", "", M::File, G::None, false, 3501},
         {"NewFTPFileAct", 3523, "New &FTP Phrase File...", "", M::File, G::None, false, 3501},
         {"NewSQLFileAct", 3524, "New &Server Phrase File...", "", M::File, G::None, false, 3502},
-        {"OpenLocalFileAct", 3525, "&Open Phrase File...", "Ctrl+O", M::File, G::File, false, 3501},
+        {"OpenLocalFileAct", 3525, "&Open Phrase File...", "Ctrl+O", M::File, G::File, false, 0},
         {"OpenNetworkFileAct", 3526, "Open N&etwork Phrase File...", "", M::File, G::None, false, 3501},
         {"OpenURLFileAct", 3527, "Open Phrase File from U&RL...", "", M::File, G::None, false, 3501},
         {"OpenFTPFileAct", 3528, "Open F&TP Phrase File...", "", M::File, G::None, false, 3501},
         {"OpenSQLFileAct", 3529, "Open Ser&ver Phrase File...", "", M::File, G::None, false, 3502},
-        {"SaveAct", 3530, "&Save", "Ctrl+S", M::File, G::File, false, 3501},
-        {"SaveAsAct", 3531, "Save &As...", "", M::File, G::None, false, 3501},
-        {"CancelAct", 3532, "&Cancel Changes", "", M::File, G::None, false, 3501},
+        {"SaveAct", 3530, "&Save", "Ctrl+S", M::File, G::File, false, 0},
+        {"SaveAsAct", 3531, "Save &As...", "", M::File, G::None, false, 0},
+        {"CancelAct", 3532, "&Cancel Changes", "", M::File, G::None, false, 0},
         {"RefreshAct", 3533, "Re&load", "F5", M::File, G::None, false, 0},
-        {"PassAct", 3534, "Pass&word...", "", M::File, G::None, false, 3501},
-        {"RestoreBackupAct", 3535, "Restore from &Backup...", "", M::File, G::None, false, 3501},
+        {"PassAct", 3534, "Pass&word...", "", M::File, G::None, false, 0},
+        {"RestoreBackupAct", 3535, "Restore from &Backup...", "", M::File, G::None, false, 0},
         {"BackupAct", 3536, "Back &Up Server Data", "", M::File, G::None, false, 3502},
         {"RestoreAct", 3537, "Restore Server &Data", "", M::File, G::None, false, 3502},
         {"OptimizeAct", 3538, "O&ptimize Server Data", "", M::File, G::None, false, 3502},
@@ -421,6 +421,11 @@ TActionStates ComputeActionStates(const TActionContext& C)
     s.Enable("SortAscAct", result.value(QLatin1String(SortMenuName)).Enabled);
     s.Enable("SortDescAct", result.value(QLatin1String(SortMenuName)).Enabled);
 
+    // The file commands run only where the program installed them.
+    if (!C.FileCommands)
+        for (const char* n : {"NewLocalFileAct", "OpenLocalFileAct", "SaveAct", "SaveAsAct", "CancelAct", "PassAct",
+                              "RestoreBackupAct"})
+            s.Enable(n, false);
     // Commands that come later never look available.
     for (const TManagerActionDef& d : Table())
         if (d.PendingText != 0)

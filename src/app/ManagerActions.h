@@ -64,6 +64,7 @@ struct TActionContext {
     int BackupCount = 0;            // backups kept per phrase file
     bool BackupFolderHasFiles = false;
     bool Wrap = false, ShowChars = false, Gutter = false;
+    bool FileCommands = false;      // the phrase-file commands are installed
 };
 
 // The states of every action and of the two submenus for Context. Actions whose

@@ -1,6 +1,7 @@
 #include "app/ui/ManagerWindow.h"
 
 #include "app/DragRules.h"
+#include "app/FileCommands.h"
 #include "app/PhraseTreeModel.h"
 #include "app/ShellInternal.h"
 #include "app/ShellState.h"
@@ -10,12 +11,15 @@
 #include "app/ui/ManagerItemCommands.h"
 #include "app/ui/TreeNavigation.h"
 #include "app/ui/frames/EditorFrames.h"
+#include "app/ui/frames/ExtendedFrame.h"
 #include "app/ui/frames/FileFrames.h"
 #include "app/ui/frames/PhraseFrame.h"
+#include "app/ui/frames/VarFrame.h"
 #include "core/FTLanguage.h"
 #include "input/MainWnd.h"
 #include "macros/MacroDialogData.h"
 #include "model/ExtendedFile.h"
+#include "model/FileBackups.h"
 #include "model/VekFile.h"
 #include "model/VekFolder.h"
 #include "model/VekMainFile.h"
@@ -29,7 +33,9 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -133,7 +139,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* Event) override
     {
         fWindow->ProcessFocusChange(this);
-        QTreeView::contextMenuEvent(Event);
+        fWindow->ShowTreePopup(Event->globalPos());
     }
 
 private:
@@ -142,11 +148,47 @@ private:
 
 namespace {
 
+// Each node shows the icon of its item's kind.
+class TItemIconDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override
+    {
+        QStyledItemDelegate::initStyleOption(Option, Index);
+        const TCustomVekData* item = TPhraseTreeModel::ItemAt(Index);
+        if (!item || item->DataType() == VekDataTypes::Separator)
+            return;
+        const QStyle* style = Option->widget ? Option->widget->style() : QApplication::style();
+        QStyle::StandardPixmap icon = QStyle::SP_FileIcon;
+        switch (item->DataType()) {
+        case VekDataTypes::MainFile:
+        case VekDataTypes::PhraseFile:
+            icon = QStyle::SP_DriveHDIcon;
+            break;
+        case VekDataTypes::Folder:
+            icon = QStyle::SP_DirIcon;
+            break;
+        case VekDataTypes::ExtendedFile:
+            icon = QStyle::SP_FileDialogDetailedView;
+            break;
+        case VekDataTypes::Variable:
+            icon = QStyle::SP_FileDialogInfoView;
+            break;
+        default:
+            break;
+        }
+        Option->icon = style->standardIcon(icon);
+        Option->features |= QStyleOptionViewItem::HasDecoration;
+    }
+};
+
 // Renaming in place: the Delete key edits text while an editor is open.
-class TRenameDelegate : public QStyledItemDelegate {
+class TRenameDelegate : public TItemIconDelegate {
 public:
     TRenameDelegate(QObject* Parent, std::function<void(bool)> Editing)
-        : QStyledItemDelegate(Parent), fEditing(std::move(Editing))
+        : TItemIconDelegate(Parent), fEditing(std::move(Editing))
     {
     }
     QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
@@ -167,12 +209,6 @@ public:
 private:
     std::function<void(bool)> fEditing;
 };
-
-QString Caption(int Number, const char* Default)
-{
-    const QString text = FTLanguage().GetCaption(Number, QString::fromUtf8(Default));
-    return text.isEmpty() ? QString::fromUtf8(Default) : text;
-}
 
 QString TextF(int Number, const QString& Arg)
 {
@@ -233,6 +269,7 @@ TManagerWindow::TManagerWindow(QWidget* Parent) : QMainWindow(Parent)
     fList->setModel(fListModel);
     fList->setRootIsDecorated(false);
     fList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fList->setItemDelegate(new TItemIconDelegate(fList));
     fList->hide();
     leftLayout->addWidget(fTree);
     leftLayout->addWidget(fList);
@@ -269,8 +306,14 @@ TManagerWindow::TManagerWindow(QWidget* Parent) : QMainWindow(Parent)
     }
 
     BuildActions();
+    BuildPopups();
     BindCommands();
     fItemCommands = new TManagerItemCommands(this);
+    // The item frames bind their commands to the actions.
+    RegisterEditorFrame(VekDataTypes::Phrase, new TPhraseFrame);
+    RegisterEditorFrame(VekDataTypes::Variable, new TVarFrame);
+    RegisterEditorFrame(VekDataTypes::ExtendedFile, new TExtendedFrame);
+    InstallFrameEvents();
     fStatus = new QLabel(this);
     fStatus->setObjectName(QStringLiteral("StatusLbl"));
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
@@ -348,6 +391,85 @@ void TManagerWindow::BuildActions()
     fFileMenu->insertSeparator(ExitAct);
 }
 
+void TManagerWindow::BuildPopups()
+{
+    const auto act = [this](const char* Name) { return fActions.value(QLatin1String(Name)); };
+    fTreePopup = new QMenu(this);
+    fTreePopup->setObjectName(QStringLiteral("TreePopup"));
+    for (const char* n : {"CutNodeAct", "CopyNodeAct", "PasteNodeAct", "", "DelAct", "DuplicateAct", "", "UpAct",
+                          "DownAct", "", "ActiveAct", "ShowInPopupAct", "", "FolderPropsAct"}) {
+        if (!*n)
+            fTreePopup->addSeparator();
+        else
+            fTreePopup->addAction(act(n));
+        if (QLatin1String(n) == QLatin1String("DuplicateAct"))
+            fTreePopup->addMenu(fMenus[int(TManagerMenu::New)]);
+        if (QLatin1String(n) == QLatin1String("DownAct"))
+            fTreePopup->addMenu(fSortMenu);
+    }
+    // The automatic lists have a menu of their own.
+    fExFilePopup = new QMenu(this);
+    fExFilePopup->setObjectName(QStringLiteral("ExFilePopup"));
+    fExDeactivate = new QAction(this);
+    fExDeactivate->setObjectName(QStringLiteral("ExDeactivateItem"));
+    fExClear = new QAction(this);
+    fExClear->setObjectName(QStringLiteral("ExClearItem"));
+    fExClear->setCheckable(true);
+    connect(fExDeactivate, &QAction::triggered, this, [this] {
+        if (auto* list = dynamic_cast<TExtendedFile*>(LastSelected)) {
+            SaveFrameData(false, false);
+            list->SetActive(false);
+            LoadFrameData(list, VekUpdateTypes::All);
+            fModel->NodeChanged(list);
+            RefreshControls();
+        }
+    });
+    connect(fExClear, &QAction::triggered, this, [this](bool On) {
+        if (auto* list = dynamic_cast<TExtendedFile*>(LastSelected); list && list->CheckCanChange(false, false)) {
+            list->SetClearOnExit(On);
+            // The shown frame's box follows.
+            if (auto* frame = qobject_cast<TExtendedFrame*>(EditorFrame(VekDataTypes::ExtendedFile));
+                frame && frame->curData == list)
+                frame->ClearCheck->setChecked(On);
+        }
+    });
+    static const std::pair<const char*, QStyle::StandardPixmap> icons[] = {
+        {"SaveAct", QStyle::SP_DialogSaveButton},     {"OpenLocalFileAct", QStyle::SP_DialogOpenButton},
+        {"NewLocalFileAct", QStyle::SP_FileIcon},     {"CancelAct", QStyle::SP_DialogCancelButton},
+        {"RefreshAct", QStyle::SP_BrowserReload},     {"DelAct", QStyle::SP_TrashIcon},
+        {"UpAct", QStyle::SP_ArrowUp},                {"DownAct", QStyle::SP_ArrowDown},
+        {"NewFolderAct", QStyle::SP_FileDialogNewFolder}, {"HelpAct", QStyle::SP_DialogHelpButton},
+        {"ExitAct", QStyle::SP_DialogCloseButton},    {"FolderPropsAct", QStyle::SP_FileDialogDetailedView}};
+    for (const auto& [name, icon] : icons)
+        act(name)->setIcon(style()->standardIcon(icon));
+}
+
+void TManagerWindow::ShowTreePopup(const QPoint& GlobalPos)
+{
+    QMenu* menu = fTreePopup;
+    TCustomVekData* item = LastSelected;
+    auto* list = dynamic_cast<TExtendedFile*>(item);
+    auto* inList = item ? dynamic_cast<TExtendedFile*>(item->ParentData()) : nullptr;
+    if (list || inList) {
+        menu = fExFilePopup;
+        menu->clear();
+        if (list) {
+            fExDeactivate->setEnabled(list->Active() && list->CheckCanChange(false, false));
+            fExClear->setChecked(list->ClearOnExit());
+            fExClear->setEnabled(list->CheckCanChange(false, false) && !list->PassEnabled());
+            menu->addAction(fExDeactivate);
+            menu->addAction(fExClear);
+            menu->addAction(Action(QStringLiteral("ExportAct")));
+        } else {
+            menu->addAction(Action(QStringLiteral("DelAct")));
+        }
+    }
+    if (TestPopupShown)
+        TestPopupShown(menu);
+    else
+        menu->popup(GlobalPos);
+}
+
 void TManagerWindow::BindCommands()
 {
     const auto on = [this](const char* Name, auto F) {
@@ -360,7 +482,7 @@ void TManagerWindow::BindCommands()
             }
         });
     };
-    connect(HideAct, &QAction::triggered, this, [this] { HideMain(); });
+    connect(HideAct, &QAction::triggered, this, [this] { OkCommand(); });
     for (const TManagerActionDef& d : ManagerActionDefs())
         if (d.Menu == TManagerMenu::ImportExport && d.PendingText == 0) {
             const QString name = QLatin1String(d.Name);
@@ -373,6 +495,24 @@ void TManagerWindow::BindCommands()
         if (OnCloseRequest)
             OnCloseRequest();
     });
+    const auto file = [this, on](const char* Name, void (*F)(TManagerWindow*, TFileCommands&)) {
+        on(Name, [this, F] {
+            if (TFileCommands* c = FileCommands()) {
+                F(this, *c);
+                RefreshControls();
+            }
+        });
+    };
+    file("SaveAct", [](TManagerWindow*, TFileCommands& c) { c.Save(); });
+    file("SaveAsAct", [](TManagerWindow*, TFileCommands& c) { c.SaveAs(); });
+    file("CancelAct", [](TManagerWindow*, TFileCommands& c) { c.CancelChanges(); });
+    file("OpenLocalFileAct", [](TManagerWindow*, TFileCommands& c) { c.Open(); });
+    file("NewLocalFileAct", [](TManagerWindow* w, TFileCommands& c) {
+        if (TCustomVekFile* f = c.NewLocalFile())
+            w->SelectItem(f);
+    });
+    file("PassAct", [](TManagerWindow*, TFileCommands& c) { c.Password(); });
+    file("RestoreBackupAct", [](TManagerWindow*, TFileCommands& c) { c.RestoreBackup(); });
     on("UpAct", [this] { MoveUp(); });
     on("DownAct", [this] { MoveDown(); });
     on("DuplicateAct", [this] { Duplicate(); });
@@ -406,16 +546,18 @@ void TManagerWindow::TranslateTexts(const QString& DocumentsFolder)
                                          TManagerMenu::Macros, TManagerMenu::ImportExport, TManagerMenu::View,
                                          TManagerMenu::Help};
     for (int i = 0; i < 7; ++i)
-        fMenus[i]->setTitle(Caption(ManagerMenuTextNo(menus[i]), ManagerMenuText(menus[i])));
-    fSortMenu->setTitle(Caption(3497, "&Sort"));
-    fImportMenu->setTitle(Caption(3498, "&Import"));
-    fToolBar->setWindowTitle(Caption(3499, "Commands"));
+        fMenus[i]->setTitle(FrameCaption(ManagerMenuTextNo(menus[i]), ManagerMenuText(menus[i])));
+    fSortMenu->setTitle(FrameCaption(3497, "&Sort"));
+    fImportMenu->setTitle(FrameCaption(3498, "&Import"));
+    fToolBar->setWindowTitle(FrameCaption(3499, "Commands"));
     for (const TManagerActionDef& d : ManagerActionDefs()) {
         QAction* a = fActions.value(QLatin1String(d.Name));
-        a->setText(Caption(d.TextNo, d.Text));
+        a->setText(FrameCaption(d.TextNo, d.Text));
         a->setToolTip(d.PendingText ? FTLanguage().TranslateStr(d.PendingText) : QString());
     }
-    HideAct->setText(Caption(3107, "&Hide window"));
+    HideAct->setText(FrameCaption(3107, "&Hide window"));
+    fExDeactivate->setText(FrameCaption(3604, "&Deactivate"));
+    fExClear->setText(FrameCaption(3605, "&Clear on exit"));
     UpdateControls();
 }
 
@@ -435,6 +577,13 @@ void TManagerWindow::AttachPhraseData(TvekMWnd4* Window)
         LastSelected = nullptr;
         fFrames->setCurrentIndex(0);
         fFrames->LastVisibleData = 0;
+        if (fW->Shell && fW->Shell->FileCommands) {
+            TFileCommandHost& host = fW->Shell->FileCommands->Host();
+            host.Selected = nullptr;
+            host.SaveFrameData = nullptr;
+            host.LoadFrameData = nullptr;
+            host.RefreshActions = nullptr;
+        }
     }
     fW = Window;
     // The insert-macro dialogs list the autotexts of this library.
@@ -455,6 +604,8 @@ void TManagerWindow::AttachPhraseData(TvekMWnd4* Window)
                             }});
     else
         SetMacroDialogData({});
+    if (auto* lists = qobject_cast<TExtendedFrame*>(fFrames->Frame(VekDataTypes::ExtendedFile)))
+        lists->Settings = Window ? &Window->Settings : nullptr;
     fModel->SetMainFile(Window ? Window->PhraseData : nullptr);
     fListModel->SetItems({});
     if (Window && Window->PhraseData) {
@@ -507,6 +658,22 @@ void TManagerWindow::AfterModelReset()
 }
 
 // ====================================================================== frames
+
+TFileCommands* TManagerWindow::FileCommands()
+{
+    if (!fW || !fW->Shell || !fW->Shell->FileCommands)
+        return nullptr;
+    // The commands act on what the manager shows: its selection and its frame.
+    TFileCommandHost& host = fW->Shell->FileCommands->Host();
+    host.Selected = [this] { return LastSelected; };
+    host.SaveFrameData = [this] { SaveFrameData(false, true); };
+    host.LoadFrameData = [this] {
+        if (LastSelected)
+            LoadFrameData(LastSelected, VekUpdateTypes::All);
+    };
+    host.RefreshActions = [this] { RefreshControls(); };
+    return fW->Shell->FileCommands.get();
+}
 
 void TManagerWindow::RegisterEditorFrame(TVekDataType DataType, TVekFrame* Frame)
 {
@@ -1024,6 +1191,11 @@ TActionContext TManagerWindow::ActionContext() const
     c.Wrap = doWrap;
     c.ShowChars = doShowChars;
     c.Gutter = doGutter;
+    if (fW && fW->Shell && fW->Shell->FileCommands) {
+        c.FileCommands = true;
+        c.BackupCount = BackupSettings().BackupCount;
+        c.BackupFolderHasFiles = fW->Shell->FileCommands->CanRestoreBackup();
+    }
     return c;
 }
 
@@ -1055,6 +1227,7 @@ void TManagerWindow::ApplyActionStates(const TActionStates& States)
 
 void TManagerWindow::UpdateControls()
 {
+    FileCommands();
     const TActionContext c = ActionContext();
     fModel->SetFocusedItem(TPhraseTreeModel::ItemAt(fTree->currentIndex()));
     ApplyActionStates(ComputeActionStates(c));
@@ -1144,6 +1317,55 @@ void TManagerWindow::OpenMain()
 void TManagerWindow::HideMain()
 {
     hide();
+}
+
+bool TManagerWindow::AcceptAndHide()
+{
+    SaveFrameData(false, false);
+    if (LastSelected)
+        LastSelected->SQLUnBlock();
+    bool accepted = true;
+    if (fW && fW->PhraseData) {
+        TVekMainFile* main = fW->PhraseData;
+        main->BeginUpdate();
+        accepted = main->AcceptChanges(true, true);
+        if (accepted)
+            main->EndChanges();
+        main->EndUpdate();
+    }
+    HideMain();
+    return accepted;
+}
+
+void TManagerWindow::OkCommand()
+{
+    if (fW)
+        fW->TmpEnable(false);
+    // With Ctrl everything is saved and the window stays.
+    if (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) {
+        if (TFileCommands* c = FileCommands())
+            c->Save();
+    } else {
+        AcceptAndHide();
+    }
+    if (fW)
+        fW->TmpEnable(true);
+}
+
+void TManagerWindow::keyPressEvent(QKeyEvent* Event)
+{
+    // Esc while a node is renamed only ends the rename (the editor takes it).
+    if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier && !fEditing) {
+        Event->accept();
+        if (fW && fW->Settings.doCancelOnEsc) {
+            if (TFileCommands* c = FileCommands())
+                c->CancelChanges();
+        } else {
+            OkCommand();
+        }
+        return;
+    }
+    QMainWindow::keyPressEvent(Event);
 }
 
 bool TManagerWindow::IsShown() const

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QKeySequence>
 #include <QSet>
 #include <functional>
 
@@ -27,8 +28,10 @@ class QToolBar;
 class QTreeView;
 class TCustomVekData;
 class TEditorFrames;
+class TFileCommands;
 class TPhraseTreeModel;
 class TPhraseTreeView;
+class TVekData;
 class TVekFrame;
 class TvekMWnd4;
 
@@ -56,6 +59,12 @@ public:
     void SetSplitterPercent(double Percent) override;
     double SplitterPercent() const override;
     void RefreshControls() override;
+
+    // Saves the shown frame and every change, then hides the window; False when the
+    // changes could not be saved.
+    bool AcceptAndHide();
+    // The window's OK (HideAct, Esc): accept and hide; with Ctrl held save and stay.
+    void OkCommand();
 
     // Translates the window's texts from the language file.
     void TranslateTexts(const QString& DocumentsFolder);
@@ -91,6 +100,12 @@ public:
     QTreeView* VisibleTree() const;
     QList<TCustomVekData*> SelectedItems() const;
 
+    // The tree's context menu for the focused item at GlobalPos: the automatic lists'
+    // own menu for a list and its items, else the menu of the tree.
+    void ShowTreePopup(const QPoint& GlobalPos);
+    // Tests see the menu instead of its opening.
+    std::function<void(QMenu* Menu)> TestPopupShown;
+
     // The action named Name (nullptr when there is none).
     QAction* Action(const QString& Name) const;
     // The states last applied, for the rules' inputs.
@@ -103,6 +118,16 @@ public:
     static std::function<bool(const QString& ActionName, TCustomVekData* Focused)>& ExchangeCommand();
     // The manager window of this process, nullptr while there is none.
     static TManagerWindow* Instance();
+
+    // ---- Frame events ---------------------------------------------------------------
+    // A frame's text field got or lost the focus.
+    void FrameCtrlEnter(QObject* Sender);
+    void FrameCtrlExit(QObject* Sender);
+    // The action shortcuts are switched off while the hotkey field takes keys.
+    void EnableActionHotkeys(bool Enable);
+    // Makes autotexts for items whose right delimiter became "Refine" (installed by
+    // the batch text commands; without it the question is not asked).
+    std::function<void(const QList<TVekData*>&)> GenerateAutotexts;
 
     QAction* HideAct = nullptr;
     QAction* ExitAct = nullptr;
@@ -121,15 +146,22 @@ protected:
     void changeEvent(QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     void hideEvent(QHideEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
+    // The phrase-file commands bound to this window's selection and frames; nullptr
+    // when the program installed none.
+    TFileCommands* FileCommands();
     QList<TCustomVekData*> MovableSelection();
+    struct TSelectionScope SelectionScope() const;
+    void InstallFrameEvents();
     void SelectMoved(const QList<TCustomVekData*>& Moved);
     friend class TPhraseTreeView;
     QObject* Reach(const QStringList& Path) const;
     void TellShown();
     void BuildActions();
     void BindCommands();
+    void BuildPopups();
     void ApplyActionStates(const TActionStates& States);
     void UpdateControls();
     void UpdateStatusBar();
@@ -162,9 +194,14 @@ private:
     QMenu* fFileMenu = nullptr;
     QMenu* fSortMenu = nullptr;
     QMenu* fImportMenu = nullptr;
+    QMenu* fTreePopup = nullptr;
+    QMenu* fExFilePopup = nullptr;
+    QAction* fExDeactivate = nullptr;
+    QAction* fExClear = nullptr;
     QList<QMenu*> fMenus;
     QList<QAction*> fMacroTools;
     QHash<QString, QAction*> fActions;
+    QHash<QAction*, QKeySequence> fSavedShortcuts;
     TTreeViewMode fViewMode = tvmNormal;
     double fSplitPercent = 30;
     bool fEditing = false;

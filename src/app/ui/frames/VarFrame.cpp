@@ -1,8 +1,11 @@
 #include "app/ui/frames/VarFrame.h"
 
 #include "app/FrameRules.h"
+#include "app/ui/AppGridDlg.h"
 #include "app/ui/StdSpinEdit.h"
 #include "app/ui/VisualHotkeyEdit.h"
+#include "core/StrParseU.h"
+#include "core/SysInfo.h"
 #include "core/VekDialogs.h"
 #include "model/VekFolder.h"
 #include "model/VekPhrase.h"
@@ -10,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,13 +30,6 @@ QLabel* NamedLabel(QWidget* Owner, const char* Name)
     return l;
 }
 
-template <typename W>
-W* Named(QWidget* Owner, const char* Name)
-{
-    auto* w = new W(Owner);
-    w->setObjectName(QLatin1String(Name));
-    return w;
-}
 
 }  // namespace
 
@@ -45,37 +42,37 @@ TVarFrame::TVarFrame(QWidget* Parent) : TVekFrame(Parent)
     auto* desc = new QLineEdit(this);
     SetDescEdit(desc);
     Label32 = NamedLabel(this, "Label32");
-    ValueEdit = Named<TStdSpinEdit>(this, "ValueEdit");
+    ValueEdit = NamedControl<TStdSpinEdit>(this, "ValueEdit");
     Label33 = NamedLabel(this, "Label33");
-    IncEdit = Named<TStdSpinEdit>(this, "IncEdit");
+    IncEdit = NamedControl<TStdSpinEdit>(this, "IncEdit");
     for (TStdSpinEdit* s : {ValueEdit, IncEdit}) {
         s->SetMin(std::numeric_limits<int>::min());
         s->SetMax(std::numeric_limits<int>::max());
         WatchFocus(s->Edit);
     }
     ShortLbl = NamedLabel(this, "ShortLbl");
-    ShortEdit = Named<TVisualHotkeyEdit>(this, "ShortEdit");
+    ShortEdit = NamedControl<TVisualHotkeyEdit>(this, "ShortEdit");
     WatchFocus(ShortEdit->KeyCombo);
     AbbrevLabel = NamedLabel(this, "AbbrevLabel");
-    AbbrevEdit = Named<QLineEdit>(this, "AbbrevEdit");
+    AbbrevEdit = NamedControl<QLineEdit>(this, "AbbrevEdit");
     WatchFocus(AbbrevEdit);
     RegExLbl = NamedLabel(this, "RegExLbl");
-    RegExMemo = Named<QPlainTextEdit>(this, "RegExMemo");
+    RegExMemo = NamedControl<QPlainTextEdit>(this, "RegExMemo");
     RegExMemo->setMaximumHeight(60);
     WatchFocus(RegExMemo);
     LeadLbl = NamedLabel(this, "LeadLbl");
-    LeftEdit = Named<QComboBox>(this, "LeftEdit");
+    LeftEdit = NamedControl<QComboBox>(this, "LeftEdit");
     TrailLbl = NamedLabel(this, "TrailLbl");
-    RightEdit = Named<QComboBox>(this, "RightEdit");
-    SimpleCombo = Named<QComboBox>(this, "SimpleCombo");
-    CaseCheck = Named<QCheckBox>(this, "CaseCheck");
-    RemCharCheck = Named<QCheckBox>(this, "RemCharCheck");
-    AutoPasteCheck = Named<QCheckBox>(this, "AutoPasteCheck");
-    TimingCheck = Named<QCheckBox>(this, "TimingCheck");
+    RightEdit = NamedControl<QComboBox>(this, "RightEdit");
+    SimpleCombo = NamedControl<QComboBox>(this, "SimpleCombo");
+    CaseCheck = NamedControl<QCheckBox>(this, "CaseCheck");
+    RemCharCheck = NamedControl<QCheckBox>(this, "RemCharCheck");
+    AutoPasteCheck = NamedControl<QCheckBox>(this, "AutoPasteCheck");
+    TimingCheck = NamedControl<QCheckBox>(this, "TimingCheck");
     TimingLbl1 = NamedLabel(this, "TimingLbl1");
-    TimingCombo = Named<QComboBox>(this, "TimingCombo");
+    TimingCombo = NamedControl<QComboBox>(this, "TimingCombo");
     TimingLbl2 = NamedLabel(this, "TimingLbl2");
-    AllowAppsCheck = Named<QCheckBox>(this, "AllowAppsCheck");
+    AllowAppsCheck = NamedControl<QCheckBox>(this, "AllowAppsCheck");
     AllowAppsLbl = NamedLabel(this, "AllowAppsLbl");
 
     for (auto [label, buddy] : {std::pair<QLabel*, QWidget*>{DescLbl, desc}, {Label32, ValueEdit->Edit},
@@ -133,6 +130,8 @@ TVarFrame::TVarFrame(QWidget* Parent) : TVekFrame(Parent)
         RegExItem->setVisible(false);
     });
     connect(AddAutotextItem, &QAction::triggered, this, [this] { AddAutotext(); });
+    connect(AllowAppsCheck, &QCheckBox::clicked, this, [this] { AppsCheckClicked(); });
+    AllowAppsLbl->installEventFilter(this);
 
     connect(SimpleCombo, &QComboBox::activated, this, [this] { SimpleComboChange(); });
     for (QCheckBox* c : {CaseCheck, RemCharCheck, AutoPasteCheck})
@@ -153,7 +152,17 @@ bool TVarFrame::Accepts(const TCustomVekData* Data) const
 
 TVekVariable* TVarFrame::Variable() const
 {
-    return Accepts(curData) ? static_cast<TVekVariable*>(curData) : nullptr;
+    return curData && curData->DataType() == VekDataTypes::Variable ? static_cast<TVekVariable*>(curData) : nullptr;
+}
+
+TVekData* TVarFrame::Item() const
+{
+    return Accepts(curData) ? dynamic_cast<TVekData*>(curData) : nullptr;
+}
+
+const TCustomVekFolder* TVarFrame::ActiveFolder() const
+{
+    return curData ? curData->ParentData() : nullptr;
 }
 
 void TVarFrame::Translate()
@@ -206,9 +215,11 @@ void TVarFrame::Translate()
 
 void TVarFrame::LoadFields()
 {
-    TVekVariable* v = Variable();
-    ValueEdit->SetPosition(v->Value());
-    IncEdit->SetPosition(v->Increment());
+    TVekData* v = Item();
+    if (TVekVariable* var = Variable()) {
+        ValueEdit->SetPosition(var->Value());
+        IncEdit->SetPosition(var->Increment());
+    }
     ShortEdit->SetHotkey(v->Hotkey());
     AbbrevEdit->setText(v->Autotext());
     RegExMemo->setPlainText(v->RegEx());
@@ -227,13 +238,13 @@ void TVarFrame::LoadFields()
 
 void TVarFrame::SetSimpleFromItem()
 {
-    if (TVekVariable* v = Variable())
+    if (TVekData* v = Item())
         SimpleCombo->setCurrentIndex(SimpleEntryOf(*v));
 }
 
 bool TVarFrame::RemCharAllowed() const
 {
-    const TCustomVekFolder* p = curData ? curData->ParentData() : nullptr;
+    const TCustomVekFolder* p = curData ? ActiveFolder() : nullptr;
     const int right = RightEdit->currentIndex();
     return DoEnabled && p && p->AutotextActive() && right != AutotextCharsModes::None
            && right != AutotextCharsModes::Refine;
@@ -241,8 +252,8 @@ bool TVarFrame::RemCharAllowed() const
 
 void TVarFrame::UpdateControls()
 {
-    TVekVariable* v = Variable();
-    const TCustomVekFolder* p = v ? v->ParentData() : nullptr;
+    TVekData* v = Item();
+    const TCustomVekFolder* p = v ? ActiveFolder() : nullptr;
     if (!p)
         return;
     const bool skip = SkipCheck;
@@ -252,8 +263,7 @@ void TVarFrame::UpdateControls()
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         w->setEnabled(DoEnabled);
     AllowAppsLbl->setEnabled(DoEnabled && (autotext || hotkeys));
-    // The check box shows the lists' state; the dialog that edits them is not built yet.
-    AllowAppsCheck->setEnabled(false);
+    AllowAppsCheck->setEnabled(DoEnabled && (autotext || hotkeys));
 
     const bool hotkeyRow = !RegExMode && (hotkeys || fDetailsVisible);
     ShortLbl->setVisible(hotkeyRow);
@@ -288,35 +298,114 @@ void TVarFrame::UpdateControls()
 
 void TVarFrame::UpdateAppsLabel()
 {
-    TVekVariable* v = Variable();
+    TVekData* v = Item();
     if (!v)
         return;
-    const bool lists = !v->AllowedApps().isEmpty() || !v->DeclinedApps().isEmpty();
-    AllowAppsCheck->setChecked(v->AppsEnabledField() && lists);
-    QString text;
-    if (!v->AppsEnabledField() || !lists)
-        text = FrameCaption(719, "Available in all applications");
-    else if (v->HasOnlyTitleAppRestrictions())
-        text = FrameCaption(740, "Restricted to some windows");
-    else if (!v->AllowedApps().isEmpty() && v->DeclinedApps().isEmpty())
-        text = SafeFormat(FrameCaption(720, "Only available in %s"), {v->AllowedApps()});
-    else if (v->AllowedApps().isEmpty())
-        text = SafeFormat(FrameCaption(721, "Not available in %s"), {v->DeclinedApps()});
-    else
-        text = FrameCaption(723, "Restricted to some applications");
-    AllowAppsLbl->setText(text);
+    const bool skip = SkipCheck;
+    SkipCheck = true;
+    AllowAppsCheck->setChecked(v->AppsEnabledField() && (!v->AllowedApps().isEmpty() || !v->DeclinedApps().isEmpty()));
+    SkipCheck = skip;
+    AllowAppsLbl->setText(AppsLabelText(*v));
+}
+
+QString TVarFrame::AppsLabelText(const TVekData& Item) const
+{
+    const QString allowed = Item.AllowedApps(), declined = Item.DeclinedApps();
+    if (!Item.AppsEnabledField() || (allowed.isEmpty() && declined.isEmpty()))
+        return FrameCaption(719, "Available in all applications");
+    if (Item.HasOnlyTitleAppRestrictions())
+        return FrameCaption(740, "Restricted to some windows");
+    if (!allowed.isEmpty() && !declined.isEmpty())
+        return FrameCaption(723, "Restricted to some applications");
+    TAppList apps;
+    ParseAppList(allowed.isEmpty() ? declined : allowed, apps);
+    QStringList names;
+    for (const TAppEntry& a : apps)
+        if (!a.Name.trimmed().isEmpty())
+            names.append(a.Name.trimmed());
+    const QString text = allowed.isEmpty() ? SafeFormat(FrameCaption(721, "Not available in %s"), {JoinWithAnd(names)})
+                                           : SafeFormat(FrameCaption(720, "Only available in %s"), {JoinWithAnd(names)});
+    // A list too long for the frame is named, not spelled out.
+    const QFontMetrics metrics(AllowAppsLbl->font());
+    const int more = metrics.horizontalAdvance(QStringLiteral("(") + FrameCaption(80, "more") + QStringLiteral(")")) + 2;
+    const int room = width() - AllowAppsLbl->x() - more - 6;
+    if (width() > 0 && AllowAppsLbl->x() > 0 && metrics.horizontalAdvance(text) > room)
+        return allowed.isEmpty() ? FrameCaption(722, "Not available in some applications")
+                                 : FrameCaption(723, "Restricted to some applications");
+    return text;
+}
+
+void TVarFrame::AppsCheckClicked()
+{
+    TVekData* v = Item();
+    if (SkipCheck || !v)
+        return;
+    if (AllowAppsCheck->isChecked()) {
+        EditApps();
+        return;
+    }
+    SkipCheck = true;
+    if (Fire(Events.OnAppsChange, static_cast<QObject*>(AllowAppsCheck), v->AllowedApps(), v->DeclinedApps()))
+        v->SetAppsEnabled(false);
+    SkipCheck = false;
+    UpdateAppsLabel();
+}
+
+void TVarFrame::EditApps()
+{
+    TVekData* v = Item();
+    if (!v)
+        return;
+    QString allowed = v->AllowedApps(), declined = v->DeclinedApps();
+    bool ok = false;
+    if (AskApps) {
+        ok = AskApps(allowed, declined);
+    } else {
+        if (!fAppDialog)
+            fAppDialog = new TAppGridDlg(this);
+        fAppDialog->Empty();
+        fAppDialog->LoadAllowed(allowed);
+        fAppDialog->LoadDeclined(declined);
+        ok = fAppDialog->Execute();
+        allowed = fAppDialog->AllowedList();
+        declined = fAppDialog->DeclinedList();
+    }
+    // The item may have gone while the dialog was open.
+    if (Item() != v)
+        return;
+    SkipCheck = true;
+    if (ok && Fire(Events.OnAppsChange, static_cast<QObject*>(nullptr), allowed, declined)) {
+        v->SetAllowedApps(allowed);
+        v->SetDeclinedApps(declined);
+        v->SetAppsEnabled(true);
+    }
+    SkipCheck = false;
+    // Cancelled or refused: the check box shows the item again.
+    UpdateAppsLabel();
+}
+
+bool TVarFrame::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == AllowAppsLbl && Event->type() == QEvent::MouseButtonRelease && AllowAppsLbl->isEnabled() &&
+        AllowAppsCheck->isEnabled()) {
+        AllowAppsCheck->click();
+        return true;
+    }
+    return TVekFrame::eventFilter(Watched, Event);
 }
 
 void TVarFrame::SaveFields()
 {
-    TVekVariable* v = Variable();
+    TVekData* v = Item();
     v->SetHotkey(ShortEdit->Hotkey());
     if (RegExMode)
         v->SetRegEx(RegExMemo->toPlainText());
     else
         v->SetAutotext(AbbrevEdit->text());
-    v->SetValue(ValueEdit->Position());
-    v->SetIncrement(IncEdit->Position());
+    if (TVekVariable* var = Variable()) {
+        var->SetValue(ValueEdit->Position());
+        var->SetIncrement(IncEdit->Position());
+    }
     if (TimingCheck->checkState() != Qt::PartiallyChecked) {
         v->SetTimingEnabled(TimingCheck->isChecked());
         v->SetTimingType(std::max(0, TimingCombo->currentIndex()));

@@ -12,6 +12,9 @@ class QMenu;
 class QPlainTextEdit;
 class TStdSpinEdit;
 class TVisualHotkeyEdit;
+class TAppGridDlg;
+class TCustomVekFolder;
+class TVekData;
 class TVekVariable;
 
 class TVarFrame : public TVekFrame {
@@ -28,6 +31,14 @@ public:
     void AddAutotext();
     // The confirmation combo changed (by the user or by the frame).
     void SimpleComboChange();
+
+    // The allowed-applications check box was clicked: checked opens the list dialog,
+    // unchecked switches the lists off.
+    void AppsCheckClicked();
+    // Edits the item's application lists in the dialog (AskApps in its place when set).
+    void EditApps();
+    // Where the lists are edited; tests answer in the dialog's place (False: cancelled).
+    std::function<bool(QString& Allowed, QString& Declined)> AskApps;
 
     // The trigger is a regular expression (left mode 12).
     bool RegExMode = false;
@@ -47,12 +58,23 @@ public:
 protected:
     void LoadFields() override;
     void SaveFields() override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    // The item as far as its trigger options go (nullptr for another kind).
+    TVekData* Item() const;
+    // The folder whose autotext and hotkey switches rule the item's controls.
+    virtual const TCustomVekFolder* ActiveFolder() const;
+    QString AppsLabelText(const TVekData& Item) const;
 
 private:
+    // The variable shown; nullptr for other items.
     TVekVariable* Variable() const;
     void SetSimpleFromItem();
     void UpdateAppsLabel();
     bool RemCharAllowed() const;
 
+protected:
     bool fDetailsVisible = false;
+
+private:
+    TAppGridDlg* fAppDialog = nullptr;
 };

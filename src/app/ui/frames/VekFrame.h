@@ -50,6 +50,15 @@ struct TVekFrameEvents {
 // A text of the interface language; the English text while no language is loaded.
 QString FrameCaption(int Id, const char* English);
 
+// A new control of Owner with the name that reaches it from outside.
+template <typename W>
+W* NamedControl(QWidget* Owner, const char* Name)
+{
+    auto* w = new W(Owner);
+    w->setObjectName(QLatin1String(Name));
+    return w;
+}
+
 class TVekFrame : public QWidget {
     Q_OBJECT
 public:

@@ -1,0 +1,159 @@
+// An option edited in a frame while several items or a folder are selected: who
+// receives it, the confirmation for several items and its "do not ask again", and the
+// three ways of applying application lists.
+
+#include "../model/ModelTestSupport.h"
+#include "../model/phrfile_util.h"
+
+#include "app/SelectionEdits.h"
+#include "core/VekDialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ScriptedDialogs : public phrfile_test::RecordingDialogs {
+public:
+    TCheckBoxDlgResult CheckBoxAnswer{mrOk, false};
+    TMultAppsResult AppsAnswer{1, true, false};
+    int Confirmations = 0;
+    TCheckBoxDlgResult ShowCheckBoxDlg(const CheckBoxDlg&) override
+    {
+        ++Confirmations;
+        return CheckBoxAnswer;
+    }
+    TMultAppsResult ShowMultAppsEditDlg(bool, bool) override { return AppsAnswer; }
+};
+
+struct SelectionFixture : ::testing::Test {
+    TTestLibrary Lib;
+    TCustomVekFolder* Box = nullptr;
+    TCustomVekFolder* Sub = nullptr;
+    TVekPhrase *A = nullptr, *B = nullptr, *C = nullptr, *Deep = nullptr;
+    std::shared_ptr<ScriptedDialogs> Dialogs = std::make_shared<ScriptedDialogs>();
+    std::shared_ptr<TVekDialogBackend> Old;
+    SelectionFixture()
+    {
+        Box = Lib.Folder(Lib.File, "box");
+        A = Lib.Phrase(Box, "a", "aa");
+        B = Lib.Phrase(Box, "b");
+        Sub = Lib.Folder(Box, "sub");
+        Deep = Lib.Phrase(Sub, "deep");
+        C = Lib.Phrase(Lib.File, "c");
+        Old = SetVekDialogBackend(Dialogs);
+        SetNoticeEnabled(nsMultiEdit, true);
+    }
+    ~SelectionFixture() override
+    {
+        SetNoticeEnabled(nsMultiEdit, true);
+        SetVekDialogBackend(Old);
+    }
+};
+
+} // namespace
+
+TEST_F(SelectionFixture, WhoReceivesAChange)
+{
+    const TSelectionScope one{{A}, A};
+    const TSelectionScope two{{A, C}, A};
+    const TSelectionScope folder{{Box}, Box};
+    const TSelectionScope emptyFolder{{Sub}, Sub};
+    EXPECT_FALSE(SelectionEditApplies(TSelectionEdit::CheckBox, one));
+    EXPECT_TRUE(SelectionEditApplies(TSelectionEdit::CheckBox, two));
+    EXPECT_TRUE(SelectionEditApplies(TSelectionEdit::CheckBox, folder));
+    Sub->DeleteChild(Deep);
+    EXPECT_TRUE(SelectionEditApplies(TSelectionEdit::Timing, emptyFolder));
+    EXPECT_FALSE(SelectionEditApplies(TSelectionEdit::Combo, emptyFolder)) << "a combo needs a folder with children";
+    EXPECT_FALSE(SelectionEditApplies(TSelectionEdit::Apps, emptyFolder));
+
+    // Without folder contents only the selected non-folders; with them the folder and
+    // its direct children that are not folders.
+    const TSelectionScope mixed{{Box, C}, Box};
+    EXPECT_EQ(SelectionTargets(mixed, false), (QList<TVekData*>{C}));
+    EXPECT_EQ(SelectionTargets(mixed, true), (QList<TVekData*>{Box, A, B, C}));
+}
+
+TEST_F(SelectionFixture, SeveralItemsAreChangedOnlyAfterConfirmationWhichCanBeSwitchedOff)
+{
+    const TSelectionScope scope{{A, B}, A};
+    Dialogs->CheckBoxAnswer = {mrCancel, false};
+    EXPECT_FALSE(ApplySelectionCheckBox(scope, "CaseCheck", true));
+    EXPECT_FALSE(A->CaseSensitive());
+    EXPECT_FALSE(B->CaseSensitive());
+
+    Dialogs->CheckBoxAnswer = {mrOk, true}; // "do not show again" ticked
+    EXPECT_TRUE(ApplySelectionCheckBox(scope, "CaseCheck", true));
+    EXPECT_TRUE(A->CaseSensitive() && B->CaseSensitive());
+    EXPECT_FALSE(IsNoticeEnabled(nsMultiEdit));
+    EXPECT_TRUE(ApplySelectionCheckBox(scope, "AutoPasteCheck", true));
+    EXPECT_FALSE(A->AutoPaste()) << "the box asks for confirmation: the option is its opposite";
+    EXPECT_EQ(Dialogs->Confirmations, 2);
+
+    // A folder alone asks nothing; the check box reaches none of its children.
+    EXPECT_TRUE(ApplySelectionCheckBox({{Box}, Box}, "RemCharCheck", true));
+    EXPECT_FALSE(A->RemoveExecChar());
+}
+
+TEST_F(SelectionFixture, TheConfirmationModeReachesTheFolderAndItsPhrasesOnceTheQuestionIsOff)
+{
+    SetNoticeEnabled(nsMultiEdit, false);
+    ASSERT_TRUE(ApplySelectionCombo({{Box}, Box}, "SimpleCombo", 2));
+    for (TVekData* d : {static_cast<TVekData*>(Box), static_cast<TVekData*>(A), static_cast<TVekData*>(B)}) {
+        EXPECT_FALSE(d->AutoPaste()) << d->Description().toStdString();
+        EXPECT_EQ(d->RightAutoCharsMode(), 0);
+    }
+    EXPECT_TRUE(Deep->AutoPaste()) << "subfolders keep their options";
+    EXPECT_TRUE(Sub->AutoPaste());
+
+    // Refine after the autotext offers to generate autotexts only when none had one.
+    int generated = 0;
+    const auto generate = [&](const QList<TVekData*>& items) { generated += int(items.size()); };
+    Dialogs->Answer = [](const QString&) { return int(mrYes); };
+    ASSERT_TRUE(ApplySelectionCombo({{B, C}, B}, "RightEdit", 11, generate));
+    EXPECT_EQ(B->RightAutoCharsMode(), 11);
+    EXPECT_EQ(generated, 2);
+    ASSERT_TRUE(ApplySelectionCombo({{A, C}, A}, "RightEdit", 11, generate));
+    EXPECT_EQ(generated, 2) << "A has an autotext";
+}
+
+TEST_F(SelectionFixture, ApplicationListsAreClonedMergedOrChangedByTheirDifference)
+{
+    A->SetAllowedApps("gedit");
+    B->SetAllowedApps("firefox");
+    const TSelectionScope scope{{A, B}, A};
+
+    // Only the changes: A's list gains "kate"; B keeps firefox and gains kate.
+    Dialogs->AppsAnswer = {2, false, false};
+    ASSERT_TRUE(ApplySelectionApps(scope, true, "gedit|kate", QString()));
+    EXPECT_EQ(B->AllowedApps(), "firefox|kate");
+    EXPECT_TRUE(B->AppsEnabledField());
+
+    // Merge.
+    Dialogs->AppsAnswer = {1, false, false};
+    ASSERT_TRUE(ApplySelectionApps(scope, true, "vim", "xterm"));
+    EXPECT_EQ(B->AllowedApps(), "firefox|kate|vim");
+    EXPECT_EQ(B->DeclinedApps(), "xterm");
+
+    // Clone only after the warning is answered Yes.
+    Dialogs->AppsAnswer = {0, false, false};
+    Dialogs->Answer = [](const QString&) { return int(mrNo); };
+    EXPECT_FALSE(ApplySelectionApps(scope, true, "emacs", QString()));
+    EXPECT_EQ(B->AllowedApps(), "firefox|kate|vim");
+    Dialogs->Answer = [](const QString&) { return int(mrYes); };
+    ASSERT_TRUE(ApplySelectionApps(scope, true, "emacs", QString()));
+    EXPECT_EQ(B->AllowedApps(), "emacs");
+    EXPECT_TRUE(B->DeclinedApps().isEmpty());
+
+    Dialogs->AppsAnswer = {-1, false, false};
+    EXPECT_FALSE(ApplySelectionApps(scope, false, "x", QString()));
+    EXPECT_EQ(A->AllowedApps(), "emacs");
+}
+
+TEST_F(SelectionFixture, ItemsThatMayNotChangeAreSkipped)
+{
+    Lib.File->SetForceReadOnly(true);
+    Dialogs->CheckBoxAnswer = {mrOk, false};
+    EXPECT_TRUE(ApplySelectionTiming({{A, C}, A}, true, 500, 1));
+    EXPECT_FALSE(C->TimingEnabledField());
+    EXPECT_FALSE(A->TimingEnabledField());
+}

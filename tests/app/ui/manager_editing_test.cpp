@@ -1,0 +1,278 @@
+// Editing items through the manager window with its own editor frames: an edit reaches
+// the library at once (the next abbreviation typed uses it) and the file commands write
+// it into the phrase file.
+
+#include "../../model/phrfile_util.h"
+#include "SimRoad.h"
+
+#include "app/FileCommands.h"
+#include "app/PhraseTreeModel.h"
+#include "app/ShellState.h"
+#include "app/ui/ManagerWindow.h"
+#include "app/ui/StdSpinEdit.h"
+#include "app/ui/frames/ExtendedFrame.h"
+#include "app/ui/frames/PhraseFrame.h"
+#include "app/ui/frames/VarFrame.h"
+#include "core/FTLanguage.h"
+#include "core/VekDialogs.h"
+#include "model/ExtendedFile.h"
+#include "model/VekPhrase.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QTest>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTreeView>
+
+namespace {
+
+void Retype(QWidget* Field, const QString& Text)
+{
+    Field->setFocus();
+    QTest::keyClick(Field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(Field, Qt::Key_Delete);
+    QTest::keyClicks(Field, Text);
+}
+
+struct TManagerOn {
+    explicit TManagerOn(TvekMWnd4* W)
+    {
+        FTLanguage().SetSource(QStringLiteral(QUILLET_BINARY_DIR "/phrlang.lng"));
+        FTLanguage().SetCurrentLanguage(0);
+        M.AttachPhraseData(W);
+        M.TranslateTexts(QString());
+        M.resize(900, 600);
+        M.show();
+    }
+    ~TManagerOn() { M.AttachPhraseData(nullptr); }
+    template <typename T>
+    T* Frame(int DataType)
+    {
+        return M.findChild<T*>(QStringLiteral("DataFrame%1").arg(DataType));
+    }
+    TManagerWindow M;
+};
+
+class NoDialogs : public IFileDialogService {
+public:
+    QString SaveFileName(const QString&, const QString&, const QString&, const QString&) override { return {}; }
+    QString OpenFileName(const QString&, const QString&, const QString&, const QString&) override { return {}; }
+    TPassEditAnswer EditPassword(const TPassEditRequest&) override { return {}; }
+    TMergeDialogAnswer AskMergeAction(const QString&) override { return {}; }
+    int ChooseBackup(const QStringList&) override { return -1; }
+    void ShowAbout(const QString&) override {}
+};
+
+} // namespace
+
+TEST(ManagerEditing, APhraseEditedInItsFrameExpandsAtOnceWithTheNewAbbreviationAndText)
+{
+    TSimRoad t;
+    TVekPhrase* edited = t.Phrase("btw", "by the way");
+    TVekPhrase* other = t.Phrase("omw", "on my way");
+    TManagerOn m(t.Wnd.get());
+
+    m.M.SelectItem(edited);
+    auto* frame = m.Frame<TPhraseFrame>(VekDataTypes::Phrase);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->curData, edited);
+    EXPECT_EQ(frame->RichMemo->toPlainText(), "by the way");
+    Retype(frame->DescEdit(), "Right back");
+    Retype(frame->RichMemo, "be right back");
+    Retype(frame->AbbrevEdit, "brb");
+    // Leaving the phrase saves its frame.
+    m.M.SelectItem(other);
+    EXPECT_EQ(edited->Description(), "Right back");
+    EXPECT_EQ(edited->GetPlainText(false), "be right back");
+    EXPECT_TRUE(edited->RichTextField().isEmpty()) << "a plain phrase stays plain";
+
+    t.Start();
+    const HWND editor = t.Editor();
+    t.TypeSlowly("brb btw ");
+    EXPECT_EQ(t.Sim.WindowText(editor), "be right back btw ");
+}
+
+TEST(ManagerEditing, AVariableEditedInItsFrameKeepsItsNewValue)
+{
+    TSimRoad t;
+    TVekPhrase* phrase = t.Phrase("btw", "by the way");
+    auto* var = static_cast<TVekVariable*>(t.File->Add(VekDataTypes::Variable, "counter", QString(), true));
+    var->SetValue(5);
+    TManagerOn m(t.Wnd.get());
+
+    m.M.SelectItem(var);
+    auto* frame = m.Frame<TVarFrame>(VekDataTypes::Variable);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->ValueEdit->Position(), 5);
+    Retype(frame->ValueEdit->Edit, "42");
+    m.M.SelectItem(phrase);
+    EXPECT_EQ(var->Value(), 42);
+}
+
+TEST(ManagerEditing, SaveWritesTheEditIntoThePhraseFileAndTheFileActionsNeedTheirCommands)
+{
+    phrfile_test::TempHome home;
+    NoDialogs dialogs;
+    {
+        TvekMWnd4 w;
+        TShellState shell;
+        TVekMainFile main(nullptr, QStringLiteral("anna"), QString(), QString());
+        main.SetDocumentsPath(home.Docs());
+        main.LoadFromXML(QString());
+        TVekPhrase* p = phrfile_test::AddPhrase(main.MainFile(), "greeting", "hello");
+        ASSERT_TRUE(main.AcceptChanges(false, true));
+        w.PhraseData = &main;
+        w.Shell = &shell;
+        TManagerOn m(&w);
+        // Without the program's file commands the actions stay off.
+        m.M.SelectItem(p);
+        EXPECT_FALSE(m.M.Action("SaveAct")->isEnabled());
+
+        shell.FileCommands = std::make_unique<TFileCommands>(&main, &dialogs, TFileCommandHost{});
+        m.M.RefreshControls();
+        for (const char* name : {"SaveAct", "CancelAct", "OpenLocalFileAct", "NewLocalFileAct"})
+            EXPECT_TRUE(m.M.Action(QLatin1String(name))->isEnabled()) << name;
+        auto* frame = m.Frame<TPhraseFrame>(VekDataTypes::Phrase);
+        // Typed as far as the keyboard goes, the rest as the clipboard would put it.
+        Retype(frame->RichMemo, "Gr");
+        frame->RichMemo->textCursor().insertText(QStringLiteral("üße 東京 😀"));
+        // Saving takes the frame's content first, without leaving the phrase.
+        m.M.Action("SaveAct")->trigger();
+        EXPECT_EQ(m.M.LastSelected, p);
+        EXPECT_FALSE(main.MainFile()->Modified());
+        m.M.AttachPhraseData(nullptr);
+        shell.FileCommands.reset();
+        w.PhraseData = nullptr;
+        w.Shell = nullptr;
+    }
+    TVekMainFile again(nullptr, QStringLiteral("anna"), QString(), QString());
+    again.SetDocumentsPath(home.Docs());
+    again.LoadFromXML(QString());
+    auto* stored = dynamic_cast<TVekPhrase*>(again.MainFile()->FirstChild());
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->GetPlainText(false), "Grüße 東京 😀");
+}
+
+TEST(ManagerEditing, AConfirmationModeChosenForSeveralSelectedVariablesReachesEachOfThem)
+{
+    TSimRoad t;
+    QList<TVekVariable*> vars;
+    for (const char* name : {"one", "two", "three"}) {
+        auto* v = static_cast<TVekVariable*>(t.File->Add(VekDataTypes::Variable, name, QString(), true));
+        v->SetAutotext(QString::fromLatin1(name));
+        vars.append(v);
+    }
+    TManagerOn m(t.Wnd.get());
+    auto dialogs = std::make_shared<phrfile_test::RecordingDialogs>();
+    const auto old = SetVekDialogBackend(dialogs);
+    SetNoticeEnabled(nsMultiEdit, false);
+    m.M.SelectItem(vars[0]);
+    auto* tree = m.M.VisibleTree();
+    for (TVekVariable* v : vars.mid(1))
+        tree->selectionModel()->select(static_cast<TPhraseTreeModel*>(tree->model())->IndexOf(v),
+                                       QItemSelectionModel::Select);
+    ASSERT_EQ(m.M.SelectedItems().size(), 3);
+    auto* frame = m.Frame<TVarFrame>(VekDataTypes::Variable);
+    ASSERT_TRUE(frame->SimpleCombo->isVisibleTo(frame));
+    frame->SimpleCombo->setCurrentIndex(2);
+    emit frame->SimpleCombo->activated(2);
+    for (TVekVariable* v : vars)
+        EXPECT_FALSE(v->AutoPaste()) << v->Description().toStdString();
+
+    // Typing into the description edits the shown variable alone.
+    m.M.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m.M));
+    frame->DescEdit()->setFocus();
+    QTest::keyClick(frame->DescEdit(), Qt::Key_End);
+    EXPECT_EQ(m.M.SelectedItems(), QList<TCustomVekData*>{vars[0]});
+    SetNoticeEnabled(nsMultiEdit, true);
+    SetVekDialogBackend(old);
+}
+
+TEST(ManagerEditing, EscapeAndHideAcceptTheFrameAndHideTheWindow)
+{
+    TSimRoad t;
+    TVekPhrase* p = t.Phrase("btw", "by the way");
+    TManagerOn m(t.Wnd.get());
+    m.M.SelectItem(p);
+    auto* frame = m.Frame<TPhraseFrame>(VekDataTypes::Phrase);
+    Retype(frame->AbbrevEdit, "bw");
+    QTest::keyClick(frame->AbbrevEdit, Qt::Key_Escape);
+    EXPECT_FALSE(m.M.isVisible());
+    EXPECT_EQ(p->Autotext(), "bw");
+
+    // Esc while an item is renamed only ends the rename.
+    m.M.OpenMain();
+    m.M.SelectItem(p);
+    QTreeView* tree = m.M.VisibleTree();
+    tree->edit(tree->currentIndex());
+    auto* editor = tree->findChild<QLineEdit*>(QStringLiteral("RenameEdit"));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(m.M.isVisible());
+    m.M.HideAct->trigger();
+    EXPECT_FALSE(m.M.isVisible());
+}
+
+TEST(ManagerEditing, TheTreeMenuFollowsTheItemAndTheListMenuActsOnTheList)
+{
+    phrfile_test::TempHome home;
+    TvekMWnd4 w;
+    TVekMainFile main(nullptr, QStringLiteral("anna"), QString(), QString());
+    main.SetDocumentsPath(home.Docs());
+    main.LoadFromXML(QString());
+    main.SetClipboardCacheActive(true);
+    TExtendedFile* clip = main.ClipboardCache();
+    ASSERT_NE(clip, nullptr);
+    TVekPhrase* copied = phrfile_test::AddPhrase(clip, "copied", "text");
+    TVekPhrase* own = phrfile_test::AddPhrase(main.MainFile(), "own", "text");
+    w.PhraseData = &main;
+    {
+        TManagerOn m(&w);
+        QMenu* shown = nullptr;
+        m.M.TestPopupShown = [&](QMenu* Menu) { shown = Menu; };
+        const auto names = [&] {
+            QStringList out;
+            for (QAction* a : shown->actions())
+                if (!a->isSeparator())
+                    out << (a->menu() ? a->menu()->objectName() : a->objectName());
+            return out;
+        };
+
+        m.M.SelectItem(own);
+        m.M.ShowTreePopup(QPoint());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->objectName(), "TreePopup");
+        EXPECT_TRUE(names().contains("CopyNodeAct"));
+        EXPECT_TRUE(names().contains("NewMenu"));
+
+        m.M.SelectItem(clip);
+        m.M.ShowTreePopup(QPoint());
+        EXPECT_EQ(shown->objectName(), "ExFilePopup");
+        EXPECT_EQ(names(), (QStringList{"ExDeactivateItem", "ExClearItem", "ExportAct"}));
+        auto* clear = m.M.findChild<QAction*>("ExClearItem");
+        EXPECT_EQ(clear->isChecked(), clip->ClearOnExit());
+        const bool before = clip->ClearOnExit();
+        clear->trigger();
+        EXPECT_NE(clip->ClearOnExit(), before);
+        auto* frame = m.Frame<TExtendedFrame>(VekDataTypes::ExtendedFile);
+        EXPECT_EQ(frame->ClearCheck->isChecked(), clip->ClearOnExit());
+        m.M.findChild<QAction*>("ExDeactivateItem")->trigger();
+        EXPECT_FALSE(clip->Active());
+        EXPECT_TRUE(frame->EnDisBtn->isVisibleTo(frame));
+
+        m.M.SelectItem(copied);
+        m.M.ShowTreePopup(QPoint());
+        EXPECT_EQ(names(), QStringList{"DelAct"});
+        m.M.AttachPhraseData(nullptr);
+    }
+    w.PhraseData = nullptr;
+}
