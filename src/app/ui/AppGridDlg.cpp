@@ -77,8 +77,11 @@ TAppSection::TAppSection(QWidget* Parent) : QWidget(Parent)
 
     CondCombo->addItem(FrameCaption(2880, "allowed in"));
     CondCombo->addItem(FrameCaption(2881, "declined in"));
+    static const char* const titleConditions[] = {"no title condition", "exact window title",
+                                                  "window title contains", "window title begins with",
+                                                  "window title ends with"};
     for (int i = 0; i <= 4; ++i)
-        TitleCombo->addItem(FrameCaption(2885 + i, ""));
+        TitleCombo->addItem(FrameCaption(2885 + i, titleConditions[i]));
     // Opening the program list shows the programs running now.
     AppCombo->installEventFilter(this);
 
@@ -365,7 +368,8 @@ TAppGridDlg::TAppGridDlg(QWidget* Parent) : QDialog(Parent)
 void TAppGridDlg::Translate()
 {
     setWindowTitle(FrameCaption(120, "Applications"));
-    fTip->setText(FrameCaption(747, ""));
+    fTip->setText(FrameCaption(
+        747, "Choose the applications and window titles in which this item is allowed or declined."));
     fOk->setText(FrameCaption(813, "&OK"));
     fCancel->setText(FrameCaption(814, "&Cancel"));
 }

@@ -133,10 +133,11 @@ void TExtendedFrame::Translate()
     MinACCountLbl2->setText(FrameCaption(299, "times"));
     LSLengthLbl1->setText(FrameCaption(2920, "Maximum items to store:"));
     LSLengthLbl2->setText(FrameCaption(2921, "sentences"));
-    EndisLbl->setText(FrameCaption(2821, ""));
+    EndisLbl->setText(FrameCaption(
+        2821, "This list is switched off: its autotext and hotkeys do nothing until you switch it on."));
     EnDisBtn->setText(FrameCaption(2822, "Enable Autotext/Hotkeys"));
     for (QWidget* w : {static_cast<QWidget*>(AllowAppsCheck), static_cast<QWidget*>(AllowAppsLbl)})
-        w->setToolTip(FrameCaption(116, ""));
+        w->setToolTip(FrameCaption(116, "Restrict this item to certain applications or windows"));
 }
 
 void TExtendedFrame::LoadFields()
