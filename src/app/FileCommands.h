@@ -106,6 +106,17 @@ public:
     QStringList BackupEntries(TCustomVekFile* File) const;
     void ShowAbout();
 
+    // Phrase files in a database (SQLFileCommands.cpp).
+    // NewSQLFileAct: a new database at a location the user gives, as a new phrase file.
+    TCustomVekFile* NewSQLFile();
+    // OpenSQLFileAct: an existing database as the location of the selected file (or of
+    // a new one when nothing is selected); 0 done, 4 nothing done, else the connect result.
+    int OpenSQLFile();
+    // BackupAct, RestoreAct, OptimizeAct on the selected database file.
+    bool BackupSQL();
+    bool RestoreSQL();
+    bool OptimizeSQL();
+
     // The data model's merge question (installed as MergeCallbacks().AskMergeAction).
     TMergeAction AskMergeAction(TCustomVekFile* File, TCustomVekFile* Other);
     // A file moves to another location: its old backups go along unless the user

@@ -632,7 +632,9 @@ bool TCustomVekData::CheckSQLLoaded()
 {
     if (!IsSQL())
         return true;
-    if (ExtraDataLoaded && DataModified)
+    // Once read, the rows stay in memory (an expansion never waits for the database);
+    // taking the row lock reads them again when another user changed them.
+    if (ExtraDataLoaded)
         return true;
     ExtraDataLoaded = LoadSQL();
     return ExtraDataLoaded;

@@ -17,7 +17,7 @@
 #include "model/FileMerge.h"
 #include "model/VekMainFile.h"
 #include "model/VekNodeSink.h"
-#include "model/VekSQLStore.h"
+#include "model/FirebirdStore.h"
 #include "platform/Messages.h"
 
 #include <QCoreApplication>
@@ -718,15 +718,6 @@ void RemoteKindUnavailable(TCustomVekFile* File, const QString& Kind)
 void TCustomVekFile::LoadFromURL() { RemoteKindUnavailable(this, QStringLiteral("URL")); }
 void TCustomVekFile::LoadFromFTP() { RemoteKindUnavailable(this, QStringLiteral("FTP")); }
 void TCustomVekFile::LoadFromDropBox() { RemoteKindUnavailable(this, QStringLiteral("Dropbox")); }
-
-void TCustomVekFile::LoadFromSQLServer()
-{
-    LogMessage(QStringLiteral("Loading SQL-server phrase files is not available in this version: ") + fSQLLocation,
-               lmExceptions);
-    SetLoading(true);
-    SetLoading(false);
-    SetBlockWrite(11);
-}
 
 void TCustomVekFile::HandleLoadError(int Reason, const QString& Text, bool ShowBox, const QString& Why)
 {
@@ -1565,21 +1556,6 @@ void TVekFile::OnDataTag(const QString& TagName, const QString& TagText)
         return;
     }
     TCustomVekFile::OnDataTag(TagName, TagText);
-}
-
-bool TVekFile::LoadSQL()
-{
-    if (GetIsSQL())
-        LogMessage(QStringLiteral("Reading a phrase file's own rows from the SQL server is not available"),
-                   lmExceptions);
-    return false;
-}
-
-void TVekFile::SaveSQL()
-{
-    if (GetIsSQL() && DataModified)
-        LogMessage(QStringLiteral("Writing a phrase file's own rows to the SQL server is not available"),
-                   lmExceptions);
 }
 
 TArchiveScope::TArchiveScope(TCustomVekFile* File, TPhraseArchive& Zip, bool ReadOnly)

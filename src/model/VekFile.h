@@ -19,11 +19,13 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class TVekArchiveAccess;
 class TVekSQLStore;
+class TFirebirdStore;
 class TPhraseArchive;
 class TStatusThread;
 
@@ -107,6 +109,21 @@ public:
 
     // The SQL store of an SQL-server file, nullptr for every other file.
     TVekSQLStore* SQL = nullptr;
+    // --- SQL-server files (VekFileSQL.cpp) ------------------------------------------
+    // The database connection that SQL points to while the file is connected.
+    std::unique_ptr<TFirebirdStore> fSQLServer;
+    // The answer of the last connect (SQLConnect: 0 connected, 2, 4, 5, 6).
+    int LastSQLConnectResult = 0;
+    // The client library's text of the last failed connect, backup or restore.
+    QString LastSQLError;
+    // Commits both transactions and closes the connection.
+    void CloseSQL();
+    // Backs the database up into one file; restores it from one (and reloads).
+    bool BackupSQL(const QString& BackupPath);
+    bool RestoreSQL(const QString& BackupPath);
+    // An import into the file runs in one transaction, committed by StopImport.
+    void StartImport();
+    void StopImport();
     // The archive open while the file is read or written, nullptr otherwise.
     TVekArchiveAccess* ZipArch = nullptr;
 
@@ -404,6 +421,10 @@ QList<TFileLoadError>& PendingFileLoadErrors();
 TFileLoadError TakeFileLoadError();
 // Forgets a file that goes away (its failures then name no file).
 void ForgetFileLoadErrors(const TCustomVekFile* File);
+
+// Asked before the schema of an older database is upgraded; True allows it. Without
+// an installed question the user is asked in a Yes/No box.
+std::function<bool(TCustomVekFile* File)>& SQLUpgradeQuestion();
 
 // The last-write time of a file in UTC (0 when missing).
 TDateTime FileDateUTC(const QString& Path);

@@ -160,10 +160,23 @@ TCustomVekData* TCustomVekFolder::Add(TVekDataType dType, const QString& nDesc, 
     if (childFolder)
         IncFolderCount(1);
     IncTotalCount(1);
-    if (IsNew)
+    if (IsNew) {
         InheritToChild(child, true, true);
+        NumberNewSQLChild(child);
+    }
     DoModified();
     return child;
+}
+
+void TCustomVekFolder::NumberNewSQLChild(TCustomVekData* Child)
+{
+    // A new item of a database file gets its row (and with it its id) at once, so that
+    // its saves have a row to update.
+    TCustomVekFile* file = OwnFile();
+    if (file && file->GetIsSQL() && !file->Loading() && Child->RawID() < 0) {
+        Child->Position = Child->PrevData() ? Child->PrevData()->Position + 1 : 0;
+        Child->ID();
+    }
 }
 
 TCustomVekData* TCustomVekFolder::InsertNew(TCustomVekData* Prev, TVekDataType dType, const QString& nDesc,
@@ -250,6 +263,8 @@ void TCustomVekFolder::AfterLink(TCustomVekData* Data, TCustomVekData* Prev, TCu
     if (!file)
         file = fParentFile;
     const bool bulk = BulkInsert.load();
+    if (IsNew)
+        NumberNewSQLChild(Data);
     Data->Relink(Prev, Next, this, file, true, !bulk, fAddMode == amInsert);
     if (auto f = dynamic_cast<TCustomVekFolder*>(Data)) {
         if (SaveFolderSQL)
@@ -846,15 +861,13 @@ void TCustomVekFolder::UpdateLevels()
             f->UpdateLevels();
 }
 
-namespace {
-void LoadSubtreeSQL(TCustomVekFolder* Folder)
+void TCustomVekFolder::LoadSubtreeSQL()
 {
-    for (TCustomVekData* c = Folder->FirstChild(); c; c = c->NextData()) {
+    for (TCustomVekData* c = FirstChild(); c; c = c->NextData()) {
         c->CheckSQLLoaded();
         if (auto f = dynamic_cast<TCustomVekFolder*>(c))
-            LoadSubtreeSQL(f);
+            f->LoadSubtreeSQL();
     }
-}
 }
 
 void TCustomVekFolder::Relink(TCustomVekData* Prev, TCustomVekData* Next, TCustomVekFolder* Parent,
@@ -863,7 +876,7 @@ void TCustomVekFolder::Relink(TCustomVekData* Prev, TCustomVekData* Next, TCusto
     const bool isFile = IsPhraseFile();
     const bool fileChanged = !isFile && fParentFile && ParentFile != fParentFile;
     if (fileChanged)
-        LoadSubtreeSQL(this);
+        LoadSubtreeSQL();
     TVekData::Relink(Prev, Next, Parent, ParentFile, MoveNode, Changed, SaveFollowing);
     UpdateLevels();
     if (fileChanged)

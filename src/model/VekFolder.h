@@ -167,6 +167,10 @@ public:
 
     // --- SQL ----------------------------------------------------------------------
     virtual void LoadSQLChildren();
+    // Reads the rows of every item below this folder.
+    void LoadSubtreeSQL();
+    // Gives a new child of a database file its row and id.
+    void NumberNewSQLChild(TCustomVekData* Child);
 
     void Sort(TVekSortDirection Direction, bool Recurse, TVekSortField SortField, TVekSortMode SortMode);
 

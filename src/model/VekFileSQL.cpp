@@ -1,0 +1,226 @@
+// A phrase file kept in a Firebird database: connecting and loading, the file's own
+// rows, imports in one transaction, and the database's backup and restore.
+
+#include "model/VekFile.h"
+
+#include "core/Logger.h"
+#include "core/VekDialogs.h"
+#include "model/FirebirdStore.h"
+#include "model/VekMainFile.h"
+#include "model/VekPermissions.h"
+
+std::function<bool(TCustomVekFile* File)>& SQLUpgradeQuestion()
+{
+    static std::function<bool(TCustomVekFile*)> question;
+    return question;
+}
+
+namespace {
+// The program's version as a number with three digits per group ("2.6.1" = 2006001),
+// the schema version that a restore checks against.
+constexpr int kRequiredVersion = TFirebirdStore::SchemaVersion;
+
+bool AskUpgrade(TCustomVekFile* File)
+{
+    if (SQLUpgradeQuestion())
+        return SQLUpgradeQuestion()(File);
+    return ShowMessageBox(VekText(2790), VekText(840), mbYesNo) == 6;
+}
+}
+
+void TCustomVekFile::CloseSQL()
+{
+    SQL = nullptr;
+    fSQLServer.reset();
+}
+
+void TCustomVekFile::LoadFromSQLServer()
+{
+    fCacheLoaded = false;
+    // A second load closes the first connection before it opens the next.
+    CloseSQL();
+    fCanWrite = true;
+    SetBlockWrite(0);
+    fReadOnly = false;
+    Clear();
+    SetLoading(true);
+    RealLoading = true;
+    LogMessage(QStringLiteral("Loading SQL-server file: ") + fSQLLocation, lmData);
+
+    auto server = std::make_unique<TFirebirdStore>();
+    const QString user = fParentMainFile ? fParentMainFile->UserName() : QString();
+    LastSQLError.clear();
+    LastSQLConnectResult = server->Connect(fSQLLocation, user, SQLAccount(), kRequiredVersion,
+                                           [this] { return AskUpgrade(this); }, &LastSQLError);
+    auto fail = [this](int Reason) {
+        fDescription = VekText(335);
+        SetBlockWrite(Reason);
+        fReadOnly = true;
+        fModified = false;
+        RealLoading = false;
+        SetLoading(false);
+        if (fParentMainFile && fParentMainFile->OnDataUpdated)
+            fParentMainFile->OnDataUpdated(this);
+    };
+    if (LastSQLConnectResult != SQLConnect::Connected) {
+        LogMessage(QStringLiteral("Failed to connect to %1 (%2): %3")
+                       .arg(fSQLLocation)
+                       .arg(LastSQLConnectResult)
+                       .arg(LastSQLError),
+                   lmExceptions);
+        fail(LastSQLConnectResult == SQLConnect::Newer ? 1 : 11);
+        return;
+    }
+    try {
+        QStringList groups;
+        if (fParentMainFile)
+            groups = fParentMainFile->UserGroups().split(u',', Qt::SkipEmptyParts);
+        server->IdentifyUser(user, fParentMainFile ? fParentMainFile->WorkDomain() : QString(), groups);
+    } catch (const EVekError& e) {
+        LogMessage(QStringLiteral("Failed to prepare the connection: ") + e.Message(), -1);
+        fail(4);
+        return;
+    }
+    fSQLServer = std::move(server);
+    SQL = fSQLServer.get();
+    if (fParentMainFile)
+        fParentMainFile->BeginUpdate();
+    SetID(1);
+    LoadMainSQL();
+    ExtraDataLoaded = LoadSQL();
+    bool refused = false;
+    if (!fPwd.isEmpty() && (fPwdOnOpen || fPwdOnStart)) {
+        bool reset = false;
+        refused = !DoCheckPassWord(fPwd, QString(), GetCurrentFile(false), false, reset);
+    }
+    if (refused) {
+        Clear();
+        fDescription = VekText(336);
+        SetBlockWrite(3);
+        fModified = false;
+    } else if (CheckCanRead()) {
+        // Every item's texts are in memory once the file is loaded: an expansion never
+        // waits for the database.
+        try {
+            fSQLServer->Prefetch();
+        } catch (const EVekError& e) {
+            LogMessage(QStringLiteral("Failed to read the phrase rows: ") + e.Message(), lmExceptions);
+        }
+        LoadSQLChildren();
+        LoadSubtreeSQL();
+        fSQLServer->DropPrefetch();
+    }
+    if (!refused)
+        SetDefaultDescription();
+    try {
+        fSQLServer->CommitMain();
+    } catch (const EVekError& e) {
+        LogMessage(QStringLiteral("Failed to end loading: ") + e.Message(), lmExceptions);
+    }
+    if (fParentMainFile)
+        fParentMainFile->EndUpdate();
+    RealLoading = false;
+    SetLoading(false);
+    if (fParentMainFile && fParentMainFile->OnDataUpdated)
+        fParentMainFile->OnDataUpdated(this);
+}
+
+bool TVekFile::LoadSQL()
+{
+    if (!GetIsSQL())
+        return false;
+    LogMessage(QStringLiteral("Loading file data: %1").arg(1), lmData);
+    try {
+        SQL->LoadPermissions(fID, *fPermissions);
+        fPermissions->RememberOld();
+        QVariantMap row;
+        if (!SQL->SelectRow(QStringLiteral("files"), 1, row, fDataLocked))
+            return false;
+        fInfo = row.value(QStringLiteral("info")).toString();
+        fLeftTextAdd = row.value(QStringLiteral("ltextadd")).toString();
+        fRightTextAdd = row.value(QStringLiteral("rtextadd")).toString();
+        fShowPopupItem = row.value(QStringLiteral("popupvis")).toInt() != 0;
+        fActive = row.value(QStringLiteral("active")).toInt() != 0;
+        fPwd = row.value(QStringLiteral("password")).toString();
+        const int check = row.value(QStringLiteral("passcheck")).toInt();
+        fPwdOnStart = (check & 1) != 0;
+        fPwdOnOpen = (check & 2) != 0;
+        return true;
+    } catch (const EVekError& e) {
+        LogMessage(QStringLiteral("Failed to load SQL file: %1 %2").arg(fID).arg(e.Message()), lmExceptions);
+        return false;
+    }
+}
+
+void TVekFile::SaveSQL()
+{
+    if (!GetIsSQL() || !DataModified)
+        return;
+    const bool own = SQLOwnTransaction();
+    try {
+        SQL->SavePermissions(fID, *fPermissions, fDataLocked, false);
+        fPermissions->RememberOld();
+        TSQLSetList set;
+        set.append({QStringLiteral("popupvis"), fShowPopupItem ? 1 : 0});
+        set.append({QStringLiteral("active"), fActive ? 1 : 0});
+        set.append({QStringLiteral("password"), fPwd});
+        set.append({QStringLiteral("passcheck"), (fPwdOnStart ? 1 : 0) | (fPwdOnOpen ? 2 : 0)});
+        set.append({QStringLiteral("localpath"), fLocalLocation});
+        set.append({QStringLiteral("networkpath"), fServerLocation});
+        set.append({QStringLiteral("urlpath"), fURLLocation});
+        set.append({QStringLiteral("ftppath"), fFTPLocation});
+        set.append({QStringLiteral("sqlpath"), fSQLLocation});
+        set.append({QStringLiteral("filetype"), int(fFileType)});
+        set.append({QStringLiteral("doudp"), fDoUDP ? -1 : 0});
+        set.append({QStringLiteral("info"), fInfo.toUtf8()});
+        set.append({QStringLiteral("ltextadd"), fLeftTextAdd.toUtf8()});
+        set.append({QStringLiteral("rtextadd"), fRightTextAdd.toUtf8()});
+        SQL->UpdateRow(QStringLiteral("files"), 1, set, fDataLocked, own);
+    } catch (const EVekError& e) {
+        LogSQLError(QStringLiteral("Failed to save sql for file: %1 %2").arg(fID).arg(e.Message()), lmExceptions);
+    }
+}
+
+void TCustomVekFile::StartImport()
+{
+    if (fSQLServer && GetIsSQL())
+        fSQLServer->StartImport();
+}
+
+void TCustomVekFile::StopImport()
+{
+    if (!fSQLServer)
+        return;
+    try {
+        fSQLServer->StopImport();
+    } catch (const EVekError& e) {
+        LogMessage(QStringLiteral("Failed to stop import: ") + e.Message(), lmExceptions);
+    }
+}
+
+bool TCustomVekFile::BackupSQL(const QString& BackupPath)
+{
+    LastSQLError.clear();
+    if (!fSQLServer || fFileType != VekFileTypes::SQLServer)
+        return false;
+    return fSQLServer->Backup(BackupPath, &LastSQLError);
+}
+
+bool TCustomVekFile::RestoreSQL(const QString& BackupPath)
+{
+    LastSQLError.clear();
+    if (!fSQLServer || fFileType != VekFileTypes::SQLServer)
+        return false;
+    // The items being edited hold row locks and the file holds its connection: both
+    // go before the database is replaced.
+    SQL = nullptr;
+    const bool ok = fSQLServer->Restore(BackupPath, kRequiredVersion, &LastSQLError);
+    if (!ok) {
+        if (fSQLServer->IsOpen())
+            SQL = fSQLServer.get();
+        LogMessage(QStringLiteral("Restore of %1 failed: %2").arg(BackupPath, LastSQLError), lmExceptions);
+        return false;
+    }
+    Load();
+    return true;
+}

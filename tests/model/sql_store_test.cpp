@@ -1,0 +1,385 @@
+// Phrase files in a Firebird database, against the real embedded engine: the schema,
+// the connect results, every item kind through its rows, the permission filter, row
+// locks between two attachments, and backup and restore.
+
+#include "ModelTestSupport.h"
+#include "model/FirebirdStore.h"
+#include "model/VekFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+// The embedded engine keeps its lock files in a folder of this test program alone.
+const bool gPrivateLocks = [] {
+    static QTemporaryDir locks;
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(locks.path()));
+    return true;
+}();
+
+class SqlStore : public ::testing::Test {
+protected:
+    QTemporaryDir Dir;
+    QString Db = Dir.path() + QStringLiteral("/team.veksql");
+
+    void Create(int Version = TFirebirdStore::SchemaVersion)
+    {
+        TFirebirdStore::CreateDatabase(Db, SQLAccount(), Version);
+    }
+    int Version(TFirebirdStore& S)
+    {
+        return S.Select(QStringLiteral("SELECT \"version\" FROM options")).first().value(QStringLiteral("version")).toInt();
+    }
+};
+
+// A library whose one phrase file lives in the database at Location.
+struct TSqlLibrary {
+    explicit TSqlLibrary(const QString& Location, const QString& User = QStringLiteral("anna"),
+                         const QString& Groups = QString(), const QString& Domain = QString())
+        : Lib(nullptr, User, Groups, Domain)
+    {
+        Lib.File->fFileType = VekFileTypes::SQLServer;
+        Lib.File->fSQLLocation = Location;
+        Lib.File->Load();
+    }
+    TCustomVekFile* File() { return Lib.File; }
+    TFirebirdStore* Server() { return Lib.File->fSQLServer.get(); }
+    TTestLibrary Lib;
+};
+
+TCustomVekData* Child(TCustomVekFolder* Folder, const QString& Desc)
+{
+    for (TCustomVekData* c = Folder->FirstChild(); c; c = c->NextData())
+        if (c->Description() == Desc)
+            return c;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(SqlStore, ConnectResults)
+{
+    // A database that does not exist (the engine's I/O error) and a file that is none.
+    TFirebirdStore s;
+    QString error;
+    EXPECT_EQ(s.Connect(Db, QStringLiteral("anna"), SQLAccount(), TFirebirdStore::SchemaVersion, {}, &error),
+              SQLConnect::Failed);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(s.IsOpen());
+    {
+        QFile junk(Db);
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(20000, 'x'));
+    }
+    EXPECT_EQ(s.Connect(Db, QStringLiteral("anna"), SQLAccount(), TFirebirdStore::SchemaVersion, {}),
+              SQLConnect::Failed);
+    QFile::remove(Db);
+    EXPECT_EQ(s.Connect(QString(), QStringLiteral("anna"), SQLAccount(), TFirebirdStore::SchemaVersion, {}, &error),
+              SQLConnect::Failed);
+    EXPECT_EQ(error, QStringLiteral("Please, specify a valid path"));
+    // No server listens on this port.
+    EXPECT_EQ(s.Connect(QStringLiteral("127.0.0.1/1:") + Db, QStringLiteral("anna"), SQLAccount(),
+                        TFirebirdStore::SchemaVersion, {}),
+              SQLConnect::Unreachable);
+
+    Create();
+    EXPECT_EQ(s.Connect(Db, QStringLiteral("anna"), SQLAccount(), TFirebirdStore::SchemaVersion, {}),
+              SQLConnect::Connected);
+    // The empty database got its file row: id 1, owned by the user, writable by "*".
+    const auto row = s.Select(QStringLiteral("SELECT d.\"id\", d.\"datatype\", u.\"value\" AS owner FROM data d "
+                                             "JOIN users u ON u.\"uid\" = d.\"owner\""));
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(row.first().value(QStringLiteral("id")).toInt(), 1);
+    EXPECT_EQ(row.first().value(QStringLiteral("datatype")).toInt(), 2);
+    EXPECT_EQ(row.first().value(QStringLiteral("owner")).toString(), QStringLiteral("anna"));
+    EXPECT_EQ(s.Select(QStringLiteral("SELECT \"filetype\" FROM files WHERE \"id\" = 1")).first().first().toInt(), 4);
+    EXPECT_EQ(s.Select(QStringLiteral("SELECT r.\"rights\" FROM datausers r JOIN users u ON u.\"uid\" = r.\"uid\" "
+                                      "WHERE r.\"id\" = 1 AND u.\"value\" = '*'"))
+                  .first()
+                  .first()
+                  .toInt(),
+              SQLRights::Write);
+    s.Close();
+
+    // A program older than the database refuses it and writes nothing.
+    EXPECT_EQ(s.Connect(Db, QStringLiteral("anna"), SQLAccount(), TFirebirdStore::SchemaVersion - 1, {}),
+              SQLConnect::Newer);
+}
+
+TEST_F(SqlStore, UpgradeOfAnOlderSchemaIsAskedFor)
+{
+    Create(9000120);
+    TFirebirdStore s;
+    int asked = 0;
+    EXPECT_EQ(s.Connect(Db, QStringLiteral("anna"), SQLAccount(), TFirebirdStore::SchemaVersion,
+                        [&] { return ++asked, false; }),
+              SQLConnect::UpgradeRefused);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(s.IsOpen());
+    EXPECT_EQ(s.Connect(Db, QStringLiteral("anna"), SQLAccount(), TFirebirdStore::SchemaVersion,
+                        [&] { return ++asked, true; }),
+              SQLConnect::Connected);
+    EXPECT_EQ(Version(s), TFirebirdStore::SchemaVersion);
+    // The new column exists and its key refers to users.
+    s.Execute(QStringLiteral("UPDATE data SET \"lastmoduser\" = \"owner\" WHERE \"id\" = 1"));
+    EXPECT_THROW(s.Execute(QStringLiteral("UPDATE data SET \"lastmoduser\" = 999 WHERE \"id\" = 1")), EVekSQLError);
+    s.CommitMain();
+    s.Close();
+    // Once upgraded, nobody is asked again.
+    EXPECT_EQ(s.Connect(Db, QStringLiteral("anna"), SQLAccount(), TFirebirdStore::SchemaVersion,
+                        [&] { return ++asked, false; }),
+              SQLConnect::Connected);
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(SqlStore, EveryItemKindRoundTripsThroughItsRows)
+{
+    Create();
+    const QString odd = QStringLiteral("O'Brien's \"中文 😀\"");
+    const QString big = QString(1024 * 1024, u'x') + QStringLiteral("中文 😀");
+    // A picture larger than one blob segment.
+    QByteArray picture;
+    {
+        QImage image(200, 200, QImage::Format_ARGB32);
+        QRandomGenerator noise(42);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                image.setPixel(x, y, noise.generate() | 0xFF000000u);
+        QBuffer buffer(&picture);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    ASSERT_GT(picture.size(), 32768);
+    {
+        TSqlLibrary a(Db);
+        ASSERT_EQ(a.File()->LastSQLConnectResult, SQLConnect::Connected);
+        ASSERT_TRUE(a.File()->GetIsSQL());
+        a.File()->SetInfo(odd);
+        a.File()->SaveAllSQL();
+        TCustomVekFolder* f = a.Lib.Folder(a.File(), odd);
+        f->SetLeftTextAdd(QStringLiteral("«"));
+        f->SetInfo(big.left(5000));
+        f->SetActive(false);
+        f->Permissions()->SetOwner(QStringLiteral("anna"));
+        f->Permissions()->SetWriteUsers(QStringLiteral("anna,bob"));
+        f->Permissions()->SetReadGroups(QStringLiteral("staff"));
+        f->Permissions()->SetReadDomains(QStringLiteral("*"));
+        f->SaveAllSQL();
+        TVekPhrase* p = a.Lib.Phrase(f, odd, odd);
+        p->SetHotkey(0x641);
+        p->SetLeftAutoCharsMode(AutotextCharsModes::OwnList);
+        p->SetLeftChars(QString::fromUtf16(u"a\tb\r\0c", 6));
+        p->SetRightAutoCharsMode(AutotextCharsModes::Digits);
+        p->SetAutoPaste(false);
+        p->SetCaseSensitive(true);
+        p->SetTimingType(1);
+        p->SetTimingInterval(1500);
+        p->SetAppsEnabled(true);
+        p->SetAllowedApps(QStringLiteral("gedit;kate's"));
+        p->SetColor(0x00112233);
+        p->SetDataStream(big, QStringLiteral("{\\rtf1 O'x}"), QStringLiteral("<b>中文 😀</b>"), &picture, nullptr,
+                         QStringLiteral(".png"), QString(), QString());
+        p->SaveAllSQL();
+
+        EXPECT_EQ(a.Server()->Select(QStringLiteral("SELECT COUNT(*) FROM embfiles")).first().first().toInt(), 1);
+        TVekPhrase* r = a.Lib.Phrase(f, QStringLiteral("regex"));
+        r->SetLeftAutoCharsMode(AutotextCharsModes::RegEx);
+        r->SetRegEx(QStringLiteral("^b(t)w'$"));
+        r->SaveAllSQL();
+        auto v = static_cast<TVekVariable*>(f->Add(VekDataTypes::Variable, QStringLiteral("counter"), QString(), true));
+        v->SetValue(-2147483647);
+        v->SetIncrement(5);
+        v->SaveAllSQL();
+        TCustomVekData* sep = f->Add(VekDataTypes::Separator, QString(), QString(), true);
+        sep->SaveAllSQL();
+        EXPECT_EQ(f->Count(), 4);
+    }
+    TSqlLibrary b(Db);
+    ASSERT_TRUE(b.File()->GetIsSQL());
+    EXPECT_EQ(b.File()->Info(), odd);
+    auto f = dynamic_cast<TCustomVekFolder*>(Child(b.File(), odd));
+    ASSERT_NE(f, nullptr);
+    f->CheckSQLLoaded();
+    EXPECT_EQ(f->LeftTextAdd(), QStringLiteral("«"));
+    EXPECT_EQ(f->Info(), big.left(5000));
+    EXPECT_FALSE(f->Active());
+    EXPECT_EQ(f->Permissions()->Owner(), QStringLiteral("anna"));
+    EXPECT_EQ(f->Permissions()->WriteUsers(), QStringLiteral("anna,bob"));
+    EXPECT_EQ(f->Permissions()->ReadGroups(), QStringLiteral("staff"));
+    EXPECT_EQ(f->Permissions()->ReadDomains(), QStringLiteral("*"));
+    ASSERT_EQ(f->Count(), 4);
+    auto p = dynamic_cast<TVekPhrase*>(f->FirstChild());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Description(), odd);
+    EXPECT_EQ(p->Autotext(), odd);
+    EXPECT_EQ(p->Hotkey(), 0x641);
+    EXPECT_EQ(p->LeftAutoCharsMode(), AutotextCharsModes::OwnList);
+    EXPECT_EQ(p->LeftChars(), QString::fromUtf16(u"a\tb\r\0c", 6));
+    EXPECT_EQ(p->RightAutoCharsMode(), AutotextCharsModes::Digits);
+    EXPECT_FALSE(p->AutoPaste());
+    EXPECT_TRUE(p->CaseSensitive());
+    EXPECT_EQ(p->TimingType(), 1);
+    EXPECT_EQ(p->TimingIntervalField(), 1500);
+    EXPECT_EQ(p->AllowedApps(), QStringLiteral("gedit;kate's"));
+    EXPECT_EQ(p->Color(), 0x00112233u);
+    EXPECT_EQ(p->GetPlainText(false), big);
+    EXPECT_EQ(p->RichTextField(), QStringLiteral("{\\rtf1 O'x}"));
+    EXPECT_EQ(p->HTMLTextField(), QStringLiteral("<b>中文 😀</b>"));
+    EXPECT_EQ(p->GraphicBytes(), picture);
+    auto r = dynamic_cast<TVekPhrase*>(p->NextData());
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->IsRegEx());
+    EXPECT_EQ(r->RegEx(), QStringLiteral("^b(t)w'$"));
+    auto v = dynamic_cast<TVekVariable*>(r->NextData());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Value(), -2147483647);
+    EXPECT_EQ(v->Increment(), 5);
+    ASSERT_NE(v->NextData(), nullptr);
+    EXPECT_EQ(v->NextData()->DataType(), VekDataTypes::Separator);
+    // The phrase texts are stored scrambled, never as they read.
+    const auto stored = b.Server()->Select(QStringLiteral("SELECT \"html\" FROM phrases WHERE \"id\" = ?"), {p->RawID()});
+    EXPECT_FALSE(stored.first().first().toString().contains(QStringLiteral("中文")));
+}
+
+TEST_F(SqlStore, OverlongValuesAreRefusedWholeNeverCut)
+{
+    Create();
+    TSqlLibrary a(Db);
+    TFirebirdStore* s = a.Server();
+    const int rowsBefore = s->Select(QStringLiteral("SELECT COUNT(*) FROM data")).first().first().toInt();
+    // A description beyond its column: no row at all, not a half one.
+    TVekPhrase* p = a.Lib.Phrase(a.File(), QString(5000, u'd'));
+    EXPECT_LT(p->RawID(), 0);
+    EXPECT_EQ(s->Select(QStringLiteral("SELECT COUNT(*) FROM data")).first().first().toInt(), rowsBefore);
+    EXPECT_EQ(s->Select(QStringLiteral("SELECT COUNT(*) FROM phrases")).first().first().toInt(), 0);
+    // An over-long autotext fails its save and leaves the stored row as it was.
+    TVekPhrase* q = a.Lib.Phrase(a.File(), QStringLiteral("q"), QStringLiteral("short"));
+    q->SaveAllSQL();
+    q->SetAutotext(QString(3000, u'a'));
+    q->SaveAllSQL();
+    EXPECT_EQ(s->Select(QStringLiteral("SELECT \"atext\" FROM data WHERE \"id\" = ?"), {q->RawID()}).first().first().toString(),
+              QStringLiteral("short"));
+}
+
+TEST_F(SqlStore, PermissionFilterOfTheChildrenQuery)
+{
+    Create();
+    // Folders with rights for one kind of name each; the file row is writable by "*".
+    {
+        TSqlLibrary admin(Db, QStringLiteral("admin"));
+        struct TRights {
+            const char* Folder;
+            const char* Users;
+            const char* Groups;
+            const char* Domains;
+            bool Write;
+        };
+        const TRights rights[] = {
+            {"users", "bob", "", "", false},   {"userswrite", "bob", "", "", true},
+            {"groups", "", "staff", "", false}, {"domains", "", "", "corp", true},
+            {"everyone", "*", "", "", false},  {"allgroups", "", "*", "", false},
+            {"alldomains", "", "", "*", false}, {"nobody", "carol", "", "", true},
+        };
+        for (const TRights& r : rights) {
+            TCustomVekFolder* f = admin.Lib.Folder(admin.File(), QString::fromLatin1(r.Folder));
+            TVekPermissions* p = f->Permissions();
+            p->SetWriteUsers(QString());
+            std::invoke(r.Write ? &TVekPermissions::SetWriteUsers : &TVekPermissions::SetReadUsers, p, QString::fromLatin1(r.Users));
+            std::invoke(r.Write ? &TVekPermissions::SetWriteGroups : &TVekPermissions::SetReadGroups, p, QString::fromLatin1(r.Groups));
+            std::invoke(r.Write ? &TVekPermissions::SetWriteDomains : &TVekPermissions::SetReadDomains, p, QString::fromLatin1(r.Domains));
+            f->SaveAllSQL();
+            admin.Lib.Phrase(f, QStringLiteral("in ") + QString::fromLatin1(r.Folder))->SaveAllSQL();
+        }
+    }
+    struct TCase {
+        const char* User;
+        const char* Groups;
+        const char* Domain;
+        QStringList Sees;
+    };
+    const TCase cases[] = {
+        {"bob", "", "", {"users", "userswrite", "everyone", "allgroups", "alldomains"}},
+        {"dave", "staff,sales", "", {"groups", "everyone", "allgroups", "alldomains"}},
+        {"erin", "", "corp", {"domains", "everyone", "allgroups", "alldomains"}},
+        // No groups: the group term still stands and "*" still counts.
+        {"frank", "", "", {"everyone", "allgroups", "alldomains"}},
+        // The owner sees his own folder's items without any rights row.
+        {"admin", "", "", {"users", "userswrite", "groups", "domains", "everyone", "allgroups", "alldomains", "nobody"}},
+    };
+    for (const TCase& c : cases) {
+        TSqlLibrary lib(Db, QString::fromLatin1(c.User), QString::fromLatin1(c.Groups), QString::fromLatin1(c.Domain));
+        ASSERT_TRUE(lib.File()->GetIsSQL()) << c.User;
+        QStringList seen;
+        for (TCustomVekData* f = lib.File()->FirstChild(); f; f = f->NextData())
+            if (auto folder = dynamic_cast<TCustomVekFolder*>(f); folder && folder->FirstChild())
+                seen.append(f->Description());
+        EXPECT_EQ(seen, c.Sees) << c.User;
+    }
+}
+
+TEST_F(SqlStore, RowLockOfAnotherUserFailsAtOnceAndTheRetryRecovers)
+{
+    Create();
+    TSqlLibrary anna(Db, QStringLiteral("anna"));
+    TVekPhrase* mine = anna.Lib.Phrase(anna.File(), QStringLiteral("shared"), QStringLiteral("sh"));
+    mine->SaveAllSQL();
+    TSqlLibrary bob(Db, QStringLiteral("bob"));
+    auto his = dynamic_cast<TVekPhrase*>(Child(bob.File(), QStringLiteral("shared")));
+    ASSERT_NE(his, nullptr);
+
+    ASSERT_TRUE(mine->SQLBlock());
+    EXPECT_TRUE(mine->DataLocked());
+    // Bob's lock fails at once, without waiting for Anna.
+    EXPECT_TRUE(his->SQLBlock());
+    EXPECT_TRUE(his->FailedToLock());
+    EXPECT_FALSE(his->DataLocked());
+    EXPECT_FALSE(his->CheckCanChange(false, false));
+    // Anna saves inside her lock and releases it.
+    mine->SetAutotext(QStringLiteral("shx"));
+    mine->SaveAllSQL();
+    mine->SQLUnBlock();
+    // Bob's retry takes the lock and reads Anna's change, since the row's stamp moved.
+    EXPECT_TRUE(his->SQLBlock());
+    EXPECT_TRUE(his->DataLocked());
+    EXPECT_FALSE(his->FailedToLock());
+    EXPECT_EQ(his->Autotext(), QStringLiteral("shx"));
+    his->SQLUnBlock();
+}
+
+TEST_F(SqlStore, BackupAndRestore)
+{
+    Create();
+    TSqlLibrary a(Db);
+    a.Lib.Phrase(a.File(), QStringLiteral("kept"))->SaveAllSQL();
+    const QString backup = Dir.path() + QStringLiteral("/team.fbk");
+    ASSERT_TRUE(a.File()->BackupSQL(backup)) << a.File()->LastSQLError.toStdString();
+    EXPECT_GT(QFileInfo(backup).size(), 0);
+    a.Lib.Phrase(a.File(), QStringLiteral("after backup"))->SaveAllSQL();
+    EXPECT_EQ(a.File()->Count(), 2);
+
+    ASSERT_TRUE(a.File()->RestoreSQL(backup)) << a.File()->LastSQLError.toStdString();
+    EXPECT_TRUE(a.File()->GetIsSQL());
+    EXPECT_EQ(ChildNames(a.File()), QStringList{QStringLiteral("kept")});
+
+    // A backup file that is none leaves the database and the tree as they were.
+    QFile junk(Dir.path() + QStringLiteral("/junk.fbk"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a backup");
+    junk.close();
+    EXPECT_FALSE(a.File()->RestoreSQL(junk.fileName()));
+    EXPECT_FALSE(a.File()->LastSQLError.isEmpty());
+    EXPECT_TRUE(a.File()->GetIsSQL());
+    EXPECT_EQ(ChildNames(a.File()), QStringList{QStringLiteral("kept")});
+    a.Lib.Phrase(a.File(), QStringLiteral("still writable"))->SaveAllSQL();
+    TSqlLibrary b(Db, QStringLiteral("bob"));
+    EXPECT_EQ(b.File()->Count(), 2);
+}
