@@ -186,10 +186,12 @@ TEST_F(SqlStore, EveryItemKindRoundTripsThroughItsRows)
         p->SetAppsEnabled(true);
         p->SetAllowedApps(QStringLiteral("gedit;kate's"));
         p->SetColor(0x00112233);
-        p->SetDataStream(big, QStringLiteral("{\\rtf1 O'x}"), QStringLiteral("<b>中文 😀</b>"), &picture, nullptr,
-                         QStringLiteral(".png"), QString(), QString());
+        p->SetDataStream(big, QStringLiteral("{\\rtf1 O'x}"), QStringLiteral("<b>中文 😀</b>"), nullptr, nullptr,
+                         QString(), QString(), QString());
         p->SaveAllSQL();
-
+        TVekPhrase* pic = a.Lib.Phrase(f, QStringLiteral("picture"));
+        pic->SetDataStream(QString(), QString(), QString(), &picture, nullptr, QStringLiteral(".png"), QString(), QString());
+        pic->SaveAllSQL();
         EXPECT_EQ(a.Server()->Select(QStringLiteral("SELECT COUNT(*) FROM embfiles")).first().first().toInt(), 1);
         TVekPhrase* r = a.Lib.Phrase(f, QStringLiteral("regex"));
         r->SetLeftAutoCharsMode(AutotextCharsModes::RegEx);
@@ -201,7 +203,7 @@ TEST_F(SqlStore, EveryItemKindRoundTripsThroughItsRows)
         v->SaveAllSQL();
         TCustomVekData* sep = f->Add(VekDataTypes::Separator, QString(), QString(), true);
         sep->SaveAllSQL();
-        EXPECT_EQ(f->Count(), 4);
+        EXPECT_EQ(f->Count(), 5);
     }
     TSqlLibrary b(Db);
     ASSERT_TRUE(b.File()->GetIsSQL());
@@ -216,7 +218,7 @@ TEST_F(SqlStore, EveryItemKindRoundTripsThroughItsRows)
     EXPECT_EQ(f->Permissions()->WriteUsers(), QStringLiteral("anna,bob"));
     EXPECT_EQ(f->Permissions()->ReadGroups(), QStringLiteral("staff"));
     EXPECT_EQ(f->Permissions()->ReadDomains(), QStringLiteral("*"));
-    ASSERT_EQ(f->Count(), 4);
+    ASSERT_EQ(f->Count(), 5);
     auto p = dynamic_cast<TVekPhrase*>(f->FirstChild());
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->Description(), odd);
@@ -234,8 +236,10 @@ TEST_F(SqlStore, EveryItemKindRoundTripsThroughItsRows)
     EXPECT_EQ(p->GetPlainText(false), big);
     EXPECT_EQ(p->RichTextField(), QStringLiteral("{\\rtf1 O'x}"));
     EXPECT_EQ(p->HTMLTextField(), QStringLiteral("<b>中文 😀</b>"));
-    EXPECT_EQ(p->GraphicBytes(), picture);
-    auto r = dynamic_cast<TVekPhrase*>(p->NextData());
+    auto pic = dynamic_cast<TVekPhrase*>(p->NextData());
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->GraphicBytes(), picture);
+    auto r = dynamic_cast<TVekPhrase*>(pic->NextData());
     ASSERT_NE(r, nullptr);
     EXPECT_TRUE(r->IsRegEx());
     EXPECT_EQ(r->RegEx(), QStringLiteral("^b(t)w'$"));
