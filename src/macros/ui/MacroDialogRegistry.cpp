@@ -1,17 +1,41 @@
 #include "macros/MacroDate.h"
+#include "macros/MacroShell.h"
 #include "macros/MathExpression.h"
 #include "macros/ui/MacroDlgDate.h"
 #include "macros/ui/MacroDlgInput.h"
 #include "macros/ui/MacroDlgKeys.h"
 #include "macros/ui/MacroDlgPhrase.h"
+#include "macros/ui/MacroDlgShell.h"
 #include "macros/ui/MacroDlgText.h"
 #include "macros/ui/MacroInsertDialog.h"
+
+#include <QLabel>
 
 namespace {
 template <class T>
 TMacroDialogFactory Make()
 {
     return [](QWidget* Parent) -> TMacroInsertDialog* { return new T(Parent); };
+}
+// The file dialog of the open command and the file-inserting commands: the file
+// commands take the row's title and label texts and their own file filter.
+TMacroDialogFactory OpenForm(int Row, std::initializer_list<int> Filter)
+{
+    const QList<int> filter(Filter);
+    return [Row, filter](QWidget* Parent) -> TMacroInsertDialog* {
+        auto* d = new TOpenForm(Parent);
+        QString f;
+        for (int id : filter)
+            f += (f.isEmpty() ? QString() : QStringLiteral(";;")) + MacroFileFilter({id});
+        d->Filter = f;
+        if (Row != 19) {
+            const TMacroCommandRec* row = MacroCommandRow(Row);
+            d->setProperty("tag", row->TitleID);
+            d->TipLbl->setProperty("tag", row->LabelID);
+            d->HelpKeyword = QStringLiteral("insertfile");
+        }
+        return d;
+    };
 }
 } // namespace
 
@@ -20,6 +44,7 @@ void InstallMacroInsertDialogs()
     // The previews run the commands' own routines.
     RegisterDateMacroRoutines();
     RegisterCalcMacroRoutines();
+    RegisterShellMacroRoutines();
     RegisterMacroInsertDialog(11, Make<TDateTimeForm>());
     RegisterMacroInsertDialog(14, Make<TCalendarForm>());
     RegisterMacroInsertDialog(4, Make<TCalcDlg>());
@@ -49,4 +74,21 @@ void InstallMacroInsertDialogs()
     RegisterMacroInsertDialog(45, Make<TMacroDlgCheckbox>());
     RegisterMacroInsertDialog(47, Make<TMacroDlgCombo>());
     RegisterMacroInsertDialog(63, Make<TMacroDlgBubble>());
+    RegisterMacroInsertDialog(18, Make<TRunForm>());
+    RegisterMacroInsertDialog(19, OpenForm(19, {2077, 2070, 2071, 2072, 2079, 2073, 2074}));
+    RegisterMacroInsertDialog(76, OpenForm(76, {2077, 2070, 2071, 2072, 2079, 2073, 2074}));
+    RegisterMacroInsertDialog(27, OpenForm(27, {2070, 2077}));
+    RegisterMacroInsertDialog(28, OpenForm(28, {2071, 2077}));
+    RegisterMacroInsertDialog(73, OpenForm(73, {2072, 2077}));
+    RegisterMacroInsertDialog(74, OpenForm(74, {2073, 2077}));
+    RegisterMacroInsertDialog(75, OpenForm(75, {2074, 2077}));
+    RegisterMacroInsertDialog(77, [](QWidget* Parent) -> TMacroInsertDialog* {
+        auto* d = new TMacroDictDlg(Parent);
+        d->Filter = MacroFileFilter({2076, 2077});
+        return d;
+    });
+    RegisterMacroInsertDialog(20, Make<TFolderDlg>());
+    RegisterMacroInsertDialog(21, Make<TUrlForm>());
+    RegisterMacroInsertDialog(22, Make<TEnvForm>());
+    RegisterMacroInsertDialog(23, Make<TFocusForm>());
 }

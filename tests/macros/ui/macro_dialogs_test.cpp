@@ -7,6 +7,7 @@
 #include "macros/ui/MacroDlgInput.h"
 #include "macros/ui/MacroDlgKeys.h"
 #include "macros/ui/MacroDlgPhrase.h"
+#include "macros/ui/MacroDlgShell.h"
 #include "macros/ui/MacroDlgText.h"
 #include "macros/ui/MacroInsertDialog.h"
 
@@ -615,10 +616,99 @@ TEST_F(MacroDialogsTest, InputMessageFormAndBalloonRoundTrip)
     });
 }
 
+// Programs, files, folders, addresses, environment and windows.
+TEST_F(MacroDialogsTest, OutsideThingsRoundTrip)
+{
+    // A quoted path alone fills the path without its quotes; an empty path writes nothing.
+    Run<TRunForm>(18, QStringLiteral("\"/usr/bin/my tool\""), [](TRunForm& d) {
+        EXPECT_EQ(d.PathEdit->text(), QStringLiteral("/usr/bin/my tool"));
+    });
+    EXPECT_EQ(Run<TRunForm>(18, QString(), [](TRunForm& d) { d.ParamEdit->setText(QStringLiteral("x")); }),
+              QStringLiteral("{#run }"));
+    SetMacroPathAsk([](QWidget*, int Kind, const QString& Filter) {
+        EXPECT_FALSE(Kind == 0 && Filter.isEmpty());
+        return Kind == 1 ? QStringLiteral("/tmp") : QStringLiteral("/usr/bin/tool");
+    });
+    EXPECT_EQ(Run<TRunForm>(18, QString(),
+                            [](TRunForm& d) {
+                                d.BrowsePathBtn->click();
+                                d.BrowseDirBtn->click();
+                                d.ParamEdit->setText(QStringLiteral("a b"));
+                            }),
+              QStringLiteral("{#run -file \"/usr/bin/tool\" -params \"a b\" -workdir \"/tmp/\"}"));
+    Run<TRunForm>(18, QStringLiteral("-file \"/usr/bin/tool\" -params \"a b\" -workdir \"/tmp/\""), [](TRunForm& d) {
+        EXPECT_EQ(d.ParamEdit->text(), QStringLiteral("a b"));
+        EXPECT_EQ(d.DirEdit->text(), QStringLiteral("/tmp/"));
+    });
+    // The file commands carry their own caption, tip and filter.
+    Run<TOpenForm>(27, QString(), [](TOpenForm& d) {
+        EXPECT_EQ(d.windowTitle(), TFTLanguage::RemoveAccelerators(FTLanguage().TranslateStr(MacroCommandRow(27)->TitleID)));
+        EXPECT_EQ(d.HelpKeyword, QStringLiteral("insertfile"));
+        EXPECT_TRUE(d.Filter.startsWith(QStringLiteral("Text files")));
+        d.BrowsePathBtn->click();
+        EXPECT_EQ(d.PathEdit->text(), QStringLiteral("/usr/bin/tool"));
+    });
+    SetMacroPathAsk({});
+    EXPECT_EQ(Run<TMacroDictDlg>(77, QStringLiteral("/w/a.dic -readonly"),
+                                 [](TMacroDictDlg& d) {
+                                     EXPECT_TRUE(d.ReadOnlyCheck->isChecked());
+                                     EXPECT_EQ(d.PathEdit->text(), QStringLiteral("/w/a.dic"));
+                                     d.ReadOnlyCheck->setChecked(false);
+                                 }),
+              QStringLiteral("{#dictionary /w/a.dic}"));
+    // "/select," with a quoted path.
+    Run<TFolderDlg>(20, QStringLiteral("/SELECT, \"/tmp/a b\""), [](TFolderDlg& d) {
+        EXPECT_TRUE(d.SelCheck->isChecked());
+        EXPECT_EQ(d.PathEdit->text(), QStringLiteral("/tmp/a b"));
+    });
+    EXPECT_EQ(Run<TFolderDlg>(20, QString(),
+                              [](TFolderDlg& d) {
+                                  d.PathEdit->setText(QStringLiteral("/tmp/a b"));
+                                  d.SelCheck->setChecked(true);
+                              }),
+              QStringLiteral("{#openfolder /select, \"/tmp/a b\"}"));
+    // Addresses: a scheme in any case is kept; none gets "http://".
+    struct UrlCase {
+        const char* Typed;
+        const char* Written;
+    } urls[] = {{"example.org", "http://example.org"},
+                {" https://x.org ", "https://x.org"},
+                {"HTTP://X.ORG", "HTTP://X.ORG"},
+                {"ftp://f", "ftp://f"},
+                {"", "http://"}};
+    for (const UrlCase& u : urls)
+        EXPECT_EQ(Run<TUrlForm>(21, QString(), [&](TUrlForm& d) { d.UrlEdit->setText(QString::fromLatin1(u.Typed)); }),
+                  QStringLiteral("{#url ") + QString::fromLatin1(u.Written) + u'}');
+    Run<TUrlForm>(21, QStringLiteral("x.org -wait -timeout abc"), [](TUrlForm& d) {
+        EXPECT_TRUE(d.WaitCheck->isChecked());
+        EXPECT_EQ(d.TimeoutEdit->value(), 0);
+        EXPECT_EQ(d.UrlEdit->text(), QStringLiteral("x.org"));
+    });
+    // Environment names are framed by one "%" on each side; the preview runs the command.
+    for (const char* typed : {"HOME", "%HOME", "HOME%", " %HOME% "})
+        EXPECT_EQ(Run<TEnvForm>(22, QString(), [&](TEnvForm& d) {
+                      d.EnvCombo->setEditText(QString::fromLatin1(typed));
+                      EXPECT_EQ(d.PreviewLbl->text(), qEnvironmentVariable("HOME"));
+                  }),
+                  QStringLiteral("{#env %HOME%}"))
+            << typed;
+    // Window states by name, any case.
+    Run<TFocusForm>(23, QStringLiteral("Editor -windowstate Minimize"), [](TFocusForm& d) {
+        EXPECT_EQ(d.StateCombo->currentIndex(), 2);
+        EXPECT_EQ(d.WndEdit->currentText(), QStringLiteral("Editor"));
+    });
+    EXPECT_EQ(Run<TFocusForm>(23, QStringLiteral("Editor -windowstate odd"),
+                              [](TFocusForm& d) {
+                                  EXPECT_EQ(d.StateCombo->currentIndex(), 0);
+                                  d.StateCombo->setCurrentIndex(5);
+                              }),
+              QStringLiteral("{#focus Editor -windowstate hide}"));
+}
+
 // Every dialog of this library is translated by number and lays itself out.
 TEST_F(MacroDialogsTest, DialogsAreTranslatedAndShown)
 {
-    for (int row : {11, 14, 4, 29, 30, 35, 34, 51, 52, 2, 3, 10, 17, 16, 40, 56, 57, 7, 26, 24, 0, 15, 41, 42, 44, 45, 47, 63}) {
+    for (int row : {11, 14, 4, 29, 30, 35, 34, 51, 52, 2, 3, 10, 17, 16, 40, 56, 57, 7, 26, 24, 0, 15, 41, 42, 44, 45, 47, 63, 18, 19, 27, 77, 20, 21, 22, 23}) {
         Run(row, QString(), std::function<void(TMacroInsertDialog&)>([row](TMacroInsertDialog& d) {
                 d.show();
                 EXPECT_EQ(d.OKBtn->text(), QStringLiteral("&OK")) << row;
