@@ -53,7 +53,8 @@ TAppSection::TAppSection(QWidget* Parent) : QWidget(Parent)
     TitleEdit = Named<QComboBox>(this, "TitleEdit");
     DelBtn = Named<QPushButton>(this, "DelBtn");
     AddBtn = Named<QPushButton>(this, "AddBtn");
-    CondCombo->setMinimumWidth(85);
+    // The condition combo is as wide as its longest entry in the interface language.
+    CondCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     AppCombo->setMinimumWidth(144);
     AppCombo->setMaxVisibleItems(10);
     AppCombo->setInsertPolicy(QComboBox::NoInsert);
