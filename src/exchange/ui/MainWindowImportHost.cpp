@@ -203,8 +203,9 @@ bool RunManagerImportCommand(const QString& ActionName, TCustomVekData* Focused)
     if (!w.PhraseData)
         return false;
     TMainWindowImportHost host(w);
+    TDuplicatePasses passes(host);
     if (ActionName == u"ImportWordAct" || ActionName == u"ImportWordTextAct") {
-        TWordListImport words(*w.PhraseData, host);
+        TWordListImport words(*w.PhraseData, host, &passes);
         if (ActionName == u"ImportWordAct")
             words.ImportWordAutoCorrect(Focused, false, true, false);
         else
@@ -214,7 +215,6 @@ bool RunManagerImportCommand(const QString& ActionName, TCustomVekData* Focused)
     TExporter exporter(*w.PhraseData, host);
     if (exporter.RunExportCommand(ActionName, Focused))
         return true;
-    TDuplicatePasses passes(host);
     TImportDispatcher dispatcher(*w.PhraseData, host, &passes);
     return dispatcher.RunImportCommand(ActionName, Focused);
 }
