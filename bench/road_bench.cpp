@@ -4,80 +4,35 @@
 // virtual clock, so the time measured leaves out the fixed pauses of the road; they
 // are reported apart as "pauses_ms" (virtual milliseconds per insertion).
 
-#include "input/HKEngineU.h"
-#include "input/KeyBd.h"
-#include "input/MainWnd.h"
-#include "macros/MacroText.h"
-#include "model/VekFolder.h"
-#include "model/VekMainFile.h"
-#include "model/VekPhrase.h"
-#include "platform/sim/SimDesktop.h"
+#include "SimRoadBench.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
-#include <memory>
 
 namespace {
 
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "road_bench";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-}
-
-void Pump()
-{
-    for (int i = 0; i < 4; ++i)
-        ProcessPendingMessages();
-}
-
 void BM_RoadFromEndingCharacterToPhrase(benchmark::State& state)
 {
-    EnsureApp();
-    RegisterTextMacroRoutines();
     const int length = int(state.range(0));
     const bool byKeys = state.range(1) != 0;
-    TSimDesktop sim;
-    sim.Install();
-    HKEngine().Clear();
-    SetHookThreadId(0);
-    SharedDataModelSettings().CharsBefore = DefaultLeftChars();
-    SharedDataModelSettings().CharsAfter = DefaultRightChars();
-    TVekMainFile main(nullptr, QStringLiteral("bench"), QString(), QString());
-    auto* file = static_cast<TCustomVekFile*>(main.Add(VekDataTypes::PhraseFile, "file", QString(), false));
-    auto* phrase = static_cast<TVekPhrase*>(file->Add(VekDataTypes::Phrase, "btw", QString(), true));
+    TSimRoadBench road;
     QString text;
     for (int i = 0; text.size() < length; ++i)
         text += QChar(u'a' + i % 26);
     const QString content = byKeys ? QStringLiteral("{#pasteoptions -method kbk}") + text : text;
-    phrase->SetData(content, QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
-    phrase->SetLeftAutoCharsMode(1);
-    phrase->SetAutotext(QStringLiteral("btw"));
-
-    auto wnd = std::make_unique<TvekMWnd4>();
-    wnd->PhraseData = &main;
-    wnd->StartHook();
-    Pump();
-    const HWND editor = sim.CreateWindow(QStringLiteral("Editor"));
-    Pump();
+    road.Phrase(QStringLiteral("btw"), content)->SetLeftAutoCharsMode(1);
+    road.Start();
+    TSimDesktop& sim = road.Sim;
+    const HWND editor = road.Editor;
     const QString expected = text + QLatin1Char(' ');
     qint64 pauses = 0;
     std::int64_t done = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        sim.SetWindowText(editor, QString());
-        sim.Press(QStringLiteral("Ctrl+Backspace")); // an empty typing buffer
-        for (QChar c : QStringLiteral("btw")) {
-            sim.Type(c);
-            Pump();
-        }
+        road.TypeAbbreviation(QStringLiteral("btw"));
         const qint64 before = sim.Now();
         state.ResumeTiming();
         sim.Type(QStringLiteral(" "));
-        Pump();
+        TSimRoadBench::Pump();
         state.PauseTiming();
         if (sim.WindowText(editor) != expected) {
             state.SkipWithError("the editor does not hold the phrase");
@@ -89,12 +44,6 @@ void BM_RoadFromEndingCharacterToPhrase(benchmark::State& state)
     }
     state.counters["pauses_ms"] = done ? double(pauses) / double(done) : 0.0;
     state.SetItemsProcessed(done * length);
-    wnd->StopHook();
-    Pump();
-    wnd->PhraseData = nullptr;
-    wnd.reset();
-    HKEngine().Clear();
-    SetHookThreadId(0);
 }
 
 BENCHMARK(BM_RoadFromEndingCharacterToPhrase)

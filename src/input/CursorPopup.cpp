@@ -5,6 +5,8 @@
 
 #include "core/FTLanguage.h"
 #include "core/Logger.h"
+#include "core/VekDialogs.h"
+#include "input/ClipboardUtils.h"
 #include "input/CaretPos.h"
 #include "input/ExPopupMenu.h"
 #include "input/HKEngineU.h"
@@ -14,6 +16,9 @@
 #include "model/VekMainFile.h"
 #include "model/VekPhrase.h"
 #include "platform/VirtualKeys.h"
+
+#include <QCoreApplication>
+#include <memory>
 
 
 struct TCursorPopupState {
@@ -27,6 +32,14 @@ struct TCursorPopupState {
     // to the target when the popup closes without inserting anything.
     char16_t SwallowedCh = 0;
     bool SwallowedExtended = false;
+    // The phrase choice menu of a phrase being inserted, while it shows: the
+    // registered keys steer it instead of the cursor popup.
+    TExPopupMenu* Choice = nullptr;
+    // The position menu and the entry context menu, made on first use.
+    std::unique_ptr<TExPopupMenu> PositionMenu;
+    std::unique_ptr<TExPopupMenu> DataMenu;
+
+    TExPopupMenu& Steered() { return Choice ? *Choice : Menu; }
 };
 
 namespace {
@@ -87,18 +100,50 @@ bool IsNavigationKey(std::uint16_t k)
 
 } // namespace
 
+void TvekMWnd4::ApplyPopupSettings(TExPopupMenu& Menu)
+{
+    Menu.HideOnDeactivate = true;
+    Menu.ExecuteKey = Settings.ExecKey ? Settings.ExecKey : std::uint16_t(vk::Return);
+    Menu.QuickSearchMenuText = Settings.PopupSearchText || !Settings.PopupSearchExtended;
+    Menu.QuickSeachExtended = Settings.PopupSearchExtended;
+    Menu.QuickSearchCase = Settings.PopupSearchCase;
+    Menu.QuickSearchRecursive = Settings.PopupSearchRecurse;
+    if (Settings.maxPopupDescLength > 0)
+        Menu.MaxCaptionLength = Settings.maxPopupDescLength;
+    Menu.MaxItems = Settings.MaxPopupItems;
+    Menu.InfoMessage = FTLanguage().TranslateStr(709);
+    Menu.SetQuickSearchCount(Settings.PopupSearchCount);
+    Menu.SetShowItemHints(Settings.DoPopupHints);
+    Menu.HintLength = Settings.PopupHintLength;
+    Menu.PopupPositionMode = Settings.PopupPositionMode;
+    Menu.PopupFixedX = Settings.PopupFixedX;
+    Menu.PopupFixedY = Settings.PopupFixedY;
+    if (Settings.NormalColor >= 0)
+        Menu.SetBackgroundColor(Menu.CapIndex(), ColorRefToRgb(std::uint32_t(Settings.NormalColor)));
+    // The item shortcuts shown beside the entries.
+    Menu.ClearStaticHotkeys();
+    Menu.StaticHotkeyPosition = Settings.PopupShortcutType != 0 ? 1 : -1;
+    for (int n = 1; n <= ShortcutCount(Settings.PopupShortcutType); ++n)
+        Menu.AddStaticHotkey(TExShortcut(ShortcutKey(Settings.PopupShortcutType, n) |
+                                         ShortcutModifier(Settings.PopupModifier)));
+}
+
+void TvekMWnd4::RegisterPopupShortcuts()
+{
+    if (Settings.PopupShortcutType == 0)
+        return;
+    const TExShortcut mod = ShortcutModifier(Settings.PopupModifier);
+    for (int n = 1; n <= ShortcutCount(Settings.PopupShortcutType); ++n)
+        HKEngine().hke_RegisterHotkey(TExShortcut(ShortcutKey(Settings.PopupShortcutType, n) | mod), nullptr);
+}
+
 TExPopupMenu& TvekMWnd4::CursorPopup()
 {
     if (fCursorPopup)
         return fCursorPopup->Menu;
     fCursorPopup = {new TCursorPopupState, DeleteState};
     TExPopupMenu& m = fCursorPopup->Menu;
-    m.HideOnDeactivate = true;
-    m.ExecuteKey = Settings.ExecKey ? Settings.ExecKey : std::uint16_t(vk::Return);
-    m.QuickSearchMenuText = Settings.PopupSearchText || !Settings.PopupSearchExtended;
-    m.QuickSeachExtended = Settings.PopupSearchExtended;
-    m.QuickSearchCase = Settings.PopupSearchCase;
-    m.QuickSearchRecursive = Settings.PopupSearchRecurse;
+    ApplyPopupSettings(m);
     m.OnBeforePopup = [this](TExPopupMenu* p) {
         TCursorPopupState& s = *fCursorPopup;
         s.Executed = false;
@@ -109,10 +154,11 @@ TExPopupMenu& TvekMWnd4::CursorPopup()
         p->ShowAddStr = p->StaticHotkeyCount() == 0 || (only && !only->FirstChild());
         if (Settings.SortPopupMode != 0)
             p->Items()->Sort(Settings.SortPopupMode, Settings.SortPopupCol, Settings.SortPopupDir, true);
-        if (RegisterPopupKeys() == 6 && Settings.PopupShortcutType != 0) {
-            const TExShortcut mod = ShortcutModifier(Settings.PopupModifier);
-            for (int n = 1; n <= ShortcutCount(Settings.PopupShortcutType); ++n)
-                HKEngine().hke_RegisterHotkey(TExShortcut(ShortcutKey(Settings.PopupShortcutType, n) | mod), nullptr);
+        if (RegisterPopupKeys(*p) == 6) {
+            RegisterPopupShortcuts();
+            // Del deletes the selected phrase of a hotkey popup.
+            if (Input.HotkeyPopup)
+                HKEngine().hke_RegisterHotkey(vk::Delete, nullptr);
         }
     };
     m.OnPopup = [this](TExPopupMenu* p) {
@@ -131,12 +177,34 @@ TExPopupMenu& TvekMWnd4::CursorPopup()
         else
             text.clear();
     };
+    // A click with another button than the left one where no entry takes it.
+    m.OnMouse = [this](TExMenuItem*, TMouseButton Button, TExShiftState, int X, int Y, bool& Handled) {
+        if (Button == mbLeft || !CanConfigGlobal())
+            return;
+        Handled = true;
+        ShowPositionMenu(QPoint(X, Y));
+    };
+    m.OnInfoMouseUp = [this](TExPopupMenu*, TMouseButton Button) {
+        if (Button == mbRight)
+            AskPopupHints();
+    };
     return m;
 }
 
 bool TvekMWnd4::CursorPopupVisible() const
 {
     return fCursorPopup && fCursorPopup->Menu.PopupVisible();
+}
+
+bool TvekMWnd4::PopupKeysSteer() const
+{
+    return fCursorPopup && fCursorPopup->Steered().PopupVisible();
+}
+
+void TvekMWnd4::CloseChoiceMenu()
+{
+    if (fCursorPopup && fCursorPopup->Choice)
+        fCursorPopup->Choice->Hide(hrClosed);
 }
 
 void TvekMWnd4::CursorPopupHidden(int Reason)
@@ -172,12 +240,12 @@ void TvekMWnd4::SetCursorPopupSwallowedKey(char16_t Ch, bool Extended)
     fCursorPopup->SwallowedExtended = Extended;
 }
 
-void TvekMWnd4::ForgetPopupItem(TCustomVekData* Item)
+namespace {
+
+// Deletes every entry of Menu that stands for Item; true when one went.
+bool DeleteEntriesOf(TExPopupMenu& Menu, TCustomVekData* Item)
 {
-    if (!fCursorPopup || !Item)
-        return;
-    TExPopupMenu& m = fCursorPopup->Menu;
-    std::vector<TExMenuItem*> stack{m.Items()};
+    std::vector<TExMenuItem*> stack{Menu.Items()};
     std::vector<TExMenuItem*> gone;
     while (!stack.empty()) {
         TExMenuItem* level = stack.back();
@@ -191,13 +259,25 @@ void TvekMWnd4::ForgetPopupItem(TCustomVekData* Item)
     }
     for (TExMenuItem* e : gone)
         e->ParentMenu()->Delete(e);
-    if (!gone.empty() && m.PopupVisible() && !m.Items()->HasVisibleEntry())
-        m.Hide(hrClosed);
+    if (!gone.empty() && Menu.PopupVisible() && !Menu.Items()->HasVisibleEntry())
+        Menu.Hide(hrClosed);
+    return !gone.empty();
+}
+
+} // namespace
+
+void TvekMWnd4::ForgetPopupItem(TCustomVekData* Item)
+{
+    if (!fCursorPopup || !Item)
+        return;
+    DeleteEntriesOf(fCursorPopup->Menu, Item);
+    if (fCursorPopup->Choice)
+        DeleteEntriesOf(*fCursorPopup->Choice, Item);
 }
 
 QRect TvekMWnd4::GetPopupRect(bool AtMouse)
 {
-    if (AtMouse)
+    if (AtMouse || Settings.PopupPositionMode == 3)
         return QRect(Desktop().Windows().CursorPos(), QSize(0, 0));
     QRect r;
     GetCaretRect(GetWndBeforePopup(), Settings.CaretSearchMode, r);
@@ -230,6 +310,12 @@ TExMenuItem* NewEntry(TvekMWnd4* w, TCustomVekData* item, int depth)
                     e->Add(NewEntry(w, c, depth + 1));
     } else {
         e->OnClick = [w, item](TExMenuItem*) { w->PopupItemClick(item); };
+        e->OnMouse = [w, item](TExMenuItem*, TMouseButton Button, TExShiftState, int X, int Y, bool& Handled) {
+            if (Button != mbRight)
+                return;
+            Handled = true;
+            w->ShowDataMenu(item, QPoint(X, Y));
+        };
     }
     e->OnItemHint = [w, item](TExMenuItem*, QString& text) {
         if (auto* ph = dynamic_cast<TVekPhrase*>(item))
@@ -247,18 +333,7 @@ void TvekMWnd4::ShowPhrasePopup(const QList<TCustomVekData*>& List, std::uint8_t
     TExPopupMenu& m = CursorPopup();
     m.Hide(hrReshow);
     m.Items()->Clear();
-    m.ClearStaticHotkeys();
-    if (Settings.maxPopupDescLength > 0)
-        m.MaxCaptionLength = Settings.maxPopupDescLength;
-    m.MaxItems = Settings.MaxPopupItems;
-    m.InfoMessage = FTLanguage().TranslateStr(709);
-    m.SetQuickSearchCount(Settings.PopupSearchCount);
-    m.SetShowItemHints(Settings.DoPopupHints);
-    m.HintLength = Settings.PopupHintLength;
-    m.StaticHotkeyPosition = Settings.PopupShortcutType != 0 ? 1 : -1;
-    for (int n = 1; n <= ShortcutCount(Settings.PopupShortcutType); ++n)
-        m.AddStaticHotkey(TExShortcut(ShortcutKey(Settings.PopupShortcutType, n) |
-                                      ShortcutModifier(Settings.PopupModifier)));
+    ApplyPopupSettings(m);
 
     QList<TCustomVekData*> list = List;
     for (qsizetype i = list.size() - 1; i >= 0; --i)
@@ -283,8 +358,6 @@ void TvekMWnd4::ShowPhrasePopup(const QList<TCustomVekData*>& List, std::uint8_t
     const QRect r = GetPopupRect(AtMouse);
     m.SetNoOverlapRect(r);
     m.SetUseNoOverlapRect(true);
-    if (Settings.NormalColor >= 0)
-        m.SetBackgroundColor(m.CapIndex(), ColorRefToRgb(std::uint32_t(Settings.NormalColor)));
     PlayEventSound(1);
     Input.PopupKind = Input.PopupKind == 2 ? 2 : 1;
     const QPoint at(r.x() + r.width(), r.y() + r.height());
@@ -292,11 +365,11 @@ void TvekMWnd4::ShowPhrasePopup(const QList<TCustomVekData*>& List, std::uint8_t
     DoLog(QStringLiteral("Popup shown"), lmPopups);
 }
 
-int TvekMWnd4::RegisterPopupKeys()
+int TvekMWnd4::RegisterPopupKeys(const TExPopupMenu& Menu)
 {
-    if (!fCursorPopup || fCursorPopup->Menu.Items()->ChildCount() == 0)
+    const TExMenuItem* root = Menu.Items();
+    if (!root || root->ChildCount() == 0)
         return 5;
-    const TExMenuItem* root = fCursorPopup->Menu.Items();
     THKEngine& hk = HKEngine();
     if (Settings.ExecKey)
         hk.hke_RegisterHotkey(Settings.ExecKey, nullptr);
@@ -334,19 +407,72 @@ void TvekMWnd4::PopupItemClick(TCustomVekData* Item)
         return;
     }
     DoLog(QStringLiteral("CursorPopup: %1").arg(quint32(target), 8, 16, QLatin1Char('0')), lmPopups);
+    if (Item->IsPhraseLike()) {
+        // Modifiers held with the click; the popup modifier and those of the execute
+        // key belong to choosing, not to what is done with the choice.
+        std::uint8_t mods = Input.HookModifiers & (msShift | msCtrl);
+        for (const TExShortcut word : {ShortcutModifier(Settings.PopupModifier), TExShortcut(Settings.ExecKey)}) {
+            std::uint8_t key = 0, state = 0;
+            HotkeyToModifierState(word, key, state);
+            mods &= std::uint8_t(~state);
+        }
+        if (mods == (msShift | msCtrl)) {
+            CopyDataToClipboard(Item, false);
+            return;
+        }
+        if (mods == msCtrl) {
+            CopyDataToClipboard(Item, true);
+            return;
+        }
+        if (mods == msShift)
+            Input.NoFormatNext = true;
+    }
+    ExecPopupItem(Item);
+}
+
+void TvekMWnd4::ExecPopupItem(TCustomVekData* Item)
+{
     if (Input.HotkeyPopup)
         PostExecPhrase(Item, false);
     else
         ExecPhraseInsert(Item, false);
 }
 
+void TvekMWnd4::CopyDataToClipboard(TCustomVekData* Item, bool WithFormats)
+{
+    if (!Item)
+        return;
+    QString text;
+    QByteArray rtf, html;
+    QImage picture;
+    if (auto* v = dynamic_cast<TVekVariable*>(Item)) {
+        text = QString::number(v->Value());
+        WithFormats = true; // a value has no formats: the balloon says it was copied
+    } else if (auto* ph = dynamic_cast<TVekPhrase*>(Item)) {
+        text = ph->GetPlainText(true);
+        if (WithFormats) {
+            rtf = ph->RichTextField().toUtf8();
+            html = ph->HTMLText().toUtf8();
+            ph->GetGraphic(picture);
+        }
+    } else {
+        return;
+    }
+    if (!SetDataToClipboard(text, rtf, html, picture)) {
+        DoLog(QStringLiteral("Copy to clipboard refused by the desktop: %1").arg(Item->Description()), lmUI);
+        return;
+    }
+    ShowInputBalloon(SafeFormat(FTLanguage().TranslateStr(WithFormats ? 2856 : 2857), {Item->Description()}), 9,
+                     2000);
+}
+
 bool TvekMWnd4::CursorPopupKey(std::uint16_t Key, bool IsDown, bool& PassOn)
 {
     PassOn = true;
-    if (!CursorPopupVisible())
+    if (!PopupKeysSteer())
         return false;
     TCursorPopupState& s = *fCursorPopup;
-    TExPopupMenu& m = s.Menu;
+    TExPopupMenu& m = s.Steered();
     if (!IsDown) {
         // Release of an item shortcut: it executes once its key and modifiers are up.
         if (!s.ShortcutKey && !s.ShortcutMods)
@@ -405,6 +531,12 @@ bool TvekMWnd4::CursorPopupKey(std::uint16_t Key, bool IsDown, bool& PassOn)
     }
     if (Key == vk::Return || Key == vk::Tab || Key == vk::Left || Key == vk::Up || Key == vk::Right || Key == vk::Down) {
         m.Hide(hrClosed);
+        return true;
+    }
+    if (Key == vk::Delete && registered && (mods & (msShift | msAlt | msCtrl | msWin)) == 0 && !s.Choice &&
+        Input.HotkeyPopup) {
+        PassOn = false;
+        DeleteSelectedPopupItem();
         return true;
     }
     const int type = Settings.PopupShortcutType;
@@ -466,6 +598,19 @@ QString TvekMWnd4::ExpandHintMacros(const QString& Text, TCustomVekData* Item)
                      : keyword == QLatin1String("prefix") ? data->LastExecPrefix()
                                                           : data->LastExecPostfix();
             shown = true;
+        } else if (keyword == QLatin1String("insert") && PhraseData) {
+            // One phrase or one variable under the abbreviation; anything else is named.
+            QList<TVekData*> found;
+            PhraseData->FindAutotext(args.section(QLatin1Char(' '), 0, 0), &found, true);
+            if (found.size() == 1) {
+                if (auto* v = dynamic_cast<TVekVariable*>(found.first())) {
+                    result = QString::number(v->Value());
+                    shown = true;
+                } else if (auto* ph = dynamic_cast<TVekPhrase*>(found.first())) {
+                    result = ph->GetPlainText(false);
+                    shown = true;
+                }
+            }
         } else if (computing.contains(keyword)) {
             QString r;
             Macros();
@@ -479,4 +624,203 @@ QString TvekMWnd4::ExpandHintMacros(const QString& Text, TCustomVekData* Item)
         i = end + 1;
     }
     return out;
+}
+
+// ---- Questions, the position menu and the entry context menu --------------------------------
+
+int TvekMWnd4::AskOverPopup(const QString& Text, const QString& Caption, int Flags)
+{
+    // The popup's keys are the hook's while they are registered: the question gets
+    // them back while it asks, and the popup keeps showing meanwhile.
+    TExPopupMenu& m = CursorPopup();
+    const bool hideOnDeactivate = m.HideOnDeactivate;
+    m.HideOnDeactivate = false;
+    HKEngine().hke_UnregisterHotkeys(nullptr);
+    const int answer = ShowMessageBox(Text, Caption, Flags);
+    m.HideOnDeactivate = hideOnDeactivate;
+    if (m.PopupVisible() && RegisterPopupKeys(m) == 6) {
+        RegisterPopupShortcuts();
+        if (Input.HotkeyPopup)
+            HKEngine().hke_RegisterHotkey(vk::Delete, nullptr);
+        if (fCursorPopup->Navigated)
+            HKEngine().hke_RegisterHotkey(vk::Return, nullptr);
+    }
+    const HWND target = GetWndBeforePopup();
+    if (target && Desktop().Windows().IsWindow(target))
+        ForceForegroundWindow(target, false);
+    return answer;
+}
+
+void TvekMWnd4::DeleteSelectedPopupItem()
+{
+    TExPopupMenu& m = CursorPopup();
+    TExMenuItem* level = m.CurrentMenu();
+    TExMenuItem* sel = level ? level->SelectedItem() : nullptr;
+    auto* item = sel ? static_cast<TCustomVekData*>(sel->Data) : nullptr;
+    if (!item)
+        return;
+    const int answer = AskOverPopup(FTLanguage().TranslateStr(821), FTLanguage().TranslateStr(824),
+                                    mbYesNo | mbDefButton2);
+    if (answer != mrYes)
+        return;
+    if (!item->CheckCanChange(false, false)) {
+        DoLog(QStringLiteral("CursorPopup: %1 may not be deleted").arg(item->Description()), lmPopups);
+        return;
+    }
+    DoLog(QStringLiteral("CursorPopup: deleting %1").arg(item->Description()), lmPopups);
+    // The file tells the main window, which takes the entry out of the popup.
+    item->Delete(false);
+}
+
+void TvekMWnd4::AskPopupHints()
+{
+    if (AskOverPopup(FTLanguage().TranslateStr(969), FTLanguage().TranslateStr(840), mbYesNo) !=
+        mrYes)
+        return;
+    Settings.DoFloatingHints = !Settings.DoFloatingHints;
+    Settings.DoPopupHints = !Settings.DoPopupHints;
+    CursorPopup().SetShowItemHints(Settings.DoPopupHints);
+    if (!Settings.DoPopupHints)
+        CursorPopup().HideHint();
+}
+
+namespace {
+
+// A small menu of commands beside the popup (no info line, no extra column).
+TExPopupMenu& NewCommandMenu(std::unique_ptr<TExPopupMenu>& Slot, const QString& Name)
+{
+    Slot = std::make_unique<TExPopupMenu>();
+    Slot->setObjectName(Name);
+    Slot->ShowInfo = false;
+    Slot->ShowAddStr = false;
+    return *Slot;
+}
+
+TExMenuItem* MenuEntry(TExPopupMenu& Menu, const QString& Name, int TextNo, std::function<void()> Action)
+{
+    auto* e = TExMenuItem::NewExMenuItem(0, FTLanguage().TranslateStr(TextNo));
+    e->Name = Name;
+    e->OnClick = [Action = std::move(Action)](TExMenuItem*) { Action(); };
+    Menu.Items()->Add(e);
+    return e;
+}
+
+} // namespace
+
+TExPopupMenu& TvekMWnd4::PositionMenu()
+{
+    TCursorPopupState& s = *(CursorPopup(), fCursorPopup);
+    if (s.PositionMenu)
+        return *s.PositionMenu;
+    TExPopupMenu& pm = NewCommandMenu(s.PositionMenu, QStringLiteral("CursorPosPopup"));
+    static const char* const names[] = {"PosAutomaticMenu", "PosBelowMenu", "PosAboveMenu", "PosCursorMenu",
+                                        "PosFixedMenu"};
+    for (int mode = 0; mode <= 4; ++mode) {
+        TExMenuItem* e = MenuEntry(pm, QLatin1String(names[mode]), 2770 + mode, [this, mode] {
+            Settings.PopupPositionMode = mode;
+            CursorPopup().PopupPositionMode = mode;
+        });
+        e->SetCheckable(true);
+        e->SetGroupIndex(1);
+        e->Tag = mode;
+    }
+    MenuEntry(pm, QStringLiteral("PosDefaultSizeMenu"), 2775, [this] {
+        SetMaxPopupDescLength(DefaultPopupDescLength);
+        SetMaxPopupItems(DefaultPopupItems);
+        CursorPopup().MaxCaptionLength = DefaultPopupDescLength;
+        CursorPopup().MaxItems = DefaultPopupItems;
+    });
+    return pm;
+}
+
+void TvekMWnd4::ShowPositionMenu(QPoint At)
+{
+    TExPopupMenu& pm = PositionMenu();
+    for (TExMenuItem* e = pm.Items()->FirstChild(); e; e = e->NextMenu()) {
+        if (e->Checkable()) {
+            e->SetChecked(e->Tag == Settings.PopupPositionMode);
+            if (e->Tag == 4)
+                e->SetItemVisible(Settings.doHidden);
+        } else {
+            e->SetItemVisible(Settings.maxPopupDescLength != DefaultPopupDescLength ||
+                              Settings.MaxPopupItems != DefaultPopupItems);
+        }
+    }
+    pm.Popup(At, Desktop().Windows().WindowFromPoint(At), psmPlain);
+}
+
+TExPopupMenu& TvekMWnd4::DataMenu()
+{
+    TCursorPopupState& s = *(CursorPopup(), fCursorPopup);
+    if (s.DataMenu)
+        return *s.DataMenu;
+    TExPopupMenu& dm = NewCommandMenu(s.DataMenu, QStringLiteral("DataPopup"));
+    MenuEntry(dm, QStringLiteral("CopyDataMenu"), 2871, [this] { CopyDataToClipboard(Input.IgnoredPhrase, true); });
+    MenuEntry(dm, QStringLiteral("CopyDataNoFormatMenu"), 2872,
+              [this] { CopyDataToClipboard(Input.IgnoredPhrase, false); });
+    MenuEntry(dm, QStringLiteral("DataPasteMenu"), 2877, [this] {
+        TCustomVekData* item = Input.IgnoredPhrase;
+        if (!item)
+            return;
+        ClosePopup();
+        const HWND target = GetWndBeforePopup();
+        if (!target || !Desktop().Windows().IsWindow(target)) {
+            DoLog(QStringLiteral("CursorPopup: the target window is gone; nothing inserted"), lmPopups);
+            return;
+        }
+        ForceForegroundWindow(target, false);
+        ExecPopupItem(item);
+    });
+    return dm;
+}
+
+void TvekMWnd4::ShowDataMenu(TCustomVekData* Item, QPoint At)
+{
+    if (!Item)
+        return;
+    Input.IgnoredPhrase = Item;
+    TExPopupMenu& dm = DataMenu();
+    dm.Popup(At, Desktop().Windows().WindowFromPoint(At), psmPlain);
+}
+
+// ---- The phrase choice menu of a phrase being inserted ----------------------------------------
+
+TExMenuItem* TvekMWnd4::ShowChoiceMenu(TExPopupMenu& Menu)
+{
+    TCursorPopupState& s = *(CursorPopup(), fCursorPopup);
+    if (s.Choice || Menu.Items()->ChildCount() == 0)
+        return nullptr;
+    ApplyPopupSettings(Menu);
+    PlayEventSound(1);
+    const HWND target = GetWndBeforePopup();
+    if (!target || !Desktop().Windows().IsWindow(target)) {
+        DoLog(QStringLiteral("Choice menu: the target window is gone"), lmPopups);
+        return nullptr;
+    }
+    ForceForegroundWindow(target, false);
+    // The target settles in front before its caret is read.
+    IClock& clock = Desktop().Clock();
+    const qint64 end = clock.TickCount() + ChoiceMenuSettleMs;
+    while (clock.TickCount() < end) {
+        QCoreApplication::processEvents();
+        clock.Sleep(1);
+    }
+    const QRect r = GetPopupRect(false);
+    Menu.SetNoOverlapRect(r);
+    Menu.SetUseNoOverlapRect(true);
+    Menu.OnHide = [](TExPopupMenu*, THideReason) { HKEngine().hke_UnregisterHotkeys(nullptr); };
+    s.Choice = &Menu;
+    s.Navigated = false;
+    s.ShortcutKey = 0;
+    s.ShortcutMods = 0;
+    RegisterPopupKeys(Menu);
+    // A deliberate choice: Enter takes the selected entry from the start.
+    HKEngine().hke_RegisterHotkey(vk::Return, nullptr);
+    RegisterPopupShortcuts();
+    DoLog(QStringLiteral("Choice menu shown"), lmPopups);
+    const QPoint at(r.x() + r.width(), r.y() + r.height());
+    TExMenuItem* chosen = Menu.PopupModal(at.x(), at.y(), Desktop().Windows().WindowFromPoint(at), psmAutotext);
+    s.Choice = nullptr;
+    HKEngine().hke_UnregisterHotkeys(nullptr);
+    return chosen && chosen->Data ? chosen : nullptr;
 }

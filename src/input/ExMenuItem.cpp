@@ -242,6 +242,7 @@ void TExMenuItem::Assign(const TExMenuItem* AMenu)
     fCheckable = AMenu->fCheckable;
     fRadioGroup = AMenu->fRadioGroup;
     Hint = AMenu->Hint;
+    Name = AMenu->Name;
     fImageType = AMenu->fImageType;
     fTransparent = AMenu->fTransparent;
     fImageIndexNormal = AMenu->fImageIndexNormal;

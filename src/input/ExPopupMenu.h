@@ -261,6 +261,8 @@ public:
     bool StaticVisible() const { return fStaticVisible; }
 
     QString Hint;
+    // The entry's name (as the object names of widgets): what tests and tools find it by.
+    QString Name;
     int Tag = 0;
     void* Data = nullptr;
     TExNotifyEvent OnClick;
@@ -500,6 +502,8 @@ public:
     std::function<void(TExPopupMenu*, THideReason)> OnHide;
     std::function<void(TExPopupMenu*, std::uint16_t& Key, TExShiftState Shift)> OnKeyDown;
     TExPopupMouseEvent OnMouse;
+    // A mouse button released over the info line of the top level.
+    std::function<void(TExPopupMenu*, TMouseButton Button)> OnInfoMouseUp;
     std::function<void(TExPopupMenu*, TExMenuItem*, QString& AText)> OnQuickSearch;
 
     // ---- Operations -------------------------------------------------------------------------------

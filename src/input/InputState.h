@@ -74,6 +74,8 @@ struct TInputState {
     bool HotkeyPopup = false;
     TCustomVekData* PopupFolder = nullptr;
     QList<TCustomVekData*> FoundItems;
+    // The next insertion goes as plain text (a Shift click on a popup entry).
+    bool NoFormatNext = false;
 
     // ---- What the shell does for the input side (installed by the shell) --------------
     // A notification-area balloon.

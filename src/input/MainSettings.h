@@ -47,6 +47,12 @@ inline QString DefaultCharsAfter()
     return QString(reinterpret_cast<const QChar*>(s), int(std::size(s)));
 }
 
+// The popup size that "Revert to default size" restores.
+constexpr int DefaultPopupDescLength = 96;
+constexpr int DefaultPopupItems = 20;
+// The pause between bringing the target to the front and reading its caret.
+constexpr int ChoiceMenuSettleMs = 30;
+
 struct TMainSettings {
     // ---- Popups -------------------------------------------------------------
     TPopupFontSpec PopupFont;            // setter: SetPopupFont
@@ -65,6 +71,10 @@ struct TMainSettings {
     bool DoFloatingHints = false;        // hints on floating folder toolbars
     int maxPopupDescLength = 0;          // setter: SetMaxPopupDescLength
     int MaxPopupItems = 0;               // 0 = no limit; setter: SetMaxPopupItems
+    // Where the cursor popup opens: 0 automatic, 1 below the caret line, 2 above it,
+    // 3 at the mouse, 4 at the fixed point.
+    int PopupPositionMode = 0;
+    int PopupFixedX = 0, PopupFixedY = 0;
     int maxDescLength = 0;               // description limit of new phrases
     std::uint16_t ExecKey = 0;           // setter: SetExecKey (the popup starts with Enter)
     std::uint8_t SortPopupMode = 0;

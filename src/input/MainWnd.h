@@ -23,6 +23,7 @@
 
 class TCustomVekData;
 class TExPopupMenu;
+class TExMenuItem;
 class TVekMainFile;
 struct TCursorPopupState;
 class TMacroInterpreter;
@@ -174,12 +175,44 @@ public:
     void ShowPhrasePopup(const QList<TCustomVekData*>& List, std::uint8_t Mode, bool AtMouse);
     // The caret of the window before the popup (the mouse point when AtMouse).
     QRect GetPopupRect(bool AtMouse);
-    // Registers the popup's keys without data in the hotkey registry: 5 when the
-    // popup has no entries, else 6.
-    int RegisterPopupKeys();
+    // Registers the keys that steer Menu without data in the hotkey registry: 5 when
+    // it has no entries, else 6.
+    int RegisterPopupKeys(const TExPopupMenu& Menu);
+    // The item shortcut keys of the settings, with their modifier, in the registry.
+    void RegisterPopupShortcuts();
+    // The settings every phrase popup takes: keys, quick search, sizes, hints,
+    // position, colour and the item shortcuts shown beside the entries.
+    void ApplyPopupSettings(TExPopupMenu& Menu);
     // An entry of the cursor popup was chosen: the target gets the focus back and
-    // the item is inserted.
+    // the item is inserted; with Ctrl (and Shift) held it is copied instead, with
+    // Shift alone inserted without formatting.
     void PopupItemClick(TCustomVekData* Item);
+    // Inserts a chosen item: at once, or after the popup closed for a hotkey popup.
+    void ExecPopupItem(TCustomVekData* Item);
+    // Puts an item on the clipboard (a phrase with its formats or as plain text, a
+    // variable's value) and says so in a balloon.
+    void CopyDataToClipboard(TCustomVekData* Item, bool WithFormats);
+    // The phrase choice menu of {#insert}: shown modally at the caret of the target,
+    // steered by the registered keys; answers the chosen entry or nullptr.
+    TExMenuItem* ShowChoiceMenu(TExPopupMenu& Menu);
+    // The position menu (mouse buttons other than the left one on the popup) and the
+    // context menu of an entry, each made on first use.
+    TExPopupMenu& PositionMenu();
+    TExPopupMenu& DataMenu();
+    void ShowPositionMenu(QPoint At);
+    void ShowDataMenu(TCustomVekData* Item, QPoint At);
+    // The question of a right click on the popup's info line: hints on or off.
+    void AskPopupHints();
+    // Del in a hotkey popup: deletes the selected entry's item after asking.
+    void DeleteSelectedPopupItem();
+    // A question while a popup shows: the popup's keys are free meanwhile and the
+    // target comes back to the front afterwards.
+    int AskOverPopup(const QString& Text, const QString& Caption, int Flags);
+    // Whether a popup shows whose keys come from the registry (the cursor popup or
+    // a phrase choice menu).
+    bool PopupKeysSteer() const;
+    // Closes a phrase choice menu without a choice.
+    void CloseChoiceMenu();
     // The hint of a popup entry: macros that only compute are shown with their
     // results, every other command as "[" + keyword + "]".
     QString ExpandHintMacros(const QString& Text, TCustomVekData* Item);
@@ -288,6 +321,7 @@ private:
     // Takes the entries of an item that is being deleted out of the cursor popup.
     void ForgetPopupItem(TCustomVekData* Item);
     void ShowInputBalloon(int TextNo, int Kind, int Milliseconds);
+    void ShowInputBalloon(const QString& Text, int Kind, int Milliseconds);
     void CloseCursorPopup();
     // Hides the cursor popup for an insertion, keeping its state.
     void ClosePopup();

@@ -463,12 +463,12 @@ bool TvekMWnd4::ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDo
                        IsDown ? QStringLiteral("Down") : QStringLiteral("Up"))
                   .arg(TypedForLog(*this, QString::number(Key))),
               lmKeys);
-    if (!Injected && IsChar && (Key == vk::Return || Key == vk::Tab) && CursorPopupVisible()) {
+    if (!Injected && IsChar && (Key == vk::Return || Key == vk::Tab) && PopupKeysSteer()) {
         // An Enter or Tab the popup did not take closes it and goes on as typed.
         bool passOn = true;
         CursorPopupKey(Key, true, passOn);
     }
-    if (!Injected && !IsChar && CursorPopupVisible()) {
+    if (!Injected && !IsChar && PopupKeysSteer()) {
         bool passOn = true;
         if (CursorPopupKey(Key, IsDown, passOn) || !passOn)
             return passOn;

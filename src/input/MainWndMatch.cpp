@@ -27,14 +27,21 @@ QString ErrorText(const char* label, const std::exception& e, const char* code)
 void TvekMWnd4::ShowInputBalloon(int TextNo, int Kind, int Milliseconds)
 {
     DoLog(QStringLiteral("Balloon %1").arg(TextNo), lmUI);
+    ShowInputBalloon(FTLanguage().TranslateStr(TextNo), Kind, Milliseconds);
+}
+
+void TvekMWnd4::ShowInputBalloon(const QString& Text, int Kind, int Milliseconds)
+{
     if (Input.ShowBalloon)
-        Input.ShowBalloon(FTLanguage().TranslateStr(TextNo), Kind, Milliseconds);
+        Input.ShowBalloon(Text, Kind, Milliseconds);
 }
 
 void TvekMWnd4::CloseCursorPopup()
 {
     if (CursorPopupVisible())
         CursorPopup().Hide(hrClosed); // its hide handler comes back here
+    else
+        CloseChoiceMenu();
     Input.PopupKind = 0;
     Input.PopupFolder = nullptr;
     Input.PopupRefineText.clear();

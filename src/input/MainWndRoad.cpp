@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -265,6 +266,8 @@ void TvekMWnd4::MatchTypedAgain(const QString& EndingChars, const QString& Typed
 
 void TvekMWnd4::InsertPhrase(TCustomVekData* Item, bool Upper, const QString& Leading, const QString& Trailing)
 {
+    // A Shift click in a popup asked for this one without its formatting.
+    const bool plain = std::exchange(Input.NoFormatNext, false);
     QString ignored;
     if (auto* variable = dynamic_cast<TVekVariable*>(Item)) {
         // The value as text; the variable then advances to its next value.
@@ -275,7 +278,7 @@ void TvekMWnd4::InsertPhrase(TCustomVekData* Item, bool Upper, const QString& Le
     if (!phrase)
         return;
     const TPhraseViewMode mode = phrase->ViewMode();
-    if (!phrase->IsRichPhrase() && !phrase->Metafile()) {
+    if (plain || (!phrase->IsRichPhrase() && !phrase->Metafile())) {
         ParseMacros(0, phrase->GetPlainText(true), 0, nullptr, QString(), Upper, 0, Trailing, Leading, false, ignored);
         return;
     }

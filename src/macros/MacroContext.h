@@ -14,6 +14,8 @@
 class TvekMWnd4;
 class TMacroInterpreter;
 class TFormModel;
+class TExMenuItem;
+class TExPopupMenu;
 struct TMacroState;
 struct TSimRec;
 
@@ -70,6 +72,9 @@ struct TMacroHost {
 
     // Shows the fill-in form modally: 2 confirmed, anything else cancelled.
     std::function<int(TFormModel& form)> ShowForm;
+    // Shows a filled phrase choice menu modally at the caret of the target window and
+    // answers the chosen entry (nullptr: no choice). Empty: no choice menu here.
+    std::function<TExMenuItem*(TExPopupMenu& menu)> ShowChoiceMenu;
     // Caret rectangle of the foreground window in screen coordinates (may be empty).
     std::function<QRect()> CaretRect;
     // Asked before each command runs (keyword in lower case, or the key name of a

@@ -3,6 +3,7 @@
 #include "core/GenFuncU.h"
 #include "core/StrParseU.h"
 #include "core/VekDialogs.h"
+#include "input/ExPopupMenu.h"
 #include "input/MainWnd.h"
 #include "macros/MacroInterpreter.h"
 #include "macros/MacroScan.h"
@@ -192,14 +193,46 @@ TCustomVekData* ChoosePhrase(TMacroContext& ctx, int& delay, const QList<TVekDat
         return item;
     }
     if (several) {
-        // The choice menu at the caret belongs to the popup menu of the input side,
-        // which this desktop does not offer yet.
-        delay = 0;
-        st.MacroError = MacroErrNotAvailable;
-        LogLine(ctx, QStringLiteral("Phrase choice menu not available (%1 items)\r\nErrorCode: #%2")
-                         .arg(list.size())
-                         .arg(MacroErrNotAvailable));
-        return nullptr;
+        TMacroHost& host = ctx.Host();
+        if (!host.ShowChoiceMenu) {
+            delay = 0;
+            st.MacroError = MacroErrNotAvailable;
+            LogLine(ctx, QStringLiteral("Phrase choice menu not available (%1 items)\r\nErrorCode: #%2")
+                             .arg(list.size())
+                             .arg(MacroErrNotAvailable));
+            return nullptr;
+        }
+        if (delay > 0 && host.Wait)
+            host.Wait(delay);
+        // Consecutive choice menus of one phrase are spaced.
+        delay = NextChoiceMenuDelayMs;
+        if (host.BeginDialog)
+            host.BeginDialog();
+        TExPopupMenu menu;
+        if (list.size() == 1) {
+            auto* folder = static_cast<TCustomVekFolder*>(static_cast<TCustomVekData*>(list.first()));
+            for (TCustomVekData* c = folder->FirstChild(); c; c = c->NextData())
+                AddPhraseMenuItem(c, menu.Items(), false);
+        } else {
+            for (TVekData* d : list)
+                AddPhraseMenuItem(d, menu.Items(), true);
+        }
+        TCustomVekData* chosen = nullptr;
+        if (menu.Items()->ChildCount() == 0) {
+            st.MacroError = MacroErrEmptyMenu;
+        } else if (TExMenuItem* entry = host.ShowChoiceMenu(menu)) {
+            // An empty folder's entry can be clicked too: it names nothing to insert.
+            chosen = dynamic_cast<TCustomVekPhrase*>(static_cast<TCustomVekData*>(entry->Data));
+            if (chosen)
+                st.MacroResult = ItemText(chosen, resultType);
+            else
+                st.MacroError = MacroErrNotAvailable;
+        } else {
+            st.MacroError = MacroErrCancelled;
+        }
+        if (host.EndDialog)
+            host.EndDialog();
+        return chosen;
     }
     TCustomVekData* item = list.first();
     delay = 0;
@@ -209,6 +242,26 @@ TCustomVekData* ChoosePhrase(TMacroContext& ctx, int& delay, const QList<TVekDat
     }
     st.MacroResult = ItemText(item, resultType);
     return item;
+}
+
+void AddPhraseMenuItem(TCustomVekData* item, TExMenuItem* parent, bool atTop)
+{
+    auto* folder = dynamic_cast<TCustomVekFolder*>(item);
+    if (folder && !folder->ShowInPopup())
+        return;
+    if (!folder && !dynamic_cast<TCustomVekPhrase*>(item))
+        return;
+    QString caption = item->Description();
+    caption.replace(u'&', QLatin1String("&&"));
+    TExMenuItem* entry = TExMenuItem::NewExMenuItem(0, caption);
+    entry->Data = item;
+    if (folder || !atTop)
+        parent->Add(entry);
+    else
+        parent->InsertAfter(nullptr, entry);
+    if (folder)
+        for (TCustomVekData* c = folder->FirstChild(); c; c = c->NextData())
+            AddPhraseMenuItem(c, entry, false);
 }
 
 QString HTMLBodyOf(const QString& html)

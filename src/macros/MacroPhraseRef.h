@@ -14,6 +14,7 @@ class TMacroContext;
 class TVekMainFile;
 class TVekData;
 class TCustomVekData;
+class TExMenuItem;
 
 // Choice among the items found for an autotext.
 constexpr int MacroChoiceRandom = -2;
@@ -33,13 +34,22 @@ TVekMainFile* MacroPhraseLibrary(TMacroContext& ctx);
 // (the text of the button chosen; Cancel without a cancel text sets error 1163).
 QString MacroMsgBox(TMacroContext& ctx, const QString& keyword, const QString& arguments);
 
+// The pause before a second choice menu of the same phrase.
+constexpr int NextChoiceMenuDelayMs = 100;
+
 // Chooses one item of List: random (MacroChoiceRandom), the N-th (N >= 1, the last
 // when N is too large), or through the choice menu (MacroChoiceAsk, when there is
-// more than one item or one folder). A folder chosen by chance or number gives one of
-// its children by the same rule. Answers a phrase or variable, or nullptr with
-// MacroError 1164 (nothing found, or no choice menu on this desktop yet).
+// more than one item or one folder; shown by the host after Delay ms). A folder
+// chosen by chance or number gives one of its children by the same rule. Answers a
+// phrase or variable, or nullptr with MacroError 1164 (nothing found, or no choice
+// menu on this desktop), 1163 (the menu closed without a choice) or 1161 (the menu
+// had nothing to show).
 TCustomVekData* ChoosePhrase(TMacroContext& ctx, int& delay, const QList<TVekData*>& list,
                              int resultType, int choice);
+
+// Adds Item to a choice menu under Parent: a folder (unless hidden in popups) with
+// its subtree appended last, a phrase or variable first when AtTop, else last.
+void AddPhraseMenuItem(TCustomVekData* item, TExMenuItem* parent, bool atTop);
 
 // The steps of the interpreter.
 void MacroInsertStep(TMacroContext& ctx, const QString& keyword, const QString& arguments);

@@ -90,6 +90,7 @@ TMacroInterpreter& TvekMWnd4::Macros()
         return std::nullopt;
     };
     h.ShowForm = [](TFormModel& form) { return RunFillInForm(form); };
+    h.ShowChoiceMenu = [this](TExPopupMenu& menu) { return ShowChoiceMenu(menu); };
     h.CaretRect = [this] {
         QRect caret;
         GetCaretRect(Desktop().Windows().ForegroundWindow(), Settings.CaretSearchMode, caret);

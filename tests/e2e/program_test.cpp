@@ -6,12 +6,21 @@
 #include "X11Road.h"
 
 #include "core/Scrambler.h"
+#include "platform/x11/X11Atspi.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <cstdio>
 #include <ostream>
@@ -39,7 +48,10 @@ bool WritePhraseFile(const QString& path, const std::vector<TX11PhraseSpec>& phr
     int id = 2;
     for (const TX11PhraseSpec& p : phrases) {
         xml += QStringLiteral("<phrase><description>%1</description>\r\n<id>%2</id>\r\n")
-                   .arg((p.Autotext.isEmpty() ? p.Text.left(20) : p.Autotext).toHtmlEscaped())
+                   .arg((!p.Description.isEmpty() ? p.Description
+                         : p.Autotext.isEmpty()   ? p.Text.left(20)
+                                                  : p.Autotext)
+                            .toHtmlEscaped())
                    .arg(id++);
         if (!p.Autotext.isEmpty())
             xml += QStringLiteral("<autotext>%1</autotext>\r\n").arg(p.Autotext.toHtmlEscaped());
@@ -76,7 +88,9 @@ bool WritePhraseFile(const QString& path, const std::vector<TX11PhraseSpec>& phr
 // One quillet of the test: its own HOME, configuration, documents and runtime folder.
 class TQuillet {
 public:
-    explicit TQuillet(const std::vector<TX11PhraseSpec>& phrases = {})
+    // Accessible: the program joins the test's session bus, where it reads the
+    // carets of accessible programs.
+    explicit TQuillet(const std::vector<TX11PhraseSpec>& phrases = {}, bool accessible = false)
     {
         QDir().mkpath(Path("Documents/Quillet"));
         QDir().mkpath(Path("runtime"));
@@ -92,6 +106,8 @@ public:
         fEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path("runtime"));
         fEnv.remove(QStringLiteral("QUILLET_DESKTOP"));
         fEnv.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        if (accessible && !Env().SessionBus().isEmpty())
+            fEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), Env().SessionBus());
     }
 
     QString Path(const char* relative) const { return fHome.filePath(QString::fromUtf8(relative)); }
@@ -154,6 +170,7 @@ public:
     }
 
     bool Running() const { return fProcess.Running(); }
+    qint64 ProcessId() const { return fProcess.Id(); }
     QString Error;
 
 private:
@@ -312,6 +329,116 @@ TEST(ProgramImport, ImportedHotstringExpands)
     ASSERT_TRUE(editor.Started() && editor.Focus());
     Env().Xdotool({kType, QStringLiteral("x qimp ")});
     EXPECT_TRUE(editor.WaitForText(QStringLiteral("x imported phrase "))) << editor.Text().toStdString();
+    EXPECT_TRUE(quillet.Running());
+    Env().StopWindowManager();
+}
+
+// A mapped popup window of the program (override-redirect, as its popups are), with
+// its place on the screen; 0 when none shows.
+unsigned long ProgramPopup(Display* dpy, qint64 pid, QRect& rect)
+{
+    const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    unsigned long found = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable || !a.override_redirect)
+            continue;
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
+                               &data) == Success &&
+            data && n == 1 && qint64(*reinterpret_cast<unsigned long*>(data)) == pid && a.height > 30) {
+            found = children[i];
+            rect = QRect(a.x, a.y, a.width, a.height);
+        }
+        if (data)
+            XFree(data);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+QRect WindowRectOf(Display* dpy, unsigned long w)
+{
+    XWindowAttributes a;
+    Window child = 0;
+    int x = 0, y = 0;
+    if (!XGetWindowAttributes(dpy, w, &a) ||
+        !XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child))
+        return {};
+    return QRect(x, y, a.width, a.height);
+}
+
+TEST(ProgramPopup, SharedAbbreviationOpensThePopupAtTheCaretAndTheTargetKeepsTheKeyboard)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    const bool accessible =
+        !Env().SessionBus().isEmpty() &&
+        !QStandardPaths::findExecutable(QStringLiteral("at-spi-bus-launcher"),
+                                        {QStringLiteral("/usr/libexec"), QStringLiteral("/usr/lib/at-spi2-core")})
+             .isEmpty();
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet({{QStringLiteral("sig"), QStringLiteral("Best regards, Anna"), 0, QStringLiteral("Formal")},
+                      {QStringLiteral("sig"), QStringLiteral("Cheers, A."), 0, QStringLiteral("Short")}},
+                     accessible);
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    TTargetEditor editor(QStringLiteral("Quillet test editor"), accessible);
+    ASSERT_TRUE(editor.Started());
+    ASSERT_TRUE(editor.Focus());
+    // Away from the program's other windows, so that the picture shows the editor alone.
+    Env().Xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), QString::number(editor.Window()),
+                   QStringLiteral("60"), QStringLiteral("330")});
+    Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+    ASSERT_NE(dpy, nullptr);
+    const QRect editorRect = WindowRectOf(dpy, editor.Window());
+    // The mouse rests far from the caret, so that a popup at the mouse shows up.
+    Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("1200"), QStringLiteral("50")});
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("Dear Sir, ")});
+    ASSERT_TRUE(editor.WaitForText(QStringLiteral("Dear Sir, ")));
+    if (accessible) {
+        // The editor joins the accessibility bus a moment after it shows its window.
+        TAtspiCaret atspi;
+        QRect caret;
+        EXPECT_TRUE(WaitUntil([&] { return atspi.CaretOf(editor.ProcessId(), caret); }));
+    }
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("sig ")});
+    QRect popup;
+    ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), popup) != 0; }))
+        << editor.Text().toStdString();
+    // The target keeps the activation and the keyboard while the popup shows.
+    EXPECT_EQ(Env().Xdotool({QStringLiteral("getactivewindow")}).toULong(), editor.Window());
+    QFile focus(editor.ReportPath() + QStringLiteral(".focus"));
+    ASSERT_TRUE(focus.open(QIODevice::ReadOnly));
+    EXPECT_EQ(focus.readAll(), "focused");
+    EXPECT_EQ(editor.Text(), QStringLiteral("Dear Sir, sig "));
+    if (accessible) {
+        // Next to the text caret: inside the editor, not at the mouse.
+        EXPECT_TRUE(editorRect.contains(popup.topLeft())) << popup.x() << "," << popup.y();
+    }
+    const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QThread::msleep(300);
+        QCoreApplication::processEvents();
+        // The editor with its title bar, and the popup.
+        const QRect area = editorRect.adjusted(-1, -22, 1, 1).united(popup);
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .save(dir + QStringLiteral("/cursor-popup.png"));
+    }
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+    // The phrases are listed last first: the second entry is the first phrase.
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("Dear Sir, Best regards, Anna "))) << editor.Text().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), popup) == 0; }));
+    XCloseDisplay(dpy);
     EXPECT_TRUE(quillet.Running());
     Env().StopWindowManager();
 }

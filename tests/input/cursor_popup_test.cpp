@@ -3,11 +3,17 @@
 // the keys and the phrase goes into the window that had the focus.
 
 #include "SimRoad.h"
+#include "../macros/cmd_dialogs_fake.h"
 
 #include "input/ExPopupMenu.h"
+#include "input/ExShortcuts.h"
+#include "macros/MacroPhraseRef.h"
 #include "platform/VirtualKeys.h"
 
+#include <QMimeData>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -182,6 +188,9 @@ TEST(CursorPopup, HintsShowComputedCommandsAndNameTheOthers)
     TSimRoad t;
     TVekPhrase* p = t.Phrase("btw", "x");
     p->SetLastExec("btw", QString(), QString());
+    t.Phrase("one", "the one");
+    t.Phrase("two", "first");
+    t.Phrase("two", "second");
     const struct {
         QString Text, Expected;
     } cases[] = {
@@ -194,9 +203,254 @@ TEST(CursorPopup, HintsShowComputedCommandsAndNameTheOthers)
         {"{#insertclipboard}", "[insertclipboard]"},
         {"a {#uppercase {#autotext}} b", "a BTW b"},
         {"broken {#uppercase", "broken {#uppercase"},
+        {"<{#insert one}>", "<the one>"},
+        {"<{#insert two}>", "<[insert]>"},
+        {"<{#insert none}>", "<[insert]>"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(t.Wnd->ExpandHintMacros(c.Text, p), c.Expected) << c.Text.toStdString();
 }
 
 } // namespace
+
+// Presses keys once the phrase choice menu of a phrase being inserted shows: the
+// insertion waits inside the menu, so the test's hands come from the event loop.
+class TWhenChoiceShows {
+public:
+    TWhenChoiceShows(TSimRoad& t, QStringList keys)
+    {
+        QObject::connect(&fTimer, &QTimer::timeout, [this, &t, keys] {
+            if (!t.Wnd->PopupKeysSteer() || t.Wnd->CursorPopupVisible())
+                return;
+            fTimer.stop();
+            ++Shown;
+            for (const QString& k : keys)
+                t.Press(k);
+        });
+        fTimer.start(1);
+    }
+    int Shown = 0;
+
+private:
+    QTimer fTimer;
+};
+
+QStringList Captions(const TExMenuItem* level)
+{
+    QStringList s;
+    for (TExMenuItem* c = level->FirstChild(); c; c = c->NextMenu())
+        s << c->GetFullCaption(0);
+    return s;
+}
+
+TEST(CursorPopup, InsertAsksThroughTheChoiceMenuAtTheCaret)
+{
+    struct Case {
+        const char* Name;
+        QStringList Keys;
+        int Entry; // the entry inserted (0, 1), or -1 for none
+    } cases[] = {
+        {"Enter takes the first entry", {"Enter"}, 0},
+        {"Down and Enter the second", {"Down", "Enter"}, 1},
+        {"an item shortcut the second", {"Win+Num2"}, 1},
+        {"Esc cancels the insertion", {"Esc"}, -1},
+    };
+    QStringList inserted;
+    for (const Case& c : cases) {
+        TSimRoad t;
+        t.Phrase("sig", "Best regards")->SetDescription("formal");
+        t.Phrase("sig", "Cheers")->SetDescription("short");
+        t.Phrase("ltr", "Dear Sir, {#insert sig}");
+        t.Start();
+        const HWND w = t.Editor();
+        t.Sim.Window(w)->CaretRect = QRect(300, 200, 2, 16);
+        TWhenChoiceShows hands(t, c.Keys);
+        t.TypeSlowly("ltr ");
+        TSimRoad::Pump();
+        EXPECT_EQ(hands.Shown, 1) << c.Name;
+        const QString text = t.Sim.WindowText(w);
+        if (c.Entry < 0) {
+            EXPECT_FALSE(text.contains("Best regards") || text.contains("Cheers")) << c.Name << ": " << text.toStdString();
+        } else {
+            EXPECT_TRUE(text.startsWith("Dear Sir, ")) << c.Name << ": " << text.toStdString();
+            EXPECT_FALSE(text.contains("ltr")) << c.Name;
+            inserted << text;
+        }
+        EXPECT_FALSE(t.Wnd->PopupKeysSteer());
+        EXPECT_TRUE(t.Sim.BlockedWords().isEmpty()) << c.Name << ": the menu's keys stay registered";
+    }
+    ASSERT_EQ(inserted.size(), 3);
+    EXPECT_NE(inserted[0], inserted[1]);
+    EXPECT_EQ(inserted[1], inserted[2]);
+}
+
+TEST(CursorPopup, ChoiceMenuEntries)
+{
+    // Phrases go to the top (the last listed first), folders with their content to
+    // the end; a folder hidden in popups is left out, "&" is doubled to show as itself.
+    TSimRoad t;
+    auto* a = t.Phrase("x", "a");
+    a->SetDescription("A & B");
+    auto* b = t.Phrase("x", "b");
+    b->SetDescription("b");
+    auto* folder = static_cast<TCustomVekFolder*>(t.File->Add(VekDataTypes::Folder, "folder", QString(), true));
+    static_cast<TVekPhrase*>(folder->Add(VekDataTypes::Phrase, "inner", QString(), true))->SetData(
+        "i", QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
+    auto* hidden = static_cast<TCustomVekFolder*>(t.File->Add(VekDataTypes::Folder, "hidden", QString(), true));
+    hidden->SetShowInPopup(false);
+    TExPopupMenu menu;
+    for (TCustomVekData* d : {static_cast<TCustomVekData*>(a), static_cast<TCustomVekData*>(folder),
+                              static_cast<TCustomVekData*>(b), static_cast<TCustomVekData*>(hidden)})
+        AddPhraseMenuItem(d, menu.Items(), true);
+    EXPECT_EQ(Captions(menu.Items()), (QStringList{"b", "A && B", "folder"}));
+    EXPECT_EQ(Captions(menu.Items()->Child(2)), QStringList{"inner"});
+}
+
+TEST(CursorPopup, PositionModes)
+{
+    // The popup opens at the caret's right-bottom corner, below or above its line, at
+    // the mouse or at the fixed point by the mode.
+    struct Case {
+        int Mode;
+        const char* Where;
+    } cases[] = {{0, "below"}, {1, "below"}, {2, "above"}, {3, "mouse"}, {4, "fixed"}};
+    for (const Case& c : cases) {
+        TSimRoad t;
+        t.Phrase("sig", "one");
+        t.Phrase("sig", "two");
+        t.Wnd->Settings.PopupPositionMode = c.Mode;
+        t.Wnd->Settings.PopupFixedX = 40;
+        t.Wnd->Settings.PopupFixedY = 50;
+        t.Start();
+        const HWND w = t.Editor();
+        t.Sim.Window(w)->CaretRect = QRect(200, 150, 2, 16);
+        t.Sim.MoveMouse(QPoint(1500, 100));
+        t.TypeSlowly("sig ");
+        ASSERT_TRUE(t.Wnd->CursorPopupVisible()) << c.Mode;
+        const TExMenuItem* top = t.Wnd->CursorPopup().Items();
+        const QRect r(top->Left(), top->Top(), top->Width(), top->Height());
+        const std::string where = c.Where;
+        if (where == "below")
+            EXPECT_EQ(r.topLeft(), QPoint(202, 166)) << c.Mode;
+        else if (where == "above")
+            EXPECT_LE(r.bottom(), 150) << c.Mode;
+        else if (where == "mouse")
+            EXPECT_EQ(r.topLeft(), QPoint(1500, 100)) << c.Mode;
+        else
+            EXPECT_EQ(r.topLeft(), QPoint(40, 50)) << c.Mode;
+        t.Press("Esc");
+    }
+}
+
+TEST(CursorPopup, PositionMenuSetsTheModeAndTheSize)
+{
+    TSimRoad t;
+    t.Start();
+    t.Wnd->Settings.maxPopupDescLength = 50;
+    t.Wnd->ShowPositionMenu(QPoint(10, 10));
+    TExPopupMenu& pm = t.Wnd->PositionMenu();
+    ASSERT_TRUE(pm.PopupVisible());
+    QStringList visible;
+    for (TExMenuItem* e = pm.Items()->FirstChild(); e; e = e->NextMenu())
+        if (e->ItemVisible())
+            visible << e->Name + (e->Checked() ? "*" : "");
+    // "Fixed" only in the hidden-options mode; the size entry while the size is not the default.
+    EXPECT_EQ(visible, (QStringList{"PosAutomaticMenu*", "PosBelowMenu", "PosAboveMenu", "PosCursorMenu",
+                                    "PosDefaultSizeMenu"}));
+    pm.Items()->Child(2)->OnClick(pm.Items()->Child(2));
+    EXPECT_EQ(t.Wnd->Settings.PopupPositionMode, 2);
+    pm.Items()->Child(5)->OnClick(pm.Items()->Child(5));
+    EXPECT_EQ(t.Wnd->Settings.maxPopupDescLength, DefaultPopupDescLength);
+    EXPECT_EQ(t.Wnd->Settings.MaxPopupItems, DefaultPopupItems);
+    pm.Hide(hrClosed);
+}
+
+TEST(CursorPopup, ClicksWithModifiersCopyOrInsertPlain)
+{
+    struct Case {
+        const char* Name;
+        std::uint8_t Mods;
+        int PopupModifier;
+        QString Editor;      // what the editor holds afterwards
+        bool Copied;         // the phrase went to the clipboard instead
+        bool WithFormats;
+    } cases[] = {
+        {"a plain click inserts", 0, 4, "Rich ", false, false},
+        {"Ctrl copies with formats", msCtrl, 4, "sig ", true, true},
+        {"Ctrl and Shift copy plain text", msCtrl | msShift, 4, "sig ", true, false},
+        {"Ctrl as the popup modifier inserts", msCtrl, 3, "Rich ", false, false},
+    };
+    for (const Case& c : cases) {
+        TSimRoad t;
+        auto* p = t.Phrase("sig", "Rich");
+        p->SetData("Rich", "{\\rtf1 \\b Rich\\b0}", QString(), nullptr, nullptr, QString(), QString(), QString());
+        t.Phrase("sig", "other");
+        t.Wnd->Settings.PopupModifier = c.PopupModifier;
+        t.Start();
+        const HWND w = t.Editor();
+        t.Sim.SetClipboardText("before");
+        t.TypeSlowly("sig ");
+        ASSERT_TRUE(t.Wnd->CursorPopupVisible()) << c.Name;
+        t.Wnd->Input.HookModifiers = c.Mods;
+        t.Wnd->PopupItemClick(p);
+        t.Wnd->Input.HookModifiers = 0;
+        TSimRoad::Pump();
+        EXPECT_EQ(t.Sim.WindowText(w), c.Editor) << c.Name;
+        const std::unique_ptr<QMimeData> clip = t.Sim.Clipboard().MimeData();
+        if (c.Copied) {
+            EXPECT_EQ(clip->text(), "Rich") << c.Name;
+            EXPECT_EQ(clip->formats().size() > 1, c.WithFormats) << c.Name << clip->formats().join(",").toStdString();
+        }
+    }
+}
+
+TEST(CursorPopup, EntryContextMenu)
+{
+    TSimRoad t;
+    auto* p = t.Phrase("sig", "first");
+    t.Phrase("sig", "second");
+    t.Start();
+    const HWND w = t.Editor();
+    t.TypeSlowly("sig ");
+    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+    t.Wnd->ShowDataMenu(p, QPoint(100, 100));
+    TExPopupMenu& dm = t.Wnd->DataMenu();
+    ASSERT_TRUE(dm.PopupVisible());
+    EXPECT_EQ(Captions(dm.Items()).size(), 3);
+    TExMenuItem* copy = dm.Items()->Child(0);
+    copy->OnClick(copy);
+    EXPECT_EQ(t.Sim.Clipboard().MimeData()->text(), "first");
+    dm.Hide(hrClosed);
+    t.Wnd->ShowDataMenu(p, QPoint(100, 100));
+    TExMenuItem* paste = dm.Items()->Child(2);
+    paste->OnClick(paste);
+    TSimRoad::Pump();
+    EXPECT_EQ(t.Sim.WindowText(w), "first ");
+    EXPECT_FALSE(t.Wnd->CursorPopupVisible());
+}
+
+TEST(CursorPopup, DelInAHotkeyPopupDeletesAfterAsking)
+{
+    CmdFakeDialogs::Guard dialogs;
+    TSimRoad t;
+    t.Phrase("", "first")->SetHotkey(0x0C4F); // Ctrl+Alt+O
+    t.Phrase("", "second")->SetHotkey(0x0C4F);
+    t.Main.OnDeleteNode = [&](TCustomVekData* item) { t.Wnd->ForgetItem(item); };
+    t.Start();
+    const HWND w = t.Editor();
+    t.Press("Ctrl+Alt+O");
+    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+    EXPECT_TRUE(t.Sim.IsWordBlocked(vk::Delete));
+    dialogs.Fake->MessageBoxAnswers = {mrNo, mrYes};
+    t.Press("Del"); // No (the default): nothing goes
+    EXPECT_EQ(t.File->Count(), 2);
+    EXPECT_TRUE(t.Sim.IsWordBlocked(vk::Down)) << "the popup's keys are back after the question";
+    t.Press("Del");
+    EXPECT_EQ(t.File->Count(), 1);
+    ASSERT_EQ(dialogs.Fake->MessageBoxes.size(), 2);
+    EXPECT_TRUE(dialogs.Fake->MessageBoxes[0].endsWith(QString::number(mbYesNo | mbDefButton2)));
+    EXPECT_EQ(t.Sim.Foreground(), w);
+    EXPECT_EQ(Entries(*t.Wnd).size(), 1);
+    t.Press("Esc");
+    EXPECT_FALSE(t.Sim.IsWordBlocked(vk::Delete));
+}

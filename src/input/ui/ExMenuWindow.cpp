@@ -502,11 +502,18 @@ void TExMenuWindow::mouseReleaseEvent(QMouseEvent* e)
     fScroll.stop();
     if (!fLevel)
         return;
+    const TMouseButton b = e->button() == Qt::RightButton ? mbRight : e->button() == Qt::MiddleButton ? mbMiddle : mbLeft;
+    const TExLevelWindow* w = fLevel->Window();
+    TExPopupMenu* pm = fLevel->ParentPopup();
+    if (w && pm && w->InfoVisible && e->position().y() >= height() - w->InfoHeight) {
+        if (auto handler = pm->OnInfoMouseUp)
+            handler(pm, b);
+        return;
+    }
     bool isStatic = false;
     const int row = RowAt(e->position().toPoint(), isStatic);
     if (row < 0)
         return;
-    const TMouseButton b = e->button() == Qt::RightButton ? mbRight : e->button() == Qt::MiddleButton ? mbMiddle : mbLeft;
     fLevel->MouseUpRow(isStatic, row, b, ShiftOf(e->modifiers()), e->globalPosition().toPoint());
 }
 

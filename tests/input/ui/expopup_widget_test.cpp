@@ -232,6 +232,13 @@ TEST_F(MenuWidgets, Screenshot)
     Add("-");
     Add("Meeting notes");
     Add("Out of office");
+    // A desktop behind the popup (a bare X server paints its root black).
+    QWidget desktop(nullptr, Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    desktop.setAttribute(Qt::WA_ShowWithoutActivating);
+    desktop.setStyleSheet(QStringLiteral("background: #5a6e8c"));
+    desktop.setGeometry(0, 0, 700, 420);
+    desktop.show();
+    Pump(50);
     M.Popup(60, 60, 0, psmAutotext);
     Pump(50);
     M.Items()->Select(folder, true, false, true);
