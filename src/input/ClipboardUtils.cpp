@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QMimeData>
 #include <QStringDecoder>
+#include <QTimer>
 #include <exception>
 
 const QString MimeRichText = QStringLiteral("text/rtf");
@@ -24,7 +25,61 @@ void LogFailure(const char* label, const char* message, int code)
 }
 
 bool gSaveSwitch = false;
-std::unique_ptr<QMimeData> gSaved;
+
+// The clipboard (0) and the primary selection (1), each saved before a paste.
+struct TSavedBoard {
+    std::unique_ptr<QMimeData> Saved;    // the user's contents
+    std::unique_ptr<QMimeData> Expected; // what the paste left there, while a restore waits
+};
+TSavedBoard gBoards[2];
+bool gRestorePending = false;
+int gRestoreGeneration = 0; // a scheduled restore runs only while this is unchanged
+
+// A read of the clipboard that took this long and brought nothing: the owner is silent.
+constexpr int SilentOwnerMs = 1000;
+
+std::unique_ptr<QMimeData> ReadBoard(int board)
+{
+    IClipboardService& clip = Desktop().Clipboard();
+    return board == 0 ? clip.MimeData() : clip.SelectionData();
+}
+
+bool PutBoard(int board, QMimeData* data)
+{
+    IClipboardService& clip = Desktop().Clipboard();
+    return board == 0 ? clip.SetMimeData(data) : clip.SetSelectionData(data);
+}
+
+bool SameContents(const QMimeData& a, const QMimeData& b)
+{
+    QStringList fa = a.formats(), fb = b.formats();
+    fa.sort();
+    fb.sort();
+    if (fa != fb)
+        return false;
+    for (const QString& f : fa)
+        if (a.data(f) != b.data(f))
+            return false;
+    return true;
+}
+
+void SaveBoard(int board)
+{
+    TSavedBoard& b = gBoards[board];
+    // A restore was waiting: the board holds the program's own paste, not the user's.
+    gRestorePending = false;
+    ++gRestoreGeneration;
+    b.Expected.reset();
+    if (b.Saved)
+        return;
+    IClock& clock = Desktop().Clock();
+    const qint64 start = clock.TickCount();
+    b.Saved = ReadBoard(board);
+    if (b.Saved->formats().isEmpty() && clock.TickCount() - start >= SilentOwnerMs)
+        Logger().Add(QStringLiteral("SaveClipboard: the owner of the %1 did not answer; its contents are not kept")
+                         .arg(board == 0 ? QStringLiteral("clipboard") : QStringLiteral("selection")),
+                     true, lmClipboard);
+}
 
 QByteArray Number8(const char* label, int n)
 {
@@ -207,25 +262,81 @@ void SaveClipboard(bool Force)
     if (!gSaveSwitch && !Force)
         return;
     try {
-        gSaved = Desktop().Clipboard().MimeData();
+        SaveBoard(0);
     } catch (const std::exception& e) {
         LogFailure("SaveClipboard: ", e.what(), 32);
-        gSaved.reset();
+        gBoards[0].Saved.reset();
     }
+}
+
+void SaveSelection()
+{
+    try {
+        SaveBoard(1);
+    } catch (const std::exception& e) {
+        LogFailure("SaveClipboard: ", e.what(), 32);
+        gBoards[1].Saved.reset();
+    }
+}
+
+bool SetTextToSelection(const QString& Text)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setText(Text);
+    return Desktop().Clipboard().SetSelectionData(data.release());
 }
 
 void RestoreClipboard(bool Force)
 {
     if (!gSaveSwitch && !Force)
         return;
-    if (!gSaved)
+    if (!gBoards[0].Saved && !gBoards[1].Saved)
         return;
     try {
-        Desktop().Clock().Sleep(500);
-        if (!Desktop().Clipboard().SetMimeData(gSaved.release()))
-            LogFailure("RestoreClipboard: ", "the desktop refused the clipboard data", 31);
+        for (int board = 0; board < 2; ++board)
+            if (gBoards[board].Saved)
+                gBoards[board].Expected = ReadBoard(board);
     } catch (const std::exception& e) {
         LogFailure("RestoreClipboard: ", e.what(), 31);
+    }
+    gRestorePending = true;
+    const int generation = ++gRestoreGeneration;
+    if (!QCoreApplication::instance()) {
+        FinishClipboardRestore();
+        return;
+    }
+    QTimer::singleShot(RestoreDelayMs, QCoreApplication::instance(), [generation] {
+        if (generation == gRestoreGeneration)
+            FinishClipboardRestore();
+    });
+}
+
+bool ClipboardRestorePending()
+{
+    return gRestorePending;
+}
+
+void FinishClipboardRestore()
+{
+    if (!gRestorePending)
+        return;
+    gRestorePending = false;
+    ++gRestoreGeneration;
+    for (int board = 0; board < 2; ++board) {
+        std::unique_ptr<QMimeData> saved = std::move(gBoards[board].Saved);
+        const std::unique_ptr<QMimeData> expected = std::move(gBoards[board].Expected);
+        if (!saved)
+            continue;
+        try {
+            if (expected && !SameContents(*ReadBoard(board), *expected)) {
+                Logger().Add(QStringLiteral("RestoreClipboard: it changed after the paste; left as it is"), true, lmClipboard);
+                continue;
+            }
+            if (!PutBoard(board, saved.release()))
+                LogFailure("RestoreClipboard: ", "the desktop refused the clipboard data", 31);
+        } catch (const std::exception& e) {
+            LogFailure("RestoreClipboard: ", e.what(), 31);
+        }
     }
 }
 

@@ -58,11 +58,25 @@ QByteArray ExtractHTMLFragment(const QByteArray& CFHtml);
 QString ExtractHTMLBody(const QByteArray& HTML);
 
 // Saving the clipboard around a paste: only while the save switch is on or Force is
-// set. The switch is off unless a caller turns it on.
+// set. The main window turns the switch on, so that a paste never costs the user what
+// was copied.
 void SetClipboardSaveSwitch(bool Value);
 bool ClipboardSaveSwitch();
+// Saves every format of the clipboard. While an earlier save waits to be put back the
+// clipboard holds a paste of the program's own, and the earlier save is kept.
 void SaveClipboard(bool Force);
+// The same for the primary selection, which a paste into a terminal uses as well.
+void SaveSelection();
+// Puts the plain text on the primary selection; false when the desktop refused it.
+bool SetTextToSelection(const QString& Text);
+// Puts what was saved back RestoreDelayMs later, without holding up the program: the
+// paste's target meanwhile fetches what it still asks for. What another program put
+// there after this call is left alone.
+constexpr int RestoreDelayMs = 500;
 void RestoreClipboard(bool Force);
+bool ClipboardRestorePending();
+// Puts back at once what waits to be put back (the program's end).
+void FinishClipboardRestore();
 
 // Reports clipboard changes (by any program) 250 ms after the last of a burst, while
 // connected.

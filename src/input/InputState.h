@@ -40,6 +40,9 @@ struct TInputState {
     bool fIsDisabled = false;   // expansion switched off by the user
     bool fisPasting = false;    // a phrase is being inserted; the hook holds typing
     bool fPasteCanceled = false;
+    // Every delivery since the last pause for the target is in the target's hands:
+    // typed keys reach it in order with whatever follows, a paste once it was fetched.
+    bool DeliveryArrived = true;
     bool AppClosing = false;
     bool ManagerVisible = false; // the manager window is shown (set by the shell)
     int LoadSaveCount = 0;       // phrase files loading or saving (set by the shell)

@@ -192,6 +192,19 @@ HWND GetFocusedControl(HWND wnd)
     return Desktop().Windows().FocusedControl(wnd);
 }
 
+bool IsWindowOfClass(HWND wnd, const QStringList& names)
+{
+    TWindowInfo info;
+    if (wnd == 0 || !Desktop().Windows().WindowInfo(wnd, info))
+        return false;
+    for (const QString& cls : info.WindowClass)
+        for (const QString& name : names)
+            if (cls.compare(name, Qt::CaseInsensitive) == 0
+                || (cls.size() > name.size() && cls.startsWith(name, Qt::CaseInsensitive) && cls.at(name.size()) == u'-'))
+                return true;
+    return false;
+}
+
 HWND ActivateAndReleaseModifiers(HWND wnd, int milliseconds, bool release, bool activate, bool releaseAlt)
 {
     HWND target = wnd;

@@ -41,6 +41,9 @@ bool ForceForegroundWindow(HWND wnd, bool restore = true);
 // the taskbar, from the top of the stacking order, preferring the active one.
 HWND FindTargetWindow(HWND wnd);
 HWND GetFocusedControl(HWND wnd);
+// True when the window's class or instance name is one of the names, or one of them
+// followed by "-" and more (case-insensitive).
+bool IsWindowOfClass(HWND wnd, const QStringList& names);
 // Refocus before a paste: returns the window used.
 HWND ActivateAndReleaseModifiers(HWND wnd, int milliseconds, bool release, bool activate, bool releaseAlt);
 // Waits (bounded) until the user has let go of Shift, Ctrl, Alt and Win, then sends

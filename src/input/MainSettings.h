@@ -133,6 +133,16 @@ struct TMainSettings {
     bool doRndDelay = false;
     int KeyMode = 0;
     bool doKeyExtraInfo = true;          // on before the command line is read
+    // Windows that paste with Shift+Insert from the primary selection (terminals), by
+    // their window class or instance name (WM_CLASS), case-insensitively; a name also
+    // stands for its "-" variants ("st" for "st-256color").
+    QStringList TerminalClasses = {QStringLiteral("xterm"),          QStringLiteral("uxterm"),
+                                   QStringLiteral("gnome-terminal"), QStringLiteral("gnome-terminal-server"),
+                                   QStringLiteral("konsole"),        QStringLiteral("xfce4-terminal"),
+                                   QStringLiteral("lxterminal"),     QStringLiteral("kitty"),
+                                   QStringLiteral("alacritty"),      QStringLiteral("terminator"),
+                                   QStringLiteral("tilix"),          QStringLiteral("urxvt"),
+                                   QStringLiteral("st")};
 
     // ---- Clipboard and automatic lists -----------------------------------------
     // The clipboard cache and the autocorrect list are switches of the main file:

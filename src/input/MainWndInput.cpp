@@ -96,6 +96,8 @@ void TvekMWnd4::InitInput()
     SetTypingPumpCallback([] { ProcessPendingMessages(); });
     SetMacroWindowHooks([this] { BeginMacroDialog(); }, [this] { EndMacroDialog(); });
     SetMacroClipboardRestore([](bool Force) { RestoreClipboard(Force); });
+    // What the user copied is put back after every paste.
+    SetClipboardSaveSwitch(true);
     SharedDataModelSettings().HotkeyText = [](TExShortcut Word) { return HotkeyToText(Word); };
     Desktop().Windows().SetForegroundObserver(this);
 }
@@ -107,6 +109,8 @@ void TvekMWnd4::DoneInput()
     SetMacroWindowHooks({}, {});
     SetMacroClipboardRestore({});
     SetTypingPumpCallback({});
+    FinishClipboardRestore();
+    SetClipboardSaveSwitch(false);
 }
 
 // ---- Hook ----------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "input/KeyBd.h"
 #include "input/MainWnd.h"
 #include "macros/Macros.h"
+#include "platform/VirtualKeys.h"
 
 #include <QCoreApplication>
 
@@ -41,6 +42,9 @@ bool TvekMWnd4::PasteByClipboard(const QString& Text, std::uint8_t PasteFlag)
 bool TvekMWnd4::PasteByClipboard(const TPasteData& Data)
 {
     DoLog(QStringLiteral("Pasting with Clipboard paste"), lmClipboard);
+    // Terminals take Ctrl+V as a key of their own: they paste the primary selection
+    // with Shift+Insert, so the phrase goes there too.
+    const bool terminal = IsWindowOfClass(Desktop().Windows().ForegroundWindow(), Settings.TerminalClasses);
     TMacroState& state = MacroState();
     if (ClipboardSaveSwitch() && !state.ClipboardSaved) {
         SaveClipboard(false);
@@ -48,13 +52,20 @@ bool TvekMWnd4::PasteByClipboard(const TPasteData& Data)
     }
     if (Data.IsEmpty())
         return true;
+    if (terminal && ClipboardSaveSwitch())
+        SaveSelection();
     IClock& clock = Desktop().Clock();
     const int delay = Data.Format != 0 ? Settings.RichClbDelay : Settings.ClbDelay;
     clock.Sleep((delay + 100) / 10);
     const QString plain = Data.Format == 0 ? UndoMacroEscapes(Data.Plain) : Data.Plain;
     // A line break is one caret step: LF alone (our line end), or CR LF as one.
     CountWritten(int(plain.size()), int(plain.size() - plain.count(QLatin1String("\r\n"))));
-    const bool put = SetDataToClipboard(plain, Data.RTF.toUtf8(), Data.HTML.toUtf8(), Data.Picture);
+    bool put = SetDataToClipboard(plain, Data.RTF.toUtf8(), Data.HTML.toUtf8(), Data.Picture);
+    if (put && terminal && !SetTextToSelection(plain)) {
+        DoLog(QStringLiteral("Clipboard paste skipped: the selection could not be set\r\nErrorCode: #34"),
+              lmExceptions);
+        put = false;
+    }
     clock.Sleep(delay);
     if (!put) {
         // Ctrl+V now would paste whatever the clipboard held before (perhaps a password).
@@ -62,12 +73,21 @@ bool TvekMWnd4::PasteByClipboard(const TPasteData& Data)
               lmExceptions);
         return false;
     }
-    SendScanKey(0, 29, true, InjectedInputMarker);
-    SendScanKey(0, 47, true, InjectedInputMarker);
-    SendScanKey(0, 29, false, InjectedInputMarker);
-    SendScanKey(0, 47, false, InjectedInputMarker);
+    if (terminal) {
+        SendScanKey(vk::LShift, 42, true, InjectedInputMarker);
+        SendScanKey(vk::Insert, 82, true, InjectedInputMarker);
+        SendScanKey(vk::LShift, 42, false, InjectedInputMarker);
+        SendScanKey(vk::Insert, 82, false, InjectedInputMarker);
+    } else {
+        SendScanKey(0, 29, true, InjectedInputMarker);
+        SendScanKey(0, 47, true, InjectedInputMarker);
+        SendScanKey(0, 29, false, InjectedInputMarker);
+        SendScanKey(0, 47, false, InjectedInputMarker);
+    }
     if (!WaitForClipboard())
         DoLog(QStringLiteral("CLIPBOARD WAIT TIMEOUT"), lmClipboard);
+    if (Desktop().Clipboard().FetchCount() <= 0)
+        Input.DeliveryArrived = false;
     ProcessPendingMessages();
     clock.Sleep(delay);
     return true;

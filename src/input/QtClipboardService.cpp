@@ -2,7 +2,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QPointer>
 
 namespace {
 
@@ -27,6 +26,28 @@ QClipboard* Board()
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
 }
 
+QClipboard::Mode ModeOf(int mode)
+{
+    return mode == 0 ? QClipboard::Clipboard : QClipboard::Selection;
+}
+
+// The formats worth keeping: Qt's own conversions are left out, and a picture is kept
+// once (PNG where offered), as every further picture format is the same picture
+// converted by its owner, at a cost each.
+QStringList KeptFormats(const QStringList& formats)
+{
+    QString picture;
+    for (const QString& f : formats)
+        if (f.startsWith(QLatin1String("image/")) && (picture.isEmpty() || f == QLatin1String("image/png")))
+            picture = f;
+    QStringList kept;
+    for (const QString& f : formats) {
+        if (f.startsWith(QLatin1String("application/x-qt-")) || (f.startsWith(QLatin1String("image/")) && f != picture))
+            continue;
+        kept << f;
+    }
+    return kept;
+}
 
 } // namespace
 
@@ -44,46 +65,76 @@ TQtClipboardService::~TQtClipboardService()
     QObject::disconnect(fConnection);
 }
 
-bool TQtClipboardService::SetMimeData(QMimeData* data)
+bool TQtClipboardService::put(QMimeData* data, int mode)
 {
     std::unique_ptr<QMimeData> owned(data);
     QClipboard* board = Board();
-    if (!board || !data)
+    if (!board || !data || (mode == 1 && !board->supportsSelection()))
         return false;
     auto* counting = new TCountingMimeData;
     for (const QString& f : data->formats())
         counting->setData(f, data->data(f));
-    board->setMimeData(counting); // Qt owns it from here
-    fLast = counting;
-    return board->mimeData() == fLast;
+    // The count starts again with every put, also for the other one while it is ours.
+    const int other = 1 - mode;
+    if (fLast[other] && board->mimeData(ModeOf(other)) == fLast[other])
+        static_cast<const TCountingMimeData*>(fLast[other])->Fetches = 0;
+    board->setMimeData(counting, ModeOf(mode)); // Qt owns it from here
+    fLast[mode] = counting;
+    return board->mimeData(ModeOf(mode)) == fLast[mode];
 }
 
-std::unique_ptr<QMimeData> TQtClipboardService::MimeData() const
+std::unique_ptr<QMimeData> TQtClipboardService::read(int mode) const
 {
     auto copy = std::make_unique<QMimeData>();
     QClipboard* board = Board();
-    if (!board)
+    if (!board || (mode == 1 && !board->supportsSelection()))
         return copy;
-    const QMimeData* data = board->mimeData();
+    const QMimeData* data = board->mimeData(ModeOf(mode));
     if (!data)
         return copy;
     const TCountingMimeData* own = dynamic_cast<const TCountingMimeData*>(data);
     if (own)
         own->OwnRead = true;
-    for (const QString& f : data->formats())
+    for (const QString& f : KeptFormats(data->formats()))
         copy->setData(f, data->data(f));
     if (own)
         own->OwnRead = false;
     return copy;
 }
 
+bool TQtClipboardService::SetMimeData(QMimeData* data)
+{
+    return put(data, 0);
+}
+
+std::unique_ptr<QMimeData> TQtClipboardService::MimeData() const
+{
+    return read(0);
+}
+
+bool TQtClipboardService::SetSelectionData(QMimeData* data)
+{
+    return put(data, 1);
+}
+
+std::unique_ptr<QMimeData> TQtClipboardService::SelectionData() const
+{
+    return read(1);
+}
+
 int TQtClipboardService::FetchCount() const
 {
     QClipboard* board = Board();
-    // Another program owns the clipboard since: nothing to tell.
-    if (!board || !fLast || board->mimeData() != fLast)
+    if (!board)
         return -1;
-    return static_cast<const TCountingMimeData*>(fLast)->Fetches;
+    int count = -1;
+    for (int mode = 0; mode < 2; ++mode) {
+        // Another program owns it since: nothing to tell.
+        if (!fLast[mode] || board->mimeData(ModeOf(mode)) != fLast[mode])
+            continue;
+        count = std::max(count, 0) + static_cast<const TCountingMimeData*>(fLast[mode])->Fetches;
+    }
+    return count;
 }
 
 void TQtClipboardService::SetChangedHandler(std::function<void()> handler)

@@ -14,11 +14,17 @@ public:
 
     bool SetMimeData(QMimeData* data) override;
     std::unique_ptr<QMimeData> MimeData() const override;
+    bool SetSelectionData(QMimeData* data) override;
+    std::unique_ptr<QMimeData> SelectionData() const override;
     int FetchCount() const override;
     void SetChangedHandler(std::function<void()> handler) override;
 
 private:
     std::function<void()> fChanged;
-    const QMimeData* fLast = nullptr; // the data last put (owned by Qt); compared only
+    bool put(QMimeData* data, int mode);
+    std::unique_ptr<QMimeData> read(int mode) const;
+
+    // The data last put on the clipboard and on the selection (owned by Qt); compared only.
+    const QMimeData* fLast[2] = {nullptr, nullptr};
     QMetaObject::Connection fConnection;
 };

@@ -40,6 +40,11 @@ struct TMacroHost {
     // Delivery into the target window.
     std::function<bool(const QString& text, std::uint8_t pasteFlag)> PasteByClipboard;
     std::function<bool(const QString& text, std::uint8_t pasteFlag, bool extraInfo)> PasteKeyByKey;
+    // True when every delivery since the last call is known to be in the target's
+    // hands ahead of anything sent after it (typed keys; a paste whose data the target
+    // fetched): the pause that lets the target catch up is then left out. Empty: never
+    // known.
+    std::function<bool()> DeliveryArrived;
     // Tells the hook thread to hold keys (true) or to let them pass (false).
     std::function<void(bool hold)> BlockKeyboard;
     // The paste-cancelled flag of the main window (Escape during a paste, error 1163).

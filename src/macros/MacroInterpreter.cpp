@@ -503,6 +503,12 @@ void TMacroInterpreter::pause(int milliseconds)
         fHost.Wait(milliseconds);
 }
 
+void TMacroInterpreter::settle()
+{
+    if (!fHost.DeliveryArrived || !fHost.DeliveryArrived())
+        pause(1000);
+}
+
 void TMacroInterpreter::log(int type, const QString& text)
 {
     if (fHost.Log)
@@ -568,7 +574,7 @@ void TMacroInterpreter::outputLiteral(TCall& call, QStringView text)
     }
     deliver(call, QString(*f.Result).append(text));
     f.Result->clear();
-    pause(1000);
+    settle();
 }
 
 QString TMacroInterpreter::nested(TCall* call, const QString& text, const QString& parentKeyword,
@@ -878,7 +884,7 @@ void TMacroInterpreter::parse(TCall& call, QString text, bool upperFirst, const 
     } else {
         deliver(call, result.isEmpty() ? remaining.toString() : QString(result).append(remaining));
         result.clear();
-        pause(1000);
+        settle();
     }
     if (fHost.Log)
         log(7, QStringLiteral("Paste time2: %1").arg(clock.elapsed()));

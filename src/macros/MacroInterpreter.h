@@ -99,6 +99,8 @@ private:
     bool runPrepassFunction(TMacroContext& ctx, const QString& keyword, const QString& arguments,
                             QString& out);
     void pause(int milliseconds);
+    // The pause after a delivery, left out when the delivery has arrived.
+    void settle();
     void log(int type, const QString& text);
     std::uint32_t keyDelay();
     void setKeyDelay(std::uint32_t value);

@@ -14,6 +14,7 @@
 #include "platform/Desktop.h"
 
 #include <QCoreApplication>
+#include <utility>
 
 namespace {
 
@@ -50,6 +51,7 @@ TMacroInterpreter& TvekMWnd4::Macros()
     h.PasteKeyByKey = [this](const QString& text, std::uint8_t flag, bool extra) {
         return PasteKeyByKey(text, flag, extra);
     };
+    h.DeliveryArrived = [this] { return std::exchange(Input.DeliveryArrived, true); };
     h.BlockKeyboard = [](bool hold) { PostHookMessage(WM_BLOCKKEYBORD, hold ? 1 : 0); };
     h.PasteCanceled = [this] { return Input.fPasteCanceled; };
     h.SetPasteCanceled = [this](bool v) { SetPasteCanceled(v); };

@@ -77,6 +77,8 @@ public:
         return false;
     }
     std::unique_ptr<QMimeData> MimeData() const override { return std::make_unique<QMimeData>(); }
+    bool SetSelectionData(QMimeData* data) override { return SetMimeData(data); }
+    std::unique_ptr<QMimeData> SelectionData() const override { return MimeData(); }
     int FetchCount() const override { return -1; }
     void SetChangedHandler(std::function<void()>) override {}
 };

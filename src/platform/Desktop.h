@@ -15,6 +15,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -162,6 +163,9 @@ struct TWindowInfo {
     bool Enabled = false;
     bool Minimized = false;
     bool Active = false; // its caption is drawn active
+    // The window's instance and class names (WM_CLASS on X11, e.g. "xterm", "XTerm");
+    // empty when it gives none.
+    QStringList WindowClass;
     TWindowKind Kind = TWindowKind::Normal;
     QRect Geometry; // desktop coordinates
 };
@@ -235,11 +239,17 @@ public:
     // Replaces the clipboard's contents (ownership passes); false when the desktop
     // refused them (the clipboard then holds what it held before).
     virtual bool SetMimeData(QMimeData* data) = 0;
-    // A copy of the current contents; empty data when the clipboard is empty or
-    // cannot be read.
+    // A copy of the current contents in every format the owner offers (a picture once,
+    // as PNG where offered); empty data when the clipboard is empty or cannot be read.
     virtual std::unique_ptr<QMimeData> MimeData() const = 0;
-    // How many times other programs fetched the contents since the last SetMimeData;
-    // -1 when this desktop cannot tell.
+    // The primary selection (what was selected last; terminals paste it with
+    // Shift+Insert): replaced and read like the clipboard. False and empty data where
+    // the desktop has none.
+    virtual bool SetSelectionData(QMimeData* data) = 0;
+    virtual std::unique_ptr<QMimeData> SelectionData() const = 0;
+    // How many times other programs fetched the contents that the program put last
+    // (on the clipboard and on the selection); -1 when this desktop cannot tell, or
+    // other programs own both since.
     virtual int FetchCount() const = 0;
     // Called on the main thread after the contents changed (by any program).
     virtual void SetChangedHandler(std::function<void()> handler) = 0;

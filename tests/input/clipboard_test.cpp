@@ -141,6 +141,8 @@ TEST_F(SimClipboard, SaveAndRestoreOnlyWhenSwitchedOnOrForced)
     SaveClipboard(false);
     Sim.SetClipboardText("phrase");
     RestoreClipboard(false);
+    EXPECT_EQ(Sim.Clipboard().MimeData()->text(), "phrase"); // put back a moment later
+    FinishClipboardRestore();
     EXPECT_EQ(Sim.Clipboard().MimeData()->text(), "mine");
     SetClipboardSaveSwitch(false);
 }

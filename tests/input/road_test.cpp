@@ -9,6 +9,8 @@
 #include "macros/MacroSystem.h"
 #include "platform/VirtualKeys.h"
 
+#include <QElapsedTimer>
+#include <QMimeData>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,6 +138,8 @@ TEST(MainRoadDetails, TypingDuringAnInsertionIsHeldAndMatched)
             TSimRoad t;
             t.Phrase("btw", keyMode < 0 ? "{#pasteoptions -method clipboard}by the way" : "{#pasteoptions -method kbk}by the way");
             t.Phrase("omw", "on my way");
+            // Typing the phrase takes time, so that the user's keys come meanwhile.
+            t.Wnd->Settings.KeyDelay = 2;
             t.Start();
             const HWND w = t.Editor();
             const QString during = QString::fromUtf8(c.During);
@@ -270,6 +274,38 @@ TEST(MainRoadDetails, APasteTargetThatNeverFetchesTimesOut)
     EXPECT_GE(t.Sim.Now() - t0, ClipboardWaitMs);
     EXPECT_EQ(t.Sim.WindowText(w), ""); // erased, and the paste went nowhere
     EXPECT_FALSE(t.Wnd->Input.fisPasting);
+}
+
+// The pause for the target to catch up after a phrase with macros follows a delivery
+// only when it is not known to have arrived: typed keys are, and a paste once the
+// target fetched it.
+TEST(MainRoadDetails, NoPauseAfterADeliveryThatArrived)
+{
+    struct TCase {
+        const char* Text;
+        bool Fetches;
+        qint64 AtLeast, Below; // virtual milliseconds the insertion takes
+    } cases[] = {
+        {"{#pasteoptions -method kbk}by {#calc 6*7}", true, 0, 1000},
+        {"{#pasteoptions -method cb}by {#calc 6*7}", true, 0, 1000},
+        {"{#pasteoptions -method cb}by {#calc 6*7}", false, ClipboardWaitMs + 1000, ClipboardWaitMs + 2000},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TSimRoad t;
+        t.Phrase("btw", c.Text);
+        t.Start();
+        const HWND w = t.Editor();
+        t.Sim.Window(w)->Spec.FetchesClipboard = c.Fetches;
+        t.TypeSlowly("btw");
+        const qint64 t0 = t.Sim.Now();
+        t.TypeSlowly(" ");
+        if (c.Fetches)
+            EXPECT_EQ(t.Sim.WindowText(w), "by 42 ");
+        EXPECT_GE(t.Sim.Now() - t0, c.AtLeast);
+        EXPECT_LT(t.Sim.Now() - t0, c.Below);
+        EXPECT_FALSE(t.Wnd->Input.fisPasting);
+    }
 }
 
 // The clipboard cannot be set: no Ctrl+V, so the user's old clipboard is not pasted.
@@ -575,4 +611,124 @@ TEST(MainRoadDetails, RefineItemsAreFoundByAPartOfTheirAbbreviation)
     refine->SetRightAutoCharsMode(0);
     t.Wnd->FindAutotexts(list, "sig", waiting, true, QString(), QString());
     EXPECT_TRUE(list.isEmpty());
+}
+
+// ---- The user's clipboard ---------------------------------------------------------------------
+
+// What the user had copied, in several formats.
+std::unique_ptr<QMimeData> UsersClipboard()
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setText(QStringLiteral("mine"));
+    data->setData(MimeRichText, "{\\rtf1 mine}");
+    data->setData(MimePNG, QByteArray("\x89PNG\r\n\x1A\n-bytes", 14));
+    return data;
+}
+
+void ExpectUsersClipboard(TSimDesktop& sim)
+{
+    const auto now = sim.Clipboard().MimeData();
+    const auto mine = UsersClipboard();
+    QStringList a = now->formats(), b = mine->formats();
+    a.sort();
+    b.sort();
+    EXPECT_EQ(a, b);
+    for (const QString& f : b)
+        EXPECT_EQ(now->data(f), mine->data(f)) << f.toStdString();
+}
+
+// After a paste the clipboard is put back, every format as it was: once the paste is
+// done (not before: the target may still fetch), also when the target fetched nothing
+// and when a second paste came before the first was put back.
+TEST(ClipboardKept, EveryFormatComesBackAfterThePaste)
+{
+    struct TCase {
+        const char* Name;
+        QString Typed;
+        bool Fetches;
+        QString Expected;
+    } cases[] = {
+        {"OnePaste", "x btw ", true, "x by the way "},
+        {"TwoPastesBeforeTheRestore", "btw btw ", true, "by the way by the way "},
+        {"TheTargetFetchedNothing", "btw ", false, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSimRoad t;
+        t.Phrase("btw", "by the way");
+        t.Start();
+        const HWND w = t.Editor();
+        t.Sim.Window(w)->Spec.FetchesClipboard = c.Fetches;
+        t.Sim.Clipboard().SetMimeData(UsersClipboard().release());
+        t.TypeSlowly(c.Typed);
+        EXPECT_EQ(t.Sim.WindowText(w), c.Expected);
+        // The phrase stays on the clipboard for a moment; then it goes.
+        EXPECT_TRUE(ClipboardRestorePending());
+        EXPECT_EQ(t.Sim.Clipboard().MimeData()->text(), "by the way ");
+        QElapsedTimer guard;
+        guard.start();
+        while (ClipboardRestorePending() && guard.elapsed() < 10000)
+            t.Pump();
+        ExpectUsersClipboard(t.Sim);
+    }
+}
+
+// What another program put on the clipboard after the paste is never overwritten; an
+// empty clipboard is empty again.
+TEST(ClipboardKept, ANewCopyAfterThePasteIsLeftAlone)
+{
+    TSimRoad t;
+    t.Phrase("btw", "by the way");
+    t.Start();
+    const HWND w = t.Editor();
+    t.Sim.Clipboard().SetMimeData(UsersClipboard().release());
+    t.TypeSlowly("btw ");
+    t.Sim.SetClipboardText("copied later");
+    FinishClipboardRestore();
+    EXPECT_EQ(t.Sim.Clipboard().MimeData()->text(), "copied later");
+
+    t.Sim.Clipboard().SetMimeData(new QMimeData);
+    t.TypeSlowly("btw ");
+    FinishClipboardRestore();
+    EXPECT_TRUE(t.Sim.Clipboard().MimeData()->formats().isEmpty());
+    EXPECT_EQ(t.Sim.WindowText(w), "by the way by the way ");
+}
+
+// A terminal pastes the selection with Shift+Insert: the phrase goes on both, the
+// paste key is Shift+Insert, and both are put back afterwards. Which windows are
+// terminals comes from their window class.
+TEST(TerminalPaste, ShiftInsertWithThePhraseOnBothSelections)
+{
+    struct TCase {
+        QStringList Class;
+        bool Terminal;
+    } cases[] = {
+        {{"xterm", "XTerm"}, true},
+        {{"st-256color", "st-256color"}, true},
+        {{"gnome-terminal-server", "Gnome-terminal"}, true},
+        {{"stylus", "Stylus"}, false},
+        {{}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Class.join(QLatin1Char(',')).toStdString());
+        TSimRoad t;
+        t.Phrase("btw", "by the way");
+        t.Start();
+        TSimWindowSpec spec;
+        spec.Title = QStringLiteral("Shell");
+        spec.Terminal = c.Terminal;
+        spec.Class = c.Class;
+        const HWND w = t.Sim.CreateWindow(spec);
+        t.Pump();
+        t.Sim.SetClipboardText("mine");
+        t.Sim.SetSelectionText("selected");
+        t.Sim.ClearInjected();
+        t.TypeSlowly("x btw ");
+        EXPECT_EQ(t.Sim.WindowText(w), "x by the way ");
+        EXPECT_EQ(CountKeys(t.Sim.Injected(), vk::Insert), c.Terminal ? 1 : 0);
+        EXPECT_EQ(CountKeys(t.Sim.Injected(), 'V'), c.Terminal ? 0 : 1);
+        FinishClipboardRestore();
+        EXPECT_EQ(t.Sim.Clipboard().MimeData()->text(), "mine");
+        EXPECT_EQ(t.Sim.Clipboard().SelectionData()->text(), "selected");
+    }
 }

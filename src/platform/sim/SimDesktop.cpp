@@ -158,6 +158,7 @@ public:
         info.Handle = wnd;
         info.Title = w.Spec.Title;
         info.ProgramName = w.Spec.Program;
+        info.WindowClass = w.Spec.Class;
         info.ProcessId = w.Spec.ProcessId;
         info.OwnProcess = w.Spec.OwnProcess;
         info.Visible = w.Spec.Visible && !w.Minimized;
@@ -242,12 +243,23 @@ public:
         notify();
         return true;
     }
-    std::unique_ptr<QMimeData> MimeData() const override
+    std::unique_ptr<QMimeData> MimeData() const override { return Copy(D.fClipData.get()); }
+    bool SetSelectionData(QMimeData* data) override
+    {
+        std::unique_ptr<QMimeData> owned(data);
+        if (D.fClipboardRefuses || !data)
+            return false;
+        D.fSelData = std::move(owned);
+        D.fFetchCount = 0;
+        return true;
+    }
+    std::unique_ptr<QMimeData> SelectionData() const override { return Copy(D.fSelData.get()); }
+    static std::unique_ptr<QMimeData> Copy(const QMimeData* data)
     {
         auto copy = std::make_unique<QMimeData>();
-        if (D.fClipData)
-            for (const QString& f : D.fClipData->formats())
-                copy->setData(f, D.fClipData->data(f));
+        if (data)
+            for (const QString& f : data->formats())
+                copy->setData(f, data->data(f));
         return copy;
     }
     int FetchCount() const override { return D.fFetchCount; }
@@ -673,10 +685,19 @@ void TSimDesktop::applyToWindow(std::uint16_t k, char16_t ch)
     if (alt)
         return;
     if (ctrl) {
-        if (k == 'V' && w.Spec.FetchesClipboard) {
+        if (k == 'V' && w.Spec.FetchesClipboard && !w.Spec.Terminal) {
             ++fFetchCount;
             if (fClipData && fClipData->hasText())
                 insertText(w, fClipData->text());
+        }
+        return;
+    }
+    if (k == vk::Insert && keyDown(vk::Shift)) {
+        const QMimeData* from = w.Spec.Terminal ? fSelData.get() : fClipData.get();
+        if (w.Spec.FetchesClipboard) {
+            ++fFetchCount;
+            if (from && from->hasText())
+                insertText(w, from->text());
         }
         return;
     }
@@ -919,6 +940,12 @@ void TSimDesktop::SetClipboardText(const QString& text)
     fClipData = std::move(data);
     fFetchCount = 0;
     fClipboard->notify();
+}
+
+void TSimDesktop::SetSelectionText(const QString& text)
+{
+    fSelData = std::make_unique<QMimeData>();
+    fSelData->setText(text);
 }
 
 // ---- Clock ----------------------------------------------------------------------------------

@@ -30,6 +30,10 @@ struct TSimWindowSpec {
     bool Visible = true;
     bool Enabled = true;
     bool FetchesClipboard = true; // Ctrl+V fetches and inserts the clipboard's text
+    // A terminal: Ctrl+V inserts nothing, Shift+Insert the selection's text (other
+    // windows take the clipboard's on Shift+Insert too).
+    bool Terminal = false;
+    QStringList Class; // instance and class name
     bool Activate = true;         // becomes the foreground window
 };
 
@@ -111,8 +115,9 @@ public:
     void Click(QPoint pt, std::uint16_t button = 1);
     // Moves the mouse without clicking.
     void MoveMouse(QPoint pt) { fCursor = pt; }
-    // Another program puts text on the clipboard.
+    // Another program puts text on the clipboard, or selects text (the selection).
     void SetClipboardText(const QString& text);
+    void SetSelectionText(const QString& text);
 
     // ---- The virtual clock -------------------------------------------------------------
     qint64 Now() const { return fNow; }
@@ -256,6 +261,7 @@ private:
 
     // Clipboard.
     std::unique_ptr<QMimeData> fClipData;
+    std::unique_ptr<QMimeData> fSelData; // the primary selection
     int fFetchCount = 0;
     bool fClipboardRefuses = false;
     std::function<void()> fClipChanged;

@@ -145,16 +145,17 @@ bool TX11DesktopImpl::TWindows::ReadInfo(Window w, TWindowInfo& info) const
     info.ProcessId = ProcessId(w);
     if (info.ProcessId > 0)
         info.ProgramName = QFileInfo(GetProcessExePath(info.ProcessId)).fileName();
-    if (info.ProgramName.isEmpty()) {
-        // Without a process: the program's name as the window gives it.
-        XClassHint hint{};
-        if (XGetClassHint(dpy, w, &hint)) {
-            if (hint.res_name)
-                info.ProgramName = QString::fromLocal8Bit(hint.res_name);
-            XFree(hint.res_name);
-            XFree(hint.res_class);
-        }
+    XClassHint hint{};
+    if (XGetClassHint(dpy, w, &hint)) {
+        for (const char* name : {hint.res_name, hint.res_class})
+            if (name)
+                info.WindowClass << QString::fromLocal8Bit(name);
+        XFree(hint.res_name);
+        XFree(hint.res_class);
     }
+    // Without a process: the program's name as the window gives it.
+    if (info.ProgramName.isEmpty() && !info.WindowClass.isEmpty())
+        info.ProgramName = info.WindowClass.first();
     info.OwnProcess = info.ProcessId == qint64(::getpid());
     const std::vector<unsigned long> wmState = WindowLongs(dpy, w, D.fAtoms->WmState, D.fAtoms->WmState);
     const std::vector<unsigned long> netState = WindowLongs(dpy, w, D.fAtoms->NetWmState, XA_ATOM);
