@@ -10,7 +10,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxext-dev libxtst-dev libxi-dev libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev
   xvfb xdotool xclip x11-xkb-utils openbox dbus-daemon at-spi2-core xterm
-  p7zip-full python3 python3-pyftpdlib
+  p7zip-full python3 python3-pyftpdlib openssl
   libxml2-utils unzip python3-odf
 )
 missing=()

@@ -172,7 +172,59 @@ int OpenFor(TCustomVekFile* File, IFileDialogService* Dialogs, const TFileComman
     return 0;
 }
 
+// Asks for a URL (type 2) or FTP location (type 3) and gives it to File. A new file
+// that is not on the FTP server yet starts empty. 0 done, 4 nothing done, 2 the
+// location is used by another file, else the file's last error code.
+int OpenRemoteFor(TCustomVekFile* File, TVekFileType Type, bool IsNew, const TFileCommandHost& Host)
+{
+    const bool url = Type == VekFileTypes::URL;
+    File->fAskForPassword = true;
+    QString preset = File->LocationOf(Type);
+    if (preset.isEmpty())
+        preset = url ? QStringLiteral("https://www.example.com/phrases.phr")
+                     : QStringLiteral("PASV user:password@ftp.example.com/phrases.phr");
+    const QString chosen = ShowInputExDlg(ShellText(url ? 76 : 78), ShellText(url ? 77 : 79), preset).trimmed();
+    if (chosen.isEmpty())
+        return 4;
+    File->AllowNewRemote = IsNew;
+    const int answer = WithStatusWait(Host, ShellTextF(953, {Shortened(chosen)}),
+                                      [&] { return File->SetLocation(chosen, Type, true); });
+    File->AllowNewRemote = false;
+    if (answer == slCheckFailed) {
+        ShowMessageBox(ShellText(2960), ShellText(825), mbOK);
+        return File->fLastFileError ? File->fLastFileError : 4;
+    }
+    if (answer == slDuplicate) {
+        ShowMessageBox(ShellText(993), ShellText(825), mbOK);
+        return 2;
+    }
+    return 0;
+}
+
 } // namespace
+
+int TFileCommands::OpenRemote(TVekFileType Type)
+{
+    TCustomVekFile* file = SelectedFile();
+    if (!file)
+        return 4;
+    const int result = OpenRemoteFor(file, Type, false, fHost);
+    Call(fHost.RefreshActions);
+    return result;
+}
+
+TCustomVekFile* TFileCommands::NewRemoteFile(TVekFileType Type)
+{
+    auto file = dynamic_cast<TCustomVekFile*>(fMain->Add(VekDataTypes::PhraseFile, QString(), QString(), true));
+    if (!file)
+        return nullptr;
+    if (OpenRemoteFor(file, Type, true, fHost) != 0 || file->CurrentLocation().isEmpty()) {
+        file->Delete(true);
+        return nullptr;
+    }
+    Call(fHost.RefreshActions);
+    return file;
+}
 
 int TFileCommands::Open(const QString& PresetFolder, const QString& PresetName)
 {

@@ -8,11 +8,14 @@
 // The manager binds its actions to these functions:
 //   SaveAct -> Save, SaveAsAct -> SaveAs, CancelAct -> CancelChanges,
 //   OpenLocalFileAct -> Open, NewLocalFileAct -> NewLocalFile,
+//   OpenURLFileAct / OpenFTPFileAct -> OpenRemote(2 / 3),
+//   NewURLFileAct / NewFTPFileAct -> NewRemoteFile(2 / 3),
 //   PassAct -> Password, RestoreBackupAct -> RestoreBackup,
 //   NewNetworkFileAct -> ShowAbout (as the ribbon binds it), OpenNetworkFileAct -> nothing;
 //   the enabled states: CanSave, CanCancel, CanRestoreBackup, PassCaption.
 
 #include "model/FileMerge.h"
+#include "model/VekTypes.h"
 
 #include <QString>
 #include <QStringList>
@@ -96,6 +99,12 @@ public:
     int Open(const QString& PresetFolder = QString(), const QString& PresetName = QString());
     // NewLocalFileAct: a new phrase file at a chosen local path; the file or nullptr.
     TCustomVekFile* NewLocalFile();
+    // OpenURLFileAct and OpenFTPFileAct (Type 2 or 3): asks for the address of the
+    // selected file; answers as Open, 2 when another file uses the address.
+    int OpenRemote(TVekFileType Type);
+    // NewURLFileAct and NewFTPFileAct: a new phrase file at an asked address (a new FTP
+    // file that is not on the server yet starts empty); the file or nullptr.
+    TCustomVekFile* NewRemoteFile(TVekFileType Type);
     // PassAct: set, or remove after asking for it, the selected file's password.
     void Password();
     QString PassCaption() const;

@@ -252,6 +252,22 @@ void TCustomVekFile::MakeBackup()
     const int keep = BackupSettings().BackupCount;
     if (keep <= 0 || IsMainFileRoot())
         return;
+    if (!fCacheLoaded && (fFileType == VekFileTypes::FTP || fFileType == VekFileTypes::DropBox)) {
+        // The stored version is fetched into the backup; a failure only costs the backup.
+        QByteArray bytes;
+        QString why;
+        QString folder;
+        if (!DownloadStored(bytes, why) || bytes.isEmpty()) {
+            LogMessage(QStringLiteral("Backup not made: %1: %2").arg(GetCurrentFile(false), why), lmData);
+            return;
+        }
+        if (!CreateBackupFolder(folder))
+            return;
+        RotateBackups(folder, keep);
+        if (!WriteWhole(folder + u'/' + BackupFileName(), bytes, why))
+            LogMessage(QStringLiteral("Backup failed: ") + why, lmExceptions);
+        return;
+    }
     const QString source = fCacheLoaded ? GetCachePath() : GetLocalLocation();
     // Only a stored file can be backed up (the remote kinds have their changes in the
     // cache copy; without one there is nothing of theirs on this disk).
@@ -333,7 +349,23 @@ bool TCustomVekFile::RestoreBackupFile(const QString& AFile)
         Load();
         return true;
     }
-    LogMessage(QStringLiteral("Restoring a backup is available for local phrase files only: ") + CurrentLocation(),
+    if (fFileType == VekFileTypes::FTP || fFileType == VekFileTypes::DropBox) {
+        QFile in(backup);
+        QString why;
+        const bool read = in.open(QIODevice::ReadOnly);
+        const QByteArray bytes = read ? in.readAll() : QByteArray();
+        if (!read || !UploadStored(bytes, why)) {
+            ShowMessageBox(ErrorBoxText(2990, backup, read ? why : in.errorString()), Text(825, "Error"), mbOK);
+            return false;
+        }
+        fModified = false;
+        if (fParentMainFile && fParentMainFile->OnFileModified)
+            fParentMainFile->OnFileModified(this, false);
+        Refresh();
+        return true;
+    }
+    LogMessage(QStringLiteral("Restoring a backup is available for local and remote phrase files only: ") +
+                   CurrentLocation(),
                lmExceptions);
     ShowMessageBox(ErrorBoxText(2990, backup, QStringLiteral("not available for this kind of location")),
                    Text(825, "Error"), mbOK);

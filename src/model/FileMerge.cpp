@@ -156,16 +156,17 @@ bool TCustomVekFile::WasKnown(int ID) const
 
 int TCustomVekFile::MergeChanges(TDateTime ADate)
 {
-    Q_UNUSED(ADate);  // the stored file's stamp tells more than its date
     if (RememberedMergeAction() == maKeepOwn || IsExtended() || IsMainFileRoot() || IsSW())
         return mgNothing;
-    if (fFileType != VekFileTypes::Local)
+    // A downloaded version (fMergeBytes) is told by its date; a local one by its stamp.
+    const bool downloaded = fMergeBytes != nullptr;
+    if (!downloaded && fFileType != VekFileTypes::Local)
         return mgNothing;
-    const QString path = GetLocalLocation();
-    const QString stamp = StoredFileStamp(path);
-    if (stamp.isEmpty() || stamp == fStoredStamp || StoredFileReadOnly(path))
+    const QString path = downloaded ? GetCurrentFile(false) : GetLocalLocation();
+    const QString stamp = downloaded ? QString::number(ADate, 'f', 10) : StoredFileStamp(path);
+    if (stamp.isEmpty() || stamp == fStoredStamp || (!downloaded && StoredFileReadOnly(path)))
         return mgNothing;
-    if (QFileInfo(path).size() == 0)
+    if (downloaded ? fMergeBytes->isEmpty() : QFileInfo(path).size() == 0)
         return mgNothing;  // nothing stored that could be lost
 
     struct SyncBracket {
@@ -194,7 +195,10 @@ int TCustomVekFile::MergeChanges(TDateTime ADate)
     other->fLoadingFromFile = true;
     other->SkipSave = true;
     try {
-        other->ReadStoredFile(path);
+        if (downloaded)
+            other->ReadStoredBytes(*fMergeBytes);
+        else
+            other->ReadStoredFile(path);
     } catch (const EVekPassError& e) {
         LogMessage(QStringLiteral("Merge: the password of the stored version was not given: ") + path, lmExceptions);
         return mgStoredProtected;
@@ -282,7 +286,10 @@ int TCustomVekFile::MergeChanges(TDateTime ADate)
         const QString ownPwd = fPwd;
         const bool ownStart = fPwdOnStart, ownOpen = fPwdOnOpen;
         fModified = false;
-        Load();
+        if (downloaded)
+            ReplaceWithBytes(*fMergeBytes);
+        else
+            Load();
         SetModified(false);
         if (pwd == 4) {
             fPwd = ownPwd;

@@ -142,9 +142,7 @@ void TVekMainFile::CheckFilesReload()
     for (TCustomVekFile* f : FileList) {
         if (f->IsExtended() || f->IsNetwork() || f->FileType() == VekFileTypes::SQLServer)
             continue;
-        LogMessage(QStringLiteral("Checking the stored version of a phrase file is not available in this version: ") +
-                       f->GetCurrentFile(false),
-                   lmData);
+        f->StartFileCheck();
     }
 }
 

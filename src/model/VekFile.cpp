@@ -12,6 +12,7 @@
 #include "model/FilePassword.h"
 #include "model/PhraseArchive.h"
 #include "model/PhraseXmlDoc.h"
+#include "model/RemoteFile.h"
 #include "model/StatusThread.h"
 #include "model/VekArchiveAccess.h"
 #include "model/FileMerge.h"
@@ -117,6 +118,8 @@ TSWLibrarySaver& SWSaver()
 
 }  // namespace
 
+QString FileMessageText(int Number) { return FileText(Number); }
+
 TDateTime FileDateUTC(const QString& Path)
 {
     return ToDateTime(QFileInfo(Path).lastModified().toUTC());
@@ -181,6 +184,8 @@ TCustomVekFile::TCustomVekFile(TVekDataType DataType, TVekMainFile* pMain, TCust
 TCustomVekFile::~TCustomVekFile()
 {
     SaveBeforeDestroy();
+    // Running transfers end here; what they would hand back is dropped.
+    fRemote.reset();
     QElapsedTimer t;
     t.start();
     statThread->Stop();
@@ -529,7 +534,8 @@ bool CheckLocalPath(const QString& Path, QString* Error)
 bool CheckURLPath(const QString& Path)
 {
     const QString p = Path.trimmed().toLower();
-    return (p.startsWith(QLatin1String("http://")) || p.startsWith(QLatin1String("www."))) &&
+    return (p.startsWith(QLatin1String("http://")) || p.startsWith(QLatin1String("https://")) ||
+            p.startsWith(QLatin1String("www."))) &&
            p.endsWith(QLatin1String(".phr"));
 }
 
@@ -702,22 +708,6 @@ void TCustomVekFile::LoadFromServer()
 {
     // The network-server kind has no loader: its state only feeds the status display.
 }
-
-namespace {
-void RemoteKindUnavailable(TCustomVekFile* File, const QString& Kind)
-{
-    File->LogMessage(QStringLiteral("Loading %1 phrase files is not available in this version: %2")
-                         .arg(Kind, File->CurrentLocation()),
-                     lmExceptions);
-    File->SetLoading(true);
-    File->SetLoading(false);
-    File->SetBlockWrite(12);
-}
-}
-
-void TCustomVekFile::LoadFromURL() { RemoteKindUnavailable(this, QStringLiteral("URL")); }
-void TCustomVekFile::LoadFromFTP() { RemoteKindUnavailable(this, QStringLiteral("FTP")); }
-void TCustomVekFile::LoadFromDropBox() { RemoteKindUnavailable(this, QStringLiteral("Dropbox")); }
 
 void TCustomVekFile::HandleLoadError(int Reason, const QString& Text, bool ShowBox, const QString& Why)
 {

@@ -28,6 +28,7 @@ class TVekSQLStore;
 class TFirebirdStore;
 class TPhraseArchive;
 class TStatusThread;
+struct TRemoteState;
 
 // Why a phrase file is write-blocked (0 none):
 //  1 written by a newer format, 2 invalid XML, 3 password not given, 4 unreadable file,
@@ -201,12 +202,40 @@ public:
     // Writes the archive into a stream (cache copies, backups, exports).
     bool SaveToArchiveStream(QIODevice* Stream);
     // Merges a changed stored version into the tree before it is overwritten (a
-    // TMergeResult, FileMerge.h). ADate is not needed: the stored file's stamp tells
-    // whether it changed.
+    // TMergeResult, FileMerge.h). A local file's stamp tells whether it changed; a
+    // downloaded version (remote kinds) is told by its date ADate.
     virtual int MergeChanges(TDateTime ADate);
     bool SkipSave = false;
     // UTC time this tree last met the stored file (load, save or merge).
     TDateTime lastSyncDate = 0;
+
+    // --- files behind a URL, on FTP and in the cloud folder (RemoteFile.cpp) -------
+    // What the download workers hand back, on the main thread: the downloaded bytes
+    // (read as a phrase archive; a file that cannot be read falls back to its cache
+    // copy), whether the stored file is read-only for this user, and its checksum.
+    bool LoadFromURLStream(const QByteArray& XML, bool FileReadOnly, quint32 CRC);
+    // The remote file's date before a download: True when it must be downloaded.
+    bool CheckFTPFileDate(TDateTime ADate);
+    bool CheckDropBoxFileDate(TDateTime ADate);
+    // Looks (on a worker) whether the stored version changed and merges it in.
+    void StartFileCheck();
+    void ProceedFileCheck(bool Exists, TDateTime FileDate);
+    void DoURLError(const QString& AMessage);
+    void DoFTPError(const QString& AMessage);
+    void DoDropBoxError(const QString& AMessage);
+    void DoFileCheckError(const QString& AMessage);
+    void DoFTPConnected(const QString& APath);
+    // Runs the event loop until the running download has been handed back, at most
+    // MaxMs (0: no limit). False when it was still running.
+    bool WaitForTransfer(int MaxMs);
+    bool TransferRunning() const;
+    // The stored version of an FTP or cloud-folder file, fetched or replaced on a worker
+    // while the event loop runs; False (and Error) on failure.
+    bool DownloadStored(QByteArray& Data, QString& Error);
+    bool UploadStored(const QByteArray& Data, QString& Error);
+    // A remote file that is not there loads as a new, empty file instead of failing
+    // (set by the commands that make a new remote phrase file).
+    bool AllowNewRemote = false;
 
     // --- backups and cache copies (FileBackups.cpp) -------------------------------
     // The backup folder of the file (Alternative: under the documents folder, used
@@ -375,6 +404,18 @@ protected:
     // The "cacheloaded" element of a file reference was True.
     bool fReferenceCacheLoaded = false;
     TStatusThread* statThread = nullptr;
+    // Remote files: the running workers and their receiver (RemoteFile.cpp).
+    std::unique_ptr<TRemoteState> fRemote;
+    TRemoteState& Remote();
+    void StartDownload();
+    // Replaces the tree by the phrase archive Data (taking the other version of a merge).
+    void ReplaceWithBytes(const QByteArray& Data);
+    // A download failed: the tree stays as it is when it holds changes, else the cache
+    // copy is shown; without one the file is empty and blocked with reason 12.
+    void UseCacheAfterError();
+    // The next download is merged into the tree instead of replacing it.
+    bool fMergeNext = false;
+    const QByteArray* fMergeBytes = nullptr;
     // The stored file as this tree last met it (StoredFileStamp), and the item numbers
     // it held then: an item only on one side is new there when the other never had it.
     QString fStoredStamp;
@@ -425,6 +466,8 @@ void ForgetFileLoadErrors(const TCustomVekFile* File);
 // Asked before the schema of an older database is upgraded; True allows it. Without
 // an installed question the user is asked in a Yes/No box.
 std::function<bool(TCustomVekFile* File)>& SQLUpgradeQuestion();
+// A file message by its language number, in English when no translation is installed.
+QString FileMessageText(int Number);
 
 // The last-write time of a file in UTC (0 when missing).
 TDateTime FileDateUTC(const QString& Path);

@@ -193,7 +193,7 @@ TEST(MainFileLocations, SetLocationAnswersAndGuardsTheOldPath)
         int answer;
     } cases[] = {
         {"ftp://host/lib.phr", VekFileTypes::URL, slCheckFailed},
-        {"https://host/lib.phr", VekFileTypes::URL, slCheckFailed},
+        {"gopher://host/lib.phr", VekFileTypes::URL, slCheckFailed},
         {"http://host/lib.txt", VekFileTypes::URL, slCheckFailed},
         {"ftp://host/dir/lib.txt", VekFileTypes::FTP, slCheckFailed},
     };
@@ -283,7 +283,7 @@ TEST(MainFileLocations, LocationTextsByKind)
     }
     EXPECT_TRUE(CheckURLPath(" WWW.host.org/a.PHR "));
     EXPECT_TRUE(CheckURLPath("http://host/a.phr"));
-    EXPECT_FALSE(CheckURLPath("https://host/a.phr"));
+    EXPECT_TRUE(CheckURLPath("https://host/a.phr"));
     EXPECT_TRUE(CheckFTPPath("ftp://user:pw@host:21/dir/a.phr"));
     EXPECT_FALSE(CheckFTPPath("ftp://host/dir/a.txt"));
 }

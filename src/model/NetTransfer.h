@@ -1,0 +1,101 @@
+#pragma once
+// Blocking HTTP(S) and FTP transfers through libcurl, for the network workers of
+// remote phrase files (never called on the main thread while it must stay responsive).
+// Every transfer has a connect time-out and a stall time-out (no byte moved for that
+// long ends it), and can be aborted from another thread through its abort flag.
+
+#include "core/StrParseU.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+
+// The proxy a worker uses: a copy of the process-wide proxy settings taken on the main
+// thread when the worker is made. An empty address means no proxy.
+struct TNetProxy {
+    QString Addr;
+    int Port = 0;
+    QString Usr;
+    QString Pass;
+    // The process-wide settings, refreshed by their mode (core/InetU.h).
+    static TNetProxy Current();
+};
+
+// Process-wide settings of the network access (main thread; workers copy what they use).
+struct TNetSettings {
+    int HttpConnectMs = 5000;
+    int HttpStallMs = 10000;
+    // FTP connect, reply and stall time-outs.
+    int FtpTimeoutMs = 2000;
+    // Certificate authorities for HTTPS; empty: the system's.
+    QString CAFile;
+};
+TNetSettings& NetSettings();
+
+struct TNetReply {
+    bool Ok = false;       // the transfer succeeded (HTTP: status 2xx)
+    long Code = 0;         // HTTP status or last FTP reply code
+    QByteArray Body;
+    QByteArray ContentType;
+    // Headers of the last response, names lower-cased.
+    QList<QPair<QByteArray, QByteArray>> Headers;
+    QString Error;         // text of the failure
+    QByteArray Header(const QByteArray& Name) const;
+};
+
+struct THttpRequest {
+    QByteArray Method = "GET";
+    QString Url;
+    QByteArray Body;                 // sent with PUT and POST
+    QList<QByteArray> ExtraHeaders;  // "Name: value"
+    TNetProxy Proxy;
+    int MaxRedirects = 2;
+    int ConnectMs = 0;  // 0: NetSettings()
+    int StallMs = 0;
+    QString CAFile;     // empty: NetSettings().CAFile
+    const std::atomic<bool>* Abort = nullptr;
+};
+
+// One request; cookies are kept for its redirects. A status of 400 or above fails with
+// the status line as error text.
+TNetReply HttpRequest(const THttpRequest& Request);
+
+// ---- FTP (binary transfers; passive or active mode as the location says) ----------
+
+struct TFTPSession {
+    TFTPLocation Location;
+    TNetProxy Proxy;
+    int TimeoutMs = 0;  // 0: NetSettings()
+    const std::atomic<bool>* Abort = nullptr;
+};
+
+// Logs in and changes to the root folder. False (and Error) when that fails.
+bool FTPConnect(const TFTPSession& S, QString* Error = nullptr);
+// Fetches Path (empty: the location's path) into Out. Code gets the last reply code
+// (550: the file is not there).
+bool FTPDownload(const TFTPSession& S, const QString& Path, QByteArray& Out, long* Code = nullptr,
+                 QString* Error = nullptr);
+// Stores Data under Path (empty: the location's path), replacing what is there.
+bool FTPUpload(const TFTPSession& S, const QString& Path, const QByteArray& Data, QString* Error = nullptr);
+// One entry of a folder listing.
+struct TFTPListEntry {
+    QString Name;
+    QString Permissions;  // "-rw-r--r--"; first character "-" for a file
+    bool IsFile() const { return Permissions.startsWith(u'-'); }
+};
+// Lists the folder of Path (its part before the last "/"). False on any error.
+bool FTPListFolder(const TFTPSession& S, const QString& Path, QList<TFTPListEntry>& Entries,
+                   QString* Error = nullptr);
+// Reads a Unix-style listing ("LIST" reply).
+QList<TFTPListEntry> ParseFTPListing(const QByteArray& Listing);
+// The folder lists a file named exactly (with case) as Path's last part.
+bool FTPFileExists(const TFTPSession& S, const QString& Path);
+// That listed file's permissions carry no "w".
+bool FTPFileIsReadOnly(const TFTPSession& S, const QString& Path);
+// The file's modification time (MDTM) in UTC as days since 1899-12-30; 0 on any error.
+double FTPGetFileDate(const TFTPSession& S, const QString& Path, QString* Error = nullptr);
+// The URL that libcurl is given for Path on the session's server (absolute path).
+QString FTPUrl(const TFTPLocation& L, const QString& Path);

@@ -1,0 +1,441 @@
+// Phrase files behind a URL, on FTP and in the cloud folder: starting their downloads
+// on workers, taking the results back on the main thread, falling back to the cache
+// copy, and checking the stored version for changes.
+
+#include "model/RemoteFile.h"
+
+#include "core/Folders.h"
+#include "core/Logger.h"
+#include "model/DropBox.h"
+#include "model/FileMerge.h"
+#include "model/FilePassword.h"
+#include "core/VekXMLParser.h"
+#include "model/PhraseArchive.h"
+#include "model/VekFile.h"
+#include "model/VekMainFile.h"
+#include "platform/Messages.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+QString DateStamp(TDateTime D) { return QString::number(D, 'f', 10); }
+// Remote dates come in whole seconds.
+bool SameDate(TDateTime A, TDateTime B) { return std::abs(A - B) < 0.5 / 86400.0; }
+}
+
+TRemoteState& TCustomVekFile::Remote()
+{
+    if (!fRemote)
+        fRemote = std::make_unique<TRemoteState>();
+    return *fRemote;
+}
+
+bool TCustomVekFile::TransferRunning() const { return fRemote && fRemote->Downloading; }
+
+bool TCustomVekFile::WaitForTransfer(int MaxMs)
+{
+    if (!TransferRunning())
+        return true;
+    bool timedOut = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&timedOut] { timedOut = true; });
+    if (MaxMs > 0)
+        timer.start(MaxMs);
+    // Typing, timers and the worker's own questions are served meanwhile.
+    QEventLoop loop;
+    while (TransferRunning() && !timedOut)
+        loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return !TransferRunning();
+}
+
+void TCustomVekFile::LoadFromURL()
+{
+    SetLoading(true);
+    TRemoteState& r = Remote();
+    r.Downloading = true;
+    r.HTTPThread = std::make_unique<THTTPThread>(
+        fURLLocation, &r.Receiver,
+        [this](TNetWorker* W) {
+            if (!fRemote || W != fRemote->HTTPThread.get())
+                return;  // replaced by a later download
+            fRemote->Downloading = false;
+            auto* w = static_cast<THTTPThread*>(W);
+            if (!w->Error.isEmpty())
+                DoURLError(w->Error);
+            else if (!w->ContentOK)
+                // A login or error page is no phrase file: the tree is kept.
+                DoURLError(QStringLiteral("The address answered with a web page, not a phrase file"));
+            else
+                LoadFromURLStream(w->AData, true, 0);
+        },
+        TNetProxy::Current());
+    r.HTTPThread->start();
+    WaitForTransfer(0);
+    SetLoading(false);
+}
+
+void TCustomVekFile::LoadFromFTP()
+{
+    SetLoading(true);
+    forceLoad = true;
+    StartDownload();
+}
+
+void TCustomVekFile::LoadFromDropBox()
+{
+    SetLoading(true);
+    forceLoad = true;
+    StartDownload();
+}
+
+void TCustomVekFile::StartDownload()
+{
+    TRemoteState& r = Remote();
+    const bool ftp = fFileType == VekFileTypes::FTP;
+    r.Downloading = true;
+    auto delivered = [this, ftp](TNetWorker* W) {
+        if (!fRemote || W != (ftp ? fRemote->FTPThread.get() : fRemote->DropBoxThread.get()))
+            return;
+        fRemote->Downloading = false;
+        bool connected = true, missing = false;
+        TDateTime date = 0;
+        QByteArray* data = nullptr;
+        bool readOnly = false;
+        quint32 crc = 0;
+        if (ftp) {
+            auto* w = static_cast<TFTPThread*>(W);
+            connected = w->Connected;
+            missing = w->Missing;
+            date = w->FileDate;
+            data = &w->AData;
+            readOnly = w->FileReadOnly;
+            crc = w->CRC;
+        } else {
+            auto* w = static_cast<TDropBoxThread*>(W);
+            missing = w->Missing;
+            date = w->FileDate;
+            data = &w->AData;
+        }
+        auto fail = [&](const QString& Message) {
+            ftp ? DoFTPError(Message) : DoDropBoxError(Message);
+        };
+        if (!connected) {
+            fail(W->Error);
+            return;
+        }
+        if (ftp)
+            DoFTPConnected(fFTPLocation);
+        if (!(ftp ? CheckFTPFileDate(date) : CheckDropBoxFileDate(date)))
+            return;
+        if (missing && !AllowNewRemote) {
+            fail(QStringLiteral("The phrase file is not on the server: ") + W->Error);
+            return;
+        }
+        if (!W->Error.isEmpty() && !missing) {
+            fail(W->Error);
+            return;
+        }
+        if (fMergeNext && !missing) {
+            fMergeNext = false;
+            SetLoading(false);
+            fMergeBytes = data;
+            try {
+                MergeChanges(date);
+            } catch (const std::exception& e) {
+                LogMessage(QStringLiteral("Merge of the downloaded version failed: ") + QString::fromUtf8(e.what()),
+                           lmExceptions);
+            }
+            fMergeBytes = nullptr;
+            lastFileDate = date;
+            SetCacheLoaded(false);
+            SaveCacheCopy();
+            return;
+        }
+        fMergeNext = false;
+        if (LoadFromURLStream(missing ? QByteArray() : *data, readOnly, crc)) {
+            // Only a version that was read becomes the one this tree knows.
+            lastFileDate = date;
+            RememberSyncedVersion(DateStamp(date));
+        }
+    };
+    const TNetProxy proxy = TNetProxy::Current();
+    if (ftp) {
+        r.FTPThread =
+            std::make_unique<TFTPThread>(fFTPLocation, forceLoad, lastFileDate, &r.Receiver, delivered, proxy);
+        r.FTPThread->start();
+    } else {
+        r.DropBoxThread =
+            std::make_unique<TDropBoxThread>(fDropBoxLocation, forceLoad, lastFileDate, &r.Receiver, delivered, proxy);
+        r.DropBoxThread->start();
+    }
+    if (mergeLoad) {
+        WaitForTransfer(0);
+        mergeLoad = false;
+    }
+}
+
+bool TCustomVekFile::CheckFTPFileDate(TDateTime ADate)
+{
+    // The date becomes lastFileDate only once its version has been read.
+    if (!forceLoad && SameDate(lastFileDate, ADate)) {
+        SetLoading(false);
+        return false;
+    }
+    return true;
+}
+
+bool TCustomVekFile::CheckDropBoxFileDate(TDateTime ADate) { return CheckFTPFileDate(ADate); }
+
+void TCustomVekFile::ReplaceWithBytes(const QByteArray& Data)
+{
+    Clear();
+    SetLoading(true);
+    if (fParentMainFile)
+        fParentMainFile->BeginUpdate();
+    try {
+        ReadStoredBytes(Data);
+        SetDefaultDescription();
+    } catch (const EVekError& e) {
+        LogMessage(QStringLiteral("The other version cannot be read: ") + e.Message(), lmExceptions);
+    }
+    if (fParentMainFile)
+        fParentMainFile->EndUpdate();
+    SetLoading(false);
+}
+
+bool TCustomVekFile::LoadFromURLStream(const QByteArray& XML, bool FileReadOnly, quint32 CRC)
+{
+    Q_UNUSED(CRC);
+    LogMessage(QStringLiteral("Loading online file: ") + GetCurrentFile(false), lmData);
+    if (IsClearing())
+        return true;
+    fCacheLoaded = false;
+    Clear();
+    SetBlockWrite(0);
+    fCanWrite = true;
+    fReadOnly = false;
+    SetLoading(true);
+    RealLoading = true;
+    if (fParentMainFile)
+        fParentMainFile->BeginUpdate();
+    bool read = false;
+    int reason = 0;
+    QString text, why;
+    if (!XML.isEmpty()) {
+        try {
+            ReadStoredBytes(XML);
+            SetDefaultDescription();
+            fAskForPassword = false;
+            fAskIfOnStart = false;
+            AksForPwdIfNotSame = false;
+            read = true;
+        } catch (const EVekPassError& e) {
+            reason = 3;
+            text = e.Message();
+        } catch (const EVekXMLError& e) {
+            reason = 2;
+            text = e.Message();
+            why = FileMessageText(dynamic_cast<const EVekXMLNestingError*>(&e) ? 3706 : 3705);
+        } catch (const EVekDamagedError& e) {
+            reason = 4;
+            text = e.Message();
+            why = FileMessageText(e.Reason());
+        } catch (const std::exception& e) {
+            reason = 4;
+            text = QString::fromUtf8(e.what());
+            why = text;
+        }
+    }
+    if (read) {
+        fBaseKnown = false;
+        fKnownIDs.clear();
+        SaveCacheCopy();
+    }
+    if (fParentMainFile)
+        fParentMainFile->EndUpdate();
+    SetLoading(false);
+    RealLoading = false;
+    if (reason != 0) {
+        // A download that cannot be read is no reason to lose what the cache copy holds.
+        LogMessage(QStringLiteral("Loading failed: %1: %2").arg(GetCurrentFile(false), text), lmExceptions);
+        if (!IsExtended() && QFileInfo(GetCachePath()).isFile()) {
+            UseCacheAfterError();
+        } else {
+            HandleLoadError(reason, text, reason == 4, why);
+        }
+        if (fParentMainFile && fParentMainFile->OnDataUpdated)
+            fParentMainFile->OnDataUpdated(this);
+        return false;
+    }
+    if (read && FileReadOnly) {
+        LastFileLoadError().File = this;
+        if (MainWindowHandle)
+            PostMessageTo(MainWindowHandle, WM_FILEREADONLY, 0, 0);
+    }
+    SetReadOnly(FileReadOnly);
+    if (fParentMainFile && fParentMainFile->OnDataUpdated)
+        fParentMainFile->OnDataUpdated(this);
+    return read;
+}
+
+void TCustomVekFile::UseCacheAfterError()
+{
+    if (fModified) {
+        // The changes in memory stay; they are kept in the cache copy.
+        SetCacheLoaded(true);
+        return;
+    }
+    LoadFromCache();
+}
+
+void TCustomVekFile::DoURLError(const QString& AMessage)
+{
+    LogMessage(QStringLiteral("URL Error: %1 (%2)").arg(AMessage, GetCurrentFile(false)), lmExceptions);
+    SetBlockWrite(12);
+    if (!FirstChild())
+        fDescription = VekText(335);
+    SetLoading(false);
+    UseCacheAfterError();
+}
+
+void TCustomVekFile::DoFTPError(const QString& AMessage)
+{
+    LogMessage(QStringLiteral("FTP Error: %1").arg(AMessage), lmExceptions);
+    SetLoading(false);
+    if (forceLoad) {
+        SetBlockWrite(12);
+        UseCacheAfterError();
+    }
+    fMergeNext = false;
+}
+
+void TCustomVekFile::DoDropBoxError(const QString& AMessage)
+{
+    LogMessage(QStringLiteral("DropBox Error: %1 (%2)").arg(AMessage, GetCurrentFile(false)), lmExceptions);
+    SetLoading(false);
+    if (forceLoad && fParentMainFile) {
+        SetBlockWrite(12);
+        UseCacheAfterError();
+    }
+    fMergeNext = false;
+}
+
+void TCustomVekFile::DoFileCheckError(const QString& AMessage)
+{
+    FileCheckCompleted = true;
+    LogMessage(QStringLiteral("Threaded File Check: ") + AMessage, lmExceptions);
+}
+
+void TCustomVekFile::DoFTPConnected(const QString& APath)
+{
+    LogMessage(QStringLiteral("FTP Connect: %1").arg(FTPLocationToUrl(APath)), lmData);
+}
+
+void TCustomVekFile::StartFileCheck()
+{
+    if (!FileCheckCompleted || fFileType == VekFileTypes::NetworkServer || fFileType == VekFileTypes::SQLServer)
+        return;
+    FileCheckCompleted = false;
+    TRemoteState& r = Remote();
+    const QString location = fFileType == VekFileTypes::Local ? GetLocalLocation() : CurrentLocation();
+    r.CheckThread = std::make_unique<TFileCheckThread>(
+        location, fFileType, &r.Receiver,
+        [this](TNetWorker* W) {
+            if (!fRemote || W != fRemote->CheckThread.get())
+                return;
+            auto* w = static_cast<TFileCheckThread*>(W);
+            if (!w->Error.isEmpty())
+                DoFileCheckError(w->Error);
+            else
+                ProceedFileCheck(w->ResFileExists, w->ResFileDate);
+        },
+        TNetProxy::Current());
+    r.CheckThread->start();
+}
+
+void TCustomVekFile::ProceedFileCheck(bool Exists, TDateTime FileDate)
+{
+    struct Done {
+        TCustomVekFile* F;
+        ~Done() { F->FileCheckCompleted = true; }
+    } done{this};
+    if (fFileType == VekFileTypes::NetworkServer || fFileType == VekFileTypes::SQLServer || !Exists)
+        return;
+    if (Loading() || IsSaving())
+        return;  // the running load or save meets the stored version itself
+    try {
+        if (BlockWrite()) {
+            Load();
+        } else if (fFileType == VekFileTypes::FTP || fFileType == VekFileTypes::DropBox) {
+            if (SameDate(FileDate, lastFileDate))
+                return;
+            // The newer version is downloaded and merged into the tree.
+            fMergeNext = true;
+            mergeLoad = true;
+            Load();
+        } else if (fFileType == VekFileTypes::Local) {
+            MergeChanges(FileDate);
+            lastFileDate = FileDate;
+            SetCacheLoaded(false);
+        }
+    } catch (const std::exception& e) {
+        LogMessage(QStringLiteral("ProceedFileCheck -> ") + QString::fromUtf8(e.what()), lmExceptions);
+        SetCacheLoaded(true);
+    }
+}
+
+bool TCustomVekFile::DownloadStored(QByteArray& Data, QString& Error)
+{
+    bool ok = false;
+    const TNetProxy proxy = TNetProxy::Current();
+    const TVekFileType type = fFileType;
+    const QString location = CurrentLocation();
+    RunOnWorker([&](TNetWorker& W) {
+        if (type == VekFileTypes::FTP) {
+            TFTPSession s{ParseFTPLocation(location), proxy, 0, W.AbortFlag()};
+            ok = FTPDownload(s, QString(), Data, nullptr, &Error);
+            return;
+        }
+        const auto client = NewDropBoxClient(&W, proxy);
+        TDropBox& box = *client;
+        try {
+            if (box.FileExists(location, QStringLiteral("sandbox"))) {
+                box.DownloadFile(location, Data, QStringLiteral("sandbox"));
+                ok = true;
+            } else {
+                Error = QStringLiteral("The file is not in the cloud folder");
+            }
+        } catch (const EVekError& e) {
+            Error = e.Message();
+        }
+    });
+    return ok;
+}
+
+bool TCustomVekFile::UploadStored(const QByteArray& Data, QString& Error)
+{
+    bool ok = false;
+    const TNetProxy proxy = TNetProxy::Current();
+    const TVekFileType type = fFileType;
+    const QString location = CurrentLocation();
+    RunOnWorker([&](TNetWorker& W) {
+        if (type == VekFileTypes::FTP) {
+            TFTPSession s{ParseFTPLocation(location), proxy, 0, W.AbortFlag()};
+            ok = FTPUpload(s, QString(), Data, &Error);
+            return;
+        }
+        const auto client = NewDropBoxClient(&W, proxy);
+        TDropBox& box = *client;
+        try {
+            box.UploadFile(Data, location, QStringLiteral("sandbox"));
+            ok = true;
+        } catch (const EVekError& e) {
+            Error = e.Message();
+        }
+    });
+    return ok;
+}

@@ -1,0 +1,313 @@
+// Phrase files behind a URL and on FTP, against loopback servers: downloads over HTTP,
+// HTTPS and FTP (passive and active), read-only files, every kind of failed download
+// keeping the cache copy, and the file check that merges a newer FTP version.
+
+#include "core/InetU.h"
+#include "model/NetTransfer.h"
+#include "model/RemoteWorkers.h"
+#include "phrfile_util.h"
+#include "remote_util.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace phrfile_test;
+using namespace remote_test;
+
+namespace {
+
+struct RemoteLibrary {
+    explicit RemoteLibrary(const TempHome& home)
+    {
+        Main.SetDocumentsPath(home.Docs());
+        Main.OnLog = [this](const QString& Text, int) { Log << Text; };
+        Main.LoadFromXML(QString());
+    }
+    // The library's log, for the failure messages.
+    std::string LogText() const { return Log.join('\n').toStdString(); }
+    QStringList Log;
+    TCustomVekFile* Open(const QString& Location, TVekFileType Type)
+    {
+        auto* f = static_cast<TCustomVekFile*>(Main.Add(VekDataTypes::PhraseFile, "team", QString(), true));
+        EXPECT_EQ(f->SetLocation(Location, Type, true), slSet);
+        return f;
+    }
+    TVekMainFile Main{nullptr, QStringLiteral("anna"), QString(), QString()};
+};
+
+QString CachePathFor(const QString& Prefix, const QString& Location)
+{
+    return Folders().DataFolder + Prefix + "Cache_" + GetMD5Hex(Location).left(6) + "_" + Location.section('/', -1);
+}
+
+// Short stall and connect limits: a silent server ends the transfer within a second.
+struct QuickTimeouts {
+    TNetSettings Old = NetSettings();
+    QuickTimeouts()
+    {
+        NetSettings().HttpStallMs = 1000;
+        NetSettings().FtpTimeoutMs = 1000;
+        NetSettings().CAFile = Certificate().Cert;
+    }
+    ~QuickTimeouts() { NetSettings() = Old; }
+};
+
+// Opens Location with its cache copy holding Cached: the failed download must leave the
+// tree showing the cache copy and the cache copy as it was.
+void ExpectCacheCopyKept(const TempHome& home, const QString& Location, TVekFileType Type, const QString& Prefix,
+                         const QByteArray& Cached)
+{
+    QDir().mkpath(Folders().DataFolder);
+    const QString cache = CachePathFor(Prefix, Location);
+    ASSERT_TRUE(WriteAll(cache, Cached));
+    RemoteLibrary lib(home);
+    TCustomVekFile* f = lib.Open(Location, Type);
+    EXPECT_EQ(Names(f), QStringList({"Cached"})) << lib.LogText();
+    EXPECT_TRUE(f->CacheLoaded());
+    EXPECT_FALSE(f->Loading());
+    EXPECT_EQ(ReadAll(cache), Cached);
+    QFile::remove(cache);
+}
+
+bool Posted(const TempHome& home, unsigned Msg)
+{
+    QCoreApplication::processEvents();
+    for (const auto& m : home.Window.Messages)
+        if (m.Msg == Msg)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(RemoteFiles, UrlDownloadsLoadReadOnlyAndWriteTheCacheCopy)
+{
+    ASSERT_TRUE(Certificate().Ok);
+    TempHome home;
+    QuickTimeouts quick;
+    QDir().mkpath(home.Path("web"));
+    ASSERT_TRUE(WriteAll(home.Path("web/team.phr"), MakePhraseFile(home, {"Alpha", "Beta"})));
+    LoopbackServer http({"http", home.Path("web")});
+    LoopbackServer https({"http", home.Path("web"), Certificate().Cert, Certificate().Key});
+    ASSERT_GT(http.Port, 0);
+    ASSERT_GT(https.Port, 0);
+    const struct {
+        const char* name;
+        QString url;
+    } cases[] = {
+        {"http", QStringLiteral("http://127.0.0.1:%1/files/team.phr").arg(http.Port)},
+        {"https", QStringLiteral("https://127.0.0.1:%1/files/team.phr").arg(https.Port)},
+        {"two redirects", QStringLiteral("http://127.0.0.1:%1/redirect/2/team.phr").arg(http.Port)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        home.Window.Messages.clear();
+        RemoteLibrary lib(home);
+        TCustomVekFile* f = lib.Open(c.url, VekFileTypes::URL);
+        EXPECT_EQ(Names(f), QStringList({"Alpha", "Beta"}));
+        EXPECT_FALSE(f->Loading());
+        EXPECT_EQ(f->BlockReason(), 0);
+        EXPECT_TRUE(f->IsReadOnly());
+        EXPECT_FALSE(f->CacheLoaded());
+        EXPECT_TRUE(Posted(home, WM_FILEREADONLY));
+        EXPECT_TRUE(QFileInfo(CachePathFor("HTTP_", c.url)).size() > 0);
+    }
+}
+
+TEST(RemoteFiles, FailedUrlDownloadsKeepTheCacheCopyAndTheTree)
+{
+    TempHome home;
+    QuickTimeouts quick;
+    QDir().mkpath(home.Path("web"));
+    ASSERT_TRUE(WriteAll(home.Path("web/team.phr"), MakePhraseFile(home, {"Server"})));
+    const QByteArray cached = MakePhraseFile(home, {"Cached"});
+    LoopbackServer http({"http", home.Path("web")});
+    ASSERT_GT(http.Port, 0);
+    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(http.Port);
+    const struct {
+        const char* name;
+        QString url;
+    } cases[] = {
+        {"404", base + "files/missing.phr"},
+        {"web page", base + "html/team.phr"},
+        {"three redirects", base + "redirect/3/team.phr"},
+        {"stalled reply", base + "stall/team.phr"},
+        {"garbage", base + "garbage/team.phr"},
+        {"refused connection", QStringLiteral("http://127.0.0.1:1/team.phr")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectCacheCopyKept(home, c.url, VekFileTypes::URL, "HTTP_", cached);
+    }
+}
+
+TEST(RemoteFiles, FailedUrlDownloadWithoutCacheCopyBlocksTheEmptyFile)
+{
+    TempHome home;
+    QuickTimeouts quick;
+    QDir().mkpath(home.Path("web"));
+    LoopbackServer http({"http", home.Path("web")});
+    ASSERT_GT(http.Port, 0);
+    RemoteLibrary lib(home);
+    TCustomVekFile* f = lib.Open(QStringLiteral("http://127.0.0.1:%1/files/none.phr").arg(http.Port), VekFileTypes::URL);
+    EXPECT_EQ(f->BlockReason(), 12);
+    EXPECT_FALSE(f->CacheLoaded());
+    EXPECT_EQ(f->FirstChild(), nullptr);
+}
+
+TEST(RemoteFiles, FtpLoadsPassiveAndActiveAndReadsThePermissions)
+{
+    TempHome home;
+    QuickTimeouts quick;
+    QDir().mkpath(home.Path("ftp/lists"));
+    ASSERT_TRUE(WriteAll(home.Path("ftp/lists/team.phr"), MakePhraseFile(home, {"Alpha"})));
+    ASSERT_TRUE(WriteAll(home.Path("ftp/lists/fixed.phr"), MakePhraseFile(home, {"Fixed"})));
+    ::chmod(QFile::encodeName(home.Path("ftp/lists/fixed.phr")).constData(), 0444);
+    const QString log = home.Path("ftp.log");
+    LoopbackServer ftp({"ftp", home.Path("ftp"), log});
+    ASSERT_GT(ftp.Port, 0);
+    const struct {
+        const char* name;
+        QString location;
+        bool passive;
+        bool readOnly;
+        QStringList names;
+    } cases[] = {
+        {"passive", QStringLiteral("PASV anna:secret@127.0.0.1:%1/lists/team.phr").arg(ftp.Port), true, false,
+         {"Alpha"}},
+        {"active", QStringLiteral("ftp://anna:secret@127.0.0.1:%1/lists/team.phr").arg(ftp.Port), false, false,
+         {"Alpha"}},
+        {"read-only", QStringLiteral("PASV anna:secret@127.0.0.1:%1/lists/fixed.phr").arg(ftp.Port), true, true,
+         {"Fixed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(log);
+        RemoteLibrary lib(home);
+        TCustomVekFile* f = lib.Open(c.location, VekFileTypes::FTP);
+        EXPECT_EQ(Names(f), c.names) << lib.LogText();
+        EXPECT_FALSE(f->Loading());
+        EXPECT_EQ(f->IsReadOnly(), c.readOnly);
+        EXPECT_GT(f->lastFileDate, 0);
+        const QString commands = QString::fromLatin1(ReadAll(log));
+        EXPECT_EQ(commands.contains("EPSV") || commands.contains("PASV"), c.passive) << commands.toStdString();
+        EXPECT_EQ(commands.contains("EPRT") || commands.contains("PORT"), !c.passive) << commands.toStdString();
+        EXPECT_TRUE(commands.contains("RETR"));
+    }
+}
+
+TEST(RemoteFiles, FailedFtpDownloadsKeepTheCacheCopy)
+{
+    TempHome home;
+    QuickTimeouts quick;
+    QDir().mkpath(home.Path("ftp"));
+    ASSERT_TRUE(WriteAll(home.Path("ftp/garbage.phr"), QByteArray("PK\x03\x04 no archive at all")));
+    LoopbackServer ftp({"ftp", home.Path("ftp"), home.Path("ftp.log")});
+    ASSERT_GT(ftp.Port, 0);
+    const QByteArray cached = MakePhraseFile(home, {"Cached"});
+    const struct {
+        const char* name;
+        QString location;
+    } cases[] = {
+        {"550 missing file", QStringLiteral("PASV anna:secret@127.0.0.1:%1/missing.phr").arg(ftp.Port)},
+        {"wrong password", QStringLiteral("PASV anna:wrong@127.0.0.1:%1/garbage.phr").arg(ftp.Port)},
+        {"garbage", QStringLiteral("PASV anna:secret@127.0.0.1:%1/garbage.phr").arg(ftp.Port)},
+        {"no server", QStringLiteral("PASV anna:secret@127.0.0.1:1/team.phr")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectCacheCopyKept(home, c.location, VekFileTypes::FTP, "FTP_", cached);
+    }
+}
+
+TEST(RemoteFiles, ChangesOfAnFtpFileGoToItsCacheCopyAndSurviveARestart)
+{
+    TempHome home;
+    QuickTimeouts quick;
+    QDir().mkpath(home.Path("ftp"));
+    const QByteArray stored = MakePhraseFile(home, {"Alpha"});
+    ASSERT_TRUE(WriteAll(home.Path("ftp/team.phr"), stored));
+    LoopbackServer ftp({"ftp", home.Path("ftp"), home.Path("ftp.log")});
+    ASSERT_GT(ftp.Port, 0);
+    const QString location = QStringLiteral("PASV anna:secret@127.0.0.1:%1/team.phr").arg(ftp.Port);
+    {
+        RemoteLibrary lib(home);
+        TCustomVekFile* f = lib.Open(location, VekFileTypes::FTP);
+        AddPhrase(f, "Mine", "mine");
+        EXPECT_TRUE(f->AcceptChanges(false, true));
+        // Saving never uploads.
+        EXPECT_EQ(ReadAll(home.Path("ftp/team.phr")), stored);
+    }
+    RemoteLibrary lib(home);
+    auto* f = static_cast<TCustomVekFile*>(lib.Main.Add(VekDataTypes::PhraseFile, "team", QString(), true));
+    f->fFTPLocation = location;
+    f->SetFileType(VekFileTypes::FTP);
+    f->fCacheLoaded = true;
+    f->LoadFromCache();
+    EXPECT_EQ(Names(f), QStringList({"Alpha", "Mine"}));
+}
+
+TEST(RemoteFiles, FileCheckMergesANewerFtpVersion)
+{
+    TempHome home;
+    QuickTimeouts quick;
+    QDir().mkpath(home.Path("ftp"));
+    const QString stored = home.Path("ftp/team.phr");
+    ASSERT_TRUE(WriteAll(stored, MakePhraseFile(home, {"Alpha"})));
+    LoopbackServer ftp({"ftp", home.Path("ftp"), home.Path("ftp.log")});
+    ASSERT_GT(ftp.Port, 0);
+    RemoteLibrary lib(home);
+    TCustomVekFile* f =
+        lib.Open(QStringLiteral("PASV anna:secret@127.0.0.1:%1/team.phr").arg(ftp.Port), VekFileTypes::FTP);
+    ASSERT_EQ(Names(f), QStringList({"Alpha"}));
+
+    // Unchanged on the server: the check leaves the tree alone.
+    f->StartFileCheck();
+    ASSERT_TRUE(SpinUntil([&] { return f->FileCheckCompleted; }));
+    EXPECT_EQ(Names(f), QStringList({"Alpha"}));
+
+    // Another user adds a phrase (the file gets a later date); this user adds one too.
+    ASSERT_TRUE(WriteAll(stored, MakePhraseFile(home, {"Alpha", "Theirs"}, stored)));
+    const struct utimbuf later{time(nullptr) + 60, time(nullptr) + 60};
+    ::utime(QFile::encodeName(stored).constData(), &later);
+    AddPhrase(f, "Mine", "mine");
+    f->StartFileCheck();
+    ASSERT_TRUE(SpinUntil([&] { return f->FileCheckCompleted && !f->TransferRunning(); }));
+    QStringList names = Names(f);
+    names.sort();
+    EXPECT_EQ(names, QStringList({"Alpha", "Mine", "Theirs"}));
+    EXPECT_NEAR(f->lastFileDate, double(later.modtime) / 86400.0 + 25569.0, 1.0 / 86400.0);
+}
+
+TEST(RemoteFiles, FileCheckOfAUrlFileLooksNowhere)
+{
+    TempHome home;
+    TCustomVekFile* f = nullptr;
+    RemoteLibrary lib(home);
+    f = static_cast<TCustomVekFile*>(lib.Main.Add(VekDataTypes::PhraseFile, "team", QString(), true));
+    f->fURLLocation = QStringLiteral("http://127.0.0.1:1/team.phr");
+    f->SetFileType(VekFileTypes::URL);
+    f->StartFileCheck();
+    ASSERT_TRUE(SpinUntil([&] { return f->FileCheckCompleted; }));
+    EXPECT_EQ(f->BlockReason(), 0);
+}
+
+TEST(RemoteFiles, FtpListingsMatchNamesWithCaseAndReadPermissions)
+{
+    const QByteArray listing = "-rw-r--r--   1 anna  staff   120 Jan 01 12:00 Team.phr\r\n"
+                               "drwxr-xr-x   2 anna  staff  4096 Jan 01 12:00 lists\r\n"
+                               "-r--r--r--   1 anna  staff   120 Jan 01  2025 read only.phr\r\n"
+                               "lrwxrwxrwx   1 anna  staff     9 Jan 01 12:00 link.phr -> Team.phr\r\n";
+    const QList<TFTPListEntry> e = ParseFTPListing(listing);
+    ASSERT_EQ(e.size(), 4);
+    EXPECT_EQ(e[0].Name, "Team.phr");
+    EXPECT_TRUE(e[0].IsFile());
+    EXPECT_FALSE(e[1].IsFile());
+    EXPECT_EQ(e[2].Name, "read only.phr");
+    EXPECT_FALSE(e[2].Permissions.contains('w'));
+    EXPECT_EQ(e[3].Name, "link.phr");
+}
