@@ -3,7 +3,9 @@
 // the backups of a file that moves.
 
 #include "app/FileCommands.h"
+#include "app/ShellInternal.h"
 #include "../model/phrfile_util.h"
+#include "../model/remote_util.h"
 #include "model/FileBackups.h"
 
 #include <QDir>
@@ -225,4 +227,50 @@ TEST(FileCommands, OpenSetsTheChosenLocalFileAndAsksBeforeCreatingOne)
     f.Dialogs.SaveName = f.Home.Path("third.phr");
     EXPECT_TRUE(f.Commands->SaveAs());
     EXPECT_TRUE(QFileInfo::exists(f.Home.Path("third.phr")));
+}
+
+TEST(FileCommands, UrlAndFtpCommandsAskForTheAddress)
+{
+    Fixture fx;
+    QString preset;
+    QString answer;
+    fx.Home.Dialogs->InputAnswer = [&](QString& text) {
+        preset = text;
+        text = answer;
+        return answer.isEmpty() ? mrCancel : mrOk;
+    };
+    // Cancelled: nothing changes.
+    EXPECT_EQ(fx.Commands->OpenRemote(VekFileTypes::URL), 4);
+    EXPECT_EQ(preset, "https://www.example.com/phrases.phr");
+    EXPECT_EQ(fx.File()->FileType(), VekFileTypes::Local);
+    // An address that is no URL phrase file is refused with a box; the file stays.
+    answer = "ftp://host/lib.phr";
+    EXPECT_NE(fx.Commands->OpenRemote(VekFileTypes::URL), 0);
+    ASSERT_FALSE(fx.Home.Dialogs->Boxes.empty());
+    EXPECT_EQ(fx.Home.Dialogs->Boxes.back().Text, ShellText(2960));
+    EXPECT_EQ(fx.File()->FileType(), VekFileTypes::Local);
+}
+
+TEST(FileCommands, ANewFtpFileThatIsNotOnTheServerStartsEmpty)
+{
+    Fixture fx;
+    QDir().mkpath(fx.Home.Path("ftp"));
+    remote_test::LoopbackServer ftp({"ftp", fx.Home.Path("ftp"), fx.Home.Path("ftp.log")});
+    ASSERT_GT(ftp.Port, 0);
+    const QString location = QStringLiteral("PASV anna:secret@127.0.0.1:%1/new.phr").arg(ftp.Port);
+    fx.Home.Dialogs->InputAnswer = [&](QString& text) {
+        EXPECT_EQ(text, "PASV user:password@ftp.example.com/phrases.phr");
+        text = location;
+        return mrOk;
+    };
+    TCustomVekFile* f = fx.Commands->NewRemoteFile(VekFileTypes::FTP);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->FileType(), VekFileTypes::FTP);
+    EXPECT_EQ(f->BlockReason(), 0);
+    EXPECT_FALSE(f->IsReadOnly());
+    EXPECT_FALSE(f->AllowNewRemote);
+    // Opening the same missing file as an existing file's location is a failed download.
+    TCustomVekFile* g = static_cast<TCustomVekFile*>(fx.Main.Add(VekDataTypes::PhraseFile, "other", QString(), true));
+    g->SetLocation(QStringLiteral("PASV anna:secret@127.0.0.1:%1/gone.phr").arg(ftp.Port), VekFileTypes::FTP, true);
+    EXPECT_EQ(g->BlockReason(), 12);
 }

@@ -141,7 +141,12 @@ public:
     }
     TPassDlgResult ShowPassDlg(const PassDlg&) override { return {}; }
     int PasswordInputBox(const QString&, const QString&, QString&) override { return mrCancel; }
-    int ShowInputExDlg(const QString&, const QString&, QString&) override { return mrCancel; }
+    // Answers the input dialog (Cancel when unset); gets the preset text.
+    std::function<int(QString& text)> InputAnswer;
+    int ShowInputExDlg(const QString&, const QString&, QString& text) override
+    {
+        return InputAnswer ? InputAnswer(text) : mrCancel;
+    }
     int ShowFailedSaveDlg(const QString&, const QString&) override { return -1; }
     int ShowCharsSelectDlg(const QString&, const QString&, QString&) override { return mrCancel; }
     TMultAppsResult ShowMultAppsEditDlg(bool, bool) override { return {}; }
