@@ -3,6 +3,7 @@
 // tree and writes the result. "max_stall_ms" is the longest time the event loop of the
 // saving thread went without running a 5 ms timer during the save.
 
+#include "BenchLibrary.h"
 #include "core/Folders.h"
 #include "model/FileMerge.h"
 #include "model/VekMainFile.h"
@@ -20,23 +21,6 @@ namespace {
 
 constexpr int kPhrases = 100000;
 constexpr int kFolders = 100;
-
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "merge_bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    Q_UNUSED(app);
-}
-
-std::unique_ptr<TVekMainFile> Open(const QString& Docs)
-{
-    auto main = std::make_unique<TVekMainFile>(nullptr, QStringLiteral("bench"), QString(), QString());
-    main->SetDocumentsPath(Docs);
-    main->LoadFromXML(QString());
-    return main;
-}
 
 TVekPhrase* PhraseAt(TCustomVekFile* File, int Folder, int Index)
 {
@@ -70,7 +54,7 @@ struct Versions {
         Docs = f.DocumentsFolder;
         Path = Docs + QStringLiteral("phrases.phr");
         {
-            auto main = Open(Docs);
+            auto main = OpenBenchLibrary(Docs);
             TCustomVekFile* file = main->MainFile();
             main->BeginUpdate();
             QList<TCustomVekFolder*> folders;
@@ -88,7 +72,7 @@ struct Versions {
         }
         V0 = Read();
         {
-            auto other = Open(Docs);
+            auto other = OpenBenchLibrary(Docs);
             TCustomVekFile* file = other->MainFile();
             for (int i = 0; i < 50; ++i) {
                 SetText(PhraseAt(file, i, 3), QStringLiteral("changed by the other user %1").arg(i));
@@ -122,7 +106,7 @@ void BM_SaveMergingTheOtherUsersChanges(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         versions.Store(versions.V0);
-        auto main = Open(versions.Docs);
+        auto main = OpenBenchLibrary(versions.Docs);
         TCustomVekFile* file = main->MainFile();
         SetText(PhraseAt(file, 99, 5), QStringLiteral("own change"));
         versions.Store(versions.V1);

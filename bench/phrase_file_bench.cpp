@@ -3,6 +3,7 @@
 // typed character through the main file's index. Peak memory is the resident set's
 // high-water mark of the benchmark's own run (reset before each run).
 
+#include "BenchLibrary.h"
 #include "core/Folders.h"
 #include "core/Scrambler.h"
 #include "model/PhraseArchive.h"
@@ -21,15 +22,6 @@ namespace {
 
 constexpr int kPhrases = 100000;
 constexpr int kFolders = 100;
-
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "phrase_file_bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    Q_UNUSED(app);
-}
 
 // Resident-set high-water mark in bytes; ResetPeak starts a new measurement from the
 // memory in use (what the allocator still keeps of freed blocks is given back first).

@@ -3,6 +3,7 @@
 // time the main thread's event loop went without running a 5 ms timer meanwhile (typed
 // abbreviations are served by that loop).
 
+#include "BenchLibrary.h"
 #include "core/Folders.h"
 #include "model/NetTransfer.h"
 #include "model/VekMainFile.h"
@@ -23,23 +24,6 @@ namespace {
 constexpr int kPhrases = 100000;
 constexpr int kFolders = 100;
 
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "remote_file_bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    Q_UNUSED(app);
-}
-
-std::unique_ptr<TVekMainFile> Open(const QString& Docs)
-{
-    auto main = std::make_unique<TVekMainFile>(nullptr, QStringLiteral("bench"), QString(), QString());
-    main->SetDocumentsPath(Docs);
-    main->LoadFromXML(QString());
-    return main;
-}
-
 // A web server over a folder holding "big.phr" with 100,000 phrases.
 struct Fixture {
     QTemporaryDir Dir;
@@ -54,7 +38,7 @@ struct Fixture {
         QDir().mkpath(Dir.filePath("web"));
         QDir().mkpath(Dir.filePath("maker"));
         {
-            auto main = Open(Dir.filePath("maker/"));
+            auto main = OpenBenchLibrary(Dir.filePath("maker/"));
             TCustomVekFile* file = main->MainFile();
             main->BeginUpdate();
             for (int f = 0; f < kFolders; ++f) {
@@ -118,7 +102,7 @@ void BM_LoadLocal(benchmark::State& state)
 {
     Fixture& fx = Shared();
     for (auto _ : state) {
-        auto main = Open(fx.Dir.filePath("docs/"));
+        auto main = OpenBenchLibrary(fx.Dir.filePath("docs/"));
         auto* f = static_cast<TCustomVekFile*>(main->Add(VekDataTypes::PhraseFile, "big", QString(), true));
         f->SetLocation(fx.Dir.filePath("web/big.phr"), VekFileTypes::Local, true);
         benchmark::DoNotOptimize(f->FirstChild());
@@ -135,7 +119,7 @@ void BM_LoadOverHttp(benchmark::State& state)
     }
     double stall = 0;
     for (auto _ : state) {
-        auto main = Open(fx.Dir.filePath("docs/"));
+        auto main = OpenBenchLibrary(fx.Dir.filePath("docs/"));
         auto* f = static_cast<TCustomVekFile*>(main->Add(VekDataTypes::PhraseFile, "big", QString(), true));
         stall = std::max(stall, MaxStallMs([&] {
                              f->SetLocation(QStringLiteral("http://127.0.0.1:%1/files/big.phr").arg(fx.Port),
@@ -156,7 +140,7 @@ void BM_StalledDownload30s(benchmark::State& state)
     NetSettings().HttpStallMs = 30000;
     double stall = 0;
     for (auto _ : state) {
-        auto main = Open(fx.Dir.filePath("docs/"));
+        auto main = OpenBenchLibrary(fx.Dir.filePath("docs/"));
         auto* f = static_cast<TCustomVekFile*>(main->Add(VekDataTypes::PhraseFile, "big", QString(), true));
         stall = MaxStallMs([&] {
             f->SetLocation(QStringLiteral("http://127.0.0.1:%1/stall/big.phr").arg(fx.Port), VekFileTypes::URL, true);
