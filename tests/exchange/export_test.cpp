@@ -229,12 +229,11 @@ TEST_F(ExportTest, AnArchiveKeepsItsFilesPasswordInTheStoredForm)
 
 TEST_F(ExportTest, RefusedAndFailedExportsLeaveEarlierFilesAlone)
 {
-    TCustomVekFolder* f = Lib.Folder(Lib.File, QStringLiteral("Some"));
-    Phrase(f, QStringLiteral("p"), QStringLiteral("p"), QStringLiteral("text"));
-
-    // Onto an open phrase file.
+    // Onto an open phrase file (a new location clears the tree, so the folder comes after it).
     const QString open = WriteFile(QStringLiteral("open.phr"), "earlier");
     Lib.File->SetLocation(open, VekFileTypes::Local, true);
+    TCustomVekFolder* f = Lib.Folder(Lib.File, QStringLiteral("Some"));
+    Phrase(f, QStringLiteral("p"), QStringLiteral("p"), QStringLiteral("text"));
     EXPECT_FALSE(Exporter.ExportToFile(TExportKind::Archive, f, open));
     ASSERT_EQ(Out.Errors.size(), 1);
     EXPECT_TRUE(Out.Errors[0].contains(QStringLiteral("open phrase file")));
