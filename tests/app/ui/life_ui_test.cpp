@@ -10,6 +10,8 @@
 
 #include "core/Folders.h"
 
+#include "ModalDriver.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -26,31 +28,6 @@
 #include <functional>
 
 namespace {
-
-// Runs Action on the next modal window once it is shown; gives up after many idle
-// turns so that a dialog that never comes fails the test instead of hanging it.
-class TModalDriver : public QObject {
-public:
-    explicit TModalDriver(std::function<void(QWidget*)> action) : fAction(std::move(action))
-    {
-        connect(&fTimer, &QTimer::timeout, this, [this] {
-            if (QWidget* w = QApplication::activeModalWidget()) {
-                fTimer.stop();
-                Ran = true;
-                fAction(w);
-            } else if (++fTurns > 100000) {
-                fTimer.stop();
-            }
-        });
-        fTimer.start(0);
-    }
-    bool Ran = false;
-
-private:
-    std::function<void(QWidget*)> fAction;
-    QTimer fTimer;
-    int fTurns = 0;
-};
 
 // Clicks the button of that name in the modal window.
 std::function<void(QWidget*)> Click(const char* Name, bool* Enabled = nullptr)

@@ -7,6 +7,8 @@
 #include "core/ui/QtDialogBackend.h"
 #include "core/ui/VekDialogForms.h"
 
+#include "ModalDriver.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -25,32 +27,6 @@
 #include <functional>
 
 namespace {
-
-// Runs Action on the next modal window once it is shown. Gives up after many
-// idle turns of the event loop so that a dialog that never comes fails the test
-// instead of hanging it.
-class TModalDriver : public QObject {
-public:
-    explicit TModalDriver(std::function<void(QWidget*)> action) : fAction(std::move(action))
-    {
-        connect(&fTimer, &QTimer::timeout, this, [this] {
-            if (QWidget* w = QApplication::activeModalWidget()) {
-                fTimer.stop();
-                Ran = true;
-                fAction(w);
-            } else if (++fTurns > 100000) {
-                fTimer.stop();
-            }
-        });
-        fTimer.start(0);
-    }
-    bool Ran = false;
-
-private:
-    std::function<void(QWidget*)> fAction;
-    QTimer fTimer;
-    int fTurns = 0;
-};
 
 void SendKey(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString())
 {
