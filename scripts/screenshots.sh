@@ -22,6 +22,9 @@ QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
 # The editor frames.
 QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
   "$build/tests/test_app_ui_frame_screenshots_test" --gtest_filter='*Screenshot*'
+# The Snipwright group and snippet frames.
+QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
+  "$build/tests/test_app_ui_sw_frames_test" --gtest_filter='*Screenshot*'
 # The phrase manager.
 QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
   "$build/tests/test_app_ui_manager_window_test" --gtest_filter='*Screenshot*'

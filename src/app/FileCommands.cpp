@@ -156,7 +156,9 @@ int OpenFor(TCustomVekFile* File, IFileDialogService* Dialogs, const TFileComman
             folder = Folders().DocumentsFolder;
         }
     }
-    const QString chosen = Dialogs->OpenFileName(ShellText(800), ShellText(808), folder, name);
+    // Snipwright libraries open as phrase files of their own.
+    const QString chosen =
+        Dialogs->OpenFileName(ShellText(800), ShellText(808) + u'|' + ShellText(588), folder, name);
     if (chosen.isEmpty() || RefusedInPortableMode(chosen))
         return 4;
     if (!QFileInfo::exists(chosen) &&

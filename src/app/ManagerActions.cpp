@@ -86,8 +86,8 @@ const std::vector<TManagerActionDef>& Table()
         {"GhostAct", 3586, "Import &Typing Tool Library...", "", M::ImportExport, G::None, false, 0},
         {"ImportWordAct", 3587, "Import Word Processor Auto&Correct", "", M::ImportExport, G::None, false, 0},
         {"ImportWordTextAct", 3588, "Import Word Processor &AutoText", "", M::ImportExport, G::None, false, 0},
-        {"SnipwrightImportAct", 3589, "Import Snip&wright Library...", "", M::ImportExport, G::None, false, 3508},
-        {"SnipwrightExportAct", 3590, "Export Sni&pwright Library...", "", M::ImportExport, G::None, false, 3508},
+        {"SnipwrightImportAct", 3589, "Import Snip&wright Library...", "", M::ImportExport, G::None, false, 0},
+        {"SnipwrightExportAct", 3590, "Export Sni&pwright Library...", "", M::ImportExport, G::None, false, 0},
         {"ExportAct", 3591, "&Export Phrase File...", "", M::ImportExport, G::None, false, 0},
         {"ExportXMLAct", 3592, "Export &XML...", "", M::ImportExport, G::None, false, 0},
         {"CSVAct", 3593, "Export C&SV...", "", M::ImportExport, G::None, false, 0},
@@ -421,6 +421,10 @@ TActionStates ComputeActionStates(const TActionContext& C)
     s.Enable("SortAscAct", result.value(QLatin1String(SortMenuName)).Enabled);
     s.Enable("SortDescAct", result.value(QLatin1String(SortMenuName)).Enabled);
 
+    // The Snipwright export writes what the phrase-file export would; it shows in the
+    // hidden-options mode or with its switch.
+    s.Enable("SnipwrightExportAct", result.value(QStringLiteral("ExportAct")).Enabled);
+    s.Show("SnipwrightExportAct", C.SnipwrightExport);
     // The file commands run only where the program installed them.
     if (!C.FileCommands)
         for (const char* n : {"NewLocalFileAct", "OpenLocalFileAct", "SaveAct", "SaveAsAct", "CancelAct", "PassAct",

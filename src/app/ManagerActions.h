@@ -65,6 +65,7 @@ struct TActionContext {
     bool BackupFolderHasFiles = false;
     bool Wrap = false, ShowChars = false, Gutter = false;
     bool FileCommands = false;      // the phrase-file commands are installed
+    bool SnipwrightExport = false;  // "-snipwrightexport" or the hidden-options mode
 };
 
 // The states of every action and of the two submenus for Context. Actions whose

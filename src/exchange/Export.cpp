@@ -1,4 +1,5 @@
 #include "exchange/Export.h"
+#include "exchange/SWLibrary.h"
 
 #include "core/FTLanguage.h"
 #include "core/Folders.h"
@@ -120,6 +121,7 @@ constexpr TKindInfo Kinds[] = {
     {"ExportXMLAct", TExportKind::Xml, "xml"},
     {"ExportAct", TExportKind::Archive, "phr"},
     {"ExportWordAct", TExportKind::WordDocument, "odt"},
+    {"SnipwrightExportAct", TExportKind::Snipwright, "snipwright"},
 };
 
 QString KindFilter(TExportKind Kind)
@@ -130,6 +132,7 @@ QString KindFilter(TExportKind Kind)
     case TExportKind::Xml: return QStringLiteral("XML Files|*.xml");
     case TExportKind::Archive: return Text(808);
     case TExportKind::WordDocument: return Text(3741);
+    case TExportKind::Snipwright: return QStringLiteral("Snipwright Files|*.snipwright");
     }
     return QString();
 }
@@ -342,6 +345,13 @@ void TExporter::Write(TExportKind Kind, TCustomVekFolder* Folder, const QString&
         fHost.SaveShownFrame();
         TExportBracket bracket(fHost, true, false);
         WordWriter()(Folder, FileName);
+        return;
+    }
+    case TExportKind::Snipwright: {
+        fHost.SaveShownFrame();
+        TExportBracket bracket(fHost, true, true);
+        const QByteArray bytes = ExportSWGroupBytes(Folder);
+        WriteFileSafely(FileName, [&](QIODevice& Out) { Out.write(bytes); });
         return;
     }
     }

@@ -55,7 +55,7 @@ private:
     QString fMessage;
 };
 
-enum class TExportKind { Csv, Html, Xml, Archive, WordDocument };
+enum class TExportKind { Csv, Html, Xml, Archive, WordDocument, Snipwright };
 
 // ---- the writers (no dialogs, no brackets) ----
 // One CSV line of a phrase-like item, without its line break: four quoted fields
@@ -86,7 +86,7 @@ public:
     TExporter(TVekMainFile& Main, IExportHost& Host);
 
     // The export commands of the phrase manager by action name ("CSVAct", "HTMLExpAct",
-    // "ExportXMLAct", "ExportAct", "ExportWordAct") on the focused item: asks for the
+    // "ExportXMLAct", "ExportAct", "ExportWordAct", "SnipwrightExportAct") on the focused item: asks for the
     // file and writes it. False when the action is unknown, the item is no folder, the
     // user cancelled, or the export failed (the user has been told why).
     bool RunExportCommand(const QString& ActionName, TCustomVekData* Focused);

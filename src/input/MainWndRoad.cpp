@@ -3,11 +3,13 @@
 // interpreter expands the phrase and hands it to the output routines.
 
 #include "core/Logger.h"
+#include "core/RtfText.h"
 #include "input/ExShortcuts.h"
 #include "input/HKEngineU.h"
 #include "input/KeyBd.h"
 #include "input/MainWnd.h"
 #include "macros/Macros.h"
+#include "model/SWItems.h"
 #include "model/VekData.h"
 #include "model/VekMainFile.h"
 #include "model/VekPhrase.h"
@@ -274,23 +276,34 @@ void TvekMWnd4::InsertPhrase(TCustomVekData* Item, bool Upper, const QString& Le
         ParseMacros(0, variable->AsText(), 0, nullptr, QString(), Upper, 0, Trailing, Leading, false, ignored);
         return;
     }
-    auto* phrase = dynamic_cast<TVekPhrase*>(Item);
-    if (!phrase)
-        return;
-    const TPhraseViewMode mode = phrase->ViewMode();
-    if (plain || (!phrase->IsRichPhrase() && !phrase->Metafile())) {
-        ParseMacros(0, phrase->GetPlainText(true), 0, nullptr, QString(), Upper, 0, Trailing, Leading, false, ignored);
-        return;
-    }
     // A formatted phrase goes whole through the clipboard, with the characters typed
     // around its abbreviation typed before and after it.
     TPasteData data;
-    data.Format = mode;
-    data.Plain = ExpandPlainTextMacros(phrase->GetPlainText(true));
-    data.RTF = ExpandRichTextMacros(phrase->RichTextField());
-    data.HTML = ExpandHTMLTextMacros(phrase->HTMLText().toUtf8());
-    if (phrase->Metafile())
-        phrase->GetGraphic(data.Picture);
+    if (auto* snippet = dynamic_cast<TSWData*>(Item)) {
+        // A Snipwright snippet is rich only in the rich view and with real RTF.
+        if (plain || snippet->ViewMode() != 1 || !IsRtfText(snippet->RichText())) {
+            ParseMacros(0, snippet->PlainText(), 0, nullptr, QString(), Upper, 0, Trailing, Leading, false, ignored);
+            return;
+        }
+        data.Format = snippet->ViewMode();
+        data.Plain = ExpandPlainTextMacros(snippet->PlainText());
+        data.RTF = ExpandRichTextMacros(snippet->RichText());
+    } else {
+        auto* phrase = dynamic_cast<TVekPhrase*>(Item);
+        if (!phrase)
+            return;
+        if (plain || (!phrase->IsRichPhrase() && !phrase->Metafile())) {
+            ParseMacros(0, phrase->GetPlainText(true), 0, nullptr, QString(), Upper, 0, Trailing, Leading, false,
+                        ignored);
+            return;
+        }
+        data.Format = phrase->ViewMode();
+        data.Plain = ExpandPlainTextMacros(phrase->GetPlainText(true));
+        data.RTF = ExpandRichTextMacros(phrase->RichTextField());
+        data.HTML = ExpandHTMLTextMacros(phrase->HTMLText().toUtf8());
+        if (phrase->Metafile())
+            phrase->GetGraphic(data.Picture);
+    }
     if (!Leading.isEmpty())
         TypeTextUnicode(Leading, InjectedInputMarker);
     const bool pasted = PasteByClipboard(data);

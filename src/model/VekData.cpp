@@ -305,7 +305,7 @@ void TCustomVekData::SetDefaultDescription()
                 UpdateTreeNode();
             }
         } else if (fDataType == VekDataTypes::PhraseFile) {
-            fDescription = VekText(2976 + file->FileType());
+            fDescription = file->IsSW() ? QStringLiteral("Snipwright File") : VekText(2976 + file->FileType());
         } else if (fDescription.isEmpty()) {
             fDescription = DefaultDescription();
             UpdateTreeNode();

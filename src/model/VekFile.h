@@ -61,6 +61,9 @@ public:
     void RegisterUID(const QString& UUID, TCustomVekData* Item);
     void UnRegisterUID(const QString& UUID, TCustomVekData* Item);
     TCustomVekData* FindByUUID(const QString& UUID) const;
+    // A Snipwright library's top-level entries other than its groups and snippets,
+    // kept verbatim for the save.
+    QString SWHeader;
 
     // --- state --------------------------------------------------------------------
     TVekFileType FileType() const { return fFileType; }

@@ -1404,7 +1404,7 @@ void TVekFolder::SaveToStream(QIODevice* AStream, bool CheckPermissions)
     WriteUtf16(AStream, u"</folder>\r\n");
 }
 
-bool TVekFolder::LoadSQL()
+bool TCustomVekFolder::LoadFolderSQL()
 {
     if (!IsSQL())
         return false;
@@ -1433,7 +1433,7 @@ bool TVekFolder::LoadSQL()
     }
 }
 
-void TVekFolder::SaveSQL()
+void TCustomVekFolder::SaveFolderSQL()
 {
     if (!IsSQL() || !DataModified)
         return;

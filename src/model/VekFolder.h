@@ -200,6 +200,10 @@ protected:
     TCustomVekData* ReaderCreateChild(TVekDataType dType);
     // Fires the main file's count event (the main file overrides the count operations).
     void RegisterChildTriggers(bool Autotexts, bool Hotkeys);
+    // The folder's rows on an SQL server (permissions and the folders table), shared by
+    // the folder kinds that keep them.
+    bool LoadFolderSQL();
+    void SaveFolderSQL();
 
     std::unique_ptr<TVekPermissions> fPermissions;
     QString fInfo, fLeftTextAdd, fRightTextAdd;
@@ -234,6 +238,6 @@ public:
 
     QString GenXMLNode(bool IncludePermissions) override;
     void SaveToStream(QIODevice* AStream, bool CheckPermissions) override;
-    bool LoadSQL() override;
-    void SaveSQL() override;
+    bool LoadSQL() override { return LoadFolderSQL(); }
+    void SaveSQL() override { SaveFolderSQL(); }
 };

@@ -6,6 +6,7 @@
 #include "core/VekXMLParser.h"
 #include "core/XMLConfigFile.h"
 #include "model/ExtendedFile.h"
+#include "model/SWItems.h"
 #include "model/VekNodeSink.h"
 
 TVekMainFile::TVekMainFile(TVekNodeSink* Tree, const QString& User, const QString& Groups, const QString& Domain)
@@ -16,6 +17,7 @@ TVekMainFile::TVekMainFile(TVekNodeSink* Tree, const QString& User, const QStrin
       fCurDomain(Domain)
 {
     RegisterExtendedFileClass();
+    RegisterSWItemClasses();
     const QString data = DataFolder();
     if (!data.isEmpty())
         fDesktopConfig = std::make_unique<TXMLConfigFile>(data + QStringLiteral("phrdesktop.xml"),

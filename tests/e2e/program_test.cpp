@@ -154,6 +154,19 @@ public:
         return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 
+    // Requests are handled in order: once a probe editor receives a probe text, the
+    // requests before it are done.
+    bool Settle()
+    {
+        TTargetEditor probe(QStringLiteral("Probe"));
+        if (!probe.Started() || !probe.Focus() || !SecondStart({QStringLiteral("-execphrase=done")}) ||
+            !probe.WaitForText(QStringLiteral("done"))) {
+            Error = QStringLiteral("the probe text did not arrive");
+            return false;
+        }
+        return true;
+    }
+
     // CPU time the first instance has used so far.
     double CpuMs() const
     {
@@ -318,17 +331,41 @@ TEST(ProgramImport, ImportedHotstringExpands)
     f.write("; imported by the test\r\n::qimp::imported phrase\r\n");
     f.close();
     EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-import=") + script}));
-    // Requests are handled in order: once the probe text arrives the import is done.
-    {
-        TTargetEditor probe(QStringLiteral("Probe"));
-        ASSERT_TRUE(probe.Started() && probe.Focus());
-        EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-execphrase=done")}));
-        ASSERT_TRUE(probe.WaitForText(QStringLiteral("done")));
-    }
+    ASSERT_TRUE(quillet.Settle()) << quillet.Error.toStdString();
     TTargetEditor editor;
     ASSERT_TRUE(editor.Started() && editor.Focus());
     Env().Xdotool({kType, QStringLiteral("x qimp ")});
     EXPECT_TRUE(editor.WaitForText(QStringLiteral("x imported phrase "))) << editor.Text().toStdString();
+    EXPECT_TRUE(quillet.Running());
+    Env().StopWindowManager();
+}
+
+// A Snipwright library written by Python's plistlib, opened by the running program
+// through a second start: one of its snippets then expands in another program.
+TEST(ProgramSnipwright, OpenedLibrarySnippetExpands)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet;
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    const QString library = quillet.Path("snippets.snipwright");
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import plistlib,sys; plistlib.dump({'snippetsSW2': [{'abbreviation': 'qsw', "
+                                 "'label': 'Library', 'plainText': 'from the snippet library', 'uuidString': 'S1'}], "
+                                 "'groupsSW2': [{'groupName': 'G', 'expandAfterMode': 0, 'snippetUUIDs': ['S1']}]}, "
+                                 "open(sys.argv[1], 'wb'))"),
+                  library});
+    ASSERT_TRUE(python.waitForFinished(30000) && python.exitCode() == 0) << python.readAll().toStdString();
+    EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-open=") + library}));
+    ASSERT_TRUE(quillet.Settle()) << quillet.Error.toStdString();
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started() && editor.Focus());
+    Env().Xdotool({kType, QStringLiteral("x qsw ")});
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("x from the snippet library "))) << editor.Text().toStdString();
     EXPECT_TRUE(quillet.Running());
     Env().StopWindowManager();
 }

@@ -13,9 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <zip.h>
 
 using namespace phrfile_test;
@@ -424,15 +422,7 @@ TEST(PhraseFileLifecycle, FailedWriteHalfwayKeepsTheOldFileAndTheChanges)
     AddPhrase(f, QStringLiteral("second"), noise, QStringLiteral("two"));
     ASSERT_TRUE(f->Modified());
 
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 32 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool accepted = lib.Main.AcceptChanges(false, false);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    const bool accepted = UnderFileSizeLimit(32 * 1024, [&] { return lib.Main.AcceptChanges(false, false); });
 
     EXPECT_FALSE(accepted);
     EXPECT_TRUE(f->Modified());

@@ -9,7 +9,9 @@
 #include <QStringList>
 #include <QtEndian>
 #include <QTemporaryDir>
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 #include <memory>
 #include <vector>
 
@@ -117,6 +119,23 @@ inline QByteArray AesExtraField(const QByteArray& extra)
         at += 4 + len;
     }
     return {};
+}
+
+// Runs Run while files may grow to Bytes only (a full disk as a writer meets it);
+// answers what Run answered.
+inline bool UnderFileSizeLimit(rlim_t Bytes, const std::function<bool()>& Run)
+{
+    struct rlimit saved;
+    if (getrlimit(RLIMIT_FSIZE, &saved) != 0)
+        return Run();
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = Bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool result = Run();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    return result;
 }
 
 // Dialogs that record what the program would show and answer as the user closing them.

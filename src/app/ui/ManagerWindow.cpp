@@ -14,6 +14,7 @@
 #include "app/ui/frames/ExtendedFrame.h"
 #include "app/ui/frames/FileFrames.h"
 #include "app/ui/frames/PhraseFrame.h"
+#include "app/ui/frames/SWFrames.h"
 #include "app/ui/frames/VarFrame.h"
 #include "core/FTLanguage.h"
 #include "input/MainWnd.h"
@@ -313,6 +314,8 @@ TManagerWindow::TManagerWindow(QWidget* Parent) : QMainWindow(Parent)
     RegisterEditorFrame(VekDataTypes::Phrase, new TPhraseFrame);
     RegisterEditorFrame(VekDataTypes::Variable, new TVarFrame);
     RegisterEditorFrame(VekDataTypes::ExtendedFile, new TExtendedFrame);
+    RegisterEditorFrame(VekDataTypes::SWGroup, new TSWGroupFrame);
+    RegisterEditorFrame(VekDataTypes::SWData, new TSWPhraseFrame);
     InstallFrameEvents();
     fStatus = new QLabel(this);
     fStatus->setObjectName(QStringLiteral("StatusLbl"));
@@ -685,6 +688,8 @@ void TManagerWindow::RegisterEditorFrame(TVekDataType DataType, TVekFrame* Frame
                                      if (fW && fW->Shell)
                                          fW->Shell->MacroUsed = true;
                                  });
+    if (auto* snippet = qobject_cast<TSWPhraseFrame*>(Frame))
+        snippet->BindWindowActions([this](const char* Name) { return fActions.value(QLatin1String(Name)); });
 }
 
 TVekFrame* TManagerWindow::EditorFrame(TVekDataType DataType) const
@@ -1191,6 +1196,7 @@ TActionContext TManagerWindow::ActionContext() const
     c.Wrap = doWrap;
     c.ShowChars = doShowChars;
     c.Gutter = doGutter;
+    c.SnipwrightExport = fW && (fW->Settings.doSnipwright || fW->Settings.ShowHidden());
     if (fW && fW->Shell && fW->Shell->FileCommands) {
         c.FileCommands = true;
         c.BackupCount = BackupSettings().BackupCount;

@@ -10,6 +10,7 @@
 #include "exchange/DuplicatePasses.h"
 #include "exchange/ImportDispatcher.h"
 #include "exchange/ImportText.h"
+#include "exchange/SWLibrary.h"
 #include "exchange/WordLists.h"
 #include "exchange/ui/WordDocument.h"
 #include "input/MainWnd.h"
@@ -184,6 +185,7 @@ void InstallImportSubsystem()
     };
     SetImportHandlers(std::move(h));
     InstallWordDocumentWriter();
+    InstallSWLibrary();
     // The manager's import and export commands, and the manager as the place where an
     // imported folder shows and whose shown frame an export saves first.
     TManagerWindow::ExchangeCommand() = RunManagerImportCommand;

@@ -51,15 +51,7 @@ TPhraseFrame::TPhraseFrame(QWidget* Parent) : TVekFrame(Parent)
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(6);
 
-    auto* descRow = new QHBoxLayout;
-    DescLbl = new QLabel(this);
-    DescLbl->setObjectName(QStringLiteral("DescLbl"));
-    auto* desc = new QLineEdit(this);
-    SetDescEdit(desc);
-    DescLbl->setBuddy(desc);
-    descRow->addWidget(DescLbl);
-    descRow->addWidget(desc, 1);
-    layout->addLayout(descRow);
+    DescLbl = AddDescriptionRow(layout);
 
     ContentLbl = new QLabel(this);
     ContentLbl->setObjectName(QStringLiteral("ContentLbl"));

@@ -5,6 +5,8 @@
 #include "model/VekData.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 
 QString FrameCaption(int Id, const char* English)
@@ -58,6 +60,20 @@ void TVekFrame::SetDescEdit(QLineEdit* Edit)
         if (!SkipCheck && curData)
             curData->SetDescription(Text);
     });
+}
+
+QLabel* TVekFrame::AddDescriptionRow(QBoxLayout* Layout)
+{
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(this);
+    label->setObjectName(QStringLiteral("DescLbl"));
+    auto* desc = new QLineEdit(this);
+    SetDescEdit(desc);
+    label->setBuddy(desc);
+    row->addWidget(label);
+    row->addWidget(desc, 1);
+    Layout->addLayout(row);
+    return label;
 }
 
 void TVekFrame::WatchFocus(QWidget* Control)

@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <functional>
 
+class QBoxLayout;
+class QLabel;
 class QLineEdit;
 class TCustomVekData;
 
@@ -100,6 +102,9 @@ protected:
     virtual void SaveFields() {}
     // The description field: named DescEdit, written into the item on every change.
     void SetDescEdit(QLineEdit* Edit);
+    // A row of the label DescLbl and a new description field, added to Layout; answers
+    // the label.
+    QLabel* AddDescriptionRow(QBoxLayout* Layout);
     // OnCtrlEnter and OnCtrlExit fire for Control's focus changes.
     void WatchFocus(QWidget* Control);
     bool eventFilter(QObject* Watched, QEvent* Event) override;
