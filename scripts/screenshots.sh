@@ -36,5 +36,5 @@ QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
   "$build/tests/test_app_ui_manager_screenshots_test" --gtest_filter='*Screenshot*'
 # The popup at the caret of an outside editor: the program itself on its own X server.
 QUILLET_SCREENSHOT_DIR="$out" \
-  "$build/tests/test_e2e_program_test" --gtest_filter='ProgramPopup.*'
+  "$build/tests/e2e/test_e2e_program_test" --gtest_filter='ProgramPopup.*'
 echo "screenshots written to $out"

@@ -4,6 +4,8 @@
 
 #include "app/FileCommands.h"
 #include "app/ShellInternal.h"
+#include "app/TrayActions.h"
+#include "input/FloatingToolbars.h"
 
 #include "core/Folders.h"
 #include "core/GenFuncU.h"
@@ -81,7 +83,10 @@ void OnEndLoad(TvekMWnd4& W, TCustomVekFile* File)
         if (answer == mrYes)
             OpenDownloadPage();
     }
+    if (sh.Toolbars)
+        sh.Toolbars->LoadFileToolbars(File);
     if (File == W.PhraseData) {
+        ShowNewPhraseMenuItem(W, true);
         // The requests of the command line; while the window is still being made they
         // wait for its end.
         if (sh.Created)
@@ -115,6 +120,8 @@ void OnFreeData(TvekMWnd4& W, TCustomVekData* Item)
     TShellState& sh = *W.Shell;
     if (sh.BalloonItem == Item)
         sh.BalloonItem = nullptr;
+    if (sh.Toolbars)
+        sh.Toolbars->ForgetItem(Item);
     if (sh.NeedPassword == Item)
         sh.NeedPassword = nullptr;
     if (auto file = dynamic_cast<TCustomVekFile*>(Item))
@@ -299,6 +306,10 @@ void AttachMainFileEvents(TvekMWnd4& W)
             StatusWhileWaiting(*w, ShellText(2941));
     };
     m.OnDeleteNode = [w](TCustomVekData* item) { w->ForgetItem(item); };
+    m.OnUpdateFloat = [w](TCustomVekData* item) {
+        if (w->Shell->Toolbars)
+            w->Shell->Toolbars->FolderChanged(item);
+    };
     // The phrase files write their lines themselves and pass their message type here:
     // the window counts their exceptions and writes only what reaches it alone.
     m.OnLog = [w](const QString& text, int type) {
@@ -441,11 +452,14 @@ void TvekMWnd4::ShowBalloon(const QString& Text, int Kind, int Timeout)
     if (!Shell || Text.isEmpty())
         return;
     ITrayService* tray = Shell->Env.Ui.Tray;
-    if (!tray || !tray->IsVisible()) {
-        DoLog(QStringLiteral("Balloon not shown (no tray icon): ") + Text, lmUI);
+    if (!tray) {
+        DoLog(QStringLiteral("Balloon not shown (no tray service): ") + Text, lmUI);
         return;
     }
+    // Without an icon in a notification area the service shows the balloon as a window
+    // of its own, so no balloon is lost.
     Shell->BalloonKind = Kind;
+    Shell->BalloonText = Text;
     tray->ShowBalloon(Title(), Text, Timeout);
 }
 

@@ -6,6 +6,8 @@
 #include "app/FileCommands.h"
 #include "app/CommandLine.h"
 #include "app/ShellInternal.h"
+#include "app/ToolbarActions.h"
+#include "app/TrayActions.h"
 
 #include "core/FTLanguage.h"
 #include "core/Folders.h"
@@ -14,6 +16,8 @@
 #include "core/ProgramBlock.h"
 #include "core/SysInfo.h"
 #include "core/VekDialogs.h"
+#include "input/ExPopupMenu.h"
+#include "input/FloatingToolbars.h"
 #include "input/HKEngineU.h"
 #include "input/KeyBd.h"
 #include "macros/EventMonitor.h"
@@ -143,8 +147,15 @@ bool ProgramHotkey(TvekMWnd4& W, std::uint16_t Word)
     // The open-settings hotkey has no action of its own.
     if (Word == W.Settings.OpenSetHotkey)
         return true;
-    // The new phrase from the selection, the tray popup and the last used phrase come
-    // with the phrase manager's editors and popups.
+    if (Word == W.Settings.TrayPopupHotkey) {
+        TrayPopupHotkey(W);
+        return true;
+    }
+    if (Word == W.Settings.LastPhraseHotkey) {
+        EditLastData(W);
+        return true;
+    }
+    // The new phrase from the selection comes with the phrase manager's editors.
     return false;
 }
 
@@ -278,7 +289,16 @@ bool TvekMWnd4::FormCreate()
     // Typed text is not expanded while the user works in the manager. Where the desktop
     // has no notification area the manager is the program's normal face and stays
     // open: there it does not pause expansion (its own window in front still does).
-    ui.Manager->OnShownChanged = [this](bool shown) { Input.ManagerVisible = shown && Shell->TrayAvailable; };
+    ui.Manager->OnShownChanged = [this](bool shown) {
+        Input.ManagerVisible = shown && Shell->TrayAvailable;
+        // The floating toolbars stand on the desktop while the manager is away.
+        if (Shell->Toolbars && Shell->TrayAvailable) {
+            if (shown)
+                Shell->Toolbars->HideFloatingPopups();
+            else
+                Shell->Toolbars->ShowFloatingPopups();
+        }
+    };
     ui.Manager->OnCloseRequest = [this] {
         if (Settings.doMinOnClose)
             Shell->Env.Ui.Manager->HideMain();
@@ -305,12 +325,7 @@ bool TvekMWnd4::FormCreate()
     ui.Tray->OnOpenManager = [this] { Shell->Env.Ui.Manager->OpenMain(); };
     ui.Tray->OnExit = [this] { Close(); };
     ui.Tray->OnToggleDisabled = [this] { SetDisabled(!Input.fIsDisabled); };
-    ui.Tray->OnBalloonClick = [this] {
-        Shell->Env.Ui.Tray->ClearBalloon();
-        // Start-up and clipboard notices open the manager.
-        if (Shell->BalloonKind == 7 || Shell->BalloonKind == 9)
-            Shell->Env.Ui.Manager->OpenMain();
-    };
+    InstallTrayActions(*this);
     sh.TrayAvailable = ui.Tray->IsSystemTrayAvailable();
     if (sh.TrayAvailable)
         ShowTrayIcon(*this);
@@ -356,6 +371,7 @@ bool TvekMWnd4::FormCreate()
     ui.Manager->AttachPhraseData(this);
     PhraseData->HotkeyRegistrar = &HKEngine();
     AttachMainFileEvents(*this);
+    InstallFloatingToolbars(*this);
     PhraseData->fAskForPassword = true;
     PhraseData->fAskIfOnStart = true;
 
@@ -439,9 +455,11 @@ bool TvekMWnd4::FormCreate()
     reenable.Armed = false;
     TmpEnable(true);
 
+    // The greeting points at the notification area: without one it would mislead.
     if (sh.Config.FirstStart) {
         SetNoticeEnabled(nsFirstStart, false);
-        ShowBalloon(ShellText(2708), 7, 2000);
+        if (sh.TrayAvailable)
+            ShowBalloon(ShellText(2708), 7, 2000);
     }
     if (!sh.TrayAvailable) {
         DoLog(QStringLiteral("This desktop has no notification area: the manager window is shown."), lmUI, true);

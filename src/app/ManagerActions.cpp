@@ -52,6 +52,7 @@ const std::vector<TManagerActionDef>& Table()
         {"DelDuplicatesAct", 3554, "Remove Duplicate P&hrases", "", M::Edit, G::None, false, 0},
         {"ActiveAct", 3555, "Acti&ve", "", M::Edit, G::None, true, 0},
         {"ShowInPopupAct", 3556, "Show in Pop&up", "", M::Edit, G::None, true, 0},
+        {"PlaceOnDesktopAct", 3760, "Place on &Desktop", "", M::Edit, G::None, true, 0},
         {"PrivateAllAct", 3557, "All", "", M::Edit, G::None, false, 3506},
         {"PrivateGroupAct", 3558, "Only my workgroup", "", M::Edit, G::None, false, 3506},
         {"PrivateMeAct", 3559, "Only me", "", M::Edit, G::None, false, 3506},
@@ -359,6 +360,10 @@ TActionStates ComputeActionStates(const TActionContext& C)
             s.Check("ActiveAct", asFolder && asFolder->Active());
             s.Enable("ShowInPopupAct", asFolder && changeable(false) && asFolder->CanTogglePopup());
             s.Check("ShowInPopupAct", asFolder && asFolder->ShowInPopup());
+            // A folder (a phrase's own folder) as a toolbar on the desktop.
+            TCustomVekFolder* toolFolder = asFolder ? asFolder : item->ParentData();
+            s.Enable("PlaceOnDesktopAct", toolFolder && !toolFolder->IsPhraseFile());
+            s.Check("PlaceOnDesktopAct", toolFolder && C.HasToolbar && C.HasToolbar(toolFolder));
             if (isFile && readOnly) {
                 s.Enable("ActiveAct", false);
                 s.Enable("NewFolderAct", false);

@@ -5,6 +5,7 @@
 // the item being shown. The window turns the table into QActions and applies the states;
 // both halves are plain data and functions, tested without widgets.
 
+#include <functional>
 #include <QHash>
 #include <QString>
 #include <vector>
@@ -66,6 +67,8 @@ struct TActionContext {
     bool Wrap = false, ShowChars = false, Gutter = false;
     bool FileCommands = false;      // the phrase-file commands are installed
     bool SnipwrightExport = false;  // "-snipwrightexport" or the hidden-options mode
+    // Whether a folder stands on the desktop as a floating toolbar.
+    std::function<bool(const TCustomVekData* Folder)> HasToolbar;
 };
 
 // The states of every action and of the two submenus for Context. Actions whose

@@ -18,6 +18,9 @@ class IDesktop;
 class ISessionNotifier;
 class QTimer;
 class TCustomVekData;
+class TExMenuItem;
+class TExPopupMenu;
+class TFloatingToolbars;
 class TCustomVekFile;
 class TProgramBlock;
 class TVekMainFile;
@@ -91,6 +94,13 @@ struct TShellState {
     int BalloonKind = 0;
     QTimer* TrayTimer = nullptr; // retries the tray icon
     TCustomVekData* BalloonItem = nullptr; // the item of the last balloon
+    QString BalloonText;         // the text of the last balloon (a Ctrl click copies it)
+    QString BalloonMacro;        // what a click on the last macro balloon runs
+    // The tray phrase menu and its entry for a new phrase from the clipboard.
+    std::unique_ptr<TExPopupMenu> TrayPopup;
+    TExMenuItem* NewPhraseMenu = nullptr;
+    // The floating folder toolbars (made with the data model, gone before it).
+    std::unique_ptr<TFloatingToolbars> Toolbars;
 
     // ---- Data-model handlers ------------------------------------------------------
     TCustomVekFile* NeedPassword = nullptr; // the file whose password question was cancelled

@@ -6,10 +6,12 @@
 
 #include "app/ConfigXml.h"
 
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 
 // The icon in the notification area.
@@ -29,15 +31,22 @@ public:
     virtual void SetMenuEnabled(bool Enabled) = 0;
     // The menu's expansion entry shows whether expansion is switched off.
     virtual void SetDisabledChecked(bool Disabled) = 0;
+    // Where the icon sits on the screen (the popup of the tray-popup hotkey opens there);
+    // empty when unknown.
+    virtual QRect IconRect() const { return QRect(); }
 
     // Set by the shell.
     std::function<void()> OnOpenManager;   // double click, the menu's open entry
     std::function<void()> OnBalloonClick;
+    // A mouse button released on the icon: Button 0 left, 1 right, 2 middle; Mods the
+    // modifier state set (0x02 Shift, 0x04 Alt, 0x08 Ctrl); At the mouse position.
+    std::function<void(int Button, std::uint8_t Mods, QPoint At)> OnMouseUp;
     std::function<void()> OnToggleDisabled; // the menu's expansion entry
     std::function<void()> OnExit;           // the menu's exit entry
 };
 
 class TvekMWnd4;
+class TCustomVekData;
 
 // The phrase manager's window: the phrase tree, the editor frames and the actions.
 class IManagerWindow {
@@ -76,10 +85,19 @@ public:
     virtual double SplitterPercent() const { return 30; }
     // The actions, the status line and the caption after the data changed.
     virtual void RefreshControls() {}
+    // Opens the window at Item: its node selected with its folders expanded.
+    virtual void ShowItem(TCustomVekData*) { OpenMain(); }
+    // The item focused in the tree, and the screen rectangle of an item's node (empty
+    // when it is not shown).
+    virtual TCustomVekData* SelectedItem() const { return nullptr; }
+    virtual QRect ItemScreenRect(TCustomVekData*) const { return QRect(); }
 
-    // Set by the shell: the user closes the window; the visibility changed.
+    // Set by the shell: the user closes the window; the visibility changed; the
+    // "Place on Desktop" command on an item; whether a folder stands on the desktop.
     std::function<void()> OnCloseRequest;
     std::function<void(bool Shown)> OnShownChanged;
+    std::function<void(TCustomVekData* Item)> OnPlaceOnDesktop;
+    std::function<bool(const TCustomVekData* Folder)> HasToolbar;
 };
 
 // The wait window of long operations.

@@ -12,6 +12,7 @@
 #include "core/SysInfo.h"
 #include "core/VekDialogs.h"
 #include "input/ClipboardUtils.h"
+#include "input/FloatingToolbars.h"
 #include "model/VekMainFile.h"
 
 #include <QCoreApplication>
@@ -121,6 +122,7 @@ void TvekMWnd4::FormDestroy()
         if (ui.Manager)
             ui.Manager->AttachPhraseData(nullptr);
         PhraseData = nullptr;
+        sh.Toolbars.reset();
         std::unique_ptr<TVekMainFile> main = std::move(sh.Main);
         main.reset();
     });

@@ -9,6 +9,7 @@
 #include "input/ClipboardUtils.h"
 #include "input/CaretPos.h"
 #include "input/ExPopupMenu.h"
+#include "input/FolderMenu.h"
 #include "input/HKEngineU.h"
 #include "input/KeyBd.h"
 #include "input/MainWnd.h"
@@ -168,15 +169,7 @@ TExPopupMenu& TvekMWnd4::CursorPopup()
             p->Items()->Select(p->Items()->FirstVisibleItem(), false, false, true);
     };
     m.OnHide = [this](TExPopupMenu*, THideReason r) { CursorPopupHidden(r); };
-    m.OnQuickSearch = [](TExPopupMenu*, TExMenuItem* entry, QString& text) {
-        auto* item = static_cast<TCustomVekData*>(entry->Data);
-        if (auto* v = dynamic_cast<TVekVariable*>(item))
-            text = QString::number(v->Value());
-        else if (auto* ph = dynamic_cast<TVekPhrase*>(item))
-            text = ph->GetPlainText(false);
-        else
-            text.clear();
-    };
+    m.OnQuickSearch = &EntrySearchText;
     // A click with another button than the left one where no entry takes it.
     m.OnMouse = [this](TExMenuItem*, TMouseButton Button, TExShiftState, int X, int Y, bool& Handled) {
         if (Button == mbLeft || !CanConfigGlobal())
@@ -462,6 +455,7 @@ void TvekMWnd4::CopyDataToClipboard(TCustomVekData* Item, bool WithFormats)
         DoLog(QStringLiteral("Copy to clipboard refused by the desktop: %1").arg(Item->Description()), lmUI);
         return;
     }
+    Input.LastData = Item;
     ShowInputBalloon(SafeFormat(FTLanguage().TranslateStr(WithFormats ? 2856 : 2857), {Item->Description()}), 9,
                      2000);
 }

@@ -367,7 +367,9 @@ QString TExMenuItem::GetFullCaption(int Index) const
 QString TExMenuItem::GetCaption(int Index) const
 {
     QString s = GetFullCaption(Index);
-    if (fParentPopup) {
+    // Entries of a toolbar's submenus are shown whole.
+    const bool whole = fParentPopup && fParentPopup->ToolbarMode() && fParentMenu && fParentMenu != fParentPopup->Items();
+    if (fParentPopup && !whole) {
         const int max = std::max(0, fParentPopup->MaxCaptionLength);
         if (s.size() > max)
             s = s.left(max) + QChar(0x2026);

@@ -369,6 +369,8 @@ void TExMenuItem::ExecuteSelected()
         return;
     TExPopupMenu* p = fParentPopup;
     p->fClickedItem = item;
+    if (p->ToolbarMode())
+        p->ResetAllFilters();
     if (item->OnClick || p->IsModal())
         p->Hide(hrItemClicked);
     // The handler gets a copy: it may delete the item or the whole menu.
@@ -470,6 +472,9 @@ bool TExMenuItem::HandleKey(std::uint16_t Key, TExShiftState Shift)
     case vk::Escape:
         if (!QuickEditMatchText.isEmpty()) {
             ClearQuickSearch();
+        } else if (fParentPopup->ToolbarMode() && this == fParentPopup->Items()) {
+            // A toolbar stays; its submenus close.
+            CloseChildMenu();
         } else {
             TExPopupMenu* p = fParentPopup;
             std::weak_ptr<bool> alive = fWin->Alive;
@@ -735,6 +740,9 @@ void TExMenuItem::QuickSearchTick()
 void TExMenuItem::MouseMoveRow(bool Static, int Row)
 {
     if (!fWin || isClosing)
+        return;
+    // A toolbar under an open popup does not take the selection from it.
+    if (fParentPopup && fParentPopup->ToolbarMode() && TExPopupMenu::OpenPopupCount() > 0)
         return;
     isScrolling = smNone;
     const int cur = Static ? fWin->StaticSelRow : fWin->SelRow;

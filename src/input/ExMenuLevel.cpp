@@ -231,7 +231,7 @@ int TExMenuItem::RowTop(bool Static, int Row) const
     int y = fWin && fWin->QsFrame ? 4 : 2;
     if (!fWin)
         return y;
-    y += fWin->SearchLineHeight;
+    y += fWin->TitleHeight + fWin->SearchLineHeight;
     const auto& rows = Static ? fWin->StaticRows : fWin->Rows;
     if (Row < 0 || Row >= int(rows.size()))
         return y;
@@ -279,7 +279,26 @@ void TExMenuItem::FillForward()
     const TExHeightInput hi = HeightInput();
     w.Monitor = hi.Monitor;
     const int avail = ExAvailableHeight(hi, w.UseRectSide);
-    const int maxRows = p->MaxItems;
+    // A toolbar's submenus have no row limit.
+    const int maxRows = p->ToolbarMode() && !top ? 0 : p->MaxItems;
+    w.TitleHeight = p->ToolbarMode() && top ? ExToolTitleHeight : 0;
+    if (w.TitleHeight > 0 && p->Collapsed()) {
+        // Folded to the title strip.
+        w.StaticRows.clear();
+        w.StaticVisible = false;
+        w.StaticHeight = w.InfoHeight = w.SearchLineHeight = 0;
+        w.InfoVisible = false;
+        w.UpVisible = w.UpEnabled = w.DownVisible = w.DownEnabled = false;
+        if (!fKeepWidth || w.ClientWidth == 0)
+            w.ClientWidth = std::max(MenuWidth(), ExToolMinWidth);
+        w.ClientHeight = w.TitleHeight;
+        w.SelRow = -1;
+        PlaceWindow();
+        EndUpdate();
+        if (w.View)
+            w.View->Relayout();
+        return;
+    }
 
     w.StaticRows.clear();
     int staticHeight = 0;
@@ -291,7 +310,7 @@ void TExMenuItem::FillForward()
     w.StaticVisible = fStaticVisible && !w.QsFrame;
     w.StaticHeight = w.StaticVisible ? staticHeight : 0;
     w.SearchLineHeight = w.QsFrame ? p->TextMetrics().TextHeight(p->TextFont()) + 6 : 0;
-    int h = w.StaticHeight + 4 + (w.QsFrame ? 4 : 0) + w.SearchLineHeight;
+    int h = w.TitleHeight + w.StaticHeight + 4 + (w.QsFrame ? 4 : 0) + w.SearchLineHeight;
 
     if (curScrollPos == fFirstChildMenu && IsSeparatorItem(curScrollPos))
         curScrollPos = curScrollPos->NextListable();
@@ -304,6 +323,8 @@ void TExMenuItem::FillForward()
     w.InfoText = w.InfoVisible ? p->InfoText() : QString();
     if (!fKeepWidth || w.ClientWidth == 0)
         w.ClientWidth = MenuWidth() + (w.QsFrame ? 4 : 0);
+    if (w.TitleHeight > 0)
+        w.ClientWidth = std::max(w.ClientWidth, ExToolMinWidth);
     // The info text wraps at the window's width (its label is as wide as the panel).
     w.InfoHeight = w.InfoVisible ? p->TextMetrics().WrappedTextHeight(p->TextFont(), w.InfoText,
                                                                       w.ClientWidth - TEXTOFFSET - 2) + 8
@@ -377,7 +398,7 @@ void TExMenuItem::FillBackward()
         if (budget < 0)
             break;
     }
-    const int h0 = w.StaticHeight + 4 + (w.QsFrame ? 4 : 0) + w.SearchLineHeight;
+    const int h0 = w.TitleHeight + w.StaticHeight + 4 + (w.QsFrame ? 4 : 0) + w.SearchLineHeight;
     const int minHeight = w.StaticHeight + heights.front() + 24;
     const int n = ExRowsThatFit(heights, avail, minHeight, h0, w.InfoHeight, maxRows);
     curScrollPos = cands[std::max(0, n - 1)];
@@ -388,6 +409,12 @@ void TExMenuItem::PlaceWindow()
 {
     if (!fWin || !fParentPopup)
         return;
+    if (fParentPopup->ToolbarMode() && this == fParentPopup->Items()) {
+        // A toolbar stands exactly where it was put.
+        fWin->Left = mLeft;
+        fWin->Top = mTop;
+        return;
+    }
     TExPlaceInput in;
     in.Monitor = fWin->Monitor.isValid() ? fWin->Monitor : fParentPopup->PopupMonitor();
     in.Wanted = QRect(mLeft, mTop, fWin->ClientWidth, fWin->ClientHeight);

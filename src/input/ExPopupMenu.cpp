@@ -39,6 +39,11 @@ int TExPopupMenu::OpenPopupCount()
     return gOpenPopupCount;
 }
 
+void TExPopupMenu::OpenPopupCountAdjust(int Delta)
+{
+    gOpenPopupCount += Delta;
+}
+
 TExPopupMenu::TExPopupMenu(QObject* Owner) : QObject(Owner), fItems(std::make_unique<TExMenuItem>())
 {
     Metrics = gDefaultMetrics;
@@ -50,7 +55,7 @@ TExPopupMenu::TExPopupMenu(QObject* Owner) : QObject(Owner), fItems(std::make_un
 
 TExPopupMenu::~TExPopupMenu()
 {
-    if (fPopupVisible)
+    if (fPopupVisible && !fToolbarMode)
         --gOpenPopupCount;
     fPopupVisible = false;
     std::unique_ptr<TExMenuItem> items = std::move(fItems);
@@ -234,8 +239,17 @@ void TExPopupMenu::ShowRoot(int X, int Y, HWND Handle, TPopupShowMode Mode)
 {
     if (fPopupVisible)
         Hide(hrReshow);
-    ++gOpenPopupCount;
-    if (PopupPositionMode == 4) {
+    if (!fToolbarMode)
+        ++gOpenPopupCount;
+    if (fToolbarMode && HasDesktop()) {
+        // A toolbar stands exactly where it was put, but never off the desktop.
+        const QRect d = Desktop().Screens().DesktopRect();
+        if (d.isValid() && !d.contains(X, Y)) {
+            const QRect wa = WorkArea();
+            X = wa.x();
+            Y = wa.y();
+        }
+    } else if (PopupPositionMode == 4) {
         X = PopupFixedX;
         Y = PopupFixedY;
         if (HasDesktop()) {
@@ -247,7 +261,7 @@ void TExPopupMenu::ShowRoot(int X, int Y, HWND Handle, TPopupShowMode Mode)
             }
             Handle = Desktop().Windows().WindowFromPoint(QPoint(X, Y));
         }
-    } else if (Handle == 0 && HasDesktop()) {
+    } else if (Handle == 0 && HasDesktop() && !fToolbarMode) {
         Handle = Desktop().Windows().WindowFromPoint(Desktop().Windows().CursorPos());
     }
     fPopupWnd = Handle;
@@ -307,7 +321,8 @@ void TExPopupMenu::Hide(THideReason Reason)
     const bool really = (Reason == hrDeactivate && HideOnDeactivate) || (Reason == hrItemClicked && HideOnSelect) ||
                         (Reason != hrDeactivate && Reason != hrItemClicked);
     if (really) {
-        --gOpenPopupCount;
+        if (!fToolbarMode)
+            --gOpenPopupCount;
         fPopupVisible = false;
         fItems->SetMenuVisible(false);
         SetCurrentMenu(nullptr);

@@ -75,6 +75,8 @@ constexpr int ExCheckTextOffset = 18; // the same on a level with check boxes (1
 constexpr int ExScrollBtnRoom = 20; // both scroll buttons
 constexpr int ExSeparatorHeight = 8;
 constexpr int ExQuickSearchDelay = 100;
+constexpr int ExToolTitleHeight = 20; // a toolbar's title strip: caption, title menu, close
+constexpr int ExToolMinWidth = 100;
 
 // Text metrics of the menu's rows. The default one is fixed-width (7 px a character,
 // 13 px a line) so that layouts are the same on every machine; the view installs the
@@ -159,6 +161,7 @@ struct TExLevelWindow {
     TRectSide UseRectSide = rsBottom;
     QRect Monitor;
     QString HintText;
+    int TitleHeight = 0; // the title strip of a toolbar's top level
 };
 
 class TExMenuItem {
@@ -496,6 +499,47 @@ public:
     // Visible popups of the process (toolbars aside).
     static int OpenPopupCount();
 
+    // ---- Floating toolbar (ExToolbar.cpp) ------------------------------------------------
+    // The top level stays on the desktop as a small window with a title strip (caption,
+    // title menu, close button) that never takes the focus; the user moves it by its
+    // title and resizes it by its lower right corner.
+    bool ToolbarMode() const { return fToolbarMode; }
+    void SetToolbarMode(bool Value);
+    QString ToolCaption() const { return fToolCaption; }
+    void SetToolCaption(const QString& Value);
+    QString ToolbarHint() const { return fToolbarHint; }
+    void SetToolbarHint(const QString& Value);
+    bool CanResize = false;
+    // Hint texts while the user resizes (formats with the rows or the characters).
+    QString ResizeHintH, ResizeHintHmax, ResizeHintV, ResizeHintVmax;
+    // Folded to its title strip.
+    bool Collapsed() const { return fCollapsed; }
+    void SetCollapsed(bool Value);
+    // The title menu: commands 47 to 56 (47 to 49 are separators); other numbers are
+    // refused (the setters answer False, the getters give empty values).
+    static constexpr int ToolCmdFirst = 47, ToolCmdLast = 56;
+    QString ToolTitleMenuText(int Cmd) const;
+    bool SetToolTitleMenuText(int Cmd, const QString& Value);
+    bool ToolTitleMenuEnabled(int Cmd) const;
+    bool SetToolTitleMenuEnabled(int Cmd, bool Value);
+    bool ToolTitleMenuChecked(int Cmd) const;
+    bool SetToolTitleMenuChecked(int Cmd, bool Value);
+    bool ToolTitleMenuVisible(int Cmd) const;
+    bool SetToolTitleMenuVisible(int Cmd, bool Value);
+    // The title menu's commands in their order, separators included.
+    QList<int> ToolTitleMenuCommands() const;
+    // Runs a title-menu command.
+    void ToolTitleCommand(int Cmd);
+    // The window reports the end of a move by the user, the end of a resize (the new
+    // client size of the top level) and the close button.
+    void ToolbarMoved(QPoint TopLeft);
+    void ToolbarResized(QSize ClientSize);
+    void CloseToolbarWindow();
+    // The resize hint for a proposed client size (empty: none).
+    QString ToolbarResizeHint(QSize ClientSize, bool Horizontal) const;
+    // What the toolbar's window reads for a client size: the rows and characters it holds.
+    void ToolbarLimitsFor(QSize ClientSize, int& Items, int& CaptionLength) const;
+
     // ---- Events ----------------------------------------------------------------------------------
     std::function<void(TExPopupMenu*)> OnBeforePopup, OnPopup;
     TExPopupEvent OnSubMenuPopup, OnMenuChange, OnSelectionChange;
@@ -504,6 +548,12 @@ public:
     TExPopupMouseEvent OnMouse;
     // A mouse button released over the info line of the top level.
     std::function<void(TExPopupMenu*, TMouseButton Button)> OnInfoMouseUp;
+    // Toolbars: moved or resized by the user (or reverted to its default size), about to
+    // be closed by the user, and the title menu's commands 52, 53, 55 and 56.
+    std::function<void(TExMenuItem* Root)> OnToolbarMove;
+    std::function<void(TExMenuItem* Root, bool& CanClose)> OnToolbarCanClose;
+    std::function<void(TExPopupMenu*)> OnShowInAppMenuClick, OnHideInAppMenuClick, OnEditAppsMenuClick,
+        OnEditMenuClick;
     std::function<void(TExPopupMenu*, TExMenuItem*, QString& AText)> OnQuickSearch;
 
     // ---- Operations -------------------------------------------------------------------------------
@@ -563,6 +613,17 @@ private:
     std::vector<TExShortcut> fStaticHotkeys;
     int fMaxStaticHotkeyLength = 0;
     QTimer fHideTimer;
+    bool fToolbarMode = false;
+    bool fCollapsed = false;
+    QString fToolCaption, fToolbarHint;
+    struct TToolCmd {
+        QString Text;
+        bool Enabled = true, Checked = false, Visible = true;
+    };
+    std::array<TToolCmd, ToolCmdLast - ToolCmdFirst + 1> fToolCmds = DefaultToolCommands();
+    static std::array<TToolCmd, ToolCmdLast - ToolCmdFirst + 1> DefaultToolCommands();
+    void RelayoutRoot();
+    static void OpenPopupCountAdjust(int Delta);
     int fCopies = 0; // search copies made since the popup was created (0: nothing to scan)
     void ShowRoot(int X, int Y, HWND Handle, TPopupShowMode Mode);
 };

@@ -63,6 +63,10 @@ struct TInputState {
     std::uint16_t LastVirtualKey = 0;
     TCustomVekData* IgnoredPhrase = nullptr; // last match declined by the application
     TCustomVekData* WaitingItem = nullptr;   // matched but for its ending character
+    TCustomVekData* HintedItem = nullptr;    // the item of the last ending-character balloon
+    // The remembered item: the one last inserted, copied or announced (the editor opens
+    // at it from the tray).
+    TCustomVekData* LastData = nullptr;
     // Per-expansion inserted-length counter (-1 after a buffer reset) and its companion.
     int InsertedLength = -1;
     int InsertedCompanion = 0;
@@ -86,6 +90,10 @@ struct TInputState {
     // A hotkey that is no phrase hotkey: the program hotkeys, and any hotkey while a
     // window of the program is in front (for its editor frame). True when handled.
     std::function<bool(std::uint16_t Word)> ProgramHotkey;
+    // A mouse button went down in another program's window (the shell's menus close).
+    std::function<void()> OutsideClick;
+    // Another program's window came to the front (its program file name and title).
+    std::function<void(const QString& AppExe, const QString& Title)> ForegroundAppChanged;
 
     // ---- Phrase road ------------------------------------------------------------------
     bool InsertRunning = false; // a phrase is being inserted

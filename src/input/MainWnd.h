@@ -29,6 +29,11 @@ struct TCursorPopupState;
 class TMacroInterpreter;
 struct TShellState;
 struct TSimRec;
+class TVekData;
+
+// The balloon text that names the ending character Item waits for (text 2825 with the
+// item's description and the text of its right delimiter mode).
+QString DelimiterHintText(const TVekData& Item);
 
 class TvekMWnd4 : public QObject {
     Q_OBJECT

@@ -521,6 +521,8 @@ void TvekMWnd4::OnHookClick(std::uint16_t Button, unsigned MouseMsg)
         EventMonitor().DoInputChanged(Button);
         try {
             CloseCursorPopup();
+            if (Input.OutsideClick)
+                Input.OutsideClick();
         } catch (const std::exception& e) {
             DoLog(QStringLiteral("OnMouseHook: ") + QString::fromUtf8(e.what()) + QStringLiteral("\r\nErrorCode: #47"),
                   lmExceptions);
@@ -659,4 +661,6 @@ void TvekMWnd4::OnForegroundChanged(HWND Wnd)
     DoLog(QStringLiteral("Window activated: ") + Hex8(v), lmWindows);
     if (Input.ReCheckWnd)
         DoLog(QStringLiteral("Window could be wrong. ReCheck needed."), lmWindows);
+    if (Input.ForegroundAppChanged && !info.OwnProcess)
+        Input.ForegroundAppChanged(info.ProgramName, info.Title);
 }

@@ -134,6 +134,20 @@ void TvekMWnd4::OnDelimiterHint(std::uint32_t ActionCount)
     }
     if (Input.fUserActionsCount != ActionCount || !Input.WaitingItem || !IsNoticeEnabled(nsDelimBalloon))
         return;
-    // The balloon names the ending characters the item waits for.
-    ShowInputBalloon(2825, 15, 4000);
+    auto* item = dynamic_cast<TVekData*>(Input.WaitingItem);
+    if (!item || !item->AutoPaste())
+        return;
+    Input.HintedItem = item;
+    DoLog(QStringLiteral("Balloon 2825"), lmUI);
+    ShowInputBalloon(DelimiterHintText(*item), 15, 4000);
+}
+
+QString DelimiterHintText(const TVekData& Item)
+{
+    // Texts 2830 to 2840 name the ending characters of the modes 1 to 11.
+    const int mode = int(Item.RightAutoCharsMode());
+    QString modeText = FTLanguage().TranslateStr(2829 + mode);
+    if (mode == AutotextCharsModes::OwnList)
+        modeText = SafeFormat(modeText, {DelimiterCharsToCommaText(Item.RightChars())});
+    return SafeFormat(FTLanguage().TranslateStr(2825), {Item.Description(), modeText});
 }

@@ -138,6 +138,7 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
         return;
     }
     TFlagGuard running(Input.InsertRunning);
+    Input.LastData = Item;
     QElapsedTimer elapsed;
     elapsed.start();
     DoLog(QStringLiteral("ExecPhraseInsert"));
@@ -464,6 +465,10 @@ void TvekMWnd4::ForgetItem(TCustomVekData* Item)
         Input.IgnoredPhrase = nullptr;
     if (Input.WaitingItem == Item)
         Input.WaitingItem = nullptr;
+    if (Input.HintedItem == Item)
+        Input.HintedItem = nullptr;
+    if (Input.LastData == Item)
+        Input.LastData = nullptr;
     if (Input.PopupFolder == Item)
         Input.PopupFolder = nullptr;
     if (MacroExecItem == Item)

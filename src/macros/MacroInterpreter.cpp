@@ -755,7 +755,9 @@ void TMacroInterpreter::parse(TCall& call, QString text, bool upperFirst, const 
         const std::uint32_t outsideBefore = st.OutsideTexts;
         // A command that reads its options before its values are expanded gets its
         // text as written and expands the values itself.
-        const bool raw = kind == TVekMacroType::mtAction && MacroTakesRawArguments(keyword);
+        // The balloon's click macro runs when the balloon is clicked, not now.
+        const bool raw = (kind == TVekMacroType::mtAction && MacroTakesRawArguments(keyword)) ||
+                         (kind == TVekMacroType::mtInline && keyword.compare(QLatin1String("balloon"), Qt::CaseInsensitive) == 0);
         QString arguments = raw ? parts.Arguments : ResolveEscapes(nested(&call, parts.Arguments, keyword, false, false));
         if (canceled())
             break;

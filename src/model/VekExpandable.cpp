@@ -851,7 +851,11 @@ void TVekData::TakeAppOptions(TVekData* From)
 void TVekData::UpdateTreeNode() { RepaintNode(); }
 
 // Floating folder toolbars are not part of this program yet; there is nothing to refresh.
-void TVekData::UpdateFloat() {}
+void TVekData::UpdateFloat()
+{
+    if (fParentMainFile && fParentMainFile->OnUpdateFloat)
+        fParentMainFile->OnUpdateFloat(this);
+}
 
 void TVekData::UpdatePopupItem(TVekMenuEntry* AItem, bool ShowAds)
 {

@@ -163,6 +163,8 @@ public:
     std::function<void(TCustomVekFile*, bool Busy)> OnNetworkBusyChange;
     std::function<void(TCustomVekFile*, bool Modified)> OnFileModified;
     std::function<void(TCustomVekData*)> OnDataUpdated;
+    // An item changed what it shows: the floating toolbars that show it are built again.
+    std::function<void(TCustomVekData*)> OnUpdateFloat;
     std::function<void(TCustomVekFile*)> OnStartLoad;
     std::function<void(TCustomVekFile*)> OnEndLoad;
     std::function<void(TCustomVekFile*)> OnStartSave;

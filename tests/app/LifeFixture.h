@@ -125,6 +125,12 @@ public:
         return QString();
     }
     void OperateControl(const QStringList& Path, bool Value) override { Operated.append({Path, Value}); }
+    TCustomVekData* ShownItem = nullptr;
+    void ShowItem(TCustomVekData* Item) override
+    {
+        ShownItem = Item;
+        OpenMain();
+    }
     QString ComponentName() const override { return QStringLiteral("vekMWnd4"); }
 
     void SetShown(bool Value)

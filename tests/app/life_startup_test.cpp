@@ -67,7 +67,10 @@ TEST_F(LifeTest, WithoutANotificationAreaTheManagerShowsAndASecondStartOpensIt)
     ASSERT_TRUE(Start({QStringLiteral("-debug")}));
     EXPECT_TRUE(Manager.Shown);
     EXPECT_FALSE(Tray.Visible);
-    EXPECT_TRUE(Tray.Balloons.isEmpty());
+    // Balloons still show (as windows of the service); the greeting that points at the
+    // notification area does not.
+    EXPECT_EQ(Tray.BalloonCount(Text(2999)), 1);
+    EXPECT_EQ(Tray.BalloonCount(Text(2708)), 0);
     EXPECT_TRUE(LogText().contains(QStringLiteral("no notification area")));
 
     // The manager is the program's face here: abbreviations typed elsewhere expand.

@@ -400,7 +400,7 @@ void TManagerWindow::BuildPopups()
     fTreePopup = new QMenu(this);
     fTreePopup->setObjectName(QStringLiteral("TreePopup"));
     for (const char* n : {"CutNodeAct", "CopyNodeAct", "PasteNodeAct", "", "DelAct", "DuplicateAct", "", "UpAct",
-                          "DownAct", "", "ActiveAct", "ShowInPopupAct", "", "FolderPropsAct"}) {
+                          "DownAct", "", "ActiveAct", "ShowInPopupAct", "PlaceOnDesktopAct", "", "FolderPropsAct"}) {
         if (!*n)
             fTreePopup->addSeparator();
         else
@@ -523,6 +523,11 @@ void TManagerWindow::BindCommands()
     on("SortDescAct", [this] { Sort(true); });
     on("ActiveAct", [this] { ToggleActive(); });
     on("ShowInPopupAct", [this] { ToggleShowInPopup(); });
+    on("PlaceOnDesktopAct", [this] {
+        if (OnPlaceOnDesktop)
+            OnPlaceOnDesktop(LastSelected);
+        RefreshControls();
+    });
     on("SelectAllNodesAct", [this] { SelectAllNodes(); });
     on("RefreshAct", [this] { Reload(); });
     on("UpdatesAct", [] { OpenDownloadPage(); });
@@ -792,6 +797,23 @@ void TManagerWindow::SelectItem(TCustomVekData* Item)
         SetViewMode(tvmNormal);
     SelectTreeNode(fTree, i, true);
     ProcessFocusChange(fTree);
+}
+
+void TManagerWindow::ShowItem(TCustomVekData* Item)
+{
+    OpenMain();
+    if (Item)
+        SelectItem(Item);
+}
+
+QRect TManagerWindow::ItemScreenRect(TCustomVekData* Item) const
+{
+    const QModelIndex i = fModel->IndexOf(Item);
+    if (!i.isValid())
+        return QRect();
+    QRect r = fTree->visualRect(i);
+    r.setRight(std::min(r.right(), fTree->viewport()->width() - 1));
+    return QRect(fTree->viewport()->mapToGlobal(r.topLeft()), r.size());
 }
 
 void TManagerWindow::SetViewMode(TTreeViewMode Mode)
@@ -1197,6 +1219,7 @@ TActionContext TManagerWindow::ActionContext() const
     c.ShowChars = doShowChars;
     c.Gutter = doGutter;
     c.SnipwrightExport = fW && (fW->Settings.doSnipwright || fW->Settings.ShowHidden());
+    c.HasToolbar = HasToolbar;
     if (fW && fW->Shell && fW->Shell->FileCommands) {
         c.FileCommands = true;
         c.BackupCount = BackupSettings().BackupCount;

@@ -59,6 +59,9 @@ public:
     void SetSplitterPercent(double Percent) override;
     double SplitterPercent() const override;
     void RefreshControls() override;
+    void ShowItem(TCustomVekData* Item) override;
+    TCustomVekData* SelectedItem() const override { return LastSelected; }
+    QRect ItemScreenRect(TCustomVekData* Item) const override;
 
     // Saves the shown frame and every change, then hides the window; False when the
     // changes could not be saved.

@@ -1,8 +1,16 @@
 #include "app/ui/TrayService.h"
 
 #include "core/FTLanguage.h"
+#include "core/BalloonShape.h"
+#include "core/ui/BalloonForms.h"
+#include "input/ExShortcuts.h"
 
 #include <QAction>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -34,6 +42,20 @@ QIcon ProgramIcon()
     return icon;
 }
 
+// The modifiers held now, as the modifier state set.
+std::uint8_t HeldModifiers()
+{
+    const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+    std::uint8_t r = 0;
+    if (m & Qt::ShiftModifier)
+        r |= msShift;
+    if (m & Qt::ControlModifier)
+        r |= msCtrl;
+    if (m & Qt::AltModifier)
+        r |= msAlt;
+    return r;
+}
+
 } // namespace
 
 TTrayService::TTrayService(QObject* Parent) : QObject(Parent), fMenu(std::make_unique<QMenu>())
@@ -59,8 +81,21 @@ TTrayService::TTrayService(QObject* Parent) : QObject(Parent), fMenu(std::make_u
             OnExit();
     });
     connect(fIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if ((reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) && OnOpenManager)
-            OnOpenManager();
+        switch (reason) {
+        case QSystemTrayIcon::DoubleClick:
+            if (OnOpenManager)
+                OnOpenManager();
+            break;
+        case QSystemTrayIcon::Trigger:
+        case QSystemTrayIcon::Context:
+        case QSystemTrayIcon::MiddleClick:
+            if (OnMouseUp)
+                OnMouseUp(reason == QSystemTrayIcon::Trigger ? 0 : reason == QSystemTrayIcon::Context ? 1 : 2,
+                          HeldModifiers(), QCursor::pos());
+            break;
+        default:
+            break;
+        }
     });
     connect(fIcon, &QSystemTrayIcon::messageClicked, this, [this] {
         if (OnBalloonClick)
@@ -71,6 +106,11 @@ TTrayService::TTrayService(QObject* Parent) : QObject(Parent), fMenu(std::make_u
 TTrayService::~TTrayService()
 {
     fIcon->setContextMenu(nullptr);
+}
+
+QRect TTrayService::IconRect() const
+{
+    return fIcon->isVisible() ? fIcon->geometry() : QRect();
 }
 
 void TTrayService::TranslateTexts()
@@ -113,13 +153,64 @@ void TTrayService::SetHint(const QString& Text)
 
 void TTrayService::ShowBalloon(const QString& Title, const QString& Text, int Milliseconds)
 {
-    fIcon->showMessage(Title.left(63), Text.left(255), fIcon->icon(), Milliseconds);
+    if (UseDesktopMessages && fIcon->isVisible() && QSystemTrayIcon::supportsMessages()) {
+        fIcon->showMessage(Title.left(63), Text.left(255), fIcon->icon(), Milliseconds);
+        return;
+    }
+    ShowBalloonForm(Title.left(63), Text.left(255), Milliseconds);
+}
+
+void TTrayService::ShowBalloonForm(const QString& Title, const QString& Text, int Milliseconds)
+{
+    // A second balloon replaces the first.
+    ClearBalloon();
+    fBalloonForm = std::make_unique<TPermanentBubbleDlg>();
+    TPermanentBubbleDlg& f = *fBalloonForm;
+    f.setObjectName(QStringLiteral("TrayBalloon"));
+    f.MsgLbl->setTextFormat(Qt::RichText);
+    f.MsgLbl->setText(QStringLiteral("<b>%1</b><br>%2").arg(Title.toHtmlEscaped(),
+                                                             Text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"))));
+    // A click on the balloon (not on its close button) is the balloon's click.
+    f.MsgLbl->installEventFilter(this);
+    f.installEventFilter(this);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QPoint anchor = IconRect().isValid() ? IconRect().center() : QPoint();
+    f.SetBalloonPosition(CornerBalloonPlacement(area, anchor, f.width(), f.height()).Position);
+    const TBalloonPlacement p = CornerBalloonPlacement(area, anchor, f.width(), f.height());
+    f.move(p.Left, p.Top);
+    f.show();
+    if (!fBalloonTimer) {
+        fBalloonTimer = new QTimer(this);
+        fBalloonTimer->setSingleShot(true);
+        connect(fBalloonTimer, &QTimer::timeout, this, [this] { ClearBalloon(); });
+    }
+    // Read at least for a few seconds, as a desktop notification would be.
+    fBalloonTimer->start(std::max(Milliseconds, 4000));
+}
+
+bool TTrayService::eventFilter(QObject* Watched, QEvent* E)
+{
+    if (fBalloonForm && (Watched == fBalloonForm.get() || Watched == fBalloonForm->MsgLbl)
+        && E->type() == QEvent::MouseButtonRelease) {
+        // The click's handler may show the next balloon: this one goes first, later.
+        fBalloonForm->hide();
+        fBalloonForm.release()->deleteLater();
+        if (OnBalloonClick)
+            OnBalloonClick();
+        return true;
+    }
+    return QObject::eventFilter(Watched, E);
 }
 
 void TTrayService::ClearBalloon()
 {
     // A desktop notification closes by itself; the tray icon cannot withdraw one, and
-    // an empty one would only show up as a blank notice.
+    // an empty one would only show up as a blank notice. The balloon window goes.
+    if (fBalloonForm) {
+        fBalloonForm->hide();
+        fBalloonForm.release()->deleteLater();
+    }
 }
 
 void TTrayService::SetMenuEnabled(bool Enabled)

@@ -52,7 +52,10 @@ bool PlaceMacroDialog(QWidget& dialog, QPoint saved, QRect caret)
     return p.SavedUsed;
 }
 
-TQtDialogBackend::~TQtDialogBackend() = default;
+TQtDialogBackend::~TQtDialogBackend()
+{
+    delete fBalloon;
+}
 
 TCheckBoxDlgResult TQtDialogBackend::ShowCheckBoxDlg(const CheckBoxDlg& r)
 {
@@ -244,11 +247,28 @@ TCalendarResult TQtDialogBackend::ShowCalendarDialog(const TCalendarRequest& r)
 
 bool TQtDialogBackend::ShowBalloon(const TBalloonRequest& r)
 {
-    fBalloon = std::make_unique<TBalloonWindow>(r);
+    CloseBalloon();
+    if (r.Kind == bkHelp) {
+        auto* help = new TBubbleHelpDlg;
+        help->CheckBox->setVisible(r.WithCheckBox);
+        fBalloon = help;
+    } else {
+        auto* wiz = new TBubbleWizForm;
+        wiz->SetMaxStep(r.StepCount);
+        wiz->Steps.SetStep(r.Step);
+        wiz->SetMaxStep(r.StepCount);
+        wiz->OnStepChange = [next = r.OnStepChange](TBubbleWizForm*, int Step) {
+            if (next)
+                next(Step);
+        };
+        fBalloon = wiz;
+    }
+    fBalloon->MsgLbl->setText(r.Text);
+    fBalloon->UpdateUI();
     const QRect area = WorkAreaNear(r.Target.topLeft());
-    const TBalloonPlacement p = PlaceBalloon(r.Kind, r.Target, area, fBalloon->width(),
-                                             fBalloon->height(), 15, r.ForcedPosition, r.TargetIsCheckBox);
-    fBalloon->Position = p.Position;
+    const TBalloonPlacement p = PlaceBalloon(r.Kind, r.Target, area, fBalloon->width(), fBalloon->height(), 15,
+                                             r.ForcedPosition, r.TargetIsCheckBox);
+    fBalloon->SetBalloonPosition(p.Position);
     fBalloon->move(p.Left, p.Top);
     fBalloon->show();
     return true;
@@ -258,8 +278,10 @@ bool TQtDialogBackend::CloseBalloon()
 {
     if (!fBalloon)
         return false;
-    const bool checked = fBalloon->CheckBox->isChecked();
-    fBalloon.reset();
+    const bool checked = fBalloon->CheckBox && fBalloon->CheckBox->isChecked();
+    fBalloon->hide();
+    fBalloon->deleteLater();
+    fBalloon = nullptr;
     return checked;
 }
 

@@ -3,11 +3,11 @@
 // The program installs it at start-up; widget tests install it too.
 
 #include "core/VekDialogs.h"
+#include "core/ui/BalloonForms.h"
 
 #include <memory>
 
 class QWidget;
-class TBalloonWindow;
 
 // Moves a dialog opened by a macro to where GetMacroDialogPos places it over the
 // screens of the desktop; answers whether the saved point was taken.
@@ -33,10 +33,11 @@ public:
     bool CloseBalloon() override;
 
     // The balloon shown now, if any (for the window that owns it and for tests).
-    TBalloonWindow* Balloon() const { return fBalloon.get(); }
+    TBalloonForm* Balloon() const { return fBalloon; }
 
 private:
-    std::unique_ptr<TBalloonWindow> fBalloon;
+    // Deleted later, never at once: a balloon's own button may be what replaces it.
+    TBalloonForm* fBalloon = nullptr;
 };
 
 // Installs a TQtDialogBackend and answers it.

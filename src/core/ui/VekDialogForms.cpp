@@ -876,34 +876,3 @@ void TCalendarDialog::hideEvent(QHideEvent* e)
     }
 }
 
-// ---- TBalloonWindow ---------------------------------------------------------------
-
-TBalloonWindow::TBalloonWindow(const TBalloonRequest& request)
-    : QFrame(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), fRequest(request)
-{
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setFrameShape(QFrame::Box);
-    setStyleSheet(QStringLiteral("TBalloonWindow { background: #FFFFE1; }"));
-    MsgLbl = new QLabel(request.Text, this);
-    MsgLbl->setTextFormat(Qt::PlainText);
-    MsgLbl->setWordWrap(true);
-    CheckBox = new QCheckBox(FTLanguage().GetCaption(830, QStringLiteral("Do not show again")), this);
-    CheckBox->setVisible(request.WithCheckBox);
-    NextBtn = new QPushButton(QStringLiteral(">"), this);
-    const bool wizard = request.Kind != bkHelp;
-    NextBtn->setVisible(wizard && request.Step < request.StepCount);
-    connect(NextBtn, &QPushButton::clicked, this, [this] {
-        if (fRequest.OnStepChange)
-            fRequest.OnStepChange(fRequest.Step + 1);
-    });
-    const int lw = 260;
-    MsgLbl->setGeometry(10, 10, lw, MsgLbl->heightForWidth(lw));
-    int y = MsgLbl->geometry().bottom() + 1 + 8;
-    if (!CheckBox->isHidden()) {
-        CheckBox->setGeometry(10, y, lw - 40, CheckBox->sizeHint().height());
-        y += CheckBox->sizeHint().height() + 6;
-    }
-    if (!NextBtn->isHidden())
-        NextBtn->setGeometry(10 + lw - 32, MsgLbl->geometry().bottom() + 1 + 6, 32, 22);
-    resize(lw + 20, std::max(y, MsgLbl->geometry().bottom() + 1 + 34));
-}

@@ -265,17 +265,3 @@ private:
     int fOldMonth = 0;
 };
 
-// A help or wizard balloon next to a screen rectangle.
-class TBalloonWindow : public QFrame {
-    Q_OBJECT
-public:
-    explicit TBalloonWindow(const TBalloonRequest& request);
-
-    QLabel* MsgLbl;
-    QCheckBox* CheckBox;
-    QPushButton* NextBtn;
-    TBalloonPosition Position = bpBottomLeft;
-
-private:
-    TBalloonRequest fRequest;
-};

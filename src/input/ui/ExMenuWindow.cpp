@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMenu>
+#include <QToolTip>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -236,7 +238,7 @@ int TExMenuWindow::ScrollButtonAt(QPoint p) const
     if (!fLevel || !fLevel->Window())
         return 0;
     const TExLevelWindow& w = *fLevel->Window();
-    const int top = (w.QsFrame ? 4 : 2) + w.SearchLineHeight;
+    const int top = (w.QsFrame ? 4 : 2) + w.TitleHeight + w.SearchLineHeight;
     if (w.UpVisible && p.y() >= top && p.y() < top + 10)
         return 1;
     int listBottom = top + (w.UpVisible ? 10 : 0);
@@ -403,7 +405,9 @@ void TExMenuWindow::paintEvent(QPaintEvent*)
     QPainter p(this);
     const QColor back = ExColor(pm->BackgroundColor(pm->CapIndex()));
     p.fillRect(rect(), back);
-    const int top = (w.QsFrame ? 4 : 2);
+    if (w.TitleHeight > 0)
+        PaintTitle(p);
+    const int top = (w.QsFrame ? 4 : 2) + w.TitleHeight;
     if (w.SearchLineHeight > 0) {
         p.setFont(ExQFont(pm->TextFont()));
         p.setPen(ExColor(pm->TextColor(pm->CapIndex())));
@@ -467,6 +471,26 @@ void TExMenuWindow::mouseMoveEvent(QMouseEvent* e)
     if (!fLevel)
         return;
     const QPoint gp = e->globalPosition().toPoint();
+    if (fDrag == dgMove) {
+        move(fDragBounds.topLeft() + gp - fDragStart);
+        return;
+    }
+    if (fDrag == dgSize) {
+        const QPoint d = gp - fDragStart;
+        const QSize s(std::max(ExToolMinWidth, fDragBounds.width() + d.x()),
+                      std::max(ExToolTitleHeight + 8, fDragBounds.height() + d.y()));
+        resize(s);
+        if (TExPopupMenu* pm = fLevel->ParentPopup())
+            ShowHint(pm->ToolbarResizeHint(s, std::abs(d.x()) >= std::abs(d.y())), gp + QPoint(16, 16), 300);
+        return;
+    }
+    if (IsToolbarTop()) {
+        const QPoint lp = e->position().toPoint();
+        if (TitleRect().contains(lp) && !fLevel->ParentPopup()->ToolbarHint().isEmpty())
+            QToolTip::showText(gp + QPoint(0, 16), fLevel->ParentPopup()->ToolbarHint(), this);
+        const bool grip = fLevel->ParentPopup()->CanResize && SizeGripRect().contains(lp);
+        setCursor(grip ? Qt::SizeFDiagCursor : Qt::ArrowCursor);
+    }
     if (gp == fLastMouse)
         return;
     // The first move after showing only records where the mouse is: a window that
@@ -484,6 +508,29 @@ void TExMenuWindow::mousePressEvent(QMouseEvent* e)
 {
     if (!fLevel || e->button() != Qt::LeftButton)
         return;
+    if (IsToolbarTop()) {
+        const QPoint lp = e->position().toPoint();
+        fDragStart = e->globalPosition().toPoint();
+        fDragBounds = geometry();
+        if (CloseButtonRect().contains(lp)) {
+            fDrag = dgClose;
+            return;
+        }
+        if (TitleMenuButtonRect().contains(lp)) {
+            ShowTitleMenu(mapToGlobal(TitleMenuButtonRect().bottomLeft()));
+            return;
+        }
+        if (TitleRect().contains(lp)) {
+            fLevel->CloseChildMenu();
+            fDrag = dgMove;
+            return;
+        }
+        if (fLevel->ParentPopup()->CanResize && SizeGripRect().contains(lp)) {
+            fLevel->CloseChildMenu();
+            fDrag = dgSize;
+            return;
+        }
+    }
     const int btn = ScrollButtonAt(e->position().toPoint());
     if (!btn)
         return;
@@ -502,6 +549,19 @@ void TExMenuWindow::mouseReleaseEvent(QMouseEvent* e)
     fScroll.stop();
     if (!fLevel)
         return;
+    if (fDrag != dgNone) {
+        const TDrag drag = fDrag;
+        fDrag = dgNone;
+        TExPopupMenu* pm = fLevel->ParentPopup();
+        ShowHint(QString(), QPoint(), 0);
+        if (drag == dgMove && pos() != fDragBounds.topLeft())
+            pm->ToolbarMoved(pos());
+        else if (drag == dgSize)
+            pm->ToolbarResized(size());
+        else if (drag == dgClose && CloseButtonRect().contains(e->position().toPoint()))
+            PostTitleCommand(-1);
+        return;
+    }
     const TMouseButton b = e->button() == Qt::RightButton ? mbRight : e->button() == Qt::MiddleButton ? mbMiddle : mbLeft;
     const TExLevelWindow* w = fLevel->Window();
     TExPopupMenu* pm = fLevel->ParentPopup();
@@ -517,7 +577,126 @@ void TExMenuWindow::mouseReleaseEvent(QMouseEvent* e)
     fLevel->MouseUpRow(isStatic, row, b, ShiftOf(e->modifiers()), e->globalPosition().toPoint());
 }
 
+void TExMenuWindow::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (IsToolbarTop() && e->button() == Qt::LeftButton && TitleRect().contains(e->position().toPoint())
+        && !TitleMenuButtonRect().contains(e->position().toPoint())
+        && !CloseButtonRect().contains(e->position().toPoint())) {
+        fDrag = dgNone;
+        PostTitleCommand(51);
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(e);
+}
+
 void TExMenuWindow::leaveEvent(QEvent*)
 {
     fScroll.stop();
+}
+
+bool TExMenuWindow::IsToolbarTop() const
+{
+    return fLevel && fLevel->ParentPopup() && fLevel->Window() && fLevel->Window()->TitleHeight > 0;
+}
+
+QRect TExMenuWindow::TitleRect() const
+{
+    return IsToolbarTop() ? QRect(0, 0, width(), fLevel->Window()->TitleHeight) : QRect();
+}
+
+QRect TExMenuWindow::CloseButtonRect() const
+{
+    const QRect t = TitleRect();
+    return t.isValid() ? QRect(t.right() - t.height() + 1, 0, t.height(), t.height()) : QRect();
+}
+
+QRect TExMenuWindow::TitleMenuButtonRect() const
+{
+    const QRect c = CloseButtonRect();
+    return c.isValid() ? c.translated(-c.width(), 0) : QRect();
+}
+
+QRect TExMenuWindow::SizeGripRect() const
+{
+    return IsToolbarTop() ? QRect(width() - 10, height() - 10, 10, 10) : QRect();
+}
+
+void TExMenuWindow::PaintTitle(QPainter& p)
+{
+    TExPopupMenu* pm = fLevel->ParentPopup();
+    const QRect t = TitleRect();
+    const QPalette pal = QApplication::palette();
+    p.fillRect(t, pal.color(QPalette::Highlight));
+    const QColor fore = pal.color(QPalette::HighlightedText);
+    QFont f = ExQFont(pm->TextFont());
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(fore);
+    const QRect text = t.adjusted(4, 0, -(2 * t.height() + 2), 0);
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               QFontMetrics(f).elidedText(pm->ToolCaption().trimmed(), Qt::ElideRight, text.width()));
+    // The title menu's button (three bars) and the close button (a cross).
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(fore, 1.6));
+    const QRect m = TitleMenuButtonRect().adjusted(5, 6, -5, -6);
+    for (int i = 0; i < 3; ++i) {
+        const double y = m.top() + i * m.height() / 2.0;
+        p.drawLine(QPointF(m.left(), y), QPointF(m.right(), y));
+    }
+    const QRect c = CloseButtonRect().adjusted(6, 6, -6, -6);
+    p.drawLine(c.topLeft(), c.bottomRight());
+    p.drawLine(c.topRight(), c.bottomLeft());
+    p.restore();
+    if (pm->CanResize && !pm->Collapsed()) {
+        const QRect g = SizeGripRect();
+        p.setPen(ExColor(clBtnShadow));
+        for (int i = 3; i < 10; i += 3)
+            p.drawLine(g.right() - i, g.bottom(), g.right(), g.bottom() - i);
+    }
+}
+
+void TExMenuWindow::ShowTitleMenu(QPoint At)
+{
+    TExPopupMenu* pm = fLevel->ParentPopup();
+    QMenu menu;
+    menu.setObjectName(QStringLiteral("ToolTitleMenu"));
+    for (int cmd : pm->ToolTitleMenuCommands()) {
+        if (cmd <= 49) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* a = menu.addAction(pm->ToolTitleMenuText(cmd));
+        a->setObjectName(QStringLiteral("ToolCmd%1").arg(cmd));
+        a->setData(cmd);
+        a->setEnabled(pm->ToolTitleMenuEnabled(cmd));
+        if (pm->ToolTitleMenuChecked(cmd)) {
+            a->setCheckable(true);
+            a->setChecked(true);
+        }
+    }
+    menu.addSeparator();
+    QAction* close = menu.addAction(QStringLiteral("×"));
+    close->setData(-1);
+    if (QAction* chosen = menu.exec(At))
+        PostTitleCommand(chosen->data().toInt());
+}
+
+void TExMenuWindow::PostTitleCommand(int Cmd)
+{
+    TExPopupMenu* pm = fLevel ? fLevel->ParentPopup() : nullptr;
+    if (!pm)
+        return;
+    QPointer<TExPopupMenu> guard(pm);
+    QMetaObject::invokeMethod(
+        pm,
+        [guard, Cmd] {
+            if (!guard)
+                return;
+            if (Cmd < 0)
+                guard->CloseToolbarWindow();
+            else
+                guard->ToolTitleCommand(Cmd);
+        },
+        Qt::QueuedConnection);
 }

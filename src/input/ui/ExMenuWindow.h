@@ -44,7 +44,17 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent*) override;
+
+public:
+    // A toolbar's title strip: the menu button, the close button and the size grip.
+    QRect TitleRect() const;
+    QRect TitleMenuButtonRect() const;
+    QRect CloseButtonRect() const;
+    QRect SizeGripRect() const;
+    // Runs a title-menu command after the event that chose it (it may free this window).
+    void PostTitleCommand(int Cmd);
 
 private:
     TExMenuItem* fLevel;
@@ -53,4 +63,12 @@ private:
     bool fScrollDown = false;
     QPoint fLastMouse{-1, -1};
     int ScrollButtonAt(QPoint p) const; // 1 up, 2 down, 0 none
+    // Moving or resizing a toolbar by the mouse.
+    enum TDrag { dgNone, dgMove, dgSize, dgClose };
+    TDrag fDrag = dgNone;
+    QPoint fDragStart;   // global mouse position at the press
+    QRect fDragBounds;   // the window's bounds at the press
+    bool IsToolbarTop() const;
+    void PaintTitle(QPainter& p);
+    void ShowTitleMenu(QPoint At);
 };

@@ -1,0 +1,238 @@
+// TExPopupMenu as a floating toolbar: the mode switch, the title strip's caption and
+// hint, folding, the title menu's commands and what the window reports when the user
+// moves, resizes or closes it.
+#include "input/ExPopupMenu.h"
+
+#include "core/VekDialogs.h"
+
+#include <algorithm>
+
+std::array<TExPopupMenu::TToolCmd, TExPopupMenu::ToolCmdLast - TExPopupMenu::ToolCmdFirst + 1>
+TExPopupMenu::DefaultToolCommands()
+{
+    std::array<TToolCmd, ToolCmdLast - ToolCmdFirst + 1> a;
+    auto at = [&a](int Cmd) -> TToolCmd& { return a[std::size_t(Cmd - ToolCmdFirst)]; };
+    at(50).Text = QStringLiteral("Revert to defaults");
+    at(51).Text = QStringLiteral("Collapse/Expand");
+    at(52).Text = QStringLiteral("Show only in current application");
+    at(52).Visible = false;
+    at(53).Text = QStringLiteral("Hide in current application");
+    at(53).Visible = false;
+    at(54).Text = QStringLiteral("Reset quick search");
+    at(55).Text = QStringLiteral("Edit Application Restrictions");
+    at(56).Text = QStringLiteral("Edit");
+    return a;
+}
+
+void TExPopupMenu::RelayoutRoot()
+{
+    if (fPopupVisible && fItems && fItems->MenuVisible() && fItems->UpdateCount == 0)
+        fItems->FillForward();
+}
+
+void TExPopupMenu::SetToolbarMode(bool Value)
+{
+    if (Value == fToolbarMode || !fItems)
+        return;
+    fToolbarMode = Value;
+    // Only popups that are no toolbars count as open.
+    if (fPopupVisible)
+        OpenPopupCountAdjust(Value ? -1 : 1);
+    RelayoutRoot();
+}
+
+void TExPopupMenu::SetToolCaption(const QString& Value)
+{
+    fToolCaption = Value;
+    fItems->RefreshView();
+}
+
+void TExPopupMenu::SetToolbarHint(const QString& Value)
+{
+    fToolbarHint = Value;
+    fItems->RefreshView();
+}
+
+void TExPopupMenu::SetCollapsed(bool Value)
+{
+    if (Value == fCollapsed)
+        return;
+    fCollapsed = Value;
+    if (fItems->ChildVisible())
+        fItems->CloseChildMenu();
+    RelayoutRoot();
+}
+
+QString TExPopupMenu::ToolTitleMenuText(int Cmd) const
+{
+    return Cmd >= ToolCmdFirst && Cmd <= ToolCmdLast ? fToolCmds[std::size_t(Cmd - ToolCmdFirst)].Text : QString();
+}
+
+bool TExPopupMenu::SetToolTitleMenuText(int Cmd, const QString& Value)
+{
+    if (Cmd < ToolCmdFirst || Cmd > ToolCmdLast)
+        return false;
+    fToolCmds[std::size_t(Cmd - ToolCmdFirst)].Text = Value;
+    return true;
+}
+
+bool TExPopupMenu::ToolTitleMenuEnabled(int Cmd) const
+{
+    return Cmd >= ToolCmdFirst && Cmd <= ToolCmdLast && fToolCmds[std::size_t(Cmd - ToolCmdFirst)].Enabled;
+}
+
+bool TExPopupMenu::SetToolTitleMenuEnabled(int Cmd, bool Value)
+{
+    if (Cmd < ToolCmdFirst || Cmd > ToolCmdLast)
+        return false;
+    fToolCmds[std::size_t(Cmd - ToolCmdFirst)].Enabled = Value;
+    return true;
+}
+
+bool TExPopupMenu::ToolTitleMenuChecked(int Cmd) const
+{
+    return Cmd >= ToolCmdFirst && Cmd <= ToolCmdLast && fToolCmds[std::size_t(Cmd - ToolCmdFirst)].Checked;
+}
+
+bool TExPopupMenu::SetToolTitleMenuChecked(int Cmd, bool Value)
+{
+    if (Cmd < ToolCmdFirst || Cmd > ToolCmdLast)
+        return false;
+    fToolCmds[std::size_t(Cmd - ToolCmdFirst)].Checked = Value;
+    return true;
+}
+
+bool TExPopupMenu::ToolTitleMenuVisible(int Cmd) const
+{
+    return Cmd >= ToolCmdFirst && Cmd <= ToolCmdLast && fToolCmds[std::size_t(Cmd - ToolCmdFirst)].Visible;
+}
+
+bool TExPopupMenu::SetToolTitleMenuVisible(int Cmd, bool Value)
+{
+    if (Cmd < ToolCmdFirst || Cmd > ToolCmdLast)
+        return false;
+    fToolCmds[std::size_t(Cmd - ToolCmdFirst)].Visible = Value;
+    return true;
+}
+
+QList<int> TExPopupMenu::ToolTitleMenuCommands() const
+{
+    QList<int> r{51, 50};
+    if (ToolTitleMenuVisible(56))
+        r << 47 << 56;
+    if (ToolTitleMenuVisible(52) || ToolTitleMenuVisible(53) || ToolTitleMenuVisible(55))
+        r << 49;
+    for (int c : {52, 53, 55})
+        if (ToolTitleMenuVisible(c))
+            r << c;
+    if (fItems && !fItems->QuickEditMatchText.isEmpty())
+        r << 48 << 54;
+    return r;
+}
+
+void TExPopupMenu::ToolTitleCommand(int Cmd)
+{
+    switch (Cmd) {
+    case 50:
+        MaxCaptionLength = 96;
+        MaxItems = 20;
+        RelayoutRoot();
+        if (OnToolbarMove)
+            OnToolbarMove(fItems.get());
+        break;
+    case 51:
+        SetCollapsed(!fCollapsed);
+        break;
+    case 52:
+        if (OnShowInAppMenuClick)
+            OnShowInAppMenuClick(this);
+        break;
+    case 53:
+        if (OnHideInAppMenuClick)
+            OnHideInAppMenuClick(this);
+        break;
+    case 54:
+        fItems->ClearQuickSearch();
+        break;
+    case 55:
+        if (OnEditAppsMenuClick)
+            OnEditAppsMenuClick(this);
+        break;
+    case 56:
+        if (OnEditMenuClick)
+            OnEditMenuClick(this);
+        break;
+    default:
+        break;
+    }
+}
+
+void TExPopupMenu::ToolbarMoved(QPoint TopLeft)
+{
+    if (!fItems)
+        return;
+    fItems->CloseChildMenu();
+    fItems->mLeft = TopLeft.x();
+    fItems->mTop = TopLeft.y();
+    PopupPosition = TopLeft;
+    if (fItems->Window()) {
+        fItems->Window()->Left = TopLeft.x();
+        fItems->Window()->Top = TopLeft.y();
+    }
+    if (fToolbarMode && OnToolbarMove)
+        OnToolbarMove(fItems.get());
+}
+
+void TExPopupMenu::ToolbarLimitsFor(QSize ClientSize, int& Items, int& CaptionLength) const
+{
+    Items = MaxItems;
+    CaptionLength = MaxCaptionLength;
+    const TExLevelWindow* w = fItems ? fItems->Window() : nullptr;
+    const TExMenuItem* first = fItems ? fItems->FirstVisibleItem() : nullptr;
+    if (!w || !first)
+        return;
+    // Rows: what fits below the title strip and above the static rows and the info line.
+    const int rowH = std::max(1, fItems->ItemHeight(first));
+    const int free = ClientSize.height() - w->TitleHeight - w->StaticHeight - w->InfoHeight - 4 - ExScrollBtnRoom;
+    const int total = fItems->VisibleCount();
+    Items = std::clamp(free / rowH, 1, std::max(1, total));
+    if (free / rowH >= total)
+        Items = 200; // every entry fits
+    // Characters: the caption column gets what the other columns leave.
+    int others = 0;
+    for (int k = 0; k < 5; ++k)
+        if (k != CapIndex())
+            others += fItems->TabWidths[std::size_t(k)];
+    const int charW = std::max(1, TextMetrics().TextWidth(fTextFont, QStringLiteral("x")));
+    CaptionLength = std::max(4, (ClientSize.width() - others - 2 * fItems->TEXTOFFSET) / charW);
+    if (fItems->CapMax > 0 && CaptionLength >= fItems->CapMax)
+        CaptionLength = 128; // every caption fits
+}
+
+QString TExPopupMenu::ToolbarResizeHint(QSize ClientSize, bool Horizontal) const
+{
+    int items = 0, chars = 0;
+    ToolbarLimitsFor(ClientSize, items, chars);
+    if (Horizontal)
+        return SafeFormat(chars == 128 ? ResizeHintVmax : ResizeHintV, {QString::number(chars)});
+    return SafeFormat(items == 200 ? ResizeHintHmax : ResizeHintH, {QString::number(items)});
+}
+
+void TExPopupMenu::ToolbarResized(QSize ClientSize)
+{
+    if (!CanResize || !fToolbarMode)
+        return;
+    ToolbarLimitsFor(ClientSize, MaxItems, MaxCaptionLength);
+    RelayoutRoot();
+    if (OnToolbarMove)
+        OnToolbarMove(fItems.get());
+}
+
+void TExPopupMenu::CloseToolbarWindow()
+{
+    bool canClose = true;
+    if (OnToolbarCanClose)
+        OnToolbarCanClose(fItems.get(), canClose);
+    if (canClose)
+        Hide(hrClosed);
+}

@@ -1,0 +1,222 @@
+// The tray icon's clicks, the tray phrase menu, balloon clicks by kind and the balloon
+// of the macro language, on the simulated desktop with a fake tray service.
+
+#include "LifeFixture.h"
+
+#include "app/TrayActions.h"
+#include "input/ExPopupMenu.h"
+#include "input/ExShortcuts.h"
+#include "model/VekFolder.h"
+
+#include <QMimeData>
+
+namespace {
+
+class TrayTest : public LifeTest {
+protected:
+    void SetUp() override
+    {
+        LifeTest::SetUp();
+        ASSERT_TRUE(Start());
+        Tray.Balloons.clear();
+        Manager.SetShown(false);
+        Manager.Opened = 0;
+    }
+    QString ClipboardText() { return Sim.Clipboard().MimeData()->text(); }
+};
+
+} // namespace
+
+TEST(MacroBalloonOptions, OptionsAreReadFromTheEnd)
+{
+    struct TCase {
+        const char* Params;
+        const char* Text;
+        const char* Title;
+        const char* OnClick;
+    } cases[] = {
+        {"w1 -title w2", "w1 ", "w2", ""},
+        {"-onclick {#date} -text w", "w", "", "{#date}"},
+        {"Hi there -TITLE Note -OnClick {#calc 1+1}", "Hi there ", "Note", "{#calc 1+1}"},
+        {"just text", "just text", "", ""},
+        {"a -text  b  -title c", "b", "c", ""},
+        {"", "", "", ""},
+    };
+    for (const TCase& c : cases) {
+        const TMacroBalloonOptions o = ParseMacroBalloonOptions(QString::fromUtf8(c.Params));
+        EXPECT_EQ(o.Text, QString::fromUtf8(c.Text)) << c.Params;
+        EXPECT_EQ(o.Title, QString::fromUtf8(c.Title)) << c.Params;
+        EXPECT_EQ(o.OnClick, QString::fromUtf8(c.OnClick)) << c.Params;
+    }
+}
+
+TEST_F(TrayTest, ABalloonClickActsByTheKindOfTheLastBalloon)
+{
+    TVekPhrase* phrase = AddPhrase(QStringLiteral("btw"), QStringLiteral("by the way"));
+    W().Input.LastData = phrase;
+    struct TCase {
+        int Kind;
+        bool OpensManager;
+    } cases[] = {{0, false}, {3, false}, {5, false}, {7, true}, {9, true}, {12, true},
+                 {15, true}, {18, true}, {19, false}, {21, false}};
+    for (const TCase& c : cases) {
+        Manager.SetShown(false);
+        Manager.Opened = 0;
+        Manager.ShownItem = nullptr;
+        W().ShowBalloon(QStringLiteral("notice"), c.Kind, 2000);
+        Tray.OnBalloonClick();
+        Pump();
+        EXPECT_EQ(Manager.Opened > 0, c.OpensManager) << c.Kind;
+        EXPECT_TRUE(EditorText().isEmpty()) << c.Kind;
+    }
+    // The phrase-waiting balloon opens the editor at the phrase that waited.
+    W().Input.LastData = nullptr;
+    W().Input.HintedItem = phrase;
+    W().ShowBalloon(QStringLiteral("waiting"), bkWaitingPhrase, 4000);
+    Tray.OnBalloonClick();
+    EXPECT_EQ(Manager.ShownItem, phrase);
+}
+
+TEST_F(TrayTest, ASecondBalloonReplacesTheFirst)
+{
+    W().ShowBalloon(Text(2708), bkStartup, 2000);
+    W().ShowBalloon(Text(952), bkCapsLock, 2000);
+    Tray.OnBalloonClick();
+    EXPECT_EQ(Manager.Opened, 0);
+    ASSERT_EQ(Tray.Balloons.size(), 2);
+    EXPECT_EQ(Tray.Balloons.last().Text, Text(952));
+}
+
+TEST_F(TrayTest, TheMacroBalloonRunsItsClickMacroOnlyWhenClicked)
+{
+    W().DoExecText(QStringLiteral("{#balloon Saved -title Note -onclick done {#calc 6*7}}"));
+    Pump();
+    EXPECT_TRUE(EditorText().isEmpty());
+    ASSERT_EQ(Tray.Balloons.size(), 1);
+    EXPECT_EQ(Tray.Balloons[0].Title, QStringLiteral("Note"));
+    EXPECT_EQ(Tray.Balloons[0].Text, QStringLiteral("Saved "));
+    // Kept as written: it is expanded when the user clicks.
+    EXPECT_EQ(State().BalloonMacro, QStringLiteral("done {#calc 6*7}"));
+    Tray.OnBalloonClick();
+    Pump();
+    EXPECT_EQ(EditorText(), QStringLiteral("done 42"));
+
+    // With Ctrl held the click copies the balloon's text instead.
+    W().DoExecText(QStringLiteral("{#balloon -text {#calc 2+3} apples}"));
+    Pump();
+    EXPECT_EQ(Tray.Balloons.last().Text, QStringLiteral("5 apples"));
+    EXPECT_EQ(Tray.Balloons.last().Title, QStringLiteral("Quillet"));
+    W().Input.HookModifiers = msCtrl;
+    Tray.OnBalloonClick();
+    W().Input.HookModifiers = 0;
+    Pump();
+    EXPECT_EQ(ClipboardText(), QStringLiteral("5 apples"));
+    // An empty click macro types nothing, not even the balloon's text.
+    Tray.OnBalloonClick();
+    Pump();
+    EXPECT_EQ(EditorText(), QStringLiteral("done 42"));
+}
+
+TEST_F(TrayTest, ClicksOnTheIconByButtonAndModifier)
+{
+    TVekPhrase* phrase = AddPhrase(QStringLiteral("btw"), QStringLiteral("by the way"));
+    W().Input.LastData = phrase;
+
+    // Ctrl+left switches expansion off and on again, each with its balloon.
+    Tray.OnMouseUp(0, msCtrl, QPoint(10, 10));
+    EXPECT_TRUE(W().Input.fIsDisabled);
+    EXPECT_EQ(Tray.BalloonCount(Text(870)), 1);
+    Tray.OnMouseUp(0, msCtrl, QPoint(10, 10));
+    EXPECT_FALSE(W().Input.fIsDisabled);
+
+    // Shift opens the editor at the phrase used last.
+    Tray.OnMouseUp(0, msShift, QPoint(10, 10));
+    EXPECT_EQ(Manager.ShownItem, phrase);
+    EXPECT_FALSE(TrayPopup(W()).PopupVisible());
+
+    // A plain left click opens the tray phrase menu only while the manager is hidden.
+    Tray.OnMouseUp(0, 0, QPoint(10, 10));
+    EXPECT_FALSE(TrayPopup(W()).PopupVisible());
+    Manager.SetShown(false);
+    Tray.OnMouseUp(0, 0, QPoint(10, 10));
+    ASSERT_TRUE(TrayPopup(W()).PopupVisible());
+    TExMenuItem* first = TrayPopup(W()).Items()->FirstChild();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Data, phrase);
+    // The entry inserts the phrase into the window in front.
+    first->OnClick(first);
+    Pump();
+    EXPECT_EQ(EditorText(), QStringLiteral("by the way"));
+    TrayPopup(W()).Hide(hrClosed);
+}
+
+TEST_F(TrayTest, TheTrayMenuShowsFoldersWithTheirContentAndNewPhraseEntries)
+{
+    TCustomVekFile* file = W().PhraseData->MainFile();
+    auto* folder = static_cast<TCustomVekFolder*>(file->Add(VekDataTypes::Folder, QStringLiteral("Mail"), QString(), true));
+    folder->Add(VekDataTypes::Phrase, QStringLiteral("Regards"), QString(), true);
+    auto* hidden = static_cast<TCustomVekFolder*>(file->Add(VekDataTypes::Folder, QStringLiteral("Hidden"), QString(), true));
+    hidden->SetShowInPopup(false);
+    AddPhrase(QStringLiteral("btw"), QStringLiteral("by the way"));
+
+    QList<TCustomVekData*> list;
+    W().PhraseData->GetPopupFirstLevel(list);
+    ShowTrayPhrasePopup(W(), QPoint(20, 20), list);
+    TExMenuItem* root = TrayPopup(W()).Items();
+    QStringList captions;
+    for (TExMenuItem* e = root->FirstChild(); e; e = e->NextMenu())
+        captions << e->GetCaption(0);
+    // The list's order; a folder hidden in popups is left out.
+    EXPECT_EQ(captions.join(u','), QStringLiteral("Mail,btw"));
+    TExMenuItem* mail = root->FirstChild();
+    ASSERT_EQ(mail->ChildCount(), 1);
+    EXPECT_EQ(mail->FirstChild()->GetCaption(0), QStringLiteral("Regards"));
+    ASSERT_EQ(mail->StaticCount(), 1);
+    // The folder's new-phrase entry opens the manager with a new phrase there.
+    TExMenuItem* add = mail->GetStaticItem(0);
+    add->OnClick(add);
+    EXPECT_EQ(Manager.ShownItem, folder);
+    ASSERT_FALSE(Manager.Operated.isEmpty());
+    EXPECT_EQ(Manager.Operated.last().first, QStringList{QStringLiteral("NewPhraseAct")});
+    TrayPopup(W()).Hide(hrClosed);
+}
+
+TEST_F(TrayTest, TheClipboardEntryIsAddedOnce)
+{
+    ShowNewPhraseMenuItem(W(), true);
+    ShowNewPhraseMenuItem(W(), true);
+    TExMenuItem* root = TrayPopup(W()).Items();
+    ASSERT_EQ(root->StaticCount(), 1);
+    EXPECT_EQ(root->GetStaticItem(0)->GetCaption(0), Text(713));
+
+    Sim.SetClipboardText(QStringLiteral("Kind regards,\nAnn"));
+    TExMenuItem* entry = root->GetStaticItem(0);
+    entry->OnClick(entry);
+    auto* made = dynamic_cast<TVekPhrase*>(Manager.ShownItem);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetPlainText(false), QStringLiteral("Kind regards,\nAnn"));
+    EXPECT_EQ(made->ParentData(), W().PhraseData->MainFile());
+
+    ShowNewPhraseMenuItem(W(), false);
+    EXPECT_EQ(root->StaticCount(), 0);
+}
+
+TEST_F(TrayTest, TheDelimiterHintNamesThePhraseAndItsEndingCharacter)
+{
+    TVekPhrase* p = AddPhrase(QStringLiteral("sig"), QStringLiteral("Ann"));
+    p->SetDescription(QStringLiteral("Signature"));
+    struct TCase {
+        int Mode;
+        const char* Chars;
+        const char* Ending;
+    } cases[] = {{7, "", "a space"}, {5, "", "Enter"}, {10, ";!", "one of ;, !"}};
+    for (const TCase& c : cases) {
+        p->SetRightAutoCharsMode(c.Mode);
+        if (*c.Chars)
+            p->SetRightChars(QString::fromUtf8(c.Chars));
+        const QString text = DelimiterHintText(*p);
+        EXPECT_EQ(text, QStringLiteral("\"Signature\" is waiting for its ending character: %1").arg(QString::fromUtf8(c.Ending)))
+            << c.Mode;
+        EXPECT_FALSE(text.contains(QStringLiteral("%s")));
+    }
+}
