@@ -1,11 +1,14 @@
 #pragma once
-// The library benchmarks' common parts: a QCoreApplication made on first use, and a
-// library opened from a documents folder as the program opens it.
+// The library benchmarks' common parts: a QCoreApplication made on first use, a
+// library opened from a documents folder as the program opens it, and the process's
+// resident memory.
 
 #include "model/VekMainFile.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QString>
+#include <malloc.h>
 #include <memory>
 
 inline void EnsureApp()
@@ -23,4 +26,30 @@ inline std::unique_ptr<TVekMainFile> OpenBenchLibrary(const QString& Docs)
     main->SetDocumentsPath(Docs);
     main->LoadFromXML(QString());
     return main;
+}
+
+// A size field of /proc/self/status ("VmRSS:" now, "VmHWM:" the high-water mark) in bytes.
+inline qint64 ProcStatusBytes(const char* Field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray field(Field);
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
+inline qint64 CurrentRssBytes() { return ProcStatusBytes("VmRSS:"); }
+inline qint64 PeakRssBytes() { return ProcStatusBytes("VmHWM:"); }
+
+// Starts a new high-water mark from the memory in use (what the allocator still keeps
+// of freed blocks is given back first).
+inline void ResetPeak()
+{
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
 }

@@ -1,6 +1,8 @@
-// Autotext matching per typed character against libraries of 1,000 to 100,000
+// Autotext matching per typed character against libraries of 1,000 to 1,000,000
 // abbreviations: spread over the alphabet, or all sharing their first character.
-// Counters: index lookups and index entries looked at per character.
+// Counters: index lookups and index entries looked at per character, and the time per
+// character against a baseline measured in the same run: the same suffixes of the
+// typed text probed in a plain hash set of the keys.
 
 #include "input/AutotextMatch.h"
 #include "model/VekFolder.h"
@@ -11,6 +13,11 @@
 #include <QRandomGenerator>
 #include <QStringList>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 #include <map>
 #include <memory>
 
@@ -27,6 +34,7 @@ QCoreApplication* App()
 
 struct TLibrary {
     std::unique_ptr<TVekMainFile> Main;
+    std::vector<std::u16string> Keys; // lower-cased, for the baseline
 };
 
 // Abbreviations of 3 to 8 letters; Shared: every one starts with "q".
@@ -56,9 +64,46 @@ TLibrary& Library(int count, bool shared)
         auto* p = static_cast<TVekPhrase*>(file->Add(VekDataTypes::Phrase, a, QString(), true));
         p->SetData(QStringLiteral("phrase ") + a, QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
         p->SetAutotext(a);
+        lib.Keys.push_back(a.toLower().toStdU16String());
     }
     lib.Main->EndUpdate();
     return cache.emplace(key, std::move(lib)).first->second;
+}
+
+const QString& Prose()
+{
+    static const QString prose = QStringLiteral(
+        "quite a quick brown fox jumps over the lazy dog, quietly asking questions about quilts and quotes. ");
+    return prose;
+}
+
+// Seconds per character of the minimal work: the suffixes the matching looks up (up to
+// 32 ending at the caret, up to 32 ending before the last character) probed in a hash set.
+double HashProbeSecondsPerChar(const TLibrary& lib, std::int64_t chars)
+{
+    std::unordered_set<std::u16string_view> keys;
+    keys.reserve(lib.Keys.size());
+    for (const std::u16string& k : lib.Keys)
+        keys.insert(k);
+    const QString& prose = Prose();
+    std::u16string buffer;
+    qsizetype at = 0;
+    std::int64_t hits = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (std::int64_t c = 0; c < chars; ++c) {
+        buffer += char16_t(prose.at(at).toLower().unicode());
+        at = (at + 1) % prose.size();
+        if (buffer.size() > 40)
+            buffer.erase(0, buffer.size() - 40);
+        const std::u16string_view b(buffer);
+        for (size_t len = 1; len <= std::min<size_t>(32, b.size()); ++len)
+            hits += keys.count(b.substr(b.size() - len));
+        for (size_t len = 1; len + 1 <= std::min<size_t>(33, b.size()); ++len)
+            hits += keys.count(b.substr(b.size() - 1 - len, len));
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    benchmark::DoNotOptimize(hits);
+    return s / double(std::max<std::int64_t>(chars, 1));
 }
 
 // Ordinary typing: words and blanks, with the buffer kept to its last 40 characters.
@@ -67,13 +112,13 @@ void BM_MatchPerTypedCharacter(benchmark::State& state)
     const int count = int(state.range(0));
     const bool shared = state.range(1) != 0;
     TLibrary& lib = Library(count, shared);
-    const QString prose = QStringLiteral(
-        "quite a quick brown fox jumps over the lazy dog, quietly asking questions about quilts and quotes. ");
+    const QString& prose = Prose();
     TAutotextMatchOptions options;
     TAutotextMatch match;
     QString buffer;
     qsizetype at = 0;
     std::int64_t lookups = 0, candidates = 0, visited = 0, chars = 0;
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         buffer += prose.at(at);
         at = (at + 1) % prose.size();
@@ -88,6 +133,9 @@ void BM_MatchPerTypedCharacter(benchmark::State& state)
         visited += match.KeysVisited;
         ++chars;
     }
+    const double own = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                       double(std::max<std::int64_t>(chars, 1));
+    state.counters["x_hash_probe"] = own / HashProbeSecondsPerChar(lib, std::min<std::int64_t>(chars, 200000));
     state.counters["lookups/char"] = double(lookups) / double(std::max<std::int64_t>(chars, 1));
     state.counters["entries/char"] = double(candidates) / double(std::max<std::int64_t>(chars, 1));
     state.counters["keys_visited/char"] = double(visited) / double(std::max<std::int64_t>(chars, 1));
@@ -99,9 +147,11 @@ BENCHMARK(BM_MatchPerTypedCharacter)
     ->Args({1000, 0})
     ->Args({10000, 0})
     ->Args({100000, 0})
+    ->Args({1000000, 0})
     ->Args({1000, 1})
     ->Args({10000, 1})
     ->Args({100000, 1})
+    ->Args({1000000, 1})
     ->Unit(benchmark::kNanosecond);
 
 } // namespace

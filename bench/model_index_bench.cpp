@@ -15,6 +15,8 @@
 
 #include <QRandomGenerator>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <map>
 #include <malloc.h>
 #include <memory>
 
@@ -156,15 +158,34 @@ void BM_BuildAndSortIndex(benchmark::State& State)
 }
 BENCHMARK(BM_BuildAndSortIndex)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Inserts one by one, each followed by an exact lookup (the index stays usable all
+// along), beside a std::multimap doing the same in the same run.
 void BM_InsertOneByOne(benchmark::State& State)
 {
     const QStringList keys = MakeKeys(int(State.range(0)), QString(), 5);
+    double own = 0, baseline = 0;
     for (auto _ : State) {
-        TDataStringList list;
-        for (int i = 0; i < keys.size(); ++i)
-            list.Insert(keys[i], reinterpret_cast<void*>(quintptr(i + 1)));
-        benchmark::DoNotOptimize(list.Count());
+        auto t0 = std::chrono::steady_clock::now();
+        {
+            TDataStringList list;
+            for (int i = 0; i < keys.size(); ++i) {
+                list.Insert(keys[i], reinterpret_cast<void*>(quintptr(i + 1)));
+                benchmark::DoNotOptimize(list.Find(keys[i]));
+            }
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        {
+            std::multimap<QString, void*> map;
+            for (int i = 0; i < keys.size(); ++i) {
+                map.emplace(keys[i].toLower(), reinterpret_cast<void*>(quintptr(i + 1)));
+                benchmark::DoNotOptimize(map.find(keys[i].toLower()));
+            }
+        }
+        auto t2 = std::chrono::steady_clock::now();
+        own += std::chrono::duration<double>(t1 - t0).count();
+        baseline += std::chrono::duration<double>(t2 - t1).count();
     }
+    State.counters["x_multimap"] = own / baseline;
     State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 BENCHMARK(BM_InsertOneByOne)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -229,6 +250,6 @@ void BM_MemoryPerPhrase(benchmark::State& State)
     State.counters["text_bytes_per_phrase"] = textPerPhrase;
     State.counters["bytes_per_phrase_beyond_text"] = perPhrase;
 }
-BENCHMARK(BM_MemoryPerPhrase)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryPerPhrase)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -23,27 +23,6 @@ namespace {
 constexpr int kPhrases = 100000;
 constexpr int kFolders = 100;
 
-// Resident-set high-water mark in bytes; ResetPeak starts a new measurement from the
-// memory in use (what the allocator still keeps of freed blocks is given back first).
-void ResetPeak()
-{
-    malloc_trim(0);
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
-double PeakBytes()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() * 1024.0;
-    return 0;
-}
-
 QString PhraseText(int i)
 {
     QString t = QStringLiteral("Dear customer %1, thank you for your message. We have received your request and "
@@ -110,7 +89,7 @@ void BM_OpenPhraseFileToUsableIndex(benchmark::State& state)
         main->LoadFromXML(QString());
         if (!main->Find(QStringLiteral("ab00001")))
             state.SkipWithError("the index does not answer");
-        peak = PeakBytes();
+        peak = double(PeakRssBytes());
     }
     state.counters["peak_MB"] = peak / (1024.0 * 1024.0);
     const QString path = lib.Docs + QStringLiteral("phrases.phr");
@@ -136,7 +115,7 @@ void BM_SavePhraseFile(benchmark::State& state)
         state.ResumeTiming();
         if (!main.AcceptChanges(false, false))
             state.SkipWithError("the save failed");
-        peak = PeakBytes();
+        peak = double(PeakRssBytes());
     }
     state.counters["peak_MB"] = peak / (1024.0 * 1024.0);
 }

@@ -2,6 +2,7 @@
 // written as phrase XML and read back into a phrase file. Reports seconds per pass and
 // the peak memory of a pass against the size of the document.
 
+#include "BenchLibrary.h"
 #include "core/Folders.h"
 #include "model/PhraseXmlDoc.h"
 #include "model/VekFolder.h"
@@ -71,36 +72,6 @@ QByteArray WriteDocument(TCustomVekFile* File)
 // Peak resident memory of the process; ResetPeak starts a new measurement. The counters
 // give what a pass adds at its peak, per byte of the document (the document itself,
 // held by the caller, not included).
-qint64 PeakRssBytes()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
-}
-
-qint64 CurrentRssBytes()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
-}
-
-void ResetPeak()
-{
-    malloc_trim(0);
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
 void BM_WritePhraseTree(benchmark::State& State)
 {
     auto lib = BuildLibrary();

@@ -303,23 +303,37 @@ private:
 
 struct TLevel {
     TXMLTag Tag;
-    qsizetype PendingStart = 0;  // pending text start when the opening tag was found
-    qsizetype TagPos = 0;        // offset of its "<"
+    int Column = 0;  // 1-based column of its "<" as the error texts count it
 };
 
+// Appends decoded text to the buffer; False once the input has ended.
+using TXMLFill = std::function<bool(QString& Buffer)>;
+
+// Walks the document line by line. A streamed document is read into a buffer that
+// keeps only the text not yet consumed (from the start of the innermost element's
+// pending text on), so a long document never stands in memory whole.
 class TXMLReader {
 public:
     TXMLReader(QStringView Doc, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent)
         : fDoc(Doc)
     {
-        TLevel& root = Push();
-        root.Tag.TagEvent = TagEvent;
-        root.Tag.DataEvent = DataEvent;
+        Init(TagEvent, DataEvent);
+    }
+    TXMLReader(TXMLFill Fill, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent)
+        : fFill(std::move(Fill))
+    {
+        Init(TagEvent, DataEvent);
     }
 
     int Run();
 
 private:
+    void Init(const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent)
+    {
+        TLevel& root = Push();
+        root.Tag.TagEvent = TagEvent;
+        root.Tag.DataEvent = DataEvent;
+    }
     TLevel& Push()
     {
         if (fDepth == fLevels.size())
@@ -338,11 +352,20 @@ private:
     TLevel& Top() { return *fLevels[fDepth - 1]; }
 
     bool NextLine();
+    // Reads more of a streamed document; False when there is no more.
+    bool More();
+    // Drops the consumed text before From (streamed documents only).
+    void Discard(qsizetype From);
     QString Slice(qsizetype From, qsizetype To) const;
+    qsizetype SliceLength(qsizetype From, qsizetype To) const;
     int Column(qsizetype PendingStart, qsizetype Pos) const;
     void CallData(TXMLTag& Tag);
 
     QStringView fDoc;
+    TXMLFill fFill;
+    QString fBuffer;       // the unconsumed text of a streamed document
+    bool fEnded = false;   // the stream has no more text
+    qsizetype fDropped = 0; // characters dropped from the front of the buffer so far
     std::vector<std::unique_ptr<TLevel>> fLevels;
     size_t fDepth = 0;
     TNameCache fNames;
@@ -354,17 +377,61 @@ private:
     int fDataErrors = 0;
 };
 
+bool TXMLReader::More()
+{
+    if (!fFill || fEnded)
+        return false;
+    // Consumed text goes once it is a good part of the buffer: amortised, the
+    // buffer is copied a constant number of times per character.
+    if (fPending > 65536 && fPending > fBuffer.size() / 2)
+        Discard(fPending);
+    const qsizetype before = fBuffer.size();
+    while (fBuffer.size() == before)
+        if (!fFill(fBuffer)) {
+            fEnded = true;
+            break;
+        }
+    fDoc = fBuffer;
+    return fBuffer.size() > before;
+}
+
+void TXMLReader::Discard(qsizetype From)
+{
+    // A buffer much larger than what stays (after a long element) is given back whole.
+    if (fBuffer.capacity() > 4 * (fBuffer.size() - From) + (1 << 20))
+        fBuffer = QString(fBuffer.constData() + From, fBuffer.size() - From);
+    else
+        fBuffer.remove(0, From);
+    fDropped += From;
+    fPending -= From;
+    fLineStart = std::max<qsizetype>(fLineStart - From, 0);
+    fLineEnd = std::max<qsizetype>(fLineEnd - From, 0);
+    fNextLine -= From;
+    fDoc = fBuffer;
+}
+
 bool TXMLReader::NextLine()
 {
     ++fLineNo;
-    if (fNextLine >= fDoc.size())
-        return false;
-    fLineStart = fNextLine;
+    qsizetype e = fNextLine;
+    for (;;) {
+        const char16_t* d = fDoc.utf16();
+        const qsizetype n = fDoc.size();
+        while (e < n && d[e] != u'\n' && d[e] != u'\r')
+            ++e;
+        // A line is whole when its break was seen (and for CR, what follows it).
+        if (e < n && !(d[e] == u'\r' && e + 1 == n))
+            break;
+        const qsizetype scanned = e - fNextLine;
+        if (!More())
+            break;
+        e = fNextLine + scanned;
+    }
     const char16_t* d = fDoc.utf16();
     const qsizetype n = fDoc.size();
-    qsizetype e = fLineStart;
-    while (e < n && d[e] != u'\n' && d[e] != u'\r')
-        ++e;
+    if (fNextLine >= n)
+        return false;
+    fLineStart = fNextLine;
     fLineEnd = e;
     if (e < n && d[e] == u'\r' && e + 1 < n && d[e + 1] == u'\n')
         fNextLine = e + 2;
@@ -407,12 +474,28 @@ QString TXMLReader::Slice(qsizetype From, qsizetype To) const
     return r;
 }
 
+// The length Slice would answer, without building it.
+qsizetype TXMLReader::SliceLength(qsizetype From, qsizetype To) const
+{
+    if (To <= From)
+        return 0;
+    const char16_t* d = fDoc.utf16();
+    qsizetype len = To - From;
+    for (qsizetype i = From; i < To; ++i) {
+        if (d[i] == u'\n' || (d[i] == u'\r' && (i + 1 >= To || d[i + 1] != u'\n')))
+            ++len; // a lone break becomes CR LF
+        else if (d[i] == u'\r')
+            ++i;
+    }
+    return len;
+}
+
 // 1-based position of the "<" at Pos within the pending text that began at
 // PendingStart; every line appended to the pending text came with a CR LF,
 // the first line too.
 int TXMLReader::Column(qsizetype PendingStart, qsizetype Pos) const
 {
-    return int(Slice(PendingStart, Pos).size()) + 1 + (PendingStart == 0 ? 2 : 0);
+    return int(SliceLength(PendingStart, Pos)) + 1 + (PendingStart + fDropped == 0 ? 2 : 0);
 }
 
 void TXMLReader::CallData(TXMLTag& Tag)
@@ -436,12 +519,12 @@ void TXMLReader::CallData(TXMLTag& Tag)
 int TXMLReader::Run()
 {
     XMLParseStop = false;
-    const char16_t* d = fDoc.utf16();
     qsizetype search = 0;
     bool haveLine = false;
     for (;;) {
         if (XMLParseStop.load(std::memory_order_relaxed))
             return fDataErrors;
+        const char16_t* d = fDoc.utf16();
         qsizetype lt = -1, gt = -1;
         if (haveLine) {
             for (qsizetype i = search; i < fLineEnd; ++i)
@@ -473,7 +556,7 @@ int TXMLReader::Run()
                 throw EVekXMLError(QStringLiteral("XML Parsing Error: no element found.\rExpected: </%1>\rLine: %2\rColumn: %3")
                                        .arg(top.Tag.Name)
                                        .arg(fLineNo + 1)
-                                       .arg(Column(top.PendingStart, top.TagPos)));
+                                       .arg(top.Column));
             }
             return fDataErrors;
         }
@@ -492,10 +575,15 @@ int TXMLReader::Run()
                                        .arg(fLineNo + 1)
                                        .arg(Column(fPending, lt)));
             top.Tag.Text = Slice(fPending, lt);
-            CallData(top.Tag);
-            Pop();
             fPending = gt + 1;
             search = fPending;
+            // The text of a long element leaves the buffer before its handler runs.
+            if (fFill && fPending > (1 << 20)) {
+                Discard(fPending);
+                search = fPending;
+            }
+            CallData(top.Tag);
+            Pop();
             if (fDepth == 0)
                 return fDataErrors;  // the outermost record itself was closed
             continue;
@@ -528,8 +616,7 @@ int TXMLReader::Run()
         child.Tag.Name = name;
         child.Tag.TagEvent = parent.Tag.TagEvent;
         child.Tag.DataEvent = parent.Tag.DataEvent;
-        child.PendingStart = pendingBefore;
-        child.TagPos = lt;
+        child.Column = Column(pendingBefore, lt);
         // An exception from a tag event ends the parse and reaches the caller.
         if (parent.Tag.TagEvent)
             parent.Tag.TagEvent(&child.Tag);
@@ -584,6 +671,75 @@ int ParseXMLBytes(const QByteArray& Data, const TXMLTagEvent& TagEvent,
     return ParseView(text, TagEvent, DataEvent);
 }
 
+int ParseXMLChunks(const TXMLByteSource& Read, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent)
+{
+    constexpr qint64 kChunk = 256 * 1024;
+    QByteArray head(kChunk, Qt::Uninitialized);
+    qint64 got = 0;
+    // Enough bytes to see a byte-order mark.
+    while (got < 3) {
+        const qint64 n = Read(head.data() + got, kChunk - got);
+        if (n < 0)
+            throw EVekXMLError(QStringLiteral("XML Parsing Error: the document cannot be read."));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    head.truncate(got);
+    const auto* b = reinterpret_cast<const unsigned char*>(head.constData());
+    QStringConverter::Encoding encoding;
+    qsizetype bom = 0;
+    if (got >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+        encoding = QStringConverter::Utf16LE;
+        bom = 2;
+    } else if (got >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+        encoding = QStringConverter::Utf16BE;
+        bom = 2;
+    } else if (got >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        encoding = QStringConverter::Utf8;
+        bom = 3;
+    } else {
+        // Without a mark the encoding is known only from all of the bytes (UTF-8 when
+        // they are valid UTF-8, else the old code page): such documents are read whole.
+        QByteArray all = head;
+        for (;;) {
+            const qsizetype at = all.size();
+            all.resize(at + kChunk);
+            const qint64 n = Read(all.data() + at, kChunk);
+            all.resize(at + std::max<qint64>(n, 0));
+            if (n < 0)
+                throw EVekXMLError(QStringLiteral("XML Parsing Error: the document cannot be read."));
+            if (n == 0)
+                break;
+        }
+        return ParseXMLBytes(all, TagEvent, DataEvent);
+    }
+    auto decoder = std::make_shared<QStringDecoder>(encoding);
+    auto pending = std::make_shared<QByteArray>(head.mid(bom));
+    auto chunk = std::make_shared<QByteArray>(kChunk, Qt::Uninitialized);
+    TXMLFill fill = [=](QString& Buffer) {
+        QByteArrayView bytes;
+        if (!pending->isEmpty()) {
+            bytes = *pending;
+        } else {
+            const qint64 n = Read(chunk->data(), kChunk);
+            if (n < 0)
+                throw EVekXMLError(QStringLiteral("XML Parsing Error: the document cannot be read."));
+            if (n == 0)
+                return false;
+            bytes = QByteArrayView(chunk->constData(), n);
+        }
+        const qsizetype at = Buffer.size();
+        Buffer.resize(at + decoder->requiredSpace(bytes.size()));
+        QChar* end = decoder->appendToBuffer(Buffer.data() + at, bytes);
+        Buffer.resize(end - Buffer.constData());
+        pending->clear();
+        return true;
+    };
+    TXMLReader reader(std::move(fill), TagEvent, DataEvent);
+    return reader.Run();
+}
+
 int ParseXMLStream(QIODevice* Stream, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent)
 {
     if (!Stream)
@@ -595,6 +751,6 @@ int ParseXMLStream(QIODevice* Stream, const TXMLTagEvent& TagEvent, const TXMLDa
                                .arg(Stream->errorString()));
     if (!Stream->isSequential())
         Stream->seek(0);
-    const QByteArray data = Stream->readAll();
-    return ParseXMLBytes(data, TagEvent, DataEvent);
+    return ParseXMLChunks([Stream](char* Data, qint64 Max) { return Stream->read(Data, Max); }, TagEvent,
+                          DataEvent);
 }

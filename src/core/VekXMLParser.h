@@ -92,6 +92,12 @@ int ParseXMLText(QStringView Text, const TXMLTagEvent& TagEvent, const TXMLDataE
 // the Windows-1252 code page of older files.
 int ParseXMLBytes(const QByteArray& Data, const TXMLTagEvent& TagEvent,
                   const TXMLDataEvent& DataEvent);
-// Reads the whole stream from its beginning and parses it as ParseXMLBytes.
+// Reads up to Max bytes into Data: the count, 0 at the end, -1 on a failure (or raises).
+using TXMLByteSource = std::function<qint64(char* Data, qint64 Max)>;
+// Parses a document read piece by piece, as ParseXMLBytes would parse all of its bytes.
+// A document with a byte-order mark is never held whole: only the text of the element
+// being read stays in memory. Exceptions of Read reach the caller.
+int ParseXMLChunks(const TXMLByteSource& Read, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent);
+// Reads the stream from its beginning and parses it as ParseXMLChunks.
 int ParseXMLStream(QIODevice* Stream, const TXMLTagEvent& TagEvent,
                    const TXMLDataEvent& DataEvent);

@@ -42,6 +42,7 @@ std::unique_ptr<TDataStringList::Entry> TDataStringList::MakeEntry(const QString
     const QStringView lower = LowerProbe(Value, buffer);
     e->Lower = lower.data() == Value.constData() ? Value : buffer;
     PackHead(e->Lower, e->Head);
+    e->Hash = std::uint32_t(qHash(QStringView(e->Lower)));
     return e;
 }
 
@@ -54,12 +55,6 @@ int TDataStringList::CompareEntry(const Entry& E, QStringView LowerValue, const 
         return E.Head[1] < Head[1] ? -1 : 1;
     const int c = QStringView(E.Lower).compare(LowerValue, Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
-bool TDataStringList::KeyEqual(int Index, QStringView LowerValue) const
-{
-    ++KeysVisited;
-    return QStringView(fList[size_t(Index)]->Lower) == LowerValue;
 }
 
 bool TDataStringList::LengthPresent(qsizetype Len) const
@@ -77,15 +72,9 @@ void TDataStringList::CountLength(qsizetype Len, int Delta)
         fLongKeys += Delta;
 }
 
-int TDataStringList::FindIndex(QStringView LowerValue, const std::uint64_t* Head) const
-{
-    bool found;
-    const int index = FindInsertIndex(LowerValue, Head, found);
-    return found ? index : -1;
-}
-
 int TDataStringList::FindInsertIndex(QStringView LowerValue, const std::uint64_t* Head, bool& Found) const
 {
+    EnsureOrdered();
     int lo = 0;
     int hi = Count() - 1;
     Found = false;
@@ -105,125 +94,234 @@ int TDataStringList::FindInsertIndex(QStringView LowerValue, const std::uint64_t
     return lo;
 }
 
-// ------------------------------------------------------------------ TDataStringList
+// ------------------------------------------------------------------ key order
 
-void TDataStringList::InsertAt(int Index, const QString& Value, void* Data, bool Refinable)
+void TDataStringList::EnsureOrdered() const
 {
-    CountLength(Value.size(), 1);
-    auto entry = MakeEntry(Value, Data, Refinable);
-    // The refinable index stays in key order even while a bulk fill appends unsorted.
-    if (Refinable)
-        fRefinable.insert(fRefinable.begin() + RefinableInsertIndex(entry.get()), entry.get());
-    fList.insert(fList.begin() + Index, std::move(entry));
+    if (fSorted == fList.size())
+        return;
+    // Stable: entries of one key keep their arrival order.
+    auto less = [](const std::unique_ptr<Entry>& a, const std::unique_ptr<Entry>& b) { return EntryLess(a.get(), b.get()); };
+    const auto mid = fList.begin() + std::ptrdiff_t(fSorted);
+    std::stable_sort(mid, fList.end(), less);
+    std::inplace_merge(fList.begin(), mid, fList.end(), less);
+    fSorted = fList.size();
 }
 
-int TDataStringList::RefinableInsertIndex(const Entry* E) const
+void TDataStringList::EnsureRefinableOrdered() const
 {
-    const auto it = std::lower_bound(fRefinable.begin(), fRefinable.end(), E, [](const Entry* a, const Entry* b) {
-        return CompareEntry(*a, b->Lower, b->Head) < 0;
-    });
-    return int(it - fRefinable.begin());
+    if (fRefinableSorted == fRefinable.size())
+        return;
+    const auto mid = fRefinable.begin() + std::ptrdiff_t(fRefinableSorted);
+    std::stable_sort(mid, fRefinable.end(), EntryLess);
+    std::inplace_merge(fRefinable.begin(), mid, fRefinable.end(), EntryLess);
+    fRefinableSorted = fRefinable.size();
+}
+
+size_t TDataStringList::IndexOf(const Entry* E) const
+{
+    // Newer entries wait at the end; older ones stand in key order.
+    for (size_t i = fList.size(); i-- > fSorted;)
+        if (fList[i].get() == E)
+            return i;
+    const auto it = std::lower_bound(fList.begin(), fList.begin() + std::ptrdiff_t(fSorted), E,
+                                     [](const std::unique_ptr<Entry>& a, const Entry* b) { return EntryLess(a.get(), b); });
+    for (size_t i = size_t(it - fList.begin()); i < fSorted; ++i)
+        if (fList[i].get() == E)
+            return i;
+    return fList.size();
 }
 
 void TDataStringList::DropRefinable(const Entry* E)
 {
     if (!E->Refinable)
         return;
-    auto it = std::lower_bound(fRefinable.begin(), fRefinable.end(), E, [](const Entry* a, const Entry* b) {
-        return CompareEntry(*a, b->Lower, b->Head) < 0;
-    });
-    for (; it != fRefinable.end() && CompareEntry(**it, E->Lower, E->Head) == 0; ++it)
-        if (*it == E) {
-            fRefinable.erase(it);
+    for (size_t i = fRefinable.size(); i-- > fRefinableSorted;)
+        if (fRefinable[i] == E) {
+            fRefinable.erase(fRefinable.begin() + std::ptrdiff_t(i));
             return;
         }
-    // Not where the key order puts it (an entry whose list was never sorted): search all.
-    it = std::find(fRefinable.begin(), fRefinable.end(), E);
-    if (it != fRefinable.end())
-        fRefinable.erase(it);
+    const auto end = fRefinable.begin() + std::ptrdiff_t(fRefinableSorted);
+    for (auto it = std::lower_bound(fRefinable.begin(), end, E, EntryLess); it != end; ++it)
+        if (*it == E) {
+            fRefinable.erase(it);
+            --fRefinableSorted;
+            return;
+        }
+}
+
+// ------------------------------------------------------------------ key hash
+
+const TDataStringList::Entry* TDataStringList::HashFind(QStringView LowerValue, std::uint32_t Hash) const
+{
+    if (fSlots.empty())
+        return nullptr;
+    const size_t mask = fSlots.size() - 1;
+    for (size_t i = Hash & mask;; i = (i + 1) & mask) {
+        const Entry* e = fSlots[i];
+        if (!e)
+            return nullptr;
+        ++KeysVisited;
+        if (e->Hash == Hash && QStringView(e->Lower) == LowerValue)
+            return e;
+    }
+}
+
+void TDataStringList::HashGrow()
+{
+    std::vector<Entry*> old(std::max<size_t>(16, fSlots.size() * 2), nullptr);
+    old.swap(fSlots);
+    const size_t mask = fSlots.size() - 1;
+    for (Entry* e : old) {
+        if (!e)
+            continue;
+        size_t i = e->Hash & mask;
+        while (fSlots[i])
+            i = (i + 1) & mask;
+        fSlots[i] = e;
+    }
+}
+
+void TDataStringList::HashInsert(Entry* E)
+{
+    // At most half full: probes stay short.
+    if ((fSlotKeys + 1) * 2 > fSlots.size())
+        HashGrow();
+    const size_t mask = fSlots.size() - 1;
+    for (size_t i = E->Hash & mask;; i = (i + 1) & mask) {
+        Entry* e = fSlots[i];
+        if (!e) {
+            fSlots[i] = E;
+            ++fSlotKeys;
+            return;
+        }
+        if (e->Hash == E->Hash && e->Lower == E->Lower) {
+            // The newest entry of a key comes first, as a sorted insert before the equal
+            // keys placed it: the order in which several matches are offered.
+            E->NextSame = e;
+            fSlots[i] = E;
+            return;
+        }
+    }
+}
+
+void TDataStringList::HashRemove(const Entry* E)
+{
+    const size_t mask = fSlots.size() - 1;
+    size_t i = E->Hash & mask;
+    while (fSlots[i] && !(fSlots[i]->Hash == E->Hash && fSlots[i]->Lower == E->Lower))
+        i = (i + 1) & mask;
+    Entry* first = fSlots[i];
+    if (!first)
+        return;
+    if (first != E) {
+        for (Entry* e = first; e->NextSame; e = e->NextSame)
+            if (e->NextSame == E) {
+                e->NextSame = E->NextSame;
+                return;
+            }
+        return;
+    }
+    if (E->NextSame) {
+        fSlots[i] = E->NextSame;
+        return;
+    }
+    // The key's last entry: the slots after it that would no longer be reached move up.
+    --fSlotKeys;
+    for (size_t j = i;;) {
+        j = (j + 1) & mask;
+        if (!fSlots[j])
+            break;
+        const size_t home = fSlots[j]->Hash & mask;
+        const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (stays)
+            continue;
+        fSlots[i] = fSlots[j];
+        i = j;
+    }
+    fSlots[i] = nullptr;
+}
+
+const TDataStringList::Entry* TDataStringList::FindFirst(QStringView Value) const
+{
+    if (!LengthPresent(Value.size()))
+        return nullptr;
+    QString buffer;
+    const QStringView lower = LowerProbe(Value, buffer);
+    return HashFind(lower, std::uint32_t(qHash(lower)));
+}
+
+// ------------------------------------------------------------------ TDataStringList
+
+void TDataStringList::RemoveAt(size_t Index)
+{
+    Entry* e = fList[Index].get();
+    CountLength(e->Rec.Value.size(), -1);
+    HashRemove(e);
+    DropRefinable(e);
+    EntryRemoved(e);
+    fList.erase(fList.begin() + std::ptrdiff_t(Index));
+    if (Index < fSorted)
+        --fSorted;
 }
 
 void TDataStringList::DeleteAt(int Index)
 {
-    CountLength(fList[size_t(Index)]->Rec.Value.size(), -1);
-    DropRefinable(fList[size_t(Index)].get());
-    fList.erase(fList.begin() + Index);
+    EnsureOrdered();
+    RemoveAt(size_t(Index));
 }
 
 void TDataStringList::Clear()
 {
     fList.clear();
+    fSorted = 0;
     fRefinable.clear();
+    fRefinableSorted = 0;
+    fSlots.clear();
+    fSlotKeys = 0;
     std::fill(std::begin(fLengthCount), std::end(fLengthCount), 0);
     fLongKeys = 0;
 }
 
 void TDataStringList::Sort()
 {
-    std::sort(fList.begin(), fList.end(), [](const std::unique_ptr<Entry>& a, const std::unique_ptr<Entry>& b) {
-        return CompareEntry(*a, b->Lower, b->Head) < 0;
-    });
-    fRefinable.clear();
-    for (const auto& e : fList)
-        if (e->Refinable)
-            fRefinable.push_back(e.get());
+    EnsureOrdered();
+    EnsureRefinableOrdered();
 }
 
 void TDataStringList::Add(const QString& Value, void* Data, bool Refinable)
 {
-    InsertAt(Count(), Value, Data, Refinable);
+    CountLength(Value.size(), 1);
+    auto entry = MakeEntry(Value, Data, Refinable);
+    Entry* e = entry.get();
+    fList.push_back(std::move(entry));
+    HashInsert(e);
+    if (Refinable)
+        fRefinable.push_back(e);
+    EntryAdded(e);
 }
 
 void TDataStringList::Insert(const QString& Value, void* Data, bool Refinable)
 {
-    QString buffer;
-    const QStringView lower = LowerProbe(Value, buffer);
-    std::uint64_t head[2];
-    PackHead(lower, head);
-    bool found;
-    InsertAt(FindInsertIndex(lower, head, found), Value, Data, Refinable);
-}
-
-int TDataStringList::FindProbe(QStringView Value, QString& Buffer, QStringView& Lower) const
-{
-    if (!LengthPresent(Value.size()))
-        return -1;
-    Lower = LowerProbe(Value, Buffer);
-    std::uint64_t head[2];
-    PackHead(Lower, head);
-    return FindIndex(Lower, head);
+    Add(Value, Data, Refinable);
 }
 
 void TDataStringList::Delete(QStringView Value, void* Data)
 {
-    QString buffer;
-    QStringView lower;
-    const int index = FindProbe(Value, buffer, lower);
-    if (index < 0)
-        return;
-    if (fList[size_t(index)]->Rec.Data == Data) {
-        DeleteAt(index);
-        return;
-    }
-    for (int i = index - 1; i >= 0 && KeyEqual(i, lower); --i) {
-        if (fList[size_t(i)]->Rec.Data == Data) {
-            DeleteAt(i);
+    for (const Entry* e = FindFirst(Value); e; e = e->NextSame)
+        if (e->Rec.Data == Data) {
+            const size_t index = IndexOf(e);
+            if (index < fList.size())
+                RemoveAt(index);
             return;
         }
-    }
-    for (int i = index + 1; i < Count() && KeyEqual(i, lower); ++i) {
-        if (fList[size_t(i)]->Rec.Data == Data) {
-            DeleteAt(i);
-            return;
-        }
-    }
 }
 
 void TDataStringList::DeleteSlow(void* Data, bool FindAll)
 {
-    for (int i = Count() - 1; i >= 0; --i) {
-        if (fList[size_t(i)]->Rec.Data == Data) {
-            DeleteAt(i);
+    for (size_t i = fList.size(); i-- > 0;) {
+        if (fList[i]->Rec.Data == Data) {
+            RemoveAt(i);
             if (!FindAll)
                 return;
         }
@@ -232,26 +330,40 @@ void TDataStringList::DeleteSlow(void* Data, bool FindAll)
 
 void TDataStringList::DeleteWhere(const TDataListFilterProc& Pred)
 {
-    size_t out = 0;
+    // The refinable index first: it points at entries that the pass below frees.
+    size_t refOut = 0, refSortedOut = 0;
+    for (size_t i = 0; i < fRefinable.size(); ++i) {
+        if (Pred(fRefinable[i]->Rec.Data))
+            continue;
+        if (i < fRefinableSorted)
+            ++refSortedOut;
+        fRefinable[refOut++] = fRefinable[i];
+    }
+    fRefinable.resize(refOut);
+    fRefinableSorted = refSortedOut;
+    size_t out = 0, sortedOut = 0;
     for (size_t i = 0; i < fList.size(); ++i) {
-        if (Pred(fList[i]->Rec.Data)) {
-            CountLength(fList[i]->Rec.Value.size(), -1);
+        Entry* e = fList[i].get();
+        if (Pred(e->Rec.Data)) {
+            CountLength(e->Rec.Value.size(), -1);
+            HashRemove(e);
+            EntryRemoved(e);
             continue;
         }
+        if (i < fSorted)
+            ++sortedOut;
         if (out != i)
             fList[out] = std::move(fList[i]);
         ++out;
     }
     fList.resize(out);
-    std::erase_if(fRefinable, [&](const Entry* e) { return Pred(e->Rec.Data); });
+    fSorted = sortedOut;
 }
 
 void* TDataStringList::Find(QStringView Value) const
 {
-    QString buffer;
-    QStringView lower;
-    const int index = FindProbe(Value, buffer, lower);
-    return index < 0 ? nullptr : fList[size_t(index)]->Rec.Data;
+    const Entry* e = FindFirst(Value);
+    return e ? e->Rec.Data : nullptr;
 }
 
 namespace {
@@ -276,43 +388,34 @@ private:
 
 void TDataStringList::Find(QStringView Value, QList<void*>& DestList) const
 {
-    QString buffer;
-    QStringView lower;
-    const int index = FindProbe(Value, buffer, lower);
-    if (index < 0)
+    const Entry* first = FindFirst(Value);
+    if (!first)
         return;
     // Data pointers may repeat (one item under "Ab" and "ab"), so each is tested,
     // against a set rather than by scanning the destination. A pointer already there
     // is skipped and the walk goes on, so that no other item of the run is missed.
     PresenceSet<void*> seen(DestList);
-    auto take = [&](int i) {
-        void* p = fList[size_t(i)]->Rec.Data;
+    for (const Entry* e = first; e; e = e->NextSame) {
+        ++KeysVisited;
+        void* p = e->Rec.Data;
         if (seen.Contains(p))
-            return;
+            continue;
         seen.Add(p);
         DestList.append(p);
-    };
-    take(index);
-    for (int i = index - 1; i >= 0 && KeyEqual(i, lower); --i)
-        take(i);
-    for (int i = index + 1; i < Count() && KeyEqual(i, lower); ++i)
-        take(i);
+    }
 }
 
 void TDataStringList::FindWithValue(QStringView Value, QList<const TStringData*>& DestList) const
 {
-    QString buffer;
-    QStringView lower;
-    const int index = FindProbe(Value, buffer, lower);
-    if (index < 0)
+    const Entry* first = FindFirst(Value);
+    if (!first)
         return;
-    const TStringData* found = &fList[size_t(index)]->Rec;
-    if (!DestList.contains(found))
-        DestList.append(found);
-    for (int i = index - 1; i >= 0 && KeyEqual(i, lower); --i)
-        DestList.append(&fList[size_t(i)]->Rec);
-    for (int i = index + 1; i < Count() && KeyEqual(i, lower); ++i)
-        DestList.append(&fList[size_t(i)]->Rec);
+    if (!DestList.contains(&first->Rec))
+        DestList.append(&first->Rec);
+    for (const Entry* e = first->NextSame; e; e = e->NextSame) {
+        ++KeysVisited;
+        DestList.append(&e->Rec);
+    }
 }
 
 void TDataStringList::FindWithValuePart(QStringView Value, QList<const TStringData*>& DestList, int PartDif) const
@@ -339,7 +442,7 @@ void TDataStringList::FindWithValuePart(QStringView Value, QList<const TStringDa
     int up = i;
     if (found) {
         take(i);
-        for (int k = i - 1; k >= 0 && KeyEqual(k, lower); --k)
+        for (int k = i - 1; k >= 0 && QStringView(fList[size_t(k)]->Lower) == lower; --k)
             take(k);
         up = i + 1;
     }
@@ -360,8 +463,6 @@ void TDataStringList::FindRefinements(QStringView Value, QList<const TStringData
     const qsizetype L = Value.size();
     QString buffer;
     const QStringView lower = LowerProbe(Value, buffer);
-    std::uint64_t head[2];
-    PackHead(lower, head);
     const bool startedEmpty = DestList.isEmpty();
     PresenceSet<const TStringData*> seen(startedEmpty ? QList<const TStringData*>() : DestList);
     auto take = [&](const Entry& e) {
@@ -370,17 +471,15 @@ void TDataStringList::FindRefinements(QStringView Value, QList<const TStringData
         DestList.append(&e.Rec);
     };
     // The exact key: every entry, as the exact search finds them.
-    if (LengthPresent(L)) {
-        const int index = FindIndex(lower, head);
-        if (index >= 0) {
-            take(*fList[size_t(index)]);
-            for (int k = index - 1; k >= 0 && KeyEqual(k, lower); --k)
-                take(*fList[size_t(k)]);
-            for (int k = index + 1; k < Count() && KeyEqual(k, lower); ++k)
-                take(*fList[size_t(k)]);
-        }
-    }
+    if (LengthPresent(L))
+        for (const Entry* e = HashFind(lower, std::uint32_t(qHash(lower))); e; e = e->NextSame)
+            take(*e);
+    if (fRefinable.empty())
+        return;
     // Longer keys: only the refinable entries, which stand in key order in their index.
+    EnsureRefinableOrdered();
+    std::uint64_t head[2];
+    PackHead(lower, head);
     auto it = std::lower_bound(fRefinable.begin(), fRefinable.end(), lower, [&](const Entry* e, QStringView) {
         ++KeysVisited;
         return CompareEntry(*e, lower, head) < 0;
@@ -398,6 +497,7 @@ void TDataStringList::FindRefinements(QStringView Value, QList<const TStringData
 
 void TDataStringList::GetStrings(QStringList& AList) const
 {
+    EnsureOrdered();
     QString last;
     for (const auto& e : fList) {
         if (!e->Rec.Value.isEmpty() && e->Rec.Value != last) {
@@ -409,6 +509,7 @@ void TDataStringList::GetStrings(QStringList& AList) const
 
 void TDataStringList::GetStringsEx(QStringList& AList, const TDataListFilterProc& FilterProc) const
 {
+    EnsureOrdered();
     QString last;
     for (const auto& e : fList) {
         if (!e->Rec.Value.isEmpty() && e->Rec.Value != last && FilterProc(e->Rec.Data)) {
@@ -430,16 +531,14 @@ std::unique_ptr<TRegExList::Expr> TRegExList::MakeExpr(const QString& Pattern)
     return x;
 }
 
-void TRegExList::InsertAt(int Index, const QString& Value, void* Data, bool Refinable)
+void TRegExList::EntryAdded(Entry* E)
 {
-    TDataStringList::InsertAt(Index, Value, Data, Refinable);
-    RE.insert(RE.begin() + Index, MakeExpr(Value));
+    RE[E] = MakeExpr(E->Rec.Value);
 }
 
-void TRegExList::DeleteAt(int Index)
+void TRegExList::EntryRemoved(const Entry* E)
 {
-    TDataStringList::DeleteAt(Index);
-    RE.erase(RE.begin() + Index);
+    RE.erase(E);
 }
 
 void TRegExList::Clear()
@@ -448,36 +547,9 @@ void TRegExList::Clear()
     RE.clear();
 }
 
-void TRegExList::DeleteWhere(const TDataListFilterProc& Pred)
-{
-    // The expressions follow their entries.
-    size_t out = 0;
-    for (size_t i = 0; i < RE.size(); ++i) {
-        if (Pred(fList[i]->Rec.Data))
-            continue;
-        if (out != i)
-            RE[out] = std::move(RE[i]);
-        ++out;
-    }
-    RE.resize(out);
-    TDataStringList::DeleteWhere(Pred);
-}
-
-void TRegExList::Sort()
-{
-    TDataStringList::Sort();
-    // Each expression again belongs to the entry at its index.
-    for (size_t i = 0; i < fList.size(); ++i) {
-        const QString pattern = QStringLiteral("(*ANY)") + fList[i]->Rec.Value;
-        if (RE[i]->RE.pattern() != pattern) {
-            RE[i]->RE.setPattern(pattern);
-            RE[i]->Checked = false;
-        }
-    }
-}
-
 void TRegExList::FindRegExValue(const QString& Value, QList<TStringData>& DestList)
 {
+    EnsureOrdered(); // equal patterns stand together and share one match
     QString lastKey;
     QString lastMatch;
     bool haveLast = false;
@@ -487,7 +559,7 @@ void TRegExList::FindRegExValue(const QString& Value, QList<TStringData>& DestLi
             DestList.append(TStringData{rec.Data, lastMatch});
             continue;
         }
-        Expr& x = *RE[i];
+        Expr& x = *RE.at(fList[i].get());
         if (!x.Checked) {
             x.Checked = true;
             x.Valid = x.RE.isValid();

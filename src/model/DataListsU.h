@@ -6,8 +6,7 @@
 // entry records (and TRegExList its compiled expressions).
 //
 // Text keys are compared ignoring case: both sides lower-cased character by character,
-// then compared by UTF-16 code unit. Add appends unsorted (bulk fill, then one Sort);
-// Insert keeps the order. A search over an unsorted list may miss keys.
+// then compared by UTF-16 code unit.
 
 #include <QList>
 #include <QRegularExpression>
@@ -17,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // Entry of a text-keyed list: the data pointer and the key exactly as given.
@@ -36,6 +36,11 @@ public:
     virtual void Clear() = 0;
 };
 
+// Exact lookups go through a hash of the lower-cased keys, so their cost does not grow
+// with the list; the key order serves the ordered searches (refine, listings). Entries
+// added since the last ordered search wait in arrival order and are merged into the
+// key order by the next one, so adding entries one by one costs O(1) each however
+// they are interleaved with exact lookups.
 class TDataStringList : public TDataList {
 public:
     TDataStringList() = default;
@@ -44,19 +49,24 @@ public:
     TDataStringList& operator=(const TDataStringList&) = delete;
 
     int Count() const override { return int(fList.size()); }
-    const TStringData* GetItem(int Index) const { return &fList[size_t(Index)]->Rec; }
+    // The entry at Index in key order.
+    const TStringData* GetItem(int Index) const
+    {
+        EnsureOrdered();
+        return &fList[size_t(Index)]->Rec;
+    }
     void DeleteAt(int Index) override;
     void Sort() override;
     void Clear() override;
 
-    // Appends at the end (unsorted). Refinable marks a pair that the refine search of
-    // FindRefinements may return by a longer key (an item completed from part of it).
+    // Adds an entry. Refinable marks a pair that the refine search of FindRefinements
+    // may return by a longer key (an item completed from part of it). Add and Insert
+    // are one operation: both keep the list searchable.
     void Add(const QString& Value, void* Data, bool Refinable = false);
-    // Inserts at the sorted position (before an equal key the search meets).
     void Insert(const QString& Value, void* Data, bool Refinable = false);
     // Removes the one entry with this key and this data pointer, if any.
     void Delete(QStringView Value, void* Data);
-    // Removes by data pointer alone, scanning from the end; works on an unsorted list.
+    // Removes by data pointer alone, scanning from the end.
     void DeleteSlow(void* Data, bool FindAll);
     // Removes every entry whose data pointer passes Pred, in one pass (the order of the
     // others kept): how a whole subtree leaves the index.
@@ -77,7 +87,7 @@ public:
     // merely begin with Value.
     void FindRefinements(QStringView Value, QList<const TStringData*>& DestList, int PartDif) const;
     int RefinableCount() const { return int(fRefinable.size()); }
-    // Distinct keys in list order (adjacent keys compared with case).
+    // Distinct keys in key order (adjacent keys compared with case).
     void GetStrings(QStringList& AList) const;
     void GetStringsEx(QStringList& AList, const TDataListFilterProc& FilterProc) const;
 
@@ -89,28 +99,43 @@ protected:
         TStringData Rec;
         QString Lower;          // the key lower-cased
         std::uint64_t Head[2];  // the first eight code units of Lower, packed for fast compares
+        Entry* NextSame = nullptr; // the next entry of the same key; the hash holds the first
+        std::uint32_t Hash = 0;    // of Lower
         bool Refinable = false;
     };
-    virtual void InsertAt(int Index, const QString& Value, void* Data, bool Refinable);
     static std::unique_ptr<Entry> MakeEntry(const QString& Value, void* Data, bool Refinable);
     // -1, 0, 1: entry key against the lower-cased probe.
     static int CompareEntry(const Entry& E, QStringView LowerValue, const std::uint64_t* Head);
-    int FindIndex(QStringView LowerValue, const std::uint64_t* Head) const;
-    // FindIndex for Value as given (-1 as well when no key has its length); Lower receives
-    // the lower-cased probe, held in Buffer when it had to be copied.
-    int FindProbe(QStringView Value, QString& Buffer, QStringView& Lower) const;
+    static bool EntryLess(const Entry* A, const Entry* B) { return CompareEntry(*A, B->Lower, B->Head) < 0; }
+    // Subclasses keep their own data beside the entries.
+    virtual void EntryAdded(Entry*) {}
+    virtual void EntryRemoved(const Entry*) {}
+    // Merges the entries added since the last ordered search into the key order.
+    void EnsureOrdered() const;
+    void EnsureRefinableOrdered() const;
     int FindInsertIndex(QStringView LowerValue, const std::uint64_t* Head, bool& Found) const;
-    bool KeyEqual(int Index, QStringView LowerValue) const;
+    // The first entry of the key Value (others follow by NextSame); nullptr when none.
+    const Entry* FindFirst(QStringView Value) const;
     // Shorter lookups are refused at once when no key has their length.
     bool LengthPresent(qsizetype Len) const;
     void CountLength(qsizetype Len, int Delta);
-
-    // Index of the refinable entries: the same entries, in key order while the list is sorted.
-    int RefinableInsertIndex(const Entry* E) const;
+    void RemoveAt(size_t Index);
+    size_t IndexOf(const Entry* E) const;
     void DropRefinable(const Entry* E);
 
-    std::vector<std::unique_ptr<Entry>> fList;
-    std::vector<Entry*> fRefinable;
+    // --- the hash of the keys: open addressing, one slot per distinct key ---
+    const Entry* HashFind(QStringView LowerValue, std::uint32_t Hash) const;
+    void HashInsert(Entry* E);
+    void HashRemove(const Entry* E);
+    void HashGrow();
+
+    // [0, fSorted) in key order, then the entries added since in arrival order.
+    mutable std::vector<std::unique_ptr<Entry>> fList;
+    mutable size_t fSorted = 0;
+    mutable std::vector<Entry*> fRefinable;
+    mutable size_t fRefinableSorted = 0;
+    std::vector<Entry*> fSlots;
+    size_t fSlotKeys = 0;
     static constexpr int kLengthSlots = 64;
     int fLengthCount[kLengthSlots] = {};
     int fLongKeys = 0;
@@ -126,10 +151,7 @@ public:
     TRegExList() = default;
     ~TRegExList() override = default;
 
-    void DeleteAt(int Index) override;
-    void Sort() override;
     void Clear() override;
-    void DeleteWhere(const TDataListFilterProc& Pred) override;
 
     // Appends one new record (data pointer, matched text) per entry whose pattern
     // matches Value. Patterns see CR as a line end. A pattern that does not compile is
@@ -137,7 +159,8 @@ public:
     void FindRegExValue(const QString& Value, QList<TStringData>& DestList);
 
 protected:
-    void InsertAt(int Index, const QString& Value, void* Data, bool Refinable) override;
+    void EntryAdded(Entry* E) override;
+    void EntryRemoved(const Entry* E) override;
 
 private:
     struct Expr {
@@ -145,7 +168,7 @@ private:
         bool Checked = false;
         bool Valid = false;
     };
-    std::vector<std::unique_ptr<Expr>> RE;
+    std::unordered_map<const Entry*, std::unique_ptr<Expr>> RE;
     static std::unique_ptr<Expr> MakeExpr(const QString& Pattern);
 };
 

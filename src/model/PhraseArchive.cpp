@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -156,6 +157,9 @@ bool TPhraseArchive::AddEntry(const QString& name, const QByteArray& data)
         return Fail(TArchiveError::Closed, ErrorText(TArchiveError::Closed));
     if (!IsSafeEntryName(name))
         return Fail(TArchiveError::BadName, ErrorText(TArchiveError::BadName) + ": " + name);
+    // What the reader would refuse is never written.
+    if (data.size() > MemoryEntryCap())
+        return Fail(TArchiveError::EntryTooLarge, ErrorText(TArchiveError::EntryTooLarge) + ": " + name);
     fPending.push_back(data);
     const QByteArray& kept = fPending.back();
     zip_source_t* src = zip_source_buffer(fZip, kept.constData(), zip_uint64_t(kept.size()), 0);
@@ -306,6 +310,9 @@ bool TPhraseArchive::AddStreamedEntry(const QString& name, const std::function<v
     Produce(&device);
     if (!device.Ok() || !device.Finish())
         return Fail(TArchiveError::Io, QStringLiteral("Deflating the entry failed: ") + name);
+    // What the reader would refuse is never written.
+    if (device.Size > MemoryEntryCap())
+        return Fail(TArchiveError::EntryTooLarge, ErrorText(TArchiveError::EntryTooLarge) + ": " + name);
     auto* state = new TDeflatedSource;
     zip_error_init(&state->Error);
     state->Data = std::move(device.Deflated);
@@ -424,13 +431,56 @@ bool TPhraseArchive::PasswordFits(const QString& name) const
     return true;
 }
 
-QByteArray TPhraseArchive::ReadEntry(const QString& name, TArchiveError* err, qint64 cap) const
+namespace {
+std::atomic<qint64> MemoryCapOverride{0};
+}
+
+qint64 TPhraseArchive::MemoryEntryCap()
+{
+    if (const qint64 set = MemoryCapOverride.load())
+        return set;
+    static const qint64 machine = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGESIZE);
+        const qint64 quarter = pages > 0 && pageSize > 0 ? qint64(pages) * pageSize / 4 : 0;
+        return std::max<qint64>(quarter, qint64(256) * 1024 * 1024);
+    }();
+    return machine;
+}
+
+void TPhraseArchive::SetMemoryEntryCap(qint64 Bytes)
+{
+    MemoryCapOverride = std::max<qint64>(Bytes, 0);
+}
+
+bool TPhraseArchive::TakeBudget(const QString& name, qint64 stated) const
+{
+    if (fInflateBudget < 0) {
+        // The archive's own statement of its size: every entry once, and some slack.
+        qint64 total = InflateSlack;
+        const zip_int64_t count = zip_get_num_entries(fZip, 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat_index(fZip, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+                total += qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(1) << 50));
+        }
+        fInflateBudget = total;
+    }
+    if (stated > fInflateBudget - fInflated)
+        return Fail(TArchiveError::EntryTooLarge,
+            QStringLiteral("The archive's entries together inflate beyond what is allowed: ") + name);
+    fInflated += stated;
+    return true;
+}
+
+std::unique_ptr<TArchiveEntryReader> TPhraseArchive::OpenEntry(const QString& name, TArchiveError* err, qint64 cap) const
 {
     auto failed = [&](TArchiveError e, const QString& m) {
         Fail(e, m);
         if (err)
             *err = e;
-        return QByteArray();
+        return std::unique_ptr<TArchiveEntryReader>();
     };
     if (fWriting || !fZip)
         return failed(TArchiveError::Closed, ErrorText(TArchiveError::Closed));
@@ -442,11 +492,13 @@ QByteArray TPhraseArchive::ReadEntry(const QString& name, TArchiveError* err, qi
     if (zip_stat_index(fZip, zip_uint64_t(idx), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
         return failed(TArchiveError::Damaged, QString::fromUtf8(zip_strerror(fZip)));
     // The stated size is the most we ever inflate; it must itself be below the cap.
-    if (st.size > zip_uint64_t(cap))
+    if (st.size > zip_uint64_t(cap > 0 ? cap : MemoryEntryCap()))
         return failed(TArchiveError::EntryTooLarge, ErrorText(TArchiveError::EntryTooLarge) + ": " + name);
-    if (st.size > zip_uint64_t(std::max<qint64>(0, fInflateBudget - fInflated)))
-        return failed(TArchiveError::EntryTooLarge,
-            QStringLiteral("The archive's entries together inflate beyond what is allowed: ") + name);
+    if (!TakeBudget(name, qint64(st.size))) {
+        if (err)
+            *err = fLastError;
+        return nullptr;
+    }
     // AES entries are decrypted by libzip (which checks their authentication
     // code) and inflated here: their CRC field is 0 in the AE-2 form that other
     // archivers write, which libzip would take for a damaged entry.
@@ -465,92 +517,149 @@ QByteArray TPhraseArchive::ReadEntry(const QString& name, TArchiveError* err, qi
             return failed(TArchiveError::WrongPassword, ErrorText(TArchiveError::WrongPassword));
         return failed(TArchiveError::Damaged, ZipErrorText(code));
     }
-    const qint64 stated = qint64(st.size);
+    std::unique_ptr<TArchiveEntryReader> r(new TArchiveEntryReader);
+    r->fFile = f;
+    r->fName = name;
+    r->fStated = qint64(st.size);
+    r->fStatedCrc = aes && (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
+    r->fInflating = aes && method == ZIP_CM_DEFLATE;
+    if (r->fInflating) {
+        r->fZs = std::make_unique<z_stream>();
+        if (inflateInit2(r->fZs.get(), -MAX_WBITS) != Z_OK) {
+            r->fZs.reset();
+            return failed(TArchiveError::Io, QStringLiteral("Cannot start the inflater"));
+        }
+        r->fIn.resize(65536);
+    }
+    if (err)
+        *err = TArchiveError::None;
+    return r;
+}
+
+TArchiveEntryReader::~TArchiveEntryReader()
+{
+    if (fZs)
+        inflateEnd(fZs.get());
+    if (fFile)
+        zip_fclose(fFile);
+}
+
+qint64 TArchiveEntryReader::Fail(TArchiveError Err, const QString& Message)
+{
+    fError = Err;
+    fMessage = Message;
+    fDone = true;
+    return -1;
+}
+
+qint64 TArchiveEntryReader::Finished()
+{
+    if (fInflating && !fStreamEnded)
+        return Fail(TArchiveError::Damaged, TPhraseArchive::ErrorText(TArchiveError::Damaged) + ": " + fName);
+    if (fGot != fStated ||
+        (fStatedCrc != 0 && fCrc != fStatedCrc))
+        return Fail(TArchiveError::Damaged, TPhraseArchive::ErrorText(TArchiveError::Damaged) + ": " + fName);
+    fDone = true;
+    return 0;
+}
+
+qint64 TArchiveEntryReader::Read(char* Buffer, qint64 Max)
+{
+    if (fError != TArchiveError::None)
+        return -1;
+    if (fDone || Max <= 0)
+        return 0;
+    auto readError = [&] {
+        return Fail(TArchiveError::Damaged, TPhraseArchive::ErrorText(TArchiveError::Damaged) + ": " +
+                                                ZipErrorText(zip_file_get_error(fFile)));
+    };
+    auto produced = [&](qint64 n) {
+        if (n > fStated - fGot)
+            return Fail(TArchiveError::EntryTooLarge,
+                        TPhraseArchive::ErrorText(TArchiveError::EntryTooLarge) + ": " + fName);
+        if (fStatedCrc != 0)
+            fCrc = quint32(crc32_z(fCrc, reinterpret_cast<const Bytef*>(Buffer), size_t(n)));
+        fGot += n;
+        return n;
+    };
+    if (!fInflating) {
+        const zip_int64_t n = zip_fread(fFile, Buffer, zip_uint64_t(Max));
+        if (n < 0)
+            return readError();
+        // The end of the data: libzip has checked the authentication code or CRC.
+        return n == 0 ? Finished() : produced(n);
+    }
+    z_stream& zs = *fZs;
+    for (;;) {
+        if (zs.avail_in == 0 && !fInputEnded) {
+            const zip_int64_t n = zip_fread(fFile, fIn.data(), fIn.size());
+            if (n < 0)
+                return readError();
+            if (n == 0)
+                fInputEnded = true; // the authentication code has been checked
+            zs.next_in = reinterpret_cast<Bytef*>(fIn.data());
+            zs.avail_in = uInt(n);
+        }
+        if (fStreamEnded) {
+            // Trailing bytes after the stream are read on only for the check.
+            zs.avail_in = 0;
+            if (fInputEnded)
+                return Finished();
+            continue;
+        }
+        if (fInputEnded && zs.avail_in == 0) {
+            // What the inflater still holds once all input was given.
+            zs.next_out = reinterpret_cast<Bytef*>(Buffer);
+            zs.avail_out = uInt(std::min<qint64>(Max, 1 << 30));
+            const int rc = inflate(&zs, Z_FINISH);
+            const qint64 n = qint64(std::min<qint64>(Max, 1 << 30)) - zs.avail_out;
+            if (rc == Z_STREAM_END)
+                fStreamEnded = true;
+            else if (n == 0)
+                return Finished(); // cut short: reported as damaged
+            if (n > 0)
+                return produced(n);
+            continue;
+        }
+        const uInt room = uInt(std::min<qint64>(Max, 1 << 30));
+        zs.next_out = reinterpret_cast<Bytef*>(Buffer);
+        zs.avail_out = room;
+        const int rc = inflate(&zs, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+            return Fail(TArchiveError::Damaged, TPhraseArchive::ErrorText(TArchiveError::Damaged) + ": " + fName);
+        if (rc == Z_STREAM_END)
+            fStreamEnded = true;
+        const qint64 n = qint64(room - zs.avail_out);
+        if (n > 0)
+            return produced(n);
+    }
+}
+
+QByteArray TPhraseArchive::ReadEntry(const QString& name, TArchiveError* err, qint64 cap) const
+{
+    auto reader = OpenEntry(name, err, cap);
+    if (!reader)
+        return QByteArray();
     QByteArray out;
     // One block of the stated size (already checked against the cap): its pages become
     // resident only as data arrives, and no copy is made while the entry grows.
-    out.reserve(qsizetype(stated));
-    const bool inflating = aes && method == ZIP_CM_DEFLATE;
-    z_stream zs{};
-    if (inflating && inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
-        zip_fclose(f);
-        return failed(TArchiveError::Io, QStringLiteral("Cannot start the inflater"));
-    }
-    std::vector<char> in(65536);
-    std::vector<char> chunk(65536);
-    bool tooLarge = false, readError = false, badStream = false, streamEnded = !inflating;
-    auto append = [&](const char* data, qint64 n) {
-        if (out.size() + n > stated) {
-            tooLarge = true;
-            return false;
-        }
-        out.append(data, qsizetype(n));
-        return true;
-    };
+    out.resize(qsizetype(reader->StatedSize()));
+    qint64 got = 0;
     for (;;) {
-        const zip_int64_t n = zip_fread(f, in.data(), in.size());
+        // One byte of room beyond the stated size lets an entry that inflates further show it.
+        char spill;
+        const qint64 left = out.size() - got;
+        const qint64 n = left > 0 ? reader->Read(out.data() + got, left) : reader->Read(&spill, 1);
         if (n < 0) {
-            readError = true;
-            break;
+            Fail(reader->Error(), reader->Message());
+            if (err)
+                *err = reader->Error();
+            return QByteArray();
         }
         if (n == 0)
-            break; // end of data: the authentication code has been checked
-        if (!inflating) {
-            if (!append(in.data(), n))
-                break;
-            continue;
-        }
-        if (streamEnded)
-            continue; // trailing bytes after the stream: read on for the check
-        zs.next_in = reinterpret_cast<Bytef*>(in.data());
-        zs.avail_in = uInt(n);
-        while (zs.avail_in > 0 && !streamEnded) {
-            zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
-            zs.avail_out = uInt(chunk.size());
-            const int rc = inflate(&zs, Z_NO_FLUSH);
-            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
-                badStream = true;
-                break;
-            }
-            if (!append(chunk.data(), qint64(chunk.size() - zs.avail_out)))
-                break;
-            if (rc == Z_STREAM_END)
-                streamEnded = true;
-            if (rc == Z_BUF_ERROR && zs.avail_out != 0)
-                break; // needs more input
-        }
-        if (tooLarge || badStream)
             break;
+        got += n;
     }
-    if (inflating) {
-        // Drain what the inflater still holds once all input was given.
-        while (!streamEnded && !tooLarge && !badStream && !readError) {
-            zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
-            zs.avail_out = uInt(chunk.size());
-            const int rc = inflate(&zs, Z_FINISH);
-            if (!append(chunk.data(), qint64(chunk.size() - zs.avail_out)))
-                break;
-            if (rc == Z_STREAM_END)
-                streamEnded = true;
-            else if (zs.avail_out != 0)
-                badStream = true;
-        }
-        inflateEnd(&zs);
-    }
-    QString zipMessage;
-    if (readError)
-        zipMessage = ZipErrorText(zip_file_get_error(f));
-    zip_fclose(f);
-    if (tooLarge)
-        return failed(TArchiveError::EntryTooLarge, ErrorText(TArchiveError::EntryTooLarge) + ": " + name);
-    if (readError)
-        return failed(TArchiveError::Damaged, ErrorText(TArchiveError::Damaged) + ": " + zipMessage);
-    if (badStream || !streamEnded || out.size() != stated)
-        return failed(TArchiveError::Damaged, ErrorText(TArchiveError::Damaged) + ": " + name);
-    if (aes && (st.valid & ZIP_STAT_CRC) && st.crc != 0 &&
-        crc32(0, reinterpret_cast<const Bytef*>(out.constData()), uInt(out.size())) != st.crc)
-        return failed(TArchiveError::Damaged, ErrorText(TArchiveError::Damaged) + ": " + name);
-    fInflated += out.size();
     if (err)
         *err = TArchiveError::None;
     return out;

@@ -3,7 +3,8 @@
 // the fastest level and encrypted with WinZip AES (128-bit key) under one fixed
 // password, with a plain-text archive comment. Archives are always built in
 // memory; a file on disk is only ever replaced whole (WriteFileAtomic), so a
-// failed save never leaves a half-written library behind.
+// failed save never leaves a half-written library behind. Entries are read whole
+// (ReadEntry) or as a stream (OpenEntry) that a reader builds from as it goes.
 
 #include <QByteArray>
 #include <QString>
@@ -28,14 +29,58 @@ enum class TArchiveError {
     Closed, // the archive is not open for this operation
 };
 
+// One entry read piece by piece: its data is decrypted, inflated and checked as it is
+// read, so that a reader can build from it without ever holding it whole. An entry
+// never yields more than its stated size; its authentication code (or CRC) is checked
+// when its end is reached, so data read before that is trusted only once Read answered 0.
+class TArchiveEntryReader {
+public:
+    ~TArchiveEntryReader();
+    TArchiveEntryReader(const TArchiveEntryReader&) = delete;
+    TArchiveEntryReader& operator=(const TArchiveEntryReader&) = delete;
+
+    // Up to Max inflated bytes into Buffer: the count, 0 at the end of an intact entry,
+    // -1 on failure (Error and Message say why; every later call answers -1 too).
+    qint64 Read(char* Buffer, qint64 Max);
+    qint64 StatedSize() const { return fStated; }
+    qint64 BytesRead() const { return fGot; }
+    TArchiveError Error() const { return fError; }
+    QString Message() const { return fMessage; }
+
+private:
+    friend class TPhraseArchive;
+    TArchiveEntryReader() = default;
+    qint64 Fail(TArchiveError Err, const QString& Message);
+    qint64 Finished();
+
+    struct zip_file* fFile = nullptr;
+    QString fName;
+    qint64 fStated = 0;
+    qint64 fGot = 0;
+    quint32 fCrc = 0;
+    quint32 fStatedCrc = 0; // 0: no CRC to check (libzip checks plain entries itself)
+    bool fInflating = false;
+    bool fInputEnded = false;
+    bool fStreamEnded = false;
+    bool fDone = false;
+    std::unique_ptr<struct z_stream_s> fZs;
+    std::vector<char> fIn;
+    TArchiveError fError = TArchiveError::None;
+    QString fMessage;
+};
+
 class TPhraseArchive {
 public:
-    // Largest inflated size of one entry that a reader accepts.
-    static constexpr qint64 DefaultEntryCap = qint64(256) * 1024 * 1024;
-    // Largest inflated size of all entries that one opened archive hands out together:
-    // many entries, or one entry named by many items, each below the cap of one entry
-    // must not add up to more memory than a library could honestly need.
-    static constexpr qint64 DefaultInflateBudget = qint64(1024) * 1024 * 1024;
+    // Largest inflated size of one entry that is held in memory whole, and of a phrase
+    // document: a quarter of this machine's memory, at least 256 MiB. A library that
+    // grows towards it is refused by the save with a clear message, never written
+    // beyond what the reader opens again.
+    static qint64 MemoryEntryCap();
+    // Tests and small machines set a lower cap; 0 returns to the machine's own.
+    static void SetMemoryEntryCap(qint64 Bytes);
+    // Beyond the stated sizes of all its entries, this much may be inflated again from
+    // one opened archive (an entry named by more than one item is read once for each).
+    static constexpr qint64 InflateSlack = qint64(16) * 1024 * 1024;
     // The ZIP file attribute every entry carries (DOS "archive").
     static constexpr quint32 EntryAttribute = 0x20;
 
@@ -73,8 +118,14 @@ public:
     // True when the archive password opens the entry (a missing entry does not fit).
     bool PasswordFits(const QString& name) const;
     // The inflated entry; on failure an empty array and err/LastError say why. Every
-    // entry read counts against the archive's inflate budget (EntryTooLarge beyond it).
-    QByteArray ReadEntry(const QString& name, TArchiveError* err = nullptr, qint64 cap = DefaultEntryCap) const;
+    // entry read counts against the archive's inflate budget (EntryTooLarge beyond it);
+    // a cap of 0 is MemoryEntryCap().
+    QByteArray ReadEntry(const QString& name, TArchiveError* err = nullptr, qint64 cap = 0) const;
+    // The entry as a stream (see TArchiveEntryReader); null with the reason in err and
+    // LastError when it cannot be opened, is stated larger than cap (0: MemoryEntryCap())
+    // or beyond the inflate budget. Its stated size counts against the budget at once.
+    std::unique_ptr<TArchiveEntryReader> OpenEntry(
+        const QString& name, TArchiveError* err = nullptr, qint64 cap = 0) const;
     // Writes the entry into folder/fileName when fileName is a plain file name
     // (see IsPlainFileName); refuses anything that would leave the folder.
     bool ExtractEntryTo(
@@ -83,6 +134,8 @@ public:
     QString Comment() const;
     QStringList CommentLines() const;
 
+    // The budget of all reads together: by default the stated sizes of all entries
+    // and InflateSlack.
     void SetInflateBudget(qint64 bytes) { fInflateBudget = bytes; }
     qint64 InflatedBytes() const { return fInflated; }
 
@@ -121,8 +174,11 @@ private:
     std::vector<QByteArray> fPending; // entry data that libzip reads at Finish
     QByteArray fPassword;
     bool fWriting = false;
-    qint64 fInflateBudget = DefaultInflateBudget;
-    mutable qint64 fInflated = 0; // bytes handed out by ReadEntry so far
+    // Counts Stated against the budget; False (with the reason) when it does not fit.
+    bool TakeBudget(const QString& name, qint64 stated) const;
+
+    mutable qint64 fInflateBudget = -1; // -1: not yet computed from the stated sizes
+    mutable qint64 fInflated = 0; // stated bytes of the entries opened so far
     mutable TArchiveError fLastError = TArchiveError::None;
     mutable QString fLastMessage;
 };

@@ -184,3 +184,8 @@ int ReadPhraseDocumentBytes(TCustomVekFile* File, const QByteArray& Bytes)
 {
     return ParseXMLBytes(Bytes, FileTagEvent(File), FileDataEvent(File));
 }
+
+int ReadPhraseDocumentChunks(TCustomVekFile* File, const TXMLByteSource& Read)
+{
+    return ParseXMLChunks(Read, FileTagEvent(File), FileDataEvent(File));
+}

@@ -8,6 +8,7 @@
 // (entity-escaped while the plain export runs); documents of file version 0 carry
 // entity-escaped texts instead of base64.
 
+#include "core/VekXMLParser.h"
 #include "model/VekTypes.h"
 
 #include <QString>
@@ -55,3 +56,5 @@ QString PhraseDocumentText(TCustomVekFile* File);
 // document; answers the number of elements whose handler failed.
 int ReadPhraseDocument(TCustomVekFile* File, QStringView Text);
 int ReadPhraseDocumentBytes(TCustomVekFile* File, const QByteArray& Bytes);
+// The same for a document read piece by piece (see ParseXMLChunks).
+int ReadPhraseDocumentChunks(TCustomVekFile* File, const TXMLByteSource& Read);

@@ -176,7 +176,7 @@ TCustomVekData* CreateVekData(TVekDataType DataType, TVekMainFile* pMain, TCusto
 
 TCustomVekData::TCustomVekData(TVekDataType DataType, TVekMainFile* pMain, TCustomVekFile* pFile,
                                TCustomVekFolder* pData, const QString& nDesc)
-    : fDescription(nDesc), fParentData(pData), fParentMainFile(pMain), fParentFile(pFile), fDataType(DataType)
+    : fParentData(pData), fParentMainFile(pMain), fParentFile(pFile), fDescription(nDesc), fDataType(DataType)
 {
     fCreateDate = fModDate = VekNowUTC();
     if (pData) {

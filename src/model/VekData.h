@@ -178,19 +178,20 @@ protected:
     bool SaveViaLock() const { return fDataLocked; }
     bool SQLOwnTransaction() const;
 
-    int fID = -1;
-    TDateTime fCreateDate = 0;
-    TDateTime fModDate = 0;
-    QString fDescription;
-    std::uint32_t fColor = VekNoColor;
+    // Widest first, so that an item carries no padding (there are a million of them).
     TCustomVekFolder* fParentData = nullptr;
     TCustomVekData* fPrevData = nullptr;
     TCustomVekData* fNextData = nullptr;
     TVekMainFile* fParentMainFile = nullptr;
     TCustomVekFile* fParentFile = nullptr;
     QTimer* LockRetryTimer = nullptr;
-    std::int16_t fIconIndex = -1;
+    QString fDescription;
+    TDateTime fCreateDate = 0;
+    TDateTime fModDate = 0;
+    int fID = -1;
+    std::uint32_t fColor = VekNoColor;
     TVekDataType fDataType;
+    std::int16_t fIconIndex = -1;
     bool fHasNode : 1 = false;
     bool fFailedToLock : 1 = false;
     bool fDataLocked : 1 = false;

@@ -59,6 +59,9 @@ QString FileText(int Number)
     case 3705: return QStringLiteral("it is not a valid phrase document");
     case 3706: return QStringLiteral("its folders nest too deeply");
     case 3707: return QStringLiteral("The phrase file %s could not be read: %s.");
+    case 3795:
+        return QStringLiteral("The phrase file has grown beyond the %s MB this computer can open again; it was not "
+                              "saved. Move some phrases into another phrase file.");
     default: return QString();
     }
 }
@@ -837,13 +840,15 @@ void TCustomVekFile::ReadStoredFile(const QString& Path)
         QFile f(Path);
         if (!f.open(QIODevice::ReadOnly))
             throw EVekFileError(FileText(2214) + QLatin1Char(' ') + f.errorString());
-        if (f.size() > TPhraseArchive::DefaultEntryCap)
+        // Plain documents (exports, older versions) and snippet-tool libraries are read
+        // whole or from a file: never beyond what this machine holds.
+        if (f.size() > TPhraseArchive::MemoryEntryCap())
             throw EVekDamagedError(TPhraseArchive::ErrorText(TArchiveError::EntryTooLarge),
                                    ArchiveDamageReason(TArchiveError::EntryTooLarge));
         if (sw)
             SWLoader()(this, f.readAll());
         else
-            ReadPlainDocument(f.readAll());
+            ReadDocument([&f](char* Data, qint64 Max) { return f.read(Data, Max); });
     } else {
         TArchiveError err = TArchiveError::None;
         QString message;
@@ -876,13 +881,20 @@ void TCustomVekFile::ReadStoredBytes(const QByteArray& Data)
 void TCustomVekFile::ReadPlainDocument(const QByteArray& Data)
 {
     // Plain phrase XML of older versions and exports: no password, comment or version.
-    ReadDocument(Data);
-}
-
-void TCustomVekFile::ReadDocument(const QByteArray& Data)
-{
     fDocumentRootSeen = false;
     ReadPhraseDocumentBytes(this, Data);
+    FinishDocument();
+}
+
+void TCustomVekFile::ReadDocument(const TXMLByteSource& Read)
+{
+    fDocumentRootSeen = false;
+    ReadPhraseDocumentChunks(this, Read);
+    FinishDocument();
+}
+
+void TCustomVekFile::FinishDocument()
+{
     // A load abandoned half way must never be saved over the stored file.
     if (XMLParseStop.load())
         throw EVekFileError(QStringLiteral("Loading was cancelled"));
@@ -897,15 +909,30 @@ void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
         throw EVekDamagedError(FileText(2854), ArchiveDamageReason(TArchiveError::WrongPassword));
     CheckPasswordOnLoad(&Zip);
     TArchiveError err = TArchiveError::None;
-    const QByteArray document = Zip.ReadEntry(kDocumentEntry, &err);
-    if (err != TArchiveError::None)
+    // The document is inflated into the reader as it is read: the items are built as
+    // the text arrives, and the whole text is never held in memory.
+    auto document = Zip.OpenEntry(kDocumentEntry, &err);
+    if (!document)
         throw EVekDamagedError(FileText(2854) + QStringLiteral(" (") + Zip.LastMessage() + QLatin1Char(')'),
                                ArchiveDamageReason(err));
     const QStringList comment = Zip.CommentLines();
     if (!comment.isEmpty() && ParseVersionNumber(comment.first().trimmed(), 3) > SupportedFormatVersion())
         SetBlockWrite(1);
     TArchiveScope scope(this, Zip);
-    ReadDocument(document);
+    auto read = [&document](char* Data, qint64 Max) {
+        const qint64 n = document->Read(Data, Max);
+        // A damaged entry (its check fails at its end) fails the whole load.
+        if (n < 0)
+            throw EVekDamagedError(FileText(2854) + QStringLiteral(" (") + document->Message() + QLatin1Char(')'),
+                                   ArchiveDamageReason(document->Error()));
+        return n;
+    };
+    ReadDocument(read);
+    // Whatever follows the document's last element is read too: the entry's check
+    // comes at its very end.
+    char rest[4096];
+    while (read(rest, sizeof rest) > 0) {
+    }
 }
 
 // ------------------------------------------------------------------ passwords
@@ -1062,6 +1089,7 @@ void TCustomVekFile::PrepareForWriting()
 QByteArray TCustomVekFile::BuildArchive(bool WithChildren, bool* Ok)
 {
     bool ok = true;
+    fBuildError.clear();
     QByteArray bytes;
     if (WithChildren)
         PrepareForWriting();
@@ -1088,13 +1116,21 @@ QByteArray TCustomVekFile::BuildArchive(bool WithChildren, bool* Ok)
             }
             WriteUtf16(device, GenFooterXML());
         });
+        if (!written && zip->LastError() == TArchiveError::EntryTooLarge)
+            throw EVekFileError(SafeFormat(FileText(3795), {QString::number(TPhraseArchive::MemoryEntryCap() >> 20)}));
         if (!written)
             throw EVekFileError(zip->LastMessage());
         bytes = zip->Finish();
         if (bytes.isEmpty())
             throw EVekFileError(zip->LastMessage());
+    } catch (const EVekError& e) {
+        LogMessage(QStringLiteral("Writing the phrase archive failed: ") + e.Message(), lmExceptions);
+        fBuildError = e.Message();
+        ok = false;
+        bytes.clear();
     } catch (const std::exception& e) {
         LogMessage(QStringLiteral("Writing the phrase archive failed: ") + QString::fromUtf8(e.what()), lmExceptions);
+        fBuildError = QString::fromUtf8(e.what());
         ok = false;
         bytes.clear();
     }
@@ -1235,7 +1271,7 @@ bool TCustomVekFile::SaveToLocal()
     } else {
         const QByteArray bytes = SaveToArchiveBytes(&ok);
         if (!ok)
-            ReportSaveFailed(QStringLiteral("The phrase archive could not be built"));
+            ReportSaveFailed(fBuildError.isEmpty() ? QStringLiteral("The phrase archive could not be built") : fBuildError);
         else
             ok = WriteLocalArchive(path, bytes);
     }

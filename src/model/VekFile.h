@@ -11,6 +11,7 @@
 // failed save leaves the stored file as it was, answers False and keeps the file
 // marked modified.
 
+#include "core/VekXMLParser.h"
 #include "model/DataListsU.h"
 #include "model/FileBackups.h"
 #include "model/FileMerge.h"
@@ -347,12 +348,14 @@ protected:
     // document.
     void ReadArchive(TPhraseArchive& Zip);
     void ReadPlainDocument(const QByteArray& Data);
-    // Parses a phrase document into the tree; a text without its "phrases" element
-    // raises EVekXMLError.
-    void ReadDocument(const QByteArray& Data);
+    // Parses a phrase document into the tree as its bytes are read; a text without its
+    // "phrases" element raises EVekXMLError.
+    void ReadDocument(const TXMLByteSource& Read);
+    void FinishDocument();
     // The archive of the file with the given document entries (extended lists write
     // their document without entries).
     QByteArray BuildArchive(bool WithChildren, bool* Ok);
+    QString fBuildError; // why the last BuildArchive failed, in words
     // Settles what the first writing of the items would change (their numbers).
     void PrepareForWriting();
     // Writes Bytes over the local location in one rename; reports failures.

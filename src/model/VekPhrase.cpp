@@ -109,7 +109,7 @@ QString NewArchiveEntryName(const QString& Ext)
 
 bool TPhraseMedia::Empty() const
 {
-    return Graphic.isEmpty() && GraphicExt.isEmpty() && GraphicFile.isEmpty() && ImageFileName.isEmpty() &&
+    return RichText.isEmpty() && HTMLText.isEmpty() && Graphic.isEmpty() && GraphicExt.isEmpty() && GraphicFile.isEmpty() && ImageFileName.isEmpty() &&
            OLE.isEmpty() && OLEFile.isEmpty() && HTMLFiles.isEmpty() && OldGraficFile.isEmpty() &&
            OldOleFile.isEmpty() && OldHTMLFiles.isEmpty();
 }
@@ -159,6 +159,34 @@ TPhraseMedia& TVekPhrase::Media()
     return *fMedia;
 }
 
+const QString& TVekPhrase::RichRef() const
+{
+    static const QString none;
+    return fMedia ? fMedia->RichText : none;
+}
+
+const QString& TVekPhrase::HTMLRef() const
+{
+    static const QString none;
+    return fMedia ? fMedia->HTMLText : none;
+}
+
+void TVekPhrase::SetRichField(const QString& Value)
+{
+    if (!Value.isEmpty())
+        Media().RichText = Value;
+    else if (fMedia)
+        fMedia->RichText.clear();
+}
+
+void TVekPhrase::SetHTMLField(const QString& Value)
+{
+    if (!Value.isEmpty())
+        Media().HTMLText = Value;
+    else if (fMedia)
+        fMedia->HTMLText.clear();
+}
+
 void TVekPhrase::DropEmptyMedia()
 {
     if (fMedia && fMedia->Empty())
@@ -182,13 +210,13 @@ QString TVekPhrase::GetPlainText(bool AddText)
 QString TVekPhrase::RichText()
 {
     CheckSQLLoaded();
-    return fRichText.isEmpty() ? fPlainText : fRichText;
+    return RichRef().isEmpty() ? fPlainText : RichRef();
 }
 
 QString TVekPhrase::HTMLText()
 {
     CheckSQLLoaded();
-    QString result = fHTMLText;
+    QString result = HTMLRef();
     const QString temp = TempDir();
     const QStringList files = fMedia ? fMedia->HTMLFiles : QStringList();
     qsizetype pos = 0;
@@ -223,9 +251,9 @@ TPhraseViewMode TVekPhrase::ViewMode()
         return fViewMode;
     if (HasOLE())
         return 4;
-    if (!fHTMLText.isEmpty())
+    if (!HTMLRef().isEmpty())
         return 3;
-    if (!fRichText.isEmpty())
+    if (!RichRef().isEmpty())
         return 1;
     if (Metafile())
         return 2;
@@ -242,7 +270,7 @@ bool TVekPhrase::HasOLE() const { return fMedia && !fMedia->OLEFile.isEmpty() &&
 bool TVekPhrase::IsRichPhrase()
 {
     CheckSQLLoaded();
-    return !fRichText.isEmpty() || !fHTMLText.isEmpty() || HasOLE();
+    return !RichRef().isEmpty() || !HTMLRef().isEmpty() || HasOLE();
 }
 
 QByteArray TVekPhrase::GraphicBytes() const { return fMedia ? fMedia->Graphic : QByteArray(); }
@@ -324,7 +352,7 @@ QString TVekPhrase::GetItemHint()
 
 void TVekPhrase::UpdatePasteType()
 {
-    const bool clipboard = (!fRichText.isEmpty() && fRichText != fPlainText) || !fHTMLText.isEmpty() ||
+    const bool clipboard = (!RichRef().isEmpty() && RichRef() != fPlainText) || !HTMLRef().isEmpty() ||
                            (fMedia && (!fMedia->Graphic.isEmpty() || !fMedia->OLE.isEmpty())) ||
                            fPlainText.size() > KeyPasteLengthLimit;
     fPasteType = clipboard ? 0 : 1;
@@ -335,9 +363,9 @@ void TVekPhrase::UpdateViewMode()
     TPhraseViewMode mode = 0;
     if (HasOLE())
         mode = 4;
-    else if (!fHTMLText.isEmpty())
+    else if (!HTMLRef().isEmpty())
         mode = 3;
-    else if (!fRichText.isEmpty())
+    else if (!RichRef().isEmpty())
         mode = 1;
     else if (Metafile())
         mode = 2;
@@ -379,18 +407,18 @@ void TVekPhrase::SetViewMode(TPhraseViewMode Value)
     };
     switch (Value) {
     case 0:
-        fRichText.clear();
-        fHTMLText.clear();
+        SetRichField(QString());
+        SetHTMLField(QString());
         clearMedia(true, true);
         break;
     case 1:
-        fHTMLText.clear();
+        SetHTMLField(QString());
         clearMedia(true, true);
         break;
     case 2:
         fPlainText.clear();
-        fRichText.clear();
-        fHTMLText.clear();
+        SetRichField(QString());
+        SetHTMLField(QString());
         clearMedia(true, false);
         break;
     case 3:
@@ -398,8 +426,8 @@ void TVekPhrase::SetViewMode(TPhraseViewMode Value)
         break;
     case 4:
         fPlainText.clear();
-        fRichText.clear();
-        fHTMLText.clear();
+        SetRichField(QString());
+        SetHTMLField(QString());
         clearMedia(false, true);
         break;
     default:
@@ -461,14 +489,14 @@ void TVekPhrase::SetDataStream(const QString& PlainData, const QString& RichData
 {
     Q_UNUSED(OLEFile);
     CheckSQLLoaded();
-    const bool same = fPlainText == PlainData && fRichText == RichData && HTMLText() == HTMLData &&
+    const bool same = fPlainText == PlainData && RichRef() == RichData && HTMLText() == HTMLData &&
                       SameGraphic(MetaData) && ImageFile == ImageFileName() && SameOLE(OLEData);
     if (same || !CheckCanChange(false, false))
         return;
     fPlainText = PlainData;
-    fRichText = RichData;
-    if (HTMLData != fHTMLText) {
-        fHTMLText = HTMLData;
+    SetRichField(RichData);
+    if (HTMLData != HTMLRef()) {
+        SetHTMLField(HTMLData);
         TakeHTMLImages();
     }
     StoreGraphic(MetaData, Ext, ImageFile);
@@ -485,15 +513,15 @@ void TVekPhrase::SetData(const QString& PlainData, const QString& RichData, cons
 {
     Q_UNUSED(OLEFile);
     CheckSQLLoaded();
-    const bool same = fPlainText == PlainData && fRichText == RichData && HTMLText() == HTMLData && !MetaData &&
+    const bool same = fPlainText == PlainData && RichRef() == RichData && HTMLText() == HTMLData && !MetaData &&
                       !OLEData && !(fMedia && (!fMedia->Graphic.isEmpty() || !fMedia->OLE.isEmpty())) &&
                       ImageFile == ImageFileName();
     if (same || !CheckCanChange(false, false))
         return;
     fPlainText = PlainData;
-    fRichText = RichData;
-    if (HTMLData != fHTMLText) {
-        fHTMLText = HTMLData;
+    SetRichField(RichData);
+    if (HTMLData != HTMLRef()) {
+        SetHTMLField(HTMLData);
         TakeHTMLImages();
     }
     QByteArray bytes;
@@ -520,14 +548,14 @@ void TVekPhrase::TakeHTMLImages()
     const QString temp = TempDir();
     qsizetype pos = 0;
     for (;;) {
-        const QRegularExpressionMatch m = srcAttr.match(fHTMLText, pos);
+        const QRegularExpressionMatch m = srcAttr.match(HTMLRef(), pos);
         if (!m.hasMatch())
             break;
         const qsizetype valueStart = m.capturedEnd(0);
-        const qsizetype valueEnd = fHTMLText.indexOf(u'"', valueStart);
+        const qsizetype valueEnd = HTMLRef().indexOf(u'"', valueStart);
         if (valueEnd < 0)
             break;
-        QString value = fHTMLText.mid(valueStart, valueEnd - valueStart);
+        QString value = HTMLRef().mid(valueStart, valueEnd - valueStart);
         pos = valueEnd + 1;
         if (value.contains(kImageTag, Qt::CaseInsensitive))
             continue;
@@ -557,7 +585,7 @@ void TVekPhrase::TakeHTMLImages()
             media.HTMLFiles.append(name);
         }
         const QString placeholder = kImageTag + name + u']';
-        fHTMLText.replace(valueStart, valueEnd - valueStart, placeholder);
+        Media().HTMLText.replace(valueStart, valueEnd - valueStart, placeholder);
         pos = valueStart + placeholder.size() + 1;
     }
 }
@@ -700,8 +728,8 @@ bool TVekPhrase::LoadSQL()
         if (mode >= -1 && mode <= 5)
             fViewMode = std::int8_t(mode);
         fPlainText = UnscrambleStr(row.value(QStringLiteral("plain")).toString(), ScramblerKey);
-        fRichText = UnscrambleStr(row.value(QStringLiteral("rtf")).toString(), ScramblerKey);
-        fHTMLText = UnscrambleStr(row.value(QStringLiteral("html")).toString(), ScramblerKey);
+        SetRichField(UnscrambleStr(row.value(QStringLiteral("rtf")).toString(), ScramblerKey));
+        SetHTMLField(UnscrambleStr(row.value(QStringLiteral("html")).toString(), ScramblerKey));
         UpdatePasteType();
         DropEmptyMedia();
         return true;
@@ -743,8 +771,8 @@ void TVekPhrase::SaveSQL()
         TSQLSetList set;
         set.append({QStringLiteral("viewmode"), int(fViewMode)});
         set.append({QStringLiteral("plain"), ScrambleStr(fPlainText, ScramblerKey).toUtf8()});
-        set.append({QStringLiteral("rtf"), ScrambleStr(fRichText, ScramblerKey).toUtf8()});
-        set.append({QStringLiteral("html"), ScrambleStr(fHTMLText, ScramblerKey).toUtf8()});
+        set.append({QStringLiteral("rtf"), ScrambleStr(RichRef(), ScramblerKey).toUtf8()});
+        set.append({QStringLiteral("html"), ScrambleStr(HTMLRef(), ScramblerKey).toUtf8()});
         store->UpdateRow(QStringLiteral("phrases"), fID, set, locked, SQLOwnTransaction());
     } catch (const EVekError&) {
         LogSQLError(QStringLiteral("Failed to save SQL for phrase: %1").arg(fID), lmExceptions);
@@ -758,16 +786,16 @@ QString TVekPhrase::GenXMLNode(bool IncludePermissions)
     Q_UNUSED(IncludePermissions);
     CheckSQLLoaded();
     QString out;
-    out.reserve(384 + fPlainText.size() * 2 + fRichText.size() * 2 + fHTMLText.size() * 2);
+    out.reserve(384 + fPlainText.size() * 2 + RichRef().size() * 2 + HTMLRef().size() * 2);
     out.append(QLatin1String("<phrase>"));
     WriteOptionsXML(out);
     WriteBaseXML(out);
     if (!fPlainText.isEmpty())
         XmlAppendText(out, u"text", fPlainText);
-    if (!fRichText.isEmpty())
-        XmlAppendText(out, u"rtf", fRichText);
-    if (!fHTMLText.isEmpty())
-        XmlAppendText(out, u"html", fHTMLText);
+    if (!RichRef().isEmpty())
+        XmlAppendText(out, u"rtf", RichRef());
+    if (!HTMLRef().isEmpty())
+        XmlAppendText(out, u"html", HTMLRef());
     if (fMedia) {
         const TPhraseMedia& m = *fMedia;
         if (!m.GraphicFile.isEmpty()) {
@@ -812,12 +840,12 @@ void TVekPhrase::OnDataTag(const QString& TagName, const QString& TagText)
     } else if (n == u"rtf") {
         const QString v = DecodeMaybeCompressed(TagText, ok);
         if (ok)
-            fRichText = v;
+            SetRichField(v);
         UpdatePasteType();
     } else if (n == u"html") {
         const QString v = DecodeMaybeCompressed(TagText, ok);
         if (ok)
-            fHTMLText = v;
+            SetHTMLField(v);
         UpdatePasteType();
     } else if (n == u"imgpath") {
         Media().GraphicFile = DecodeText(TagText);
@@ -854,7 +882,7 @@ void TVekPhrase::OnDataTag(const QString& TagName, const QString& TagText)
     } else if (n == u"phrase") {
         const bool hasPicture = fMedia && (!fMedia->Graphic.isEmpty() || !fMedia->GraphicFile.isEmpty());
         const bool hasOLE = fMedia && (!fMedia->OLE.isEmpty() || !fMedia->OLEFile.isEmpty());
-        if (!PlainTagFound && fPlainText.isEmpty() && fRichText.isEmpty() && fHTMLText.isEmpty() && !hasPicture &&
+        if (!PlainTagFound && fPlainText.isEmpty() && RichRef().isEmpty() && HTMLRef().isEmpty() && !hasPicture &&
             !hasOLE)
             fPlainText = fDescription;
         ReadArchiveEntries();

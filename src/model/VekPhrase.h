@@ -29,8 +29,11 @@ protected:
     TPasteType fPasteType = 0;
 };
 
-// Picture, OLE document and HTML pictures of a phrase (most phrases have none).
+// Rich and HTML text, picture, OLE document and HTML pictures of a phrase (most phrases
+// have none, and keep no room for them).
 struct TPhraseMedia {
+    QString RichText;
+    QString HTMLText;
     QByteArray Graphic;        // picture bytes
     QString GraphicExt;        // format as extension with the dot (".bmp", ".jpg", ...)
     QString GraphicFile;       // name of the picture's archive entry
@@ -53,10 +56,10 @@ public:
     QString AsText() override { return GetPlainText(true); }
     // The rich text, or the plain text when there is none.
     QString RichText();
-    QString RichTextField() const { return fRichText; }
+    QString RichTextField() const { return RichRef(); }
     // The HTML with its picture placeholders resolved to files of the temporary folder.
     QString HTMLText();
-    QString HTMLTextField() const { return fHTMLText; }
+    QString HTMLTextField() const { return HTMLRef(); }
     TPhraseViewMode ViewMode();
     TPhraseViewMode ViewModeField() const { return fViewMode; }
     void SetViewMode(TPhraseViewMode Value);
@@ -111,9 +114,12 @@ private:
     bool SameOLE(const QByteArray* OLEData) const;
     QString DecodeMaybeCompressed(const QString& TagText, bool& Ok) const;
 
+    const QString& RichRef() const;
+    const QString& HTMLRef() const;
+    void SetRichField(const QString& Value);
+    void SetHTMLField(const QString& Value);
+
     QString fPlainText;
-    QString fRichText;
-    QString fHTMLText;
     std::unique_ptr<TPhraseMedia> fMedia;
     std::int8_t fViewMode = 1;
 };

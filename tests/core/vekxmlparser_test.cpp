@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -363,4 +365,88 @@ TEST(VekXMLReader, WriterOutputReadsBack)
     EXPECT_EQ(Base64DecodeUTF8(values["description"]), QStringLiteral("Tom & Jerry"));
     EXPECT_EQ(Base64DecodeUTF8(values["plain"]), longText);
     EXPECT_EQ(values["empty"], QString());
+}
+
+namespace {
+// The events (or the error) of a parse of Bytes read in pieces of Chunk bytes.
+QStringList ChunkedEvents(const QByteArray& Bytes, qint64 Chunk)
+{
+    TRecorder r;
+    qint64 at = 0;
+    try {
+        ParseXMLChunks(
+            [&](char* Data, qint64 Max) {
+                const qint64 n = std::min({Max, Chunk, qint64(Bytes.size()) - at});
+                memcpy(Data, Bytes.constData() + at, size_t(n));
+                at += n;
+                return n;
+            },
+            r.Tag(), r.Data());
+    } catch (const EVekXMLError& e) {
+        r.Events << QStringLiteral("error:") + e.Message();
+    }
+    return r.Events;
+}
+
+QStringList WholeEvents(const QByteArray& Bytes)
+{
+    TRecorder r;
+    try {
+        ParseXMLBytes(Bytes, r.Tag(), r.Data());
+    } catch (const EVekXMLError& e) {
+        r.Events << QStringLiteral("error:") + e.Message();
+    }
+    return r.Events;
+}
+
+QByteArray Utf16(const QString& Text, bool LittleEndian)
+{
+    QByteArray out(LittleEndian ? "\xFF\xFE" : "\xFE\xFF", 2);
+    for (QChar c : Text) {
+        const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+        out.append(LittleEndian ? lo : hi).append(LittleEndian ? hi : lo);
+    }
+    return out;
+}
+}  // namespace
+
+// A document read piece by piece gives the events and errors of the same bytes read
+// whole, wherever the pieces break (inside a CR LF, a surrogate pair, a code unit).
+TEST(VekXMLReader, StreamedDocumentsReadAsWholeOnes)
+{
+    const QString docs[] = {
+        QStringLiteral("<?xml version=\"1.0\"?>\r\n<a>\r\n<b>x</b>\r\n</a>"),
+        QStringLiteral("<t>line1\nline2\rline3\r\nline4\r</t>\r"),
+        QString::fromUtf8("<t>Grüße 😀 €</t>\r\n<u>a <b\nc> d</u>"),
+        QStringLiteral("<a>\r\n<b>\r\n</a>"),
+        QStringLiteral("<?xml?>\r\n<a>\r\n<b/>"),
+        QStringLiteral("<a><b></b>"),
+        QStringLiteral("just text\r\n"),
+        QString(),
+    };
+    for (const QString& doc : docs) {
+        const QByteArray encodings[] = {Utf16(doc, true), Utf16(doc, false),
+                                        QByteArray("\xEF\xBB\xBF") + doc.toUtf8(), doc.toUtf8()};
+        for (const QByteArray& bytes : encodings) {
+            const QStringList whole = WholeEvents(bytes);
+            for (qint64 chunk : {1, 2, 3, 7, 65536})
+                EXPECT_EQ(ChunkedEvents(bytes, chunk), whole) << doc.toStdString() << " chunk " << chunk;
+        }
+    }
+}
+
+// Elements far longer than the reader's pieces, before and after other elements: the
+// consumed text leaves the buffer without changing any text or line number.
+TEST(VekXMLReader, LongStreamedElementsKeepTheirText)
+{
+    const QString big = QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n").repeated(15000);
+    QString doc = QStringLiteral("<?xml version=\"1.0\"?>\r\n<phrases>\r\n");
+    for (int i = 0; i < 3; ++i)
+        doc += QStringLiteral("<p>\r\n<n>%1</n>\r\n<t>").arg(i) + big + QStringLiteral("</t>\r\n</p>\r\n");
+    doc += QStringLiteral("<q>\r\n</phrases>\r\n");
+    const QByteArray bytes = Utf16(doc, true);
+    const QStringList whole = WholeEvents(bytes);
+    ASSERT_TRUE(whole.last().startsWith(QStringLiteral("error:XML Parsing Error: mismatched tag.")));
+    for (qint64 chunk : {4093, 262144})
+        EXPECT_EQ(ChunkedEvents(bytes, chunk), whole) << chunk;
 }

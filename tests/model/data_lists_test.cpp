@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <algorithm>
+#include <map>
+#include <random>
 
 namespace {
 
@@ -242,6 +245,66 @@ TEST(DataStringList, NonAsciiKeysCompareIgnoringCase)
     l.Insert(QStringLiteral("δέλτα"), P(2));
     EXPECT_EQ(l.Find(QStringLiteral("ärger")), P(1));
     EXPECT_EQ(l.Find(QStringLiteral("ΔΈΛΤΑ")), P(2));
+}
+
+// Adds, deletes and lookups interleaved at random against a plain multimap: the hash of
+// the keys (its probes, runs of one key, removals that move later keys up) and the key
+// order of the merged entries must answer as the reference does at every step.
+TEST(DataStringList, InterleavedChangesAnswerAsAReferenceMultimap)
+{
+    std::mt19937 rng(11);
+    // Few short keys: long runs of one key and many keys meeting in the same probes.
+    auto key = [&] {
+        QString k;
+        const int len = 1 + int(rng() % 3);
+        for (int i = 0; i < len; ++i)
+            k += QChar(u"abcABC"[rng() % 6]);
+        return k;
+    };
+    TDataStringList l;
+    std::multimap<QString, void*> ref; // by lower-cased key
+    for (int step = 0; step < 6000; ++step) {
+        const QString k = key();
+        const unsigned op = rng() % 10;
+        if (op < 5) {
+            void* d = P(int(rng() % 50) + 1);
+            l.Insert(k, d, op == 0);
+            ref.emplace(k.toLower(), d);
+        } else if (op < 8) {
+            auto [a, b] = ref.equal_range(k.toLower());
+            if (a != b) {
+                auto victim = std::next(a, std::ptrdiff_t(rng() % std::distance(a, b)));
+                // Delete takes the key in any case.
+                l.Delete(rng() % 2 ? k.toUpper() : k, victim->second);
+                ref.erase(victim);
+            }
+        } else if (op == 9) {
+            // The ordered search sees the entries added since the last one too.
+            const QString prefix = key().left(1);
+            QList<const TStringData*> dest;
+            l.FindWithValuePart(prefix, dest, 0);
+            const auto want = std::count_if(ref.begin(), ref.end(),
+                                            [&](const auto& e) { return e.first.startsWith(prefix.toLower()); });
+            ASSERT_EQ(dest.size(), want) << step;
+        } else if (op == 8) {
+            QStringList strings;
+            l.GetStrings(strings);
+            for (int i = 1; i < strings.size(); ++i)
+                ASSERT_LE(strings[i - 1].toLower(), strings[i].toLower()) << step;
+        }
+        ASSERT_EQ(l.Count(), int(ref.size())) << step;
+        const QString probe = key();
+        QList<void*> found;
+        l.Find(probe, found);
+        QList<void*> want;
+        auto [a, b] = ref.equal_range(probe.toLower());
+        for (auto it = a; it != b; ++it)
+            if (!want.contains(it->second))
+                want.append(it->second);
+        std::sort(found.begin(), found.end());
+        std::sort(want.begin(), want.end());
+        ASSERT_EQ(found, want) << step << " " << probe.toStdString();
+    }
 }
 
 TEST(DataIntegerList, ExactLookupsWithDuplicates)

@@ -599,3 +599,66 @@ TEST(PhraseFileLifecycle, FoldersNestedBeyondTheLimitAreRefusedAtOnce)
         EXPECT_EQ(ReadAll(other), bytes);
     }
 }
+
+// A library whose document inflates beyond 256 MiB (what a fixed entry cap once
+// refused after the save had written it) saves and opens again whole: the document
+// is streamed into the reader, and its only limits come from the archive's own sizes
+// and this machine's memory.
+TEST(PhraseFileLifecycle, LibraryWithADocumentBeyond256MiBOpensAgain)
+{
+    TempHome home;
+    constexpr int kPhrases = 100;
+    const QString text = QStringLiteral("Regards from the far end of a long phrase. ").repeated(24000);
+    {
+        Library lib(home);
+        for (int i = 0; i < kPhrases; ++i)
+            AddPhrase(lib.File(), QStringLiteral("big %1").arg(i), text, QStringLiteral("big%1").arg(i));
+        ASSERT_TRUE(lib.Main.AcceptChanges(false, false));
+        EXPECT_TRUE(lib.SaveFailures.isEmpty()) << lib.SaveFailures.join('\n').toStdString();
+    }
+    auto zip = TPhraseArchive::OpenFile(home.DefaultFile(), ScramblerKey);
+    ASSERT_TRUE(zip);
+    auto document = zip->OpenEntry(QStringLiteral("phrases.phr"));
+    ASSERT_TRUE(document);
+    EXPECT_GT(document->StatedSize(), qint64(256) * 1024 * 1024);
+    document.reset();
+
+    Library again(home);
+    EXPECT_EQ(again.File()->BlockReason(), 0);
+    for (int i : {0, kPhrases / 2, kPhrases - 1}) {
+        auto* p = static_cast<TVekPhrase*>(again.Main.Find(QStringLiteral("big%1").arg(i)));
+        ASSERT_TRUE(p) << i;
+        EXPECT_EQ(p->GetPlainText(false), text);
+    }
+}
+
+// What the reader would refuse is never written: a save of a library beyond the
+// memory cap fails with a clear reason and leaves the stored file and the changes.
+TEST(PhraseFileLifecycle, SaveRefusesWhatTheReaderWouldRefuse)
+{
+    struct CapGuard {
+        CapGuard() { TPhraseArchive::SetMemoryEntryCap(1024 * 1024); }
+        ~CapGuard() { TPhraseArchive::SetMemoryEntryCap(0); }
+    };
+    TempHome home;
+    Library lib(home);
+    TCustomVekFile* f = lib.File();
+    AddPhrase(f, QStringLiteral("small"), QStringLiteral("small text"), QStringLiteral("sm"));
+    ASSERT_TRUE(lib.Main.AcceptChanges(false, false));
+    const QByteArray stored = ReadAll(home.DefaultFile());
+    AddPhrase(f, QStringLiteral("large"), QStringLiteral("0123456789").repeated(60000), QStringLiteral("lg"));
+    {
+        CapGuard cap;
+        EXPECT_FALSE(lib.Main.AcceptChanges(false, false));
+    }
+    ASSERT_EQ(lib.SaveFailures.size(), 1);
+    EXPECT_TRUE(lib.SaveFailures.first().contains(QStringLiteral("beyond the 1 MB this computer can open again")))
+        << lib.SaveFailures.first().toStdString();
+    EXPECT_TRUE(f->Modified());
+    EXPECT_EQ(ReadAll(home.DefaultFile()), stored);
+
+    // Under the machine's own cap the same library saves and reads back.
+    ASSERT_TRUE(lib.Main.AcceptChanges(false, false));
+    Library again(home);
+    EXPECT_TRUE(again.Main.Find(QStringLiteral("lg")));
+}

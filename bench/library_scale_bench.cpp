@@ -1,0 +1,241 @@
+// Libraries of 10,000, 100,000 and 1,000,000 plain phrases (about 150 characters each,
+// 100 folders) opened and saved, each beside libzip's own work on the same archive in
+// the same run: reading and inflating its document (open), deflating and writing it
+// (save). Counters: the ratio to that baseline, the memory the open library keeps
+// (steady), the high-water mark while opening above the memory before it (peak) and
+// their ratio, and what one phrase keeps beyond its text.
+
+#include "BenchLibrary.h"
+#include "core/Folders.h"
+#include "core/Scrambler.h"
+#include "input/AutotextMatch.h"
+#include "model/PhraseArchive.h"
+#include "model/VekMainFile.h"
+#include "model/VekPhrase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <fcntl.h>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+#include <zip.h>
+
+namespace {
+
+constexpr int kFolders = 100;
+
+// Memory in use now, from which the high-water mark starts again.
+double SettledResident()
+{
+    ResetPeak();
+    return double(CurrentRssBytes());
+}
+
+QString PhraseText(int i)
+{
+    QString t = QStringLiteral("Dear customer %1, thank you for your message. We have received your request and "
+                               "will answer within two working days. Kind regards, Support")
+                    .arg(i);
+    return t.left(150);
+}
+
+// What the texts of N phrases take on the heap by themselves.
+double TextBytesPerPhrase()
+{
+    constexpr int n = 20000;
+    std::vector<QString> texts;
+    texts.reserve(n);
+    const size_t reserved = mallinfo2().uordblks;
+    for (int i = 0; i < n; ++i)
+        texts.push_back(PhraseText(i));
+    return double(mallinfo2().uordblks - reserved) / n;
+}
+
+double Seconds(const std::function<void()>& Work)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    Work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// A saved library of N phrases in a temporary home of its own.
+struct SavedLibrary {
+    QTemporaryDir Dir;
+    QString Docs;
+    QString Path;
+    explicit SavedLibrary(int N)
+    {
+        EnsureApp();
+        Docs = Dir.path() + QStringLiteral("/docs/");
+        Path = Docs + QStringLiteral("phrases.phr");
+        TFolderSet f = Folders();
+        f.DataFolder = Dir.path() + QStringLiteral("/data/");
+        f.DocumentsFolder = Docs;
+        f.TempFolder = Dir.path() + QStringLiteral("/tmp/");
+        SetFolders(f);
+        TVekMainFile main(nullptr, QStringLiteral("bench"), QString(), QString());
+        main.SetDocumentsPath(Docs);
+        main.LoadFromXML(QString());
+        TCustomVekFile* file = main.MainFile();
+        main.BeginUpdate();
+        std::vector<TCustomVekFolder*> folders;
+        for (int i = 0; i < kFolders; ++i)
+            folders.push_back(static_cast<TCustomVekFolder*>(
+                file->Add(VekDataTypes::Folder, QStringLiteral("Folder %1").arg(i), QString(), true)));
+        for (int i = 0; i < N; ++i) {
+            auto p = static_cast<TVekPhrase*>(
+                folders[size_t(i % kFolders)]->Add(VekDataTypes::Phrase, QStringLiteral("Phrase %1").arg(i), QString(), true));
+            p->SetDataStream(PhraseText(i), QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
+            p->SetAutotext(QStringLiteral("ab%1").arg(i, 5, 36, QLatin1Char('0')));
+        }
+        main.EndUpdate();
+        main.AcceptChanges(false, false);
+    }
+};
+
+SavedLibrary& Library(int N)
+{
+    static std::map<int, std::unique_ptr<SavedLibrary>> cache;
+    auto& lib = cache[N];
+    if (!lib)
+        lib = std::make_unique<SavedLibrary>(N);
+    return *lib;
+}
+
+// libzip alone: the document entry decrypted and inflated into a reused buffer.
+bool LibzipRead(const QString& Path, qint64* Size = nullptr)
+{
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(Path).constData(), ZIP_RDONLY, &code);
+    if (!z)
+        return false;
+    zip_file_t* f = zip_fopen_encrypted(z, "phrases.phr", 0, ScramblerKey.toUtf8().constData());
+    bool ok = f != nullptr;
+    qint64 total = 0;
+    std::vector<char> buffer(1 << 20);
+    while (ok) {
+        const zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        total += n;
+    }
+    if (f)
+        zip_fclose(f);
+    zip_discard(z);
+    if (Size)
+        *Size = total;
+    return ok;
+}
+
+// libzip alone: the document deflated (level 1), encrypted and written to a file, flushed.
+bool LibzipWrite(const QString& Path, const QByteArray& Document)
+{
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(Path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!z)
+        return false;
+    zip_source_t* src = zip_source_buffer(z, Document.constData(), zip_uint64_t(Document.size()), 0);
+    const zip_int64_t i = src ? zip_file_add(z, "phrases.phr", src, 0) : -1;
+    bool ok = i >= 0 && zip_set_file_compression(z, zip_uint64_t(i), ZIP_CM_DEFLATE, 1) == 0 &&
+              zip_file_set_encryption(z, zip_uint64_t(i), ZIP_EM_AES_128, ScramblerKey.toUtf8().constData()) == 0;
+    ok = zip_close(z) == 0 && ok;
+    if (!ok)
+        zip_discard(z);
+    const int fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    return ok;
+}
+
+void BM_OpenLibrary(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    SavedLibrary& lib = Library(n);
+    const double textBytes = TextBytesPerPhrase();
+    double own = 0, peak = 0, steady = 0;
+    std::unique_ptr<TVekMainFile> main;
+    SharedDataModelSettings().CharsBefore = DefaultLeftChars();
+    SharedDataModelSettings().CharsAfter = DefaultRightChars();
+    TAutotextMatchOptions options;
+    TAutotextMatch match;
+    bool matched = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        main.reset();
+        const double before = SettledResident();
+        state.ResumeTiming();
+        own += Seconds([&] {
+            main = OpenBenchLibrary(lib.Docs);
+            FindAutotexts(*main, options, QStringLiteral("see ab00001 "), true, QString(), QString(), match);
+        });
+        matched = matched && !match.Items.isEmpty();
+        state.PauseTiming();
+        peak = double(PeakRssBytes()) - before;
+        steady = SettledResident() - before;
+        state.ResumeTiming();
+    }
+    state.PauseTiming();
+    main.reset();
+    qint64 document = 0;
+    double baseline = 0;
+    for (int i = 0; i < int(state.iterations()); ++i)
+        baseline += Seconds([&] { matched = LibzipRead(lib.Path, &document) && matched; });
+    state.ResumeTiming();
+    if (!matched)
+        state.SkipWithError("the opened library does not match its abbreviations");
+    state.counters["x_libzip_read"] = own / baseline;
+    state.counters["document_MB"] = double(document) / (1 << 20);
+    state.counters["peak_MB"] = peak / (1 << 20);
+    state.counters["steady_MB"] = steady / (1 << 20);
+    state.counters["peak_per_steady"] = peak / steady;
+    state.counters["bytes_per_phrase_beyond_text"] = steady / n - textBytes;
+}
+BENCHMARK(BM_OpenLibrary)->Arg(10000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenLibrary)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_SaveLibrary(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    SavedLibrary& lib = Library(n);
+    auto main = OpenBenchLibrary(lib.Docs);
+    TCustomVekFile* file = main->MainFile();
+    double own = 0;
+    bool saved = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        file->SetModified(true);
+        state.ResumeTiming();
+        own += Seconds([&] { saved = main->AcceptChanges(false, false) && saved; });
+    }
+    state.PauseTiming();
+    main.reset();
+    QByteArray document;
+    if (auto zip = TPhraseArchive::OpenFile(lib.Path, ScramblerKey))
+        document = zip->ReadEntry(QStringLiteral("phrases.phr"));
+    const QString copy = lib.Dir.path() + QStringLiteral("/libzip.zip");
+    double baseline = 0;
+    for (int i = 0; i < int(state.iterations()); ++i)
+        baseline += Seconds([&] { saved = LibzipWrite(copy, document) && saved; });
+    QFile::remove(copy);
+    state.ResumeTiming();
+    if (!saved)
+        state.SkipWithError("a save failed");
+    state.counters["x_libzip_write"] = own / baseline;
+    state.counters["document_MB"] = double(document.size()) / (1 << 20);
+}
+BENCHMARK(BM_SaveLibrary)->Arg(10000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveLibrary)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
