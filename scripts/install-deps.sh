@@ -12,6 +12,7 @@ PKGS=(
   xvfb xdotool xclip x11-xkb-utils openbox dbus-daemon at-spi2-core xterm trayer
   p7zip-full python3 python3-pyftpdlib openssl
   libxml2-utils unzip python3-odf
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -124,8 +124,10 @@ void OnFreeData(TvekMWnd4& W, TCustomVekData* Item)
         sh.Toolbars->ForgetItem(Item);
     if (sh.NeedPassword == Item)
         sh.NeedPassword = nullptr;
-    if (auto file = dynamic_cast<TCustomVekFile*>(Item))
+    if (auto file = dynamic_cast<TCustomVekFile*>(Item)) {
         ForgetFileLoadErrors(file);
+        sh.SaveFailuresShown.remove(file);
+    }
     W.ForgetItem(Item);
 }
 
@@ -169,6 +171,13 @@ void OnSaveFailed(TvekMWnd4& W, TCustomVekFile* File, const QString& Reason)
     const QString report = W.GenerateErrorLog(QStringLiteral("Saving %1 failed: %2").arg(File->GetCurrentFile(false), Reason));
     W.DoLog(report, lmExceptions, true);
     WriteErrorReport(report);
+    // The user is told once for each reason; every later attempt is logged only, until
+    // a save succeeds.
+    QString& shown = W.Shell->SaveFailuresShown[File];
+    if (shown == Reason)
+        return;
+    shown = Reason;
+    ShowMessageBox(ShellTextF(3714, {File->GetCurrentFile(false), Reason}), ShellText(825), mbOK);
 }
 
 void OnPasswordFailed(TvekMWnd4& W, TCustomVekFile* File)
@@ -330,7 +339,12 @@ void AttachMainFileEvents(TvekMWnd4& W)
     m.OnCancelPassword = [w](TCustomVekFile* f) { w->Shell->NeedPassword = f; };
     m.OnCountChange = [w](TCustomVekData*) { RefreshWindowState(*w); };
     m.OnFreeData = [w](TCustomVekData* item) { OnFreeData(*w, item); };
-    m.OnFileModified = [w](TCustomVekFile*, bool) { UpdateCaption(*w); };
+    m.OnFileModified = [w](TCustomVekFile* f, bool modified) {
+        // Saved: a later failure is news again.
+        if (!modified)
+            w->Shell->SaveFailuresShown.remove(f);
+        UpdateCaption(*w);
+    };
     if (w->Shell->Env.Ui.FileDialogs) {
         TFileCommandHost host;
         host.ShowStatusWait = [w](const QString& text) { StatusWhileWaiting(*w, text); };

@@ -22,6 +22,8 @@
 #include "model/VekData.h"
 #include "model/VekFile.h"
 #include "model/VekMainFile.h"
+#include "model/VekPhrase.h"
+#include "platform/Desktop.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -72,9 +74,20 @@ bool IsLinkSensitive(const QString& Keyword, TVekMacroType Kind)
     }
 }
 
+bool LinkOutOfTime(TvekMWnd4& W)
+{
+    const qint64 deadline = W.Input.InsertDeadline;
+    if (deadline <= 0 || Desktop().Clock().TickCount() < deadline)
+        return false;
+    W.DoLog(QStringLiteral("The link's insertion ran out of its time and was stopped"), lmGeneral, true);
+    return true;
+}
+
 // Asked by the interpreter before each command of a link's text.
 bool LinkCommandAllowed(TvekMWnd4& W, const QString& Keyword, TVekMacroType Kind)
 {
+    if (LinkOutOfTime(W))
+        return false;
     if (!IsLinkSensitive(Keyword, Kind))
         return true;
     int& answer = W.Shell->LinkConfirmation;
@@ -91,13 +104,36 @@ bool LinkCommandAllowed(TvekMWnd4& W, const QString& Keyword, TVekMacroType Kind
     return answer == 1;
 }
 
-// While a link's request runs, its commands pass the link's gate.
+// Asks the link's consent question before anything of Text is typed, when Text
+// holds a command that needs it; False when the user refused (nothing is typed then).
+// Commands that only a nested phrase brings in are still asked for when they come.
+bool LinkConsentFirst(TvekMWnd4& W, const QString& Text)
+{
+    for (qsizetype at = Text.indexOf(QLatin1String("{#")); at >= 0; at = Text.indexOf(QLatin1String("{#"), at + 2)) {
+        qsizetype end = at + 2;
+        while (end < Text.size() && !Text[end].isSpace() && Text[end] != u'}' && Text[end] != u'{')
+            ++end;
+        const QString keyword = Text.mid(at + 2, end - at - 2).toLower();
+        const TVekMacroType kind = GetMacroType(keyword);
+        if (kind == TVekMacroType::mtUnknown || !IsLinkSensitive(keyword, kind))
+            continue;
+        if (LinkCommandAllowed(W, keyword, kind))
+            return true;
+        W.DoLog(QStringLiteral("Link text not inserted: its commands were refused"), lmGeneral, true);
+        return false;
+    }
+    return true;
+}
+
+// While a link's request runs, its commands pass the link's gate and its insertion
+// has a time budget.
 class TLinkScope {
 public:
     explicit TLinkScope(TvekMWnd4& W) : fW(W), fOld(W.Macros().Host().CommandAllowed)
     {
         W.Shell->LinkExpansion = true;
         W.Shell->LinkConfirmation = 0;
+        W.Input.InsertDeadline = Desktop().Clock().TickCount() + LinkTimeBudgetMs;
         TvekMWnd4* w = &W;
         W.Macros().Host().CommandAllowed = [w](const QString& k, TVekMacroType t) { return LinkCommandAllowed(*w, k, t); };
     }
@@ -106,6 +142,7 @@ public:
         fW.Macros().Host().CommandAllowed = fOld;
         fW.Shell->LinkExpansion = false;
         fW.Shell->LinkConfirmation = 0;
+        fW.Input.InsertDeadline = 0;
     }
     TLinkScope(const TLinkScope&) = delete;
     TLinkScope& operator=(const TLinkScope&) = delete;
@@ -211,6 +248,40 @@ bool CopyDataText(const TCopyDataStruct& Data, QString& Text, QString& Why)
     return true;
 }
 
+// Serves the waiting requests in order while no insertion runs; looks again shortly
+// while one does.
+void ServeWaitingRequests(TvekMWnd4& W)
+{
+    TShellState& s = *W.Shell;
+    if (s.ServingRequest)
+        return; // the request being served goes on with the next when it returns
+    while (!s.WaitingRequests.empty() && !W.Input.InsertRunning && !s.AppClosing) {
+        const std::function<void()> request = std::move(s.WaitingRequests.front());
+        s.WaitingRequests.pop_front();
+        s.ServingRequest = true;
+        try {
+            request();
+        } catch (const std::exception& e) {
+            W.DoLog(QStringLiteral("Second instance request failed: %1\r\nErrorCode: #19").arg(QString::fromUtf8(e.what())),
+                    lmExceptions, true);
+        }
+        s.ServingRequest = false;
+    }
+    if (!s.WaitingRequests.empty() && !s.AppClosing) {
+        TvekMWnd4* w = &W;
+        QTimer::singleShot(20, &W, [w] { ServeWaitingRequests(*w); });
+    }
+}
+
+// A text or link request runs after the running insertion and after every request
+// that came before it: none is dropped and none overtakes another.
+void RunInTurn(TvekMWnd4& W, std::function<void()> Request)
+{
+    W.Shell->WaitingRequests.push_back(std::move(Request));
+    if (W.Shell->WaitingRequests.size() == 1)
+        ServeWaitingRequests(W);
+}
+
 } // namespace
 
 void SetImportHandlers(TImportHandlers Handlers)
@@ -271,15 +342,16 @@ bool ReceiveCopyData(TvekMWnd4& W, LPARAM LParam)
                 lmExceptions, true);
         return false;
     }
+    TvekMWnd4* w = &W;
     switch (data->dwData) {
     case icImport: ImportFile(W, text); break;
     case icOpen: W.DoOpenFile(text); break;
-    case icExecPhrase: W.DoExecText(text); break;
+    case icExecPhrase: RunInTurn(W, [w, text] { w->DoExecText(text); }); break;
     case icClose:
         W.Shell->UnattendedClose = true;
         W.Close();
         break;
-    case icProtocol: W.DoCommand(text); break;
+    case icProtocol: RunInTurn(W, [w, text] { w->DoCommand(text); }); break;
     default:
         W.DoLog(QStringLiteral("Second instance request %1 ignored").arg(data->dwData), lmGeneral, true);
         return false;
@@ -400,6 +472,9 @@ void TvekMWnd4::DoExecPhrase(const QString& Autotext)
         if (!found[i]->CanPasteToApp(appExe, caption))
             found.removeAt(i);
     if (found.size() == 1) {
+        auto* phrase = dynamic_cast<TCustomVekPhrase*>(found.first());
+        if (Shell && Shell->LinkExpansion && phrase && !LinkConsentFirst(*this, phrase->AsText()))
+            return;
         ExecPhraseInsert(found.first(), false);
         return;
     }
@@ -472,8 +547,11 @@ void TvekMWnd4::DoCommand(const QString& Text)
     TLinkScope link(*this);
     if (command == QLatin1String("execphrase"))
         DoExecPhrase(argument);
-    else if (command == QLatin1String("exectext"))
-        DoExecText(BrToCRLF(UrlDecode(argument)));
+    else if (command == QLatin1String("exectext")) {
+        const QString linkText = BrToCRLF(UrlDecode(argument));
+        if (LinkConsentFirst(*this, linkText))
+            DoExecText(linkText);
+    }
     else if (command == QLatin1String("setsetting")) {
         const QStringList parts = argument.split(u',');
         DoSetSetting(parts.value(0), parts.value(2));

@@ -40,8 +40,10 @@ struct TCopyDataStruct {
     quint32 cbData = 0;
     const void* lpData = nullptr;
 };
-// The handler of WM_COPYDATA: carries out the request; False when it was refused
-// or ignored.
+// The longest time a link's insertion may take; the insertion stops when it is over.
+constexpr int LinkTimeBudgetMs = 30000;
+// The handler of WM_COPYDATA: carries out the request (texts and links in the order
+// they came, each after the running insertion); False when it was refused or ignored.
 bool ReceiveCopyData(TvekMWnd4& W, LPARAM LParam);
 // What the command line asked for after loading (open, import, execute).
 void RunStartRequests(TvekMWnd4& W);

@@ -8,9 +8,11 @@
 #include "app/WindowPlacement.h"
 #include "core/SingleInstance.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -104,6 +106,7 @@ struct TShellState {
 
     // ---- Data-model handlers ------------------------------------------------------
     TCustomVekFile* NeedPassword = nullptr; // the file whose password question was cancelled
+    QHash<TCustomVekFile*, QString> SaveFailuresShown; // the reason last shown for a failed save
     QString StatusString;     // status text of a long operation
     bool WaitWindowStarted = false;
 
@@ -111,4 +114,8 @@ struct TShellState {
     QList<TInstanceMessage> PendingInstanceMessages; // arrived before the window was up
     bool LinkExpansion = false;   // expanding text that came from a link
     int LinkConfirmation = 0;     // of the running link: 0 not asked, 1 allowed, -1 refused
+    // Requests of second starts and links that wait for the running insertion, in the
+    // order they came; ServingRequest while one of them runs.
+    std::deque<std::function<void()>> WaitingRequests;
+    bool ServingRequest = false;
 };

@@ -276,17 +276,11 @@ bool TSingleInstance::IsListening() const
 
 void TSingleInstance::AcceptConnections()
 {
-    while (fServer->hasPendingConnections()) {
+    // Beyond MaxConnections the connections wait, in order, until a served one ends.
+    while (fServer && fConnections.size() < MaxConnections && fServer->hasPendingConnections()) {
         QLocalSocket* s = fServer->nextPendingConnection();
         if (!s)
             break;
-        if (fConnections.size() >= MaxConnections) {
-            if (OnRefused)
-                OnRefused(QStringLiteral("too many connections"));
-            s->abort();
-            s->deleteLater();
-            continue;
-        }
         // Only this user's processes may talk to the instance.
         struct ucred cred {};
         socklen_t len = sizeof(cred);
@@ -304,7 +298,7 @@ void TSingleInstance::AcceptConnections()
         c->Idle = new QTimer(c);
         c->Idle->setSingleShot(true);
         fConnections.append(c);
-        connect(c->Idle, &QTimer::timeout, this, [this, c] { Refuse(c, QStringLiteral("no request in time")); });
+        connect(c->Idle, &QTimer::timeout, this, [this, c] { IdleTimeout(c); });
         connect(s, &QLocalSocket::readyRead, this, [this, c] { ReadFrames(c); });
         connect(s, &QLocalSocket::disconnected, this, [this, c] { Drop(c); });
         c->Idle->start(IdleTimeoutMs);
@@ -395,6 +389,20 @@ void TSingleInstance::ReadFrames(TConnection* c)
     c->Busy = false;
 }
 
+void TSingleInstance::IdleTimeout(TConnection* c)
+{
+    // A connection whose request is being carried out is not idle.
+    if (c->Busy) {
+        c->Idle->start(IdleTimeoutMs);
+        return;
+    }
+    // Bytes that came while the program was busy count as in time.
+    const int frames = c->Frames;
+    ReadFrames(c);
+    if (!c->Dropped && c->Frames == frames)
+        Refuse(c, QStringLiteral("no request in time"));
+}
+
 void TSingleInstance::Refuse(TConnection* c, const QString& Why)
 {
     if (c->Dropped)
@@ -419,6 +427,8 @@ void TSingleInstance::Drop(TConnection* c)
     c->Socket->disconnectFromServer();
     // The frame loop may still hold the connection: free it from the event loop.
     c->deleteLater();
+    // A place is free: take the next waiting connection once this one is gone.
+    QTimer::singleShot(0, this, &TSingleInstance::AcceptConnections);
 }
 
 TSingleInstance::TForwardResult TSingleInstance::Forward(const QList<TInstanceMessage>& Messages, int WaitMs,

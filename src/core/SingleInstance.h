@@ -14,6 +14,10 @@
 // The listener answers each frame with a u32: 0 taken, 1 refused. A connection
 // carries at most MaxFramesPerConnection frames. The listener refuses connections
 // of other users, frames that break the format and texts above MaxTextBytes.
+// It serves at most MaxConnections at once; further ones wait in the socket's queue
+// and are taken in the order they came as soon as a served one ends. A connection
+// that does not complete a frame within IdleTimeoutMs is closed, so idle or slow
+// peers hold a place only briefly.
 
 #include <QList>
 #include <QObject>
@@ -79,7 +83,7 @@ public:
     static constexpr quint32 MaxTextBytes = 1024 * 1024;
     static constexpr int MaxFramesPerConnection = 4;
     static constexpr int MaxConnections = 16;
-    static constexpr int IdleTimeoutMs = 10000;
+    static constexpr int IdleTimeoutMs = 1500;
     static constexpr int HeaderSize = 16;
 
     enum class TRole { First, Second, Failed };
@@ -115,6 +119,7 @@ private:
     struct TConnection;
     void AcceptConnections();
     void ReadFrames(TConnection* c);
+    void IdleTimeout(TConnection* c);
     void Refuse(TConnection* c, const QString& Why);
     void Drop(TConnection* c);
 

@@ -40,6 +40,9 @@ struct TInputState {
     bool fIsDisabled = false;   // expansion switched off by the user
     bool fisPasting = false;    // a phrase is being inserted; the hook holds typing
     bool fPasteCanceled = false;
+    // Tick count at which the running insertion is stopped (0: no limit); a link's
+    // insertion has a time budget.
+    qint64 InsertDeadline = 0;
     // Every delivery since the last pause for the target is in the target's hands:
     // typed keys reach it in order with whatever follows, a paste once it was fetched.
     bool DeliveryArrived = true;

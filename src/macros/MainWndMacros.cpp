@@ -2,6 +2,7 @@
 // window's output routines, hook messages, settings, dialogs and phrase library.
 
 #include "core/FTLanguage.h"
+#include "core/Logger.h"
 #include "core/VekDialogs.h"
 #include "input/CaretPos.h"
 #include "input/ClipboardUtils.h"
@@ -35,11 +36,18 @@ TMacroInterpreter& TvekMWnd4::Macros()
     if (fMacros)
         return *fMacros;
     TMacroHost h;
-    h.Wait = [](int ms) {
-        // Window and hook messages keep being handled while the target catches up.
+    h.Wait = [this](int ms) {
+        // Window and hook messages keep being handled while the target catches up. Esc
+        // (the paste cancelled) ends the wait at once, and so does the end of the
+        // insertion's time budget, which stops the insertion.
         IClock& clock = Desktop().Clock();
         const qint64 end = clock.TickCount() + ms;
-        for (qint64 now = clock.TickCount(); now < end; now = clock.TickCount()) {
+        for (qint64 now = clock.TickCount(); now < end && !Input.fPasteCanceled; now = clock.TickCount()) {
+            if (Input.InsertDeadline > 0 && now >= Input.InsertDeadline) {
+                DoLog(QStringLiteral("The insertion ran out of its time and was stopped"), lmGeneral, true);
+                SetPasteCanceled(true);
+                break;
+            }
             QCoreApplication::processEvents();
             clock.Sleep(int(std::min<qint64>(10, end - now)));
         }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -767,26 +768,33 @@ bool TPhraseArchive::LooksLikeArchive(const QString& path)
     return f.read(2) == "PK";
 }
 
-bool TPhraseArchive::WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error)
+bool TPhraseArchive::WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error, int* errorNumber)
 {
+    // The system's reason is taken at once: Qt's text of a failed sync or commit may
+    // only say "Unknown error".
+    const auto fail = [&](const QFileDevice& f) {
+        const int err = errno;
+        if (errorNumber)
+            *errorNumber = err;
+        if (error)
+            *error = err != 0 ? QString::fromLocal8Bit(std::strerror(err))
+                              : f.errorString().isEmpty() ? QStringLiteral("Write failed") : f.errorString();
+        return false;
+    };
     QSaveFile out(path);
     out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
+    errno = 0;
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(out);
+    errno = 0;
     if (out.write(bytes) != bytes.size() || !out.flush() || ::fsync(out.handle()) != 0) {
-        if (error)
-            *error = out.errorString().isEmpty() ? QStringLiteral("Write failed") : out.errorString();
+        fail(out);
         out.cancelWriting(); // the temporary file goes with `out`
         return false;
     }
-    if (!out.commit()) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
+    errno = 0;
+    if (!out.commit())
+        return fail(out);
     SyncFolder(QFileInfo(path).absolutePath());
     return true;
 }

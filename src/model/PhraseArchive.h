@@ -156,8 +156,10 @@ public:
     static QStringList SplitCommentLines(const QString& comment);
     // Replaces the file at path by bytes: a temporary file in the same folder,
     // written, flushed to disk and renamed over the target. On any failure the
-    // old file is untouched and False is returned with the reason in error.
-    static bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+    // old file is untouched and False is returned with the reason in error, and the
+    // system's error number (errno, 0 when it gave none) in errorNumber.
+    static bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                                int* errorNumber = nullptr);
     static QString ErrorText(TArchiveError err);
 
 private:

@@ -28,6 +28,8 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QTemporaryFile>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -62,6 +64,10 @@ QString FileText(int Number)
     case 3795:
         return QStringLiteral("The phrase file has grown beyond the %s MB this computer can open again; it was not "
                               "saved. Move some phrases into another phrase file.");
+    case 3710: return QStringLiteral("the disk is full");
+    case 3711: return QStringLiteral("permission was denied");
+    case 3712: return QStringLiteral("the disk is read-only");
+    case 3713: return QStringLiteral("the file or its folder does not exist");
     default: return QString();
     }
 }
@@ -122,6 +128,21 @@ TSWLibrarySaver& SWSaver()
 }  // namespace
 
 QString FileMessageText(int Number) { return FileText(Number); }
+
+QString FileErrorReason(int ErrorNumber, const QString& Fallback)
+{
+    switch (ErrorNumber) {
+    case ENOSPC:
+    case EDQUOT: return FileText(3710);
+    case EACCES:
+    case EPERM: return FileText(3711);
+    case EROFS: return FileText(3712);
+    case ENOENT:
+    case ENOTDIR: return FileText(3713);
+    case 0: return Fallback;
+    default: return QString::fromLocal8Bit(std::strerror(ErrorNumber));
+    }
+}
 
 TDateTime FileDateUTC(const QString& Path)
 {
@@ -838,8 +859,9 @@ void TCustomVekFile::ReadStoredFile(const QString& Path)
         throw EVekFileError(QStringLiteral("Snippet-tool libraries cannot be read: no reader is installed"));
     if (sw || !TPhraseArchive::LooksLikeArchive(Path)) {
         QFile f(Path);
+        errno = 0;
         if (!f.open(QIODevice::ReadOnly))
-            throw EVekFileError(FileText(2214) + QLatin1Char(' ') + f.errorString());
+            throw EVekFileError(FileErrorReason(errno, f.errorString()));
         // Plain documents (exports, older versions) and snippet-tool libraries are read
         // whole or from a file: never beyond what this machine holds.
         if (f.size() > TPhraseArchive::MemoryEntryCap())
@@ -1159,8 +1181,9 @@ bool TCustomVekFile::StoredFileReadOnly(const QString& Path)
 bool TCustomVekFile::WriteLocalArchive(const QString& Path, const QByteArray& Bytes)
 {
     QString error;
-    if (!TPhraseArchive::WriteFileAtomic(Path, Bytes, &error)) {
-        ReportSaveFailed(error);
+    int errorNumber = 0;
+    if (!TPhraseArchive::WriteFileAtomic(Path, Bytes, &error, &errorNumber)) {
+        ReportSaveFailed(FileErrorReason(errorNumber, error));
         return false;
     }
     return true;

@@ -474,6 +474,10 @@ void ForgetFileLoadErrors(const TCustomVekFile* File);
 std::function<bool(TCustomVekFile* File)>& SQLUpgradeQuestion();
 // A file message by its language number, in English when no translation is installed.
 QString FileMessageText(int Number);
+// Why a file operation failed, for the user: a full disk, a denied permission, a
+// read-only disk and a missing file or folder in the user's language, other causes
+// in the system's words (Fallback when the system gave no error number).
+QString FileErrorReason(int ErrorNumber, const QString& Fallback = QString());
 
 // The last-write time of a file in UTC (0 when missing).
 TDateTime FileDateUTC(const QString& Path);

@@ -35,18 +35,28 @@ int TCustomVekFolder::ParentLevel() const
 TCustomVekFolder::~TCustomVekFolder()
 {
     isDestroying = true;
+    fCountsLocal = true;
     DestroyChildren();
 }
 
 namespace {
-void CollectSubtree(TCustomVekFolder* Folder, QSet<void*>& Items, std::vector<TVekData*>& Expandable)
+// Calls Visit for every item below Folder in tree order, without recursion.
+template <class TVisit>
+void ForEachBelow(TCustomVekFolder* Folder, TVisit&& Visit)
 {
-    for (TCustomVekData* c = Folder->FirstChild(); c; c = c->NextData()) {
-        Items.insert(c);
-        if (auto d = dynamic_cast<TVekData*>(c))
-            Expandable.push_back(d);
-        if (auto f = dynamic_cast<TCustomVekFolder*>(c))
-            CollectSubtree(f, Items, Expandable);
+    TCustomVekData* c = Folder->FirstChild();
+    while (c) {
+        Visit(c);
+        if (auto f = dynamic_cast<TCustomVekFolder*>(c); f && f->FirstChild()) {
+            c = f->FirstChild();
+            continue;
+        }
+        while (c && !c->NextData()) {
+            TCustomVekFolder* parent = c->ParentData();
+            c = parent == Folder ? nullptr : parent;
+        }
+        if (c)
+            c = c->NextData();
     }
 }
 }
@@ -54,9 +64,10 @@ void CollectSubtree(TCustomVekFolder* Folder, QSet<void*>& Items, std::vector<TV
 void TCustomVekFolder::ReleaseSubtree(TCustomVekFolder* Folder, bool WithSelf)
 {
     // Small subtrees leave the indexes item by item; a large one in one pass per index,
-    // so that clearing or deleting thousands of items stays linear.
+    // so that clearing or deleting thousands of items stays linear. Its folders are
+    // marked, so that their own teardown does not release them again.
     constexpr int kBulk = 256;
-    if (Folder->TotalCount() < kBulk)
+    if (Folder->fReleased || Folder->TotalCount() < kBulk)
         return;
     QSet<void*> items;
     items.reserve(Folder->TotalCount() + 1);
@@ -65,8 +76,16 @@ void TCustomVekFolder::ReleaseSubtree(TCustomVekFolder* Folder, bool WithSelf)
     if (WithSelf) {
         items.insert(Folder);
         expandable.push_back(Folder);
+        Folder->fReleased = true;
     }
-    CollectSubtree(Folder, items, expandable);
+    ForEachBelow(Folder, [&](TCustomVekData* c) {
+        items.insert(c);
+        if (auto d = dynamic_cast<TVekData*>(c))
+            expandable.push_back(d);
+        // A phrase file below keeps its own identifiers: it releases them itself.
+        if (auto f = dynamic_cast<TVekFolder*>(c); f && f->OwnFile() == Folder->OwnFile())
+            f->fReleased = true;
+    });
     const auto inSubtree = [&items](void* p) { return items.contains(p); };
     if (TVekMainFile* main = Folder->ParentMainFile()) {
         main->AutoList.DeleteWhere(inSubtree);
@@ -91,9 +110,38 @@ void TCustomVekFolder::DestroyChildren()
     fIsClearing = true;
     ReleaseSubtree(this, false);
     DeleteTreeNode();
-    while (fFirstChild)
-        DeleteChild(fFirstChild);
+    DeleteDescendants();
     fIsClearing = wasClearing;
+}
+
+void TCustomVekFolder::DeleteDescendants()
+{
+    // A folder is emptied before it is freed, so that freeing an item never frees
+    // more: however deep the folders nest, the stack stays flat. Folders below this one count
+    // for themselves while they go (their counts leave this folder when it descends
+    // into them), so each item costs the same whatever its depth.
+    TCustomVekFolder* f = this;
+    for (;;) {
+        TCustomVekData* c = f->fFirstChild;
+        if (!c) {
+            if (f == this)
+                return;
+            f = f->fParentData;
+            continue;
+        }
+        // Only ordinary folders are emptied here: a phrase file saves itself and
+        // frees its items when it goes.
+        auto sub = dynamic_cast<TVekFolder*>(c);
+        if (sub && sub->fFirstChild) {
+            f->DecFolderCount(sub->fFolderCount);
+            f->DecTotalCount(sub->fTotalCount);
+            sub->fCountsLocal = true;
+            sub->fIsClearing = true;
+            f = sub;
+            continue;
+        }
+        f->DeleteChild(c);
+    }
 }
 
 // ====================================================================== counts
@@ -101,21 +149,21 @@ void TCustomVekFolder::DestroyChildren()
 void TCustomVekFolder::IncTotalCount(int N)
 {
     fTotalCount += N;
-    if (fParentData)
+    if (fParentData && !fCountsLocal)
         fParentData->IncTotalCount(N);
 }
 
 void TCustomVekFolder::DecTotalCount(int N)
 {
     fTotalCount -= N;
-    if (fParentData)
+    if (fParentData && !fCountsLocal)
         fParentData->DecTotalCount(N);
 }
 
 void TCustomVekFolder::IncFolderCount(int N)
 {
     fFolderCount += N;
-    if (fParentData)
+    if (fParentData && !fCountsLocal)
         fParentData->IncFolderCount(N);
 }
 
@@ -124,7 +172,7 @@ void TCustomVekFolder::DecFolderCount(int N)
     fFolderCount -= N;
     if (fFolderCount < 0)
         fFolderCount = 0;
-    if (fParentData)
+    if (fParentData && !fCountsLocal)
         fParentData->DecFolderCount(N);
 }
 
@@ -351,16 +399,24 @@ void TCustomVekFolder::DeleteChild(TCustomVekData* Data)
     if (!Data || Data->fParentData != this)
         return;
     UnlinkChild(Data);
+    int items = 1;
+    int folders = 0;
     if (auto f = dynamic_cast<TCustomVekFolder*>(Data)) {
         ReleaseSubtree(f, true);
-        DecFolderCount(1);
+        // The child's subtree leaves the counts here in one step; its own teardown
+        // counts only for itself.
+        items += f->TotalCount();
+        folders = f->FolderCount() + 1;
+        f->fCountsLocal = true;
     }
-    // The child's destructor deletes its own children, each lowering the counts of
-    // the child and, through it, of this folder and its ancestors.
     delete Data;
     --fChildCount;
-    DecTotalCount(1);
-    DoModified();
+    if (folders > 0)
+        DecFolderCount(folders);
+    DecTotalCount(items);
+    // A folder that goes away itself changes nothing that stays.
+    if (!fCountsLocal)
+        DoModified();
 }
 
 void TCustomVekFolder::Clear()
@@ -368,8 +424,7 @@ void TCustomVekFolder::Clear()
     const bool wasClearing = fIsClearing;
     fIsClearing = true;
     ReleaseSubtree(this, false);
-    while (fFirstChild)
-        DeleteChild(fFirstChild);
+    DeleteDescendants();
     fIsClearing = wasClearing;
 }
 
@@ -894,8 +949,13 @@ void TCustomVekFolder::AttachToFile(TCustomVekFile* File)
 void TCustomVekFolder::DoModified()
 {
     TVekData::DoModified();
-    if (!IsPhraseFile() && fParentData)
-        fParentData->DoModified();
+    if (IsPhraseFile() || !fParentData)
+        return;
+    // While its file loads or clears, no folder of it takes note: no need to climb.
+    const TCustomVekFile* file = OwnFile();
+    if (SharedDataModelSettings().MergeRunning || (file && (file->Loading() || file->IsClearing())))
+        return;
+    fParentData->DoModified();
 }
 
 bool TCustomVekFolder::Delete(bool OnlyFromMemory) { return TVekData::Delete(OnlyFromMemory); }
@@ -1207,9 +1267,8 @@ void TCustomVekFolder::OnTag(TXMLTag* Tag)
     } else if (n == u"folder") {
         // Folders below their file: a deeper one refuses the whole document before
         // its tree can cost time and stack (and the count stays below the limit).
-        int depth = 1;
-        for (const TCustomVekFolder* f = this; f && !f->IsPhraseFile(); f = f->ParentData())
-            ++depth;
+        // A file is level 0, its folders count from 1: the new folder's depth is one more.
+        const int depth = fLevel + 1;
         if (depth > MaxFolderDepth)
             throw EVekXMLNestingError(QStringLiteral("Folders nest deeper than %1 levels").arg(MaxFolderDepth));
         if (TCustomVekData* child = ReaderCreateChild(VekDataTypes::Folder))

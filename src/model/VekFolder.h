@@ -183,6 +183,8 @@ protected:
 
     void AfterNodeCreated() override;
     void DestroyChildren();
+    // Frees every item below this folder without recursion, deepest first.
+    void DeleteDescendants();
     static void ReleaseSubtree(TCustomVekFolder* Folder, bool WithSelf);
     void PrepareNewChild(TCustomVekData* Child, TVekDataType dType, const QString& nDesc);
     bool CanLink(TCustomVekData* Data, TCustomVekData* Neighbour);
@@ -229,6 +231,11 @@ protected:
     bool fHideInsertMenu : 1 = false;
     bool fIsClearing : 1 = false;
     bool isDestroying : 1 = false;
+    // Its items left the indexes with an ancestor's (ReleaseSubtree).
+    bool fReleased : 1 = false;
+    // Going away: its counts change only itself, its parent takes the subtree's
+    // counts off in one step.
+    bool fCountsLocal : 1 = false;
 };
 
 class TVekFolder : public TCustomVekFolder {

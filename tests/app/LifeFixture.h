@@ -175,6 +175,7 @@ public:
     QList<TXmlErr> XmlShown;
     std::deque<bool> ConfirmAnswers;      // refused when used up
     QStringList Confirms;
+    std::function<void()> WhenAsked;      // runs as the question is shown
     QStringList LinkTexts;
 
     TXmlErrAnswer XmlErrorDialog(const QString& Caption, const QString& Message, const QString&, const QString&,
@@ -190,6 +191,8 @@ public:
     bool ConfirmLinkCommands(const QString&, const QString& Message) override
     {
         Confirms.append(Message);
+        if (WhenAsked)
+            WhenAsked();
         if (ConfirmAnswers.empty())
             return false;
         const bool a = ConfirmAnswers.front();

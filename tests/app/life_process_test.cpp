@@ -14,7 +14,10 @@
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 #include <csignal>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -143,6 +146,60 @@ TEST_F(LifeTest, SecondStartsOfTheProgramHandTheirRequestsToTheFirst)
     EXPECT_TRUE(log.contains(QStringLiteral("Second instance refused: malformed request"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Second instance refused: not a request of this program")));
     EXPECT_TRUE(log.contains(QStringLiteral("Second instance: close")));
+}
+
+TEST_F(LifeTest, SecondStartsThatComeTogetherAreAllCarriedOut)
+{
+    ASSERT_TRUE(QFileInfo(kProgram).isExecutable()) << "the quillet target is built with the tests";
+    TUnitSequence units;
+    TProgramBlock block(*QCoreApplication::instance(), {QStringLiteral("-debug")});
+    constexpr int kStarts = 8;
+    QStringList missing;
+    const int code = block.Run(units, [&](TProgramBlock& b) {
+        FTLanguage().SetSource(QStringLiteral(QUILLET_BINARY_DIR "/phrlang.lng"));
+        FTLanguage().SetCurrentLanguage(0);
+        TShellEnvironment env = Environment({QStringLiteral("-debug")});
+        env.Block = &b;
+        TMainWindowRun run(env);
+        if (!run.Create())
+            return 1;
+        // Eight second starts at once, each creating a phrase while the others' insertions run.
+        std::vector<std::unique_ptr<QProcess>> starts;
+        for (int i = 0; i < kStarts; ++i) {
+            starts.push_back(std::make_unique<QProcess>());
+            starts.back()->setProcessEnvironment(ProcessEnvironment(false));
+            // The pause keeps each insertion running while the next requests arrive.
+            starts.back()->start(kProgram, {QStringLiteral("-execphrase={#sleep 500}{#setphrase -folder Together "
+                                                           "-description d%1 -content c%1 -autotext together%1}")
+                                                .arg(i)});
+        }
+        for (int round = 0; round < 3000; ++round) {
+            const bool running = std::any_of(starts.begin(), starts.end(),
+                                             [](const auto& p) { return p->state() != QProcess::NotRunning; });
+            if (!running)
+                break;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        for (const auto& p : starts)
+            EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().constData();
+        for (int i = 0; i < kStarts; ++i) {
+            const QString autotext = QStringLiteral("together%1").arg(i);
+            for (int round = 0; round < 500 && !run.Window().PhraseData->Find(autotext); ++round) {
+                Pump();
+                QThread::msleep(5);
+            }
+            if (!run.Window().PhraseData->Find(autotext))
+                missing << autotext;
+        }
+        run.State().UnattendedClose = true;
+        QTimer::singleShot(0, [&run] { run.Window().Close(); });
+        const int exitCode = run.Exec();
+        run.Destroy();
+        return exitCode;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(u' ').toStdString();
+    EXPECT_EQ(LogText().count(QStringLiteral("Second instance: command 6")), kStarts);
 }
 
 TEST_F(LifeTest, TheProgramRunsOnItsOwnAndEndsCleanly)

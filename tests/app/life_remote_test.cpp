@@ -84,7 +84,7 @@ TEST_F(RemoteTest, LinkCommandsThatActNeedTheUsersConsentOncePerLink)
         QString Typed;
         int Asked;
     } cases[] = {
-        {"keys refused", icProtocol, QStringLiteral("exectext:A{#BKSP}B"), {}, QStringLiteral("A"), 1},
+        {"keys refused: nothing is typed", icProtocol, QStringLiteral("exectext:A{#BKSP}B"), {}, QString(), 1},
         {"keys allowed", icProtocol, QStringLiteral("exectext:A{#BKSP}B"), {true}, QStringLiteral("B"), 1},
         {"asked once per link", icProtocol, QStringLiteral("exectext:AB{#BKSP}{#BKSP}xy"), {true}, QStringLiteral("xy"), 1},
         {"environment refused", icProtocol, QStringLiteral("exectext:[{#env HOME}]"), {false}, QString(), 1},
@@ -105,8 +105,7 @@ TEST_F(RemoteTest, LinkCommandsThatActNeedTheUsersConsentOncePerLink)
         EXPECT_FALSE(State().LinkExpansion);
         EXPECT_FALSE(W().Macros().Host().CommandAllowed);
     }
-    EXPECT_TRUE(LogText().contains(QStringLiteral("Macro command refused: bksp")));
-    EXPECT_TRUE(LogText().contains(QStringLiteral("Macro command refused: run")));
+    EXPECT_EQ(LogText().count(QStringLiteral("Link text not inserted: its commands were refused")), 3);
 }
 
 TEST_F(RemoteTest, ALinksPhraseIsInsertedOnlyWhileTheManagerIsHidden)
@@ -117,13 +116,14 @@ TEST_F(RemoteTest, ALinksPhraseIsInsertedOnlyWhileTheManagerIsHidden)
     EXPECT_EQ(EditorText(), QStringLiteral("Hello 6"));
     Link(QStringLiteral("execphrase:nothing"));
     EXPECT_EQ(EditorText(), QStringLiteral("Hello 6"));
-    // The user's own phrase acts on the computer only with consent, when a link runs it.
+    // The user's own phrase acts on the computer only with consent, when a link runs it;
+    // refused, nothing of it is typed.
     Link(QStringLiteral("execphrase:bk"));
-    EXPECT_EQ(EditorText(), QStringLiteral("Hello 6x"));
+    EXPECT_EQ(EditorText(), QStringLiteral("Hello 6"));
     EXPECT_EQ(Dialogs.Confirms.size(), 1);
     Manager.OpenMain();
     Link(QStringLiteral("execphrase:hw"));
-    EXPECT_EQ(EditorText(), QStringLiteral("Hello 6x"));
+    EXPECT_EQ(EditorText(), QStringLiteral("Hello 6"));
 }
 
 TEST_F(RemoteTest, OtherLinkCommands)
@@ -311,10 +311,90 @@ TEST_F(RemoteTest, ALinkThatComesDuringAnInsertionWaitsAndKeepsItsRestrictions)
     Link(QStringLiteral("exectext:A{#BKSP}B"));
     EXPECT_TRUE(EditorText().isEmpty());
     W().Input.InsertRunning = false;
-    for (int i = 0; i < 500 && EditorText().isEmpty(); ++i) {
+    for (int i = 0; i < 500 && Dialogs.Confirms.isEmpty(); ++i) {
         QThread::msleep(2);
         Pump();
     }
-    EXPECT_EQ(EditorText(), QStringLiteral("A"));
+    // Refused: nothing of it is typed.
     EXPECT_EQ(Dialogs.Confirms.size(), 1);
+    EXPECT_TRUE(EditorText().isEmpty());
+}
+
+TEST_F(RemoteTest, NothingOfALinkIsTypedBeforeItsQuestionIsAnswered)
+{
+    QStringList typedWhenAsked;
+    Dialogs.WhenAsked = [&] { typedWhenAsked << EditorText(); };
+    const struct {
+        const char* What;
+        QString Link;
+        bool Answer;
+        QString Typed;
+    } cases[] = {
+        {"allowed", QStringLiteral("exectext:Hello {#BKSP}x"), true, QStringLiteral("Hellox")},
+        {"refused", QStringLiteral("exectext:Hello {#BKSP}x"), false, QString()},
+        {"a command deep in a loop", QStringLiteral("exectext:Hi {#loop {#env HOME} -count 2}"), false, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Sim.SetWindowText(Editor, QString());
+        typedWhenAsked.clear();
+        Dialogs.ConfirmAnswers = {c.Answer};
+        Link(c.Link);
+        EXPECT_EQ(typedWhenAsked, QStringList{QString()});
+        EXPECT_EQ(EditorText(), c.Typed);
+    }
+    Dialogs.WhenAsked = nullptr;
+}
+
+TEST_F(RemoteTest, ALinksInsertionEndsWithinItsTimeBudget)
+{
+    const qint64 start = Sim.Now();
+    Link(QStringLiteral("exectext:a{#loop {#sleep 10000} -count 100}b"));
+    const qint64 took = Sim.Now() - start;
+    EXPECT_GE(took, LinkTimeBudgetMs);
+    EXPECT_LE(took, LinkTimeBudgetMs + 1000);
+    EXPECT_FALSE(EditorText().contains(u'b'));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("ran out of its time")));
+    EXPECT_FALSE(W().Input.fisPasting);
+    // The next link has a budget of its own.
+    Sim.SetWindowText(Editor, QString());
+    Link(QStringLiteral("exectext:{#sleep 10000}ok"));
+    EXPECT_EQ(EditorText(), QStringLiteral("ok"));
+}
+
+TEST_F(RemoteTest, EscEndsASleepAtOnce)
+{
+    for (const quint32 code : {quint32(icExecPhrase), quint32(icProtocol)}) {
+        SCOPED_TRACE(code);
+        Sim.SetWindowText(Editor, QString());
+        qint64 pressed = -1;
+        Sim.After(2000, [&] {
+            pressed = Sim.Now();
+            Sim.Press(QStringLiteral("Esc"));
+        });
+        Request(code, code == icProtocol ? QStringLiteral("exectext:a{#sleep 10000}b") : QStringLiteral("a{#sleep 10000}b"));
+        ASSERT_GE(pressed, 0);
+        EXPECT_LE(Sim.Now() - pressed, 100);
+        EXPECT_FALSE(EditorText().contains(u'b'));
+    }
+}
+
+TEST_F(RemoteTest, TextsOfSecondStartsAndLinksRunInTheOrderTheyCame)
+{
+    W().Input.InsertRunning = true;
+    for (int i = 0; i < 6; ++i) {
+        if (i % 2 == 0)
+            DeliverInstanceMessage(W(), TInstanceMessage::CopyData(icExecPhrase, QString::number(i)));
+        else
+            DeliverInstanceMessage(W(), TInstanceMessage::CopyData(icProtocol, QStringLiteral("exectext:%1").arg(i)));
+        Pump();
+    }
+    EXPECT_TRUE(EditorText().isEmpty());
+    W().Input.InsertRunning = false;
+    for (int i = 0; i < 500 && EditorText().size() < 6; ++i) {
+        QThread::msleep(2);
+        Pump();
+    }
+    EXPECT_EQ(EditorText(), QStringLiteral("012345"));
+    EXPECT_TRUE(State().WaitingRequests.empty());
 }

@@ -516,3 +516,32 @@ TEST_F(LifeTest, ClosingTheWindowWithoutANotificationAreaEndsTheProgramAfterSavi
     ASSERT_TRUE(Start());
     EXPECT_EQ(AutotextsOf(W()), QStringList{QStringLiteral("bye")});
 }
+
+TEST_F(LifeTest, AFailedSaveIsShownWithTheFileAndItsReasonOncePerReason)
+{
+    ASSERT_TRUE(Start({QStringLiteral("-debug")}));
+    TVekMainFile& main = *W().PhraseData;
+    AddPhrase(QStringLiteral("one"), QStringLiteral("first"));
+    ASSERT_TRUE(main.AcceptChanges(false, false));
+    const auto failures = [this] {
+        int n = 0;
+        for (const auto& b : Boxes->Boxes)
+            n += b.Text.contains(DefaultFile()) && b.Text.contains(QStringLiteral("could not be saved"));
+        return n;
+    };
+    // A stored file that became read-only: told once, however often the save is tried.
+    QFile::setPermissions(DefaultFile(), QFileDevice::ReadOwner);
+    AddPhrase(QStringLiteral("two"), QStringLiteral("second"));
+    EXPECT_FALSE(main.AcceptChanges(false, false));
+    EXPECT_FALSE(main.AcceptChanges(false, false));
+    EXPECT_EQ(failures(), 1);
+    EXPECT_TRUE(Boxes->Shown(QStringLiteral("The stored file is read-only")));
+    // Saved again, a new failure is news.
+    QFile::setPermissions(DefaultFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_TRUE(main.AcceptChanges(false, false));
+    QFile::setPermissions(DefaultFile(), QFileDevice::ReadOwner);
+    AddPhrase(QStringLiteral("three"), QStringLiteral("third"));
+    EXPECT_FALSE(main.AcceptChanges(false, false));
+    EXPECT_EQ(failures(), 2);
+    QFile::setPermissions(DefaultFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}

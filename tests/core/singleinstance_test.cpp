@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QLocalSocket>
@@ -16,6 +17,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <memory>
+#include <vector>
 #include <cstring>
 #include <future>
 #include <sys/socket.h>
@@ -254,6 +258,65 @@ TEST_F(SingleInstanceTest, OneConnectionCarriesAtMostFourRequests)
     EXPECT_TRUE(r.closed);
     ASSERT_EQ(received.size(), TSingleInstance::MaxFramesPerConnection);
     EXPECT_EQ(received.back().Value, QStringLiteral("3"));
+}
+
+TEST_F(SingleInstanceTest, IdleConnectionsHoldTheirPlaceOnlyBriefly)
+{
+    // Idle peers take every place the listener serves at once, and more wait behind them.
+    const int idle = TSingleInstance::MaxConnections + 4;
+    QElapsedTimer took;
+    const TResult r = ServeWhile([&] {
+        std::vector<std::unique_ptr<QLocalSocket>> peers;
+        for (int i = 0; i < idle; ++i) {
+            peers.push_back(std::make_unique<QLocalSocket>());
+            peers.back()->connectToServer(first->SocketPath());
+            if (!peers.back()->waitForConnected(5000))
+                return TResult::Failed;
+        }
+        TSingleInstance second(folder);
+        QString error;
+        if (second.Acquire(&error) != TRole::Second)
+            return TResult::Failed;
+        took.start();
+        // An answer later than a few idle timeouts counts as a failure.
+        return second.Forward({TInstanceMessage::CopyData(icExecPhrase, QStringLiteral("waited"))}, 5000,
+                              4 * TSingleInstance::IdleTimeoutMs, &error);
+    });
+    std::printf("a second start behind %d idle peers was served after %lld ms\n", idle, took.elapsed());
+    EXPECT_EQ(r, TResult::Delivered);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].Value, QStringLiteral("waited"));
+    // The idle peers ahead of it in the queue each lost their place.
+    EXPECT_GE(refused.count(QStringLiteral("no request in time")), idle - TSingleInstance::MaxConnections + 1);
+}
+
+TEST_F(SingleInstanceTest, ConnectionsBeyondThePlacesWaitAndAreAllServed)
+{
+    const int peers = TSingleInstance::MaxConnections + 8;
+    const int answered = ServeWhile([&] {
+        std::vector<std::unique_ptr<QLocalSocket>> s;
+        for (int i = 0; i < peers; ++i) {
+            s.push_back(std::make_unique<QLocalSocket>());
+            s.back()->connectToServer(first->SocketPath());
+            if (!s.back()->waitForConnected(5000))
+                return -1;
+            s.back()->write(Frame(1, icExecPhrase, 6, Utf16(QString::number(i % 10) + u'x')));
+            s.back()->flush();
+        }
+        int taken = 0;
+        for (auto& p : s) {
+            while (p->bytesAvailable() < 4 && p->waitForReadyRead(5000)) {
+            }
+            if (p->bytesAvailable() >= 4 && qFromLittleEndian<quint32>(p->read(4).constData()) == 0)
+                ++taken;
+            // Done, as a second start is after its answer: its place goes to the next.
+            p->disconnectFromServer();
+        }
+        return taken;
+    });
+    EXPECT_EQ(answered, peers);
+    EXPECT_EQ(received.size(), peers);
+    EXPECT_TRUE(refused.isEmpty()) << refused.join(u'\n').toStdString();
 }
 
 TEST_F(SingleInstanceTest, AnotherUserCannotReachTheInstance)

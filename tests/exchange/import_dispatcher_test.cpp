@@ -2,11 +2,15 @@
 // phrase files.
 
 #include "ImportTestSupport.h"
+#include "../model/phrfile_util.h"
 
 #include "core/VekXMLParser.h"
 #include "model/FilePassword.h"
 #include "model/PhraseArchive.h"
 #include "model/VekFile.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
 
 namespace {
 
@@ -259,4 +263,38 @@ TEST_F(ImportTest, ImportOptionsOfPhraseFiles)
 
     ASSERT_TRUE(ReadImportOptions(WriteFile(QStringLiteral("empty.phr"), ""), o));
     EXPECT_FALSE(o.Silent || o.ImportOnly || o.Optimize || o.DoMerge);
+}
+
+TEST_F(ImportTest, ArchiveEntriesThatClimbOutOfTheTemporaryFolderAreRefused)
+{
+    // The pictures of an imported archive stay inside a private temporary folder,
+    // whatever names a hostile archiver gave its entries.
+    TFolderSet saved = Folders();
+    TFolderSet own = saved;
+    own.TempFolder = Dir.filePath(QStringLiteral("home/tmp/"));
+    ASSERT_TRUE(QDir().mkpath(own.TempFolder));
+    SetFolders(own);
+    const QString escaped = QStringLiteral("escaped-%1.png").arg(QCoreApplication::applicationPid());
+    const QString absolute = QDir::tempPath() + u'/' + escaped;
+    const QStringList names = {QStringLiteral("html_images\\../../") + escaped, QStringLiteral("../../") + escaped,
+                               QStringLiteral("html_images/") + absolute, absolute};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString doc = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n<phrase><description>%1</description>\r\n"
+            "<html>%2</html>\r\n<htmlimages>%3</htmlimages>\r\n</phrase>\r\n</phrases>\r\n")
+                                .arg(Base64EncodeBytes("picture"), Base64EncodeBytes("<img src=\"[VEK_IMAGE/0]\">"),
+                                     Base64EncodeBytes(name.toUtf8()));
+        const QByteArray archive = phrfile_test::RawZip({{"phrases.phr", Utf16WithMark(doc)}, {name, "png bytes"}});
+        Import(QStringLiteral("hostile.phr"), archive);
+        QDirIterator it(Dir.path(), {escaped}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString found = it.next();
+            EXPECT_TRUE(found.startsWith(own.TempFolder)) << found.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(absolute));
+        EXPECT_FALSE(QFileInfo::exists(Dir.filePath(escaped)));
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(Dir.path()).absolutePath() + u'/' + escaped));
+    }
+    SetFolders(saved);
 }

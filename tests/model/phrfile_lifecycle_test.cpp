@@ -14,7 +14,10 @@
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <gtest/gtest.h>
-#include <zip.h>
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace phrfile_test;
 
@@ -50,29 +53,6 @@ QByteArray MakeArchive(const QString& password, const QString& comment, const QB
         SavePasswordEntry(*zip, QString(), false, false);
     zip->AddEntry("phrases.phr", document);
     return zip->Finish();
-}
-
-QByteArray RawZip(const std::vector<std::pair<QString, QByteArray>>& entries)
-{
-    zip_error_t ze;
-    zip_error_init(&ze);
-    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &ze);
-    zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &ze);
-    zip_source_keep(src);
-    for (const auto& [name, data] : entries) {
-        const QByteArray n = name.toUtf8();
-        zip_file_add(z, n.constData(), zip_source_buffer(z, data.constData(), data.size(), 0), 0);
-    }
-    zip_close(z);
-    zip_source_open(src);
-    zip_stat_t st;
-    zip_source_stat(src, &st);
-    QByteArray bytes(qsizetype(st.size), '\0');
-    zip_source_read(src, bytes.data(), st.size);
-    zip_source_close(src);
-    zip_source_free(src);
-    zip_error_fini(&ze);
-    return bytes;
 }
 
 // Loads the library of a temporary home and answers its first phrase file.
@@ -441,6 +421,71 @@ TEST(PhraseFileLifecycle, FailedWriteHalfwayKeepsTheOldFileAndTheChanges)
     EXPECT_TRUE(lib.Main.AcceptChanges(false, false));
     EXPECT_FALSE(f->Modified());
     EXPECT_NE(ReadAll(home.DefaultFile()), stored);
+}
+
+// A small file system of its own under a folder, for as long as the object lives;
+// Mounted() is False where this process may not mount one (not root, or a container
+// without the right).
+class SmallDisk {
+public:
+    SmallDisk(const QString& Folder, int KiB) : fFolder(QFile::encodeName(Folder))
+    {
+        QDir().mkpath(Folder);
+        const QByteArray options = "size=" + QByteArray::number(KiB) + "k,mode=0700";
+        fMounted = ::geteuid() == 0 && ::mount("quillet-test", fFolder.constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (fMounted)
+            ::umount2(fFolder.constData(), MNT_DETACH);
+    }
+    bool Mounted() const { return fMounted; }
+
+private:
+    QByteArray fFolder;
+    bool fMounted = false;
+};
+
+TEST(PhraseFileLifecycle, AFullDiskFailsTheSaveWithItsReasonAndKeepsTheOldFile)
+{
+    TempHome home;
+    SmallDisk disk(home.Path(QStringLiteral("Documents")), 128);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "a small file system cannot be mounted here (needs root with the mount right)";
+    {
+        Library lib(home);
+        TCustomVekFile* f = lib.File();
+        AddPhrase(f, QStringLiteral("first"), QStringLiteral("first text"), QStringLiteral("one"));
+        ASSERT_TRUE(lib.Main.AcceptChanges(false, false));
+        const QByteArray stored = ReadAll(home.DefaultFile());
+        ASSERT_FALSE(stored.isEmpty());
+
+        QString noise;
+        for (int i = 0; i < 200000; ++i)
+            noise += QChar(0x4E00 + (i * 7919) % 20000);
+        AddPhrase(f, QStringLiteral("second"), noise, QStringLiteral("two"));
+        EXPECT_FALSE(lib.Main.AcceptChanges(false, false));
+        EXPECT_TRUE(f->Modified());
+        ASSERT_FALSE(lib.SaveFailures.isEmpty());
+        EXPECT_EQ(lib.SaveFailures.first(), FileMessageText(3710));
+        EXPECT_EQ(ReadAll(home.DefaultFile()), stored);
+        EXPECT_EQ(QDir(home.Docs()).entryList(QDir::Files), QStringList({"phrases.phr"})); // no leftovers
+    }
+    Library again(home);
+    EXPECT_TRUE(again.Main.Find(QStringLiteral("one")));
+    EXPECT_FALSE(again.Main.Find(QStringLiteral("two")));
+}
+
+TEST(PhraseFileLifecycle, FileFailuresNameTheSystemsReasonInTheUsersLanguage)
+{
+    const struct {
+        int Errno;
+        int Text;
+    } known[] = {{ENOSPC, 3710}, {EDQUOT, 3710}, {EACCES, 3711}, {EPERM, 3711}, {EROFS, 3712}, {ENOENT, 3713}};
+    for (const auto& k : known)
+        EXPECT_EQ(FileErrorReason(k.Errno), FileMessageText(k.Text)) << k.Errno;
+    EXPECT_EQ(FileErrorReason(EIO), QString::fromLocal8Bit(std::strerror(EIO)));
+    EXPECT_EQ(FileErrorReason(0, QStringLiteral("as Qt says")), QStringLiteral("as Qt says"));
 }
 
 TEST(PhraseFileLifecycle, ReadOnlyStoredFileMakesTheSaveFailAndKeepsTheChanges)

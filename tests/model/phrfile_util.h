@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <memory>
 #include <vector>
+#include <zip.h>
 
 #include "core/Folders.h"
 #include "core/VekDialogs.h"
@@ -136,6 +137,31 @@ inline bool UnderFileSizeLimit(rlim_t Bytes, const std::function<bool()>& Run)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     return result;
+}
+
+// A ZIP archive of the given entries written without this program's name checks, as
+// a hostile archiver would write one.
+inline QByteArray RawZip(const std::vector<std::pair<QString, QByteArray>>& entries)
+{
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &ze);
+    zip_source_keep(src);
+    for (const auto& [name, data] : entries) {
+        const QByteArray n = name.toUtf8();
+        zip_file_add(z, n.constData(), zip_source_buffer(z, data.constData(), data.size(), 0), 0);
+    }
+    zip_close(z);
+    zip_source_open(src);
+    zip_stat_t st;
+    zip_source_stat(src, &st);
+    QByteArray bytes(qsizetype(st.size), '\0');
+    zip_source_read(src, bytes.data(), st.size);
+    zip_source_close(src);
+    zip_source_free(src);
+    zip_error_fini(&ze);
+    return bytes;
 }
 
 // Dialogs that record what the program would show and answer as the user closing them.

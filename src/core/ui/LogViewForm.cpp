@@ -82,7 +82,13 @@ void TLogForm::AddMsg(const QString& S, int AType)
 {
     // Categories beyond the eleven are filed with the general ones.
     const int type = AType >= 0 && AType < LogMsgTypeCount ? AType : lmGeneral;
-    Messages.append({S, type});
+    if (Messages.size() >= size_t(MaxLines)) {
+        // The oldest kept line is listed first when its category is shown.
+        if (ShowAr[Messages.front().second] && List->count() > 0)
+            delete List->takeItem(0);
+        Messages.pop_front();
+    }
+    Messages.push_back({S, type});
     if (ShowAr[type]) {
         List->addItem(S);
         List->setCurrentRow(List->count() - 1);

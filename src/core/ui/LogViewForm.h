@@ -1,11 +1,13 @@
 #pragma once
 // The log viewer: a small always-on-top tool window that lists the lines of the
-// debug log as they are written, filtered by the eleven message categories.
+// debug log as they are written, filtered by the eleven message categories. It keeps
+// the last MaxLines lines only (the log file keeps every line), so a flood of messages
+// cannot fill the memory.
 
 #include "core/Logger.h"
 
-#include <QList>
 #include <QPair>
+#include <deque>
 #include <QWidget>
 #include <array>
 
@@ -17,11 +19,14 @@ class QFrame;
 class TLogForm : public QWidget, public TLogViewer {
     Q_OBJECT
 public:
+    static constexpr int MaxLines = 10000;
+
     // Installs itself as the logger's viewer; the destructor removes it again.
     explicit TLogForm(QWidget* Parent = nullptr);
     ~TLogForm() override;
 
-    // Stores a line and lists it when its category is shown.
+    // Stores a line and lists it when its category is shown; the oldest line goes
+    // when MaxLines are kept.
     void AddMsg(const QString& S, int AType) override;
     void ShowViewer() override;
     void HideViewer() override;
@@ -35,7 +40,7 @@ public:
     QPushButton* ClearBtn = nullptr;
     std::array<QCheckBox*, LogMsgTypeCount> CheckAr{};
     std::array<bool, LogMsgTypeCount> ShowAr{};
-    QList<QPair<QString, int>> Messages;
+    std::deque<QPair<QString, int>> Messages;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;

@@ -86,7 +86,27 @@ TEST(LogViewForm, FiltersByCategory)
 
     Click(form.ClearBtn);
     EXPECT_EQ(form.List->count(), 0);
-    EXPECT_TRUE(form.Messages.isEmpty());
+    EXPECT_TRUE(form.Messages.empty());
+}
+
+TEST(LogViewForm, KeepsOnlyTheLastLines)
+{
+    TLogForm form;
+    // Keys hidden: the list holds fewer lines than the form keeps.
+    form.ShowAr[3] = false;
+    form.CheckAr[3]->setChecked(false);
+    const int total = TLogForm::MaxLines + 2500;
+    for (int i = 0; i < total; ++i)
+        form.AddMsg(QStringLiteral("line %1").arg(i), i % 2 == 0 ? 0 : 3);
+    ASSERT_EQ(int(form.Messages.size()), TLogForm::MaxLines);
+    EXPECT_EQ(form.Messages.front().first, QStringLiteral("line %1").arg(total - TLogForm::MaxLines));
+    EXPECT_EQ(form.Messages.back().first, QStringLiteral("line %1").arg(total - 1));
+    EXPECT_EQ(form.List->count(), TLogForm::MaxLines / 2);
+    EXPECT_EQ(form.List->item(0)->text(), QStringLiteral("line %1").arg(total - TLogForm::MaxLines));
+    // Showing the hidden category lists what was kept of it, and no more.
+    Click(form.CheckAr[3]);
+    EXPECT_EQ(form.List->count(), TLogForm::MaxLines);
+    EXPECT_EQ(form.List->item(form.List->count() - 1)->text(), QStringLiteral("line %1").arg(total - 1));
 }
 
 TEST(LogViewForm, ReceivesTheLoggersLines)

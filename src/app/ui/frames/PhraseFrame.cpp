@@ -199,7 +199,7 @@ void TPhraseFrame::BuildToolbar()
                                                          {AlignRightAct, Qt::AlignRight},
                                                          {AlignJustifyAct, Qt::AlignJustify}};
     for (const auto& [action, alignment] : aligns)
-        connect(action, &QAction::triggered, this, [this, alignment] { RichMemo->setAlignment(alignment); });
+        connect(action, &QAction::triggered, this, [this, a = alignment] { RichMemo->setAlignment(a); });
     connect(BulletsAct, &QAction::triggered, this, [this] { ToggleList(false); });
     connect(NumberingAct, &QAction::triggered, this, [this] { ToggleList(true); });
     connect(PictureAct, &QAction::triggered, this, [this] { InsertPicture(); });
