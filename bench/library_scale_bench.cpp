@@ -186,13 +186,11 @@ void BM_OpenLibrary(benchmark::State& state)
         steady = SettledResident() - before;
         state.ResumeTiming();
     }
-    state.PauseTiming();
     main.reset();
     qint64 document = 0;
     double baseline = 0;
     for (int i = 0; i < int(state.iterations()); ++i)
         baseline += Seconds([&] { matched = LibzipRead(lib.Path, &document) && matched; });
-    state.ResumeTiming();
     if (!matched)
         state.SkipWithError("the opened library does not match its abbreviations");
     state.counters["x_libzip_read"] = own / baseline;
@@ -219,7 +217,6 @@ void BM_SaveLibrary(benchmark::State& state)
         state.ResumeTiming();
         own += Seconds([&] { saved = main->AcceptChanges(false, false) && saved; });
     }
-    state.PauseTiming();
     main.reset();
     QByteArray document;
     if (auto zip = TPhraseArchive::OpenFile(lib.Path, ScramblerKey))
@@ -229,7 +226,6 @@ void BM_SaveLibrary(benchmark::State& state)
     for (int i = 0; i < int(state.iterations()); ++i)
         baseline += Seconds([&] { saved = LibzipWrite(copy, document) && saved; });
     QFile::remove(copy);
-    state.ResumeTiming();
     if (!saved)
         state.SkipWithError("a save failed");
     state.counters["x_libzip_write"] = own / baseline;

@@ -9,6 +9,7 @@
 
 #include <QEventLoop>
 #include <QLocalSocket>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -173,18 +174,22 @@ TEST_F(LifeTest, SecondStartsThatComeTogetherAreAllCarriedOut)
                                                            "-description d%1 -content c%1 -autotext together%1}")
                                                 .arg(i)});
         }
-        for (int round = 0; round < 3000; ++round) {
-            const bool running = std::any_of(starts.begin(), starts.end(),
-                                             [](const auto& p) { return p->state() != QProcess::NotRunning; });
-            if (!running)
-                break;
+        // Bounded by time, not by turns: a turn returns at once when nothing is pending.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 90000 && std::any_of(starts.begin(), starts.end(), [](const auto& p) {
+                   return p->state() != QProcess::NotRunning;
+               })) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(2);
         }
         for (const auto& p : starts)
             EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().constData();
         for (int i = 0; i < kStarts; ++i) {
             const QString autotext = QStringLiteral("together%1").arg(i);
-            for (int round = 0; round < 500 && !run.Window().PhraseData->Find(autotext); ++round) {
+            QElapsedTimer found;
+            found.start();
+            while (found.elapsed() < 20000 && !run.Window().PhraseData->Find(autotext)) {
                 Pump();
                 QThread::msleep(5);
             }

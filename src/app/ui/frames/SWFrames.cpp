@@ -452,13 +452,15 @@ void TSWPhraseFrame::PressAt(int Pos)
     const QTextBlock block = Memo->document()->findBlock(Pos);
     if (!block.isValid())
         return;
+    // The lexer reads a view of the line: the line's text must outlive it.
+    const QString line = block.text();
     TMacroLexer lexer;
-    lexer.SetLine(block.text(), TSynVekMacrosSyn::BlockEndState(block.previous()));
+    lexer.SetLine(line, TSynVekMacrosSyn::BlockEndState(block.previous()));
     const qsizetype inBlock = Pos - block.position();
     while (lexer.Next()) {
         if (inBlock < lexer.TokenStart() || inBlock >= lexer.TokenStart() + lexer.TokenLength())
             continue;
-        const QString token = block.text().mid(lexer.TokenStart(), lexer.TokenLength());
+        const QString token = line.mid(lexer.TokenStart(), lexer.TokenLength());
         switch (lexer.TokenKind()) {
         case TtkTokenKind::tkMacro:
         case TtkTokenKind::tkKey: {
