@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -135,15 +136,42 @@ std::unique_ptr<TPhraseArchive> TPhraseArchive::OpenBytes(
 std::unique_ptr<TPhraseArchive> TPhraseArchive::OpenFile(
     const QString& path, const QString& password, TArchiveError* err, QString* message)
 {
-    int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    // One open file serves the whole read: opened by name, the archive would be looked
+    // at by name again for its size, and a file another program replaced in between
+    // (a save renames the new version over the old) would read as damaged.
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "rbe");
+    if (!f) {
+        const int e = errno;
+        if (err)
+            *err = e == ENOENT || e == ENOTDIR ? MapOpenError(ZIP_ER_NOENT) : MapOpenError(ZIP_ER_OPEN);
+        if (message)
+            *message = e == ENOENT || e == ENOTDIR ? ZipErrorText(ZIP_ER_NOENT) : QString::fromLocal8Bit(std::strerror(e));
+        return nullptr;
+    }
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* src = zip_source_filep_create(f, 0, -1, &ze);
+    if (!src) {
+        std::fclose(f);
+        if (err)
+            *err = TArchiveError::Io;
+        if (message)
+            *message = ZipErrorText(&ze);
+        zip_error_fini(&ze);
+        return nullptr;
+    }
+    zip_t* z = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
     if (!z) {
+        const int code = zip_error_code_zip(&ze);
         if (err)
             *err = MapOpenError(code);
         if (message)
-            *message = ZipErrorText(code);
+            *message = ZipErrorText(&ze);
+        zip_error_fini(&ze);
+        zip_source_free(src);
         return nullptr;
     }
+    zip_error_fini(&ze);
     std::unique_ptr<TPhraseArchive> a(new TPhraseArchive);
     a->fPassword = password.toUtf8();
     a->fZip = z;

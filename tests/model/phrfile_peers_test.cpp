@@ -74,7 +74,7 @@ void ExpectNothingLost(const std::vector<PeerRun>& runs, const QString& path)
     ASSERT_NO_THROW(stored = StoredPhrases(path));
     int total = 0;
     for (const PeerRun& r : runs) {
-        SCOPED_TRACE(r.Name.toStdString());
+        SCOPED_TRACE((r.Name + QStringLiteral(": ") + r.Errors.right(3000)).toStdString());
         EXPECT_EQ(r.ExitCode, 0) << r.Errors.toStdString();
         EXPECT_EQ(r.Unreadable, 0);
         ASSERT_GT(r.Added, 0);

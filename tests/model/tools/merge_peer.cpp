@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 #include <cstdio>
 #include <memory>
@@ -74,6 +75,11 @@ int main(int argc, char** argv)
             p->SetDataStream(name, QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
             ++added;
             file->AcceptChanges(false, true);
+            // Before the first save of any peer there is no file yet: a save put off
+            // while another peer held the lock leaves nothing to read. Once there is
+            // a file, it must read at every moment.
+            if (file->Modified() && !QFileInfo::exists(path))
+                continue;
             if (!StoredFileReads(path))
                 ++unreadable;
         }
