@@ -472,12 +472,8 @@ TEST(ProgramPopup, SharedAbbreviationOpensThePopupAtTheCaretAndTheTargetKeepsThe
             .save(dir + QStringLiteral("/cursor-popup.png"));
     }
     Env().Xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
-    // The entry chosen by the keys reaches the editor in place of the abbreviation. (The order
-    // in which shared matches are offered is checked on the simulated desktop.)
-    EXPECT_TRUE(WaitUntil([&] {
-        return editor.Text() == QStringLiteral("Dear Sir, Best regards, Anna ") ||
-               editor.Text() == QStringLiteral("Dear Sir, Cheers, A. ");
-    })) << editor.Text().toStdString();
+    // The entries stand in the phrase file's order: the second is the second phrase.
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("Dear Sir, Cheers, A. "))) << editor.Text().toStdString();
     EXPECT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), popup) == 0; }));
     XCloseDisplay(dpy);
     EXPECT_TRUE(quillet.Running());

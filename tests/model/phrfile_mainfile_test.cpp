@@ -80,6 +80,39 @@ TEST(MainFileIndexes, TriggersAreFoundAfterLoadAfterEditAndNotAfterDelete)
     EXPECT_TRUE(lib.File()->Modified());
 }
 
+// Phrases that share an abbreviation answer newest first: after a load, the last in the
+// file first. The cursor popup lists them the other way round, so the user sees them in
+// the file's order, however the library came to be saved.
+TEST(MainFileIndexes, SharedAbbreviationsAnswerInReverseFileOrderAfterALoad)
+{
+    TempHome home;
+    {
+        Library lib(home);
+        TCustomVekFile* f = lib.File();
+        AddPhrase(f, "one", "1", "sig");
+        AddPhrase(f, "other", "x", "sih");
+        auto* folder = static_cast<TCustomVekFolder*>(f->Add(VekDataTypes::Folder, "Mail", QString(), true));
+        TVekPhrase* two = AddPhrase(folder, "two", "2", "SIG");
+        AddPhrase(folder, "three", "3", "sig|sg");
+        AddPhrase(f, "four", "4", "sig");
+        // Registered last while the library was edited; the load alone decides.
+        two->SetAutotext("x");
+        two->SetAutotext("SIG");
+        ASSERT_TRUE(lib.Main.AcceptChanges(false, false));
+    }
+    Library lib(home);
+    QStringList order;
+    for (TVekData* d : FindAll(lib.Main, "Sig"))
+        order << d->Description();
+    EXPECT_EQ(order, QStringList({"four", "three", "two", "one"}));
+    QList<const TStringData*> entries;
+    lib.Main.FindAutotextValue("sig", &entries, true, false, 0);
+    order.clear();
+    for (const TStringData* e : entries)
+        order << static_cast<TVekData*>(e->Data)->Description();
+    EXPECT_EQ(order, QStringList({"four", "three", "two", "one"}));
+}
+
 TEST(MainFileIndexes, UpdateBracketsNestAndAnUnmatchedEndIsOnlyLogged)
 {
     TempHome home;
