@@ -13,6 +13,7 @@ PKGS=(
   p7zip-full python3 python3-pyftpdlib openssl
   libxml2-utils unzip python3-odf
   clang libclang-rt-14-dev
+  libldap-dev slapd
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -232,16 +232,30 @@ TConfigValues ReadConfigValues(const TIniText& ini, const std::array<bool, Notic
     v.MailServer = ini.Value(mail, QStringLiteral("Server")).trimmed();
     v.MailUser = ini.Value(mail, QStringLiteral("User")).trimmed();
     v.MailFrom = ini.Value(mail, QStringLiteral("From")).trimmed();
-    try {
-        v.MailPassword = UnscrambleStr(ini.Value(mail, QStringLiteral("Password")), ScramblerKey);
-    } catch (const std::exception&) {
-        Logger().Add(QStringLiteral("config.xml: the mail password is damaged and was not read"), true, lmExceptions);
-    }
+    v.MailReportTo = ini.Value(mail, QStringLiteral("ReportTo")).trimmed();
+    const auto password = [&ini](const QString& Section, const char* What) {
+        try {
+            return UnscrambleStr(ini.Value(Section, QStringLiteral("Password")), ScramblerKey);
+        } catch (const std::exception&) {
+            Logger().Add(QStringLiteral("config.xml: the %1 password is damaged and was not read").arg(QLatin1String(What)),
+                         true, lmExceptions);
+        }
+        return QString();
+    };
+    v.MailPassword = password(mail, "mail");
     const QString services = QStringLiteral("Services");
     v.ServiceShortener = ini.Value(services, QStringLiteral("Shortener")).trimmed();
     v.ServiceStatus = ini.Value(services, QStringLiteral("Status")).trimmed();
     v.ServiceTranslate = ini.Value(services, QStringLiteral("Translate")).trimmed();
     v.ServiceDetect = ini.Value(services, QStringLiteral("Detect")).trimmed();
+    const QString directory = QStringLiteral("Directory");
+    v.Directory.Url = ini.Value(directory, QStringLiteral("Server")).trimmed();
+    v.Directory.BindDN = ini.Value(directory, QStringLiteral("BindDN")).trimmed();
+    v.Directory.Password = password(directory, "directory");
+    v.Directory.Base = ini.Value(directory, QStringLiteral("Base")).trimmed();
+    if (const QString filter = ini.Value(directory, QStringLiteral("UserFilter")).trimmed(); !filter.isEmpty())
+        v.Directory.UserFilter = filter;
+    v.Directory.CAFile = ini.Value(directory, QStringLiteral("CAFile")).trimmed();
     return v;
 }
 

@@ -6,6 +6,7 @@
 // an in-memory INI object and written back whole, so keys of sections the program
 // does not know survive a save.
 
+#include "core/Directory.h"
 #include "core/VekDialogs.h"
 
 #include <QList>
@@ -89,12 +90,17 @@ struct TConfigValues {
     QString BackupFolder;
     // [Mail]: Method (1 the desktop's mail program, 2 a mailto address), and the SMTP
     // account of -send: Server ("smtps://host:465" or "smtp://host:587"), User,
-    // Password (scrambled: hidden from a glance, not protected), From. Only read.
+    // Password (scrambled: hidden from a glance, not protected), From; ReportTo, the
+    // recipient of a debug run's report. Only read.
     int MailMethod = 1;
-    QString MailServer, MailUser, MailPassword, MailFrom;
+    QString MailServer, MailUser, MailPassword, MailFrom, MailReportTo;
     // [Services]: the base addresses of the web services of the macro commands
     // (Shortener, Status, Translate, Detect). Only read.
     QString ServiceShortener, ServiceStatus, ServiceTranslate, ServiceDetect;
+    // [Directory]: the directory of the "adldap" command: Server ("ldaps://host" or
+    // "ldap://host" with STARTTLS), BindDN, Password (scrambled), Base, UserFilter
+    // ("%u" the login name), CAFile. Only read.
+    TDirectorySettings Directory;
 };
 
 // Reads the values; a missing [Dialogs] key keeps the switch's current value.

@@ -392,11 +392,13 @@ bool TvekMWnd4::FormCreate()
     mail.Account.User = sh.Config.MailUser;
     mail.Account.Password = sh.Config.MailPassword;
     mail.Account.From = sh.Config.MailFrom;
+    mail.ReportTo = sh.Config.MailReportTo;
     TWebServiceSettings& services = WebServiceSettings();
     services.Shortener = sh.Config.ServiceShortener;
     services.Status = sh.Config.ServiceStatus;
     services.Translate = sh.Config.ServiceTranslate;
     services.Detect = sh.Config.ServiceDetect;
+    DirectorySettings() = sh.Config.Directory;
     sh.ConfigLoaded = true;
     sh.MacroUsed = sh.Config.MacroUsed;
     {

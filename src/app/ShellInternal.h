@@ -56,6 +56,8 @@ void ImportFile(TvekMWnd4& W, const QString& FileName);
 void OpenDownloadPage();
 // The end of the desktop session: saves what is modified and config.xml.
 void QueryEndSession(TvekMWnd4& W);
+// Opens the report mail of a debug run with its log, for the user to send.
+void OfferBugReport();
 // config.xml with the window's current placement; False when it was not written.
 bool SaveConfigFile(TvekMWnd4& W);
 // Writes an error report as "error.txt" into the log folder (replacing an older

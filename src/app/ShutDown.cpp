@@ -6,6 +6,7 @@
 
 #include "app/ShellInternal.h"
 
+#include "core/FTLanguage.h"
 #include "core/Folders.h"
 #include "core/GenFuncU.h"
 #include "core/Logger.h"
@@ -13,6 +14,7 @@
 #include "core/VekDialogs.h"
 #include "input/ClipboardUtils.h"
 #include "input/FloatingToolbars.h"
+#include "macros/MacroMail.h"
 #include "model/VekMainFile.h"
 
 #include <QCoreApplication>
@@ -158,6 +160,17 @@ void TvekMWnd4::FormDestroy()
     if (Settings.doDebug && ExceptCount > 0 && !sh.UnattendedClose && !sh.osShutDown)
         ShowMessageBox(QStringLiteral("Unexpected errors occured! Check %1 for details.").arg(Logger().FileName()),
                        QStringLiteral("Information"), mbOK);
+    else if (Settings.doDebug && !Settings.ShowHidden() && !sh.UnattendedClose && !sh.osShutDown &&
+             ShowMessageBox(FTLanguage().TranslateStr(2665), FTLanguage().TranslateStr(840), mbYesNo) == mrYes)
+        OfferBugReport();
+}
+
+void OfferBugReport()
+{
+    // The mail program's errors do not stop the end of the program; they are logged.
+    QString error;
+    if (!OpenBugReportMail(Logger().FileName(), FTLanguage().TranslateStr(2666), FTLanguage().TranslateStr(2667), &error))
+        qWarning("The error report could not be opened: %s", qPrintable(error));
 }
 
 void QueryEndSession(TvekMWnd4& W)

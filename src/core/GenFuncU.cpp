@@ -1,5 +1,7 @@
 #include "core/GenFuncU.h"
 
+#include "core/Directory.h"
+
 #include "core/DriveInfo.h"
 #include "core/Logger.h"
 
@@ -111,9 +113,11 @@ QString GetUserGroups()
 
 QString GetLDAPUserProperty(const QString& Property, const QString& DN)
 {
-    throw EVekError(QStringLiteral("The directory property \"%1\" of \"%2\" cannot be read: no "
-                                   "directory service is available on this desktop.")
-                        .arg(Property, DN.isEmpty() ? GetWindowsUserName() : DN));
+    QString value, error;
+    if (!ReadDirectoryAttribute(DirectorySettings(), Property, DN, value, &error))
+        throw EVekError(QStringLiteral("The directory property \"%1\" of \"%2\" cannot be read: %3")
+                            .arg(Property, DN.isEmpty() ? GetWindowsUserName() : DN, error));
+    return value;
 }
 
 // ---------------------------------------------------------------- versions

@@ -107,6 +107,11 @@ QString EnvFirst(std::initializer_list<const char*> names)
 
 } // namespace
 
+bool IsLoopbackHost(const QString& Host)
+{
+    return Host == u"localhost" || Host.startsWith(QLatin1String("127.")) || Host == u"::1" || Host == u"[::1]";
+}
+
 QString GetMD5Hex(const QString& S)
 {
     return QString::fromLatin1(QCryptographicHash::hash(S.toUtf8(), QCryptographicHash::Md5).toHex().toUpper());

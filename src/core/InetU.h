@@ -9,6 +9,10 @@
 #include <QStringList>
 #include <cstdint>
 
+// Whether Host names this machine ("localhost", 127.x.x.x, "::1" with or without brackets):
+// plain-text protocols are spoken only to such hosts.
+bool IsLoopbackHost(const QString& Host);
+
 // MD5 of the UTF-8 bytes of S as 32 upper-case hexadecimal digits.
 QString GetMD5Hex(const QString& S);
 

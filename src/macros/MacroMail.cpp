@@ -1,5 +1,6 @@
 #include "macros/MacroMail.h"
 
+#include "core/InetU.h"
 #include "macros/MacroScan.h"
 #include "macros/Macros.h"
 #include "platform/Desktop.h"
@@ -35,11 +36,6 @@ std::function<void(const QString&)>& FailureReporter()
 }
 
 std::atomic<int> PendingMails{0};
-
-bool IsLoopbackHost(const QString& Host)
-{
-    return Host == u"localhost" || Host.startsWith(QLatin1String("127.")) || Host == u"::1" || Host == u"[::1]";
-}
 
 // "Name <addr>" or "addr" as "<addr>" for the SMTP envelope.
 QByteArray Envelope(const QString& Address)
@@ -358,17 +354,41 @@ bool MacroMailRaw(TMacroContext& ctx, const QString& RawArguments, const std::fu
         ctx.Log(0, QStringLiteral("mail: sending to %1 in the background").arg(f.To));
         return ctx.Succeed(QString());
     }
-    IDesktopShell& shell = Desktop().Shell();
-    if (settings.Method == 1) {
-        if (!shell.StartProgram(QStringLiteral("xdg-email"), XdgEmailArguments(f), QString(), nullptr))
-            return FailLogged(ctx, "mail", QStringLiteral("the mail program could not be opened: ") + shell.LastError(),
-                              MacroErrNotAvailable);
-        return ctx.Succeed(QString());
-    }
-    if (!shell.OpenUrl(QUrl(MailtoLink(f), QUrl::TolerantMode)))
-        return FailLogged(ctx, "mail", QStringLiteral("the mail address could not be opened: ") + shell.LastError(),
-                          MacroErrNotAvailable);
+    QString error;
+    if (!OpenMailForEditing(f, &error))
+        return FailLogged(ctx, "mail", error, MacroErrNotAvailable);
     return ctx.Succeed(QString());
+}
+
+bool OpenMailForEditing(const TMailFields& Fields, QString* Error)
+{
+    IDesktopShell& shell = Desktop().Shell();
+    if (MailSettings().Method == 1) {
+        if (shell.StartProgram(QStringLiteral("xdg-email"), XdgEmailArguments(Fields), QString(), nullptr))
+            return true;
+        if (Error)
+            *Error = QStringLiteral("the mail program could not be opened: ") + shell.LastError();
+        return false;
+    }
+    if (shell.OpenUrl(QUrl(MailtoLink(Fields), QUrl::TolerantMode)))
+        return true;
+    if (Error)
+        *Error = QStringLiteral("the mail address could not be opened: ") + shell.LastError();
+    return false;
+}
+
+bool OpenBugReportMail(const QString& LogFile, const QString& Subject, const QString& Body, QString* Error)
+{
+    TMailFields f;
+    f.To = MailSettings().ReportTo;
+    f.Subject = Subject;
+    f.Body = Body;
+    if (MailSettings().Method == 1)
+        f.Attach = LogFile;
+    else
+        // A "mailto:" address carries no attachment: the user is told where the log is.
+        f.Body += QStringLiteral("\r\n\r\n") + LogFile;
+    return OpenMailForEditing(f, Error);
 }
 
 bool MacroTakesRawArguments(const QString& Keyword)

@@ -49,6 +49,7 @@ struct TMailAccount {
 struct TMailSettings {
     int Method = 1; // 1: the desktop's mail program (xdg-email); other: a "mailto:" address
     TMailAccount Account;
+    QString ReportTo; // the recipient of the debug run's report; empty: the user fills it in
     int TimeoutMs = 30000;
 };
 TMailSettings& MailSettings();
@@ -56,6 +57,13 @@ TMailSettings& MailSettings();
 // The message in Internet message format: headers, the body as text (or HTML), and
 // the attachments base64-encoded. False with Error when an attachment cannot be read.
 bool ComposeMailMessage(const TMailFields& Fields, const QString& From, QByteArray& Message, QString* Error);
+// Opens the message in the user's mail program for checking and sending, by the
+// mail method of the settings; false with Error when nothing could be opened.
+bool OpenMailForEditing(const TMailFields& Fields, QString* Error);
+// The report of a debug run: the log attached (or named in the body where the mail
+// method carries no attachments), opened for the user to edit and send.
+bool OpenBugReportMail(const QString& LogFile, const QString& Subject, const QString& Body, QString* Error);
+
 // Sends through SMTP; blocking (workers only). False with Error naming the reason.
 bool SendMailSmtp(const TMailAccount& Account, const TMailFields& Fields, int TimeoutMs, QString* Error);
 

@@ -1,6 +1,8 @@
 #include "macros/MacroShell.h"
 
+#include "core/Directory.h"
 #include "core/StrParseU.h"
+#include "core/WorkerWait.h"
 #include "macros/MacroText.h"
 #include "macros/Macros.h"
 #include "platform/DesktopShell.h"
@@ -212,6 +214,29 @@ bool MacroFocus(TMacroContext& ctx, const QString& arguments)
     return ctx.Succeed(QString());
 }
 
+bool MacroAdLdap(TMacroContext& ctx, const QString& arguments)
+{
+    if (arguments.isEmpty())
+        return ctx.Succeed(QString());
+    QString attribute = arguments, dn;
+    if (const qsizetype at = arguments.indexOf(QLatin1String(" -user ")); at >= 0) {
+        attribute = arguments.left(at);
+        dn = arguments.mid(at + 7).trimmed();
+    }
+    attribute = attribute.trimmed();
+    const TDirectorySettings settings = DirectorySettings();
+    if (!settings.Configured())
+        return FailLogged(ctx, "adldap", QStringLiteral("no directory server is set ([Directory] Server= in config.xml)"),
+                          MacroErrDirectory);
+    QString value, error;
+    bool ok = false;
+    RunWhileHandlingEvents([&] { ok = ReadDirectoryAttribute(settings, attribute, dn, value, &error); });
+    if (!ok)
+        return FailLogged(ctx, "adldap", error, MacroErrDirectory);
+    // A directory value is data, never macro text.
+    return ctx.SucceedOutside(value);
+}
+
 bool MacroDde(TMacroContext& ctx, const QString&)
 {
     return FailLogged(ctx, "dde", QStringLiteral("DDE is not available on this desktop"), MacroErrNotAvailable);
@@ -225,6 +250,7 @@ void RegisterShellMacroRoutines()
     RegisterMacroRoutine(u"url", &MacroUrl);
     RegisterMacroRoutine(u"env", &MacroEnv);
     RegisterMacroRoutine(u"focus", &MacroFocus);
+    RegisterMacroRoutine(u"adldap", &MacroAdLdap);
     RegisterMacroRoutine(u"dde", &MacroDde);
     RegisterMacroRoutine(u"ddemacro", &MacroDde);
     RegisterMacroRoutine(u"ddeset", &MacroDde);

@@ -1,7 +1,7 @@
 #pragma once
 // Command routines that reach out of the phrase into the desktop: starting
 // programs, opening documents, folders and addresses, environment variables,
-// bringing a window to the front, and the DDE commands (no counterpart here).
+// bringing a window to the front, the user's directory, and the DDE commands (no counterpart here).
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +17,7 @@ constexpr int MacroErrNoAssociation = 1154;
 constexpr int MacroErrNotStarted = 1155;
 constexpr int MacroErrEnvironment = 1156;
 constexpr int MacroErrNoWindow = 1158;
+constexpr int MacroErrDirectory = 1165;
 
 // How long a started program may take to show its first window.
 constexpr int MacroStartWaitMs = 2000;
@@ -45,5 +46,8 @@ bool MacroOpenFolder(TMacroContext& ctx, const QString& arguments);
 bool MacroUrl(TMacroContext& ctx, const QString& arguments);
 bool MacroEnv(TMacroContext& ctx, const QString& arguments);
 bool MacroFocus(TMacroContext& ctx, const QString& arguments);
+// "attribute [-user distinguished name]": the attribute of the current user's (or the
+// named) directory entry.
+bool MacroAdLdap(TMacroContext& ctx, const QString& arguments);
 bool MacroDde(TMacroContext& ctx, const QString& arguments);
 void RegisterShellMacroRoutines();

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QLocale>
 #include <QSysInfo>
 #include <algorithm>
 
@@ -77,6 +78,34 @@ QString MacroLayoutName(const QString& name)
     if (it == XkbLanguages().constEnd())
         return QString();
     return QStringLiteral("%1").arg(*it, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+QString MacroLayoutCaption(std::uint32_t layout)
+{
+    // Primary language numbers (the low ten bits) of the layouts the program knows.
+    static const QHash<std::uint16_t, QLocale::Language> languages = {
+        {0x01, QLocale::Arabic},   {0x02, QLocale::Bulgarian}, {0x04, QLocale::Chinese},   {0x05, QLocale::Czech},
+        {0x06, QLocale::Danish},   {0x07, QLocale::German},    {0x08, QLocale::Greek},     {0x09, QLocale::English},
+        {0x0A, QLocale::Spanish},  {0x0B, QLocale::Finnish},   {0x0C, QLocale::French},    {0x0D, QLocale::Hebrew},
+        {0x0E, QLocale::Hungarian}, {0x0F, QLocale::Icelandic}, {0x10, QLocale::Italian},  {0x11, QLocale::Japanese},
+        {0x12, QLocale::Korean},   {0x13, QLocale::Dutch},     {0x14, QLocale::NorwegianBokmal},
+        {0x15, QLocale::Polish},   {0x16, QLocale::Portuguese}, {0x18, QLocale::Romanian}, {0x19, QLocale::Russian},
+        {0x1A, QLocale::Croatian}, {0x1B, QLocale::Slovak},    {0x1D, QLocale::Swedish},   {0x1F, QLocale::Turkish},
+        {0x22, QLocale::Ukrainian}, {0x24, QLocale::Slovenian}, {0x25, QLocale::Estonian}, {0x26, QLocale::Latvian},
+        {0x27, QLocale::Lithuanian},
+    };
+    const std::uint16_t id = std::uint16_t(layout & 0xFFFFu);
+    QLocale::Language language = languages.value(id & 0x3FF, QLocale::AnyLanguage);
+    if (id == 0x0C1A)
+        language = QLocale::Serbian;
+    if (language == QLocale::AnyLanguage)
+        return QStringLiteral("Keyboard layout %1").arg(KeyboardLayoutToName(layout));
+    QString xkb;
+    for (auto it = XkbLanguages().cbegin(); it != XkbLanguages().cend(); ++it)
+        if (it.value() == id && (xkb.isEmpty() || it.key() < xkb))
+            xkb = it.key();
+    const QString name = QLocale::languageToString(language);
+    return xkb.isEmpty() ? name : name + QStringLiteral(" (") + xkb + u')';
 }
 
 std::uint32_t MacroLayoutHandle(const QString& hexName)

@@ -19,6 +19,9 @@ constexpr int MacroMaxSleepMs = 10000;
 QString MacroLayoutName(const QString& name);
 // The layout handle of a layout name (language in both halves), 0 for none.
 std::uint32_t MacroLayoutHandle(const QString& hexName);
+// The name of the language a layout serves, with its XKB layout name ("German (ch)");
+// a layout of no known language is named by its number.
+QString MacroLayoutCaption(std::uint32_t layout);
 
 // The body and count of a "loop" command text (body, blank, "-count " and the count).
 struct TLoopParts {

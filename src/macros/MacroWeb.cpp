@@ -1,24 +1,18 @@
 #include "macros/MacroWeb.h"
 
 #include "core/InetU.h"
+#include "core/WorkerWait.h"
 #include "macros/Macros.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
 #include <QUrl>
 #include <QXmlStreamReader>
-#include <atomic>
 #include <optional>
 #include <curl/curl.h>
 
 namespace {
-
-bool IsLoopbackHost(const QString& Host)
-{
-    return Host == u"localhost" || Host.startsWith(QLatin1String("127.")) || Host == u"::1";
-}
 
 struct TSink {
     QByteArray* Body;
@@ -171,26 +165,15 @@ TWebReply RunWebRequest(const TWebRequest& Request)
         proxy = TProxy{ProxyAddr, ProxyUsr, ProxyPass, ProxyPort};
     const TWebServiceSettings settings = WebServiceSettings();
     TWebReply reply;
-    std::atomic<bool> done{false};
-    QThread* worker = QThread::create([&] {
+    // Events go on being handled (the keyboard hook among them) while the request runs.
+    RunWhileHandlingEvents([&] {
         if (proxy) {
             reply = Perform(Request, &*proxy, settings);
-            if (!reply.Body.isEmpty() || reply.Ok) {
-                done = true;
+            if (!reply.Body.isEmpty() || reply.Ok)
                 return;
-            }
         }
         reply = Perform(Request, nullptr, settings);
-        done = true;
     });
-    worker->start();
-    // Events go on being handled (the keyboard hook among them) while the request runs.
-    while (!done.load()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    worker->wait();
-    delete worker;
     return reply;
 }
 

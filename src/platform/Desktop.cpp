@@ -37,6 +37,7 @@ public:
     std::uint16_t ScanToKey(std::uint16_t) const override { return 0; }
     QString KeyName(std::uint16_t) const override { return {}; }
     bool ActivateLayout(const QString&) override { return false; }
+    std::vector<std::uint32_t> InstalledLayouts() const override { return {}; }
 };
 
 class TNoHotkeys : public ISystemHotkeys {

@@ -130,6 +130,8 @@ public:
     virtual QString KeyName(std::uint16_t vk) const = 0;
     // Makes the named layout (eight hex digits) active for the foreground window.
     virtual bool ActivateLayout(const QString& name) = 0;
+    // The layouts the user can switch between, in the desktop's order.
+    virtual std::vector<std::uint32_t> InstalledLayouts() const = 0;
 };
 
 // ---------------------------------------------------------------------------------

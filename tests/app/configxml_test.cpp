@@ -443,5 +443,12 @@ TEST(ConfigXml, TheMailSectionGivesTheAccountWithItsPasswordUnscrambled)
     v = ReadText("[Services]\r\nShortener= https://s.example.org \r\nDetect=https://d.example.org\r\n");
     EXPECT_EQ(v.ServiceShortener, QStringLiteral("https://s.example.org"));
     EXPECT_EQ(v.ServiceDetect, QStringLiteral("https://d.example.org"));
+    v = ReadText("[Directory]\r\nServer= ldaps://dir.example.org \r\nBindDN=cn=reader,dc=example\r\nPassword=" +
+                 ScrambleStr(QStringLiteral("pä ss"), ScramblerKey).toUtf8() + "\r\nBase=ou=people,dc=example\r\n");
+    EXPECT_EQ(v.Directory.Url, QStringLiteral("ldaps://dir.example.org"));
+    EXPECT_EQ(v.Directory.BindDN, QStringLiteral("cn=reader,dc=example"));
+    EXPECT_EQ(v.Directory.Password, QStringLiteral("pä ss"));
+    EXPECT_EQ(v.Directory.Base, QStringLiteral("ou=people,dc=example"));
+    EXPECT_EQ(v.Directory.UserFilter, QStringLiteral("(uid=%u)"));
     EXPECT_TRUE(v.ServiceTranslate.isEmpty());
 }

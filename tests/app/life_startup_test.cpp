@@ -61,6 +61,30 @@ TEST_F(LifeTest, AFreshHomeStartsHiddenWithTheDefaultFileAndGreetsOnce)
     EXPECT_EQ(ReadAll(DefaultFile()), phrases);
 }
 
+// A debug run that ends without errors offers to mail its log; one with errors tells
+// about them instead; the hidden-options mode asks nothing.
+TEST_F(LifeTest, ADebugRunOffersItsReportWhenItEnds)
+{
+    const struct {
+        bool Error, Hidden, Offered;
+    } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Start({QStringLiteral("-debug")}));
+        Boxes->Boxes.clear();
+        Boxes->Answers = {mrNo};
+        if (c.Error)
+            W().DoLog(QStringLiteral("an error"), lmExceptions);
+        W().Settings.doHidden = c.Hidden;
+        Stop();
+        EXPECT_EQ(Boxes->Shown(Text(2665)), c.Offered) << c.Error << c.Hidden;
+        if (c.Offered) {
+            EXPECT_EQ(Boxes->Boxes.last().Caption, Text(840));
+            EXPECT_EQ(Boxes->Boxes.last().Flags, mbYesNo);
+        }
+        EXPECT_EQ(Boxes->Shown(QStringLiteral("Unexpected errors")), c.Error);
+    }
+}
+
 TEST_F(LifeTest, WithoutANotificationAreaTheManagerShowsAndASecondStartOpensIt)
 {
     Tray.Available = false;

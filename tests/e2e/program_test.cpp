@@ -479,3 +479,58 @@ TEST(ProgramPopup, SharedAbbreviationOpensThePopupAtTheCaretAndTheTargetKeepsThe
     EXPECT_TRUE(quillet.Running());
     Env().StopWindowManager();
 }
+
+namespace {
+
+// Macro commands that reach out of the phrase, through the program itself: the
+// clipboard another program filled, a program started by a phrase, and an answer the
+// user types into the program's input window.
+TEST(ProgramMacros, ClipboardRunAndInput)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    const QString xclip = QStandardPaths::findExecutable(QStringLiteral("xclip"));
+    ASSERT_FALSE(xclip.isEmpty()) << "xclip is not installed";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    QTemporaryDir out;
+    const QString started = out.filePath(QStringLiteral("started.txt"));
+    TQuillet quillet({{QStringLiteral("clp"), QStringLiteral("{#insertclipboard}")},
+                      {QStringLiteral("rn"),
+                       QStringLiteral("{#run -file \"/bin/sh\" -params \"-c 'echo started >> %1'\"}").arg(started)},
+                      {QStringLiteral("inp"), QStringLiteral("Name: {#input -head Your name}")}});
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    // Another program owns the clipboard (xclip stays in the foreground to serve it).
+    TTestProcess owner;
+    ASSERT_TRUE(owner.Start(xclip, {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard")},
+                            Env().Environment()));
+    owner.Process()->write("from the clipboard");
+    owner.Process()->closeWriteChannel();
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started());
+    ASSERT_TRUE(editor.Focus());
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("x clp ")});
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("x from the clipboard "))) << editor.Text().toStdString();
+
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("rn ")});
+    EXPECT_TRUE(WaitUntil([&] { return QFile::exists(started); }));
+
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("inp ")});
+    // The input window comes to the front; the answer is typed there.
+    ASSERT_TRUE(WaitUntil([&] {
+        return Env().Xdotool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")}) ==
+               QStringLiteral("Your name");
+    })) << Env().Xdotool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")}).toStdString();
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("Jane")});
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("x from the clipboard Name: Jane ")))
+        << editor.Text().toStdString();
+    // The program was started once, by its one phrase.
+    QFile f(started);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "started\n");
+    EXPECT_TRUE(quillet.Running());
+    Env().StopWindowManager();
+}
+
+} // namespace

@@ -75,6 +75,10 @@ protected:
     // A fake xdg-email first on the path: it writes its arguments to a file.
     QStringList FakeMailProgram(const QString& Text)
     {
+        return FakeMailProgram([&] { H.Expand(Text); });
+    }
+    QStringList FakeMailProgram(const std::function<void()>& Act)
+    {
         const QString bin = Dir.filePath(QStringLiteral("bin"));
         QDir().mkpath(bin);
         QFile::copy(Helper, bin + QStringLiteral("/xdg-email"));
@@ -82,7 +86,7 @@ protected:
         qputenv("QUILLET_ARGV_OUT", QFile::encodeName(out));
         const QByteArray oldPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(bin) + ':' + oldPath);
-        H.Expand(Text);
+        Act();
         qputenv("PATH", oldPath);
         QElapsedTimer t;
         t.start();
@@ -164,6 +168,23 @@ TEST_F(CmdMail, TheMailProgramGetsTheMessageAndNestedTextAddsNoOption)
     // The body comes from a nested command whose text holds " -to ": still a body.
     EXPECT_EQ(FakeMailProgram(QStringLiteral("{#mail -to a@x.org -body {#uppercase note -to evil@x.org -bcc spy@x.org}}")),
               (QStringList{"--body", "NOTE -TO EVIL@X.ORG -BCC SPY@X.ORG", "a@x.org"}));
+}
+
+// The report of a debug run opens in the mail program with the log attached; a
+// "mailto:" address, which carries no attachment, names the log in the body.
+TEST_F(CmdMail, TheErrorReportOpensWithTheLog)
+{
+    const QString log = Attachment(QStringLiteral("debug.txt"), "log lines");
+    MailSettings().ReportTo = QStringLiteral("bugs@example.org");
+    QString error;
+    EXPECT_EQ(FakeMailProgram([&] {
+                  EXPECT_TRUE(OpenBugReportMail(log, QStringLiteral("Report"), QStringLiteral("What happened:"), &error));
+              }),
+              (QStringList{"--subject", "Report", "--body", "What happened:", "--attach", log, "bugs@example.org"}));
+    MailSettings().Method = 2;
+    EXPECT_TRUE(OpenBugReportMail(log, QStringLiteral("Report"), QStringLiteral("What happened:"), &error));
+    EXPECT_EQ(Sim.ShellRequests().last(),
+              QStringLiteral("open:mailto:bugs@example.org?subject=Report&body=What happened:%0D%0A%0D%0A") + log);
 }
 
 TEST_F(CmdMail, SendDeliversRecipientsSubjectBodyAndAttachments)

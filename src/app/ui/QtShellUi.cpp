@@ -4,6 +4,7 @@
 #include "app/ui/FileDialogs.h"
 #include "app/ui/ShellDialogs.h"
 #include "app/ui/TrayService.h"
+#include "app/ui/VisualHotkeyEdit.h"
 #include "app/ui/WaitForm.h"
 
 #include "core/Folders.h"
@@ -11,6 +12,7 @@
 #include "core/ui/LogViewForm.h"
 #include "core/ui/QtDialogBackend.h"
 #include "macros/ui/FillInForm.h"
+#include "macros/ui/MacroDlgServices.h"
 #include "macros/ui/MacroInsertDialog.h"
 #include "platform/Messages.h"
 
@@ -26,6 +28,14 @@ TQtShellUi::TQtShellUi()
     InstallQtDialogBackend();
     InstallFillInForm();
     InstallMacroInsertDialogs();
+    // The wait-for dialog picks its key with the hotkey field: one key, mouse buttons too.
+    SetMacroKeyFieldFactory([](QWidget* Parent) {
+        auto* edit = new TVisualHotkeyEdit(Parent);
+        edit->SetKeyViewMode(kvmOneKey);
+        edit->SetShowMouse(true);
+        return TMacroKeyField{edit, [edit] { return int(edit->Hotkey()); },
+                              [edit](int Word) { edit->SetHotkey(TExShortcut(Word)); }};
+    });
     fLog = std::make_unique<TLogForm>();
     fManager = std::make_unique<TManagerWindow>();
     fTray = std::make_unique<TTrayService>();

@@ -1,15 +1,18 @@
 #include "macros/MacroDate.h"
+#include "macros/MacroMail.h"
 #include "macros/MacroShell.h"
 #include "macros/MathExpression.h"
 #include "macros/ui/MacroDlgDate.h"
 #include "macros/ui/MacroDlgInput.h"
 #include "macros/ui/MacroDlgKeys.h"
 #include "macros/ui/MacroDlgPhrase.h"
+#include "macros/ui/MacroDlgServices.h"
 #include "macros/ui/MacroDlgShell.h"
 #include "macros/ui/MacroDlgText.h"
 #include "macros/ui/MacroInsertDialog.h"
 
 #include <QLabel>
+#include <QLineEdit>
 
 namespace {
 template <class T>
@@ -91,4 +94,34 @@ void InstallMacroInsertDialogs()
     RegisterMacroInsertDialog(21, Make<TUrlForm>());
     RegisterMacroInsertDialog(22, Make<TEnvForm>());
     RegisterMacroInsertDialog(23, Make<TFocusForm>());
+    RegisterMacroInsertDialog(5, Make<TLDAPForm>());
+    RegisterMacroInsertDialog(48, Make<TLayoutForm>());
+    // The mail dialog offers what the mail method of the settings can carry.
+    RegisterMacroInsertDialog(MacroMailRow, [](QWidget* Parent) -> TMacroInsertDialog* {
+        const TMailSettings& mail = MailSettings();
+        switch (MailDialogKind(mail.Method, mail.Account.Configured())) {
+        case TMailDialogKind::WithAttachments:
+            return new TMailFormMAPI(Parent);
+        case TMailDialogKind::WithHtml:
+            return new TMailFormOL(Parent);
+        case TMailDialogKind::Plain:
+            break;
+        }
+        return new TMailForm(Parent);
+    });
+    RegisterMacroInsertDialog(70, Make<TMacroDlgBitly>());
+    RegisterMacroInsertDialog(72, Make<TMacroDlgTwitter>());
+    RegisterMacroInsertDialog(79, Make<TMacroDlgTranslate>());
+    RegisterMacroInsertDialog(81, Make<TMacroDlgWaitFor>());
+    RegisterMacroInsertDialog(82, Make<TDDEForm>());
+    RegisterMacroInsertDialog(83, [](QWidget* Parent) -> TMacroInsertDialog* {
+        auto* d = new TDDEForm(Parent);
+        const int title = MacroCommandRow(83)->TitleID;
+        d->setProperty("tag", title);
+        d->ItemLbl->setProperty("tag", title + 1);
+        d->DataParam->setText(QStringLiteral("-macro"));
+        d->HelpKeyword = QStringLiteral("ddemacro");
+        return d;
+    });
+    RegisterMacroInsertDialog(84, Make<TDDESetForm>());
 }

@@ -1,21 +1,28 @@
 #include "macros/ui/MacroDlgShell.h"
 
+#include "core/Directory.h"
 #include "core/StrParseU.h"
+#include "input/KeyBd.h"
 #include "macros/MacroDialogText.h"
+#include "macros/MacroMenu.h"
+#include "macros/MacroSystem.h"
 #include "macros/ui/MacroDlgWidgets.h"
 #include "platform/Desktop.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QThread>
 
 namespace {
 
@@ -23,15 +30,6 @@ TMacroPathAsk& PathAsk()
 {
     static TMacroPathAsk ask;
     return ask;
-}
-
-QString AskPath(QWidget* Parent, int Kind, const QString& Filter)
-{
-    if (PathAsk())
-        return PathAsk()(Parent, Kind, Filter);
-    if (Kind == 1)
-        return QFileDialog::getExistingDirectory(Parent);
-    return QFileDialog::getOpenFileName(Parent, QString(), QString(), Filter);
 }
 
 // A field with its browse button beside it.
@@ -86,6 +84,17 @@ void SetMacroPathAsk(TMacroPathAsk Ask)
     PathAsk() = std::move(Ask);
 }
 
+QString AskMacroPath(QWidget* Parent, int Kind, const QString& Filter)
+{
+    if (PathAsk())
+        return PathAsk()(Parent, Kind, Filter);
+    if (Kind == 1)
+        return QFileDialog::getExistingDirectory(Parent);
+    if (Kind == 2)
+        return QFileDialog::getOpenFileNames(Parent, QString(), QString(), Filter).join(u'|');
+    return QFileDialog::getOpenFileName(Parent, QString(), QString(), Filter);
+}
+
 // ---- program --------------------------------------------------------------------
 
 TRunForm::TRunForm(QWidget* Parent) : TMacroInsertDialog(Parent)
@@ -103,12 +112,12 @@ TRunForm::TRunForm(QWidget* Parent) : TMacroInsertDialog(Parent)
     AddLabeled(Named(MakeLabel(1254, "Working directory:"), "Label3"), WithButton(this, DirEdit, BrowseDirBtn));
     PathEdit->setMinimumWidth(Scaled(300));
     connect(BrowsePathBtn, &QPushButton::clicked, this, [this] {
-        const QString f = AskPath(this, 0, MacroFileFilter({2075, 2077}));
+        const QString f = AskMacroPath(this, 0, MacroFileFilter({2075, 2077}));
         if (!f.isEmpty())
             PathEdit->setText(f);
     });
     connect(BrowseDirBtn, &QPushButton::clicked, this, [this] {
-        const QString d = AskPath(this, 1, QString());
+        const QString d = AskMacroPath(this, 1, QString());
         if (!d.isEmpty())
             DirEdit->setText(d.endsWith(u'/') ? d : d + u'/');
     });
@@ -155,7 +164,7 @@ TOpenForm::TOpenForm(QWidget* Parent) : TMacroInsertDialog(Parent)
     AttachMacroMenu(PathEdit);
     AddLabeled(Named(MakeLabel(1241, "Filepath:"), "PathLbl"), WithButton(this, PathEdit, BrowsePathBtn));
     connect(BrowsePathBtn, &QPushButton::clicked, this, [this] {
-        const QString f = AskPath(this, 0, Filter);
+        const QString f = AskMacroPath(this, 0, Filter);
         if (!f.isEmpty())
             PathEdit->setText(f);
     });
@@ -215,7 +224,7 @@ TFolderDlg::TFolderDlg(QWidget* Parent) : TMacroInsertDialog(Parent)
     Body()->addSpacing(Scaled(12));
     Body()->addWidget(SelCheck);
     connect(BrowsePathBtn, &QPushButton::clicked, this, [this] {
-        const QString d = AskPath(this, 1, QString());
+        const QString d = AskMacroPath(this, 1, QString());
         if (!d.isEmpty())
             PathEdit->setText(d);
     });
@@ -346,18 +355,9 @@ void TFocusForm::OnShowPrepare()
 {
     // The titles of the visible top-level windows, each once, as the desktop lists them.
     const QString current = WndEdit->currentText();
-    QStringList titles;
-    if (HasDesktop()) {
-        IWindowSystem& windows = Desktop().Windows();
-        for (HWND w : windows.TopLevelWindows()) {
-            TWindowInfo info;
-            if (windows.WindowInfo(w, info) && info.Visible && !info.Title.isEmpty() && !titles.contains(info.Title))
-                titles << info.Title.left(260);
-        }
-    }
     const QSignalBlocker block(WndEdit);
     WndEdit->clear();
-    WndEdit->addItems(titles);
+    WndEdit->addItems(VisibleWindowTitles());
     WndEdit->setCurrentIndex(-1);
     WndEdit->setEditText(current);
 }
@@ -382,4 +382,98 @@ void TFocusForm::SetParameters(const QString& Value)
                                                 return true;
                                             });
     WndEdit->setEditText(FieldIn(TrimDialogValue(title)));
+}
+
+// ---- directory attribute --------------------------------------------------------
+
+TLDAPForm::TLDAPForm(QWidget* Parent) : TMacroInsertDialog(Parent)
+{
+    SetForm("TLDAPForm", 1370, "Active Directory Value", "adldap");
+    ParamCombo = Named(new QComboBox(this), "ParamCombo");
+    ParamCombo->setEditable(true);
+    ParamCombo->setInsertPolicy(QComboBox::NoInsert);
+    ParamCombo->setMinimumWidth(Scaled(300));
+    // The list shows the attributes' captions; choosing one puts its name in the field.
+    for (int i = 0; i < LDAPAttributeCount - 1; ++i)
+        ParamCombo->addItem(Translated(GetLDAPAttributeTitleID(i), ""), GetLDAPAttributeName(i));
+    ParamCombo->setCurrentIndex(-1);
+    PreviewLbl = Named(new QLabel(this), "PreviewLbl");
+    PreviewLbl->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    AttachMacroMenu(ParamCombo);
+    AddLabeled(Named(MakeLabel(1371, "Field:"), "TntLabel1"), ParamCombo);
+    AddLabeled(Named(MakeLabel(1200, "Preview:"), "Label1"), PreviewLbl);
+    connect(ParamCombo, &QComboBox::activated, this, [this](int Index) {
+        ParamCombo->setEditText(ParamCombo->itemData(Index).toString());
+    });
+    connect(ParamCombo, &QComboBox::editTextChanged, this, [this] { UpdatePreview(); });
+}
+
+void TLDAPForm::UpdatePreview()
+{
+    const QString attribute = ParamCombo->currentText().trimmed();
+    PreviewLbl->clear();
+    if (attribute.isEmpty())
+        return;
+    const int asked = ++PreviewsAsked;
+    const TDirectorySettings settings = DirectorySettings();
+    const QPointer<TLDAPForm> self(this);
+    QThread* worker = QThread::create([self, settings, attribute, asked] {
+        QString value;
+        if (!ReadDirectoryAttribute(settings, attribute, QString(), value, nullptr))
+            value.clear();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, value, asked] {
+                if (!self)
+                    return;
+                self->PreviewsAnswered = std::max(self->PreviewsAnswered, asked);
+                // Only the answer to the latest question is shown.
+                if (asked == self->PreviewsAsked)
+                    self->PreviewLbl->setText(value);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+QString TLDAPForm::GetParameters()
+{
+    return FieldOut(ParamCombo->currentText());
+}
+
+void TLDAPForm::SetParameters(const QString& Value)
+{
+    if (!Value.isEmpty())
+        ParamCombo->setEditText(FieldIn(Value));
+}
+
+// ---- keyboard layout ------------------------------------------------------------
+
+TLayoutForm::TLayoutForm(QWidget* Parent) : TMacroInsertDialog(Parent)
+{
+    SetForm("TLayoutForm", 1360, "Set Keyboard Layout", "setlayout");
+    LayCombo = Named(new QComboBox(this), "LayCombo");
+    LayCombo->setMinimumWidth(Scaled(250));
+    if (HasDesktop()) {
+        for (std::uint32_t layout : Desktop().Keyboard().InstalledLayouts()) {
+            if (LayCombo->count() == 16)
+                break;
+            LayCombo->addItem(MacroLayoutCaption(layout), KeyboardLayoutToName(layout));
+        }
+    }
+    LayCombo->setCurrentIndex(LayCombo->count() > 0 ? 0 : -1);
+    AddLabeled(Named(MakeLabel(1361, "Available layouts:"), "TntLabel1"), LayCombo);
+}
+
+QString TLayoutForm::GetParameters()
+{
+    return LayCombo->currentIndex() < 0 ? QString() : LayCombo->currentData().toString();
+}
+
+void TLayoutForm::SetParameters(const QString& Value)
+{
+    const int i = LayCombo->findData(Value);
+    if (i >= 0)
+        LayCombo->setCurrentIndex(i);
 }

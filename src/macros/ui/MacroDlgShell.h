@@ -14,9 +14,11 @@ class QPushButton;
 class QSpinBox;
 
 // Where the browse buttons ask for a file or folder; tests answer in their place.
-// Kind: 0 an existing file, 1 a folder; answers the chosen path or empty.
+// Kind: 0 an existing file, 1 a folder, 2 several existing files; answers the chosen
+// path (several joined by "|") or empty.
 using TMacroPathAsk = std::function<QString(QWidget* Parent, int Kind, const QString& Filter)>;
 void SetMacroPathAsk(TMacroPathAsk Ask);
+QString AskMacroPath(QWidget* Parent, int Kind, const QString& Filter);
 // The file dialog filter of the language's filter texts ("description|patterns").
 QString MacroFileFilter(std::initializer_list<int> TextIds);
 
@@ -97,4 +99,32 @@ public:
 
 protected:
     void OnShowPrepare() override;
+};
+
+// "adldap": an attribute of the current user's directory entry, with its value as a
+// preview (read on a worker thread, so that a slow directory never stops the dialog).
+class TLDAPForm : public TMacroInsertDialog {
+    Q_OBJECT
+public:
+    explicit TLDAPForm(QWidget* Parent = nullptr);
+    QString GetParameters() override;
+    void SetParameters(const QString& Value) override;
+    QComboBox* ParamCombo;
+    QLabel* PreviewLbl;
+    // Lookups started and answered so far (tests wait for the preview).
+    int PreviewsAsked = 0;
+    int PreviewsAnswered = 0;
+
+private:
+    void UpdatePreview();
+};
+
+// "setlayout": the keyboard layouts the user can switch between.
+class TLayoutForm : public TMacroInsertDialog {
+    Q_OBJECT
+public:
+    explicit TLayoutForm(QWidget* Parent = nullptr);
+    QString GetParameters() override;
+    void SetParameters(const QString& Value) override;
+    QComboBox* LayCombo;
 };

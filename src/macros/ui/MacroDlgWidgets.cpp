@@ -2,6 +2,7 @@
 
 #include "core/FTLanguage.h"
 #include "macros/Macros.h"
+#include "platform/Desktop.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -63,6 +64,23 @@ QString Translated(int Id, const char* English)
 {
     const QString t = FTLanguage().GetCaption(Id, QString());
     return t.isEmpty() ? QString::fromUtf8(English) : TFTLanguage::RemoveAccelerators(t);
+}
+
+QStringList VisibleWindowTitles()
+{
+    QStringList titles;
+    if (!HasDesktop())
+        return titles;
+    IWindowSystem& windows = Desktop().Windows();
+    for (HWND w : windows.TopLevelWindows()) {
+        TWindowInfo info;
+        if (windows.WindowInfo(w, info) && info.Visible && !info.Title.isEmpty()) {
+            const QString title = info.Title.left(260);
+            if (!titles.contains(title))
+                titles << title;
+        }
+    }
+    return titles;
 }
 
 QString RunCommand(const QString& Keyword, const QString& Arguments)

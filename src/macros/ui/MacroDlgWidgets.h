@@ -38,5 +38,9 @@ QString JoinOptions(std::initializer_list<std::pair<const char*, QString>> Optio
 // Text number Id without accelerator marks, English when the language lacks it.
 QString Translated(int Id, const char* English);
 
+// The titles of the visible top-level windows that have one, each once, in the
+// desktop's order, read up to 260 characters.
+QStringList VisibleWindowTitles();
+
 // The result of a command routine on Arguments, empty when it fails.
 QString RunCommand(const QString& Keyword, const QString& Arguments);

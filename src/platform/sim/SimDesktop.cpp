@@ -106,6 +106,7 @@ public:
         it->second.Layout = (id << 16) | (id & 0xFFFF);
         return true;
     }
+    std::vector<std::uint32_t> InstalledLayouts() const override { return D.Layouts; }
     TSimDesktop& D;
 };
 

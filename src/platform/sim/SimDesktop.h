@@ -64,6 +64,8 @@ public:
 
     // Installs this desktop as Desktop() for its life time (and uninstalls it).
     void Install();
+    // The keyboard layouts the user can switch between (US English to begin with).
+    std::vector<std::uint32_t> Layouts{0x04090409u};
 
     // ---- IDesktop ----------------------------------------------------------------------
     QString Name() const override { return QStringLiteral("simulated"); }

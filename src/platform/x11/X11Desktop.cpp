@@ -828,6 +828,15 @@ bool TX11DesktopImpl::TKeyboard::ActivateLayout(const QString& name)
     return true;
 }
 
+std::vector<std::uint32_t> TX11DesktopImpl::TKeyboard::InstalledLayouts() const
+{
+    const QStringList names = D.fKeymap.LayoutNames();
+    std::vector<std::uint32_t> ids;
+    for (int g = 0; g < names.size(); ++g)
+        ids.push_back(LayoutIdOfName(names[g], g));
+    return ids;
+}
+
 // ---- System hotkeys ---------------------------------------------------------------------------------
 
 bool TX11DesktopImpl::THotkeys::Register(QObject* receiver, int id, std::uint32_t modifiers, std::uint16_t key)

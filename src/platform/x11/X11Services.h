@@ -110,6 +110,7 @@ public:
     std::uint16_t ScanToKey(std::uint16_t scan) const override;
     QString KeyName(std::uint16_t vk) const override;
     bool ActivateLayout(const QString& name) override;
+    std::vector<std::uint32_t> InstalledLayouts() const override;
 
 private:
     int groupOfLayout(std::uint32_t layout) const;

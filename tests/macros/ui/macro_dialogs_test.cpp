@@ -10,6 +10,7 @@
 #include "macros/ui/MacroDlgShell.h"
 #include "macros/ui/MacroDlgText.h"
 #include "macros/ui/MacroInsertDialog.h"
+#include "MacroDialogFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,37 +26,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class MacroDialogsTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        InstallWidgetTranslators();
-        FTLanguage().SetSource(QStringLiteral(QUILLET_BINARY_DIR "/phrlang.lng"));
-        InstallMacroInsertDialogs();
-    }
-    void TearDown() override
-    {
-        SetMacroDialogRunner({});
-        SetMacroDialogData({});
-    }
-
-    // Runs the dialog of Row on Old; Act changes it, then OK (or Cancel).
-    template <class D = TMacroInsertDialog>
-    QString Run(int Row, const QString& Old, std::function<void(D&)> Act = {}, bool Ok = true)
-    {
-        SetMacroDialogRunner([&](TMacroInsertDialog& Dialog, int) {
-            if (Act) {
-                D* d = dynamic_cast<D*>(&Dialog);
-                EXPECT_NE(d, nullptr);
-                if (d)
-                    Act(*d);
-            }
-            return Ok ? int(QDialog::Accepted) : int(QDialog::Rejected);
-        });
-        return RunMacroInsertDialog(Row, Old);
-    }
-};
 
 // An existing command, opened and confirmed without a change, comes back as it was,
 // also where the controls cannot hold all of it.

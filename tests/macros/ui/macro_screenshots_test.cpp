@@ -76,6 +76,13 @@ TEST(MacroScreenshots, MenuAndDialogs)
           "macro-msgbox-dialog.png");
     Shoot(47, QStringLiteral("-text Size -items Small|Medium|Large -vals S|M|L -def M -required"),
           "macro-combo-dialog.png");
+    Shoot(MacroMailRow,
+          QStringLiteral("-to anna@example.org -cc team@example.org -subject Weekly report {#datetime -f ww} "
+                         "-attach /home/anna/report.pdf -body Hello Anna,\r\n\r\nthe report is attached.\r\n\r\nBest regards"),
+          "macro-mail-dialog.png");
+    Shoot(72, QStringLiteral("-usr anna -pass secret -text Working on {#clipboard}"), "macro-status-dialog.png");
+    Shoot(79, QStringLiteral("-text Good morning, how are you? -tolang de"), "macro-translate-dialog.png");
+    Shoot(81, QStringLiteral("-window *Report* -timeout 30000"), "macro-waitfor-dialog.png");
 }
 
 } // namespace
