@@ -495,10 +495,10 @@ TEST(ProgramMacros, ClipboardRunAndInput)
     ASSERT_TRUE(Env().StartWindowManager());
     QTemporaryDir out;
     const QString started = out.filePath(QStringLiteral("started.txt"));
-    TQuillet quillet({{QStringLiteral("clp"), QStringLiteral("{#insertclipboard}")},
+    TQuillet quillet({{QStringLiteral("clp"), QStringLiteral("{#insertclipboard}"), 0, {}},
                       {QStringLiteral("rn"),
-                       QStringLiteral("{#run -file \"/bin/sh\" -params \"-c 'echo started >> %1'\"}").arg(started)},
-                      {QStringLiteral("inp"), QStringLiteral("Name: {#input -head Your name}")}});
+                       QStringLiteral("{#run -file /bin/sh -params -c \"echo started >> '%1'\"}").arg(started), 0, {}},
+                      {QStringLiteral("inp"), QStringLiteral("Name: {#input -single -head Your name}"), 0, {}}});
     ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
     // Another program owns the clipboard (xclip stays in the foreground to serve it).
     TTestProcess owner;
@@ -514,6 +514,8 @@ TEST(ProgramMacros, ClipboardRunAndInput)
 
     Env().Xdotool({QStringLiteral("type"), QStringLiteral("rn ")});
     EXPECT_TRUE(WaitUntil([&] { return QFile::exists(started); }));
+    // The phrase is done once its abbreviation is gone (its ending blank stays).
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("x from the clipboard  "))) << editor.Text().toStdString();
 
     Env().Xdotool({QStringLiteral("type"), QStringLiteral("inp ")});
     // The input window comes to the front; the answer is typed there.
@@ -523,7 +525,7 @@ TEST(ProgramMacros, ClipboardRunAndInput)
     })) << Env().Xdotool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")}).toStdString();
     Env().Xdotool({QStringLiteral("type"), QStringLiteral("Jane")});
     Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    EXPECT_TRUE(editor.WaitForText(QStringLiteral("x from the clipboard Name: Jane ")))
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("x from the clipboard  Name: Jane ")))
         << editor.Text().toStdString();
     // The program was started once, by its one phrase.
     QFile f(started);

@@ -1,7 +1,8 @@
 #pragma once
 // A directory server for the tests: Debian's slapd with a small directory in a private
 // folder, listening on a free loopback port; started by the constructor, ended by the
-// destructor. The current login name has an entry, so that "the current user" resolves.
+// destructor (and by the kernel should the test process die first). It listens on 127.0.0.1
+// only. The current login name has an entry, so that "the current user" resolves.
 
 #include "core/Directory.h"
 #include "core/GenFuncU.h"
@@ -15,6 +16,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <csignal>
+#include <sys/prctl.h>
 
 class TSlapdServer {
 public:
@@ -62,6 +66,8 @@ public:
         }
         fPort = FreePort();
         fProcess.setProcessChannelMode(QProcess::MergedChannels);
+        // A test that crashes never reaches the destructor: the server must not outlive it.
+        fProcess.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         // "-d 0" keeps slapd in the foreground, where the fixture can end it.
         fProcess.start(fSlapd, {QStringLiteral("-f"), conf, QStringLiteral("-h"), Url(), QStringLiteral("-d"),
                                 QStringLiteral("0")});
