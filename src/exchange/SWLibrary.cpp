@@ -356,7 +356,7 @@ TTopArrays SplitTopDict(const QDomElement& Top)
     return t;
 }
 
-TSWData* AddSWItem(TCustomVekFolder* Group, TSnipwrightRec& R)
+TSWData* AddSWItem(TCustomVekFolder* Group, TSnipwrightRec& R, TDateTime Undated)
 {
     QString desc = R.Desc;
     if (desc.isEmpty())
@@ -374,7 +374,7 @@ TSWData* AddSWItem(TCustomVekFolder* Group, TSnipwrightRec& R)
     item->SetExtraXML(R.XML);
     item->SetViewMode(R.ViewMode);
     item->SetSupported(!R.RichNoRTF && R.ViewMode <= 1);
-    item->SetCreateDate(R.CreateDate > 0 ? R.CreateDate : VekNowUTC());
+    item->SetCreateDate(R.CreateDate > 0 ? R.CreateDate : Undated);
     item->SetModDate(R.ModDate > 0 ? R.ModDate : item->CreateDate());
     // Numbered while the file loads: a number given later would stamp the snippet
     // modified and change the date the library keeps.
@@ -385,12 +385,14 @@ TSWData* AddSWItem(TCustomVekFolder* Group, TSnipwrightRec& R)
     return item;
 }
 
-void ReadSWGroup(TCustomVekFile* File, const QDomElement& Dict, TSWPending& Pending)
+void ReadSWGroup(TCustomVekFile* File, const QDomElement& Dict, TSWPending& Pending, TDateTime Undated)
 {
     auto* group = dynamic_cast<TSWGroup*>(File->Add(VekDataTypes::SWGroup, QString(), QString(), false));
     if (!group)
         return;
     group->ID();
+    group->SetCreateDate(Undated);
+    group->SetModDate(Undated);
     QString extra;
     const QList<QDomElement> kids = Elements(Dict);
     for (qsizetype i = 0; i < kids.size();) {
@@ -424,7 +426,7 @@ void ReadSWGroup(TCustomVekFile* File, const QDomElement& Dict, TSWPending& Pend
             for (const QDomElement& s : Elements(v)) {
                 TSnipwrightRec r;
                 if (s.tagName() == u"string" && Pending.Take(s.text().trimmed(), r))
-                    AddSWItem(group, r);
+                    AddSWItem(group, r, Undated);
             }
         } else {
             AppendPair(extra, NodeXml(e) + u'\r' + NodeXml(v));
@@ -445,17 +447,21 @@ void LoadSWLibrary(TCustomVekFile* File, const QByteArray& Data)
     const QDomElement top = ReadSWDocument(Data, doc);
     const TTopArrays arrays = SplitTopDict(top);
     File->SWHeader = arrays.Header.isEmpty() ? QString() : arrays.Header + QLatin1String("\r\n");
+    // Snippets without dates count as a second older than the library, so a merge
+    // takes them for what the library held when it was read.
+    const TDateTime stored = FileDateUTC(File->GetLocalLocation());
+    const TDateTime undated = stored > 0 ? stored - 1.0 / 86400.0 : VekNowUTC();
     TSWPending pending;
     for (const QDomElement& d : Elements(arrays.Snippets))
         if (d.tagName() == u"dict")
             ReadSWSnippet(d, pending, false);
     for (const QDomElement& g : Elements(arrays.Groups))
         if (g.tagName() == u"dict")
-            ReadSWGroup(File, g, pending);
+            ReadSWGroup(File, g, pending, undated);
     // Snippets in no group stand directly under the file.
     while (!pending.IsEmpty()) {
         TSnipwrightRec r = pending.TakeFirst();
-        AddSWItem(File, r);
+        AddSWItem(File, r, undated);
     }
 }
 

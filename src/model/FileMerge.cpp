@@ -112,6 +112,31 @@ namespace {
 bool SameDate(TDateTime A, TDateTime B) { return std::fabs(A - B) < 1.5e-10; }
 bool After(TDateTime A, TDateTime B) { return A > B && !SameDate(A, B); }
 
+// OnStartSync and OnEndSync around one merge, on every way out.
+struct TSyncBracket {
+    TCustomVekFile* F;
+    explicit TSyncBracket(TCustomVekFile* File) : F(File)
+    {
+        if (F->ParentMainFile() && F->ParentMainFile()->OnStartSync)
+            F->ParentMainFile()->OnStartSync(F);
+    }
+    ~TSyncBracket()
+    {
+        if (F->ParentMainFile() && F->ParentMainFile()->OnEndSync)
+            F->ParentMainFile()->OnEndSync(F);
+    }
+};
+
+// The items of a folder's subtree, parents before their children.
+void SubtreeInOrder(TCustomVekFolder* Folder, std::vector<TCustomVekData*>& Out)
+{
+    for (TCustomVekData* c = Folder->FirstChild(); c; c = c->NextData()) {
+        Out.push_back(c);
+        if (auto* f = dynamic_cast<TCustomVekFolder*>(c))
+            SubtreeInOrder(f, Out);
+    }
+}
+
 QString MergeText(int Number, const char* English)
 {
     const QString t = VekText(Number);
@@ -156,8 +181,10 @@ bool TCustomVekFile::WasKnown(int ID) const
 
 int TCustomVekFile::MergeChanges(TDateTime ADate)
 {
-    if (RememberedMergeAction() == maKeepOwn || IsExtended() || IsMainFileRoot() || IsSW())
+    if (RememberedMergeAction() == maKeepOwn || IsExtended() || IsMainFileRoot())
         return mgNothing;
+    if (IsSW())
+        return MergeSWChanges();
     // A downloaded version (fMergeBytes) is told by its date; a local one by its stamp.
     const bool downloaded = fMergeBytes != nullptr;
     if (!downloaded && fFileType != VekFileTypes::Local)
@@ -169,19 +196,7 @@ int TCustomVekFile::MergeChanges(TDateTime ADate)
     if (downloaded ? fMergeBytes->isEmpty() : QFileInfo(path).size() == 0)
         return mgNothing;  // nothing stored that could be lost
 
-    struct SyncBracket {
-        TCustomVekFile* F;
-        explicit SyncBracket(TCustomVekFile* f) : F(f)
-        {
-            if (F->fParentMainFile && F->fParentMainFile->OnStartSync)
-                F->fParentMainFile->OnStartSync(F);
-        }
-        ~SyncBracket()
-        {
-            if (F->fParentMainFile && F->fParentMainFile->OnEndSync)
-                F->fParentMainFile->OnEndSync(F);
-        }
-    } bracket(this);
+    TSyncBracket bracket(this);
 
     // The other version, read as a file of its own; it asks for its password when that
     // differs from the own one.
@@ -533,4 +548,119 @@ void TCustomVekFile::MergeMoveItem(TCustomVekData* O, TCustomVekData* T)
         P->InsertBefore(Nx, O, false);
     O->SetID(id);
     LogMessage(QStringLiteral("Merge: Item moved: %1 [%2]").arg(O->Description()).arg(O->RawID()), lmData);
+}
+
+int TCustomVekFile::MergeSWChanges()
+{
+    const QString path = GetLocalLocation();
+    const QString stamp = StoredFileStamp(path);
+    if (stamp.isEmpty() || stamp == fStoredStamp || StoredFileReadOnly(path) || QFileInfo(path).size() == 0)
+        return mgNothing;
+    TSyncBracket bracket(this);
+    auto otherFile = std::make_unique<TVekFile>(nullptr, nullptr, nullptr, QString(), QString());
+    TCustomVekFile* other = otherFile.get();
+    other->fLocalLocation = path;
+    other->fLoadingFromFile = true;
+    other->SkipSave = true;
+    try {
+        other->ReadStoredFile(path);
+    } catch (const EVekError& e) {
+        LogMessage(QStringLiteral("Merge: the stored version cannot be read: %1: %2").arg(path, e.Message()),
+                   lmExceptions);
+        return mgStoredDamaged;
+    }
+    // What this tree was read from: anything created or changed since is news. The
+    // library keeps whole seconds, so the second of the base counts as news too: an
+    // addition of the other user is never taken for a deletion here.
+    const auto second = [](TDateTime D) { return std::floor(D * 86400.0); };
+    const double base = second(lastFileDate);
+    const auto newSince = [&](const TCustomVekData* D) {
+        return second(D->CreateDate()) >= base || second(D->ModDate()) >= base;
+    };
+    std::vector<TCustomVekData*> additions;  // the other's items, parents first
+    QStringList modified, removed;           // own items by UUID
+    std::vector<TCustomVekData*> theirs;
+    SubtreeInOrder(other, theirs);
+    for (TCustomVekData* T : theirs) {
+        if (T->DataType() != VekDataTypes::SWGroup && T->DataType() != VekDataTypes::SWData)
+            continue;
+        TCustomVekData* O = FindByUUID(T->UUID());
+        if (!O) {
+            // New there; one that is old there was deleted here.
+            if (newSince(T))
+                additions.push_back(T);
+        } else if (O->DataType() == VekDataTypes::SWData && T->DataType() == VekDataTypes::SWData &&
+                   After(T->ModDate(), O->ModDate())) {
+            modified << T->UUID();
+        }
+    }
+    for (int i = 0; i < UIDs.Count(); ++i) {
+        auto* O = static_cast<TCustomVekData*>(UIDs.GetItem(i)->Data);
+        // Gone there: deleted by the other user, unless it is new or changed here.
+        if (!other->FindByUUID(UIDs.GetItem(i)->Value) && !newSince(O))
+            removed << UIDs.GetItem(i)->Value;
+    }
+    if (additions.empty() && modified.isEmpty() && removed.isEmpty()) {
+        fStoredStamp = stamp;
+        return mgNothing;
+    }
+    TMergeAction action = RememberedMergeAction() == maMerge ? maMerge : maAsk;
+    if (action == maAsk) {
+        const auto& ask = MergeCallbacks().AskMergeAction;
+        action = ask ? ask(this, other) : maMerge;
+    }
+    if (action == maKeepOwn) {
+        SetModified(true);
+        return mgKeptOwn;
+    }
+    if (action == maTakeOther) {
+        fModified = false;
+        Load();
+        SetModified(false);
+        return mgTookOther;
+    }
+    SetModified(true);
+    // The items take the other's dates: applying a change stamps nothing.
+    struct TMerging {
+        TMerging() { SharedDataModelSettings().MergeRunning = true; }
+        ~TMerging() { SharedDataModelSettings().MergeRunning = false; }
+    } merging;
+    for (TCustomVekData* T : additions) {
+        TCustomVekData* parentItem = T->ParentData() == other ? this : FindByUUID(T->ParentData()->UUID());
+        auto* parent = dynamic_cast<TCustomVekFolder*>(parentItem);
+        if (!parent) {
+            LogMessage(QStringLiteral("Merge: failed to add data: %1 [%2]").arg(T->Description(), T->UUID()), lmData);
+            continue;
+        }
+        TCustomVekData* prev = T->PrevData() ? FindByUUID(T->PrevData()->UUID()) : nullptr;
+        if (prev && prev->ParentData() != parent)
+            prev = nullptr;
+        TCustomVekData* added =
+            parent->InsertNew(prev ? prev : parent->LastChild(), T->DataType(), T->Description(), QString(), false);
+        if (!added)
+            continue;
+        added->Assign(T);
+        added->SetUUID(T->UUID());
+        if (auto* d = dynamic_cast<TVekData*>(added))
+            d->UpdateAutotext();
+        LogMessage(QStringLiteral("Merge: New item added: %1 [%2]").arg(T->Description(), T->UUID()), lmData);
+    }
+    for (const QString& uuid : modified)
+        if (TCustomVekData* O = FindByUUID(uuid)) {
+            TCustomVekData* T = other->FindByUUID(uuid);
+            O->Assign(T);
+            if (auto* d = dynamic_cast<TVekData*>(O))
+                d->UpdateAutotext();
+            LogMessage(QStringLiteral("Merge: Item modified: %1 [%2]").arg(O->Description(), uuid), lmData);
+        }
+    for (const QString& uuid : removed)
+        if (TCustomVekData* O = FindByUUID(uuid)) {
+            LogMessage(QStringLiteral("Merge: Item removed: %1 [%2]").arg(O->Description(), uuid), lmData);
+            O->Delete(false);
+        }
+    if (MergeCallbacks().RefreshShownItem)
+        MergeCallbacks().RefreshShownItem();
+    fStoredStamp = stamp;
+    lastFileDate = FileDateUTC(path);
+    return mgMerged;
 }

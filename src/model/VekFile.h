@@ -209,6 +209,10 @@ public:
     // TMergeResult, FileMerge.h). A local file's stamp tells whether it changed; a
     // downloaded version (remote kinds) is told by its date ADate.
     virtual int MergeChanges(TDateTime ADate);
+    // The same for a Snipwright library, by UUID: items new or changed there since this
+    // tree was read come in, the newer of two changed snippets wins, items deleted
+    // there and untouched here go.
+    int MergeSWChanges();
     bool SkipSave = false;
     // UTC time this tree last met the stored file (load, save or merge).
     TDateTime lastSyncDate = 0;

@@ -242,6 +242,34 @@ TEST_F(SWLibraryTest, SaveThatWouldLoseItemsAsksAndNeverChangesTheTree)
     EXPECT_EQ(Questions.size(), 2);
 }
 
+TEST_F(SWLibraryTest, TwoUsersSavingTheSameLibraryKeepBothTheirChanges)
+{
+    const QString path = WriteLibrary();
+    TLibraryHome anna(Home), ben(Home);
+    TCustomVekFile* a = anna.Open(path);
+    TCustomVekFile* b = ben.Open(path);
+    auto* aMail = static_cast<TCustomVekFolder*>(a->FirstChild());
+    auto* bMail = static_cast<TCustomVekFolder*>(b->FirstChild());
+    // Anna adds a snippet, changes one and deletes another, and saves first.
+    auto* added = static_cast<TSWData*>(aMail->Add(VekDataTypes::SWData, QStringLiteral("From Anna"), QString(), true));
+    added->SetData(QStringLiteral("anna's text"), QString());
+    added->SetAutotext(QStringLiteral("ann"));
+    Snippet(aMail->FirstChild())->SetData(QStringLiteral("changed by Anna"), QString());
+    Snippet(aMail->LastChild()->PrevData())->Delete(false); // Address
+    ASSERT_TRUE(anna.Main.AcceptChanges(false, false));
+    // Ben, who read the library before, adds one of his own and saves.
+    auto* his = static_cast<TSWData*>(bMail->Add(VekDataTypes::SWData, QStringLiteral("From Ben"), QString(), true));
+    his->SetData(QStringLiteral("ben's text"), QString());
+    ASSERT_TRUE(ben.Main.AcceptChanges(false, false)) << ben.SaveFailures.join(u'\n').toStdString();
+    EXPECT_EQ(ChildNames(bMail), QStringList({"Signature", "From Anna", "From Ben"}));
+    EXPECT_EQ(Snippet(bMail->FirstChild())->PlainText(), QStringLiteral("changed by Anna"));
+    EXPECT_EQ(ben.Main.Find(QStringLiteral("ann")), bMail->FirstChild()->NextData());
+    // Both changes are in the stored library.
+    TLibraryHome carl(Home);
+    EXPECT_EQ(ChildNames(static_cast<TCustomVekFolder*>(carl.Open(path)->FirstChild())),
+              QStringList({"Signature", "From Anna", "From Ben"}));
+}
+
 TEST_F(SWLibraryTest, BadLibrariesAreNeverOverwritten)
 {
     QDir().mkpath(Home.Docs());
