@@ -522,19 +522,29 @@ bool TCustomVekFile::MergeAddItem(TCustomVekData* T, TCustomVekData* Clashing, b
 
 void TCustomVekFile::MergeMoveItem(TCustomVekData* O, TCustomVekData* T)
 {
+    MergeMoveItemBy(
+        O, T, [](const TCustomVekData* D) { return D ? QString::number(MergeID(D)) : QString(); },
+        [this](const TCustomVekData* D) -> TCustomVekData* {
+            return D->IsPhraseFile() ? this : FindByID(D->RawID());
+        });
+}
+
+void TCustomVekFile::MergeMoveItemBy(TCustomVekData* O, TCustomVekData* T,
+                                     const std::function<QString(const TCustomVekData*)>& Key,
+                                     const std::function<TCustomVekData*(const TCustomVekData*)>& Own)
+{
     if (!O->ParentData() || !T->ParentData())
         return;
-    if (MergeID(O->ParentData()) == MergeID(T->ParentData()) &&
-        (MergeID(O->PrevData()) == MergeID(T->PrevData()) || MergeID(O->NextData()) == MergeID(T->NextData())))
+    if (Key(O->ParentData()) == Key(T->ParentData()) &&
+        (Key(O->PrevData()) == Key(T->PrevData()) || Key(O->NextData()) == Key(T->NextData())))
         return;
-    auto P = T->ParentData()->IsPhraseFile() ? static_cast<TCustomVekFolder*>(this)
-                                             : dynamic_cast<TCustomVekFolder*>(FindByID(T->ParentData()->RawID()));
+    auto P = dynamic_cast<TCustomVekFolder*>(Own(T->ParentData()));
     if (!P || P == O || P->IsChildOf(O)) {
         LogMessage(QStringLiteral("Merge Error: Wrong parent data!"), lmData);
         return;
     }
-    TCustomVekData* Pr = T->PrevData() ? FindByID(T->PrevData()->RawID()) : nullptr;
-    TCustomVekData* Nx = T->NextData() ? FindByID(T->NextData()->RawID()) : nullptr;
+    TCustomVekData* Pr = T->PrevData() ? Own(T->PrevData()) : nullptr;
+    TCustomVekData* Nx = T->NextData() ? Own(T->NextData()) : nullptr;
     if (Pr && (Pr->ParentData() != P || Pr == O))
         Pr = nullptr;
     if (Nx && (Nx->ParentData() != P || Nx == O))
@@ -547,7 +557,7 @@ void TCustomVekFile::MergeMoveItem(TCustomVekData* O, TCustomVekData* T)
     else
         P->InsertBefore(Nx, O, false);
     O->SetID(id);
-    LogMessage(QStringLiteral("Merge: Item moved: %1 [%2]").arg(O->Description()).arg(O->RawID()), lmData);
+    LogMessage(QStringLiteral("Merge: Item moved: %1 [%2]").arg(O->Description(), Key(O)), lmData);
 }
 
 int TCustomVekFile::MergeSWChanges()
@@ -572,7 +582,8 @@ int TCustomVekFile::MergeSWChanges()
     // What this tree was read from: anything created or changed since is news. The
     // library keeps whole seconds, so the second of the base counts as news too: an
     // addition of the other user is never taken for a deletion here.
-    const auto second = [](TDateTime D) { return std::floor(D * 86400.0); };
+    // A date read back from the library lies up to a microsecond below its second.
+    const auto second = [](TDateTime D) { return std::floor(D * 86400.0 + 1e-3); };
     const double base = second(lastFileDate);
     const auto newSince = [&](const TCustomVekData* D) {
         return second(D->CreateDate()) >= base || second(D->ModDate()) >= base;
@@ -652,6 +663,11 @@ int TCustomVekFile::MergeSWChanges()
             if (auto* d = dynamic_cast<TVekData*>(O))
                 d->UpdateAutotext();
             LogMessage(QStringLiteral("Merge: Item modified: %1 [%2]").arg(O->Description(), uuid), lmData);
+            MergeMoveItemBy(
+                O, T, [](const TCustomVekData* D) { return D ? D->UUID() : QString(); },
+                [this, other](const TCustomVekData* D) -> TCustomVekData* {
+                    return D == other ? this : FindByUUID(D->UUID());
+                });
         }
     for (const QString& uuid : removed)
         if (TCustomVekData* O = FindByUUID(uuid)) {

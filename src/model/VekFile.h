@@ -382,6 +382,11 @@ protected:
     bool ApplyMergeChange(const TMergeChange& Change, bool AnyPlace);
     bool MergeAddItem(TCustomVekData* T, TCustomVekData* Clashing, bool AnyPlace);
     void MergeMoveItem(TCustomVekData* O, TCustomVekData* T);
+    // Moves O to the place T has in the other version; Key names an item the way both
+    // versions know it (number or UUID), Own finds the own item of another's.
+    void MergeMoveItemBy(TCustomVekData* O, TCustomVekData* T,
+                         const std::function<QString(const TCustomVekData*)>& Key,
+                         const std::function<TCustomVekData*(const TCustomVekData*)>& Own);
     // Backups (FileBackups.cpp).
     bool CreateBackupFolder(QString& Folder);
     void MoveBackups();

@@ -270,6 +270,31 @@ TEST_F(SWLibraryTest, TwoUsersSavingTheSameLibraryKeepBothTheirChanges)
               QStringList({"Signature", "From Anna", "From Ben"}));
 }
 
+TEST_F(SWLibraryTest, ASnippetChangedAndMovedThereTakesItsNewPlaceHere)
+{
+    const QString path = WriteLibrary();
+    TLibraryHome anna(Home), ben(Home);
+    TCustomVekFile* a = anna.Open(path);
+    TCustomVekFile* b = ben.Open(path);
+    // Anna changes "RichOnly" and moves it from the second group to the end of the first.
+    auto* aMail = static_cast<TCustomVekFolder*>(a->FirstChild());
+    auto* aOther = static_cast<TCustomVekFolder*>(aMail->NextData());
+    TCustomVekData* rich = aOther->FirstChild();
+    ASSERT_EQ(rich->Description(), QStringLiteral("RichOnly"));
+    Snippet(rich)->SetData(QStringLiteral("moved by Anna"), QString());
+    aOther->Remove(rich);
+    ASSERT_TRUE(aMail->InsertAfter(aMail->LastChild(), rich, false));
+    ASSERT_TRUE(anna.Main.AcceptChanges(false, false));
+    // Ben changes nothing of it and saves an unrelated change.
+    auto* bMail = static_cast<TCustomVekFolder*>(b->FirstChild());
+    auto* bOther = static_cast<TCustomVekFolder*>(bMail->NextData());
+    bOther->SetDescription(QStringLiteral("Renamed by Ben"));
+    ASSERT_TRUE(ben.Main.AcceptChanges(false, false)) << ben.SaveFailures.join(u'\n').toStdString();
+    EXPECT_EQ(ChildNames(bMail), ChildNames(aMail));
+    EXPECT_FALSE(ChildNames(bOther).contains(QStringLiteral("RichOnly")));
+    EXPECT_EQ(Snippet(bMail->LastChild())->PlainText(), QStringLiteral("moved by Anna"));
+}
+
 TEST_F(SWLibraryTest, BadLibrariesAreNeverOverwritten)
 {
     QDir().mkpath(Home.Docs());
