@@ -298,23 +298,8 @@ TEST(PhraseArchive, EntryInflatingBeyondItsStatedSizeIsRefused)
 {
     // The sizes in both headers claim 10 bytes; the data inflates to 50,000.
     // Without encryption nothing else (a CRC) would stop the reader early.
-    zip_error_t ze;
-    zip_error_init(&ze);
-    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &ze);
-    zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &ze);
-    ASSERT_TRUE(z);
-    zip_source_keep(src);
-    static const QByteArray payload(50000, 'q');
-    zip_file_add(z, "phrases.phr", zip_source_buffer(z, payload.constData(), payload.size(), 0), 0);
-    ASSERT_EQ(zip_close(z), 0);
-    zip_source_open(src);
-    zip_stat_t st;
-    zip_source_stat(src, &st);
-    QByteArray bytes(qsizetype(st.size), '\0');
-    zip_source_read(src, bytes.data(), st.size);
-    zip_source_close(src);
-    zip_source_free(src);
-    zip_error_fini(&ze);
+    QByteArray bytes = RawZip({{QStringLiteral("phrases.phr"), QByteArray(50000, 'q')}});
+    ASSERT_FALSE(bytes.isEmpty());
 
     const auto entries = ReadCentralDirectory(bytes);
     ASSERT_EQ(entries.size(), 1u);
@@ -368,23 +353,9 @@ TEST(PhraseArchive, ExtractionStaysInsideItsFolder)
     ASSERT_TRUE(dir.isValid());
     const QString images = dir.filePath("private/images");
     // An archive from outside may hold any name; only the plain target name counts.
-    zip_error_t ze;
-    zip_error_init(&ze);
-    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &ze);
-    zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &ze);
-    ASSERT_TRUE(z);
-    zip_source_keep(src);
-    zip_file_add(z, "html_images\\..\\..\\evil.png", zip_source_buffer(z, "evil", 4, 0), 0);
-    zip_file_add(z, "html_images\\good.png", zip_source_buffer(z, "good", 4, 0), 0);
-    ASSERT_EQ(zip_close(z), 0);
-    zip_source_open(src);
-    zip_stat_t st;
-    zip_source_stat(src, &st);
-    QByteArray bytes(qsizetype(st.size), '\0');
-    zip_source_read(src, bytes.data(), st.size);
-    zip_source_close(src);
-    zip_source_free(src);
-    zip_error_fini(&ze);
+    const QByteArray bytes = RawZip({{QStringLiteral("html_images\\..\\..\\evil.png"), QByteArray("evil")},
+                                     {QStringLiteral("html_images\\good.png"), QByteArray("good")}});
+    ASSERT_FALSE(bytes.isEmpty());
 
     auto r = TPhraseArchive::OpenBytes(bytes, kKey);
     ASSERT_TRUE(r);
