@@ -37,4 +37,7 @@ QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
 # The popup at the caret of an outside editor: the program itself on its own X server.
 QUILLET_SCREENSHOT_DIR="$out" \
   "$build/tests/e2e/test_e2e_program_test" --gtest_filter='ProgramPopup.*'
+# The tray menu and a floating toolbar: the program under a real tray host (trayer).
+QUILLET_SCREENSHOT_DIR="$out" \
+  "$build/tests/e2e/test_e2e_program_test" --gtest_filter='ProgramTray.*'
 echo "screenshots written to $out"

@@ -8,6 +8,7 @@
 #include "core/Scrambler.h"
 #include "platform/x11/X11Atspi.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -38,6 +39,8 @@ TX11TestEnv& Env()
     return TX11TestEnv::Instance();
 }
 
+bool ArchivePhraseXml(const QString& path, const QString& xml, QString* error);
+
 // The phrase file of a library written by hand: the phrase document (UTF-16 with a
 // byte-order mark) in the program's encrypted archive, made by the outside archiver.
 bool WritePhraseFile(const QString& path, const std::vector<TX11PhraseSpec>& phrases, QString* error)
@@ -60,6 +63,12 @@ bool WritePhraseFile(const QString& path, const std::vector<TX11PhraseSpec>& phr
         xml += QStringLiteral("<text>%1</text>\r\n</phrase>\r\n").arg(p.Text.toHtmlEscaped());
     }
     xml += QStringLiteral("</phrases>\r\n");
+    return ArchivePhraseXml(path, xml, error);
+}
+
+// A phrase document as the program's encrypted archive, made by the outside archiver.
+bool ArchivePhraseXml(const QString& path, const QString& xml, QString* error)
+{
     QTemporaryDir work;
     QFile doc(work.filePath(QStringLiteral("phrases.phr")));
     if (!doc.open(QIODevice::WriteOnly)) {
@@ -97,6 +106,20 @@ public:
         QFile::setPermissions(Path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         if (!phrases.empty() && !WritePhraseFile(Path("Documents/Quillet/phrases.phr"), phrases, &Error))
             return;
+        SetUpEnvironment(accessible);
+    }
+    // A library given as its phrase document.
+    explicit TQuillet(const QString& phraseXml)
+    {
+        QDir().mkpath(Path("Documents/Quillet"));
+        QDir().mkpath(Path("runtime"));
+        QFile::setPermissions(Path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!ArchivePhraseXml(Path("Documents/Quillet/phrases.phr"), phraseXml, &Error))
+            return;
+        SetUpEnvironment(false);
+    }
+    void SetUpEnvironment(bool accessible)
+    {
         fEnv = Env().Environment();
         fEnv.insert(QStringLiteral("HOME"), fHome.path());
         fEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(".config"));
@@ -536,3 +559,174 @@ TEST(ProgramMacros, ClipboardRunAndInput)
 }
 
 } // namespace
+
+namespace {
+
+// The program's mapped windows: override-redirect ones (its menus and toolbars) and the
+// one embedded in another program's window (its tray icon), with their places.
+struct TProgramWindows {
+    QList<QRect> Popups;
+    QRect TrayIcon;
+};
+
+void CollectProgramWindows(Display* dpy, Window w, bool topLevel, qint64 pid, Atom pidAtom, TProgramWindows& out)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, w, &root, &parent, &children, &count))
+        return;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable)
+            continue;
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool ours = XGetWindowProperty(dpy, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n,
+                                             &after, &data) == Success &&
+                          data && n == 1 && qint64(*reinterpret_cast<unsigned long*>(data)) == pid;
+        if (data)
+            XFree(data);
+        if (ours && topLevel && a.override_redirect)
+            out.Popups << WindowRectOf(dpy, children[i]);
+        else if (ours && !topLevel && a.width <= 64 && a.height <= 64)
+            out.TrayIcon = WindowRectOf(dpy, children[i]);
+        else if (!ours)
+            CollectProgramWindows(dpy, children[i], false, pid, pidAtom, out);
+    }
+    if (children)
+        XFree(children);
+}
+
+TProgramWindows ProgramWindows(Display* dpy, qint64 pid)
+{
+    TProgramWindows r;
+    CollectProgramWindows(dpy, DefaultRootWindow(dpy), true, pid, XInternAtom(dpy, "_NET_WM_PID", False), r);
+    return r;
+}
+
+void Click(QPoint at)
+{
+    Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                   QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void Screenshot(const QRect& area, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QThread::msleep(300);
+    QCoreApplication::processEvents();
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .save(dir + u'/' + name);
+}
+
+} // namespace
+
+// The program in the notification area of a real tray host: its icon is embedded, its
+// menu opens on a click and inserts into the editor that had the keyboard; a folder's
+// floating toolbar from the desktop settings inserts on a click without taking the
+// keyboard, and its new place after a drag is stored.
+TEST(ProgramTray, TrayMenuAndFloatingToolbarInsertIntoTheEditor)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    const QString trayerPath = QStandardPaths::findExecutable(QStringLiteral("trayer"));
+    if (trayerPath.isEmpty())
+        GTEST_SKIP() << "trayer is not installed: no tray host (scripts/install-deps.sh installs it)";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    TTestProcess trayer;
+    ASSERT_TRUE(trayer.Start(trayerPath,
+                             {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                              QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                              QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"),
+                              QStringLiteral("true"), QStringLiteral("--tint"), QStringLiteral("0x506070"),
+                              QStringLiteral("--transparent"), QStringLiteral("true"), QStringLiteral("--alpha"),
+                              QStringLiteral("0")},
+                             Env().Environment()));
+    // The phrase first, then the folder with its phrase.
+    TQuillet quillet(QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n<version>0</version>\r\n<nextid>5</nextid>\r\n"
+        "<phrase><description>btw</description>\r\n<id>2</id>\r\n<text>by the way</text>\r\n</phrase>\r\n"
+        "<folder><description>Mail</description>\r\n<id>3</id>\r\n"
+        "<phrase><description>Regards</description>\r\n<id>4</id>\r\n<text>Kind regards</text>\r\n</phrase>\r\n"
+        "</folder>\r\n</phrases>\r\n"));
+    // The folder stood on the desktop when the program last ran.
+    const QString location = quillet.Path("Documents/Quillet/phrases.phr");
+    const QString desktopFile = quillet.Path(".config/quillet/phrdesktop.xml");
+    const QString element = QStringLiteral("file_") +
+        QString::fromLatin1(QCryptographicHash::hash(location.toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
+    QDir().mkpath(quillet.Path(".config/quillet"));
+    {
+        QFile f(desktopFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("<xml>\n<desktop>\n<%1>\n<folder_3>\n<x>700</x>\n<y>120</y>\n<w>96</w>\n<h>20</h>\n"
+                               "<visible>-1</visible>\n</folder_3>\n</%1>\n</desktop>\n</xml>\n")
+                    .arg(element)
+                    .toUtf8());
+    }
+    Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+    ASSERT_NE(dpy, nullptr);
+    // The tray host owns the notification area before the program looks for one.
+    const Atom traySelection = XInternAtom(dpy, "_NET_SYSTEM_TRAY_S0", False);
+    ASSERT_TRUE(WaitUntil([&] { return XGetSelectionOwner(dpy, traySelection) != None; }));
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+
+    // The icon sits in the tray host's window; the toolbar stands where it was.
+    TProgramWindows windows;
+    ASSERT_TRUE(WaitUntil([&] {
+        windows = ProgramWindows(dpy, quillet.ProcessId());
+        return windows.TrayIcon.isValid() && !windows.Popups.isEmpty();
+    })) << "icon " << windows.TrayIcon.width() << ", popups " << windows.Popups.size();
+    const QRect toolbar = windows.Popups.first();
+    EXPECT_EQ(toolbar.topLeft(), QPoint(700, 120));
+    const QRect tray = windows.TrayIcon;
+
+    TTargetEditor editor(QStringLiteral("Quillet test editor"));
+    ASSERT_TRUE(editor.Started());
+    ASSERT_TRUE(editor.Focus());
+    Env().Xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), QString::number(editor.Window()),
+                   QStringLiteral("40"), QStringLiteral("300")});
+    ASSERT_TRUE(editor.Focus());
+
+    // A click on the icon opens the tray menu; its first entry goes to the editor.
+    Click(tray.center());
+    QRect menu;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const QRect& r : ProgramWindows(dpy, quillet.ProcessId()).Popups)
+            if (r != toolbar)
+                menu = r;
+        return menu.isValid();
+    }));
+    Screenshot(QRect(menu.left() - 20, 0, std::max(menu.width(), tray.right() - menu.left()) + 40,
+                     menu.bottom() + 20),
+               QStringLiteral("tray-menu.png"));
+    Click(QPoint(menu.left() + 20, menu.top() + 12));
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("by the way"))) << editor.Text().toStdString();
+
+    // The toolbar's entry inserts too, and the editor keeps the keyboard.
+    Click(QPoint(toolbar.left() + 20, toolbar.top() + 2 + 20 + 10));
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("by the wayKind regards"))) << editor.Text().toStdString();
+    EXPECT_EQ(Env().Xdotool({QStringLiteral("getactivewindow")}).toULong(), editor.Window());
+    Screenshot(QRect(toolbar.left() - 10, toolbar.top() - 10, toolbar.width() + 20, toolbar.height() + 20),
+               QStringLiteral("floating-toolbar.png"));
+
+    // Dragged by its title, the toolbar's new place is stored.
+    Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(toolbar.left() + 20),
+                   QString::number(toolbar.top() + 8), QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 5; ++step)
+        Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                       QString::number(toolbar.left() + 20 - step * 20), QString::number(toolbar.top() + 8 + step * 40)});
+    Env().Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    EXPECT_TRUE(WaitUntil([&] {
+        QFile f(desktopFile);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("<x>600</x>");
+    })) << desktopFile.toStdString();
+    XCloseDisplay(dpy);
+    EXPECT_TRUE(quillet.Running());
+    Env().StopWindowManager();
+}

@@ -81,6 +81,8 @@ TTrayService::TTrayService(QObject* Parent) : QObject(Parent), fMenu(std::make_u
             OnExit();
     });
     connect(fIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        // The press that reports the balloon's click first was on the icon itself.
+        fBalloonClickPending = false;
         switch (reason) {
         case QSystemTrayIcon::DoubleClick:
             if (OnOpenManager)
@@ -97,9 +99,19 @@ TTrayService::TTrayService(QObject* Parent) : QObject(Parent), fMenu(std::make_u
             break;
         }
     });
+    // A press on the icon while its balloon shows reports the balloon's click and then the
+    // icon's activation, one right after the other: that press is the icon's click (its
+    // menu opens), not the balloon's. The balloon's click is therefore acted on once the
+    // press has been delivered whole.
     connect(fIcon, &QSystemTrayIcon::messageClicked, this, [this] {
-        if (OnBalloonClick)
-            OnBalloonClick();
+        fBalloonClickPending = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!fBalloonClickPending)
+                return;
+            fBalloonClickPending = false;
+            if (OnBalloonClick)
+                OnBalloonClick();
+        });
     });
 }
 

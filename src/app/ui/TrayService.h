@@ -53,4 +53,5 @@ private:
     QAction* fOpenAct = nullptr;
     QAction* fDisableAct = nullptr;
     QAction* fExitAct = nullptr;
+    bool fBalloonClickPending = false;
 };

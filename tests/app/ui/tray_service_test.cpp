@@ -53,3 +53,26 @@ TEST(TrayService, TheTipIsCutAt127Characters)
     tray.SetHint(QString(200, u'a'));
     EXPECT_EQ(tray.Icon()->toolTip().size(), 127);
 }
+
+// A desktop tray reports a press on the icon while its balloon shows as the balloon's
+// click followed by the icon's activation: that press opens the icon's menu and does not
+// act as a click on the balloon. A click on the balloon alone still is one.
+TEST(TrayService, APressOnTheIconWhileItsBalloonShowsIsTheIconsClick)
+{
+    TTrayService tray;
+    int balloonClicks = 0;
+    QList<int> buttons;
+    tray.OnBalloonClick = [&] { ++balloonClicks; };
+    tray.OnMouseUp = [&](int Button, std::uint8_t, QPoint) { buttons << Button; };
+    QSystemTrayIcon* icon = tray.Icon();
+    emit icon->messageClicked();
+    emit icon->activated(QSystemTrayIcon::Trigger);
+    QTest::qWait(20);
+    EXPECT_EQ(balloonClicks, 0);
+    EXPECT_EQ(buttons, QList<int>({0}));
+
+    emit icon->messageClicked();
+    EXPECT_EQ(balloonClicks, 0) << "acted on before the press was delivered whole";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return balloonClicks == 1; }, 5000));
+    EXPECT_EQ(buttons.size(), 1);
+}
