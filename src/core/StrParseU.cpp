@@ -1,6 +1,7 @@
 #include "core/StrParseU.h"
 
 #include <QLocale>
+#include <QVarLengthArray>
 #include <charconv>
 #include <cmath>
 
@@ -38,7 +39,8 @@ bool TryStrToFloatSep(QStringView S, QChar DecimalSep, double& Value)
     const QStringView s = TrimView(S);
     if (s.isEmpty())
         return false;
-    QByteArray ascii;
+    // Numbers in documents are short: on the stack, without an allocation per value.
+    QVarLengthArray<char, 64> ascii;
     ascii.reserve(s.size());
     qsizetype i = 0;
     auto at = [&](qsizetype k) { return k < s.size() ? s[k].unicode() : char16_t(0); };

@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -94,13 +95,13 @@ QString Base64EncodeBytes(const QByteArray& Bytes)
     return r;
 }
 
-QByteArray Base64DecodeBytes(QStringView Text)
+namespace {
+// Decodes into Out, which has room for Text.size() * 3 / 4 + 3 bytes; answers the end.
+char* DecodeBase64Into(char* Out, QStringView Text)
 {
-    QByteArray out;
-    out.reserve(Text.size() * 3 / 4 + 3);
     unsigned acc = 0;
     int bits = 0;
-    for (QChar qc : Text) {
+    for (const QChar qc : Text) {
         const char16_t c = qc.unicode();
         if (c >= 128)
             continue;
@@ -117,9 +118,19 @@ QByteArray Base64DecodeBytes(QStringView Text)
         bits += 6;
         if (bits >= 8) {
             bits -= 8;
-            out.append(char((acc >> bits) & 0xFF));
+            *Out++ = char((acc >> bits) & 0xFF);
         }
     }
+    return Out;
+}
+
+qsizetype DecodedRoom(QStringView Text) { return Text.size() * 3 / 4 + 3; }
+}  // namespace
+
+QByteArray Base64DecodeBytes(QStringView Text)
+{
+    QByteArray out(DecodedRoom(Text), Qt::Uninitialized);
+    out.truncate(DecodeBase64Into(out.data(), Text) - out.constData());
     return out;
 }
 
@@ -127,7 +138,16 @@ QString Base64DecodeUTF8(QStringView Text)
 {
     if (Text.isEmpty())
         return QString();
-    return QString::fromUtf8(Base64DecodeBytes(Text));
+    // The bytes go to a reused buffer: the text itself is the only allocation.
+    thread_local std::vector<char> bytes;
+    if (bytes.size() < size_t(DecodedRoom(Text)))
+        bytes.resize(size_t(DecodedRoom(Text)));
+    const char* end = DecodeBase64Into(bytes.data(), Text);
+    QString r = QString::fromUtf8(bytes.data(), end - bytes.data());
+    // A very long value does not keep its buffer for the rest of the thread's life.
+    if (bytes.size() > (1u << 20))
+        std::vector<char>().swap(bytes);
+    return r;
 }
 
 namespace {
@@ -301,6 +321,9 @@ private:
     QString fSlots[kSize];
 };
 
+// The largest text room an element's level keeps for the next element.
+constexpr qsizetype kKeptTextRoom = 4096;
+
 struct TLevel {
     TXMLTag Tag;
     int Column = 0;  // 1-based column of its "<" as the error texts count it
@@ -345,7 +368,12 @@ private:
     {
         TLevel& l = *fLevels[--fDepth];
         l.Tag.Name = QString();
-        l.Tag.Text = QString();
+        // The text's room serves the next element of this depth (a handler that kept
+        // the text shares it, and the next element then gets a room of its own).
+        if (l.Tag.Text.capacity() > kKeptTextRoom)
+            l.Tag.Text = QString();
+        else
+            l.Tag.Text.resize(0);
         l.Tag.TagEvent = nullptr;
         l.Tag.DataEvent = nullptr;
     }
@@ -356,7 +384,9 @@ private:
     bool More();
     // Drops the consumed text before From (streamed documents only).
     void Discard(qsizetype From);
-    QString Slice(qsizetype From, qsizetype To) const;
+    // The document text between two offsets, its line breaks written as CR LF, into
+    // Out (whose room is reused).
+    void SliceInto(QString& Out, qsizetype From, qsizetype To) const;
     qsizetype SliceLength(qsizetype From, qsizetype To) const;
     int Column(qsizetype PendingStart, qsizetype Pos) const;
     void CallData(TXMLTag& Tag);
@@ -397,11 +427,18 @@ bool TXMLReader::More()
 
 void TXMLReader::Discard(qsizetype From)
 {
+    const qsizetype rest = fBuffer.size() - From;
     // A buffer much larger than what stays (after a long element) is given back whole.
-    if (fBuffer.capacity() > 4 * (fBuffer.size() - From) + (1 << 20))
-        fBuffer = QString(fBuffer.constData() + From, fBuffer.size() - From);
-    else
-        fBuffer.remove(0, From);
+    if (fBuffer.capacity() > 4 * rest + (1 << 20)) {
+        fBuffer = QString(fBuffer.constData() + From, rest);
+    } else {
+        // Moved to the front by hand: removing from the front would only advance the
+        // start, and the next growth would then move the text to a fresh allocation
+        // (new pages for every chunk of a long document).
+        char16_t* d = reinterpret_cast<char16_t*>(fBuffer.data());
+        std::memmove(d, d + From, size_t(rest) * sizeof(char16_t));
+        fBuffer.resize(rest);
+    }
     fDropped += From;
     fPending -= From;
     fLineStart = std::max<qsizetype>(fLineStart - From, 0);
@@ -440,41 +477,47 @@ bool TXMLReader::NextLine()
     return true;
 }
 
-// The document text between two offsets, its line breaks written as CR LF.
-QString TXMLReader::Slice(qsizetype From, qsizetype To) const
+void TXMLReader::SliceInto(QString& Out, qsizetype From, qsizetype To) const
 {
-    if (To <= From)
-        return QString();
+    if (To <= From) {
+        Out.truncate(0);
+        return;
+    }
     const QStringView v = fDoc.mid(From, To - From);
     const char16_t* d = v.utf16();
+    const qsizetype n = v.size();
     bool lone = false;
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        if (d[i] == u'\n' || (d[i] == u'\r' && (i + 1 >= v.size() || d[i + 1] != u'\n'))) {
+    for (qsizetype i = 0; i < n; ++i) {
+        if (d[i] > u'\r')
+            continue;
+        if (d[i] == u'\n' || (d[i] == u'\r' && (i + 1 >= n || d[i + 1] != u'\n'))) {
             lone = true;
             break;
         }
         if (d[i] == u'\r')
             ++i;
     }
-    if (!lone)
-        return v.toString();
-    QString r;
-    r.reserve(v.size() + 16);
-    for (qsizetype i = 0; i < v.size(); ++i) {
+    if (!lone) {
+        Out.resize(n);
+        std::memcpy(static_cast<void*>(Out.data()), d, size_t(n) * sizeof(char16_t));
+        return;
+    }
+    Out.resize(0);
+    Out.reserve(n + 16);
+    for (qsizetype i = 0; i < n; ++i) {
         if (d[i] == u'\r') {
-            r.append(QLatin1String("\r\n"));
-            if (i + 1 < v.size() && d[i + 1] == u'\n')
+            Out.append(QLatin1String("\r\n"));
+            if (i + 1 < n && d[i + 1] == u'\n')
                 ++i;
         } else if (d[i] == u'\n') {
-            r.append(QLatin1String("\r\n"));
+            Out.append(QLatin1String("\r\n"));
         } else {
-            r.append(QChar(d[i]));
+            Out.append(QChar(d[i]));
         }
     }
-    return r;
 }
 
-// The length Slice would answer, without building it.
+// The length SliceInto would write, without writing it.
 qsizetype TXMLReader::SliceLength(qsizetype From, qsizetype To) const
 {
     if (To <= From)
@@ -574,7 +617,7 @@ int TXMLReader::Run()
                                        .arg(top.Tag.Name, name.toString())
                                        .arg(fLineNo + 1)
                                        .arg(Column(fPending, lt)));
-            top.Tag.Text = Slice(fPending, lt);
+            SliceInto(top.Tag.Text, fPending, lt);
             fPending = gt + 1;
             search = fPending;
             // The text of a long element leaves the buffer before its handler runs.

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringView>
 #include <atomic>
+#include <cstddef>
 #include <functional>
 
 class QIODevice;
@@ -22,6 +23,13 @@ using PXMLTag = TXMLTag*;
 using TXMLTagEvent = std::function<void(PXMLTag Tag)>;
 // Called when an element closes, innermost first, with its name and text.
 using TXMLDataEvent = std::function<void(const QString& TagName, const QString& TagText)>;
+
+// An element name to compare tag names with: its length is known when compiled, so a
+// comparison checks the length first and never scans the literal for its end.
+constexpr QStringView operator""_tag(const char16_t* Name, std::size_t Size)
+{
+    return QStringView(Name, qsizetype(Size));
+}
 
 // One open element while reading.
 struct TXMLTag {

@@ -136,7 +136,7 @@ void NumberItems(TCustomVekFolder* Folder)
         if (c->IsPhraseFile())
             continue;
         c->ID();
-        if (auto f = dynamic_cast<TCustomVekFolder*>(c))
+        if (auto f = AsFolder(c))
             NumberItems(f);
     }
 }

@@ -191,6 +191,7 @@ TCustomVekData::TCustomVekData(TVekDataType DataType, TVekMainFile* pMain, TCust
 
 TCustomVekData::~TCustomVekData()
 {
+    fIsExpandable = false;
     delete LockRetryTimer;
     LockRetryTimer = nullptr;
     if (fID > 1 && fParentFile && fParentFile != this)
@@ -209,10 +210,6 @@ TCustomVekData::~TCustomVekData()
         fParentMainFile->OnFreeData(this);
 }
 
-bool TCustomVekData::IsFolder() const { return dynamic_cast<const TCustomVekFolder*>(this) != nullptr; }
-bool TCustomVekData::IsPhraseFile() const { return dynamic_cast<const TCustomVekFile*>(this) != nullptr; }
-bool TCustomVekData::IsExpandable() const { return dynamic_cast<const TVekData*>(this) != nullptr; }
-bool TCustomVekData::IsPhraseLike() const { return dynamic_cast<const TCustomVekPhrase*>(this) != nullptr; }
 
 bool TCustomVekData::IsChildOf(const TCustomVekData* Data) const
 {
@@ -226,7 +223,7 @@ bool TCustomVekData::IsChildOf(const TCustomVekData* Data) const
 
 TCustomVekFile* TCustomVekData::OwnFile() const
 {
-    if (auto f = dynamic_cast<const TCustomVekFile*>(this))
+    if (auto f = AsPhraseFile(this))
         return const_cast<TCustomVekFile*>(f);
     return fParentFile;
 }
@@ -298,7 +295,7 @@ void TCustomVekData::SetColor(std::uint32_t Value)
 
 void TCustomVekData::SetDefaultDescription()
 {
-    if (auto file = dynamic_cast<TCustomVekFile*>(this)) {
+    if (auto file = AsPhraseFile(this)) {
         if (fDataType == VekDataTypes::MainFile) {
             if (fDescription.isEmpty()) {
                 fDescription = QStringLiteral("Quillet");
@@ -382,7 +379,7 @@ bool TCustomVekData::CheckCanChange(bool IgnoreLoad, bool IgnoreFailedLock)
         result = !self->IsReadOnly();
     }
     if (fParentMainFile && result) {
-        if (auto folder = dynamic_cast<TCustomVekFolder*>(this)) {
+        if (auto folder = AsFolder(this)) {
             if (TVekPermissions* p = folder->Permissions())
                 result = p->CanWrite(fParentMainFile->UserName(), fParentMainFile->WorkDomain(),
                                      fParentMainFile->UserGroups(), false) == ruOK;
@@ -399,7 +396,7 @@ bool TCustomVekData::CheckCanRead()
 {
     if (!fParentMainFile)
         return true;
-    const TCustomVekFolder* governing = dynamic_cast<const TCustomVekFolder*>(this);
+    const TCustomVekFolder* governing = AsFolder(this);
     if (!governing)
         governing = fParentData;
     if (!governing || !governing->Permissions())
@@ -520,7 +517,7 @@ void TCustomVekData::UpdateAccessVisibility()
     if (CheckCanRead()) {
         CreateTreeNode();
         RepaintNode();
-    } else if (auto file = dynamic_cast<TCustomVekFile*>(this)) {
+    } else if (auto file = AsPhraseFile(this)) {
         for (TCustomVekData* c = file->FirstChild(); c; c = c->NextData())
             c->UpdateAccessVisibility();
     } else {
@@ -798,7 +795,7 @@ void TCustomVekData::WriteBaseXML(QString& Out)
 
 bool TCustomVekData::ReadBaseTag(const QString& TagName, const QString& TagText)
 {
-    if (TagName == u"id") {
+    if (TagName == u"id"_tag) {
         if (IsPhraseFile() || BulkInsert.load())
             return true;
         int v = -1;
@@ -807,25 +804,25 @@ bool TCustomVekData::ReadBaseTag(const QString& TagName, const QString& TagText)
         SetID(v);
         return true;
     }
-    if (TagName == u"createdate") {
+    if (TagName == u"createdate"_tag) {
         TDateTime d;
         if (XmlReadDate(TagText, d))
             fCreateDate = d;
         return true;
     }
-    if (TagName == u"modified") {
+    if (TagName == u"modified"_tag) {
         TDateTime d;
         fModDate = XmlReadDate(TagText, d) ? d : fCreateDate;
         return true;
     }
-    if (TagName == u"description") {
+    if (TagName == u"description"_tag) {
         if (ReadingFileVersion() == 0)
             SetDescription(XMLUnescapeText(TagText));
         else
             fDescription = Base64DecodeUTF8(TagText);
         return true;
     }
-    if (TagName == u"color") {
+    if (TagName == u"color"_tag) {
         int v;
         fColor = XmlReadInt(TagText, v) ? std::uint32_t(v) : VekNoColor;
         return true;
@@ -904,7 +901,7 @@ void TVekSeparator::OnDataTag(const QString& TagName, const QString& TagText)
 {
     if (ReadBaseTag(TagName, TagText))
         return;
-    if (TagName == u"separator") {
+    if (TagName == u"separator"_tag) {
         UpdateVisuals();
         if (BulkInsert.load()) {
             DataModified = true;

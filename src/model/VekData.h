@@ -64,10 +64,10 @@ public:
     virtual QString UUID() const { return {}; }
     virtual void SetUUID(const QString&) {}
 
-    bool IsFolder() const;          // any TCustomVekFolder
-    bool IsPhraseFile() const;      // any TCustomVekFile (the main file included)
-    bool IsExpandable() const;      // any TVekData
-    bool IsPhraseLike() const;      // any TCustomVekPhrase
+    bool IsFolder() const { return fIsFolder; }          // any TCustomVekFolder
+    bool IsPhraseFile() const { return fIsFile; }        // any TCustomVekFile (the main file included)
+    bool IsExpandable() const { return fIsExpandable; }  // any TVekData
+    bool IsPhraseLike() const { return fIsPhraseLike; }  // any TCustomVekPhrase
     bool IsChildOf(const TCustomVekData* Data) const;
 
     // --- SQL state ----------------------------------------------------------------
@@ -196,6 +196,13 @@ protected:
     bool fFailedToLock : 1 = false;
     bool fDataLocked : 1 = false;
     bool fDataRemoved : 1 = false;
+    // The item's class family, set by the constructors of those classes and cleared as
+    // their destructors finish, so that the kind tests and casts of the hot loops
+    // answer as dynamic_cast would without its cost.
+    bool fIsExpandable : 1 = false;
+    bool fIsFolder : 1 = false;
+    bool fIsFile : 1 = false;
+    bool fIsPhraseLike : 1 = false;
 
     friend class TCustomVekFolder;
     friend TCustomVekData* CreateVekData(TVekDataType, TVekMainFile*, TCustomVekFile*, TCustomVekFolder*,
@@ -420,6 +427,13 @@ protected:
     bool fImune : 1 = false;
     bool fAppVisibility : 1 = false;
 };
+
+// The item as an expandable item, or nullptr (as dynamic_cast, by the kind bits).
+inline TVekData* AsExpandable(TCustomVekData* D) { return D && D->IsExpandable() ? static_cast<TVekData*>(D) : nullptr; }
+inline const TVekData* AsExpandable(const TCustomVekData* D)
+{
+    return D && D->IsExpandable() ? static_cast<const TVekData*>(D) : nullptr;
+}
 
 class TVekSeparator : public TCustomVekData {
 public:

@@ -321,10 +321,12 @@ TVekData::TVekData(TVekDataType DataType, TVekMainFile* pMain, TCustomVekFile* p
       fLeftChars(SharedDataModelSettings().CharsBefore),
       fRightChars(SharedDataModelSettings().CharsAfter)
 {
+    fIsExpandable = true;
 }
 
 TVekData::~TVekData()
 {
+    fIsFolder = fIsFile = fIsPhraseLike = false;
     // The flags say exactly which index entries exist; removing only those keeps the
     // destruction of a large tree from searching the indexes once per item.
     if (fParentMainFile && fParentMainFile != this) {
@@ -726,7 +728,7 @@ bool TVekData::CheckAutotextPosition(const QString& AText, const QString& PrevCh
 
 TCustomVekFolder* TVekData::GoverningFolder() const
 {
-    if (auto self = dynamic_cast<const TCustomVekFolder*>(this))
+    if (auto self = AsFolder(this))
         return const_cast<TCustomVekFolder*>(self);
     return fParentData;
 }
@@ -806,7 +808,7 @@ bool TVekData::SameOptionsFolder(const TVekData* AFolder) const
 
 void TVekData::Assign(TCustomVekData* Data)
 {
-    if (auto src = dynamic_cast<TVekData*>(Data)) {
+    if (auto src = AsExpandable(Data)) {
         SetAutotext(src->fAutotext);
         SetRegEx(src->RegEx());
         SetHotkey(src->fHotkey);
@@ -1029,7 +1031,7 @@ void TVekData::WriteOptionsXML(QString& Out)
 bool TVekData::ReadOptionTag(const QString& TagName, const QString& TagText)
 {
     const QStringView n = TagName;
-    if (n == u"shortcut") {
+    if (n == u"shortcut"_tag) {
         int v;
         if (XmlReadInt(TagText, v) && v >= 0 && v <= 65535) {
             if (fHotkeyRegistered && fParentMainFile) {
@@ -1038,26 +1040,26 @@ bool TVekData::ReadOptionTag(const QString& TagName, const QString& TagText)
             }
             fHotkey = TExShortcut(v);
         }
-    } else if (n == u"autotext") {
+    } else if (n == u"autotext"_tag) {
         UnregisterTriggers();
         fAutotext = DecodeText(TagText);
-    } else if (n == u"regex") {
+    } else if (n == u"regex"_tag) {
         UnregisterTriggers();
         const QString v = DecodeText(TagText);
         if (!v.isEmpty() || fExtra)
             Extra().RegEx = v;
-    } else if (n == u"autopaste") {
+    } else if (n == u"autopaste"_tag) {
         fAutoPaste = XmlReadBool(TagText, true);
-    } else if (n == u"replace") {
+    } else if (n == u"replace"_tag) {
         fDoReplace = XmlReadBool(TagText, true);
-    } else if (n == u"remchar") {
+    } else if (n == u"remchar"_tag) {
         fRemoveChar = XmlReadBool(TagText, false);
-    } else if (n == u"case") {
+    } else if (n == u"case"_tag) {
         fCaseSensitive = XmlReadBool(TagText, false);
-    } else if (n == u"amodeleft" || n == u"amoderight") {
+    } else if (n == u"amodeleft"_tag || n == u"amoderight"_tag) {
         int v;
         if (XmlReadInt(TagText, v) && v >= 0 && v <= 12) {
-            if (n == u"amodeleft") {
+            if (n == u"amodeleft"_tag) {
                 if ((v == 12) != (fLeftAutoCharsMode == 12))
                     UnregisterTriggers();
                 fLeftAutoCharsMode = std::uint8_t(v);
@@ -1067,25 +1069,25 @@ bool TVekData::ReadOptionTag(const QString& TagName, const QString& TagText)
                 fRightAutoCharsMode = std::uint8_t(v);
             }
         }
-    } else if (n == u"leftchars") {
+    } else if (n == u"leftchars"_tag) {
         fLeftChars = DecodeDelimiterChars(DecodeText(TagText));
-    } else if (n == u"rightchars") {
+    } else if (n == u"rightchars"_tag) {
         fRightChars = DecodeDelimiterChars(DecodeText(TagText));
-    } else if (n == u"allowedapps") {
+    } else if (n == u"allowedapps"_tag) {
         SetAllowedApps(DecodeText(TagText));
-    } else if (n == u"declineapps") {
+    } else if (n == u"declineapps"_tag) {
         SetDeclinedApps(DecodeText(TagText));
-    } else if (n == u"appen") {
+    } else if (n == u"appen"_tag) {
         fAppsEnabled = XmlReadBool(TagText, true);
-    } else if (n == u"timingtype") {
+    } else if (n == u"timingtype"_tag) {
         int v;
         if (!XmlReadInt(TagText, v))
             fTimingType = 0;
         else if (v >= 0 && v <= 1)
             fTimingType = std::uint8_t(v);
-    } else if (n == u"timingen") {
+    } else if (n == u"timingen"_tag) {
         fTimingEnabled = XmlReadBool(TagText, true);
-    } else if (n == u"timing") {
+    } else if (n == u"timing"_tag) {
         int v;
         fTimingInterval = XmlReadInt(TagText, v) ? v : 0;
     } else {
@@ -1097,8 +1099,8 @@ bool TVekData::ReadOptionTag(const QString& TagName, const QString& TagText)
 namespace {
 bool IsItemElement(QStringView n)
 {
-    return n == u"phrases" || n == u"file" || n == u"folder" || n == u"phrase" || n == u"variable" ||
-           n == u"clipboard" || n == u"autolearn" || n == u"lastused" || n == u"lastsentence";
+    return n == u"phrases"_tag || n == u"file"_tag || n == u"folder"_tag || n == u"phrase"_tag || n == u"variable"_tag ||
+           n == u"clipboard"_tag || n == u"autolearn"_tag || n == u"lastused"_tag || n == u"lastsentence"_tag;
 }
 }
 

@@ -189,6 +189,7 @@ TCustomVekFile::TCustomVekFile(TVekDataType DataType, TVekMainFile* pMain, TCust
                                TCustomVekFolder* pData, const QString& nDesc, const QString& nOwner)
     : TCustomVekFolder(DataType, pMain, pFile, pData, nDesc, nOwner)
 {
+    fIsFile = true;
     // A phrase file is its own parent file and has the number 1.
     fParentFile = this;
     fID = 1;
@@ -1094,7 +1095,7 @@ void NumberItems(TCustomVekFolder* Folder)
 {
     for (TCustomVekData* c = Folder->FirstChild(); c; c = c->NextData()) {
         c->ID();
-        if (auto sub = dynamic_cast<TCustomVekFolder*>(c); sub && !sub->IsPhraseFile())
+        if (auto sub = AsFolder(c); sub && !sub->IsPhraseFile())
             NumberItems(sub);
     }
 }
@@ -1434,7 +1435,7 @@ bool TCustomVekFile::Delete(bool OnlyFromMemory)
 
 void TCustomVekFile::Assign(TCustomVekData* Data)
 {
-    if (auto src = dynamic_cast<TCustomVekFile*>(Data)) {
+    if (auto src = AsPhraseFile(Data)) {
         fLocalLocation.clear();
         fServerLocation.clear();
         fURLLocation.clear();
@@ -1510,19 +1511,19 @@ QString TCustomVekFile::FileReferenceFields()
 bool TCustomVekFile::ReadFileNodeTag(const QString& TagName, const QString& TagText)
 {
     const QStringView n = TagName;
-    if (n == u"docache") {
+    if (n == u"docache"_tag) {
         fCanCache = XmlReadBool(TagText, true);
-    } else if (n == u"comp" || n == u"modified") {
+    } else if (n == u"comp"_tag || n == u"modified"_tag) {
         // The saving computer and time are informational only.
-    } else if (n == u"nextid") {
+    } else if (n == u"nextid"_tag) {
         int v;
         fNextID = XmlReadInt(TagText, v) ? v : 2;
-    } else if (n == u"lastedit") {
+    } else if (n == u"lastedit"_tag) {
         TDateTime d;
         lastEditDate = XmlReadDate(TagText, d) ? d : lastFileDate;
-    } else if (n == u"username") {
+    } else if (n == u"username"_tag) {
         fLastEditUser = DecodeText(TagText);
-    } else if (n == u"pwddate") {
+    } else if (n == u"pwddate"_tag) {
         TDateTime d;
         fPwdDate = XmlReadDate(TagText, d) ? d : VekNowUTC();
     } else {
@@ -1534,30 +1535,30 @@ bool TCustomVekFile::ReadFileNodeTag(const QString& TagName, const QString& TagT
 bool TCustomVekFile::ReadFileReferenceTag(const QString& TagName, const QString& TagText)
 {
     const QStringView n = TagName;
-    const bool isLocation = n == u"location" || n == u"server" || n == u"url" || n == u"ftp" || n == u"dropbox" ||
-                            n == u"sql" || n == u"autofind" || n == u"type" || n == u"network";
+    const bool isLocation = n == u"location"_tag || n == u"server"_tag || n == u"url"_tag || n == u"ftp"_tag || n == u"dropbox"_tag ||
+                            n == u"sql"_tag || n == u"autofind"_tag || n == u"type"_tag || n == u"network"_tag;
     if (isLocation && IsMainFileRoot())
         return true;
-    if (n == u"location")
+    if (n == u"location"_tag)
         fLocalLocation = DecodeText(TagText);
-    else if (n == u"server")
+    else if (n == u"server"_tag)
         fServerLocation = DecodeText(TagText);
-    else if (n == u"url")
+    else if (n == u"url"_tag)
         fURLLocation = DecodeText(TagText);
-    else if (n == u"ftp")
+    else if (n == u"ftp"_tag)
         fFTPLocation = DecodeText(TagText);
-    else if (n == u"dropbox")
+    else if (n == u"dropbox"_tag)
         fDropBoxLocation = DecodeText(TagText);
-    else if (n == u"sql")
+    else if (n == u"sql"_tag)
         fSQLLocation = DecodeText(TagText);
-    else if (n == u"autofind")
+    else if (n == u"autofind"_tag)
         fDoUDP = XmlReadBool(TagText, true);
-    else if (n == u"type" || n == u"network") {
+    else if (n == u"type"_tag || n == u"network"_tag) {
         int v;
         SetFileType(XmlReadInt(TagText, v) && v >= 0 && v <= 5 ? v : 0);
-    } else if (n == u"lastconnected")
+    } else if (n == u"lastconnected"_tag)
         fLastConnectedServer = DecodeText(TagText);
-    else if (n == u"cacheloaded")
+    else if (n == u"cacheloaded"_tag)
         fReferenceCacheLoaded = XmlReadBool(TagText, false);
     else
         return false;
@@ -1566,7 +1567,7 @@ bool TCustomVekFile::ReadFileReferenceTag(const QString& TagName, const QString&
 
 void TCustomVekFile::OnDataTag(const QString& TagName, const QString& TagText)
 {
-    if (TagName == u"phrases")
+    if (TagName == u"phrases"_tag)
         fDocumentRootSeen = true;
     if (ReadFileNodeTag(TagName, TagText) || ReadFileReferenceTag(TagName, TagText))
         return;
@@ -1599,7 +1600,7 @@ void TVekFile::OnDataTag(const QString& TagName, const QString& TagText)
 {
     // The closing "file" element of a reference makes the file load itself from its
     // location (cache copies are not kept by this version).
-    if (TagName == u"file" && !Loading()) {
+    if (TagName == u"file"_tag && !Loading()) {
         TCustomVekFile::OnDataTag(TagName, TagText);
         Load();
         return;

@@ -439,6 +439,13 @@ protected:
     bool fBaseKnown = false;
 };
 
+// The item as a phrase file, or nullptr (as dynamic_cast, by the kind bits).
+inline TCustomVekFile* AsPhraseFile(TCustomVekData* D) { return D && D->IsPhraseFile() ? static_cast<TCustomVekFile*>(D) : nullptr; }
+inline const TCustomVekFile* AsPhraseFile(const TCustomVekData* D)
+{
+    return D && D->IsPhraseFile() ? static_cast<const TCustomVekFile*>(D) : nullptr;
+}
+
 class TVekFile : public TCustomVekFile {
 public:
     TVekFile(TVekMainFile* pMain, TCustomVekFile* pFile, TCustomVekFolder* pData, const QString& nDesc,

@@ -21,6 +21,7 @@ TCustomVekFolder::TCustomVekFolder(TVekDataType DataType, TVekMainFile* pMain, T
                                    TCustomVekFolder* pData, const QString& nDesc, const QString& nOwner)
     : TVekData(DataType, pMain, pFile, pData, nDesc), fPermissions(std::make_unique<TVekPermissions>(nOwner))
 {
+    fIsFolder = true;
     fLevel = ParentLevel();
 }
 
@@ -34,6 +35,7 @@ int TCustomVekFolder::ParentLevel() const
 
 TCustomVekFolder::~TCustomVekFolder()
 {
+    fIsFile = false;
     isDestroying = true;
     fCountsLocal = true;
     DestroyChildren();
@@ -47,7 +49,7 @@ void ForEachBelow(TCustomVekFolder* Folder, TVisit&& Visit)
     TCustomVekData* c = Folder->FirstChild();
     while (c) {
         Visit(c);
-        if (auto f = dynamic_cast<TCustomVekFolder*>(c); f && f->FirstChild()) {
+        if (auto f = AsFolder(c); f && f->FirstChild()) {
             c = f->FirstChild();
             continue;
         }
@@ -80,7 +82,7 @@ void TCustomVekFolder::ReleaseSubtree(TCustomVekFolder* Folder, bool WithSelf)
     }
     ForEachBelow(Folder, [&](TCustomVekData* c) {
         items.insert(c);
-        if (auto d = dynamic_cast<TVekData*>(c))
+        if (auto d = AsExpandable(c))
             expandable.push_back(d);
         // A phrase file below keeps its own identifiers: it releases them itself.
         if (auto f = dynamic_cast<TVekFolder*>(c); f && f->OwnFile() == Folder->OwnFile())
@@ -180,7 +182,7 @@ void TCustomVekFolder::DecFolderCount(int N)
 
 TCustomVekData* TCustomVekFolder::CreateChild(TVekDataType dType, const QString& nDesc, const QString& nOwner)
 {
-    TCustomVekFile* file = dynamic_cast<TCustomVekFile*>(this);
+    TCustomVekFile* file = AsPhraseFile(this);
     if (!file)
         file = fParentFile;
     return CreateVekData(dType, fParentMainFile, file, this, nDesc, nOwner);
@@ -194,7 +196,7 @@ TCustomVekData* TCustomVekFolder::Add(TVekDataType dType, const QString& nDesc, 
     TCustomVekData* child = CreateChild(dType, nDesc, owner);
     if (!child)
         return nullptr;
-    auto childFolder = dynamic_cast<TCustomVekFolder*>(child);
+    auto childFolder = AsFolder(child);
     if (childFolder)
         childFolder->SetShowInsertMenu(fShowInsertMenu);
     child->fPrevData = fLastChild;
@@ -266,7 +268,7 @@ TCustomVekData* TCustomVekFolder::InsertNewBefore(TCustomVekData* Next, TVekData
 
 void TCustomVekFolder::PrepareNewChild(TCustomVekData* Child, TVekDataType dType, const QString& nDesc)
 {
-    auto childFolder = dynamic_cast<TCustomVekFolder*>(Child);
+    auto childFolder = AsFolder(Child);
     if (!childFolder)
         return;
     childFolder->SetShowInsertMenu(fShowInsertMenu);
@@ -293,7 +295,7 @@ bool TCustomVekFolder::CanLink(TCustomVekData* Data, TCustomVekData* Neighbour)
 void TCustomVekFolder::LinkChildCounts(TCustomVekData* Data)
 {
     ++fChildCount;
-    if (auto f = dynamic_cast<TCustomVekFolder*>(Data)) {
+    if (auto f = AsFolder(Data)) {
         IncFolderCount(f->FolderCount() + 1);
         IncTotalCount(f->TotalCount() + 1);
         f->SetShowInsertMenu(fShowInsertMenu);
@@ -307,17 +309,17 @@ void TCustomVekFolder::AfterLink(TCustomVekData* Data, TCustomVekData* Prev, TCu
 {
     LinkChildCounts(Data);
     InheritToChild(Data, IsNew, IsNew);
-    TCustomVekFile* file = dynamic_cast<TCustomVekFile*>(this);
+    TCustomVekFile* file = AsPhraseFile(this);
     if (!file)
         file = fParentFile;
     const bool bulk = BulkInsert.load();
     if (IsNew)
         NumberNewSQLChild(Data);
     Data->Relink(Prev, Next, this, file, true, !bulk, fAddMode == amInsert);
-    if (auto f = dynamic_cast<TCustomVekFolder*>(Data)) {
+    if (auto f = AsFolder(Data)) {
         if (SaveFolderSQL)
             f->SaveSQL();
-    } else if (auto d = dynamic_cast<TVekData*>(Data)) {
+    } else if (auto d = AsExpandable(Data)) {
         d->UpdateHotkey();
         d->UpdateAutotext();
     }
@@ -384,7 +386,7 @@ TCustomVekData* TCustomVekFolder::Remove(TCustomVekData* Data)
         return nullptr;
     UnlinkChild(Data);
     --fChildCount;
-    if (auto f = dynamic_cast<TCustomVekFolder*>(Data)) {
+    if (auto f = AsFolder(Data)) {
         DecFolderCount(f->FolderCount() + 1);
         DecTotalCount(f->TotalCount() + 1);
     } else {
@@ -401,7 +403,7 @@ void TCustomVekFolder::DeleteChild(TCustomVekData* Data)
     UnlinkChild(Data);
     int items = 1;
     int folders = 0;
-    if (auto f = dynamic_cast<TCustomVekFolder*>(Data)) {
+    if (auto f = AsFolder(Data)) {
         ReleaseSubtree(f, true);
         // The child's subtree leaves the counts here in one step; its own teardown
         // counts only for itself.
@@ -432,10 +434,10 @@ void TCustomVekFolder::Clear()
 
 void TCustomVekFolder::InheritToChild(TCustomVekData* Child, bool WithOptions, bool WithApps)
 {
-    auto data = dynamic_cast<TVekData*>(Child);
+    auto data = AsExpandable(Child);
     if (!data)
         return;
-    auto childFolder = dynamic_cast<TCustomVekFolder*>(Child);
+    auto childFolder = AsFolder(Child);
     if (childFolder) {
         if (fParentMainFile && fPermissions &&
             fPermissions->PermissionsEqualOrBelow(childFolder->Permissions()) != ruOK) {
@@ -465,8 +467,8 @@ void TCustomVekFolder::InheritToChild(TCustomVekData* Child, bool WithOptions, b
 void TCustomVekFolder::ProcOldInheritance()
 {
     for (TCustomVekData* c = fFirstChild; c; c = c->fNextData) {
-        auto data = dynamic_cast<TVekData*>(c);
-        auto childFolder = dynamic_cast<TCustomVekFolder*>(c);
+        auto data = AsExpandable(c);
+        auto childFolder = AsFolder(c);
         if (data && fInheritAO && (!childFolder || fInheritSubs))
             data->TakeTriggerOptions(this);
         if (data && fInheritApps && (!childFolder || fInheritSubApps))
@@ -481,7 +483,7 @@ void TCustomVekFolder::ProcOldInheritance()
         }
     }
     for (TCustomVekData* c = fFirstChild; c; c = c->fNextData)
-        if (auto childFolder = dynamic_cast<TCustomVekFolder*>(c))
+        if (auto childFolder = AsFolder(c))
             childFolder->ProcOldInheritance();
 }
 
@@ -498,12 +500,12 @@ void TCustomVekFolder::SetActive(bool Value)
         UpdateAutotext();
         UpdateHotkey();
         for (TCustomVekData* c = fFirstChild; c; c = c->fNextData) {
-            if (auto f = dynamic_cast<TCustomVekFolder*>(c)) {
+            if (auto f = AsFolder(c)) {
                 f->CheckSQLLoaded();
                 f->SetActive(Value);
                 f->SaveSQL();
             }
-            if (auto d = dynamic_cast<TVekData*>(c)) {
+            if (auto d = AsExpandable(c)) {
                 d->UpdateAutotext();
                 d->UpdateHotkey();
             }
@@ -531,7 +533,7 @@ void TCustomVekFolder::RegisterChildTriggers(bool Autotexts, bool Hotkeys)
     for (TCustomVekData* c = fFirstChild; c; c = c->fNextData) {
         if (c->IsFolder())
             continue;
-        if (auto d = dynamic_cast<TVekData*>(c)) {
+        if (auto d = AsExpandable(c)) {
             if (Autotexts)
                 d->UpdateAutotext();
             if (Hotkeys)
@@ -590,7 +592,7 @@ void TCustomVekFolder::SetShowInsertMenu(bool Value)
         return;
     fShowInsertMenu = Value;
     for (TCustomVekData* c = fFirstChild; c; c = c->fNextData)
-        if (auto f = dynamic_cast<TCustomVekFolder*>(c))
+        if (auto f = AsFolder(c))
             f->SetShowInsertMenu(Value && f->CheckCanChange(true, true));
 }
 
@@ -607,7 +609,7 @@ void TCustomVekFolder::SetCanExport(bool Value)
         return;
     fCanExport = Value;
     for (TCustomVekData* c = fFirstChild; c; c = c->fNextData)
-        if (auto f = dynamic_cast<TCustomVekFolder*>(c))
+        if (auto f = AsFolder(c))
             f->SetCanExport(Value);
     DoModified();
 }
@@ -618,7 +620,7 @@ void TCustomVekFolder::SetForceReadOnly(bool Value)
         return;
     fForceReadOnly = Value;
     for (TCustomVekData* c = fFirstChild; c; c = c->fNextData)
-        if (auto f = dynamic_cast<TCustomVekFolder*>(c))
+        if (auto f = AsFolder(c))
             f->SetForceReadOnly(Value);
     UpdateAccess();
     DoModified();
@@ -740,13 +742,13 @@ TRightsUpdateResult TCustomVekFolder::SetPermissions(const QString& User, const 
     UpdateHotkey();
     SetShowInsertMenu(CheckCanChange(true, true));
     for (TCustomVekData* c = fFirstChild; c; c = c->fNextData) {
-        if (auto f = dynamic_cast<TCustomVekFolder*>(c)) {
+        if (auto f = AsFolder(c)) {
             if (fPermissions->PermissionsEqualOrBelow(f->Permissions()) != ruOK) {
                 f->CheckSQLLoaded();
                 f->SetPermissions(User, Domain, Group, RG, WG, RD, WD, RU, WU);
                 f->SaveSQL();
             }
-        } else if (auto d = dynamic_cast<TVekData*>(c)) {
+        } else if (auto d = AsExpandable(c)) {
             d->UpdateHotkey();
             d->UpdateAutotext();
         }
@@ -792,7 +794,7 @@ bool TCustomVekFolder::CheckNeedForcePermissions(const TVekPermissions* APermiss
     if (!fParentMainFile || !APermissions)
         return false;
     for (TCustomVekData* c = fFirstChild; c; c = c->fNextData) {
-        auto f = dynamic_cast<TCustomVekFolder*>(c);
+        auto f = AsFolder(c);
         if (!f)
             continue;
         if (APermissions->PermissionsEqualOrBelow(f->Permissions()) != ruOK)
@@ -819,7 +821,7 @@ bool TCustomVekFolder::CheckCanChange(bool IgnoreLoad, bool IgnoreFailedLock)
         return false;
     if (!fForceReadOnly)
         return true;
-    if (auto self = dynamic_cast<TCustomVekFile*>(this))
+    if (auto self = AsPhraseFile(this))
         return (self->Loading() || self->IsClearing()) && IgnoreLoad;
     if (fParentFile)
         return (fParentFile->Loading() || fParentFile->IsClearing()) && !IgnoreLoad;
@@ -856,7 +858,7 @@ TCustomVekData* TCustomVekFolder::FindFolder(const QString& ADesc, TCustomVekDat
     if (!FromData && fDescription == ADesc && (!IsPhraseFile() || AllowFiles) && (!MustHaveMerge || fDoMerge))
         return this;
     for (TCustomVekData* c = FromData ? FromData : fFirstChild; c; c = c->fNextData)
-        if (auto f = dynamic_cast<TCustomVekFolder*>(c))
+        if (auto f = AsFolder(c))
             if (TCustomVekData* hit = f->FindFolder(ADesc, nullptr, AllowFiles, MustHaveMerge))
                 return hit;
     return nullptr;
@@ -866,7 +868,7 @@ TCustomVekData* TCustomVekFolder::FindFolderBack(const QString& ADesc, TCustomVe
                                                  bool AllowFiles)
 {
     for (TCustomVekData* c = FromData ? FromData : fLastChild; c; c = c->fPrevData) {
-        auto f = dynamic_cast<TCustomVekFolder*>(c);
+        auto f = AsFolder(c);
         if (!f)
             continue;
         if (f->fDescription == ADesc && (!f->IsPhraseFile() || AllowFiles))
@@ -883,7 +885,7 @@ bool TCustomVekFolder::FindDescription(const QString& ADesc, QList<TCustomVekDat
     if (fDescription == ADesc)
         AResList.append(this);
     for (TCustomVekData* c = fFirstChild; c; c = c->fNextData) {
-        if (auto f = dynamic_cast<TCustomVekFolder*>(c))
+        if (auto f = AsFolder(c))
             f->FindDescription(ADesc, AResList);
         else if (c->Description() == ADesc)
             AResList.append(c);
@@ -896,7 +898,7 @@ TCustomVekData* TCustomVekFolder::FindAnyPhrase()
     for (TCustomVekData* c = fFirstChild; c; c = c->fNextData) {
         if (c->IsPhraseLike())
             return c;
-        if (auto f = dynamic_cast<TCustomVekFolder*>(c))
+        if (auto f = AsFolder(c))
             if (TCustomVekData* hit = f->FindAnyPhrase())
                 return hit;
     }
@@ -912,7 +914,7 @@ void TCustomVekFolder::UpdateLevels()
         return;
     fLevel = level;
     for (TCustomVekData* c = fFirstChild; c; c = c->fNextData)
-        if (auto f = dynamic_cast<TCustomVekFolder*>(c))
+        if (auto f = AsFolder(c))
             f->UpdateLevels();
 }
 
@@ -920,7 +922,7 @@ void TCustomVekFolder::LoadSubtreeSQL()
 {
     for (TCustomVekData* c = FirstChild(); c; c = c->NextData()) {
         c->CheckSQLLoaded();
-        if (auto f = dynamic_cast<TCustomVekFolder*>(c))
+        if (auto f = AsFolder(c))
             f->LoadSubtreeSQL();
     }
 }
@@ -963,7 +965,7 @@ bool TCustomVekFolder::Delete(bool OnlyFromMemory) { return TVekData::Delete(Onl
 void TCustomVekFolder::Assign(TCustomVekData* Data)
 {
     AssignFolderProps(Data);
-    auto src = dynamic_cast<TCustomVekFolder*>(Data);
+    auto src = AsFolder(Data);
     if (src && fPermissions && src->Permissions() && fDataType != VekDataTypes::ExtendedFile)
         fPermissions->Assign(*src->Permissions());
     TVekData::Assign(Data);
@@ -972,7 +974,7 @@ void TCustomVekFolder::Assign(TCustomVekData* Data)
 
 void TCustomVekFolder::AssignFolderProps(TCustomVekData* Data)
 {
-    auto src = dynamic_cast<TCustomVekFolder*>(Data);
+    auto src = AsFolder(Data);
     if (!src)
         return;
     SetShowInPopup(src->ShowInPopup());
@@ -998,7 +1000,7 @@ void TCustomVekFolder::UpdateAppVisibility(const QString& AppExe, const QString&
 {
     TVekData::UpdateAppVisibility(AppExe, AppTitle);
     for (TCustomVekData* c = fFirstChild; c; c = c->fNextData)
-        if (auto d = dynamic_cast<TVekData*>(c))
+        if (auto d = AsExpandable(c))
             d->UpdateAppVisibility(AppExe, AppTitle);
 }
 
@@ -1038,7 +1040,7 @@ void TCustomVekFolder::RefreshSubtreeNodes()
     if (sink)
         sink->BeginUpdate();
     for (TCustomVekData* c = fFirstChild; c; c = c->fNextData) {
-        if (auto f = dynamic_cast<TCustomVekFolder*>(c))
+        if (auto f = AsFolder(c))
             f->RefreshSubtreeNodes();
         else
             c->UpdateTreeNode();
@@ -1057,7 +1059,7 @@ QString SortKey(TCustomVekData* D, TVekSortField Field)
     case 0:
         return D->Description();
     case 1:
-        if (auto d = dynamic_cast<TVekData*>(D))
+        if (auto d = AsExpandable(D))
             return d->Autotext();
         return {};
     case 2:
@@ -1084,7 +1086,7 @@ void TCustomVekFolder::Sort(TVekSortDirection Direction, bool Recurse, TVekSortF
     std::vector<Keyed> items;
     items.reserve(size_t(fChildCount));
     for (TCustomVekData* c = fFirstChild; c; c = c->fNextData) {
-        auto f = dynamic_cast<TCustomVekFolder*>(c);
+        auto f = AsFolder(c);
         if (Recurse && f)
             f->Sort(Direction, Recurse, SortField, SortMode);
         items.push_back({c, f != nullptr, SortKey(c, SortField)});
@@ -1253,18 +1255,18 @@ void IgnoreContent(TXMLTag* Tag)
 void TCustomVekFolder::OnTag(TXMLTag* Tag)
 {
     const QString& n = Tag->Name;
-    if (n == u"file") {
+    if (n == u"file"_tag) {
         TCustomVekFile* own = OwnFile();
         if ((own && own->GetIsSQL()) || !fParentMainFile) {
             IgnoreContent(Tag);
             return;
         }
-        auto file = dynamic_cast<TCustomVekFile*>(ReaderCreateChild(VekDataTypes::PhraseFile));
+        auto file = AsPhraseFile(ReaderCreateChild(VekDataTypes::PhraseFile));
         if (!file)
             return;
         file->ForceFileVersion(own ? own->FileVersion() : CurrentFileVersion);
         RouteTo(Tag, file, true);
-    } else if (n == u"folder") {
+    } else if (n == u"folder"_tag) {
         // Folders below their file: a deeper one refuses the whole document before
         // its tree can cost time and stack (and the count stays below the limit).
         // A file is level 0, its folders count from 1: the new folder's depth is one more.
@@ -1273,14 +1275,14 @@ void TCustomVekFolder::OnTag(TXMLTag* Tag)
             throw EVekXMLNestingError(QStringLiteral("Folders nest deeper than %1 levels").arg(MaxFolderDepth));
         if (TCustomVekData* child = ReaderCreateChild(VekDataTypes::Folder))
             RouteTo(Tag, child, true);
-    } else if (n == u"phrase" || n == u"variable") {
+    } else if (n == u"phrase"_tag || n == u"variable"_tag) {
         TCustomVekData* child =
-            ReaderCreateChild(n == u"phrase" ? VekDataTypes::Phrase : VekDataTypes::Variable);
+            ReaderCreateChild(n == u"phrase"_tag ? VekDataTypes::Phrase : VekDataTypes::Variable);
         if (child)
             RouteTo(Tag, child, false);
         else
             IgnoreContent(Tag);
-    } else if (n == u"separator") {
+    } else if (n == u"separator"_tag) {
         if (SharedDataModelSettings().ImportMergeMode) {
             IgnoreContent(Tag);
             return;
@@ -1298,38 +1300,38 @@ bool TCustomVekFolder::ReadFolderTag(const QString& TagName, const QString& TagT
 {
     const QStringView n = TagName;
     auto permissionText = [&] { return DecodeText(TagText); };
-    if (n == u"version") {
+    if (n == u"version"_tag) {
         if (TCustomVekFile* file = OwnFile())
             file->ForceFileVersion(ParseVersionNumber(TagText, 3));
-    } else if (n == u"showinpopup") {
+    } else if (n == u"showinpopup"_tag) {
         // Stored as the folder's own flag (the effective value also depends on the parents).
         fShowPopupItem = XmlReadBool(TagText, true);
-    } else if (n == u"doshortcuts") {
+    } else if (n == u"doshortcuts"_tag) {
         SetHotkeysActive(XmlReadBool(TagText, true));
-    } else if (n == u"doautotext") {
+    } else if (n == u"doautotext"_tag) {
         SetAutotextActive(XmlReadBool(TagText, true));
-    } else if (n == u"active") {
+    } else if (n == u"active"_tag) {
         fActive = XmlReadBool(TagText, true);
-    } else if (n == u"onlyimport") {
+    } else if (n == u"onlyimport"_tag) {
         fImportOnly = XmlReadBool(TagText, false);
-    } else if (n == u"silent") {
+    } else if (n == u"silent"_tag) {
         fSilent = XmlReadBool(TagText, false);
-    } else if (n == u"ignoreduplicates" || n == u"optimize") {
+    } else if (n == u"ignoreduplicates"_tag || n == u"optimize"_tag) {
         fOptimize = XmlReadBool(TagText, false);
-    } else if (n == u"ce") {
+    } else if (n == u"ce"_tag) {
         fCanExport = XmlReadBool(TagText, true);
-    } else if (n == u"domerge") {
+    } else if (n == u"domerge"_tag) {
         fDoMerge = XmlReadBool(TagText, false);
-    } else if (n == u"ro") {
+    } else if (n == u"ro"_tag) {
         fForceReadOnly = XmlReadBool(TagText, false);
         UpdateAccess();
-    } else if (n == u"nodel") {
+    } else if (n == u"nodel"_tag) {
         fForceNoDelete = XmlReadBool(TagText, false);
-    } else if (n == u"hidesubs") {
+    } else if (n == u"hidesubs"_tag) {
         fHideSubitems = XmlReadBool(TagText, false);
-    } else if (n == u"hideinsert") {
+    } else if (n == u"hideinsert"_tag) {
         fHideInsertMenu = XmlReadBool(TagText, false);
-    } else if (n == u"pastepos") {
+    } else if (n == u"pastepos"_tag) {
         int v = 0;
         if (!XmlReadInt(TagText, v))
             v = 0;
@@ -1339,37 +1341,37 @@ bool TCustomVekFolder::ReadFolderTag(const QString& TagName, const QString& TagT
             fLeftAutoCharsMode = modes[v][0];
             fRightAutoCharsMode = modes[v][1];
         }
-    } else if (n == u"owner") {
+    } else if (n == u"owner"_tag) {
         fPermissions->SetOwner(permissionText());
-    } else if (n == u"readusers") {
+    } else if (n == u"readusers"_tag) {
         fPermissions->SetReadUsers(permissionText());
-    } else if (n == u"writeusers") {
+    } else if (n == u"writeusers"_tag) {
         fPermissions->SetWriteUsers(permissionText());
-    } else if (n == u"readfroups") {
+    } else if (n == u"readfroups"_tag) {
         fPermissions->SetReadDomains(permissionText());
-    } else if (n == u"writegroups") {
+    } else if (n == u"writegroups"_tag) {
         fPermissions->SetWriteDomains(permissionText());
-    } else if (n == u"readgr") {
+    } else if (n == u"readgr"_tag) {
         fPermissions->SetReadGroups(permissionText());
-    } else if (n == u"writegr") {
+    } else if (n == u"writegr"_tag) {
         fPermissions->SetWriteGroups(permissionText());
-    } else if (n == u"permissions") {
+    } else if (n == u"permissions"_tag) {
         UpdateAccess();
-    } else if (n == u"inheritao") {
+    } else if (n == u"inheritao"_tag) {
         fInheritAO = XmlReadBool(TagText, false);
-    } else if (n == u"inheritsubs") {
+    } else if (n == u"inheritsubs"_tag) {
         fInheritSubs = XmlReadBool(TagText, false);
-    } else if (n == u"inheritapps") {
+    } else if (n == u"inheritapps"_tag) {
         fInheritApps = XmlReadBool(TagText, false);
-    } else if (n == u"inheritsubapps") {
+    } else if (n == u"inheritsubapps"_tag) {
         fInheritSubApps = XmlReadBool(TagText, false);
-    } else if (n == u"inheritaccess") {
+    } else if (n == u"inheritaccess"_tag) {
         fInheritPermissions = XmlReadBool(TagText, false);
-    } else if (n == u"info") {
+    } else if (n == u"info"_tag) {
         fInfo = DecodeText(TagText);
-    } else if (n == u"leftadd") {
+    } else if (n == u"leftadd"_tag) {
         fLeftTextAdd = DecodeText(TagText);
-    } else if (n == u"rightadd") {
+    } else if (n == u"rightadd"_tag) {
         fRightTextAdd = DecodeText(TagText);
     } else {
         return false;
@@ -1411,7 +1413,7 @@ void TCustomVekFolder::LoadSQLChildren()
     TCustomVekData* c = fFirstChild;
     while (c) {
         TCustomVekData* next = c->fNextData;
-        if (auto f = dynamic_cast<TCustomVekFolder*>(c)) {
+        if (auto f = AsFolder(c)) {
             try {
                 store->LoadPermissions(f->RawID(), *f->Permissions());
                 f->Permissions()->RememberOld();
@@ -1422,7 +1424,7 @@ void TCustomVekFolder::LoadSQLChildren()
                 f->LoadSQLChildren();
             else
                 f->Delete(true);
-        } else if (auto d = dynamic_cast<TVekData*>(c)) {
+        } else if (auto d = AsExpandable(c)) {
             d->UpdateAutotext();
             d->UpdateHotkey();
             d->UpdateVisuals();

@@ -238,6 +238,13 @@ protected:
     bool fCountsLocal : 1 = false;
 };
 
+// The item as a folder (phrase files included), or nullptr (as dynamic_cast, by the kind bits).
+inline TCustomVekFolder* AsFolder(TCustomVekData* D) { return D && D->IsFolder() ? static_cast<TCustomVekFolder*>(D) : nullptr; }
+inline const TCustomVekFolder* AsFolder(const TCustomVekData* D)
+{
+    return D && D->IsFolder() ? static_cast<const TCustomVekFolder*>(D) : nullptr;
+}
+
 class TVekFolder : public TCustomVekFolder {
 public:
     TVekFolder(TVekMainFile* pMain, TCustomVekFile* pFile, TCustomVekFolder* pData, const QString& nDesc,

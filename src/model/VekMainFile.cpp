@@ -185,7 +185,7 @@ void TVekMainFile::GetPopupFirstLevel(QList<TCustomVekData*>& AList) const
     for (TCustomVekData* c = fFirstChild; c; c = c->NextData()) {
         if (c->DataType() == VekDataTypes::ExtendedFile) {
             AList.append(c);
-        } else if (auto file = dynamic_cast<TCustomVekFile*>(c)) {
+        } else if (auto file = AsPhraseFile(c)) {
             for (TCustomVekData* d = file->FirstChild(); d; d = d->NextData())
                 AList.append(d);
         }
@@ -196,7 +196,7 @@ TCustomVekFile* TVekMainFile::MainFile() const
 {
     for (TCustomVekData* c = fFirstChild; c; c = c->NextData())
         if (c->DataType() != VekDataTypes::ExtendedFile)
-            if (auto file = dynamic_cast<TCustomVekFile*>(c))
+            if (auto file = AsPhraseFile(c))
                 return file;
     return nullptr;
 }
@@ -314,7 +314,7 @@ void TVekMainFile::DeleteChild(TCustomVekData* Data)
 {
     if (!Data || Data->ParentData() != this)
         return;
-    const TExtendedType kind = ExtendedTypeOf(dynamic_cast<TCustomVekFile*>(Data));
+    const TExtendedType kind = ExtendedTypeOf(AsPhraseFile(Data));
     if (kind != ExtendedTypes::None) {
         ExtendedRef(kind) = nullptr;
         if (!fIsClearing && OnExtendedDeleted)

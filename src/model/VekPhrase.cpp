@@ -120,6 +120,7 @@ TCustomVekPhrase::TCustomVekPhrase(TVekDataType DataType, TVekMainFile* pMain, T
                                    TCustomVekFolder* pData, const QString& nDesc)
     : TVekData(DataType, pMain, pFile, pData, nDesc)
 {
+    fIsPhraseLike = true;
 }
 
 void TCustomVekPhrase::SetPasteType(TPasteType Value)
@@ -831,31 +832,31 @@ void TVekPhrase::OnDataTag(const QString& TagName, const QString& TagText)
 {
     const QStringView n = TagName;
     bool ok = true;
-    if (n == u"text") {
+    if (n == u"text"_tag) {
         const QString v = DecodeMaybeCompressed(TagText, ok);
         if (ok)
             fPlainText = v;
         PlainTagFound = true;
         UpdatePasteType();
-    } else if (n == u"rtf") {
+    } else if (n == u"rtf"_tag) {
         const QString v = DecodeMaybeCompressed(TagText, ok);
         if (ok)
             SetRichField(v);
         UpdatePasteType();
-    } else if (n == u"html") {
+    } else if (n == u"html"_tag) {
         const QString v = DecodeMaybeCompressed(TagText, ok);
         if (ok)
             SetHTMLField(v);
         UpdatePasteType();
-    } else if (n == u"imgpath") {
+    } else if (n == u"imgpath"_tag) {
         Media().GraphicFile = DecodeText(TagText);
-    } else if (n == u"imgformat") {
+    } else if (n == u"imgformat"_tag) {
         Media().GraphicExt = DecodeText(TagText);
-    } else if (n == u"imgfile") {
+    } else if (n == u"imgfile"_tag) {
         Media().ImageFileName = DecodeText(TagText);
-    } else if (n == u"olepath") {
+    } else if (n == u"olepath"_tag) {
         Media().OLEFile = DecodeText(TagText);
-    } else if (n == u"htmlimages") {
+    } else if (n == u"htmlimages"_tag) {
         QStringList names;
         for (const QString& name : DecodeText(TagText).split(u'|', Qt::SkipEmptyParts)) {
             if (IsPlainFileName(name))
@@ -865,21 +866,21 @@ void TVekPhrase::OnDataTag(const QString& TagName, const QString& TagText)
         }
         if (!names.isEmpty() || fMedia)
             Media().HTMLFiles = names;
-    } else if (n == u"viewmode") {
+    } else if (n == u"viewmode"_tag) {
         int v;
         if (XmlReadInt(TagText, v) && v >= -1 && v <= 5) {
             fViewMode = std::int8_t(v);
             fIconIndex = std::int16_t(IconForMode(v, fIconIndex));
         }
-    } else if (n == u"compressed") {
+    } else if (n == u"compressed"_tag) {
         Compressed = XmlReadBool(TagText, false);
-    } else if (n == u"metafile") {
+    } else if (n == u"metafile"_tag) {
         QByteArray bytes = Base64DecodeBytes(TagText);
         if (ReadingFileVersion() == 0 && Compressed && !bytes.isEmpty())
             bytes = Inflate(bytes, ok);
         if (ok && !bytes.isEmpty())
             StoreGraphic(&bytes, QStringLiteral(".wmf"), QString());
-    } else if (n == u"phrase") {
+    } else if (n == u"phrase"_tag) {
         const bool hasPicture = fMedia && (!fMedia->Graphic.isEmpty() || !fMedia->GraphicFile.isEmpty());
         const bool hasOLE = fMedia && (!fMedia->OLE.isEmpty() || !fMedia->OLEFile.isEmpty());
         if (!PlainTagFound && fPlainText.isEmpty() && RichRef().isEmpty() && HTMLRef().isEmpty() && !hasPicture &&
@@ -1005,10 +1006,10 @@ QString TVekVariable::GenXMLNode(bool IncludePermissions)
 void TVekVariable::OnDataTag(const QString& TagName, const QString& TagText)
 {
     int v;
-    if (TagName == u"value") {
+    if (TagName == u"value"_tag) {
         if (XmlReadInt(TagText, v))
             SetValue(v);
-    } else if (TagName == u"increment") {
+    } else if (TagName == u"increment"_tag) {
         if (XmlReadInt(TagText, v))
             SetIncrement(v);
     } else {
