@@ -15,7 +15,12 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 scripts/build.sh "$dir" "${args[@]}"
 cd "$dir"
-ctest --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 -LE e2e
+ctest --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 -LE 'e2e|scale'
+# Full-scale libraries take a minute each optimised and many under the sanitizers:
+# alone, and in the optimised build only.
+if [ "$dir" = build ]; then
+  ctest --no-tests=error --output-on-failure -L scale
+fi
 # The end-to-end tests each run a whole X server, window manager, editor and program:
 # fewer at once, and a case that lost a race with a busy machine is tried once more.
 ctest --no-tests=error --output-on-failure -j 4 --timeout 300 -L e2e --repeat until-pass:2

@@ -98,6 +98,11 @@ void WriteUtf16(QIODevice* Stream, QStringView Text)
 void XmlYieldWhileBusy()
 {
     static QElapsedTimer timer;
+    // Reading the clock costs more than a short element's own handling: it is read
+    // once every few elements.
+    thread_local unsigned calls = 0;
+    if (++calls % 32 != 0 && timer.isValid())
+        return;
     if (!timer.isValid()) {
         timer.start();
         return;

@@ -272,6 +272,10 @@ QString GenerateAutotext(const QString& Text, const QString& OldAutotext, int Fi
 // Rarely used option fields of an expandable item, kept apart to keep items small.
 struct TVekDataExtra {
     QString RegEx;
+    // Own delimiter characters (used in the custom mode); without them the item has the
+    // default characters of the settings.
+    QString LeftChars, RightChars;
+    bool HasLeftChars = false, HasRightChars = false;
     QString AllowedApps, DeclineApps;
     TAppList AllowedAppList, DeclineAppList;
     QString SkipAutotextText;
@@ -404,9 +408,12 @@ protected:
     // The folder whose Active switch governs this item's triggers.
     TCustomVekFolder* GoverningFolder() const;
 
+    // The item's own delimiter characters, from the side record or the settings.
+    const QString& OwnLeftChars() const;
+    const QString& OwnRightChars() const;
+    void StoreOwnChars(bool Left, const QString& Value);
+
     QString fAutotext;
-    QString fLeftChars;
-    QString fRightChars;
     std::unique_ptr<TVekDataExtra> fExtra;
     int fTimingInterval = 0;
     int fBadAutotextCount = 0;

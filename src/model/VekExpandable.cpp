@@ -317,9 +317,7 @@ QString GenerateAutotext(const QString& Text, const QString& OldAutotext, int Fi
 
 TVekData::TVekData(TVekDataType DataType, TVekMainFile* pMain, TCustomVekFile* pFile, TCustomVekFolder* pData,
                    const QString& nDesc)
-    : TCustomVekData(DataType, pMain, pFile, pData, nDesc),
-      fLeftChars(SharedDataModelSettings().CharsBefore),
-      fRightChars(SharedDataModelSettings().CharsAfter)
+    : TCustomVekData(DataType, pMain, pFile, pData, nDesc)
 {
     fIsExpandable = true;
 }
@@ -344,6 +342,26 @@ TVekDataExtra& TVekData::Extra()
     if (!fExtra)
         fExtra = std::make_unique<TVekDataExtra>();
     return *fExtra;
+}
+
+const QString& TVekData::OwnLeftChars() const
+{
+    return fExtra && fExtra->HasLeftChars ? fExtra->LeftChars : SharedDataModelSettings().CharsBefore;
+}
+
+const QString& TVekData::OwnRightChars() const
+{
+    return fExtra && fExtra->HasRightChars ? fExtra->RightChars : SharedDataModelSettings().CharsAfter;
+}
+
+void TVekData::StoreOwnChars(bool Left, const QString& Value)
+{
+    // Most items have the default characters: they keep no side record for them.
+    if (!fExtra && Value == (Left ? SharedDataModelSettings().CharsBefore : SharedDataModelSettings().CharsAfter))
+        return;
+    TVekDataExtra& x = Extra();
+    (Left ? x.LeftChars : x.RightChars) = Value;
+    (Left ? x.HasLeftChars : x.HasRightChars) = true;
 }
 
 QString TVekData::RegEx() const { return fExtra ? fExtra->RegEx : QString(); }
@@ -438,27 +456,27 @@ QString CharsByMode(int Mode, const QString& SystemSet, const QString& Own)
 
 QString TVekData::LeftChars() const
 {
-    return CharsByMode(fLeftAutoCharsMode, SharedDataModelSettings().CharsBefore, fLeftChars);
+    return CharsByMode(fLeftAutoCharsMode, SharedDataModelSettings().CharsBefore, OwnLeftChars());
 }
 
 QString TVekData::RightChars() const
 {
-    return CharsByMode(fRightAutoCharsMode, SharedDataModelSettings().CharsAfter, fRightChars);
+    return CharsByMode(fRightAutoCharsMode, SharedDataModelSettings().CharsAfter, OwnRightChars());
 }
 
 void TVekData::SetLeftChars(const QString& Value)
 {
-    if (Value == fLeftChars || !CheckCanChange(false, false) || fLeftAutoCharsMode != 10)
+    if (Value == OwnLeftChars() || !CheckCanChange(false, false) || fLeftAutoCharsMode != 10)
         return;
-    fLeftChars = Value;
+    StoreOwnChars(true, Value);
     DoModified();
 }
 
 void TVekData::SetRightChars(const QString& Value)
 {
-    if (Value == fRightChars || !CheckCanChange(false, false) || fRightAutoCharsMode != 10)
+    if (Value == OwnRightChars() || !CheckCanChange(false, false) || fRightAutoCharsMode != 10)
         return;
-    fRightChars = Value;
+    StoreOwnChars(false, Value);
     DoModified();
 }
 
@@ -685,7 +703,7 @@ bool TVekData::CheckAutotextPosition(const QString& AText, const QString& PrevCh
         leftOk = OccursIn(PrevChar, FixedModeChars(left));
         break;
     case 10:
-        leftOk = OccursIn(PrevChar, fLeftChars);
+        leftOk = OccursIn(PrevChar, OwnLeftChars());
         break;
     default:  // 1, 11, 12 and above
         leftOk = true;
@@ -715,7 +733,7 @@ bool TVekData::CheckAutotextPosition(const QString& AText, const QString& PrevCh
         rightOk = OccursIn(NextChar, FixedModeChars(right));
         break;
     case 10:
-        rightOk = OccursIn(NextChar, fRightChars);
+        rightOk = OccursIn(NextChar, OwnRightChars());
         break;
     default:  // 12 and above
         rightOk = true;
@@ -830,8 +848,8 @@ void TVekData::TakeTriggerOptions(TVekData* From)
 {
     SetLeftAutoCharsMode(From->fLeftAutoCharsMode);
     SetRightAutoCharsMode(From->fRightAutoCharsMode);
-    SetLeftChars(From->fLeftChars);
-    SetRightChars(From->fRightChars);
+    SetLeftChars(From->OwnLeftChars());
+    SetRightChars(From->OwnRightChars());
     SetReplaceAutotext(From->fDoReplace);
     SetRemoveExecChar(From->fRemoveChar);
     SetAutoPaste(From->fAutoPaste);
@@ -960,8 +978,8 @@ void TVekData::ReadSQLFields(const QVariantMap& Row)
         Extra().RegEx = Row.value(QStringLiteral("atext")).toString();
     else
         fAutotext = Row.value(QStringLiteral("atext")).toString();
-    fLeftChars = DecodeDelimiterChars(Row.value(QStringLiteral("leftchars")).toString());
-    fRightChars = DecodeDelimiterChars(Row.value(QStringLiteral("rightchars")).toString());
+    StoreOwnChars(true, DecodeDelimiterChars(Row.value(QStringLiteral("leftchars")).toString()));
+    StoreOwnChars(false, DecodeDelimiterChars(Row.value(QStringLiteral("rightchars")).toString()));
     fLeftAutoCharsMode = std::uint8_t(left);
     fRightAutoCharsMode = std::uint8_t(right);
     fAutoPaste = Row.value(QStringLiteral("autopaste")).toInt() != 0;
@@ -1012,9 +1030,9 @@ void TVekData::WriteOptionsXML(QString& Out)
     if (fRightAutoCharsMode != 2)
         XmlAppendInt(Out, u"amoderight", fRightAutoCharsMode);
     if (fLeftAutoCharsMode == 10)
-        XmlAppendText(Out, u"leftchars", EncodeDelimiterChars(fLeftChars));
+        XmlAppendText(Out, u"leftchars", EncodeDelimiterChars(OwnLeftChars()));
     if (fRightAutoCharsMode == 10)
-        XmlAppendText(Out, u"rightchars", EncodeDelimiterChars(fRightChars));
+        XmlAppendText(Out, u"rightchars", EncodeDelimiterChars(OwnRightChars()));
     const QString allowed = AllowedApps();
     if (!allowed.isEmpty())
         XmlAppendText(Out, u"allowedapps", allowed);
@@ -1070,9 +1088,9 @@ bool TVekData::ReadOptionTag(const QString& TagName, const QString& TagText)
             }
         }
     } else if (n == u"leftchars"_tag) {
-        fLeftChars = DecodeDelimiterChars(DecodeText(TagText));
+        StoreOwnChars(true, DecodeDelimiterChars(DecodeText(TagText)));
     } else if (n == u"rightchars"_tag) {
-        fRightChars = DecodeDelimiterChars(DecodeText(TagText));
+        StoreOwnChars(false, DecodeDelimiterChars(DecodeText(TagText)));
     } else if (n == u"allowedapps"_tag) {
         SetAllowedApps(DecodeText(TagText));
     } else if (n == u"declineapps"_tag) {

@@ -450,3 +450,53 @@ TEST(VekXMLReader, LongStreamedElementsKeepTheirText)
     for (qint64 chunk : {4093, 262144})
         EXPECT_EQ(ChunkedEvents(bytes, chunk), whole) << chunk;
 }
+
+// Many short elements streamed through the reader's buffer, which drops and moves the
+// consumed text again and again: every text a handler kept (the reader's own string,
+// not a copy of its characters) is still whole after the parse, whether whole or
+// streamed, and the line of a late error is still counted from the document's start.
+TEST(VekXMLReader, TextsKeptByHandlersSurviveTheReadersBuffer)
+{
+    QStringList expected;
+    QString doc = QStringLiteral("<?xml version=\"1.0\"?>\r\n<phrases>\r\n");
+    constexpr int kElements = 20000;
+    for (int i = 0; i < kElements; ++i) {
+        // Plain, empty, and with a lone line break (which the reader writes as CR LF).
+        const QString text = i % 3 == 0 ? QStringLiteral("text %1 \u20ac").arg(i)
+                             : i % 3 == 1 ? QString()
+                                          : QStringLiteral("a%1\nb").arg(i);
+        doc += QStringLiteral("<v>") + text + QStringLiteral("</v>\r\n");
+        expected << QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    }
+    doc += QStringLiteral("<w>\r\n");
+    const int errorLine = int(doc.count(u'\n')) + 1;
+    doc += QStringLiteral("</phrases>\r\n");
+    const QByteArray bytes = Utf16(doc, true);
+    for (qint64 chunk : {qint64(0), qint64(4093), qint64(262144)}) {
+        SCOPED_TRACE(chunk);
+        QStringList kept;
+        const TXMLDataEvent keep = [&](const QString& Name, const QString& Text) {
+            if (Name == u"v")
+                kept << Text;
+        };
+        QString error;
+        qint64 at = 0;
+        try {
+            if (chunk == 0)
+                ParseXMLBytes(bytes, nullptr, keep);
+            else
+                ParseXMLChunks(
+                    [&](char* Data, qint64 Max) {
+                        const qint64 n = std::min({Max, chunk, qint64(bytes.size()) - at});
+                        memcpy(Data, bytes.constData() + at, size_t(n));
+                        at += n;
+                        return n;
+                    },
+                    nullptr, keep);
+        } catch (const EVekXMLError& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(kept, expected);
+        EXPECT_TRUE(error.contains(QStringLiteral("Line: %1\r").arg(errorLine))) << error.toStdString();
+    }
+}

@@ -2,6 +2,9 @@
 // the tree, find operations, item numbers, and what the phrase tree is told.
 
 #include "ModelTestSupport.h"
+#include "model/ExtendedFile.h"
+#include "model/SWItems.h"
+#include "model/VekFile.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +44,43 @@ TEST(ItemTree, KindsAddCreates)
         EXPECT_EQ(d->ParentMainFile(), &lib.Main);
     }
     EXPECT_TRUE(ChainIsSound(lib.File));
+}
+
+// The kind tests answer as the class tree does, for every class an item can have,
+// and an item that is going (seen by the main file's last callback) is none of them.
+TEST(ItemTree, KindTestsFollowTheClassOfTheItem)
+{
+    RegisterExtendedFileClass();
+    RegisterSWItemClasses();
+    TTestLibrary lib;
+    std::vector<TCustomVekData*> items = {&lib.Main, lib.File};
+    for (TVekDataType k : {VekDataTypes::Folder, VekDataTypes::Phrase, VekDataTypes::Variable, VekDataTypes::Separator,
+                           VekDataTypes::SWGroup, VekDataTypes::SWData})
+        items.push_back(lib.File->Add(k, QString(), QString(), false));
+    items.push_back(lib.Main.Add(VekDataTypes::ExtendedFile, QStringLiteral("list"), QString(), false));
+    for (TCustomVekData* d : items) {
+        ASSERT_NE(d, nullptr);
+        SCOPED_TRACE(d->DataType());
+        EXPECT_EQ(d->IsExpandable(), dynamic_cast<TVekData*>(d) != nullptr);
+        EXPECT_EQ(d->IsFolder(), dynamic_cast<TCustomVekFolder*>(d) != nullptr);
+        EXPECT_EQ(d->IsPhraseFile(), dynamic_cast<TCustomVekFile*>(d) != nullptr);
+        EXPECT_EQ(d->IsPhraseLike(), dynamic_cast<TCustomVekPhrase*>(d) != nullptr);
+        EXPECT_EQ(AsFolder(d), dynamic_cast<TCustomVekFolder*>(d));
+        EXPECT_EQ(AsPhraseFile(d), dynamic_cast<TCustomVekFile*>(d));
+        EXPECT_EQ(AsExpandable(d), dynamic_cast<TVekData*>(d));
+    }
+    int going = 0, anyKind = 0;
+    lib.Main.OnFreeData = [&](TCustomVekData* d) {
+        ++going;
+        anyKind += d->IsExpandable() || d->IsFolder() || d->IsPhraseFile() || d->IsPhraseLike();
+    };
+    TCustomVekFolder* folder = lib.Folder(lib.File, QStringLiteral("A"));
+    lib.Phrase(folder, QStringLiteral("p"));
+    lib.Folder(folder, QStringLiteral("B"));
+    folder->Delete(true);
+    EXPECT_EQ(going, 3);
+    EXPECT_EQ(anyKind, 0);
+    lib.Main.OnFreeData = nullptr;
 }
 
 TEST(ItemTree, InsertAtFrontRenumbersUntilTheFirstSiblingBeyond)
