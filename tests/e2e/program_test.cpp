@@ -94,6 +94,44 @@ bool ArchivePhraseXml(const QString& path, const QString& xml, QString* error)
     return true;
 }
 
+// Whether the window that has the keyboard belongs to the process (a window of its
+// own, or the frame the window manager put around one).
+bool ProcessHasFocus(Display* dpy, qint64 pid)
+{
+    const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", False);
+    Window w = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &w, &revert);
+    const Window rootWindow = DefaultRootWindow(dpy);
+    while (w != 0 && w != PointerRoot && w != rootWindow) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) == Success
+            && data) {
+            const bool own = n == 1 && format == 32 && qint64(*reinterpret_cast<unsigned long*>(data)) == pid;
+            XFree(data);
+            if (own)
+                return true;
+        }
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(dpy, w, &root, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        w = parent;
+    }
+    return false;
+}
+
+// Whether the desktop has a notification area (its selection has an owner).
+bool TrayOwned(Display* dpy)
+{
+    return XGetSelectionOwner(dpy, XInternAtom(dpy, "_NET_SYSTEM_TRAY_S0", False)) != 0;
+}
+
 // One quillet of the test: its own HOME, configuration, documents and runtime folder.
 class TQuillet {
 public:
@@ -149,6 +187,17 @@ public:
         if (!WaitUntil([&] { return QFile::exists(socket) || !fProcess.Running(); }) || !fProcess.Running()) {
             Error = QStringLiteral("quillet ended at start-up: ") + QString::fromLocal8Bit(fProcess.Output());
             return false;
+        }
+        // Without a notification area the program shows its window at start, and that
+        // window takes the keyboard: the probe is put in front only after it did.
+        if (Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData())) {
+            const bool shown = TrayOwned(dpy)
+                || WaitUntil([&] { return ProcessHasFocus(dpy, fProcess.Id()) || !fProcess.Running(); }, 60000);
+            XCloseDisplay(dpy);
+            if (!shown) {
+                Error = QStringLiteral("the program's window did not take the keyboard at start");
+                return false;
+            }
         }
         TTargetEditor probe(QStringLiteral("Probe"));
         if (!probe.Started() || !probe.Focus()) {
