@@ -25,14 +25,37 @@ namespace {
 
 QString Text(int N) { return FTLanguage().TranslateStr(N); }
 
-// "Description|*.a;*.b" as a dialog filter.
-QString DialogFilter(const QString& Text)
+} // namespace
+
+QString ImportDialogFilter(const QString& Text)
 {
     const qsizetype bar = Text.indexOf(u'|');
     if (bar < 0)
         return Text;
-    return Text.left(bar) + QStringLiteral(" (") + Text.mid(bar + 1).replace(u';', u' ') + u')';
+    const QString patterns = Text.mid(bar + 1).replace(u';', u' ');
+    QString label = Text.left(bar).trimmed();
+    // The dialog reads the patterns from the last parentheses: a description that names
+    // them already ("Scripts (*.ahk)") shows them once.
+    if (label.endsWith(u')') && label.contains(u'('))
+        label = label.left(label.lastIndexOf(u'(')).trimmed();
+    return label + QStringLiteral(" (") + patterns + u')';
 }
+
+QString ChooseImportFile(const QString& Title, const QString& DefaultExt, const QString& Filter,
+                         const QString& InitialFile)
+{
+    // Other tools keep no registry here: the dialog starts in the documents folder.
+    const QString start = InitialFile.isEmpty() ? DocumentsFolder() : InitialFile;
+    QFileDialog dialog(nullptr, Title, start, ImportDialogFilter(Filter));
+    dialog.setObjectName(QStringLiteral("ImportDialog"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(DefaultExt);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+namespace {
 
 TvekMWnd4& MainWindow()
 {
@@ -113,15 +136,7 @@ void TMainWindowImportHost::OpenDownloadPage()
 
 QString TMainWindowImportHost::ChooseFile(int TitleNo, const QString& DefaultExt, int FilterNo, const QString& InitialFile)
 {
-    // Other tools keep no registry here: the dialog starts in the documents folder.
-    const QString start = InitialFile.isEmpty() ? DocumentsFolder() : InitialFile;
-    QFileDialog dialog(nullptr, Text(TitleNo), start, DialogFilter(Text(FilterNo)));
-    dialog.setObjectName(QStringLiteral("ImportDialog"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(DefaultExt);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().first();
+    return ChooseImportFile(Text(TitleNo), DefaultExt, Text(FilterNo), InitialFile);
 }
 
 void TMainWindowImportHost::Log(const QString& Text, int Type) { fW.DoLog(Text, Type, true); }
@@ -146,7 +161,7 @@ QString TMainWindowImportHost::ChooseExportFile(int TitleNo, const QString& Defa
     QStringList filters;
     const QStringList parts = Filter.split(u'|');
     for (int i = 0; i + 1 < parts.size(); i += 2)
-        filters.append(DialogFilter(parts[i] + u'|' + parts[i + 1]));
+        filters.append(ImportDialogFilter(parts[i] + u'|' + parts[i + 1]));
     QFileDialog dialog(nullptr, Text(TitleNo), DocumentsFolder(), filters.join(QStringLiteral(";;")));
     dialog.setObjectName(QStringLiteral("ExportDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -45,6 +45,14 @@ private:
     int fProgress = 0;
 };
 
+// "Description|*.a;*.b" as a file dialog's filter, the patterns named once.
+QString ImportDialogFilter(const QString& Text);
+// The import's file dialog ("ImportDialog"): opens at InitialFile (the documents folder when
+// empty), offers the files of Filter ("Description|*.a;*.b") and answers the chosen
+// existing file, or an empty text when the user cancels.
+QString ChooseImportFile(const QString& Title, const QString& DefaultExt, const QString& Filter,
+                         const QString& InitialFile);
+
 // Installs the import subsystem in the shell: "-import=", imports asked for by a second
 // start and phrase files opened with their import options all reach the dispatcher.
 void InstallImportSubsystem();
