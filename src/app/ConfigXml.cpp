@@ -331,9 +331,11 @@ TConfigValues LoadShellConfig(const QString& configFolder)
 }
 
 bool SaveShellConfig(const QString& configFolder, bool macroUsed, const TWindowBounds& bounds,
-                     double splX, bool maximized)
+                     double splX, bool maximized, const std::function<void(TIniText&)>& writeMore)
 {
     TIniText ini = LoadConfigFile(configFolder);
     WriteConfigValues(ini, CurrentNoticeSwitches(), macroUsed, bounds, splX, maximized);
+    if (writeMore)
+        writeMore(ini);
     return SaveConfigFile(configFolder, ini);
 }

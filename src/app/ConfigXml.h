@@ -13,6 +13,7 @@
 #include <QPair>
 #include <QString>
 #include <array>
+#include <functional>
 #include <optional>
 
 // An INI text in memory. Section and key names compare ignoring case; a section
@@ -123,7 +124,7 @@ void WriteConfigValues(TIniText& ini, const std::array<bool, NoticeSwitchCount>&
 // stored values and answers everything read.
 TConfigValues LoadShellConfig(const QString& configFolder);
 // Saving: starts from the file's current content (keys of other sections are
-// kept), writes the switches as they stand, [Misc] and the window, and writes the
-// file back whole. False, logged, when it could not be written.
+// kept), writes the switches as they stand, [Misc], the window and what writeMore
+// adds, and writes the file back whole. False, logged, when it could not be written.
 bool SaveShellConfig(const QString& configFolder, bool macroUsed, const TWindowBounds& bounds,
-                     double splX, bool maximized);
+                     double splX, bool maximized, const std::function<void(TIniText&)>& writeMore = {});

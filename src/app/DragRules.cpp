@@ -154,3 +154,48 @@ QList<TCustomVekData*> DropItems(const QList<TCustomVekData*>& Items, const TDro
     }
     return placed;
 }
+
+namespace {
+
+// The number after Key in the header; -1 when there is none.
+qsizetype HeaderOffset(const QByteArray& Text, const char* Key)
+{
+    const qsizetype at = Text.indexOf(Key);
+    if (at < 0)
+        return -1;
+    qsizetype i = at + qsizetype(qstrlen(Key));
+    qsizetype value = 0;
+    const qsizetype first = i;
+    while (i < Text.size() && Text[i] >= '0' && Text[i] <= '9' && i - first < 10)
+        value = value * 10 + (Text[i++] - '0');
+    return i > first ? value : -1;
+}
+
+// The part between two offsets: empty when a key is missing; False in Valid when an
+// offset lies outside the text or the end comes before the start.
+QByteArray Range(const QByteArray& Text, const char* StartKey, const char* EndKey, bool& Valid)
+{
+    const qsizetype start = HeaderOffset(Text, StartKey), end = HeaderOffset(Text, EndKey);
+    if (start < 0 && end < 0)
+        return {};
+    if (start < 0 || end < start || end > Text.size()) {
+        Valid = false;
+        return {};
+    }
+    return Text.mid(start, end - start);
+}
+
+} // namespace
+
+QByteArray HTMLFromCFHtml(const QByteArray& Text)
+{
+    bool valid = true;
+    const QByteArray fragment = Range(Text, "StartFragment:", "EndFragment:", valid);
+    const QByteArray html = Range(Text, "StartHTML:", "EndHTML:", valid);
+    // A damaged header is not trusted at all.
+    if (!valid)
+        return Text;
+    if (!fragment.isEmpty())
+        return fragment;
+    return html.isEmpty() ? Text : html;
+}

@@ -2,6 +2,7 @@
 // Drag and drop in the phrase tree, without widgets: whether a position takes a drop
 // and with which effect, where dropped items go, and the move or copy of the items.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -51,3 +52,9 @@ TCustomVekData* DuplicateItem(TCustomVekData* Source, TCustomVekFolder* Target, 
 // at the place.
 QList<TCustomVekData*> DropItems(const QList<TCustomVekData*>& Items, const TDropPlace& Place, bool Copy,
                                  const QString& Owner);
+
+// The HTML of CF_HTML text dropped from another program: the fragment between the
+// StartFragment and EndFragment offsets, else the part between StartHTML and EndHTML,
+// else the whole text. Offsets are checked: when one lies outside the text, or an end
+// comes before its start, the header is damaged and the whole text is the HTML.
+QByteArray HTMLFromCFHtml(const QByteArray& Text);

@@ -5,6 +5,8 @@
 #include "model/FileBackups.h"
 #include "app/FileCommands.h"
 #include "app/CommandLine.h"
+#include "app/NewPhraseCapture.h"
+#include "app/SettingsStore.h"
 #include "app/ShellInternal.h"
 #include "app/ToolbarActions.h"
 #include "app/TrayActions.h"
@@ -155,7 +157,10 @@ bool ProgramHotkey(TvekMWnd4& W, std::uint16_t Word)
         EditLastData(W);
         return true;
     }
-    // The new phrase from the selection comes with the phrase manager's editors.
+    if (Word == W.Settings.NewPhraseHotkey) {
+        NewPhraseFromSelection(W);
+        return true;
+    }
     return false;
 }
 
@@ -381,6 +386,8 @@ bool TvekMWnd4::FormCreate()
         sh.ExitCode = 0;
         return false;
     }
+    // The stored settings first; the command line's switches override them.
+    ReadMainSettings(LoadConfigFile(DataFolder()), *this);
     ApplyCommandLine(commandLine, Settings, LogFolder());
     ApplyProcessWideSettings();
     sh.Config = LoadShellConfig(DataFolder());

@@ -17,23 +17,23 @@ const std::vector<TManagerActionDef>& Table()
     static const std::vector<TManagerActionDef> table{
         {"NewLocalFileAct", 3520, "New &Local Phrase File...", "", M::File, G::None, false, 0},
         {"NewNetworkFileAct", 3521, "New &Network Phrase File...", "", M::File, G::None, false, 3501},
-        {"NewURLFileAct", 3522, "New Phrase File from &URL...", "", M::File, G::None, false, 3501},
-        {"NewFTPFileAct", 3523, "New &FTP Phrase File...", "", M::File, G::None, false, 3501},
-        {"NewSQLFileAct", 3524, "New &Server Phrase File...", "", M::File, G::None, false, 3502},
+        {"NewURLFileAct", 3522, "New Phrase File from &URL...", "", M::File, G::None, false, 0},
+        {"NewFTPFileAct", 3523, "New &FTP Phrase File...", "", M::File, G::None, false, 0},
+        {"NewSQLFileAct", 3524, "New &Server Phrase File...", "", M::File, G::None, false, 0},
         {"OpenLocalFileAct", 3525, "&Open Phrase File...", "Ctrl+O", M::File, G::File, false, 0},
         {"OpenNetworkFileAct", 3526, "Open N&etwork Phrase File...", "", M::File, G::None, false, 3501},
-        {"OpenURLFileAct", 3527, "Open Phrase File from U&RL...", "", M::File, G::None, false, 3501},
-        {"OpenFTPFileAct", 3528, "Open F&TP Phrase File...", "", M::File, G::None, false, 3501},
-        {"OpenSQLFileAct", 3529, "Open Ser&ver Phrase File...", "", M::File, G::None, false, 3502},
+        {"OpenURLFileAct", 3527, "Open Phrase File from U&RL...", "", M::File, G::None, false, 0},
+        {"OpenFTPFileAct", 3528, "Open F&TP Phrase File...", "", M::File, G::None, false, 0},
+        {"OpenSQLFileAct", 3529, "Open Ser&ver Phrase File...", "", M::File, G::None, false, 0},
         {"SaveAct", 3530, "&Save", "Ctrl+S", M::File, G::File, false, 0},
         {"SaveAsAct", 3531, "Save &As...", "", M::File, G::None, false, 0},
         {"CancelAct", 3532, "&Cancel Changes", "", M::File, G::None, false, 0},
         {"RefreshAct", 3533, "Re&load", "F5", M::File, G::None, false, 0},
         {"PassAct", 3534, "Pass&word...", "", M::File, G::None, false, 0},
         {"RestoreBackupAct", 3535, "Restore from &Backup...", "", M::File, G::None, false, 0},
-        {"BackupAct", 3536, "Back &Up Server Data", "", M::File, G::None, false, 3502},
-        {"RestoreAct", 3537, "Restore Server &Data", "", M::File, G::None, false, 3502},
-        {"OptimizeAct", 3538, "O&ptimize Server Data", "", M::File, G::None, false, 3502},
+        {"BackupAct", 3536, "Back &Up Server Data", "", M::File, G::None, false, 0},
+        {"RestoreAct", 3537, "Restore Server &Data", "", M::File, G::None, false, 0},
+        {"OptimizeAct", 3538, "O&ptimize Server Data", "", M::File, G::None, false, 0},
         {"FolderPropsAct", 3539, "P&roperties...", "Alt+Return", M::File, G::None, false, 3501},
         {"ProtocolAct", 3540, "Open phr:// &Links", "", M::File, G::None, true, 3512},
         {"ExitAct", 3541, "E&xit", "", M::File, G::File, false, 0},
@@ -433,7 +433,8 @@ TActionStates ComputeActionStates(const TActionContext& C)
     // The file commands run only where the program installed them.
     if (!C.FileCommands)
         for (const char* n : {"NewLocalFileAct", "OpenLocalFileAct", "SaveAct", "SaveAsAct", "CancelAct", "PassAct",
-                              "RestoreBackupAct"})
+                              "RestoreBackupAct", "NewURLFileAct", "NewFTPFileAct", "NewSQLFileAct", "OpenURLFileAct",
+                              "OpenFTPFileAct", "OpenSQLFileAct", "BackupAct", "RestoreAct", "OptimizeAct"})
             s.Enable(n, false);
     // Commands that come later never look available.
     for (const TManagerActionDef& d : Table())

@@ -45,8 +45,8 @@ public:
     std::function<void()> OnExit;           // the menu's exit entry
 };
 
-class TvekMWnd4;
 class TCustomVekData;
+class TvekMWnd4;
 
 // The phrase manager's window: the phrase tree, the editor frames and the actions.
 class IManagerWindow {
@@ -91,6 +91,10 @@ public:
     // when it is not shown).
     virtual TCustomVekData* SelectedItem() const { return nullptr; }
     virtual QRect ItemScreenRect(TCustomVekData*) const { return QRect(); }
+    // The new-phrase wizard: opens the window with a new phrase holding RichText (rich
+    // text, or plain text) at the end of Data (a folder, else the main phrase file) and
+    // guides the user through naming it. False when nothing was made.
+    virtual bool NewPhraseWizard(TCustomVekData*, const QString&) { return false; }
 
     // Set by the shell: the user closes the window; the visibility changed; the
     // "Place on Desktop" command on an item; whether a folder stands on the desktop.

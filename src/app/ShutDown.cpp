@@ -4,6 +4,7 @@
 // The phrase data are saved first and every step has its own guard and error code,
 // so that nothing that fails later (config.xml, the hook, the windows) costs a phrase.
 
+#include "app/SettingsStore.h"
 #include "app/ShellInternal.h"
 
 #include "core/FTLanguage.h"
@@ -80,7 +81,8 @@ bool SaveConfigFile(TvekMWnd4& W)
         maximized = m->IsMaximized();
         sh.Config.SplX = m->SplitterPercent();
     }
-    return SaveShellConfig(DataFolder(), sh.MacroUsed, bounds, sh.Config.SplX, maximized);
+    return SaveShellConfig(DataFolder(), sh.MacroUsed, bounds, sh.Config.SplX, maximized,
+                           [&W](TIniText& Ini) { WriteMainSettings(Ini, W); });
 }
 
 void TvekMWnd4::FormDestroy()

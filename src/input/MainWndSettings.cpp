@@ -151,7 +151,8 @@ void TvekMWnd4::ApplyProcessWideSettings()
 
 void TvekMWnd4::RegisterProgramHotkeys()
 {
-    for (std::uint16_t word : {Settings.NewPhraseHotkey, Settings.OpenSetHotkey, Settings.EnDisHotkey})
+    for (std::uint16_t word :
+         {Settings.NewPhraseHotkey, Settings.OpenSetHotkey, Settings.EnDisHotkey, Settings.LastPhraseHotkey})
         if (word != 0 && !RegisterExHotkey(this, word))
             DoLog(QStringLiteral("Hotkey not registered: ") + HotkeyToText(word), lmGeneral, true);
 }

@@ -174,3 +174,42 @@ TEST_F(TDragFixture, DroppedItemsMoveOrCopyInTheirOrder)
     EXPECT_EQ(B1->ParentData(), B);
     EXPECT_TRUE(ChainIsSound(B));
 }
+
+// CF_HTML from another program: its offsets are checked before they are used.
+TEST(DragRules, CFHtmlOffsetsAreCheckedBeforeUse)
+{
+    // Header, then the document; offsets count bytes from the start.
+    const auto cf = [](int StartHtml, int EndHtml, int StartFrag, int EndFrag) {
+        return QStringLiteral("Version:0.9\r\nStartHTML:%1\r\nEndHTML:%2\r\nStartFragment:%3\r\nEndFragment:%4\r\n")
+                   .arg(StartHtml, 8, 10, QLatin1Char('0'))
+                   .arg(EndHtml, 8, 10, QLatin1Char('0'))
+                   .arg(StartFrag, 8, 10, QLatin1Char('0'))
+                   .arg(EndFrag, 8, 10, QLatin1Char('0'))
+                   .toLatin1() +
+               "<HTML><BODY>frag</BODY></HTML>";
+    };
+    const int header = int(cf(0, 0, 0, 0).indexOf("<HTML>"));
+    const int total = header + 30;
+    struct TCase {
+        const char* Name;
+        QByteArray Text;
+        QByteArray Expected;
+    };
+    const QByteArray beyond = cf(header, total, header + 12, total + 100);
+    const QByteArray reversed = cf(header, total, header + 16, header + 12);
+    const QByteArray noFragment = cf(header, total, header + 12, header + 12);
+    const QByteArray nothing = cf(total + 5, total + 9, total + 5, total + 9);
+    const TCase cases[] = {
+        {"the fragment", cf(header, total, header + 12, header + 16), "frag"},
+        {"fragment end beyond the text: the whole text", beyond, beyond},
+        {"fragment end before its start: the whole text", reversed, reversed},
+        {"an empty fragment: the document", noFragment, "<HTML><BODY>frag</BODY></HTML>"},
+        {"every offset beyond the text: the whole text", nothing, nothing},
+        {"no header: the whole text", "<b>x</b>", "<b>x</b>"},
+        {"a header cut short", "Version:0.9\r\nStartFragment:", "Version:0.9\r\nStartFragment:"},
+        {"offsets of more than ten digits", "StartFragment:99999999999999999999\r\nEndFragment:1\r\n",
+         "StartFragment:99999999999999999999\r\nEndFragment:1\r\n"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(HTMLFromCFHtml(c.Text), c.Expected) << c.Name;
+}

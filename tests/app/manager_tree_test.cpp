@@ -271,7 +271,7 @@ TEST_F(TRulesFixture, MainFileReadOnlyFileAndSpecialListsHaveTheirOwnRules)
         EXPECT_FALSE(On(s, SortMenuName));
         EXPECT_FALSE(Shown(s, "SaveAsAct"));
         for (const char* n : {"NewLocalFileAct", "NewURLFileAct"})
-            EXPECT_FALSE(On(s, n)); // pending in this version
+            EXPECT_FALSE(On(s, n)); // no file commands installed here
     }
 }
 
@@ -285,4 +285,30 @@ TEST_F(TRulesFixture, MacroCommandsFollowThePhraseAndTheirGroupTheFirstUse)
     // A URL file never offers its password command.
     Lib.File->fFileType = VekFileTypes::URL;
     EXPECT_FALSE(Shown(States(Lib.File), "PassAct"));
+}
+
+// With the file commands installed the address, FTP and database file commands follow the
+// rules of the other file commands; the database ones show only on a database file.
+TEST_F(TRulesFixture, RemoteAndDatabaseFileCommandsAreAvailable)
+{
+    TActionContext c;
+    c.Main = &Lib.Main;
+    c.Item = Lib.File;
+    c.FileCommands = true;
+    TActionStates s = ComputeActionStates(c);
+    for (const char* n : {"NewURLFileAct", "NewFTPFileAct", "NewSQLFileAct", "OpenURLFileAct", "OpenFTPFileAct",
+                          "OpenSQLFileAct"})
+        EXPECT_TRUE(On(s, n)) << n;
+    for (const char* n : {"BackupAct", "RestoreAct", "OptimizeAct"})
+        EXPECT_FALSE(Shown(s, n)) << n;
+    Lib.File->fFileType = VekFileTypes::SQLServer;
+    s = ComputeActionStates(c);
+    for (const char* n : {"BackupAct", "RestoreAct", "OptimizeAct"})
+        EXPECT_TRUE(Shown(s, n)) << n;
+    const QByteArrayList bound{"NewURLFileAct", "NewFTPFileAct", "NewSQLFileAct", "OpenURLFileAct",
+                               "OpenFTPFileAct", "OpenSQLFileAct", "BackupAct", "RestoreAct", "OptimizeAct"};
+    for (const TManagerActionDef& d : ManagerActionDefs())
+        if (bound.contains(QByteArray(d.Name)))
+            EXPECT_EQ(d.PendingText, 0) << d.Name;
+    Lib.File->fFileType = VekFileTypes::Local;
 }

@@ -4,11 +4,13 @@
 // or the hotkey field runs what those edits need afterwards.
 
 #include "app/SelectionEdits.h"
+#include "app/ui/ManagerItemCommands.h"
 #include "app/ui/ManagerWindow.h"
 #include "app/ui/VisualHotkeyEdit.h"
 #include "app/ui/frames/EditorFrames.h"
 #include "core/FTLanguage.h"
 #include "core/VekDialogs.h"
+#include "input/MainWnd.h"
 #include "model/VekData.h"
 
 #include <QAction>
@@ -107,6 +109,14 @@ void TManagerWindow::InstallFrameEvents()
         EndGrayed(Sender);
     };
     e.OnClearChanged = [this](TCustomVekData*) { RefreshControls(); };
+    e.OnBatchCommand = [this](const QString& Name) {
+        try {
+            fItemCommands->RunBatchCommand(Name);
+        } catch (const std::exception& ex) {
+            if (fW)
+                fW->DoLog(QString::fromUtf8(ex.what()) + QStringLiteral("\r\nErrorCode: #20"), 8);
+        }
+    };
     Frames()->SetEvents(e);
 }
 

@@ -111,6 +111,17 @@ void TManagerItemCommands::NewItem(TNewItemKind Kind)
         }
 }
 
+TVekPhrase* TManagerItemCommands::NewWizardPhrase(TCustomVekData* Data, const QString& RichText)
+{
+    return Commands().NewWizardPhrase(Data, RichText);
+}
+
+TVekPhrase* TManagerItemCommands::NewPhraseFromDrop(const QString& Plain, const QString& Rich, const QString& HTML,
+                                                    TCustomVekFolder* Folder, TCustomVekData* After)
+{
+    return Commands().NewPhraseFromDrop(Plain, Rich, HTML, Folder, After);
+}
+
 void TManagerItemCommands::DeleteSelection()
 {
     const QList<TCustomVekData*> items = fWindow->SelectedItems();

@@ -24,6 +24,8 @@ public:
     void SetDialogs(IItemDialogs* Dialogs);
 
     void NewItem(TNewItemKind Kind);
+    // The wizard's phrase (see TItemCommands::NewWizardPhrase).
+    TVekPhrase* NewWizardPhrase(TCustomVekData* Data, const QString& RichText);
     void DeleteSelection();
     void DeleteDuplicates();
     // A batch menu entry by its name: "ExtUp0", "ExtLow2", "ExtFirstUp0", "ExtFirstLow0",
@@ -33,9 +35,13 @@ public:
     bool RunBatchCommand(const QString& Name);
     void RemoveFormatting();
     void TextAdd();
+    // A phrase from text dropped or captured from another program, in Folder after After.
+    TVekPhrase* NewPhraseFromDrop(const QString& Plain, const QString& Rich, const QString& HTML,
+                                  TCustomVekFolder* Folder, TCustomVekData* After);
     void CopyItems(bool Cut);
     void PasteItems();
     const TItemClipboard& Clipboard() const { return fClipboard; }
+    void ClearCutMarks() { fClipboard.ClearCut(); }
 
 private:
     TItemRunHost RunHost() const;

@@ -8,6 +8,7 @@
 #include "app/WindowPlacement.h"
 #include "core/StrParseU.h"
 #include "core/VekDialogs.h"
+#include "app/ui/ManagerDragDrop.h"
 #include "app/ui/ManagerItemCommands.h"
 #include "app/ui/TreeNavigation.h"
 #include "app/ui/frames/EditorFrames.h"
@@ -36,6 +37,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QStyle>
 #include <QRadioButton>
 #include <QSplitter>
@@ -43,6 +45,9 @@
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTextEdit>
+#include <QTextOption>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
@@ -142,6 +147,41 @@ protected:
         fWindow->ProcessFocusChange(this);
         fWindow->ShowTreePopup(Event->globalPos());
     }
+    void startDrag(Qt::DropActions Actions) override
+    {
+        if (DragDrop)
+            DragDrop->StartDrag();
+        else
+            QTreeView::startDrag(Actions);
+    }
+    void dragEnterEvent(QDragEnterEvent* Event) override
+    {
+        DragDrop ? DragDrop->DragEnter(Event) : QTreeView::dragEnterEvent(Event);
+    }
+    void dragMoveEvent(QDragMoveEvent* Event) override
+    {
+        DragDrop ? DragDrop->DragMove(Event) : QTreeView::dragMoveEvent(Event);
+    }
+    void dragLeaveEvent(QDragLeaveEvent* Event) override
+    {
+        DragDrop ? DragDrop->DragLeave() : QTreeView::dragLeaveEvent(Event);
+    }
+    void dropEvent(QDropEvent* Event) override
+    {
+        DragDrop ? DragDrop->Drop(Event) : QTreeView::dropEvent(Event);
+    }
+    void paintEvent(QPaintEvent* Event) override
+    {
+        QTreeView::paintEvent(Event);
+        if (DragDrop) {
+            QPainter painter(viewport());
+            DragDrop->PaintIndicator(painter);
+        }
+    }
+
+public:
+    // Drag and drop of the phrase tree (the list of search results takes none).
+    TTreeDragDrop* DragDrop = nullptr;
 
 private:
     TManagerWindow* fWindow;
@@ -149,7 +189,7 @@ private:
 
 namespace {
 
-// Each node shows the icon of its item's kind.
+// Each node shows the icon of its item's kind; items marked by a cut show faded.
 class TItemIconDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -158,9 +198,17 @@ protected:
     void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override
     {
         QStyledItemDelegate::initStyleOption(Option, Index);
-        const TCustomVekData* item = TPhraseTreeModel::ItemAt(Index);
+        TCustomVekData* item = TPhraseTreeModel::ItemAt(Index);
         if (!item || item->DataType() == VekDataTypes::Separator)
             return;
+        const bool cut = TManagerWindow::Instance() && TManagerWindow::Instance()->ItemCommands() &&
+                         TManagerWindow::Instance()->ItemCommands()->Clipboard().IsCut(item);
+        if (cut)
+            for (QPalette::ColorRole role : {QPalette::Text, QPalette::HighlightedText}) {
+                QColor c = Option->palette.color(role);
+                c.setAlpha(110);
+                Option->palette.setColor(role, c);
+            }
         const QStyle* style = Option->widget ? Option->widget->style() : QApplication::style();
         QStyle::StandardPixmap icon = QStyle::SP_FileIcon;
         switch (item->DataType()) {
@@ -181,6 +229,8 @@ protected:
             break;
         }
         Option->icon = style->standardIcon(icon);
+        if (cut)
+            Option->icon = QIcon(Option->icon.pixmap(Option->decorationSize, QIcon::Disabled));
         Option->features |= QStyleOptionViewItem::HasDecoration;
     }
 };
@@ -266,6 +316,12 @@ TManagerWindow::TManagerWindow(QWidget* Parent) : QMainWindow(Parent)
         if (!on)
             QTimer::singleShot(0, this, [this] { RefreshControls(); });
     }));
+    fTree->setDragEnabled(true);
+    fTree->setAcceptDrops(true);
+    fTree->viewport()->setAcceptDrops(true);
+    fTree->setDropIndicatorShown(false); // the drag helper draws its own mark
+    fTree->setDragDropMode(QAbstractItemView::DragDrop);
+    fTree->DragDrop = new TTreeDragDrop(this, fTree);
     fList = new TPhraseTreeView(this, QStringLiteral("ListTree"));
     fList->setModel(fListModel);
     fList->setRootIsDecorated(false);
@@ -516,6 +572,24 @@ void TManagerWindow::BindCommands()
     });
     file("PassAct", [](TManagerWindow*, TFileCommands& c) { c.Password(); });
     file("RestoreBackupAct", [](TManagerWindow*, TFileCommands& c) { c.RestoreBackup(); });
+    file("OpenURLFileAct", [](TManagerWindow*, TFileCommands& c) { c.OpenRemote(VekFileTypes::URL); });
+    file("OpenFTPFileAct", [](TManagerWindow*, TFileCommands& c) { c.OpenRemote(VekFileTypes::FTP); });
+    file("NewURLFileAct", [](TManagerWindow* w, TFileCommands& c) {
+        if (TCustomVekFile* f = c.NewRemoteFile(VekFileTypes::URL))
+            w->SelectItem(f);
+    });
+    file("NewFTPFileAct", [](TManagerWindow* w, TFileCommands& c) {
+        if (TCustomVekFile* f = c.NewRemoteFile(VekFileTypes::FTP))
+            w->SelectItem(f);
+    });
+    file("OpenSQLFileAct", [](TManagerWindow*, TFileCommands& c) { c.OpenSQLFile(); });
+    file("NewSQLFileAct", [](TManagerWindow* w, TFileCommands& c) {
+        if (TCustomVekFile* f = c.NewSQLFile())
+            w->SelectItem(f);
+    });
+    file("BackupAct", [](TManagerWindow*, TFileCommands& c) { c.BackupSQL(); });
+    file("RestoreAct", [](TManagerWindow*, TFileCommands& c) { c.RestoreSQL(); });
+    file("OptimizeAct", [](TManagerWindow*, TFileCommands& c) { c.OptimizeSQL(); });
     on("UpAct", [this] { MoveUp(); });
     on("DownAct", [this] { MoveDown(); });
     on("DuplicateAct", [this] { Duplicate(); });
@@ -535,10 +609,12 @@ void TManagerWindow::BindCommands()
         doWrap = !doWrap;
         if (fW)
             fW->Settings.doWrap = doWrap;
+        ApplyEditorViewOptions();
         RefreshControls();
     });
     on("CharsAct", [this] {
         doShowChars = !doShowChars;
+        ApplyEditorViewOptions();
         RefreshControls();
     });
     on("GutterAct", [this] {
@@ -1260,6 +1336,10 @@ void TManagerWindow::UpdateControls()
     const TActionContext c = ActionContext();
     fModel->SetFocusedItem(TPhraseTreeModel::ItemAt(fTree->currentIndex()));
     ApplyActionStates(ComputeActionStates(c));
+    // Items marked by a cut show faded until the clipboard no longer holds them.
+    if (fItemCommands && fItemCommands->Clipboard().IsCutting() && !c.ClipboardHasItems)
+        fItemCommands->ClearCutMarks();
+    fTree->viewport()->update();
     for (QAction* a : fMacroTools)
         a->setVisible(MacroGroupVisible(c));
     UpdateStatusBar();
@@ -1268,6 +1348,20 @@ void TManagerWindow::UpdateControls()
 void TManagerWindow::RefreshControls()
 {
     UpdateControls();
+}
+
+bool TManagerWindow::NewPhraseWizard(TCustomVekData* Data, const QString& RichText)
+{
+    OpenMain();
+    if (!isVisible())
+        return false;
+    TVekPhrase* phrase = fItemCommands->NewWizardPhrase(Data, RichText);
+    if (!phrase)
+        return false;
+    SelectItem(phrase);
+    if (auto* frame = dynamic_cast<TPhraseFrame*>(EditorFrame(VekDataTypes::Phrase)))
+        frame->ShowNewPhraseWizard();
+    return true;
 }
 
 QString TManagerWindow::StatusLine() const
@@ -1549,7 +1643,27 @@ void TManagerWindow::changeEvent(QEvent* Event)
 void TManagerWindow::showEvent(QShowEvent* Event)
 {
     QMainWindow::showEvent(Event);
+    // Word wrap is a stored setting of the program.
+    if (fW)
+        doWrap = fW->Settings.doWrap;
+    ApplyEditorViewOptions();
     TellShown();
+}
+
+void TManagerWindow::ApplyEditorViewOptions()
+{
+    auto* frame = dynamic_cast<TPhraseFrame*>(EditorFrame(VekDataTypes::Phrase));
+    if (!frame)
+        return;
+    QTextEdit* memo = frame->RichMemo;
+    memo->setLineWrapMode(doWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    memo->setHorizontalScrollBarPolicy(doWrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    QTextOption option = memo->document()->defaultTextOption();
+    QTextOption::Flags flags = option.flags();
+    flags.setFlag(QTextOption::ShowTabsAndSpaces, doShowChars);
+    flags.setFlag(QTextOption::ShowLineAndParagraphSeparators, doShowChars);
+    option.setFlags(flags);
+    memo->document()->setDefaultTextOption(option);
 }
 
 void TManagerWindow::hideEvent(QHideEvent* Event)

@@ -62,6 +62,7 @@ public:
     void ShowItem(TCustomVekData* Item) override;
     TCustomVekData* SelectedItem() const override { return LastSelected; }
     QRect ItemScreenRect(TCustomVekData* Item) const override;
+    bool NewPhraseWizard(TCustomVekData* Data, const QString& RichText) override;
 
     // Saves the shown frame and every change, then hides the window; False when the
     // changes could not be saved.
@@ -126,6 +127,8 @@ public:
     // A frame's text field got or lost the focus.
     void FrameCtrlEnter(QObject* Sender);
     void FrameCtrlExit(QObject* Sender);
+    // Word wrap and special characters of the phrase editor from doWrap and doShowChars.
+    void ApplyEditorViewOptions();
     // The action shortcuts are switched off while the hotkey field takes keys.
     void EnableActionHotkeys(bool Enable);
     // Makes autotexts for items whose right delimiter became "Refine" (installed by

@@ -8,6 +8,8 @@
 
 class QComboBox;
 class QLabel;
+class QMenu;
+class QToolButton;
 class TVekData;
 
 // Sets the trigger options of Item to confirmation entry Entry (0 none, 1 after a
@@ -32,6 +34,12 @@ protected:
     QLabel* fAbbrevLabel = nullptr;
     QLineEdit* fAbbrevEdit = nullptr;
     QComboBox* fSimpleCombo = nullptr;
+    // The batch text menus: of the description (folders) and of the autotext.
+    QToolButton* fDescMenuBtn = nullptr;
+    QToolButton* fAbbrevMenuBtn = nullptr;
+
+private:
+    QToolButton* BatchButton(const char* Name, const QList<const char*>& Entries, int Field);
 };
 
 // Data types 1 (main file) and 2 (phrase file): the description is shown, not edited.
@@ -48,7 +56,11 @@ class TFolderFrame : public TTriggerFrame {
 public:
     explicit TFolderFrame(QWidget* Parent = nullptr);
     bool Accepts(const TCustomVekData* Data) const override;
-    void Translate() override { UpdateControls(); }
+    void Translate() override
+    {
+        TTriggerFrame::Translate();
+        UpdateControls();
+    }
 };
 
 // Data type 6: nothing to edit; keeps its item when the window detaches frames.

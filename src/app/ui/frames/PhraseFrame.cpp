@@ -4,6 +4,7 @@
 #include "app/RtfDocument.h"
 #include "core/FTLanguage.h"
 #include "core/Logger.h"
+#include "core/VekDialogs.h"
 #include "macros/Macros.h"
 #include "macros/ui/MacroHighlighter.h"
 #include "macros/ui/MacroMenuWidgets.h"
@@ -66,6 +67,9 @@ TPhraseFrame::TPhraseFrame(QWidget* Parent) : TVekFrame(Parent)
     ViewControl->setObjectName(QStringLiteral("ViewControl"));
     ViewControl->tabBar()->hide();
     ViewControl->setDocumentMode(true);
+    // The tab bar is hidden: Tab goes from the description straight to the editor.
+    ViewControl->setFocusPolicy(Qt::NoFocus);
+    ViewControl->tabBar()->setFocusPolicy(Qt::NoFocus);
     auto* page = new QWidget(ViewControl);
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
@@ -112,6 +116,22 @@ TPhraseFrame::TPhraseFrame(QWidget* Parent) : TVekFrame(Parent)
     BuildToolbar();
     BuildPopup();
     Translate();
+}
+
+void TPhraseFrame::NewPhraseWizStep(int Step)
+{
+    const auto next = [this](int Next) { NewPhraseWizStep(Next); };
+    if (Step == 0) {
+        QLineEdit* desc = DescEdit();
+        desc->setFocus();
+        desc->selectAll();
+        ShowWizardBalloon(QRect(desc->mapToGlobal(QPoint(0, 0)), desc->size()), false,
+                          FTLanguage().TranslateStr(2810), 0, 2, next);
+    } else if (Step == 1) {
+        RichMemo->setFocus();
+        const QPoint corner = RichMemo->mapToGlobal(QPoint(25, RichMemo->height() - 25));
+        ShowWizardBalloonAt(QRect(corner, QSize(0, 0)), FTLanguage().TranslateStr(2811), 0, false, 1, 2, next);
+    }
 }
 
 bool TPhraseFrame::Accepts(const TCustomVekData* Data) const

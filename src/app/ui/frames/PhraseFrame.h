@@ -39,6 +39,9 @@ public:
     void BindMacroActions(const std::function<QAction*(const char*)>& Action, std::function<void()> OnMacroUsed);
     // The document as plain text.
     QString GetCleanPlainText() const;
+    // The two-step guide of a new phrase made by the wizard: its name, then its text.
+    void ShowNewPhraseWizard() { NewPhraseWizStep(0); }
+    void NewPhraseWizStep(int Step);
     // The content can be edited (rich text or plain text without pictures, HTML or OLE).
     bool ContentEditable() const { return fContentEditable; }
 

@@ -47,6 +47,9 @@ struct TVekFrameEvents {
     std::function<void(QObject* Sender)> OnExtendedChange;
     // Special-list frame: "Clear on exit" changed.
     std::function<void(TCustomVekData* Data)> OnClearChanged;
+    // A batch text command of the folder and file frames' menus, by its entry's name
+    // ("ExtUp0", "ExtGen2", ...).
+    std::function<void(const QString& Name)> OnBatchCommand;
 };
 
 // A text of the interface language; the English text while no language is loaded.

@@ -1,0 +1,57 @@
+#include "app/NewPhraseCapture.h"
+
+#include "app/ShellState.h"
+#include "core/FTLanguage.h"
+#include "core/Logger.h"
+#include "input/ClipboardUtils.h"
+#include "input/KeyBd.h"
+#include "input/MainWnd.h"
+#include "model/VekFile.h"
+#include "model/VekMainFile.h"
+#include "platform/Desktop.h"
+#include "platform/Messages.h"
+
+namespace {
+
+// Balloon kind of "select a text and press the hotkey".
+constexpr int BalloonNewPhrase = 12;
+
+} // namespace
+
+bool NewPhraseFromSelection(TvekMWnd4& W)
+{
+    if (!W.PhraseData || !W.Shell || W.IsLoadingOrSaving() || W.Input.fIsDisabled || W.Input.fisPasting)
+        return false;
+    IManagerWindow* manager = W.Shell->Env.Ui.Manager;
+    TCustomVekFile* file = W.PhraseData->GetMainFile();
+    if (!manager || !file || file->IsReadOnly()) {
+        W.DoLog(QStringLiteral("New phrase from the selection: no writable phrase file"), lmGeneral, true);
+        return false;
+    }
+    const HWND target = FindTargetWindow(Desktop().Windows().ForegroundWindow());
+    TClipboardContent copied;
+    {
+        // The user's keys wait while the copy keystroke goes out.
+        W.PostKeyboardBlock(true);
+        W.WaitForKeyboardBlock(1);
+        ActivateAndReleaseModifiers(target, 150, true, true, false);
+        IClock& clock = Desktop().Clock();
+        clock.Sleep(200);
+        SaveClipboard(false);
+        SendScanKey(0, 29, true, InjectedInputMarker);
+        SendScanKey(0, 46, true, InjectedInputMarker);
+        SendScanKey(0, 29, false, InjectedInputMarker);
+        SendScanKey(0, 46, false, InjectedInputMarker);
+        clock.Sleep(300);
+        ProcessPendingMessages();
+        W.PostKeyboardBlock(false);
+        copied = GetDataFromClipboard(true, true);
+        RestoreClipboard(false);
+    }
+    const QString text = !copied.RTF.isEmpty() ? QString::fromUtf8(copied.RTF) : copied.Text;
+    if (text.isEmpty()) {
+        W.ShowBalloon(FTLanguage().TranslateStr(2219), BalloonNewPhrase, 2000);
+        return false;
+    }
+    return manager->NewPhraseWizard(file, text);
+}

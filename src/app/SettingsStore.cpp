@@ -1,0 +1,121 @@
+#include "app/SettingsStore.h"
+
+#include "app/ConfigXml.h"
+#include "input/MainWnd.h"
+
+#include <functional>
+
+namespace {
+
+const QString kSection = QLatin1String(SettingsSection);
+
+// One stored setting: its key, how it is read from and written into the window.
+struct TStoredSetting {
+    const char* Key;
+    std::function<QString(const TvekMWnd4&)> Get;
+    std::function<void(TvekMWnd4&, const QString&)> Set;
+};
+
+// An integer setting in [Min, Max]; other text keeps the value.
+TStoredSetting Int(const char* Key, int TMainSettings::*Field, int Min, int Max,
+                   void (TvekMWnd4::*Setter)(int) = nullptr)
+{
+    return {Key, [Field](const TvekMWnd4& W) { return QString::number(W.Settings.*Field); },
+            [Field, Min, Max, Setter](TvekMWnd4& W, const QString& Text) {
+                bool ok = false;
+                const int v = Text.trimmed().toInt(&ok);
+                if (!ok || v < Min || v > Max)
+                    return;
+                if (Setter)
+                    (W.*Setter)(v);
+                else
+                    W.Settings.*Field = v;
+            }};
+}
+
+TStoredSetting Bool(const char* Key, bool TMainSettings::*Field)
+{
+    return {Key, [Field](const TvekMWnd4& W) { return QString::number(W.Settings.*Field ? 1 : 0); },
+            [Field](TvekMWnd4& W, const QString& Text) {
+                bool ok = false;
+                const int v = Text.trimmed().toInt(&ok);
+                if (ok)
+                    W.Settings.*Field = v != 0;
+            }};
+}
+
+// A hotkey word; the stored value is set as it is, and registered once the hook runs.
+TStoredSetting Hotkey(const char* Key, std::uint16_t TMainSettings::*Field)
+{
+    return {Key, [Field](const TvekMWnd4& W) { return QString::number(W.Settings.*Field); },
+            [Field](TvekMWnd4& W, const QString& Text) {
+                bool ok = false;
+                const int v = Text.trimmed().toInt(&ok);
+                if (ok && v >= 0 && v <= 0xFFFF)
+                    W.Settings.*Field = std::uint16_t(v);
+            }};
+}
+
+TStoredSetting Text(const char* Key, std::function<QString(const TvekMWnd4&)> Get,
+                    std::function<void(TvekMWnd4&, const QString&)> Set)
+{
+    return {Key, std::move(Get), std::move(Set)};
+}
+
+const QList<TStoredSetting>& StoredSettings()
+{
+    using S = TMainSettings;
+    static const QList<TStoredSetting> table = {
+        Hotkey("NewPhraseHotkey", &S::NewPhraseHotkey),
+        Hotkey("OpenSetHotkey", &S::OpenSetHotkey),
+        Hotkey("EnDisHotkey", &S::EnDisHotkey),
+        Hotkey("TrayPopupHotkey", &S::TrayPopupHotkey),
+        Hotkey("LastPhraseHotkey", &S::LastPhraseHotkey),
+        Hotkey("ExecKey", &S::ExecKey),
+        Int("PopupModifier", &S::PopupModifier, 0, 7),
+        Int("PopupShortcutType", &S::PopupShortcutType, 0, 9),
+        Int("PopupHintLength", &S::PopupHintLength, 0, 100000, &TvekMWnd4::SetPopupHintLength),
+        Int("MaxPopupItems", &S::MaxPopupItems, 0, 10000, &TvekMWnd4::SetMaxPopupItems),
+        Int("PopupPositionMode", &S::PopupPositionMode, 0, 4),
+        Bool("PopupSearchCase", &S::PopupSearchCase),
+        Bool("PopupSearchExtended", &S::PopupSearchExtended),
+        Bool("PopupSearchInline", &S::PopupSearchInline),
+        Bool("PopupSearchInlineExt", &S::PopupSearchInlineExt),
+        Bool("PopupSearchRecurse", &S::PopupSearchRecurse),
+        Bool("PopupSearchText", &S::PopupSearchText),
+        Bool("DoPopupHints", &S::DoPopupHints),
+        Text("AllowedGlobalApps", [](const TvekMWnd4& W) { return W.Settings.AllowedGlobalApps; },
+             [](TvekMWnd4& W, const QString& T) { W.SetAllowedGlobalApps(T); }),
+        Text("DeclinedGlobalApps", [](const TvekMWnd4& W) { return W.Settings.DeclinedGlobalApps; },
+             [](TvekMWnd4& W, const QString& T) { W.SetDeclinedGlobalApps(T); }),
+        Text("CharsBefore", [](const TvekMWnd4& W) { return W.GetCharsBefore(); },
+             [](TvekMWnd4& W, const QString& T) { W.SetCharsBefore(T); }),
+        Text("CharsAfter", [](const TvekMWnd4& W) { return W.GetCharsAfter(); },
+             [](TvekMWnd4& W, const QString& T) { W.SetCharsAfter(T); }),
+        Int("GlobalTimingInterval", &S::GlobalTimingInterval, 0, 600000, &TvekMWnd4::SetGlobalTimingInterval),
+        Bool("ForceFocus", &S::ForceFocus),
+        Bool("doCancelOnEsc", &S::doCancelOnEsc),
+        Bool("doMinOnClose", &S::doMinOnClose),
+        Bool("doWrap", &S::doWrap),
+        Bool("ClipPlain", &S::ClipPlain),
+        Bool("ClipTrim", &S::ClipTrim),
+    };
+    return table;
+}
+
+} // namespace
+
+void ReadMainSettings(const TIniText& Ini, TvekMWnd4& W)
+{
+    for (const TStoredSetting& s : StoredSettings()) {
+        const QString key = QLatin1String(s.Key);
+        if (Ini.HasKey(kSection, key))
+            s.Set(W, Ini.Value(kSection, key));
+    }
+}
+
+void WriteMainSettings(TIniText& Ini, const TvekMWnd4& W)
+{
+    for (const TStoredSetting& s : StoredSettings())
+        Ini.SetValue(kSection, QLatin1String(s.Key), s.Get(W));
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The main window's behaviour settings kept across starts in config.xml, section
+// [Settings], one key per setting under the setting's own name. Values are read
+// through the settings' setters (so hotkeys register and lists are parsed again); a
+// key that is missing or unreadable keeps the default.
+
+class TIniText;
+class TvekMWnd4;
+
+// The section's name.
+inline constexpr const char* SettingsSection = "Settings";
+
+// Gives W's settings the stored values.
+void ReadMainSettings(const TIniText& Ini, TvekMWnd4& W);
+// Writes W's settings into the section.
+void WriteMainSettings(TIniText& Ini, const TvekMWnd4& W);

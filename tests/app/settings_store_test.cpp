@@ -1,0 +1,77 @@
+// The main window's settings kept in config.xml: a round trip through the file,
+// unreadable values keeping the defaults, and the other sections surviving a save.
+
+#include "SimInput.h"
+#include "app/ConfigXml.h"
+#include "app/SettingsStore.h"
+#include "input/ExShortcuts.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace {
+
+TEST(SettingsStore, ChangedSettingsSurviveARestart)
+{
+    QTemporaryDir dir;
+    const TExShortcut ctrlAltN = TExShortcut(hkCtrl | hkAlt | 'N');
+    {
+        TSimInput in;
+        TvekMWnd4& w = *in.Wnd;
+        w.Settings.NewPhraseHotkey = ctrlAltN;
+        w.SetAllowedGlobalApps(QStringLiteral("Firefox|gedit \"Notes = a; b\""));
+        w.SetCharsBefore(QStringLiteral("#9 ("));
+        w.SetMaxPopupItems(12);
+        w.SetGlobalTimingInterval(900);
+        w.Settings.doCancelOnEsc = true;
+        w.Settings.PopupSearchInlineExt = false;
+        ASSERT_TRUE(SaveShellConfig(dir.path(), false, {}, 30, false,
+                                    [&w](TIniText& Ini) { WriteMainSettings(Ini, w); }));
+    }
+    TSimInput in;
+    TvekMWnd4& w = *in.Wnd;
+    const TIniText ini = LoadConfigFile(dir.path());
+    EXPECT_TRUE(ini.HasKey(QStringLiteral("Misc"), QStringLiteral("FirstStart")));
+    ReadMainSettings(ini, w);
+    EXPECT_EQ(w.Settings.NewPhraseHotkey, ctrlAltN);
+    EXPECT_EQ(w.Settings.AllowedGlobalApps, QStringLiteral("firefox|gedit \"notes = a; b\""));
+    EXPECT_EQ(w.Settings.GlobalAllowedAppList.size(), 2);
+    EXPECT_EQ(w.Settings.CharsBefore, QStringLiteral("\t ("));
+    EXPECT_EQ(w.Settings.MaxPopupItems, 12);
+    EXPECT_EQ(w.Settings.FloatRowCount, 12) << "read through the setter";
+    EXPECT_EQ(w.Settings.GlobalTimingInterval, 900);
+    EXPECT_TRUE(w.Settings.doCancelOnEsc);
+    EXPECT_FALSE(w.Settings.PopupSearchInlineExt);
+    // Unchanged settings keep their defaults.
+    EXPECT_EQ(w.Settings.PopupModifier, 4);
+    EXPECT_EQ(w.Settings.EnDisHotkey, 0);
+}
+
+TEST(SettingsStore, UnreadableValuesKeepTheDefaults)
+{
+    TIniText ini;
+    const QString s = QLatin1String(SettingsSection);
+    for (const auto& [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"NewPhraseHotkey", "70000"},
+             {"EnDisHotkey", "-1"},
+             {"PopupModifier", "abc"},
+             {"MaxPopupItems", "99999999999"},
+             {"GlobalTimingInterval", ""},
+             {"doCancelOnEsc", "yes"},
+             {"PopupShortcutType", "12"}})
+        ini.SetValue(s, QLatin1String(key), QLatin1String(value));
+    TSimInput in;
+    ReadMainSettings(ini, *in.Wnd);
+    const TMainSettings defaults;
+    const TMainSettings& now = in.Wnd->Settings;
+    EXPECT_EQ(now.NewPhraseHotkey, defaults.NewPhraseHotkey);
+    EXPECT_EQ(now.EnDisHotkey, defaults.EnDisHotkey);
+    EXPECT_EQ(now.PopupModifier, defaults.PopupModifier);
+    EXPECT_EQ(now.MaxPopupItems, defaults.MaxPopupItems);
+    EXPECT_EQ(now.GlobalTimingInterval, defaults.GlobalTimingInterval);
+    EXPECT_EQ(now.doCancelOnEsc, defaults.doCancelOnEsc);
+    EXPECT_EQ(now.PopupShortcutType, defaults.PopupShortcutType);
+}
+
+} // namespace
