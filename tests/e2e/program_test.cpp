@@ -385,6 +385,122 @@ TEST(ProgramMeasure, CpuUseWhileTypingWithoutMatches)
     Env().StopWindowManager();
 }
 
+// The text of a phrase file the program wrote, as the outside archiver reads it.
+QString StoredPhraseText(const QString& path)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("7z")),
+            {QStringLiteral("e"), QStringLiteral("-so"), QStringLiteral("-p") + ScramblerKey, path,
+             QStringLiteral("phrases.phr")});
+    if (!p.waitForFinished(60000))
+        return {};
+    const QByteArray raw = p.readAllStandardOutput();
+    if (raw.startsWith("\xFF\xFE"))
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData() + 2), (raw.size() - 2) / 2);
+    return QString::fromUtf8(raw);
+}
+
+// A user makes a phrase in the manager window with the keys alone: its abbreviation then
+// expands in another program, and the phrase file holds it after the program ended.
+TEST(ProgramManager, APhraseMadeInTheManagerExpandsAndIsSaved)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet({{QStringLiteral("old"), QStringLiteral("an older phrase")}});
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    // Without a notification area the manager opens at start: bring it to the front.
+    QString manager;
+    ASSERT_TRUE(WaitUntil([&] {
+        manager = Env().Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                 QString::number(quillet.ProcessId())})
+                      .section(u'\n', 0, 0);
+        return !manager.isEmpty();
+    }));
+    Env().Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), manager});
+    const auto keys = [](std::initializer_list<const char*> Keys) {
+        for (const char* k : Keys)
+            Env().Xdotool({kKey, QStringLiteral("--delay"), QStringLiteral("60"), QString::fromLatin1(k)});
+        WaitUntil([] { return false; }, 300);
+    };
+    const auto type = [](const char* Text) {
+        Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("30"), QString::fromLatin1(Text)});
+        WaitUntil([] { return false; }, 300);
+    };
+    // A new phrase after the focused item; its description field takes the keys at once.
+    keys({"ctrl+n"});
+    type("Made in the manager");
+    keys({"Tab"});
+    type("typed in the manager");
+    keys({"alt+a"});
+    type("tim");
+    // Esc accepts the changes and hides the window.
+    keys({"Escape"});
+
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started() && editor.Focus());
+    Env().Xdotool({kType, QStringLiteral("x tim old ")});
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("x typed in the manager an older phrase ")))
+        << editor.Text().toStdString();
+
+    EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
+    EXPECT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
+    const QString stored = StoredPhraseText(quillet.Path("Documents/Quillet/phrases.phr"));
+    EXPECT_TRUE(stored.contains(QStringLiteral("<autotext>tim</autotext>"))) << stored.left(800).toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("typed in the manager")));
+    EXPECT_TRUE(stored.contains(QStringLiteral("Made in the manager")));
+    EXPECT_TRUE(stored.contains(QStringLiteral("an older phrase")));
+    Env().StopWindowManager();
+}
+
+// Text selected in another program becomes a phrase by the new-phrase hotkey (kept in
+// config.xml): the wizard opens on it, the user names it and gives it an abbreviation,
+// and the abbreviation then expands to the selected text.
+TEST(ProgramManager, SelectedTextBecomesAPhraseByTheHotkey)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet({{QStringLiteral("old"), QStringLiteral("an older phrase")}});
+    QDir().mkpath(quillet.Path(".config/quillet"));
+    {
+        QFile config(quillet.Path(".config/quillet/config.xml"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("[Settings]\r\nNewPhraseHotkey=3150\r\n"); // Ctrl+Alt+N
+    }
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started() && editor.Focus());
+    Env().Xdotool({kType, QStringLiteral("captured words")});
+    ASSERT_TRUE(editor.WaitForText(QStringLiteral("captured words")));
+    Env().Xdotool({kKey, QStringLiteral("ctrl+a")});
+    Env().Xdotool({kKey, QStringLiteral("ctrl+alt+n")});
+    // The manager comes up on the new phrase with its description field focused.
+    QString manager;
+    ASSERT_TRUE(WaitUntil([&] {
+        const QString active = Env().Xdotool({QStringLiteral("getactivewindow")}).trimmed();
+        const QString pid = Env().Xdotool({QStringLiteral("getwindowpid"), active}).trimmed();
+        if (pid != QString::number(quillet.ProcessId()))
+            return false;
+        manager = active;
+        return true;
+    })) << "the manager did not come to the front";
+    WaitUntil([] { return false; }, 500);
+    Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Captured")});
+    Env().Xdotool({kKey, QStringLiteral("alt+a")});
+    Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("cw")});
+    WaitUntil([] { return false; }, 300);
+    Env().Xdotool({kKey, QStringLiteral("Escape")});
+    ASSERT_TRUE(editor.Focus());
+    Env().Xdotool({kKey, QStringLiteral("End")});
+    Env().Xdotool({kType, QStringLiteral(" cw ")});
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("captured words captured words "))) << editor.Text().toStdString();
+    EXPECT_TRUE(quillet.Running());
+    Env().StopWindowManager();
+}
+
 } // namespace
 
 // A hotstring script handed to the running program by a second start: its abbreviation

@@ -1,0 +1,433 @@
+// The item commands in the manager window offscreen (new items, delete, the folder
+// frame's batch menus, drag and drop in the tree) and their three dialogs (generate a
+// field, delete by length, added texts).
+
+#include "../../model/ModelTestSupport.h"
+#include "../ItemDialogsFake.h"
+
+#include "app/ManagerActions.h"
+#include "app/PhraseTreeModel.h"
+#include "app/ui/ManagerDragDrop.h"
+#include "app/ui/ItemDialogsQt.h"
+#include "app/ui/ManagerItemCommands.h"
+#include "app/ui/ManagerWindow.h"
+#include "app/ui/frames/EditorFrames.h"
+#include "app/ui/frames/FileFrames.h"
+#include "core/FTLanguage.h"
+#include "core/Folders.h"
+#include "core/VekDialogs.h"
+#include "input/ClipboardUtils.h"
+#include "input/MainWnd.h"
+#include "model/ItemArchive.h"
+#include "model/VekPhrase.h"
+#include "platform/sim/SimDesktop.h"
+
+#include <QAction>
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QMimeData>
+#include <QToolButton>
+#include <QUrl>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TItemUi {
+    TTestLibrary Lib;
+    TvekMWnd4 W;
+    TCustomVekFolder* Box = Lib.Folder(Lib.File, QStringLiteral("box"));
+    TVekPhrase* P1 = Lib.Phrase(Box, QStringLiteral("p1"));
+    TVekPhrase* P2 = Lib.Phrase(Box, QStringLiteral("p2"));
+    std::unique_ptr<TManagerWindow> M;
+    TFakeItemDialogs Dialogs;
+
+    TItemUi()
+    {
+        FTLanguage().SetSource(QStringLiteral(QUILLET_BINARY_DIR "/phrlang.lng"));
+        FTLanguage().SetCurrentLanguage(0);
+        ResetNoticeSwitches();
+        W.PhraseData = &Lib.Main;
+        M = std::make_unique<TManagerWindow>();
+        M->RegisterEditorFrame(VekDataTypes::Folder, new TFolderFrame);
+        M->AttachPhraseData(&W);
+        M->TranslateTexts(QString());
+        M->resize(900, 600);
+        M->show();
+        M->ItemCommands()->SetDialogs(&Dialogs);
+    }
+    ~TItemUi() { M.reset(); }
+    QTreeView* Tree() const { return M->findChild<QTreeView*>(QStringLiteral("PhraseTree")); }
+    TTreeDragDrop* DragDrop() const { return Tree()->findChild<TTreeDragDrop*>(); }
+    QRect RowOf(TCustomVekData* Item) const
+    {
+        auto* model = qobject_cast<TPhraseTreeModel*>(Tree()->model());
+        return Tree()->visualRect(model->IndexOf(Item));
+    }
+    // Drops Data at Position of Item's row, as the desktop delivers a drop.
+    bool DropOn(TCustomVekData* Item, TDropPosition Position, QMimeData* Data,
+                Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
+    {
+        const QRect r = RowOf(Item);
+        const int y = Position == TDropPosition::Above   ? r.top() + 1
+                      : Position == TDropPosition::Below ? r.bottom() - 1
+                                                         : r.center().y();
+        QDropEvent drop(QPointF(r.center().x(), y), Qt::CopyAction | Qt::MoveAction, Data, Qt::LeftButton,
+                        Modifiers);
+        QCoreApplication::sendEvent(Tree()->viewport(), &drop);
+        delete Data;
+        return drop.isAccepted();
+    }
+    // The data of a drag of the selection out of the tree.
+    QMimeData* TreeDrag(const QList<TCustomVekData*>& Items)
+    {
+        M->SelectItem(Items.first());
+        auto* model = qobject_cast<TPhraseTreeModel*>(Tree()->model());
+        for (TCustomVekData* i : Items)
+            Tree()->selectionModel()->select(model->IndexOf(i), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        return DragDrop()->DragData(Items);
+    }
+    void Trigger(const char* Name)
+    {
+        QAction* a = M->Action(QLatin1String(Name));
+        ASSERT_TRUE(a);
+        ASSERT_TRUE(a->isEnabled()) << Name << " " << a->toolTip().toStdString();
+        a->trigger();
+    }
+};
+
+struct TItemUiFixture : ::testing::Test, TItemUi {};
+
+} // namespace
+
+TEST_F(TItemUiFixture, NewItemsAreSelectedAndDeleteFocusesTheNeighbour)
+{
+    M->SelectItem(P1);
+    Trigger("NewPhraseAct");
+    TCustomVekData* made = P1->NextData();
+    ASSERT_TRUE(made && made != P2);
+    EXPECT_EQ(M->LastSelected, made);
+    M->SelectItem(Box);
+    Trigger("NewFolderAct");
+    ASSERT_EQ(Box->LastChild()->DataType(), VekDataTypes::Folder);
+    EXPECT_EQ(M->LastSelected, Box->LastChild());
+    // The folder's name field takes the keys at once.
+    QLineEdit* desc = M->Frames()->Frame(VekDataTypes::Folder)->DescEdit();
+    ASSERT_TRUE(desc);
+    EXPECT_EQ(M->focusWidget(), desc);
+    // Tab leads from the name of a new phrase to its text.
+    M->SelectItem(made);
+    desc = M->Frames()->Frame(VekDataTypes::Phrase)->DescEdit();
+    desc->setFocus();
+    QTest::keyClick(desc, Qt::Key_Tab);
+    ASSERT_TRUE(M->focusWidget());
+    EXPECT_EQ(M->focusWidget()->objectName(), QStringLiteral("RichMemo"));
+
+    SetNoticeEnabled(1, false);
+    M->SelectItem(P2);
+    Trigger("DelAct");
+    EXPECT_EQ(P1->NextData(), made);
+    EXPECT_EQ(M->LastSelected, Box->LastChild()); // the next sibling of the deleted phrase
+    EXPECT_EQ(Box->Count(), 3);
+    ResetNoticeSwitches();
+}
+
+TEST(ItemDialogs, GenerateShowsItsPreviewAndAnswersTheChoices)
+{
+    FTLanguage().SetSource(QStringLiteral(QUILLET_BINARY_DIR "/phrlang.lng"));
+    FTLanguage().SetCurrentLanguage(0);
+    TGenAtextDlg d;
+    d.SetMode(2, QStringLiteral("Greeting"));
+    EXPECT_TRUE(d.windowTitle().contains(QStringLiteral("Greeting")));
+    ASSERT_EQ(d.SourceCombo->count(), 2);
+    EXPECT_EQ(d.SourceCombo->currentData().toInt(), 1);
+    EXPECT_EQ(d.ModeCombo->currentIndex(), 1);
+    d.FirstEdit->setValue(3);
+    d.ModeCombo->setCurrentIndex(0);
+    EXPECT_EQ(d.AtextLbl->text(), GenerateAutotext(d.PhraseLbl->text(), QString(), 3, 0, 0, false, true));
+    EXPECT_FALSE(d.AtextLbl->text().isEmpty());
+    d.ReplaceRadio->setChecked(true);
+    d.LastEdit->setValue(300); // beyond the range
+    const TGenerateOptions o = d.Options();
+    EXPECT_EQ(o.Target, 2);
+    EXPECT_EQ(o.Source, 1);
+    EXPECT_EQ(o.First, 3);
+    EXPECT_EQ(o.Mode, 0);
+    EXPECT_EQ(o.Last, 256);
+    EXPECT_FALSE(o.Append);
+    // The description as target offers the text and the autotext.
+    d.SetMode(0, QString());
+    EXPECT_EQ(d.SourceCombo->itemData(0).toInt(), 1);
+    EXPECT_EQ(d.SourceCombo->itemData(1).toInt(), 2);
+
+    TRemPhDlg r;
+    EXPECT_EQ(r.FromEdit->value(), 10);
+    EXPECT_EQ(r.EndEdit->value(), 1000);
+    r.EndEdit->setValue(100000);
+    EXPECT_EQ(r.EndEdit->value(), 99999);
+
+    TAddsDlg a;
+    EXPECT_EQ(a.LeftAddEdit->objectName(), QStringLiteral("LeftAddEdit"));
+    EXPECT_EQ(a.RightAddEdit->objectName(), QStringLiteral("RightAddEdit"));
+    EXPECT_FALSE(a.windowTitle().isEmpty());
+}
+
+// Items dragged inside the tree: moved, copied with Ctrl, refused onto their own
+// descendants; the dropped items are selected.
+TEST(ItemDragDrop, DragsInsideTheTreeMoveCopyOrAreRefused)
+{
+    struct TCase {
+        const char* Name;
+        int Dragged; // 0 p1, 1 p2, 2 box
+        int Target;  // 0 p1, 1 p2, 3 the folder inside box
+        TDropPosition Position;
+        bool Ctrl;
+        bool Accepted;
+        QStringList Box; // box's children afterwards
+    };
+    const TCase cases[] = {
+        {"move below", 0, 1, TDropPosition::Below, false, true, {"p2", "p1", "sub"}},
+        {"move above", 1, 0, TDropPosition::Above, false, true, {"p2", "p1", "sub"}},
+        {"copy with Ctrl", 0, 1, TDropPosition::On, true, true, {"p1", "p2", "p1", "sub"}},
+        {"into a folder", 0, 3, TDropPosition::On, false, true, {"p2", "sub"}},
+        {"onto its own descendant", 2, 3, TDropPosition::On, false, false, {"p1", "p2", "sub"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TItemUi u;
+        TCustomVekFolder* sub = u.Lib.Folder(u.Box, QStringLiteral("sub"));
+        TCustomVekData* items[] = {u.P1, u.P2, u.Box, sub};
+        QMimeData* data = u.TreeDrag({items[c.Dragged]});
+        EXPECT_EQ(u.DropOn(items[c.Target], c.Position, data, c.Ctrl ? Qt::ControlModifier : Qt::NoModifier),
+                  c.Accepted);
+        EXPECT_EQ(ChildNames(u.Box), c.Box);
+        if (c.Accepted && !c.Ctrl) {
+            EXPECT_EQ(u.M->LastSelected, items[c.Dragged]);
+        }
+    }
+}
+
+// Below an expanded folder the items go first into it; below a collapsed one after it.
+TEST_F(TItemUiFixture, ADropBelowAnExpandedFolderGoesFirstIntoIt)
+{
+    TCustomVekFolder* other = Lib.Folder(Lib.File, QStringLiteral("other"));
+    TVekPhrase* inOther = Lib.Phrase(other, QStringLiteral("x"));
+    M->SelectItem(inOther); // opens "other"
+    auto* model = qobject_cast<TPhraseTreeModel*>(Tree()->model());
+    Tree()->collapse(model->IndexOf(Box));
+    ASSERT_TRUE(DropOn(Box, TDropPosition::Below, TreeDrag({inOther})));
+    EXPECT_EQ(ChildNames(Lib.File), (QStringList{"box", "x", "other"}));
+    Tree()->expand(model->IndexOf(Box));
+    ASSERT_TRUE(DropOn(Box, TDropPosition::Below, TreeDrag({inOther})));
+    EXPECT_EQ(ChildNames(Box), (QStringList{"x", "p1", "p2"}));
+}
+
+// Text, HTML (also as CF_HTML with damaged offsets), rich text and pictures dropped from
+// other programs become new phrases after the phrase they are dropped on.
+TEST(ItemDragDrop, DataFromOtherProgramsBecomesPhrases)
+{
+    const QByteArray fragment = "<b>bold</b> words";
+    QByteArray damaged = MakeHTMLClipboardText(fragment);
+    damaged.replace("StartFragment:", "StartFragment:9"); // beyond the text
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    struct TCase {
+        const char* Name;
+        std::function<void(QMimeData&)> Fill;
+        QString Description, Plain, HTML;
+        bool Picture = false;
+    };
+    const TCase cases[] = {
+        {"plain text", [](QMimeData& d) { d.setText(QStringLiteral("  Hello\tdropped world  ")); },
+         QStringLiteral("Hello dropped world"), QStringLiteral("  Hello\tdropped world  "), QString()},
+        {"HTML", [&](QMimeData& d) { d.setData(MimeHTML, fragment); }, QStringLiteral("bold words"),
+         QStringLiteral("bold words"), QString::fromUtf8(fragment)},
+        {"CF_HTML", [&](QMimeData& d) { d.setData(MimeHTML, MakeHTMLClipboardText(fragment)); },
+         QStringLiteral("bold words"), QStringLiteral("bold words"), QString::fromUtf8(fragment)},
+        {"CF_HTML with an offset beyond the text", [&](QMimeData& d) { d.setData(MimeHTML, damaged); }, QString(),
+         QString(), QString::fromUtf8(damaged)},
+        {"rich text", [](QMimeData& d) { d.setData(MimeRichText, "{\\rtf1\\ansi {\\b Rich} drop}"); },
+         QStringLiteral("Rich drop"), QString(), QString()},
+        {"picture", [&](QMimeData& d) { d.setImageData(picture); }, QString(), QString(), QString(), true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TItemUi u;
+        auto* data = new QMimeData;
+        c.Fill(*data);
+        ASSERT_TRUE(u.DropOn(u.P1, TDropPosition::On, data));
+        auto* made = dynamic_cast<TVekPhrase*>(u.P1->NextData());
+        ASSERT_TRUE(made && made != u.P2);
+        EXPECT_EQ(u.M->LastSelected, made);
+        if (!c.Description.isEmpty()) {
+            EXPECT_EQ(made->Description(), c.Description);
+        }
+        EXPECT_FALSE(made->Description().isEmpty());
+        if (!c.Plain.isEmpty()) {
+            EXPECT_EQ(made->GetPlainText(false), c.Plain);
+        }
+        if (!c.HTML.isEmpty()) {
+            EXPECT_EQ(made->HTMLTextField(), c.HTML);
+        }
+        EXPECT_EQ(made->Metafile(), c.Picture);
+    }
+}
+
+TEST_F(TItemUiFixture, EmptyDataAndSpecialTargetsAreRefused)
+{
+    EXPECT_FALSE(DropOn(P1, TDropPosition::On, new QMimeData));
+    // Outside data only onto the phrase files, never between them.
+    auto* text = new QMimeData;
+    text->setText(QStringLiteral("x"));
+    EXPECT_FALSE(DropOn(Lib.File, TDropPosition::Above, text));
+    EXPECT_EQ(Box->Count(), 2);
+}
+
+// A folder dragged out of the tree travels as "<folder>.phr", an item archive.
+TEST_F(TItemUiFixture, AFolderDraggedOutIsAnArchiveFile)
+{
+    QTemporaryDir dir;
+    const TFolderSet old = Folders();
+    TFolderSet folders = old;
+    folders.TempFolder = dir.filePath(QStringLiteral("private"));
+    // Without the private folder the drag carries no file (and says so in the log).
+    TFolderSet none = old;
+    none.TempFolder.clear();
+    SetFolders(none);
+    {
+        std::unique_ptr<QMimeData> data(DragDrop()->DragData({Box}));
+        EXPECT_TRUE(data->urls().isEmpty());
+        EXPECT_TRUE(data->hasFormat(MimeTreeItems));
+    }
+    SetFolders(folders);
+    Box->SetDescription(QStringLiteral("a/b"));
+    std::unique_ptr<QMimeData> data(DragDrop()->DragData({Box}));
+    ASSERT_TRUE(data->hasFormat(MimeTreeItems));
+    ASSERT_EQ(data->urls().size(), 1);
+    const QString path = data->urls().first().toLocalFile();
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/a_b.phr"))) << path.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    TCustomVekFolder* target = Lib.Folder(Lib.File, QStringLiteral("target"));
+    const TItemPasteResult r = ReadItemArchive(f.readAll(), target, nullptr);
+    EXPECT_EQ(r.ErrorText, 0) << r.Error.toStdString();
+    EXPECT_EQ(ChildNames(target), QStringList{"a/b"});
+    auto* copy = dynamic_cast<TCustomVekFolder*>(target->FirstChild());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(ChildNames(copy), (QStringList{"p1", "p2"}));
+    // Phrases travel only inside the tree.
+    std::unique_ptr<QMimeData> phrase(DragDrop()->DragData({P1}));
+    EXPECT_TRUE(phrase->urls().isEmpty());
+    SetFolders(old);
+}
+
+// The folder frame's menus run the batch text commands on the selection.
+TEST_F(TItemUiFixture, TheFolderFrameMenusRunTheBatchCommands)
+{
+    M->SelectItem(Box);
+    auto* frame = M->Frames()->Frame(VekDataTypes::Folder);
+    auto* descMenu = frame->findChild<QToolButton*>(QStringLiteral("DescMenuBtn"));
+    auto* abbrevMenu = frame->findChild<QToolButton*>(QStringLiteral("AbbrevMenuBtn"));
+    ASSERT_TRUE(descMenu && abbrevMenu);
+    EXPECT_FALSE(descMenu->toolTip().isEmpty());
+    QAction* up = descMenu->menu()->findChild<QAction*>(QStringLiteral("ExtUp0"));
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->text(), QStringLiteral("&Upper Case"));
+    ASSERT_TRUE(abbrevMenu->menu()->findChild<QAction*>(QStringLiteral("ExtGen2")));
+    Dialogs.Recurse = true;
+    up->trigger();
+    EXPECT_TRUE(Dialogs.Asked.contains(QStringLiteral("scope")));
+    EXPECT_EQ(ChildNames(Box), (QStringList{"P1", "P2"}));
+    // A phrase file's frame only generates autotexts.
+    M->SelectItem(Lib.File);
+    auto* fileMenu = M->Frames()->Frame(VekDataTypes::PhraseFile)->findChild<QToolButton*>(QStringLiteral("AbbrevMenuBtn"));
+    ASSERT_TRUE(fileMenu);
+    ASSERT_EQ(fileMenu->menu()->actions().size(), 1);
+    EXPECT_EQ(fileMenu->menu()->actions().first()->objectName(), QStringLiteral("ExtGen2"));
+}
+
+// Not a check: with QUILLET_SCREENSHOT_DIR set (scripts/screenshots.sh) the item dialogs
+// and the manager with a cut folder and the folder frame's batch menu are saved as pictures.
+TEST(ItemDialogs, Screenshots)
+{
+    const QString out = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR names no folder";
+    FTLanguage().SetSource(QStringLiteral(QUILLET_BINARY_DIR "/phrlang.lng"));
+    FTLanguage().SetCurrentLanguage(0);
+    auto shoot = [&](QWidget& d, const char* name) {
+        d.show();
+        d.raise();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        QTest::qWait(200);
+        ASSERT_TRUE(d.grab().save(out + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
+    };
+    TGenAtextDlg gen;
+    gen.SetMode(2, QStringLiteral("Greetings"));
+    gen.FirstEdit->setValue(2);
+    gen.ModeCombo->setCurrentIndex(0);
+    shoot(gen, "generate-dialog");
+    gen.close();
+    TRemPhDlg length;
+    shoot(length, "delete-by-length-dialog");
+    length.close();
+    TAddsDlg adds;
+    adds.LeftAddEdit->setText(QStringLiteral("Dear customer, "));
+    adds.RightAddEdit->setText(QStringLiteral(" Kind regards"));
+    shoot(adds, "added-texts-dialog");
+    adds.close();
+
+    TSimDesktop sim; // the cut goes through the clipboard
+    sim.Install();
+    TItemUi u;
+    TCustomVekFolder* letters = u.Lib.Folder(u.Lib.File, QStringLiteral("Letters"));
+    u.Lib.Phrase(letters, QStringLiteral("Opening"), QStringLiteral("dear"));
+    u.Lib.Phrase(letters, QStringLiteral("Closing"), QStringLiteral("kr"));
+    u.M->SelectItem(letters);
+    u.Trigger("CutNodeAct");
+    u.M->SelectItem(u.Box);
+    shoot(*u.M, "manager-cut-folder");
+    auto* button = u.M->Frames()->Frame(VekDataTypes::Folder)->findChild<QToolButton*>(QStringLiteral("DescMenuBtn"));
+    ASSERT_TRUE(button);
+    QMenu* menu = button->menu();
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QTest::qWait(200);
+    const QRect area = u.M->frameGeometry().united(menu->geometry());
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .save(out + QStringLiteral("/manager-batch-menu.png"));
+    menu->close();
+}
+
+// The view actions change the phrase editor: word wrap and the special characters.
+TEST_F(TItemUiFixture, WrapAndSpecialCharactersReachThePhraseEditor)
+{
+    auto* memo = M->findChild<QTextEdit*>(QStringLiteral("RichMemo"));
+    ASSERT_TRUE(memo);
+    const bool wrap = M->doWrap;
+    Trigger("WrapAct");
+    EXPECT_EQ(memo->lineWrapMode(), wrap ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
+    EXPECT_EQ(W.Settings.doWrap, !wrap) << "kept with the program's settings";
+    Trigger("WrapAct");
+    EXPECT_EQ(memo->lineWrapMode(), wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    Trigger("CharsAct");
+    EXPECT_TRUE(memo->document()->defaultTextOption().flags() & QTextOption::ShowTabsAndSpaces);
+    Trigger("CharsAct");
+    EXPECT_FALSE(memo->document()->defaultTextOption().flags() & QTextOption::ShowTabsAndSpaces);
+}
