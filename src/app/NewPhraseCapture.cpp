@@ -16,6 +16,18 @@ namespace {
 // Balloon kind of "select a text and press the hotkey".
 constexpr int BalloonNewPhrase = 12;
 
+// Waits Ms while the program's messages are handled: the hook's answers about the
+// program's own keys arrive as messages.
+void PumpFor(int Ms)
+{
+    IClock& clock = Desktop().Clock();
+    const qint64 end = clock.TickCount() + Ms;
+    while (clock.TickCount() < end) {
+        ProcessPendingMessages();
+        clock.Sleep(5);
+    }
+}
+
 } // namespace
 
 bool NewPhraseFromSelection(TvekMWnd4& W)
@@ -35,15 +47,13 @@ bool NewPhraseFromSelection(TvekMWnd4& W)
         W.PostKeyboardBlock(true);
         W.WaitForKeyboardBlock(1);
         ActivateAndReleaseModifiers(target, 150, true, true, false);
-        IClock& clock = Desktop().Clock();
-        clock.Sleep(200);
+        PumpFor(200);
         SaveClipboard(false);
         SendScanKey(0, 29, true, InjectedInputMarker);
         SendScanKey(0, 46, true, InjectedInputMarker);
         SendScanKey(0, 29, false, InjectedInputMarker);
         SendScanKey(0, 46, false, InjectedInputMarker);
-        clock.Sleep(300);
-        ProcessPendingMessages();
+        PumpFor(300);
         W.PostKeyboardBlock(false);
         copied = GetDataFromClipboard(true, true);
         RestoreClipboard(false);

@@ -447,10 +447,15 @@ TEST(ProgramManager, APhraseMadeInTheManagerExpandsAndIsSaved)
     EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
     EXPECT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
     const QString stored = StoredPhraseText(quillet.Path("Documents/Quillet/phrases.phr"));
-    EXPECT_TRUE(stored.contains(QStringLiteral("<autotext>tim</autotext>"))) << stored.left(800).toStdString();
-    EXPECT_TRUE(stored.contains(QStringLiteral("typed in the manager")));
-    EXPECT_TRUE(stored.contains(QStringLiteral("Made in the manager")));
-    EXPECT_TRUE(stored.contains(QStringLiteral("an older phrase")));
+    // The program stores each text field base64-encoded (UTF-8).
+    const auto field = [](const char* Name, const char* Value) {
+        return QStringLiteral("<%1>%2</%1>")
+            .arg(QLatin1String(Name), QString::fromLatin1(QByteArray(Value).toBase64()));
+    };
+    EXPECT_TRUE(stored.contains(field("autotext", "tim"))) << stored.left(800).toStdString();
+    EXPECT_TRUE(stored.contains(field("text", "typed in the manager")));
+    EXPECT_TRUE(stored.contains(field("description", "Made in the manager")));
+    EXPECT_TRUE(stored.contains(field("text", "an older phrase")));
     Env().StopWindowManager();
 }
 
@@ -488,6 +493,8 @@ TEST(ProgramManager, SelectedTextBecomesAPhraseByTheHotkey)
         return true;
     })) << "the manager did not come to the front";
     WaitUntil([] { return false; }, 500);
+    if (const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR"); !dir.isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QStringLiteral("/manager-new-phrase-wizard.png"));
     Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Captured")});
     Env().Xdotool({kKey, QStringLiteral("alt+a")});
     Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("cw")});

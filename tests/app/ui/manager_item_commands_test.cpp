@@ -13,6 +13,7 @@
 #include "app/ui/ManagerWindow.h"
 #include "app/ui/frames/EditorFrames.h"
 #include "app/ui/frames/FileFrames.h"
+#include "app/ui/frames/PhraseFrame.h"
 #include "core/FTLanguage.h"
 #include "core/Folders.h"
 #include "core/VekDialogs.h"
@@ -88,7 +89,7 @@ struct TItemUi {
                                                          : r.center().y();
         QDropEvent drop(QPointF(r.center().x(), y), Qt::CopyAction | Qt::MoveAction, Data, Qt::LeftButton,
                         Modifiers);
-        QCoreApplication::sendEvent(Tree()->viewport(), &drop);
+        DragDrop()->Drop(&drop);
         delete Data;
         return drop.isAccepted();
     }
@@ -267,6 +268,7 @@ TEST(ItemDragDrop, DataFromOtherProgramsBecomesPhrases)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TItemUi u;
+        u.M->SelectItem(u.P1); // its folder open, so that its row takes the drop
         auto* data = new QMimeData;
         c.Fill(*data);
         ASSERT_TRUE(u.DropOn(u.P1, TDropPosition::On, data));
@@ -418,8 +420,9 @@ TEST(ItemDialogs, Screenshots)
 // The view actions change the phrase editor: word wrap and the special characters.
 TEST_F(TItemUiFixture, WrapAndSpecialCharactersReachThePhraseEditor)
 {
-    auto* memo = M->findChild<QTextEdit*>(QStringLiteral("RichMemo"));
-    ASSERT_TRUE(memo);
+    auto* frame = dynamic_cast<TPhraseFrame*>(M->EditorFrame(VekDataTypes::Phrase));
+    ASSERT_TRUE(frame);
+    QTextEdit* memo = frame->RichMemo;
     const bool wrap = M->doWrap;
     Trigger("WrapAct");
     EXPECT_EQ(memo->lineWrapMode(), wrap ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
