@@ -193,6 +193,8 @@ public:
             fPara.Align = Qt::AlignJustify;
     }
 
+    QTextCursor& Cursor() { return fCursor; }
+
     void Finish()
     {
         FlushText();
@@ -368,9 +370,14 @@ void LoadRtfIntoDocument(QTextDocument& Doc, const QString& Rtf)
         Doc.setPlainText(text);
         return;
     }
+    // One edit block: the document is laid out once at its end, not after every run
+    // of text (a shown editor's document would otherwise lay out its text again and
+    // again, seconds for a long rich phrase).
     DocumentSink sink(Doc);
+    sink.Cursor().beginEditBlock();
     ParseRtf(Rtf, sink);
     sink.Finish();
+    sink.Cursor().endEditBlock();
 }
 
 QString DocumentToRtf(const QTextDocument& Doc)

@@ -13,6 +13,7 @@
 #include "input/HKEngineU.h"
 #include "input/KeyBd.h"
 #include "input/MainWnd.h"
+#include "input/PhraseLinks.h"
 #include "model/VekFolder.h"
 #include "model/VekMainFile.h"
 #include "model/VekPhrase.h"
@@ -765,6 +766,19 @@ TExPopupMenu& TvekMWnd4::DataMenu()
         ForceForegroundWindow(target, false);
         ExecPopupItem(item);
     });
+    const std::pair<const char*, TPhraseLinkAction> links[] = {{"OpenPathMenu", TPhraseLinkAction::Open},
+                                                               {"OpenFolderMenu", TPhraseLinkAction::ShowFolder},
+                                                               {"OpenDomainMenu", TPhraseLinkAction::OpenDomain}};
+    for (int i = 0; i < 3; ++i)
+        MenuEntry(dm, QLatin1String(links[i].first), 3814 + i, [this, action = links[i].second] {
+            const TPhraseLink link = FindPhraseLink(Input.IgnoredPhrase);
+            ClosePopup();
+            QString error;
+            if (!OpenPhraseLink(link, action, &error)) {
+                DoLog(QStringLiteral("Cannot open \"%1\": %2").arg(link.Found, error), lmPopups, true);
+                ShowInputBalloon(error, 0, 3000);
+            }
+        });
     return dm;
 }
 
@@ -774,6 +788,11 @@ void TvekMWnd4::ShowDataMenu(TCustomVekData* Item, QPoint At)
         return;
     Input.IgnoredPhrase = Item;
     TExPopupMenu& dm = DataMenu();
+    const TPhraseLink link = FindPhraseLink(Item);
+    const TPhraseLinkAction actions[] = {TPhraseLinkAction::Open, TPhraseLinkAction::ShowFolder,
+                                         TPhraseLinkAction::OpenDomain};
+    for (int i = 0; i < 3; ++i)
+        dm.Items()->Child(3 + i)->SetItemVisible(OffersPhraseLinkAction(link, actions[i]));
     dm.Popup(At, Desktop().Windows().WindowFromPoint(At), psmPlain);
 }
 

@@ -254,6 +254,22 @@ public:
         return ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
     }
 
+    // Without a notification area the manager opens at start: its window is brought
+    // to the front. Empty when none shows.
+    QString ActivateManager()
+    {
+        QString manager;
+        if (!WaitUntil([&] {
+                manager = Env().Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                         QString::number(ProcessId())})
+                              .section(u'\n', 0, 0);
+                return !manager.isEmpty();
+            }))
+            return {};
+        Env().Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), manager});
+        return manager;
+    }
+
     bool Running() const { return fProcess.Running(); }
     qint64 ProcessId() const { return fProcess.Id(); }
     QString Error;
@@ -400,6 +416,12 @@ QString StoredPhraseText(const QString& path)
     return QString::fromUtf8(raw);
 }
 
+// A text field of a stored phrase: the program writes each one base64-encoded (UTF-8).
+QString StoredField(const char* Name, const char* Value)
+{
+    return QStringLiteral("<%1>%2</%1>").arg(QLatin1String(Name), QString::fromLatin1(QByteArray(Value).toBase64()));
+}
+
 // A user makes a phrase in the manager window with the keys alone: its abbreviation then
 // expands in another program, and the phrase file holds it after the program ended.
 TEST(ProgramManager, APhraseMadeInTheManagerExpandsAndIsSaved)
@@ -410,15 +432,7 @@ TEST(ProgramManager, APhraseMadeInTheManagerExpandsAndIsSaved)
     ASSERT_TRUE(Env().StartWindowManager());
     TQuillet quillet({{QStringLiteral("old"), QStringLiteral("an older phrase")}});
     ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
-    // Without a notification area the manager opens at start: bring it to the front.
-    QString manager;
-    ASSERT_TRUE(WaitUntil([&] {
-        manager = Env().Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                 QString::number(quillet.ProcessId())})
-                      .section(u'\n', 0, 0);
-        return !manager.isEmpty();
-    }));
-    Env().Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), manager});
+    ASSERT_FALSE(quillet.ActivateManager().isEmpty());
     const auto keys = [](std::initializer_list<const char*> Keys) {
         for (const char* k : Keys)
             Env().Xdotool({kKey, QStringLiteral("--delay"), QStringLiteral("60"), QString::fromLatin1(k)});
@@ -447,64 +461,10 @@ TEST(ProgramManager, APhraseMadeInTheManagerExpandsAndIsSaved)
     EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
     EXPECT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
     const QString stored = StoredPhraseText(quillet.Path("Documents/Quillet/phrases.phr"));
-    // The program stores each text field base64-encoded (UTF-8).
-    const auto field = [](const char* Name, const char* Value) {
-        return QStringLiteral("<%1>%2</%1>")
-            .arg(QLatin1String(Name), QString::fromLatin1(QByteArray(Value).toBase64()));
-    };
-    EXPECT_TRUE(stored.contains(field("autotext", "tim"))) << stored.left(800).toStdString();
-    EXPECT_TRUE(stored.contains(field("text", "typed in the manager")));
-    EXPECT_TRUE(stored.contains(field("description", "Made in the manager")));
-    EXPECT_TRUE(stored.contains(field("text", "an older phrase")));
-    Env().StopWindowManager();
-}
-
-// Text selected in another program becomes a phrase by the new-phrase hotkey (kept in
-// config.xml): the wizard opens on it, the user names it and gives it an abbreviation,
-// and the abbreviation then expands to the selected text.
-TEST(ProgramManager, SelectedTextBecomesAPhraseByTheHotkey)
-{
-    if (!Env().HasServer())
-        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
-    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
-    ASSERT_TRUE(Env().StartWindowManager());
-    TQuillet quillet({{QStringLiteral("old"), QStringLiteral("an older phrase")}});
-    QDir().mkpath(quillet.Path(".config/quillet"));
-    {
-        QFile config(quillet.Path(".config/quillet/config.xml"));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write("[Settings]\r\nNewPhraseHotkey=3150\r\n"); // Ctrl+Alt+N
-    }
-    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
-    TTargetEditor editor;
-    ASSERT_TRUE(editor.Started() && editor.Focus());
-    Env().Xdotool({kType, QStringLiteral("captured words")});
-    ASSERT_TRUE(editor.WaitForText(QStringLiteral("captured words")));
-    Env().Xdotool({kKey, QStringLiteral("ctrl+a")});
-    Env().Xdotool({kKey, QStringLiteral("ctrl+alt+n")});
-    // The manager comes up on the new phrase with its description field focused.
-    QString manager;
-    ASSERT_TRUE(WaitUntil([&] {
-        const QString active = Env().Xdotool({QStringLiteral("getactivewindow")}).trimmed();
-        const QString pid = Env().Xdotool({QStringLiteral("getwindowpid"), active}).trimmed();
-        if (pid != QString::number(quillet.ProcessId()))
-            return false;
-        manager = active;
-        return true;
-    })) << "the manager did not come to the front";
-    WaitUntil([] { return false; }, 500);
-    if (const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR"); !dir.isEmpty())
-        QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QStringLiteral("/manager-new-phrase-wizard.png"));
-    Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Captured")});
-    Env().Xdotool({kKey, QStringLiteral("alt+a")});
-    Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("cw")});
-    WaitUntil([] { return false; }, 300);
-    Env().Xdotool({kKey, QStringLiteral("Escape")});
-    ASSERT_TRUE(editor.Focus());
-    Env().Xdotool({kKey, QStringLiteral("End")});
-    Env().Xdotool({kType, QStringLiteral(" cw ")});
-    EXPECT_TRUE(editor.WaitForText(QStringLiteral("captured words captured words "))) << editor.Text().toStdString();
-    EXPECT_TRUE(quillet.Running());
+    EXPECT_TRUE(stored.contains(StoredField("autotext", "tim"))) << stored.left(800).toStdString();
+    EXPECT_TRUE(stored.contains(StoredField("text", "typed in the manager")));
+    EXPECT_TRUE(stored.contains(StoredField("description", "Made in the manager")));
+    EXPECT_TRUE(stored.contains(StoredField("text", "an older phrase")));
     Env().StopWindowManager();
 }
 

@@ -416,7 +416,11 @@ TEST(CursorPopup, EntryContextMenu)
     t.Wnd->ShowDataMenu(p, QPoint(100, 100));
     TExPopupMenu& dm = t.Wnd->DataMenu();
     ASSERT_TRUE(dm.PopupVisible());
-    EXPECT_EQ(Captions(dm.Items()).size(), 3);
+    // The link entries show only for a phrase that names an address or path.
+    int shown = 0;
+    for (TExMenuItem* e = dm.Items()->FirstChild(); e; e = e->NextMenu())
+        shown += e->ItemVisible() ? 1 : 0;
+    EXPECT_EQ(shown, 3);
     TExMenuItem* copy = dm.Items()->Child(0);
     copy->OnClick(copy);
     EXPECT_EQ(t.Sim.Clipboard().MimeData()->text(), "first");
