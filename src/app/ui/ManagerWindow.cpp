@@ -437,9 +437,25 @@ void TManagerWindow::BuildActions()
         for (const TManagerActionDef& d : ManagerActionDefs())
             if (d.Tool == g) {
                 QAction* a = fActions.value(QLatin1String(d.Name));
-                fToolBar->addAction(a);
-                if (g == TToolGroup::Macros)
-                    fMacroTools.append(a);
+                if (g != TToolGroup::Macros) {
+                    fToolBar->addAction(a);
+                    continue;
+                }
+                // The toolbar's macro group waits until a macro was used; the Macros
+                // menu always offers its commands, so the toolbar gets buttons of its own.
+                auto* tool = new QAction(a->icon(), a->text(), fToolBar);
+                tool->setObjectName(a->objectName() + QStringLiteral("Tool"));
+                const auto follow = [a, tool] {
+                    tool->setEnabled(a->isEnabled());
+                    tool->setText(a->text());
+                    tool->setIcon(a->icon());
+                    tool->setToolTip(a->toolTip());
+                };
+                follow();
+                connect(a, &QAction::changed, tool, follow);
+                connect(tool, &QAction::triggered, a, &QAction::trigger);
+                fToolBar->addAction(tool);
+                fMacroTools.append(tool);
             }
     }
     ExitAct = fActions.value(QStringLiteral("ExitAct"));

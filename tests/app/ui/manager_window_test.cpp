@@ -128,8 +128,11 @@ TEST_F(TManagerFixture, EveryActionIsFoundByItsNameInTheMenusAndTheToolbarHoldsT
         commands += a->isSeparator() ? 0 : 1;
     EXPECT_EQ(commands, 24);
     EXPECT_EQ(M->menuBar()->actions().size(), 7);
-    // The macro group shows once macros were used.
-    EXPECT_FALSE(M->Action(QStringLiteral("MacroDateAct"))->isVisible());
+    // The toolbar's macro group shows once macros were used; the menu has them always.
+    auto* dateTool = bar->findChild<QAction*>(QStringLiteral("MacroDateActTool"));
+    ASSERT_NE(dateTool, nullptr);
+    EXPECT_FALSE(dateTool->isVisible());
+    EXPECT_TRUE(M->Action(QStringLiteral("MacroDateAct"))->isVisible());
     EXPECT_EQ(M->FindControl({QStringLiteral("UpAct")}), QStringLiteral("UpAct"));
     EXPECT_EQ(M->FindControl({QStringLiteral("PhraseTree")}), QStringLiteral("PhraseTree"));
 }
