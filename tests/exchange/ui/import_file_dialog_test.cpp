@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -97,8 +98,14 @@ TEST_F(ImportDialogFixture, OpensInTheDocumentsFolderAndAnswersTheChosenScript)
             QTest::qWait(300);
             d->grab().save(dir + QStringLiteral("/import-dialog.png"));
         }
-        d->selectFile(Docs() + QStringLiteral("hotstrings.ahk"));
-        static_cast<QDialog*>(d)->accept(); // the file dialog checks the choice
+        // The user types the name and confirms; the dialog checks the choice.
+        auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(Docs() + QStringLiteral("hotstrings.ahk"));
+        static_cast<QDialog*>(d)->accept();
+        // A dialog that kept itself open fails the test instead of hanging it.
+        if (d->isVisible())
+            static_cast<QDialog*>(d)->reject();
     });
     const QString chosen = ChooseImportFile(QStringLiteral("Import"), QStringLiteral("ahk"),
                                             QStringLiteral("AutoHotkey scripts (*.ahk)|*.ahk"), QString());
