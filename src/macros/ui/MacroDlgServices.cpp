@@ -411,14 +411,7 @@ TMacroDlgWaitFor::TMacroDlgWaitFor(QWidget* Parent) : TMacroInsertDialog(Parent)
     TitleEdit->setCurrentIndex(-1);
 
     TimeoutEdit = MakeNumber(this, "TimeoutEdit", 0, std::numeric_limits<int>::max(), 60000);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(Scaled(6));
-    row->addWidget(Named(MakeLabel(1872, "Timeout (0 - no timeout):"), "toLbl1"));
-    row->addWidget(TimeoutEdit);
-    row->addWidget(Named(MakeLabel(1271, "ms"), "toLbl2"));
-    row->addStretch(1);
-    Body()->addSpacing(Scaled(12));
-    Body()->addLayout(row);
+    AddTimeoutRow(TimeoutEdit, 12);
 
     connect(TypeGroup, &QButtonGroup::idClicked, this, [this](int Id) {
         fWebPage = false;

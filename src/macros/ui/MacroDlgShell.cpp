@@ -262,14 +262,7 @@ TUrlForm::TUrlForm(QWidget* Parent) : TMacroInsertDialog(Parent)
     AddLabeled(Named(MakeLabel(1276, "URL:"), "Label2"), UrlEdit);
     Body()->addSpacing(Scaled(12));
     Body()->addWidget(WaitCheck);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(Scaled(6));
-    row->addWidget(Named(MakeLabel(1872, "Timeout (0 - no timeout):"), "toLbl1"));
-    row->addWidget(TimeoutEdit);
-    row->addWidget(Named(MakeLabel(1271, "ms"), "toLbl2"));
-    row->addStretch(1);
-    Body()->addSpacing(Scaled(6));
-    Body()->addLayout(row);
+    AddTimeoutRow(TimeoutEdit, 6);
 }
 
 QString TUrlForm::GetParameters()

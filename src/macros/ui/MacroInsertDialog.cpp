@@ -3,6 +3,7 @@
 #include "core/FTLanguage.h"
 #include "core/Logger.h"
 #include "macros/MacroDialogText.h"
+#include "macros/ui/MacroDlgWidgets.h"
 #include "macros/ui/MacroMenuWidgets.h"
 
 #include <QApplication>
@@ -147,6 +148,18 @@ void TMacroInsertDialog::AddLabeled(QLabel* Label, QWidget* Field, int Stretch)
         fBody->addSpacing(Scaled(6));
     }
     fBody->addWidget(Field, Stretch);
+}
+
+void TMacroInsertDialog::AddTimeoutRow(QWidget* Edit, int Spacing)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(Scaled(6));
+    row->addWidget(Named(MakeLabel(1872, "Timeout (0 - no timeout):"), "toLbl1"));
+    row->addWidget(Edit);
+    row->addWidget(Named(MakeLabel(1271, "ms"), "toLbl2"));
+    row->addStretch(1);
+    fBody->addSpacing(Scaled(Spacing));
+    fBody->addLayout(row);
 }
 
 void TMacroInsertDialog::AddRows(std::initializer_list<std::pair<QWidget*, QWidget*>> Rows)

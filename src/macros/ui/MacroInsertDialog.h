@@ -66,6 +66,8 @@ protected:
     QLabel* MakeLabel(int Tag, const char* English);
     // Adds a label above a field, 12 pixels below what is above (6 between them).
     void AddLabeled(QLabel* Label, QWidget* Field, int Stretch = 0);
+    // Adds the row "Timeout (0 - no timeout): <Edit> ms", Spacing pixels below what is above.
+    void AddTimeoutRow(QWidget* Edit, int Spacing);
     void SetTip(int Tag, const char* English);
     // Adds rows of a caption (or nothing) beside its field, 12 pixels below what is above.
     void AddRows(std::initializer_list<std::pair<QWidget*, QWidget*>> Rows);
