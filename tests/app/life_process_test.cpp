@@ -89,6 +89,16 @@ QByteArray Header(quint32 Kind, quint32 Code, quint32 Bytes)
     return b;
 }
 
+// The environment of a first instance run inside its program block. The block reads the
+// language file beside its program: the build's one is taken.
+TShellEnvironment FirstInstance(TShellEnvironment Env, TProgramBlock& Block)
+{
+    FTLanguage().SetSource(QStringLiteral(QUILLET_BINARY_DIR "/phrlang.lng"));
+    FTLanguage().SetCurrentLanguage(0);
+    Env.Block = &Block;
+    return Env;
+}
+
 } // namespace
 
 TEST_F(LifeTest, SecondStartsOfTheProgramHandTheirRequestsToTheFirst)
@@ -98,12 +108,7 @@ TEST_F(LifeTest, SecondStartsOfTheProgramHandTheirRequestsToTheFirst)
     TProgramBlock block(*QCoreApplication::instance(), {QStringLiteral("-debug")});
     int shutdownCode = -1;
     const int code = block.Run(units, [&](TProgramBlock& b) {
-        // The program block reads the language file beside its program: take the build's.
-        FTLanguage().SetSource(QStringLiteral(QUILLET_BINARY_DIR "/phrlang.lng"));
-        FTLanguage().SetCurrentLanguage(0);
-        TShellEnvironment env = Environment({QStringLiteral("-debug")});
-        env.Block = &b;
-        TMainWindowRun run(env);
+        TMainWindowRun run(FirstInstance(Environment({QStringLiteral("-debug")}), b));
         if (!run.Create())
             return 1;
 
@@ -157,11 +162,7 @@ TEST_F(LifeTest, SecondStartsThatComeTogetherAreAllCarriedOut)
     constexpr int kStarts = 8;
     QStringList missing;
     const int code = block.Run(units, [&](TProgramBlock& b) {
-        FTLanguage().SetSource(QStringLiteral(QUILLET_BINARY_DIR "/phrlang.lng"));
-        FTLanguage().SetCurrentLanguage(0);
-        TShellEnvironment env = Environment({QStringLiteral("-debug")});
-        env.Block = &b;
-        TMainWindowRun run(env);
+        TMainWindowRun run(FirstInstance(Environment({QStringLiteral("-debug")}), b));
         if (!run.Create())
             return 1;
         // Eight second starts at once, each creating a phrase while the others' insertions run.
