@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QIODevice>
 #include <QTimer>
+#include <unordered_map>
 
 // ====================================================================== module values
 
@@ -189,11 +190,21 @@ TCustomVekData::TCustomVekData(TVekDataType DataType, TVekMainFile* pMain, TCust
     }
 }
 
+namespace {
+// The retry timers of items whose row lock failed: few at a time and on database
+// servers only, so no item keeps room for one.
+std::unordered_map<const TCustomVekData*, std::unique_ptr<QTimer>>& LockRetryTimers()
+{
+    static std::unordered_map<const TCustomVekData*, std::unique_ptr<QTimer>> timers;
+    return timers;
+}
+}  // namespace
+
 TCustomVekData::~TCustomVekData()
 {
     fIsExpandable = false;
-    delete LockRetryTimer;
-    LockRetryTimer = nullptr;
+    if (fHasLockRetryTimer)
+        LockRetryTimers().erase(this);
     if (fID > 1 && fParentFile && fParentFile != this)
         fParentFile->UnRegisterID(fID, this);
     if (fDataLocked && fParentData && fParentData->LockedChildID == fID)
@@ -659,9 +670,10 @@ void TCustomVekData::SetDataLocked(bool Value)
 
 void TCustomVekData::SetFailedToLock(bool Value)
 {
+    QTimer* timer = fHasLockRetryTimer ? LockRetryTimers().at(this).get() : nullptr;
     if (Value == fFailedToLock) {
-        if (Value && LockRetryTimer)
-            LockRetryTimer->start();
+        if (Value && timer)
+            timer->start();
         return;
     }
     fFailedToLock = Value;
@@ -669,12 +681,13 @@ void TCustomVekData::SetFailedToLock(bool Value)
     if (fParentMainFile && fParentMainFile->OnDataUpdated)
         fParentMainFile->OnDataUpdated(this);
     if (Value) {
-        if (!LockRetryTimer) {
-            LockRetryTimer = new QTimer();
-            LockRetryTimer->setInterval(2000);
-            QObject::connect(LockRetryTimer, &QTimer::timeout, [this] {
+        if (!timer) {
+            auto made = std::make_unique<QTimer>();
+            timer = made.get();
+            timer->setInterval(2000);
+            QObject::connect(timer, &QTimer::timeout, [this, timer] {
                 try {
-                    LockRetryTimer->stop();
+                    timer->stop();
                     if (fFailedToLock)
                         SQLBlock();
                 } catch (const std::exception& e) {
@@ -682,11 +695,15 @@ void TCustomVekData::SetFailedToLock(bool Value)
                                  lmExceptions);
                 }
             });
+            LockRetryTimers()[this] = std::move(made);
+            fHasLockRetryTimer = true;
         }
-        LockRetryTimer->start();
+        timer->start();
     } else {
-        delete LockRetryTimer;
-        LockRetryTimer = nullptr;
+        if (fHasLockRetryTimer) {
+            fHasLockRetryTimer = false;
+            LockRetryTimers().erase(this);
+        }
         fDataRemoved = false;
     }
 }

@@ -184,7 +184,6 @@ protected:
     TCustomVekData* fNextData = nullptr;
     TVekMainFile* fParentMainFile = nullptr;
     TCustomVekFile* fParentFile = nullptr;
-    QTimer* LockRetryTimer = nullptr;
     QString fDescription;
     TDateTime fCreateDate = 0;
     TDateTime fModDate = 0;
@@ -196,6 +195,7 @@ protected:
     bool fFailedToLock : 1 = false;
     bool fDataLocked : 1 = false;
     bool fDataRemoved : 1 = false;
+    bool fHasLockRetryTimer : 1 = false;  // a retry timer waits in the side table
     // The item's class family, set by the constructors of those classes and cleared as
     // their destructors finish, so that the kind tests and casts of the hot loops
     // answer as dynamic_cast would without its cost.
@@ -276,6 +276,8 @@ struct TVekDataExtra {
     // default characters of the settings.
     QString LeftChars, RightChars;
     bool HasLeftChars = false, HasRightChars = false;
+    int TimingInterval = 0;
+    int BadAutotextCount = 0;
     QString AllowedApps, DeclineApps;
     TAppList AllowedAppList, DeclineAppList;
     QString SkipAutotextText;
@@ -334,7 +336,7 @@ public:
     TTimingType TimingType() const { return fTimingType; }
     void SetTimingType(TTimingType Value);
     int TimingInterval() const;
-    int TimingIntervalField() const { return fTimingInterval; }
+    int TimingIntervalField() const { return fExtra ? fExtra->TimingInterval : 0; }
     void SetTimingInterval(int Value);
     bool TimingEnabled() const;
     bool TimingEnabledField() const { return fTimingEnabled; }
@@ -347,8 +349,8 @@ public:
     void SetSkipAutotext(bool Value);
     bool Imune() const { return fImune; }
     void SetImune(bool Value);
-    int BadAutotextCount() const { return fBadAutotextCount; }
-    void SetBadAutotextCount(int Value) { fBadAutotextCount = Value; }
+    int BadAutotextCount() const { return fExtra ? fExtra->BadAutotextCount : 0; }
+    void SetBadAutotextCount(int Value);
     QString SkipAutotextText() const;
     void SetSkipAutotextText(const QString& Value);
     QString LastExecAutotext() const;
@@ -415,8 +417,6 @@ protected:
 
     QString fAutotext;
     std::unique_ptr<TVekDataExtra> fExtra;
-    int fTimingInterval = 0;
-    int fBadAutotextCount = 0;
     TExShortcut fHotkey = 0;
     std::uint8_t fLeftAutoCharsMode = 2;
     std::uint8_t fRightAutoCharsMode = 2;

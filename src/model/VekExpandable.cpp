@@ -623,7 +623,7 @@ void TVekData::SetTimingInterval(int Value)
 {
     if (Value == TimingInterval())
         return;
-    fTimingInterval = Value;
+    Extra().TimingInterval = Value;
     DoModified();
 }
 
@@ -658,8 +658,15 @@ void TVekData::SetImune(bool Value)
     fImune = Value;
     if (Value) {
         fSkipAutotext = false;
-        fBadAutotextCount = 0;
+        SetBadAutotextCount(0);
     }
+}
+
+void TVekData::SetBadAutotextCount(int Value)
+{
+    if (Value == 0 && !fExtra)
+        return;
+    Extra().BadAutotextCount = Value;
 }
 
 QString TVekData::SkipAutotextText() const { return fExtra ? fExtra->SkipAutotextText : QString(); }
@@ -855,7 +862,7 @@ void TVekData::TakeTriggerOptions(TVekData* From)
     SetAutoPaste(From->fAutoPaste);
     SetCaseSensitive(From->fCaseSensitive);
     SetTimingType(From->fTimingType);
-    SetTimingInterval(From->fTimingInterval);
+    SetTimingInterval(From->TimingIntervalField());
     SetTimingEnabled(From->fTimingEnabled);
 }
 
@@ -931,7 +938,7 @@ TSQLSetList TVekData::MainSQLSetList()
     set.append({QStringLiteral("removechar"), fRemoveChar ? -1 : 0});
     set.append({QStringLiteral("casesensitive"), fCaseSensitive ? -1 : 0});
     set.append({QStringLiteral("timingtype"), int(fTimingType)});
-    set.append({QStringLiteral("timinginterval"), fTimingInterval});
+    set.append({QStringLiteral("timinginterval"), TimingIntervalField()});
     set.append({QStringLiteral("allowedapps"), fAppsEnabled ? AllowedApps() : QString()});
     set.append({QStringLiteral("declinedapps"), fAppsEnabled ? DeclinedApps() : QString()});
     return set;
@@ -1107,7 +1114,9 @@ bool TVekData::ReadOptionTag(const QString& TagName, const QString& TagText)
         fTimingEnabled = XmlReadBool(TagText, true);
     } else if (n == u"timing"_tag) {
         int v;
-        fTimingInterval = XmlReadInt(TagText, v) ? v : 0;
+        v = XmlReadInt(TagText, v) ? v : 0;
+        if (v != 0 || fExtra)
+            Extra().TimingInterval = v;
     } else {
         return false;
     }
