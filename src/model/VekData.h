@@ -273,7 +273,7 @@ QString GenerateAutotext(const QString& Text, const QString& OldAutotext, int Fi
 struct TVekDataExtra {
     QString RegEx;
     // Own delimiter characters (used in the custom mode); without them the item has the
-    // default characters of the settings.
+    // system-wide characters of the settings as they were when it was made.
     QString LeftChars, RightChars;
     bool HasLeftChars = false, HasRightChars = false;
     int TimingInterval = 0;
@@ -421,6 +421,8 @@ protected:
     std::uint8_t fLeftAutoCharsMode = 2;
     std::uint8_t fRightAutoCharsMode = 2;
     std::uint8_t fTimingType = 0;
+    // Which system-wide delimiter sets the item was made under (its own lists without a side record).
+    std::uint8_t fCharsSets;
     bool fAutoPaste : 1 = true;
     bool fDoReplace : 1 = true;
     bool fRemoveChar : 1 = false;

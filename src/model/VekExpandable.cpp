@@ -315,11 +315,53 @@ QString GenerateAutotext(const QString& Text, const QString& OldAutotext, int Fi
 
 // ====================================================================== TVekData
 
+namespace {
+
+// The system-wide delimiter sets that items were made under, each distinct pair once. An
+// item's own lists start as the sets of its making, and a later change of the settings
+// leaves them as they are; an item that kept its lists refers to its pair by number in
+// place of a copy of its own.
+struct TDelimiterSets {
+    QString Before, After;
+};
+constexpr std::uint8_t kNoDelimiterSets = 255;
+
+std::vector<TDelimiterSets>& DelimiterSetsSeen()
+{
+    static std::vector<TDelimiterSets> seen;
+    return seen;
+}
+
+// The number of the current sets, or kNoDelimiterSets once as many pairs were seen as a
+// number can name (the items made then store their lists in their side records).
+std::uint8_t CurrentDelimiterSets()
+{
+    static std::size_t last = 0;
+    std::vector<TDelimiterSets>& seen = DelimiterSetsSeen();
+    const TSharedDataModelSettings& s = SharedDataModelSettings();
+    const auto current = [&](std::size_t i) { return seen[i].Before == s.CharsBefore && seen[i].After == s.CharsAfter; };
+    if (last < seen.size() && current(last))
+        return std::uint8_t(last);
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        if (current(i))
+            return std::uint8_t(last = i);
+    if (seen.size() >= kNoDelimiterSets)
+        return kNoDelimiterSets;
+    seen.push_back({s.CharsBefore, s.CharsAfter});
+    return std::uint8_t(last = seen.size() - 1);
+}
+
+} // namespace
+
 TVekData::TVekData(TVekDataType DataType, TVekMainFile* pMain, TCustomVekFile* pFile, TCustomVekFolder* pData,
                    const QString& nDesc)
-    : TCustomVekData(DataType, pMain, pFile, pData, nDesc)
+    : TCustomVekData(DataType, pMain, pFile, pData, nDesc), fCharsSets(CurrentDelimiterSets())
 {
     fIsExpandable = true;
+    if (fCharsSets == kNoDelimiterSets) {
+        StoreOwnChars(true, SharedDataModelSettings().CharsBefore);
+        StoreOwnChars(false, SharedDataModelSettings().CharsAfter);
+    }
 }
 
 TVekData::~TVekData()
@@ -346,18 +388,19 @@ TVekDataExtra& TVekData::Extra()
 
 const QString& TVekData::OwnLeftChars() const
 {
-    return fExtra && fExtra->HasLeftChars ? fExtra->LeftChars : SharedDataModelSettings().CharsBefore;
+    return fExtra && fExtra->HasLeftChars ? fExtra->LeftChars : DelimiterSetsSeen()[fCharsSets].Before;
 }
 
 const QString& TVekData::OwnRightChars() const
 {
-    return fExtra && fExtra->HasRightChars ? fExtra->RightChars : SharedDataModelSettings().CharsAfter;
+    return fExtra && fExtra->HasRightChars ? fExtra->RightChars : DelimiterSetsSeen()[fCharsSets].After;
 }
 
 void TVekData::StoreOwnChars(bool Left, const QString& Value)
 {
-    // Most items have the default characters: they keep no side record for them.
-    if (!fExtra && Value == (Left ? SharedDataModelSettings().CharsBefore : SharedDataModelSettings().CharsAfter))
+    // Most items keep the characters they were made with: they need no side record for them.
+    if (!fExtra && fCharsSets != kNoDelimiterSets &&
+        Value == (Left ? DelimiterSetsSeen()[fCharsSets].Before : DelimiterSetsSeen()[fCharsSets].After))
         return;
     TVekDataExtra& x = Extra();
     (Left ? x.LeftChars : x.RightChars) = Value;

@@ -235,6 +235,44 @@ TEST(Options, CharsReadersByMode)
     EXPECT_FALSE(p->StandardSettings());
 }
 
+// An item's own lists start as the system-wide sets of its making: a later change of
+// those sets moves the items of mode 2 only, and the others still write what they had.
+TEST(Options, OwnListsKeepTheSetsOfTheirMaking)
+{
+    struct Restore {
+        ~Restore()
+        {
+            SharedDataModelSettings().CharsBefore = DefaultLeftChars();
+            SharedDataModelSettings().CharsAfter = DefaultRightChars();
+        }
+    } restore;
+    TTestLibrary lib;
+    TVekPhrase* own = lib.Phrase(lib.File, QStringLiteral("own"));
+    TVekPhrase* system = lib.Phrase(lib.File, QStringLiteral("system"));
+    own->SetLeftAutoCharsMode(10);
+    own->SetRightAutoCharsMode(10);
+    own->SetLeftChars(DefaultLeftChars());
+    SharedDataModelSettings().CharsBefore = QStringLiteral("x");
+    SharedDataModelSettings().CharsAfter = QStringLiteral("y");
+    TVekPhrase* later = lib.Phrase(lib.File, QStringLiteral("later"));
+    later->SetLeftAutoCharsMode(10);
+    SharedDataModelSettings().CharsBefore = DefaultLeftChars();
+    SharedDataModelSettings().CharsAfter = DefaultRightChars();
+
+    EXPECT_EQ(own->LeftChars(), DefaultLeftChars());
+    EXPECT_EQ(own->RightChars(), DefaultRightChars());
+    EXPECT_EQ(system->LeftChars(), DefaultLeftChars());
+    EXPECT_EQ(later->LeftChars(), QStringLiteral("x"));
+    EXPECT_TRUE(later->GenXMLNode(true).contains(
+        GenXMLTag(QStringLiteral("leftchars"), QStringLiteral("x"), true, true, true)));
+    bool bad = false;
+    EXPECT_TRUE(later->CheckAutotextPosition(QStringLiteral("a"), QStringLiteral("x"), QStringLiteral(" "), bad));
+    EXPECT_FALSE(later->CheckAutotextPosition(QStringLiteral("a"), QStringLiteral(" "), QStringLiteral(" "), bad));
+    SharedDataModelSettings().CharsBefore = QStringLiteral("z");
+    EXPECT_EQ(own->LeftChars(), DefaultLeftChars());
+    EXPECT_EQ(system->LeftChars(), QStringLiteral("z"));
+}
+
 TEST(Options, SameOptionsAndAssign)
 {
     TTestLibrary lib;
