@@ -20,6 +20,7 @@ fi
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/fuzz/lsan.supp
 run_one() {
   local t=$1 seeds=tests/fuzz/corpus/$1 work=build-fuzz/corpus/$1 found=build-fuzz/findings/$1
   mkdir -p "$work" "$found"
