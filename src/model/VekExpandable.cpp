@@ -47,6 +47,13 @@ bool OccursIn(const QString& Ch, const QString& Set)
 }
 
 bool IsNul(const QString& Ch) { return Ch.size() == 1 && Ch[0] == kNul; }
+
+// Whether a neighbouring character fits a side's fixed set (modes 3 to 9) or the
+// item's own set (mode 10).
+bool FitsSetMode(int Mode, const QString& Ch, const QString& Own)
+{
+    return Mode == 10 ? OccursIn(Ch, Own) : OccursIn(Ch, FixedModeChars(Mode));
+}
 }
 
 // ====================================================================== module helpers
@@ -743,17 +750,8 @@ bool TVekData::CheckAutotextPosition(const QString& AText, const QString& PrevCh
     case 2:
         leftOk = IsNul(PrevChar) || OccursIn(PrevChar, s.CharsBefore);
         break;
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-        leftOk = OccursIn(PrevChar, FixedModeChars(left));
-        break;
-    case 10:
-        leftOk = OccursIn(PrevChar, OwnLeftChars());
+    case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10:
+        leftOk = FitsSetMode(left, PrevChar, OwnLeftChars());
         break;
     default:  // 1, 11, 12 and above
         leftOk = true;
@@ -773,17 +771,8 @@ bool TVekData::CheckAutotextPosition(const QString& AText, const QString& PrevCh
     case 2:
         rightOk = OccursIn(NextChar, s.CharsAfter);
         break;
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-        rightOk = OccursIn(NextChar, FixedModeChars(right));
-        break;
-    case 10:
-        rightOk = OccursIn(NextChar, OwnRightChars());
+    case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10:
+        rightOk = FitsSetMode(right, NextChar, OwnRightChars());
         break;
     default:  // 12 and above
         rightOk = true;

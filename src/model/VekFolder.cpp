@@ -232,34 +232,28 @@ void TCustomVekFolder::NumberNewSQLChild(TCustomVekData* Child)
 TCustomVekData* TCustomVekFolder::InsertNew(TCustomVekData* Prev, TVekDataType dType, const QString& nDesc,
                                             const QString& nOwner, bool CheckAccess)
 {
-    if (CheckAccess && dType != VekDataTypes::ExtendedFile && !CheckCanChange(false, true))
-        return nullptr;
-    // A predecessor of another folder would leave the new child linked nowhere.
-    if (Prev && Prev->fParentData != this)
-        return nullptr;
-    TCustomVekData* child = CreateChild(dType, nDesc, nOwner);
-    if (!child)
-        return nullptr;
-    PrepareNewChild(child, dType, nDesc);
-    if (!InsertAfter(Prev, child, true)) {
-        delete child;
-        return nullptr;
-    }
-    return child;
+    return InsertNewNextTo(Prev, false, dType, nDesc, nOwner, CheckAccess);
 }
 
 TCustomVekData* TCustomVekFolder::InsertNewBefore(TCustomVekData* Next, TVekDataType dType, const QString& nDesc,
                                                   const QString& nOwner, bool CheckAccess)
 {
+    return InsertNewNextTo(Next, true, dType, nDesc, nOwner, CheckAccess);
+}
+
+TCustomVekData* TCustomVekFolder::InsertNewNextTo(TCustomVekData* Neighbour, bool Before, TVekDataType dType,
+                                                  const QString& nDesc, const QString& nOwner, bool CheckAccess)
+{
     if (CheckAccess && dType != VekDataTypes::ExtendedFile && !CheckCanChange(false, true))
         return nullptr;
-    if (Next && Next->fParentData != this)
+    // A neighbour in another folder would leave the new child linked nowhere.
+    if (Neighbour && Neighbour->fParentData != this)
         return nullptr;
     TCustomVekData* child = CreateChild(dType, nDesc, nOwner);
     if (!child)
         return nullptr;
     PrepareNewChild(child, dType, nDesc);
-    if (!InsertBefore(Next, child, true)) {
+    if (!(Before ? InsertBefore(Neighbour, child, true) : InsertAfter(Neighbour, child, true))) {
         delete child;
         return nullptr;
     }

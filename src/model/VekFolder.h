@@ -187,6 +187,9 @@ protected:
     void DeleteDescendants();
     static void ReleaseSubtree(TCustomVekFolder* Folder, bool WithSelf);
     void PrepareNewChild(TCustomVekData* Child, TVekDataType dType, const QString& nDesc);
+    // A new child after (or before) Neighbour: the body of InsertNew and InsertNewBefore.
+    TCustomVekData* InsertNewNextTo(TCustomVekData* Neighbour, bool Before, TVekDataType dType, const QString& nDesc,
+                                    const QString& nOwner, bool CheckAccess);
     bool CanLink(TCustomVekData* Data, TCustomVekData* Neighbour);
     void AfterLink(TCustomVekData* Data, TCustomVekData* Prev, TCustomVekData* Next, bool IsNew, bool SaveFolderSQL);
     void InheritToChild(TCustomVekData* Child, bool WithOptions, bool WithApps);
