@@ -40,7 +40,12 @@ struct GroupState {
 struct ParaState {
     Qt::Alignment Align = Qt::AlignLeft;
     ListKind List = ListKind::None;
+    // Indents and spacing in twips: left, right, first line, before, after.
+    int Left = 0, Right = 0, First = 0, Before = 0, After = 0;
 };
+
+// Paragraph measures beyond 22 inches are not a layout but damage: they are ignored.
+constexpr int kMaxTwips = 31680;
 
 class DocumentSink : public TRtfSink {
 public:
@@ -191,6 +196,19 @@ public:
             fPara.Align = Qt::AlignRight;
         else if (Word == u"qj")
             fPara.Align = Qt::AlignJustify;
+        else if (HasParam && Param >= -kMaxTwips && Param <= kMaxTwips) {
+            const bool positive = Param >= 0;
+            if (Word == u"li" && positive)
+                fPara.Left = Param;
+            else if (Word == u"ri" && positive)
+                fPara.Right = Param;
+            else if (Word == u"fi")
+                fPara.First = Param;
+            else if (Word == u"sb" && positive)
+                fPara.Before = Param;
+            else if (Word == u"sa" && positive)
+                fPara.After = Param;
+        }
     }
 
     QTextCursor& Cursor() { return fCursor; }
@@ -298,6 +316,14 @@ private:
         OpenPendingBlock();
         QTextBlockFormat bf = fCursor.blockFormat();
         bf.setAlignment(fPara.Align);
+        bf.setTopMargin(fPara.Before / 20.0);
+        bf.setBottomMargin(fPara.After / 20.0);
+        // A list item's indents are the list's own.
+        if (fPara.List == ListKind::None) {
+            bf.setLeftMargin(fPara.Left / 20.0);
+            bf.setRightMargin(fPara.Right / 20.0);
+            bf.setTextIndent(fPara.First / 20.0);
+        }
         fCursor.setBlockFormat(bf);
         if (fPara.List == ListKind::None) {
             fList = nullptr;
@@ -417,7 +443,18 @@ QString DocumentToRtf(const QTextDocument& Doc)
                 out += QStringLiteral("{\\pntext %1.\\tab}{\\*\\pn\\pnlvlbody\\pnindent0\\pnstart1\\pndec{\\pntxta.}}")
                            .arg(list->itemNumber(b) + 1);
             out += QStringLiteral("\\fi-360\\li720");
+        } else {
+            const QTextBlockFormat bf = b.blockFormat();
+            for (const auto& [word, points] : {std::pair{"\\li", bf.leftMargin()}, std::pair{"\\ri", bf.rightMargin()},
+                                               std::pair{"\\fi", bf.textIndent()}})
+                if (const int twips = qRound(points * 20))
+                    out += QLatin1String(word) + QString::number(twips);
         }
+        const QTextBlockFormat spacing = b.blockFormat();
+        for (const auto& [word, points] :
+             {std::pair{"\\sb", spacing.topMargin()}, std::pair{"\\sa", spacing.bottomMargin()}})
+            if (const int twips = qRound(points * 20))
+                out += QLatin1String(word) + QString::number(twips);
         out += QStringLiteral("\\plain ");
         QString openHref;
         for (auto it = b.begin(); !it.atEnd(); ++it) {

@@ -28,6 +28,7 @@ void InstallFloatingToolbars(TvekMWnd4& W)
     };
     t.ApplySettings = [&W](TExPopupMenu& Menu) {
         W.ApplyPopupSettings(Menu);
+        W.BindPopupDrag(Menu);
         Menu.HideOnDeactivate = false;
         Menu.ClearStaticHotkeys();
         Menu.StaticHotkeyPosition = -1;

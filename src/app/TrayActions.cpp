@@ -238,6 +238,7 @@ TExPopupMenu& TrayPopup(TvekMWnd4& W)
         Level->GetStaticItem(Level->StaticCount() - 1)->SetCaption(0, ShellText(712));
     };
     m.OnQuickSearch = &EntrySearchText;
+    W.BindPopupDrag(m);
     return m;
 }
 

@@ -146,6 +146,7 @@ TExPopupMenu& TvekMWnd4::CursorPopup()
     fCursorPopup = {new TCursorPopupState, DeleteState};
     TExPopupMenu& m = fCursorPopup->Menu;
     ApplyPopupSettings(m);
+    BindPopupDrag(m);
     m.OnBeforePopup = [this](TExPopupMenu* p) {
         TCursorPopupState& s = *fCursorPopup;
         s.Executed = false;

@@ -5,6 +5,7 @@
 #include "platform/VirtualKeys.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 // ---- Selection ---------------------------------------------------------------------------------
 
@@ -778,6 +779,86 @@ void TExMenuItem::MouseUpRow(bool Static, int Row, TMouseButton Button, TExShift
                 ExecuteSelected();
         },
         Qt::QueuedConnection);
+}
+
+// ---- Dragging an entry out ----------------------------------------------------------------------------------
+
+void TExMenuItem::MouseDownRow(bool Static, int Row, QPoint Pos)
+{
+    if (!fWin || isClosing || Row < 0)
+        return;
+    const auto& rows = Static ? fWin->StaticRows : fWin->Rows;
+    if (Row >= int(rows.size()))
+        return;
+    // The pressed row is the selected one (a press without a move before it selects it).
+    if ((Static ? fWin->StaticSelRow : fWin->SelRow) != Row || lastSelStatic != Static)
+        SelectRow(Static, Row, true, false, false);
+    if (!fWin)
+        return;
+    DragItem = rows[Row];
+    DragStartPos = Pos;
+    isDragBtnClicked = true;
+}
+
+bool TExMenuItem::MouseDragMove(QPoint Pos, bool LeftDown)
+{
+    if (!fWin || isClosing)
+        return false;
+    TExPopupMenu* pm = fParentPopup;
+    if (pm && pm->OLEDragStarted) {
+        if (LeftDown)
+            return true;
+        pm->OLEDragStarted = false;
+    }
+    if (isDragging)
+        return true;
+    if (!isDragBtnClicked)
+        return false;
+    if (!LeftDown) {
+        isDragBtnClicked = false;
+        return false;
+    }
+    const QPoint d = Pos - DragStartPos;
+    if (std::abs(d.x()) <= 3 && std::abs(d.y()) < 4)
+        return false;
+    isDragBtnClicked = false;
+    DragType = pdtNone;
+    if (!DragItem || !pm || !pm->OnDragStart)
+        return false;
+    TExPopupDragType type = pdtNone;
+    std::weak_ptr<bool> alive = fWin->Alive;
+    // A drag of the entry's data runs until the drop: the popup may be gone after it.
+    pm->OnDragStart(pm, DragItem, Pos.x(), Pos.y(), type);
+    if (alive.expired() || !*alive.lock() || !fWin)
+        return true;
+    DragType = type;
+    if (type == pdtFolder) {
+        isDragging = true;
+        CloseChildMenu();
+        return true;
+    }
+    if (type == pdtItem) {
+        pm->OLEDragStarted = true;
+        return true;
+    }
+    return false;
+}
+
+bool TExMenuItem::MouseUpDrag(QPoint ScreenPos, bool Outside)
+{
+    isDragBtnClicked = false;
+    TExPopupMenu* pm = fParentPopup;
+    if (!isDragging && !(pm && pm->OLEDragStarted))
+        return false;
+    TExMenuItem* item = DragItem;
+    TExPopupDragType type = DragType;
+    isDragging = false;
+    DragType = pdtNone;
+    if (pm)
+        pm->OLEDragStarted = false;
+    if (Outside && pm && pm->OnDragEnd)
+        pm->OnDragEnd(pm, item, ScreenPos.x(), ScreenPos.y(), type);
+    return true;
 }
 
 // ---- Item hint ------------------------------------------------------------------------------------------------

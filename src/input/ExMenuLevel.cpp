@@ -5,6 +5,7 @@
 
 #include "core/VekDialogs.h"
 
+#include <QMimeData>
 #include <algorithm>
 
 namespace {
@@ -18,6 +19,12 @@ TExMenuViewFactory& ViewFactory()
 void SetExMenuViewFactory(TExMenuViewFactory Factory)
 {
     ViewFactory() = std::move(Factory);
+}
+
+bool IExMenuView::StartDrag(QMimeData* Data)
+{
+    delete Data;
+    return false;
 }
 
 bool TExMenuItem::CreateControls()
@@ -110,12 +117,16 @@ void TExMenuItem::ShowLevel()
     fWin->SelRow = fWin->StaticSelRow = -1;
     curScrollPos = FirstVisibleItem();
     DragItem = lastSelItem = curScrollPosB = childVisible = nullptr;
+    isDragBtnClicked = isDragging = false;
+    DragType = pdtNone;
     lastSelStatic = false;
     FillForward();
 }
 
 void TExMenuItem::HideLevel()
 {
+    isDragBtnClicked = isDragging = false;
+    DragType = pdtNone;
     if (!fWin) {
         fMVisible = false;
         return;

@@ -69,6 +69,9 @@ enum THideReason : std::int8_t { hrNone = -1, hrDeactivate = 0, hrItemClicked = 
 enum TRectSide : std::uint8_t { rsTop, rsBottom };
 enum TScrollMode : std::uint8_t { smNone, smUp, smDown };
 enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
+// What a drag of an entry out of the menu became: nothing, a drag inside the menu, or
+// a drag of the entry's data that the desktop carries to another program.
+enum TExPopupDragType : std::uint8_t { pdtNone, pdtFolder, pdtItem };
 
 constexpr int ExTextOffset = 8;   // left padding before the text
 constexpr int ExCheckTextOffset = 18; // the same on a level with check boxes (14-px glyphs)
@@ -110,6 +113,9 @@ public:
     virtual void ShowHint(const QString& Text, const QPoint& TopLeft, int MaxWidth) = 0;
     // Whether the level's window is the one that holds the activation.
     virtual bool IsActive() const { return false; }
+    // Carries Data (owned from here on) out of the program by a drag from this window
+    // until it is dropped or cancelled; false when the desktop offers no drag.
+    virtual bool StartDrag(class QMimeData* Data);
 };
 using TExMenuViewFactory = std::function<std::unique_ptr<IExMenuView>(TExMenuItem& Level)>;
 // Installs the maker of level windows (nullptr: levels have no window).
@@ -123,6 +129,8 @@ using TExPopupHintEvent = std::function<void(TExMenuItem* Item, QString& Text)>;
 using TExPopupDescEvent = std::function<void(TExMenuItem* Item, int Column, QString& Text)>;
 using TExPopupMouseEvent = std::function<void(TExMenuItem* Sender, TMouseButton Button, TExShiftState Shift,
                                               int X, int Y, bool& Handled)>;
+using TExPopupDragEvent =
+    std::function<void(TExPopupMenu* Sender, TExMenuItem* Item, int X, int Y, TExPopupDragType& DragType)>;
 
 // ---- Layout rules as pure functions (ExPopupLayout.cpp) ------------------------------------
 struct TExHeightInput {
@@ -347,6 +355,16 @@ public:
     // Mouse on a row of the level's window (the view calls these).
     void MouseMoveRow(bool Static, int Row);
     void MouseUpRow(bool Static, int Row, TMouseButton Button, TExShiftState Shift, QPoint ScreenPos);
+    // Dragging an entry out (the view calls these; Pos in the window's coordinates).
+    // A left press on a row records it as the entry a drag would take.
+    void MouseDownRow(bool Static, int Row, QPoint Pos);
+    // A move: true when it belongs to a drag (the view then selects no row).
+    bool MouseDragMove(QPoint Pos, bool LeftDown);
+    // The left button went up: true when it ended a drag (nothing is executed then);
+    // Outside tells that the mouse is outside the level's window.
+    bool MouseUpDrag(QPoint ScreenPos, bool Outside);
+    // A drag inside the menu is on (the view shows the drag cursor).
+    bool IsDragging() const { return isDragging; }
     // Settling of a selection (the submenu timer's tick).
     void SettleSelection();
     void HintTick();
@@ -409,6 +427,10 @@ private:
     TExMenuItem* childVisible = nullptr;
     TExMenuItem* lastSelItem = nullptr;
     TExMenuItem* DragItem = nullptr;
+    bool isDragBtnClicked = false;
+    bool isDragging = false;
+    QPoint DragStartPos;
+    TExPopupDragType DragType = pdtNone;
     bool lastSelStatic = false;
     bool lastSelKey = false;
     bool lastPreselect = false;
@@ -555,6 +577,12 @@ public:
     std::function<void(TExPopupMenu*)> OnShowInAppMenuClick, OnHideInAppMenuClick, OnEditAppsMenuClick,
         OnEditMenuClick;
     std::function<void(TExPopupMenu*, TExMenuItem*, QString& AText)> OnQuickSearch;
+    // An entry was dragged by the mouse: the handler answers what the drag is (pdtItem:
+    // it has started the drag of the entry's data). A drag that ended outside the level's
+    // window (screen coordinates).
+    TExPopupDragEvent OnDragStart, OnDragEnd;
+    // A drag of an entry's data started from the menu is in progress.
+    bool OLEDragStarted = false;
 
     // ---- Operations -------------------------------------------------------------------------------
     void Popup(int X, int Y, HWND Handle, TPopupShowMode AutotextMode);

@@ -86,6 +86,8 @@ struct TInputState {
     QList<TCustomVekData*> FoundItems;
     // The next insertion goes as plain text (a Shift click on a popup entry).
     bool NoFormatNext = false;
+    // The phrase last dragged out of a popup: its texts are made when a target asks.
+    TCustomVekData* DragLaterData = nullptr;
 
     // ---- What the shell does for the input side (installed by the shell) --------------
     // A notification-area balloon.

@@ -24,6 +24,7 @@
 class TCustomVekData;
 class TExPopupMenu;
 class TExMenuItem;
+enum TExPopupDragType : std::uint8_t;
 class TVekMainFile;
 struct TCursorPopupState;
 class TMacroInterpreter;
@@ -197,6 +198,21 @@ public:
     // Puts an item on the clipboard (a phrase with its formats or as plain text, a
     // variable's value) and says so in a balloon.
     void CopyDataToClipboard(TCustomVekData* Item, bool WithFormats);
+    // Entries of Menu can be dragged out of it into other programs (the cursor popup,
+    // the tray menu and the floating toolbars).
+    void BindPopupDrag(TExPopupMenu& Menu);
+    // An entry is being dragged: nothing for no item, with dragging switched off or for
+    // a snippet of a Snipwright library; a folder drags inside the menu; a phrase or a
+    // variable starts a drag of its data from the entry's window.
+    void CursorPopupDragStart(TExMenuItem* Item, TExPopupDragType& DragType);
+    // The texts of the phrase being dragged (Input.DragLaterData), asked for when the
+    // target takes the drop: macros expanded by their pre-pass, a variable's value (the
+    // variable advances).
+    struct TDragTexts {
+        QString Plain, RTF;
+        QByteArray HTML;
+    };
+    TDragTexts RenderDragText();
     // The phrase choice menu of {#insert}: shown modally at the caret of the target,
     // steered by the registered keys; answers the chosen entry or nullptr.
     TExMenuItem* ShowChoiceMenu(TExPopupMenu& Menu);

@@ -469,6 +469,8 @@ void TvekMWnd4::ForgetItem(TCustomVekData* Item)
         Input.HintedItem = nullptr;
     if (Input.LastData == Item)
         Input.LastData = nullptr;
+    if (Input.DragLaterData == Item)
+        Input.DragLaterData = nullptr;
     if (Input.PopupFolder == Item)
         Input.PopupFolder = nullptr;
     if (MacroExecItem == Item)

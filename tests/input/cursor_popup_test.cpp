@@ -90,6 +90,112 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// A popup window that records the data a drag would carry out.
+class TDragRecorder : public IExMenuView {
+public:
+    explicit TDragRecorder(std::vector<std::unique_ptr<QMimeData>>& Drags) : fDrags(Drags) {}
+    void Relayout() override {}
+    void Repaint() override {}
+    void ShowHint(const QString&, const QPoint&, int) override {}
+    bool StartDrag(QMimeData* Data) override
+    {
+        fDrags.emplace_back(Data);
+        return true;
+    }
+
+private:
+    std::vector<std::unique_ptr<QMimeData>>& fDrags;
+};
+
+struct PopupDrag : ::testing::Test {
+    std::vector<std::unique_ptr<QMimeData>> Drags;
+    PopupDrag()
+    {
+        SetExMenuViewFactory([this](TExMenuItem&) { return std::make_unique<TDragRecorder>(Drags); });
+    }
+    ~PopupDrag() override { SetExMenuViewFactory(nullptr); }
+    // Drags the entry on Row of the open cursor popup by 10 px down.
+    TExPopupDragType DragRow(TvekMWnd4& W, int Row)
+    {
+        TExMenuItem* level = W.CursorPopup().Items();
+        level->MouseDownRow(false, Row, QPoint(20, 10));
+        TExPopupDragType type = pdtNone;
+        W.CursorPopup().OnDragStart = [&, start = W.CursorPopup().OnDragStart](TExPopupMenu* P, TExMenuItem* I, int X,
+                                                                                  int Y, TExPopupDragType& T) {
+            start(P, I, X, Y, T);
+            type = T;
+        };
+        level->MouseDragMove(QPoint(20, 20), true);
+        level->MouseUpDrag(QPoint(), false);
+        level->MouseDragMove(QPoint(20, 21), false);
+        return type;
+    }
+};
+
+TEST_F(PopupDrag, APhraseDraggedOutCarriesItsTextsMadeAtTheDrop)
+{
+    TSimRoad t;
+    TVekPhrase* plain = t.Phrase("sig", "Sum {#uppercase abc} {#run nothing}");
+    plain->SetDescription("a plain");
+    TVekPhrase* rich = t.Phrase("sig", "Bold");
+    rich->SetDescription("b rich");
+    rich->SetData("Bold {#lowercase X}", "{\\rtf1\\ansi {\\b Bold {#lowercase X}}\\par}", QString(), nullptr, nullptr,
+                  QString(), QString(), QString());
+    auto* counter = static_cast<TVekVariable*>(t.File->Add(VekDataTypes::Variable, "sig", QString(), true));
+    counter->SetDescription("c counter");
+    counter->SetAutotext("sig");
+    counter->SetValue(7);
+    counter->SetIncrement(1);
+    auto* folder = static_cast<TCustomVekFolder*>(t.File->Add(VekDataTypes::Folder, "d folder", QString(), true));
+    folder->SetAutotext("sig");
+    folder->Add(VekDataTypes::Phrase, "inner", QString(), true);
+    t.Start();
+    t.Editor();
+    t.TypeSlowly("sig ");
+    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+    ASSERT_EQ(Entries(*t.Wnd), QStringList({"a plain", "b rich", "c counter", "d folder"}));
+
+    // The plain phrase: text only, its commands evaluated (the outside ones removed)
+    // only when the target reads it.
+    EXPECT_EQ(DragRow(*t.Wnd, 0), pdtItem);
+    ASSERT_EQ(Drags.size(), 1u);
+    EXPECT_EQ(Drags[0]->formats(), QStringList({"text/plain"}));
+    EXPECT_EQ(Drags[0]->text(), QStringLiteral("Sum ABC "));
+    EXPECT_EQ(Drags[0]->data(QStringLiteral("text/plain")), QByteArray("Sum ABC "));
+
+    EXPECT_EQ(DragRow(*t.Wnd, 1), pdtItem);
+    ASSERT_EQ(Drags.size(), 2u);
+    EXPECT_TRUE(Drags[1]->hasFormat(QStringLiteral("text/rtf")));
+    EXPECT_EQ(Drags[1]->text(), QStringLiteral("Bold x"));
+    const QByteArray rtf = Drags[1]->data(QStringLiteral("text/rtf"));
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1") && rtf.contains("\\b Bold") && !rtf.contains("lowercase")) << rtf.toStdString();
+
+    // A variable gives its value once per drop and advances.
+    EXPECT_EQ(DragRow(*t.Wnd, 2), pdtItem);
+    EXPECT_EQ(DragRow(*t.Wnd, 2), pdtItem);
+    ASSERT_EQ(Drags.size(), 4u);
+    EXPECT_EQ(Drags[2]->text(), QStringLiteral("7"));
+    EXPECT_EQ(Drags[2]->text(), QStringLiteral("7"));
+    EXPECT_EQ(Drags[3]->text(), QStringLiteral("8"));
+    EXPECT_EQ(counter->Value(), 9);
+
+    // A folder is dragged inside the menu only.
+    EXPECT_EQ(DragRow(*t.Wnd, 3), pdtFolder);
+    EXPECT_EQ(Drags.size(), 4u);
+
+    // A phrase deleted before the drop gives nothing.
+    EXPECT_EQ(DragRow(*t.Wnd, 0), pdtItem);
+    ASSERT_EQ(Drags.size(), 5u);
+    t.Wnd->ForgetItem(plain);
+    EXPECT_EQ(Drags[4]->text(), QString());
+
+    // Dragging switched off: nothing is dragged.
+    t.Wnd->Settings.PopupDragDrop = false;
+    EXPECT_EQ(DragRow(*t.Wnd, 1), pdtNone);
+    EXPECT_EQ(Drags.size(), 5u);
+    t.Press("Esc");
+}
+
 TEST(CursorPopup, ListsTheMatchesAndItsKeysGoWhenItHides)
 {
     TSimRoad t;

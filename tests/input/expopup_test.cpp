@@ -583,6 +583,118 @@ TEST_F(PopupFixture, ModalRunReturnsTheExecutedEntryOrNothing)
     EXPECT_EQ(M.PopupModal(0, 0, 0, psmPlain), nullptr);
 }
 
+// ---- Dragging entries out -----------------------------------------------------------------------------------------
+
+TEST_F(PopupFixture, DragStartsOnlyBeyondItsThreshold)
+{
+    struct TCase {
+        QPoint Move;
+        bool Starts;
+    };
+    // More than 3 px across or 4 px or more down (or up) starts a drag.
+    const TCase cases[] = {{{3, 0}, false},  {{4, 0}, true},   {{-3, 3}, false}, {{-4, 0}, true},
+                           {{0, 3}, false},  {{0, 4}, true},   {{2, -4}, true},  {{3, -3}, false}};
+    AddMany(3);
+    for (const TCase& c : cases) {
+        QStringList started;
+        M.OnDragStart = [&](TExPopupMenu*, TExMenuItem* Item, int X, int Y, TExPopupDragType& Type) {
+            EXPECT_EQ(Type, pdtNone);
+            started << QStringLiteral("%1@%2,%3").arg(Item->GetFullCaption(0)).arg(X).arg(Y);
+        };
+        M.Popup(0, 0, 0, psmPlain);
+        const QPoint press(20, 4 + RowH + 5); // on the second row
+        Root()->MouseDownRow(false, 1, press);
+        EXPECT_EQ(Selected(), "e1");
+        Root()->MouseDragMove(press + c.Move, true);
+        const QString where = QStringLiteral("e1@%1,%2").arg(press.x() + c.Move.x()).arg(press.y() + c.Move.y());
+        EXPECT_EQ(started, c.Starts ? QStringList({where}) : QStringList()) << c.Move.x() << "," << c.Move.y();
+        // Without the button nothing starts, whatever the distance.
+        started.clear();
+        Root()->MouseUpDrag(QPoint(), false);
+        Root()->MouseDownRow(false, 1, press);
+        Root()->MouseDragMove(press + QPoint(40, 40), false);
+        Root()->MouseDragMove(press + QPoint(80, 80), true);
+        EXPECT_TRUE(started.isEmpty());
+        M.Hide(hrClosed);
+    }
+}
+
+TEST_F(PopupFixture, WhatTheDragBecomesDecidesTheRest)
+{
+    TExMenuItem* folder = Add("folder");
+    Add("inner", folder);
+    Add("phrase");
+    TExPopupDragType answer = pdtNone;
+    QStringList ended;
+    M.OnDragStart = [&](TExPopupMenu*, TExMenuItem*, int, int, TExPopupDragType& Type) { Type = answer; };
+    M.OnDragEnd = [&](TExPopupMenu*, TExMenuItem* Item, int X, int Y, TExPopupDragType& Type) {
+        ended << QStringLiteral("%1@%2,%3/%4").arg(Item->GetFullCaption(0)).arg(X).arg(Y).arg(int(Type));
+    };
+    const auto drag = [&](int Row) {
+        Root()->MouseDownRow(false, Row, QPoint(20, 10 + Row * RowH));
+        return Root()->MouseDragMove(QPoint(20, 30 + Row * RowH), true);
+    };
+
+    // A drag inside the menu: the open submenu closes, moves belong to the drag, and a
+    // release outside the window reports where it ended. No entry runs.
+    answer = pdtFolder;
+    M.Popup(0, 0, 0, psmPlain);
+    Key(vk::Right);
+    ASSERT_TRUE(folder->MenuVisible());
+    M.SetCurrentMenu(Root());
+    EXPECT_TRUE(drag(0));
+    EXPECT_TRUE(Root()->IsDragging());
+    EXPECT_FALSE(folder->MenuVisible());
+    EXPECT_TRUE(Root()->MouseDragMove(QPoint(200, 300), true));
+    EXPECT_TRUE(Root()->MouseUpDrag(QPoint(900, 700), true));
+    EXPECT_EQ(ended, QStringList({"folder@900,700/1"}));
+    EXPECT_FALSE(Root()->IsDragging());
+    // Released inside the window: it ends without a report.
+    ended.clear();
+    EXPECT_TRUE(drag(1));
+    EXPECT_TRUE(Root()->MouseUpDrag(QPoint(30, 30), false));
+    EXPECT_TRUE(ended.isEmpty());
+    Pump();
+    EXPECT_TRUE(Clicked.isEmpty());
+
+    // A drag of the entry's data: the desktop has it until the drop; moves with the
+    // button still down are the drag's, the first move without it ends the state.
+    answer = pdtItem;
+    EXPECT_TRUE(drag(1));
+    EXPECT_TRUE(M.OLEDragStarted);
+    EXPECT_FALSE(Root()->IsDragging());
+    EXPECT_TRUE(Root()->MouseDragMove(QPoint(5, 5), true));
+    EXPECT_FALSE(Root()->MouseDragMove(QPoint(6, 6), false));
+    EXPECT_FALSE(M.OLEDragStarted);
+
+    // Nothing to drag: the moves select rows as before.
+    answer = pdtNone;
+    EXPECT_FALSE(drag(1));
+    EXPECT_FALSE(M.OLEDragStarted);
+    EXPECT_FALSE(Root()->MouseUpDrag(QPoint(900, 700), true));
+
+    // Hiding ends a drag; a handler that hides the popup leaves nothing behind.
+    answer = pdtFolder;
+    EXPECT_TRUE(drag(0));
+    M.Hide(hrClosed);
+    M.Popup(0, 0, 0, psmPlain);
+    EXPECT_FALSE(Root()->IsDragging());
+    M.OnDragStart = [&](TExPopupMenu* P, TExMenuItem*, int, int, TExPopupDragType& Type) {
+        P->Hide(hrClosed);
+        Type = pdtFolder;
+    };
+    EXPECT_TRUE(drag(0));
+    EXPECT_FALSE(M.PopupVisible());
+    EXPECT_FALSE(Root()->IsDragging());
+    // The pressed entry is deleted before the move: nothing is dragged.
+    M.OnDragStart = [&](TExPopupMenu*, TExMenuItem*, int, int, TExPopupDragType& Type) { Type = pdtFolder; };
+    M.Popup(0, 0, 0, psmPlain);
+    Root()->MouseDownRow(false, 1, QPoint(20, 30));
+    Root()->Delete(Root()->Child(1));
+    EXPECT_FALSE(Root()->MouseDragMove(QPoint(20, 80), true));
+    EXPECT_FALSE(Root()->IsDragging());
+}
+
 // ---- Bad input -------------------------------------------------------------------------------------------------
 
 TEST_F(PopupFixture, NothingToShow)

@@ -482,6 +482,19 @@ void TManagerWindow::BuildPopups()
         if (QLatin1String(n) == QLatin1String("DownAct"))
             fTreePopup->addMenu(fSortMenu);
     }
+    // A Snipwright library holds groups and snippets only, and takes no items of
+    // other libraries: its menu makes, removes, orders and sorts them.
+    fSWPopup = new QMenu(this);
+    fSWPopup->setObjectName(QStringLiteral("SWPopup"));
+    for (const char* n : {"NewFolderAct", "NewPhraseAct", "NewRTFPhraseAct", "", "DelAct", "DuplicateAct", "", "UpAct",
+                          "DownAct", "", "FolderPropsAct"}) {
+        if (!*n)
+            fSWPopup->addSeparator();
+        else
+            fSWPopup->addAction(act(n));
+        if (QLatin1String(n) == QLatin1String("DownAct"))
+            fSWPopup->addMenu(fSortMenu);
+    }
     // The automatic lists have a menu of their own.
     fExFilePopup = new QMenu(this);
     fExFilePopup->setObjectName(QStringLiteral("ExFilePopup"));
@@ -538,6 +551,8 @@ void TManagerWindow::ShowTreePopup(const QPoint& GlobalPos)
         } else {
             menu->addAction(Action(QStringLiteral("DelAct")));
         }
+    } else if (item && item->IsSW()) {
+        menu = fSWPopup;
     }
     if (TestPopupShown)
         TestPopupShown(menu);

@@ -145,7 +145,7 @@ public:
     bool FC = false, KD = false;
     int MU = 0;
     // Settings of the editors' view.
-    bool doWrap = false, doShowChars = false, doGutter = true, doCSV = false;
+    bool doWrap = false, doShowChars = false, doGutter = false, doCSV = false;
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
@@ -201,6 +201,7 @@ private:
     QMenu* fSortMenu = nullptr;
     QMenu* fImportMenu = nullptr;
     QMenu* fTreePopup = nullptr;
+    QMenu* fSWPopup = nullptr; // the tree menu of a Snipwright library's items
     QMenu* fExFilePopup = nullptr;
     QAction* fExDeactivate = nullptr;
     QAction* fExClear = nullptr;

@@ -1,6 +1,9 @@
 #include "input/ui/ExMenuWindow.h"
 
 #include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QPixmap>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
@@ -68,6 +71,24 @@ public:
             fWnd->ShowHint(Text, TopLeft, MaxWidth);
     }
     bool IsActive() const override { return fWnd && fWnd->isActiveWindow(); }
+    bool StartDrag(QMimeData* Data) override
+    {
+        if (!fWnd) {
+            delete Data;
+            return false;
+        }
+        // The desktop's drag runs until the drop; the window may be freed meanwhile.
+        QPointer<QDrag> drag = new QDrag(fWnd.data());
+        drag->setMimeData(Data);
+        if (Data->hasImage()) {
+            const QImage image = qvariant_cast<QImage>(Data->imageData());
+            drag->setPixmap(QPixmap::fromImage(image.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        }
+        drag->exec(Qt::CopyAction);
+        if (drag)
+            drag->deleteLater();
+        return true;
+    }
 
 private:
     QPointer<TExMenuWindow> fWnd;
@@ -491,6 +512,15 @@ void TExMenuWindow::mouseMoveEvent(QMouseEvent* e)
         const bool grip = fLevel->ParentPopup()->CanResize && SizeGripRect().contains(lp);
         setCursor(grip ? Qt::SizeFDiagCursor : Qt::ArrowCursor);
     }
+    QPointer<TExMenuWindow> self(this);
+    const bool dragged = fLevel->MouseDragMove(e->position().toPoint(), e->buttons() & Qt::LeftButton);
+    if (!self || !fLevel)
+        return; // the drag's handler hid the popup
+    if (dragged) {
+        fLastMouse = gp;
+        setCursor(fLevel->IsDragging() ? Qt::DragMoveCursor : Qt::ArrowCursor);
+        return;
+    }
     if (gp == fLastMouse)
         return;
     // The first move after showing only records where the mouse is: a window that
@@ -531,6 +561,11 @@ void TExMenuWindow::mousePressEvent(QMouseEvent* e)
             return;
         }
     }
+    bool isStatic = false;
+    if (const int row = RowAt(e->position().toPoint(), isStatic); row >= 0) {
+        fLevel->MouseDownRow(isStatic, row, e->position().toPoint());
+        return;
+    }
     const int btn = ScrollButtonAt(e->position().toPoint());
     if (!btn)
         return;
@@ -561,6 +596,16 @@ void TExMenuWindow::mouseReleaseEvent(QMouseEvent* e)
         else if (drag == dgClose && CloseButtonRect().contains(e->position().toPoint()))
             PostTitleCommand(-1);
         return;
+    }
+    if (e->button() == Qt::LeftButton) {
+        QPointer<TExMenuWindow> self(this);
+        const bool ended = fLevel->MouseUpDrag(e->globalPosition().toPoint(), !rect().contains(e->position().toPoint()));
+        if (!self || !fLevel)
+            return;
+        if (ended) {
+            setCursor(Qt::ArrowCursor);
+            return;
+        }
     }
     const TMouseButton b = e->button() == Qt::RightButton ? mbRight : e->button() == Qt::MiddleButton ? mbMiddle : mbLeft;
     const TExLevelWindow* w = fLevel->Window();

@@ -276,3 +276,57 @@ TEST(ManagerEditing, TheTreeMenuFollowsTheItemAndTheListMenuActsOnTheList)
     }
     w.PhraseData = nullptr;
 }
+
+TEST(ManagerEditing, SnipwrightItemsHaveTheirOwnTreeMenu)
+{
+    phrfile_test::TempHome home;
+    TvekMWnd4 w;
+    TVekMainFile main(nullptr, QStringLiteral("anna"), QString(), QString());
+    main.SetDocumentsPath(home.Docs());
+    main.LoadFromXML(QString());
+    auto* lib = static_cast<TCustomVekFile*>(main.Add(VekDataTypes::PhraseFile, "sw", QString(), true));
+    lib->SetLocation(home.Path("lib.snipwright"), VekFileTypes::Local, false);
+    ASSERT_TRUE(lib->IsSW());
+    auto* group = static_cast<TCustomVekFolder*>(lib->Add(VekDataTypes::SWGroup, "Mail", QString(), true));
+    TCustomVekData* snippet = group->Add(VekDataTypes::SWData, "Sig", QString(), true);
+    TVekPhrase* own = phrfile_test::AddPhrase(main.MainFile(), "own", "text");
+    w.PhraseData = &main;
+    {
+        TManagerOn m(&w);
+        QMenu* shown = nullptr;
+        m.M.TestPopupShown = [&](QMenu* Menu) { shown = Menu; };
+        // What the menu offers for the item: its visible entries.
+        const auto offered = [&] {
+            QStringList out;
+            for (QAction* a : shown->actions())
+                if (!a->isSeparator() && a->isVisible())
+                    out << (a->menu() ? a->menu()->objectName() : a->objectName());
+            return out;
+        };
+        for (TCustomVekData* item : {static_cast<TCustomVekData*>(lib), static_cast<TCustomVekData*>(group), snippet}) {
+            m.M.SelectItem(item);
+            m.M.ShowTreePopup(QPoint());
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->objectName(), "SWPopup") << item->Description().toStdString();
+            const QStringList names = offered();
+            for (const char* n : {"NewFolderAct", "NewPhraseAct", "DelAct", "UpAct", "DownAct"})
+                EXPECT_TRUE(names.contains(QLatin1String(n))) << n;
+            // Nothing the library cannot hold or take.
+            for (const char* n : {"CutNodeAct", "CopyNodeAct", "PasteNodeAct", "NewVarAct", "NewSepAct", "NewMenu"})
+                EXPECT_FALSE(names.contains(QLatin1String(n))) << n;
+        }
+        // A new group from the menu goes into the library.
+        m.M.SelectItem(snippet);
+        m.M.ShowTreePopup(QPoint());
+        const int before = lib->Count();
+        m.M.findChild<QAction*>("NewFolderAct")->trigger();
+        EXPECT_EQ(lib->Count(), before + 1);
+        EXPECT_EQ(lib->LastChild()->DataType(), VekDataTypes::SWGroup);
+
+        m.M.SelectItem(own);
+        m.M.ShowTreePopup(QPoint());
+        EXPECT_EQ(shown->objectName(), "TreePopup");
+        m.M.AttachPhraseData(nullptr);
+    }
+    w.PhraseData = nullptr;
+}

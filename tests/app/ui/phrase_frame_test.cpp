@@ -5,6 +5,7 @@
 
 #include "app/RtfDocument.h"
 #include "app/ui/frames/PhraseFrame.h"
+#include "app/ui/frames/RichTextBar.h"
 
 #include <gtest/gtest.h>
 
@@ -90,22 +91,22 @@ TEST_F(PhraseFrameFixture, FormattingKeysAndToolbar)
     SelectAll();
     QTest::keyClick(Frame.RichMemo, Qt::Key_I, Qt::ControlModifier);
     QTest::keyClick(Frame.RichMemo, Qt::Key_U, Qt::ControlModifier);
-    Frame.AlignCenterAct->trigger();
-    Frame.BulletsAct->trigger();
+    Frame.RTFPanel->AlignCenterAct->trigger();
+    Frame.RTFPanel->BulletsAct->trigger();
     const QTextBlock b = Frame.RichMemo->document()->begin();
     const QTextCharFormat f = b.begin().fragment().charFormat();
     EXPECT_TRUE(f.fontItalic());
     EXPECT_TRUE(f.fontUnderline());
     EXPECT_EQ(b.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     ASSERT_TRUE(b.textList());
-    EXPECT_TRUE(Frame.BulletsAct->isChecked());
-    Frame.BulletsAct->trigger();  // the same kind again ends the list
+    EXPECT_TRUE(Frame.RTFPanel->BulletsAct->isChecked());
+    Frame.RTFPanel->BulletsAct->trigger();  // the same kind again ends the list
     EXPECT_FALSE(Frame.RichMemo->document()->begin().textList());
-    Frame.NumberingAct->trigger();
+    Frame.RTFPanel->NumberingAct->trigger();
     EXPECT_EQ(Frame.RichMemo->document()->begin().textList()->format().style(), QTextListFormat::ListDecimal);
 
-    Frame.AskHyperlink = [](const QString&) { return QStringLiteral("https://example.org"); };
-    Frame.HyperlinkAct->trigger();
+    Frame.RTFPanel->AskHyperlink = [](const QString&) { return QStringLiteral("https://example.org"); };
+    Frame.RTFPanel->HyperlinkAct->trigger();
     EXPECT_EQ(Frame.RichMemo->document()->begin().begin().fragment().charFormat().anchorHref(),
               QStringLiteral("https://example.org"));
 
@@ -114,11 +115,11 @@ TEST_F(PhraseFrameFixture, FormattingKeysAndToolbar)
     image.fill(Qt::red);
     const QString file = dir.filePath(QStringLiteral("p.png"));
     ASSERT_TRUE(image.save(file));
-    Frame.AskPictureFile = [&] { return file; };
+    Frame.RTFPanel->AskPictureFile = [&] { return file; };
     QTextCursor end(Frame.RichMemo->document());
     end.movePosition(QTextCursor::End);
     Frame.RichMemo->setTextCursor(end);
-    Frame.PictureAct->trigger();
+    Frame.RTFPanel->PictureAct->trigger();
     Frame.SaveData();
     EXPECT_TRUE(P->RichTextField().contains(QStringLiteral("\\pngblip")));
     EXPECT_TRUE(P->RichTextField().contains(QStringLiteral("HYPERLINK \"https://example.org\"")));

@@ -6,6 +6,8 @@
 #include "../../model/ModelTestSupport.h"
 
 #include "app/RtfDocument.h"
+#include "app/ui/frames/GutterMemo.h"
+#include "app/ui/frames/RichTextBar.h"
 #include "app/ui/frames/SWFrames.h"
 #include "core/VekDialogs.h"
 #include "model/SWItems.h"
@@ -18,10 +20,15 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextList>
+#include <QToolBar>
 
 namespace {
 
@@ -235,6 +242,119 @@ TEST_F(SWFrameFixture, DoubleClickEditsTheCommandOrShowsThePath)
     EXPECT_EQ(Frame.Memo->toPlainText(), QStringLiteral("a {#insertfile -file /tmp/a.txt} b {#date -f dd}"));
 }
 
+TEST_F(SWFrameFixture, RichToolbarHasThePhraseEditorsActionsButNoPicture)
+{
+    QStringList shown;
+    for (QAction* a : Frame.RTFPanel->actions())
+        if (!a->isSeparator() && a->isVisible())
+            shown << a->objectName();
+    EXPECT_EQ(shown, QStringList({"FontAct", "BoldAct", "ItalicAct", "UnderlineAct", "AlignLeftAct", "AlignCenterAct",
+                                  "AlignRightAct", "AlignJustifyAct", "ParagraphAct", "BulletsAct", "NumberingAct",
+                                  "HyperlinkAct"}));
+
+    // The formats of the bar reach the snippet's stored rich text and come back from it.
+    Snip->SetData(QStringLiteral("first\r\nsecond"), QString());
+    Snip->SetViewMode(0);
+    Load(Snip);
+    Frame.RTFAct->trigger();
+    QTextCursor c(Frame.RichMemo->document());
+    Frame.RichMemo->setTextCursor(c);
+    Frame.RTFPanel->AlignRightAct->trigger();
+    Frame.RTFPanel->AskParagraph = [](TParagraphSpacing& S) {
+        EXPECT_EQ(S, TParagraphSpacing{});
+        S = {36, 18, -9, 6, 12};
+        return true;
+    };
+    Frame.RTFPanel->ParagraphAct->trigger();
+    c.movePosition(QTextCursor::NextBlock);
+    Frame.RichMemo->setTextCursor(c);
+    Frame.RTFPanel->NumberingAct->trigger();
+    Frame.RTFPanel->AskHyperlink = [](const QString&) { return QStringLiteral("https://example.org/a"); };
+    c.movePosition(QTextCursor::EndOfBlock);
+    Frame.RichMemo->setTextCursor(c);
+    Frame.RTFPanel->HyperlinkAct->trigger();
+    // Cancel in the paragraph dialog changes nothing.
+    Frame.RTFPanel->AskParagraph = [](TParagraphSpacing& S) {
+        S.LeftIndent = 99;
+        return false;
+    };
+    Frame.RichMemo->moveCursor(QTextCursor::Start);
+    Frame.RTFPanel->ParagraphAct->trigger();
+    Frame.SaveData();
+    const QString rtf = Snip->RichText();
+    EXPECT_TRUE(rtf.contains(QStringLiteral("\\qr\\li720\\ri360\\fi-180\\sb120\\sa240"))) << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains(QStringLiteral("HYPERLINK \"https://example.org/a\""))) << rtf.toStdString();
+
+    Load(Group);
+    Load(Snip);
+    const QTextBlock first = Frame.RichMemo->document()->begin();
+    EXPECT_EQ(ParagraphSpacingOf(first.blockFormat()), (TParagraphSpacing{36, 18, -9, 6, 12}));
+    EXPECT_EQ(first.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    ASSERT_TRUE(first.next().textList());
+    EXPECT_EQ(first.next().textList()->format().style(), QTextListFormat::ListDecimal);
+
+    // A snippet that may not be changed offers no formatting.
+    Lib.File->SetReadOnly(true);
+    Load(Snip);
+    for (QAction* a : Frame.RTFPanel->actions())
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    Lib.File->SetReadOnly(false);
+}
+
+TEST_F(SWFrameFixture, GutterOfLineNumbersFollowsTheWindowsGutterEntry)
+{
+    QAction gutterAct;
+    gutterAct.setObjectName(QStringLiteral("GutterAct"));
+    gutterAct.setCheckable(true);
+    Frame.BindWindowActions([&](const char* Name) {
+        return QLatin1String(Name) == QLatin1String("GutterAct") ? &gutterAct : nullptr;
+    });
+    EXPECT_TRUE(Frame.PhrasePopup->actions().contains(&gutterAct));
+    Snip->SetData(QStringLiteral("one\r\ntwo"), QString());
+    Snip->SetViewMode(0);
+    Load(Snip);
+    // Hidden at start: the text begins at the editor's edge.
+    EXPECT_FALSE(Frame.Memo->GutterVisible());
+    EXPECT_EQ(Frame.Memo->GutterWidth(), 0);
+    EXPECT_EQ(Frame.Memo->viewport()->x(), 0);
+
+    gutterAct.setChecked(true);
+    ASSERT_TRUE(Frame.Memo->GutterVisible());
+    const int narrow = Frame.Memo->GutterWidth();
+    EXPECT_GT(narrow, TGutterMemo::GutterLeftOffset);
+    EXPECT_EQ(Frame.Memo->viewport()->x(), narrow);
+    EXPECT_TRUE(Frame.Memo->Gutter()->isVisible());
+    // Automatic width: a thousand lines need more room than two.
+    QStringList lines;
+    for (int i = 0; i < 1200; ++i)
+        lines << QString::number(i);
+    Frame.Memo->setPlainText(lines.join(u'\n'));
+    EXPECT_GT(Frame.Memo->GutterWidth(), narrow);
+
+    // The gutter shows the numbers: its pixels are not all of one colour.
+    const QImage img = Frame.Memo->Gutter()->grab().toImage();
+    bool inked = false;
+    for (int y = 0; y < img.height() && !inked; ++y)
+        for (int x = 0; x < img.width() && !inked; ++x)
+            inked = img.pixel(x, y) != img.pixel(0, 0);
+    EXPECT_TRUE(inked);
+
+    // A press in the gutter is no press on text; a double click there hides the gutter.
+    Frame.PressAt(2);
+    const auto send = [&](QEvent::Type Type) {
+        QMouseEvent e(Type, QPointF(3, 3), Frame.Memo->Gutter()->mapToGlobal(QPointF(3, 3)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Frame.Memo->Gutter(), &e);
+    };
+    send(QEvent::MouseButtonPress);
+    EXPECT_TRUE(Frame.InGutter);
+    send(QEvent::MouseButtonDblClick);
+    EXPECT_FALSE(Frame.InMacro);
+    EXPECT_FALSE(gutterAct.isChecked());
+    EXPECT_FALSE(Frame.Memo->GutterVisible());
+    EXPECT_EQ(Frame.Memo->viewport()->x(), 0);
+}
+
 TEST_F(SWFrameFixture, Screenshot)
 {
     const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
@@ -245,9 +365,21 @@ TEST_F(SWFrameFixture, Screenshot)
     Snip->SetAutotext(QStringLiteral("sig"));
     Snip->SetAutoCase(true);
     Snip->SetViewMode(0);
+    QAction gutterAct;
+    gutterAct.setCheckable(true);
+    Frame.BindWindowActions([&](const char* Name) {
+        return QLatin1String(Name) == QLatin1String("GutterAct") ? &gutterAct : nullptr;
+    });
+    gutterAct.setChecked(true);
     Load(Snip);
     QTest::qWait(200);
     EXPECT_TRUE(Frame.grab().save(QDir(dir).filePath(QStringLiteral("snipwright-snippet-frame.png"))));
+    auto* rich = static_cast<TSWData*>(Group->Add(VekDataTypes::SWData, QStringLiteral("Offer"), QString(), true));
+    rich->SetData(QStringLiteral("Our offer"), RichRtf(QStringLiteral("Our offer\r\nvalid until Friday")));
+    rich->SetViewMode(1);
+    Load(rich);
+    QTest::qWait(200);
+    EXPECT_TRUE(Frame.grab().save(QDir(dir).filePath(QStringLiteral("snipwright-snippet-rich.png"))));
     TSWGroupFrame g;
     Group->SetRightAutoCharsMode(7);
     g.LoadData(Group, VekUpdateTypes::All);

@@ -2,8 +2,8 @@
 
 #include "app/FrameRules.h"
 #include "app/RtfDocument.h"
+#include "app/ui/frames/RichTextBar.h"
 #include "core/FTLanguage.h"
-#include "core/Logger.h"
 #include "core/VekDialogs.h"
 #include "macros/Macros.h"
 #include "macros/ui/MacroHighlighter.h"
@@ -12,14 +12,10 @@
 #include "model/VekPhrase.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QActionGroup>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QFileDialog>
-#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,7 +23,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QTextList>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -74,9 +69,6 @@ TPhraseFrame::TPhraseFrame(QWidget* Parent) : TVekFrame(Parent)
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->setSpacing(2);
-    RTFPanel = new QToolBar(page);
-    RTFPanel->setObjectName(QStringLiteral("RTFPanel"));
-    RTFPanel->setIconSize(QSize(16, 16));
     RichMemo = new QTextEdit(page);
     RichMemo->setObjectName(QStringLiteral("RichMemo"));
     RichMemo->setAcceptRichText(true);
@@ -85,6 +77,7 @@ TPhraseFrame::TPhraseFrame(QWidget* Parent) : TVekFrame(Parent)
     MacroHighlighter = new TSynVekMacrosSyn(RichMemo->document());
     RichMemo->setContextMenuPolicy(Qt::CustomContextMenu);
     WatchFocus(RichMemo);
+    RTFPanel = new TRichTextBar(RichMemo, this, page);
     pageLayout->addWidget(RTFPanel);
     pageLayout->addWidget(RichMemo, 1);
     ViewControl->addTab(page, QString());
@@ -113,7 +106,6 @@ TPhraseFrame::TPhraseFrame(QWidget* Parent) : TVekFrame(Parent)
             CharCountUpdateTimer.start();
     });
 
-    BuildToolbar();
     BuildPopup();
     Translate();
 }
@@ -142,90 +134,6 @@ bool TPhraseFrame::Accepts(const TCustomVekData* Data) const
 TVekPhrase* TPhraseFrame::Phrase() const
 {
     return Accepts(curData) ? static_cast<TVekPhrase*>(curData) : nullptr;
-}
-
-void TPhraseFrame::BuildToolbar()
-{
-    FontAct = MakeAction(this, "FontAct", QStringLiteral("Font..."));
-    BoldAct = MakeAction(this, "BoldAct", QStringLiteral("B"), true);
-    ItalicAct = MakeAction(this, "ItalicAct", QStringLiteral("I"), true);
-    UnderlineAct = MakeAction(this, "UnderlineAct", QStringLiteral("U"), true);
-    BoldAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
-    ItalicAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-    UnderlineAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
-    QFont f = BoldAct->font();
-    f.setBold(true);
-    BoldAct->setFont(f);
-    f = ItalicAct->font();
-    f.setItalic(true);
-    ItalicAct->setFont(f);
-    f = UnderlineAct->font();
-    f.setUnderline(true);
-    UnderlineAct->setFont(f);
-    AlignLeftAct = MakeAction(this, "AlignLeftAct", QStringLiteral("Left"), true);
-    AlignCenterAct = MakeAction(this, "AlignCenterAct", QStringLiteral("Center"), true);
-    AlignRightAct = MakeAction(this, "AlignRightAct", QStringLiteral("Right"), true);
-    AlignJustifyAct = MakeAction(this, "AlignJustifyAct", QStringLiteral("Justify"), true);
-    auto* align = new QActionGroup(this);
-    for (QAction* a : {AlignLeftAct, AlignCenterAct, AlignRightAct, AlignJustifyAct})
-        align->addAction(a);
-    BulletsAct = MakeAction(this, "BulletsAct", QStringLiteral("Bullets"), true);
-    NumberingAct = MakeAction(this, "NumberingAct", QStringLiteral("1. 2. 3."), true);
-    PictureAct = MakeAction(this, "PictureAct", QStringLiteral("Picture..."));
-    HyperlinkAct = MakeAction(this, "HyperlinkAct", QStringLiteral("Link..."));
-
-    RTFPanel->addAction(FontAct);
-    RTFPanel->addSeparator();
-    RTFPanel->addActions({BoldAct, ItalicAct, UnderlineAct});
-    RTFPanel->addSeparator();
-    RTFPanel->addActions({AlignLeftAct, AlignCenterAct, AlignRightAct, AlignJustifyAct});
-    RTFPanel->addSeparator();
-    RTFPanel->addActions({BulletsAct, NumberingAct});
-    RTFPanel->addSeparator();
-    RTFPanel->addActions({PictureAct, HyperlinkAct});
-
-    auto mergeChars = [this](const QTextCharFormat& F) {
-        RichMemo->mergeCurrentCharFormat(F);
-        RichMemo->setFocus();
-    };
-    connect(FontAct, &QAction::triggered, this, [this, mergeChars] {
-        bool ok = false;
-        const QFont font = QFontDialog::getFont(&ok, RichMemo->currentFont(), this);
-        if (!ok)
-            return;
-        QTextCharFormat c;
-        c.setFontFamilies(QStringList{font.family()});
-        if (font.pointSizeF() > 0)
-            c.setFontPointSize(font.pointSizeF());
-        mergeChars(c);
-    });
-    connect(BoldAct, &QAction::triggered, this, [mergeChars](bool On) {
-        QTextCharFormat c;
-        c.setFontWeight(On ? QFont::Bold : QFont::Normal);
-        mergeChars(c);
-    });
-    connect(ItalicAct, &QAction::triggered, this, [mergeChars](bool On) {
-        QTextCharFormat c;
-        c.setFontItalic(On);
-        mergeChars(c);
-    });
-    connect(UnderlineAct, &QAction::triggered, this, [mergeChars](bool On) {
-        QTextCharFormat c;
-        c.setFontUnderline(On);
-        mergeChars(c);
-    });
-    const std::pair<QAction*, Qt::Alignment> aligns[] = {{AlignLeftAct, Qt::AlignLeft},
-                                                         {AlignCenterAct, Qt::AlignHCenter},
-                                                         {AlignRightAct, Qt::AlignRight},
-                                                         {AlignJustifyAct, Qt::AlignJustify}};
-    for (const auto& [action, alignment] : aligns)
-        connect(action, &QAction::triggered, this, [this, a = alignment] { RichMemo->setAlignment(a); });
-    connect(BulletsAct, &QAction::triggered, this, [this] { ToggleList(false); });
-    connect(NumberingAct, &QAction::triggered, this, [this] { ToggleList(true); });
-    connect(PictureAct, &QAction::triggered, this, [this] { InsertPicture(); });
-    connect(HyperlinkAct, &QAction::triggered, this, [this] { InsertHyperlink(); });
-    connect(RichMemo, &QTextEdit::currentCharFormatChanged, this, [this] { SyncToolbar(); });
-    connect(RichMemo, &QTextEdit::cursorPositionChanged, this, [this] { SyncToolbar(); });
 }
 
 void TPhraseFrame::BuildPopup()
@@ -414,8 +322,7 @@ void TPhraseFrame::UpdateControls()
         w->setEnabled(DoEnabled);
     RichMemo->setReadOnly(!fContentEditable || !DoEnabled);
     RTFPanel->setVisible(DoEnabled && fContentEditable);
-    for (QAction* a : RTFPanel->actions())
-        a->setEnabled(DoEnabled && fContentEditable);
+    RTFPanel->SetActionsEnabled(DoEnabled && fContentEditable);
 }
 
 void TPhraseFrame::SaveFields()
@@ -441,98 +348,6 @@ void TPhraseFrame::DoInsertText(const QString& S)
     RichMemo->textCursor().insertText(S);
     if (RichMemo->isVisible())
         RichMemo->setFocus();
-}
-
-void TPhraseFrame::SyncToolbar()
-{
-    const QTextCharFormat f = RichMemo->currentCharFormat();
-    BoldAct->setChecked(f.fontWeight() >= QFont::Bold);
-    ItalicAct->setChecked(f.fontItalic());
-    UnderlineAct->setChecked(f.fontUnderline());
-    const Qt::Alignment a = RichMemo->alignment() & Qt::AlignHorizontal_Mask;
-    AlignCenterAct->setChecked(a & Qt::AlignHCenter);
-    AlignRightAct->setChecked(a & Qt::AlignRight);
-    AlignJustifyAct->setChecked(a & Qt::AlignJustify);
-    AlignLeftAct->setChecked(!(a & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignJustify)));
-    const QTextList* list = RichMemo->textCursor().currentList();
-    NumberingAct->setChecked(list && list->format().style() == QTextListFormat::ListDecimal);
-    BulletsAct->setChecked(list && list->format().style() != QTextListFormat::ListDecimal);
-}
-
-void TPhraseFrame::ToggleList(bool Numbered)
-{
-    QTextCursor c = RichMemo->textCursor();
-    const QTextListFormat::Style style = Numbered ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc;
-    c.beginEditBlock();
-    if (QTextList* list = c.currentList(); list && list->format().style() == style) {
-        // The same kind again ends the list for the selected paragraphs.
-        const QTextBlock last = c.document()->findBlock(c.selectionEnd());
-        for (QTextBlock b = c.document()->findBlock(c.selectionStart()); b.isValid(); b = b.next()) {
-            if (QTextList* l = b.textList())
-                l->remove(b);
-            QTextCursor bc(b);
-            QTextBlockFormat bf = bc.blockFormat();
-            bf.setIndent(0);
-            bc.setBlockFormat(bf);
-            if (b == last)
-                break;
-        }
-    } else {
-        QTextListFormat lf;
-        lf.setStyle(style);
-        c.createList(lf);
-    }
-    c.endEditBlock();
-    SyncToolbar();
-    RichMemo->setFocus();
-}
-
-void TPhraseFrame::InsertPicture()
-{
-    const QString file = AskPictureFile ? AskPictureFile()
-                                        : QFileDialog::getOpenFileName(
-                                              this, QString(), QString(),
-                                              QStringLiteral("Pictures (*.bmp *.png *.jpg *.jpeg *.gif)"));
-    if (file.isEmpty())
-        return;
-    QImage image;
-    if (!image.load(file)) {
-        Logger().Add(QStringLiteral("Picture not inserted, not readable: ") + file, true, lmUI);
-        return;
-    }
-    const QString name = QStringLiteral("picture-") + QString::number(qint64(image.cacheKey()));
-    RichMemo->document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
-    QTextImageFormat f;
-    f.setName(name);
-    RichMemo->textCursor().insertImage(f);
-}
-
-void TPhraseFrame::InsertHyperlink()
-{
-    QTextCursor c = RichMemo->textCursor();
-    const QString current = c.charFormat().anchorHref();
-    QString url;
-    if (AskHyperlink) {
-        url = AskHyperlink(current);
-    } else {
-        bool ok = false;
-        url = QInputDialog::getText(this, HyperlinkAct->text(), QStringLiteral("URL:"), QLineEdit::Normal, current,
-                                    &ok);
-        if (!ok)
-            return;
-    }
-    url = url.trimmed();
-    QTextCharFormat f;
-    f.setAnchor(!url.isEmpty());
-    f.setAnchorHref(url);
-    f.setFontUnderline(!url.isEmpty());
-    f.setForeground(url.isEmpty() ? RichMemo->palette().text() : QBrush(Qt::blue));
-    if (!c.hasSelection() && !url.isEmpty()) {
-        c.insertText(url, f);
-        c.setCharFormat(QTextCharFormat());
-        return;
-    }
-    c.mergeCharFormat(f);
 }
 
 bool TPhraseFrame::eventFilter(QObject* Watched, QEvent* Event)

@@ -13,7 +13,7 @@ class QLabel;
 class QMenu;
 class QTabWidget;
 class QTextEdit;
-class QToolBar;
+class TRichTextBar;
 class TVekPhrase;
 
 class TPhraseFrame : public TVekFrame {
@@ -48,7 +48,7 @@ public:
     QLabel* DescLbl = nullptr;
     QLabel* ContentLbl = nullptr;
     QTabWidget* ViewControl = nullptr;
-    QToolBar* RTFPanel = nullptr;
+    TRichTextBar* RTFPanel = nullptr;
     QTextEdit* RichMemo = nullptr;
     QLabel* AbbrevLabel = nullptr;
     class QLineEdit* AbbrevEdit = nullptr;
@@ -57,13 +57,7 @@ public:
     QMenu* MacroItem = nullptr;
     class TSynVekMacrosSyn* MacroHighlighter = nullptr;
     QTimer CharCountUpdateTimer;
-    QAction *FontAct, *BoldAct, *ItalicAct, *UnderlineAct, *AlignLeftAct, *AlignCenterAct, *AlignRightAct,
-        *AlignJustifyAct, *BulletsAct, *NumberingAct, *PictureAct, *HyperlinkAct;
     QAction *EditUndo, *EditCut, *EditCopy, *EditPaste, *EditDelete, *EditSelectAll;
-
-    // Where the picture and hyperlink actions ask the user; tests answer in their place.
-    std::function<QString()> AskPictureFile;
-    std::function<QString(const QString& Current)> AskHyperlink;
 
 protected:
     void LoadFields() override;
@@ -72,14 +66,9 @@ protected:
 
 private:
     TVekPhrase* Phrase() const;
-    void BuildToolbar();
     void BuildPopup();
     void FillMacroMenu();
     void UpdateContentLabel();
-    void SyncToolbar();
-    void ToggleList(bool Numbered);
-    void InsertPicture();
-    void InsertHyperlink();
 
     TPhraseViewMode fViewMode = 1;
     int fCountMode = 0;

@@ -2,6 +2,8 @@
 
 #include "app/RtfDocument.h"
 #include "app/SWFrameRules.h"
+#include "app/ui/frames/GutterMemo.h"
+#include "app/ui/frames/RichTextBar.h"
 #include "core/VekDialogs.h"
 #include "macros/MacroMenu.h"
 #include "macros/Macros.h"
@@ -119,7 +121,7 @@ TSWPhraseFrame::TSWPhraseFrame(QWidget* Parent) : TVekFrame(Parent)
     layout->addWidget(ContentLbl);
 
     ViewControl = NamedControl<QStackedWidget>(this, "ViewControl");
-    Memo = NamedControl<QPlainTextEdit>(ViewControl, "Memo");
+    Memo = NamedControl<TGutterMemo>(ViewControl, "Memo");
     QFont memoFont = Memo->font();
     memoFont.setPointSize(10);
     Memo->setFont(memoFont);
@@ -131,44 +133,20 @@ TSWPhraseFrame::TSWPhraseFrame(QWidget* Parent) : TVekFrame(Parent)
     Memo->installEventFilter(this);
     Memo->viewport()->installEventFilter(this);
     Memo->viewport()->setMouseTracking(true);
+    Memo->Gutter()->installEventFilter(this);
     WatchFocus(Memo);
     ViewControl->addWidget(Memo);
 
     auto* richPage = NamedControl<QWidget>(ViewControl, "RTFTab");
     auto* richLayout = new QVBoxLayout(richPage);
     richLayout->setContentsMargins(0, 0, 0, 0);
-    RTFPanel = NamedControl<QToolBar>(richPage, "RTFPanel");
     RichMemo = NamedControl<QTextEdit>(richPage, "RichMemo");
     RichMemo->setAcceptRichText(true);
     RichMemo->setContextMenuPolicy(Qt::CustomContextMenu);
     WatchFocus(RichMemo);
-    struct TStyle {
-        const char* Name;
-        const char* Text;
-        QKeySequence Key;
-        std::function<void(QTextCharFormat&, bool)> Apply;
-    };
-    const TStyle styles[] = {
-        {"BoldAct", "B", QKeySequence(Qt::CTRL | Qt::Key_B),
-         [](QTextCharFormat& F, bool On) { F.setFontWeight(On ? QFont::Bold : QFont::Normal); }},
-        {"ItalicAct", "I", QKeySequence(Qt::CTRL | Qt::Key_I),
-         [](QTextCharFormat& F, bool On) { F.setFontItalic(On); }},
-        {"UnderlineAct", "U", QKeySequence(Qt::CTRL | Qt::Key_U),
-         [](QTextCharFormat& F, bool On) { F.setFontUnderline(On); }},
-    };
-    for (const TStyle& s : styles) {
-        QAction* a = NamedAction(this, s.Name, QLatin1String(s.Text));
-        a->setCheckable(true);
-        a->setShortcut(s.Key);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        RTFPanel->addAction(a);
-        connect(a, &QAction::triggered, this, [this, apply = s.Apply](bool On) {
-            QTextCharFormat f;
-            apply(f, On);
-            RichMemo->mergeCurrentCharFormat(f);
-            RichMemo->setFocus();
-        });
-    }
+    // The phrase editor's toolbar; a snippet holds no pictures.
+    RTFPanel = new TRichTextBar(RichMemo, this, richPage);
+    RTFPanel->PictureAct->setVisible(false);
     richLayout->addWidget(RTFPanel);
     richLayout->addWidget(RichMemo, 1);
     ViewControl->addWidget(richPage);
@@ -227,6 +205,11 @@ void TSWPhraseFrame::BuildPopup()
 {
     PhrasePopup = new QMenu(this);
     PhrasePopup->setObjectName(QStringLiteral("PhrasePopup"));
+    // The library has no commands of this program to offer: the entry stays hidden.
+    MacroItem = PhrasePopup->addMenu(QString());
+    MacroItem->setObjectName(QStringLiteral("MacroItem"));
+    MacroItem->menuAction()->setVisible(false);
+    PhrasePopup->addSeparator();
     EditUndo = NamedAction(this, "EditUndo", QString());
     EditCut = NamedAction(this, "EditCut", QString());
     EditCopy = NamedAction(this, "EditCopy", QString());
@@ -282,6 +265,12 @@ void TSWPhraseFrame::BindWindowActions(const std::function<QAction*(const char*)
     for (const char* name : {"GutterAct", "SynAct", "CharsAct", "WrapAct"})
         if (QAction* a = Action(name))
             PhrasePopup->insertAction(before, a);
+    // The gutter of line numbers shows while the window's gutter entry is checked.
+    fGutterAct = Action("GutterAct");
+    if (fGutterAct) {
+        Memo->SetGutterVisible(fGutterAct->isChecked());
+        connect(fGutterAct, &QAction::toggled, Memo, &TGutterMemo::SetGutterVisible);
+    }
     PhrasePopup->insertSeparator(before);
     for (const char* name : {"FontBiggerAct", "FontSmallerAct", "FontDefaultAct"})
         if (QAction* a = Action(name))
@@ -377,7 +366,7 @@ void TSWPhraseFrame::UpdateControls()
         w->setEnabled(DoEnabled);
     Memo->setReadOnly(!DoEnabled);
     RichMemo->setReadOnly(!DoEnabled);
-    RTFPanel->setEnabled(DoEnabled);
+    RTFPanel->SetActionsEnabled(DoEnabled);
 }
 
 void TSWPhraseFrame::resizeEvent(QResizeEvent* Event)
@@ -445,9 +434,15 @@ void TSWPhraseFrame::ConvertToRich()
 
 // ------------------------------------------------------------------ plain editor
 
-void TSWPhraseFrame::PressAt(int Pos)
+void TSWPhraseFrame::PressInGutter()
 {
     InMacro = InComment = InAutotext = InPath = false;
+    InGutter = Memo->GutterVisible();
+}
+
+void TSWPhraseFrame::PressAt(int Pos)
+{
+    InGutter = InMacro = InComment = InAutotext = InPath = false;
     const QString text = Memo->toPlainText();
     const QTextBlock block = Memo->document()->findBlock(Pos);
     if (!block.isValid())
@@ -494,7 +489,10 @@ void TSWPhraseFrame::PressAt(int Pos)
 
 void TSWPhraseFrame::DoubleClicked()
 {
-    if (InMacro) {
+    if (InGutter) {
+        if (fGutterAct)
+            fGutterAct->trigger();
+    } else if (InMacro) {
         Memo->textCursor().clearSelection();
         EditMacro();
     } else if (InPath) {
@@ -588,6 +586,13 @@ bool TSWPhraseFrame::eventFilter(QObject* Watched, QEvent* Event)
                 c.setPosition(caret);
                 Memo->setTextCursor(c);
             }
+        }
+    } else if (Watched == Memo->Gutter()) {
+        if (Event->type() == QEvent::MouseButtonPress) {
+            fWasClicked = true;
+            PressInGutter();
+        } else if (Event->type() == QEvent::MouseButtonDblClick) {
+            DoubleClicked();
         }
     } else if (Watched == Memo->viewport()) {
         if (Event->type() == QEvent::MouseButtonPress) {

@@ -19,7 +19,8 @@ class QMenu;
 class QPlainTextEdit;
 class QStackedWidget;
 class QTextEdit;
-class QToolBar;
+class TGutterMemo;
+class TRichTextBar;
 class TSWData;
 class TSWGroup;
 class TSynVekMacrosSyn;
@@ -69,13 +70,14 @@ public:
     QLabel* DescLbl = nullptr;
     QLabel* ContentLbl = nullptr;
     QStackedWidget* ViewControl = nullptr;
-    QPlainTextEdit* Memo = nullptr;
-    QToolBar* RTFPanel = nullptr;
+    TGutterMemo* Memo = nullptr;
+    TRichTextBar* RTFPanel = nullptr;
     QTextEdit* RichMemo = nullptr;
     QLabel* AbbrevLabel = nullptr;
     class QLineEdit* AbbrevEdit = nullptr;
     QComboBox* CaseCombo = nullptr;
     QMenu* PhrasePopup = nullptr;
+    QMenu* MacroItem = nullptr;
     QMenu* FontItem = nullptr;
     QAction* PlainAct = nullptr;
     QAction* RTFAct = nullptr;
@@ -84,7 +86,7 @@ public:
     QTimer HintTimer;
 
     // What the last press in the plain editor hit, and the command or argument there.
-    bool InMacro = false, InComment = false, InAutotext = false, InPath = false;
+    bool InGutter = false, InMacro = false, InComment = false, InAutotext = false, InPath = false;
     int SelMacroStart = 0;
     QString SelMacroText;
 
@@ -97,6 +99,8 @@ public:
 
     // Runs the press handling for text index Pos of the plain editor, as a click does.
     void PressAt(int Pos);
+    // A press on the gutter of line numbers.
+    void PressInGutter();
     // Runs the double-click handling after a press.
     void DoubleClicked();
 
@@ -118,4 +122,5 @@ private:
     bool fWasClicked = false;
     QPoint fLastHintPos;
     QString fPendingHint;
+    QAction* fGutterAct = nullptr; // the window's: it shows the gutter
 };
