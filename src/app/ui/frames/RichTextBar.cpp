@@ -73,15 +73,19 @@ TRichTextBar::TRichTextBar(QTextEdit* Editor, QWidget* ShortcutOwner, QWidget* P
 {
     setObjectName(QStringLiteral("RTFPanel"));
     setIconSize(QSize(16, 16));
-    const auto make = [&](const char* Name, const QString& Text, bool Checkable = false) {
+    // Short button texts keep the whole bar in a narrow frame; the tooltip names each.
+    const auto make = [&](const char* Name, const QString& Text, bool Checkable = false,
+                          const QString& Tip = QString()) {
         auto* a = new QAction(Text, this);
         a->setObjectName(QLatin1String(Name));
+        if (!Tip.isEmpty())
+            a->setToolTip(Tip);
         a->setCheckable(Checkable);
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         ShortcutOwner->addAction(a);
         return a;
     };
-    FontAct = make("FontAct", QStringLiteral("Font..."));
+    FontAct = make("FontAct", QStringLiteral("Font"), false, QStringLiteral("Font..."));
     BoldAct = make("BoldAct", QStringLiteral("B"), true);
     ItalicAct = make("ItalicAct", QStringLiteral("I"), true);
     UnderlineAct = make("UnderlineAct", QStringLiteral("U"), true);
@@ -97,18 +101,18 @@ TRichTextBar::TRichTextBar(QTextEdit* Editor, QWidget* ShortcutOwner, QWidget* P
     f = UnderlineAct->font();
     f.setUnderline(true);
     UnderlineAct->setFont(f);
-    AlignLeftAct = make("AlignLeftAct", QStringLiteral("Left"), true);
-    AlignCenterAct = make("AlignCenterAct", QStringLiteral("Center"), true);
-    AlignRightAct = make("AlignRightAct", QStringLiteral("Right"), true);
-    AlignJustifyAct = make("AlignJustifyAct", QStringLiteral("Justify"), true);
+    AlignLeftAct = make("AlignLeftAct", QStringLiteral("\u21E4"), true, QStringLiteral("Align left"));
+    AlignCenterAct = make("AlignCenterAct", QStringLiteral("\u2194"), true, QStringLiteral("Center"));
+    AlignRightAct = make("AlignRightAct", QStringLiteral("\u21E5"), true, QStringLiteral("Align right"));
+    AlignJustifyAct = make("AlignJustifyAct", QStringLiteral("\u2630"), true, QStringLiteral("Justify"));
     auto* align = new QActionGroup(this);
     for (QAction* a : {AlignLeftAct, AlignCenterAct, AlignRightAct, AlignJustifyAct})
         align->addAction(a);
-    ParagraphAct = make("ParagraphAct", QStringLiteral("Paragraph..."));
-    BulletsAct = make("BulletsAct", QStringLiteral("Bullets"), true);
-    NumberingAct = make("NumberingAct", QStringLiteral("1. 2. 3."), true);
-    PictureAct = make("PictureAct", QStringLiteral("Picture..."));
-    HyperlinkAct = make("HyperlinkAct", QStringLiteral("Link..."));
+    ParagraphAct = make("ParagraphAct", QStringLiteral("\u00B6"), false, QStringLiteral("Paragraph..."));
+    BulletsAct = make("BulletsAct", QStringLiteral("\u2022"), true, QStringLiteral("Bullets"));
+    NumberingAct = make("NumberingAct", QStringLiteral("1."), true, QStringLiteral("Numbering"));
+    PictureAct = make("PictureAct", QStringLiteral("Picture"), false, QStringLiteral("Insert picture..."));
+    HyperlinkAct = make("HyperlinkAct", QStringLiteral("Link"), false, QStringLiteral("Insert hyperlink..."));
 
     addAction(FontAct);
     addSeparator();
@@ -221,7 +225,8 @@ void TRichTextBar::EditParagraph()
 {
     QTextCursor c = fEditor->textCursor();
     TParagraphSpacing spacing = ParagraphSpacingOf(c.blockFormat());
-    const bool ok = AskParagraph ? AskParagraph(spacing) : AskParagraphByDialog(this, ParagraphAct->text(), spacing);
+    const bool ok =
+        AskParagraph ? AskParagraph(spacing) : AskParagraphByDialog(this, ParagraphAct->toolTip(), spacing);
     if (!ok)
         return;
     // Every paragraph of the selection takes the values.
@@ -260,7 +265,7 @@ void TRichTextBar::InsertHyperlink()
         url = AskHyperlink(current);
     } else {
         bool ok = false;
-        url = QInputDialog::getText(this, HyperlinkAct->text(), QStringLiteral("URL:"), QLineEdit::Normal, current,
+        url = QInputDialog::getText(this, HyperlinkAct->toolTip(), QStringLiteral("URL:"), QLineEdit::Normal, current,
                                     &ok);
         if (!ok)
             return;
