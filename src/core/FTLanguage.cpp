@@ -1,4 +1,5 @@
 #include "core/FTLanguage.h"
+#include "core/GenFuncU.h"
 
 #include "core/Logger.h"
 #include "core/VekDialogs.h"
@@ -159,7 +160,7 @@ void TFTLanguage::SetSource(const QString& FileName)
         Report(MsgReadError);
         return;
     }
-    const QByteArray data = f.read(MaxFileSize + 1);
+    const QByteArray data = ReadAtMost(f, MaxFileSize);
     if (f.error() != QFileDevice::NoError || data.size() > MaxFileSize) {
         Report(MsgReadError);
         return;

@@ -6,6 +6,7 @@
 #include "core/Logger.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -340,6 +341,21 @@ qint64 GetFileSizeByName(const QString& File)
 {
     const QFileInfo fi(File);
     return fi.exists() ? fi.size() : 0;
+}
+
+QByteArray ReadAtMost(QIODevice& Device, qint64 Cap)
+{
+    QByteArray out;
+    const qint64 hint = Device.isSequential() ? 0 : Device.size() - Device.pos();
+    qint64 block = std::clamp<qint64>(hint + 1, 4096, Cap + 1);
+    while (out.size() <= Cap) {
+        const QByteArray part = Device.read(std::min<qint64>(block, Cap + 1 - out.size()));
+        if (part.isEmpty())
+            break;
+        out += part;
+        block = 1 << 20;
+    }
+    return out;
 }
 
 QString GetEnvVarValue(const QString& Name)

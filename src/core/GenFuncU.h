@@ -71,6 +71,9 @@ QDateTime NowUTC();
 QDateTime GetFileTimeLocal(const QString& File, int Kind);
 QDateTime GetFileTimeUTC(const QString& File, int Kind);
 qint64 GetFileSizeByName(const QString& File);
+// At most Cap + 1 bytes of the device (a byte beyond the cap shows a file that is, or
+// grew, larger than the cap), with memory taken as the data arrives, not the cap at once.
+QByteArray ReadAtMost(class QIODevice& Device, qint64 Cap);
 QString GetEnvVarValue(const QString& Name);
 // %NAME% replaced by the variable's value; unknown names stay as written.
 QString ExpandEnvStr(const QString& Text);

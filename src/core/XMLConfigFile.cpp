@@ -1,4 +1,5 @@
 #include "core/XMLConfigFile.h"
+#include "core/GenFuncU.h"
 
 #include "core/StrParseU.h"
 
@@ -72,7 +73,7 @@ TXMLConfigFile::TXMLConfigFile(const QString& AFileName, const QString& Header) 
     bool loaded = false;
     QFile f(AFileName);
     if (f.exists() && f.size() <= MaxFileSize && f.open(QIODevice::ReadOnly)) {
-        const QByteArray data = f.read(MaxFileSize + 1);
+        const QByteArray data = ReadAtMost(f, MaxFileSize);
         if (data.size() <= MaxFileSize && !data.trimmed().isEmpty() && !NestsDeeperThan(data, MaxDepth))
             loaded = fXML.setContent(data) && !fXML.documentElement().isNull();
     }

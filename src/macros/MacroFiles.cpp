@@ -1,4 +1,5 @@
 #include "macros/MacroFiles.h"
+#include "core/GenFuncU.h"
 
 #include "core/RtfText.h"
 #include "core/StrParseU.h"
@@ -74,7 +75,7 @@ bool ReadMacroTextFile(const QString& fileName, QString& text, QString& error)
         return false;
     }
     // Read up to one byte beyond the cap: a file that grows meanwhile is refused too.
-    const QByteArray bytes = f.read(MacroTextFileCap + 1);
+    const QByteArray bytes = ReadAtMost(f, MacroTextFileCap);
     if (bytes.size() > MacroTextFileCap) {
         error = QStringLiteral("the file is larger than %1 MB").arg(MacroTextFileCap / (1024 * 1024));
         return false;
