@@ -243,6 +243,13 @@ void TvekMWnd4::OnHookLog(int Event, LPARAM Value)
     case 14: text = QStringLiteral("Win Resent"); break;
     case 15: text = QStringLiteral("Blocked Modifier: %1,%2").arg(qint64(Value) & 0xFFFF).arg((qint64(Value) >> 16) & 0xFFFF); break;
     case 16: text = QStringLiteral("Modifier restored: %1").arg(qint64(Value)); break;
+    // The hold of typing on this desktop.
+    case 17: text = QStringLiteral("Typing not held: the keyboard is held by another program"); break;
+    case 18:
+        text = Value != 0 ? QStringLiteral("Typing held for too many keys: the held keys are sent on")
+                          : QStringLiteral("Typing held too long: the held keys are sent on");
+        break;
+    case 19: text = QStringLiteral("Typing hold lost: another program took the keyboard"); break;
     default: return;
     }
     DoLog(text, lmKeys);

@@ -148,7 +148,7 @@ TEST_F(X11Desktop, HeldTypingIsSentOnInOrderAndReportedAsTyped)
     ASSERT_TRUE(WaitUntil([&] { return Rx.Has(WM_HOOKBLOCKACK, 1, 7); }));
     Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("1"), typed});
     SendKeyPress('X');
-    ASSERT_TRUE(editor->WaitForText(QStringLiteral("x"), 3000)) << editor->Text().toStdString();
+    ASSERT_TRUE(editor->WaitForText(QStringLiteral("x"))) << editor->Text().toStdString();
     EXPECT_EQ(Rx.Chars(), QString());
     Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEYBORD, 0, 8);
     EXPECT_TRUE(editor->WaitForText(QStringLiteral("x") + typed)) << editor->Text().toStdString();

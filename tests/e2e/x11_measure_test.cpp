@@ -1,7 +1,8 @@
 // Measures of the main road on a real X server, reported and never asserted: the
 // time from the ending character to the last character of the phrase in the target
-// editor, for phrases of 10, 1,000 and 10,000 characters by clipboard and by keys,
-// and the rate at which the desktop types text. Every text must arrive exactly.
+// editor, for phrases of 10, 1,000 and 10,000 characters by clipboard and by keys
+// (the median of 20 runs, of 3 for the longest), and the rate at which the desktop
+// types text. Every text must arrive exactly.
 // The times include the X server, xdotool and the editor: the time the same tools
 // take for one plain key (the baseline) is reported beside them.
 
@@ -11,9 +12,11 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -82,7 +85,17 @@ private:
 struct TLatencyCase {
     int Length;
     bool ByKeys;
+    int Runs; // the median of so many runs is reported
 };
+
+double Median(std::vector<qint64> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? double(values[n / 2]) : (double(values[n / 2 - 1]) + double(values[n / 2])) / 2.0;
+}
 
 class X11Measure : public ::testing::TestWithParam<TLatencyCase> {
 protected:
@@ -107,29 +120,36 @@ TEST_P(X11Measure, EndingCharacterToLastCharacterInTheTarget)
     ASSERT_TRUE(editor.Focus());
 
     // The tools' own time for one key.
-    qint64 baseline = -1;
-    {
-        TTextWatcher watch(editor.ReportPath(), QStringLiteral("x"), QStringLiteral("x"));
+    std::vector<qint64> baselines;
+    QString before;
+    for (int i = 0; i < c.Runs; ++i) {
+        TTextWatcher watch(editor.ReportPath(), before + QLatin1Char('x'), before + QLatin1Char('x'));
         Env().Xdotool({QStringLiteral("type"), QStringLiteral("x")});
         ASSERT_TRUE(WaitUntil([&] { return watch.Whole() >= 0; }));
-        baseline = watch.Whole();
+        baselines.push_back(watch.Whole());
+        before += QLatin1Char('x');
     }
-    Env().Xdotool({QStringLiteral("type"), QStringLiteral(" zqx")});
-    ASSERT_TRUE(editor.WaitForText(QStringLiteral("x zqx")));
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral(" ")});
+    before += QLatin1Char(' ');
+    ASSERT_TRUE(editor.WaitForText(before));
 
+    // Each run: the abbreviation, then the ending character, timed until the phrase is
+    // in and until the ending character typed again after it is in.
+    std::vector<qint64> totals, trailings;
     road.Log.clear();
-    // The phrase, and then the ending character typed again after it.
-    const QString phrase = QStringLiteral("x ") + text;
-    const QString expected = phrase + QLatin1Char(' ');
-    qint64 total = -1, trailing = -1;
-    {
+    for (int i = 0; i < c.Runs; ++i) {
+        Env().Xdotool({QStringLiteral("type"), QStringLiteral("zqx")});
+        ASSERT_TRUE(editor.WaitForText(before + QStringLiteral("zqx"))) << editor.Text().right(300).toStdString();
+        const QString phrase = before + text;
+        const QString expected = phrase + QLatin1Char(' ');
         TTextWatcher watch(editor.ReportPath(), phrase, expected);
         Env().Xdotool({QStringLiteral("key"), QStringLiteral("space")});
         ASSERT_TRUE(WaitUntil([&] { return watch.Whole() >= 0; }, 120000)) << editor.Text().right(300).toStdString();
-        total = watch.Phrase();
-        trailing = watch.Whole();
+        ASSERT_TRUE(WaitUntil([&] { return !road.Wnd->Input.fisPasting; }));
+        totals.push_back(watch.Phrase());
+        trailings.push_back(watch.Whole());
+        before = expected;
     }
-    EXPECT_TRUE(WaitUntil([&] { return !road.Wnd->Input.fisPasting; }));
 
     const bool keys = road.Log.contains(QStringLiteral("Pasting with Key By Key paste, mode 0"));
     const bool clipboard = road.Log.contains(QStringLiteral("Pasting with Clipboard paste"));
@@ -138,22 +158,28 @@ TEST_P(X11Measure, EndingCharacterToLastCharacterInTheTarget)
     // The pauses the road prescribes before the last character arrives.
     const int pauses = clipboard ? s.PasteDelay + (s.ClbDelay + 100) / 10 + s.ClbDelay
                                  : s.PasteDelay + s.KeyDelay * c.Length;
-    const QByteArray name = QStringLiteral("%1 chars by %2").arg(c.Length).arg(keys ? "keys" : "clipboard").toUtf8();
-    Report((name + ": ending character to last character").constData(), double(total), "ms");
+    const double total = Median(totals);
+    const double baseline = Median(baselines);
+    const QByteArray name = QStringLiteral("%1 chars by %2, median of %3")
+                                .arg(c.Length)
+                                .arg(keys ? "keys" : "clipboard")
+                                .arg(c.Runs)
+                                .toUtf8();
+    Report((name + ": ending character to last character").constData(), total, "ms");
     Report((name + ": of which prescribed pauses").constData(), double(pauses), "ms");
-    Report((name + ": tools' time for one key (baseline)").constData(), double(baseline), "ms");
-    Report((name + ": beyond pauses and baseline").constData(), double(total - pauses - baseline), "ms");
-    Report((name + ": ending character typed again").constData(), double(trailing), "ms");
+    Report((name + ": tools' time for one key (baseline)").constData(), baseline, "ms");
+    Report((name + ": beyond pauses and baseline").constData(), total - pauses - baseline, "ms");
+    Report((name + ": ending character typed again").constData(), Median(trailings), "ms");
     if (keys && total - pauses - baseline > 0)
-        Report((name + ": characters per second").constData(),
-               1000.0 * c.Length / double(total - pauses - baseline), "chars/s");
+        Report((name + ": characters per second").constData(), 1000.0 * c.Length / (total - pauses - baseline),
+               "chars/s");
     EXPECT_EQ(road.Desk->OwnKeyCounts().Unseen, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Phrases, X11Measure,
-                         ::testing::Values(TLatencyCase{10, false}, TLatencyCase{1000, false},
-                                           TLatencyCase{10000, false}, TLatencyCase{10, true},
-                                           TLatencyCase{1000, true}, TLatencyCase{10000, true}),
+                         ::testing::Values(TLatencyCase{10, false, 20}, TLatencyCase{1000, false, 20},
+                                           TLatencyCase{10000, false, 3}, TLatencyCase{10, true, 20},
+                                           TLatencyCase{1000, true, 20}, TLatencyCase{10000, true, 3}),
                          [](const auto& info) {
                              return std::to_string(info.param.Length) + (info.param.ByKeys ? "ByKeys" : "ByClipboard");
                          });

@@ -166,7 +166,10 @@ TEST(HookProtocol, LogEventsPingAndMousePosition)
         {0, 7, "Block shortcut: 7"},      {1, 1, "Block enabled"},        {3, 0, "Block disabled"},
         {4, 1034, "WM_BLOCKKEY"},         {4, 999, nullptr},              {9, 0x10041, "Key Blocked 9 -> 65"},
         {15, 0x20011, "Blocked Modifier: 17,2"}, {11, 0, "Hook Error: Virtual Key or Scan Code value is wrong!"},
-        {17, 0, nullptr},
+        {17, 0, "Typing not held: the keyboard is held by another program"},
+        {18, 0, "Typing held too long: the held keys are sent on"},
+        {18, 1, "Typing held for too many keys: the held keys are sent on"},
+        {19, 0, "Typing hold lost: another program took the keyboard"}, {20, 0, nullptr},
     };
     TSimInput t;
     for (const TCase& c : cases) {

@@ -910,6 +910,12 @@ IScreens& TX11Desktop::Screens() { return d->Screens(); }
 IClipboardService& TX11Desktop::Clipboard() { return d->Clipboard(); }
 IClock& TX11Desktop::Clock() { return d->Clock(); }
 IDesktopShell& TX11Desktop::Shell() { return *fShell; }
+bool TX11DesktopImpl::HoldingTyping() const
+{
+    return fHoldGrab || (fHook && fHook->Holding());
+}
+
 TX11Desktop::TOwnKeyCounts TX11Desktop::OwnKeyCounts() const { return d->OwnKeyCounts(); }
 int TX11Desktop::BorrowedKeyCount() const { return d->BorrowedKeyCount(); }
+bool TX11Desktop::HoldingTyping() const { return d->HoldingTyping(); }
 void TX11Desktop::RestoreBorrowedKeys() { d->RestoreBorrowedKeys(); }

@@ -60,6 +60,9 @@ public:
     // and binding them back to nothing now (done by itself a while after their
     // last use).
     int BorrowedKeyCount() const;
+    // Whether the keyboard is grabbed to hold the user's typing (or its release is on
+    // its way): the insertion's hold never outlives the insertion.
+    bool HoldingTyping() const;
     void RestoreBorrowedKeys();
 
 private:

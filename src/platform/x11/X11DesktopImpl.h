@@ -48,6 +48,7 @@ public:
     TX11Desktop::TOwnKeyCounts OwnKeyCounts() const { return fOwnCounts; }
     void RestoreBorrowedKeys();
     int BorrowedKeyCount() const { return int(fBorrowed.size()); }
+    bool HoldingTyping() const;
 
 private:
     class THook;
@@ -106,6 +107,7 @@ private:
         mkPause = -3,    // the grab is lifted for a batch of the program's keys
         mkResume = -4,   // and set again
         mkRelease = -5,  // the program asked to end the hold
+        mkBatchStart = -6, // before a batch of the program's keys sent while typing is not held
     };
     struct TOwnEvent {
         int Keycode = 0; // a key code, or a TMark

@@ -315,6 +315,7 @@ void TX11DesktopImpl::THook::marker(TMark mark)
         fHeldDown.clear();
         break;
     case mkBatchEnd:
+    case mkBatchStart:
         break;
     }
 }

@@ -279,18 +279,25 @@ void TX11DesktopImpl::TInjector::beginBatch(THoldStep step)
     // While typing is held, no other client may act between lifting the grab and
     // setting it again (a batch waits for the server's answers now and then):
     // their keys would reach the target before the held ones.
-    fServerGrabbed = D.fHoldGrab;
+    // The keys a hold sent on are matched against the server's key state: the user's
+    // keys must not change it meanwhile either.
+    fServerGrabbed = D.fHoldGrab || step == THoldStep::End;
     if (fServerGrabbed)
         XGrabServer(dpy);
     // A hotkey grab that went off holds the keyboard until its key is released, and
     // the hold's grab would take the program's own keys: what is sent now must reach
     // the target.
     XUngrabKeyboard(dpy, CurrentTime);
+    // A batch opens with a mark: a key of the user's that the server took before the
+    // batch but that the recording delivers after the batch was noted is then never
+    // taken for one of the program's own.
     if (step == THoldStep::End && D.fHoldGrab) {
         D.fHoldGrab = false;
         D.noteMark(mkHoldOff);
     } else if (D.fHoldGrab) {
         D.noteMark(mkPause);
+    } else {
+        D.noteMark(mkBatchStart);
     }
 }
 
@@ -321,12 +328,30 @@ void TX11DesktopImpl::TInjector::Replay(const std::vector<std::pair<int, bool>>&
 {
     TBatch b;
     beginBatch(step);
+    // A key the user pressed while typing was held and let go before now: the list has
+    // its press and not its release (that went straight to the target, where the key
+    // was up). It is let go after the list, or it would stay down for the server,
+    // which then takes the user's next press of it for no press at all.
+    std::set<int> open;
+    for (const auto& [keycode, down] : keys) {
+        if (down)
+            open.insert(keycode);
+        else
+            open.erase(keycode);
+    }
+    std::vector<int> letGo;
+    for (int keycode : open)
+        if (!isDown(b, keycode))
+            letGo.push_back(keycode);
     for (const auto& [keycode, down] : keys) {
         // The server drops the release of a key that is not down: it is not awaited.
         if (!down && !isDown(b, keycode))
             continue;
         press(b, keycode, down, true);
     }
+    for (int keycode : letGo)
+        if (isDown(b, keycode))
+            press(b, keycode, false, true);
     endBatch(b, step);
 }
 

@@ -52,6 +52,8 @@ public:
     void Process(const TX11Recorded& r);
     // Another client took the keyboard while the grab was lifted for a batch.
     void HoldLost();
+    // Typing is held, or its end is on its way.
+    bool Holding() const { return fHold; }
 
     // Longest hold of the user's typing, and most key events held at once: past
     // either the hold ends and what it held is sent on.
