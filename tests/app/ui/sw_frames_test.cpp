@@ -20,7 +20,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
+#include <QDialog>
+#include <QDoubleSpinBox>
 #include <QMenu>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
@@ -355,6 +359,38 @@ TEST_F(SWFrameFixture, GutterOfLineNumbersFollowsTheWindowsGutterEntry)
     EXPECT_EQ(Frame.Memo->viewport()->x(), 0);
 }
 
+TEST_F(SWFrameFixture, ParagraphDialogSetsTheSelectedParagraphs)
+{
+    auto* rich = static_cast<TSWData*>(Group->Add(VekDataTypes::SWData, QStringLiteral("Two"), QString(), true));
+    rich->SetData(QStringLiteral("one"), RichRtf(QStringLiteral("one\r\ntwo\r\nthree")));
+    rich->SetViewMode(1);
+    Load(rich);
+    // The dialog answers with the values typed into it, or nothing on Cancel.
+    const auto answer = [](bool Accept, double Left, double After) {
+        QTimer::singleShot(0, [=] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            EXPECT_EQ(dlg->objectName(), QStringLiteral("ParagraphDlg"));
+            dlg->findChild<QDoubleSpinBox*>(QStringLiteral("LeftEdit"))->setValue(Left);
+            dlg->findChild<QDoubleSpinBox*>(QStringLiteral("AfterEdit"))->setValue(After);
+            Accept ? dlg->accept() : dlg->reject();
+        });
+    };
+    QTextCursor c(Frame.RichMemo->document());
+    c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    Frame.RichMemo->setTextCursor(c); // "one" and "two"
+    answer(true, 24, 6);
+    Frame.RTFPanel->ParagraphAct->trigger();
+    answer(false, 99, 99);
+    Frame.RTFPanel->ParagraphAct->trigger();
+    QTextBlock b = Frame.RichMemo->document()->begin();
+    for (const double left : {24.0, 24.0, 0.0}) {
+        EXPECT_EQ(b.blockFormat().leftMargin(), left) << b.text().toStdString();
+        EXPECT_EQ(b.blockFormat().bottomMargin(), left > 0 ? 6.0 : 0.0) << b.text().toStdString();
+        b = b.next();
+    }
+}
+
 TEST_F(SWFrameFixture, Screenshot)
 {
     const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
@@ -380,6 +416,13 @@ TEST_F(SWFrameFixture, Screenshot)
     Load(rich);
     QTest::qWait(200);
     EXPECT_TRUE(Frame.grab().save(QDir(dir).filePath(QStringLiteral("snipwright-snippet-rich.png"))));
+    QTimer::singleShot(300, [&] {
+        if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            EXPECT_TRUE(dlg->grab().save(QDir(dir).filePath(QStringLiteral("paragraph-dialog.png"))));
+            dlg->reject();
+        }
+    });
+    Frame.RTFPanel->ParagraphAct->trigger();
     TSWGroupFrame g;
     Group->SetRightAutoCharsMode(7);
     g.LoadData(Group, VekUpdateTypes::All);
