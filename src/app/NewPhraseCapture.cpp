@@ -40,19 +40,23 @@ bool NewPhraseFromSelection(TvekMWnd4& W)
         W.DoLog(QStringLiteral("New phrase from the selection: no writable phrase file"), lmGeneral, true);
         return false;
     }
-    const HWND target = FindTargetWindow(Desktop().Windows().ForegroundWindow());
+    // The selection meant is the one of the window in front; while one of the program's
+    // own windows is (the manager, a popup), the one of the window in front before it.
+    IWindowSystem& windows = Desktop().Windows();
+    const HWND front = windows.ForegroundWindow();
+    TWindowInfo info;
+    const HWND target = windows.WindowInfo(front, info) && !info.OwnProcess ? front : W.GetWndBeforePopup();
     TClipboardContent copied;
     {
-        // The user's keys wait while the copy keystroke goes out.
+        // The user's keys wait while the copy keystroke goes out, which goes as one
+        // piece: the hold of the user's typing lets nothing in between.
         W.PostKeyboardBlock(true);
         W.WaitForKeyboardBlock(1);
         ActivateAndReleaseModifiers(target, 150, true, true, false);
         PumpFor(200);
         SaveClipboard(false);
-        SendScanKey(0, 29, true, InjectedInputMarker);
-        SendScanKey(0, 46, true, InjectedInputMarker);
-        SendScanKey(0, 29, false, InjectedInputMarker);
-        SendScanKey(0, 46, false, InjectedInputMarker);
+        if (!SendScanChord(29, 46, InjectedInputMarker))
+            W.DoLog(QStringLiteral("New phrase from the selection: the copy keys could not be sent"), lmExceptions);
         PumpFor(300);
         W.PostKeyboardBlock(false);
         copied = GetDataFromClipboard(true, true);
@@ -60,6 +64,7 @@ bool NewPhraseFromSelection(TvekMWnd4& W)
     }
     const QString text = !copied.RTF.isEmpty() ? QString::fromUtf8(copied.RTF) : copied.Text;
     if (text.isEmpty()) {
+        W.Input.LastData = file;
         W.ShowBalloon(FTLanguage().TranslateStr(2219), BalloonNewPhrase, 2000);
         return false;
     }

@@ -281,6 +281,18 @@ bool SendScanKey(std::uint16_t vKey, std::uint16_t scan, bool down, std::uint32_
     return Send({TInputEvent::KeyEvent(key, scan, flags, extraInfo)}) == 1;
 }
 
+bool SendScanChord(std::uint16_t modifierScan, std::uint16_t keyScan, std::uint32_t extraInfo)
+{
+    const IKeyboard& kb = Desktop().Keyboard();
+    const std::uint16_t modifier = kb.ScanToKey(modifierScan);
+    const std::uint16_t key = kb.ScanToKey(keyScan);
+    return Send({TInputEvent::KeyEvent(modifier, modifierScan, kfScanCode, extraInfo),
+                 TInputEvent::KeyEvent(key, keyScan, kfScanCode, extraInfo),
+                 TInputEvent::KeyEvent(modifier, modifierScan, kfScanCode | kfKeyUp, extraInfo),
+                 TInputEvent::KeyEvent(key, keyScan, kfScanCode | kfKeyUp, extraInfo)})
+        == 4;
+}
+
 void SendBackspaces(int count)
 {
     if (count <= 0)

@@ -57,6 +57,9 @@ bool SendUnicodeChar(char16_t ch, std::uint32_t extraInfo);
 int SendVirtualKeys(const std::vector<std::uint16_t>& keys, bool down, std::uint32_t extraInfo, bool extended);
 bool MoveMouse(int x, int y, bool relative);
 bool SendScanKey(std::uint16_t vKey, std::uint16_t scan, bool down, std::uint32_t extraInfo);
+// Modifier down, key down, modifier up, key up by their scan codes, sent as one piece so
+// that no other key and no hold of the user's typing comes between them.
+bool SendScanChord(std::uint16_t modifierScan, std::uint16_t keyScan, std::uint32_t extraInfo);
 void SendBackspaces(int count);
 // Sends one key down and up with the marker (extended when asked).
 void SendKeyPress(std::uint16_t key, bool extended = false);

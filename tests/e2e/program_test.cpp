@@ -468,6 +468,56 @@ TEST(ProgramManager, APhraseMadeInTheManagerExpandsAndIsSaved)
     Env().StopWindowManager();
 }
 
+// Text selected in another program becomes a phrase by the new-phrase hotkey (kept in
+// config.xml), also while the manager window stands open behind the editor: the wizard
+// opens on the text, the user names it and gives it an abbreviation, and the
+// abbreviation then expands to the selected text.
+TEST(ProgramManager, SelectedTextBecomesAPhraseByTheHotkey)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet({{QStringLiteral("old"), QStringLiteral("an older phrase")}});
+    QDir().mkpath(quillet.Path(".config/quillet"));
+    {
+        QFile config(quillet.Path(".config/quillet/config.xml"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("[Settings]\r\nNewPhraseHotkey=3150\r\n"); // Ctrl+Alt+N
+    }
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    // Without a notification area the manager is open: it stays visible behind the editor.
+    ASSERT_FALSE(quillet.ActivateManager().isEmpty());
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started() && editor.Focus());
+    Env().Xdotool({kType, QStringLiteral("captured words")});
+    ASSERT_TRUE(editor.WaitForText(QStringLiteral("captured words")));
+    Env().Xdotool({kKey, QStringLiteral("ctrl+a")});
+    Env().Xdotool({kKey, QStringLiteral("ctrl+alt+n")});
+    // The manager comes to the front on the new phrase with its description field focused.
+    ASSERT_TRUE(WaitUntil([&] {
+        const QString active = Env().Xdotool({QStringLiteral("getactivewindow")}).trimmed();
+        return Env().Xdotool({QStringLiteral("getwindowpid"), active}).trimmed() == QString::number(quillet.ProcessId());
+    })) << "the manager did not come to the front";
+    WaitUntil([] { return false; }, 500);
+    Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Captured")});
+    Env().Xdotool({kKey, QStringLiteral("alt+a")});
+    Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("cw")});
+    WaitUntil([] { return false; }, 300);
+    // Esc accepts the changes and hides the window.
+    Env().Xdotool({kKey, QStringLiteral("Escape")});
+    ASSERT_TRUE(editor.Focus());
+    Env().Xdotool({kKey, QStringLiteral("End")});
+    Env().Xdotool({kType, QStringLiteral(" cw ")});
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("captured words captured words "))) << editor.Text().toStdString();
+    EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
+    EXPECT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
+    const QString stored = StoredPhraseText(quillet.Path("Documents/Quillet/phrases.phr"));
+    EXPECT_TRUE(stored.contains(StoredField("autotext", "cw"))) << stored.left(800).toStdString();
+    EXPECT_TRUE(stored.contains(StoredField("description", "Captured")));
+    Env().StopWindowManager();
+}
+
 } // namespace
 
 // A hotstring script handed to the running program by a second start: its abbreviation
