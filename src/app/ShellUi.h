@@ -95,6 +95,9 @@ public:
     // text, or plain text) at the end of Data (a folder, else the main phrase file) and
     // guides the user through naming it. False when nothing was made.
     virtual bool NewPhraseWizard(TCustomVekData*, const QString&) { return false; }
+    // A step balloon of the new-phrase guide with Text next to the screen rectangle,
+    // whose further steps are the phrase frame's; only while the phrase frame is shown.
+    virtual bool ShowPhraseGuideBubble(const QRect&, const QString&) { return false; }
 
     // Set by the shell: the user closes the window; the visibility changed; the
     // "Place on Desktop" command on an item; whether a folder stands on the desktop.

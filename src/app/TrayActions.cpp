@@ -173,6 +173,8 @@ void ShowNodeBubble(TvekMWnd4& W, TCustomVekData* Data, int Kind)
         return;
     if (Kind == 0)
         ShowHelpBalloon(r, ShellText(2211), false, -1);
+    else if (Kind == 1)
+        m->ShowPhraseGuideBubble(r, ShellText(2212));
     else if (Kind == 3)
         ShowHelpBalloon(r, ShellText(2825), true, 28);
 }

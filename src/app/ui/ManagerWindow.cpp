@@ -38,6 +38,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QRadioButton>
 #include <QSplitter>
@@ -1392,6 +1393,19 @@ bool TManagerWindow::NewPhraseWizard(TCustomVekData* Data, const QString& RichTe
     SelectItem(phrase);
     if (auto* frame = dynamic_cast<TPhraseFrame*>(EditorFrame(VekDataTypes::Phrase)))
         frame->ShowNewPhraseWizard();
+    return true;
+}
+
+bool TManagerWindow::ShowPhraseGuideBubble(const QRect& Rect, const QString& Text)
+{
+    auto* frame = dynamic_cast<TPhraseFrame*>(EditorFrame(VekDataTypes::Phrase));
+    if (!frame || !frame->isVisible())
+        return false;
+    const QPointer<TPhraseFrame> guarded(frame);
+    ShowWizardBalloonAt(Rect, Text, 0, false, 0, 2, [guarded](int Step) {
+        if (guarded)
+            guarded->NewPhraseWizStep(Step);
+    });
     return true;
 }
 

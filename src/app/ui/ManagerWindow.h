@@ -63,6 +63,7 @@ public:
     TCustomVekData* SelectedItem() const override { return LastSelected; }
     QRect ItemScreenRect(TCustomVekData* Item) const override;
     bool NewPhraseWizard(TCustomVekData* Data, const QString& RichText) override;
+    bool ShowPhraseGuideBubble(const QRect& Rect, const QString& Text) override;
 
     // Saves the shown frame and every change, then hides the window; False when the
     // changes could not be saved.

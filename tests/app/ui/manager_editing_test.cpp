@@ -329,4 +329,51 @@ TEST(ManagerEditing, SnipwrightItemsHaveTheirOwnTreeMenu)
         m.M.AttachPhraseData(nullptr);
     }
     w.PhraseData = nullptr;
+
+namespace {
+
+class BalloonRecorder : public phrfile_test::RecordingDialogs {
+public:
+    QList<TBalloonRequest> Balloons;
+    bool ShowBalloon(const TBalloonRequest& R) override
+    {
+        Balloons.append(R);
+        return true;
+    }
+};
+
+} // namespace
+
+// The guide's bubble at a tree node comes only while the phrase frame is shown, and its
+// next step is the phrase frame's own next step.
+TEST(ManagerEditing, TheGuideBubbleAtANodeLeadsIntoThePhraseFramesSteps)
+{
+    TSimRoad t;
+    TVekPhrase* phrase = t.Phrase("btw", "by the way");
+    TManagerOn m(t.Wnd.get());
+    auto dialogs = std::make_shared<BalloonRecorder>();
+    const auto old = SetVekDialogBackend(dialogs);
+    const QRect node(100, 100, 80, 16);
+    m.M.SelectItem(t.File);
+    EXPECT_FALSE(m.M.ShowPhraseGuideBubble(node, FTLanguage().TranslateStr(2212)));
+    EXPECT_TRUE(dialogs->Balloons.isEmpty());
+
+    m.M.SelectItem(phrase);
+    auto* frame = m.Frame<TPhraseFrame>(VekDataTypes::Phrase);
+    ASSERT_TRUE(frame->isVisible());
+    ASSERT_TRUE(m.M.ShowPhraseGuideBubble(node, FTLanguage().TranslateStr(2212)));
+    ASSERT_EQ(dialogs->Balloons.size(), 1);
+    const TBalloonRequest first = dialogs->Balloons[0];
+    EXPECT_EQ(first.Kind, bkWizard);
+    EXPECT_EQ(first.Target, node);
+    EXPECT_EQ(first.Text, FTLanguage().TranslateStr(2212));
+    EXPECT_EQ(first.Step, 0);
+    EXPECT_EQ(first.StepCount, 2);
+    ASSERT_TRUE(first.OnStepChange);
+    // Next: the frame's step at its editor.
+    CloseBalloon();
+    first.OnStepChange(1);
+    ASSERT_EQ(dialogs->Balloons.size(), 2);
+    EXPECT_EQ(dialogs->Balloons[1].Text, FTLanguage().TranslateStr(2811));
+    SetVekDialogBackend(old);
 }
