@@ -9,8 +9,14 @@
 #include "platform/Desktop.h"
 
 #include <QMimeData>
+#include <QUuid>
 
 namespace {
+
+// Beside the items of a cut: the cut's name, and the notice by which a program that
+// pasted them tells the one that cut them.
+const QString MimeCutToken = QStringLiteral("application/x-quillet-cut");
+const QString MimeCutPasted = QLatin1String(ClipboardNoticePrefix) + QStringLiteral("cut-pasted");
 
 TCustomVekFile* FileOf(TCustomVekData* Item)
 {
@@ -21,35 +27,63 @@ TCustomVekFile* FileOf(TCustomVekData* Item)
 
 } // namespace
 
+TItemClipboard::TItemClipboard() : fSelf(std::make_shared<TItemClipboard*>(this)) {}
+
+TItemClipboard::~TItemClipboard()
+{
+    *fSelf = nullptr;
+}
+
 bool TItemClipboard::Copy(const QList<TCustomVekData*>& Items, const TItemRunHost& Host)
 {
+    return put(Items, Host, false);
+}
+
+bool TItemClipboard::Cut(const QList<TCustomVekData*>& Items, const TItemRunHost& Host)
+{
+    return put(Items, Host, true);
+}
+
+bool TItemClipboard::put(const QList<TCustomVekData*>& Items, const TItemRunHost& Host, bool Cut)
+{
     fCut.clear();
+    fCutToken.clear();
+    fCutMain = nullptr;
     if (Items.isEmpty() || !HasDesktop())
         return false;
     Host.Wait(2949, 0, false);
     QString error;
     const QByteArray bytes = WriteItemArchive(Items, &error);
     bool ok = !bytes.isEmpty();
+    const QByteArray token = Cut ? QUuid::createUuid().toByteArray(QUuid::WithoutBraces) : QByteArray();
     if (ok) {
         auto* data = new QMimeData;
         data->setData(MimeXMLFormat, bytes);
-        ok = Desktop().Clipboard().SetMimeData(data);
+        if (Cut) {
+            data->setData(MimeCutToken, token);
+            const std::weak_ptr<TItemClipboard*> self = fSelf;
+            ok = Desktop().Clipboard().SetMimeDataWithNotice(data, MimeCutPasted, [self, token] {
+                if (const auto p = self.lock(); p && *p)
+                    (*p)->cutPastedElsewhere(token);
+            });
+        } else {
+            ok = Desktop().Clipboard().SetMimeData(data);
+        }
         if (!ok)
             error = QStringLiteral("the clipboard refused the items");
     }
     Host.EndWait();
-    if (!ok)
+    if (!ok) {
         Host.Write(QStringLiteral("Copying items failed: ") + error, lmExceptions);
-    return ok;
-}
-
-bool TItemClipboard::Cut(const QList<TCustomVekData*>& Items, const TItemRunHost& Host)
-{
-    if (!Copy(Items, Host))
         return false;
-    for (TCustomVekData* item : Items)
-        if (TCustomVekFile* file = FileOf(item); file && file != item)
-            fCut.append({file, item->ID()});
+    }
+    if (Cut) {
+        for (TCustomVekData* item : Items)
+            if (TCustomVekFile* file = FileOf(item); file && file != item)
+                fCut.append({file, item->ID()});
+        fCutToken = token;
+        fCutMain = Items.first()->ParentMainFile();
+    }
     return true;
 }
 
@@ -83,6 +117,11 @@ QList<TCustomVekData*> TItemClipboard::Paste(TCustomVekData* Selected, IItemDial
     const std::unique_ptr<QMimeData> data = Desktop().Clipboard().MimeData();
     if (!data || !data->hasFormat(MimeXMLFormat))
         return {};
+    // A cut of this program that the clipboard no longer holds can never be pasted.
+    const QByteArray token = data->data(MimeCutToken);
+    const bool ownCut = !fCut.isEmpty() && !token.isEmpty() && token == fCutToken;
+    if (!ownCut)
+        ClearCut();
     auto* folder = dynamic_cast<TCustomVekFolder*>(Selected);
     TCustomVekData* after = folder ? nullptr : Selected;
     if (!folder)
@@ -100,17 +139,36 @@ QList<TCustomVekData*> TItemClipboard::Paste(TCustomVekData* Selected, IItemDial
         }
         return {};
     }
-    // The pasted copies are safe now: the originals of a cut go, except one that holds
-    // the place of the paste (deleting it would take the copies along).
-    TVekMainFile* main = folder->ParentMainFile();
+    // The pasted copies are safe now: the originals of a cut go; those of another
+    // program's cut go there, once it is told.
+    if (ownCut)
+        deleteCutItems(folder);
+    else if (!token.isEmpty() && !Desktop().Clipboard().SendNotice(MimeCutPasted))
+        Host.Write(QStringLiteral("The program that cut the pasted items could not be told"), lmGeneral);
+    return r.Added;
+}
+
+void TItemClipboard::deleteCutItems(TCustomVekFolder* PasteTarget)
+{
+    // Except one that holds the place of the paste (deleting it would take the copies along).
+    TVekMainFile* main = fCutMain;
     for (const auto& [file, id] : std::as_const(fCut)) {
         if (!main || !main->FileList.contains(file))
             continue;
         TCustomVekData* item = file->FindByID(id);
-        if (!item || item == folder || folder->IsChildOf(item) || !item->CheckCanMove())
+        if (!item || (PasteTarget && (item == PasteTarget || PasteTarget->IsChildOf(item))) || !item->CheckCanMove())
             continue;
         item->Delete(false);
     }
     fCut.clear();
-    return r.Added;
+    fCutToken.clear();
+}
+
+void TItemClipboard::cutPastedElsewhere(const QByteArray& Token)
+{
+    if (fCut.isEmpty() || Token != fCutToken)
+        return;
+    deleteCutItems(nullptr);
+    if (OnCutPastedElsewhere)
+        OnCutPastedElsewhere();
 }

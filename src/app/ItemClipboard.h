@@ -7,16 +7,29 @@
 #include "app/ItemDialogs.h"
 #include "app/ItemRunHost.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 
+#include <functional>
+#include <memory>
+
 class TCustomVekData;
 class TCustomVekFile;
+class TCustomVekFolder;
+class TVekMainFile;
 
 class TItemClipboard {
 public:
+    TItemClipboard();
+    ~TItemClipboard();
+    TItemClipboard(const TItemClipboard&) = delete;
+    TItemClipboard& operator=(const TItemClipboard&) = delete;
+
     // Puts Items on the clipboard; False (with the reason logged) when the archive could
     // not be built or the desktop refused it. Copy clears the marks of an earlier cut.
+    // A cut's items stay until they are pasted: here, or in another instance of the
+    // program, which tells this one through the clipboard once its paste succeeded.
     bool Copy(const QList<TCustomVekData*>& Items, const TItemRunHost& Host = {});
     bool Cut(const QList<TCustomVekData*>& Items, const TItemRunHost& Host = {});
     void ClearCut() { fCut.clear(); }
@@ -31,7 +44,20 @@ public:
     // empty when nothing came (the reason shown through Dialogs).
     QList<TCustomVekData*> Paste(TCustomVekData* Selected, IItemDialogs& Dialogs, const TItemRunHost& Host = {});
 
+    // Runs after another program pasted the items of a cut of this one (they are gone then).
+    std::function<void()> OnCutPastedElsewhere;
+
 private:
+    bool put(const QList<TCustomVekData*>& Items, const TItemRunHost& Host, bool Cut);
+    // Deletes the cut's originals that still exist, except one that holds PasteTarget.
+    void deleteCutItems(TCustomVekFolder* PasteTarget);
+    void cutPastedElsewhere(const QByteArray& Token);
+
     // Cut items by their file and item number: an item deleted meanwhile is not found.
     QList<QPair<TCustomVekFile*, int>> fCut;
+    TVekMainFile* fCutMain = nullptr;
+    // Names the last cut on the clipboard, so that a paste knows it from another program's.
+    QByteArray fCutToken;
+    // Read by notices that may come after this object is gone.
+    std::shared_ptr<TItemClipboard*> fSelf;
 };

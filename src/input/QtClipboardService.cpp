@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTimer>
 
 namespace {
 
@@ -11,10 +12,25 @@ class TCountingMimeData : public QMimeData {
 public:
     mutable int Fetches = 0;
     mutable bool OwnRead = false;
+    // A request for this format is another program's notice, not a fetch.
+    QString NoticeFormat;
+    std::function<void()> OnNotice;
+
+    void Notice() const
+    {
+        // Run after Qt has answered the request, outside its handling of the request.
+        if (OnNotice)
+            QTimer::singleShot(0, QCoreApplication::instance(), OnNotice);
+    }
 
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override
     {
+        if (!NoticeFormat.isEmpty() && mimeType == NoticeFormat) {
+            if (!OwnRead)
+                Notice();
+            return QByteArray("1");
+        }
         if (!OwnRead)
             ++Fetches;
         return QMimeData::retrieveData(mimeType, type);
@@ -42,7 +58,8 @@ QStringList KeptFormats(const QStringList& formats)
             picture = f;
     QStringList kept;
     for (const QString& f : formats) {
-        if (f.startsWith(QLatin1String("application/x-qt-")) || (f.startsWith(QLatin1String("image/")) && f != picture))
+        if (f.startsWith(QLatin1String("application/x-qt-")) || f.startsWith(QLatin1String(ClipboardNoticePrefix)) ||
+            (f.startsWith(QLatin1String("image/")) && f != picture))
             continue;
         kept << f;
     }
@@ -65,7 +82,7 @@ TQtClipboardService::~TQtClipboardService()
     QObject::disconnect(fConnection);
 }
 
-bool TQtClipboardService::put(QMimeData* data, int mode)
+bool TQtClipboardService::put(QMimeData* data, int mode, const QString& noticeFormat, std::function<void()> onNotice)
 {
     std::unique_ptr<QMimeData> owned(data);
     QClipboard* board = Board();
@@ -74,6 +91,11 @@ bool TQtClipboardService::put(QMimeData* data, int mode)
     auto* counting = new TCountingMimeData;
     for (const QString& f : data->formats())
         counting->setData(f, data->data(f));
+    if (!noticeFormat.isEmpty()) {
+        counting->NoticeFormat = noticeFormat;
+        counting->OnNotice = std::move(onNotice);
+        counting->setData(noticeFormat, QByteArray("1")); // offered among the formats
+    }
     // The count starts again with every put, also for the other one while it is ours.
     const int other = 1 - mode;
     if (fLast[other] && board->mimeData(ModeOf(other)) == fLast[other])
@@ -135,6 +157,31 @@ int TQtClipboardService::FetchCount() const
         count = std::max(count, 0) + static_cast<const TCountingMimeData*>(fLast[mode])->Fetches;
     }
     return count;
+}
+
+bool TQtClipboardService::SetMimeDataWithNotice(QMimeData* data, const QString& noticeFormat,
+                                                std::function<void()> onNotice)
+{
+    return put(data, 0, noticeFormat, std::move(onNotice));
+}
+
+bool TQtClipboardService::SendNotice(const QString& noticeFormat)
+{
+    QClipboard* board = Board();
+    const QMimeData* data = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
+    if (!data || noticeFormat.isEmpty())
+        return false;
+    if (const auto* own = dynamic_cast<const TCountingMimeData*>(data)) {
+        if (own->NoticeFormat != noticeFormat)
+            return false;
+        own->Notice();
+        return true;
+    }
+    // The owner learns of the notice by the request itself.
+    if (!data->formats().contains(noticeFormat))
+        return false;
+    data->data(noticeFormat);
+    return true;
 }
 
 void TQtClipboardService::SetChangedHandler(std::function<void()> handler)

@@ -18,10 +18,12 @@ public:
     std::unique_ptr<QMimeData> SelectionData() const override;
     int FetchCount() const override;
     void SetChangedHandler(std::function<void()> handler) override;
+    bool SetMimeDataWithNotice(QMimeData* data, const QString& noticeFormat, std::function<void()> onNotice) override;
+    bool SendNotice(const QString& noticeFormat) override;
 
 private:
     std::function<void()> fChanged;
-    bool put(QMimeData* data, int mode);
+    bool put(QMimeData* data, int mode, const QString& noticeFormat = {}, std::function<void()> onNotice = {});
     std::unique_ptr<QMimeData> read(int mode) const;
 
     // The data last put on the clipboard and on the selection (owned by Qt); compared only.

@@ -255,7 +255,27 @@ public:
     virtual int FetchCount() const = 0;
     // Called on the main thread after the contents changed (by any program).
     virtual void SetChangedHandler(std::function<void()> handler) = 0;
+    // Contents with a notice: a program that asks for NoticeFormat (a format that starts
+    // with ClipboardNoticePrefix, which no read of the contents fetches) tells the owner
+    // something, and OnNotice runs on the owner's main thread. A desktop that cannot
+    // pass notices puts the contents alone.
+    virtual bool SetMimeDataWithNotice(QMimeData* data, const QString& noticeFormat, std::function<void()> onNotice)
+    {
+        Q_UNUSED(noticeFormat);
+        Q_UNUSED(onNotice);
+        return SetMimeData(data);
+    }
+    // Tells the owner of the contents by asking for NoticeFormat; false when the contents
+    // offer no such notice.
+    virtual bool SendNotice(const QString& noticeFormat)
+    {
+        Q_UNUSED(noticeFormat);
+        return false;
+    }
 };
+
+// Formats of clipboard notices begin so.
+inline constexpr char ClipboardNoticePrefix[] = "application/x-quillet-notice-";
 
 // ---------------------------------------------------------------------------------
 // Time: a monotonic millisecond clock and pauses. The simulated desktop runs on a

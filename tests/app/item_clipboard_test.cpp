@@ -113,3 +113,39 @@ TEST_F(TClipFixture, ForeignOrRefusedClipboardsChangeNothing)
     Sim.SetClipboardRefuses(true);
     EXPECT_FALSE(Clip.Copy({B}));
 }
+
+// Two programs, each with its own library and its own item clipboard, on one desktop.
+TEST_F(TClipFixture, ACutPastedByAnotherProgramGoesOnlyOnceThatPasteSucceeded)
+{
+    TItemClipboard thereClip;
+    int told = 0;
+    Clip.OnCutPastedElsewhere = [&] { ++told; };
+    ASSERT_TRUE(Clip.Cut({A}));
+    // The other program's paste fails on its read-only file: the original stays.
+    There.File->SetReadOnly(true);
+    EXPECT_TRUE(thereClip.Paste(Target, Dialogs).isEmpty());
+    EXPECT_EQ(Dialogs.Asked, QStringList{QStringLiteral("error:") + VekText(996)});
+    EXPECT_EQ(ChildNames(Source), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_TRUE(Clip.IsCut(A));
+    There.File->SetReadOnly(false);
+    Dialogs.Asked.clear();
+    // Its paste succeeds: the original goes here, once.
+    ASSERT_EQ(thereClip.Paste(Target, Dialogs).size(), 1);
+    EXPECT_EQ(ChildNames(Target), (QStringList{QStringLiteral("t1"), QStringLiteral("a")}));
+    EXPECT_EQ(ChildNames(Source), QStringList{QStringLiteral("b")});
+    EXPECT_FALSE(Clip.IsCutting());
+    EXPECT_EQ(told, 1);
+    // A second paste there is a copy; nothing more goes here.
+    ASSERT_EQ(thereClip.Paste(T1, Dialogs).size(), 1);
+    EXPECT_EQ(ChildNames(Source), QStringList{QStringLiteral("b")});
+    EXPECT_EQ(told, 1);
+
+    // A cut whose clipboard another program replaced is never deleted, not even by a
+    // paste of that program's items here.
+    ASSERT_TRUE(Clip.Cut({B}));
+    ASSERT_TRUE(thereClip.Copy({T1}));
+    ASSERT_EQ(Clip.Paste(Source, Dialogs).size(), 1);
+    EXPECT_EQ(ChildNames(Source), (QStringList{QStringLiteral("b"), QStringLiteral("t1")}));
+    EXPECT_FALSE(Clip.IsCut(B));
+    EXPECT_TRUE(Dialogs.Asked.isEmpty());
+}

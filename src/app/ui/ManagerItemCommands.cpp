@@ -20,6 +20,8 @@
 TManagerItemCommands::TManagerItemCommands(TManagerWindow* Window)
     : QObject(Window), fWindow(Window), fQtDialogs(Window), fDialogs(&fQtDialogs)
 {
+    // The marks of a cut that another program pasted go with its items.
+    fClipboard.OnCutPastedElsewhere = [this] { fWindow->RefreshControls(); };
     const auto on = [this](const char* Name, auto F) {
         if (QAction* a = fWindow->Action(QLatin1String(Name)))
             connect(a, &QAction::triggered, this, [this, F] {

@@ -241,7 +241,26 @@ public:
             return false;
         D.fClipData = std::move(owned);
         D.fFetchCount = 0;
+        D.fClipNotice.clear();
+        D.fClipOnNotice = {};
         notify();
+        return true;
+    }
+    bool SetMimeDataWithNotice(QMimeData* data, const QString& noticeFormat, std::function<void()> onNotice) override
+    {
+        if (!SetMimeData(data))
+            return false;
+        D.fClipNotice = noticeFormat;
+        D.fClipOnNotice = std::move(onNotice);
+        return true;
+    }
+    // The owner is told at once (a real desktop tells it a little later).
+    bool SendNotice(const QString& noticeFormat) override
+    {
+        if (noticeFormat.isEmpty() || noticeFormat != D.fClipNotice)
+            return false;
+        if (const std::function<void()> run = D.fClipOnNotice)
+            run();
         return true;
     }
     std::unique_ptr<QMimeData> MimeData() const override { return Copy(D.fClipData.get()); }
@@ -940,6 +959,8 @@ void TSimDesktop::SetClipboardText(const QString& text)
     data->setText(text);
     fClipData = std::move(data);
     fFetchCount = 0;
+    fClipNotice.clear();
+    fClipOnNotice = {};
     fClipboard->notify();
 }
 

@@ -267,6 +267,8 @@ private:
     int fFetchCount = 0;
     bool fClipboardRefuses = false;
     std::function<void()> fClipChanged;
+    QString fClipNotice; // the notice the contents offer, and what it runs
+    std::function<void()> fClipOnNotice;
 
     // Clock.
     qint64 fNow = 0;
