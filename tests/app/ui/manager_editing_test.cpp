@@ -329,6 +329,7 @@ TEST(ManagerEditing, SnipwrightItemsHaveTheirOwnTreeMenu)
         m.M.AttachPhraseData(nullptr);
     }
     w.PhraseData = nullptr;
+}
 
 namespace {
 
