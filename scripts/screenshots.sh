@@ -37,9 +37,16 @@ QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
 # The item commands' dialogs, a cut folder shown faded and the folder frame's batch menu.
 QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
   "$build/tests/test_app_ui_manager_item_commands_test" --gtest_filter='*Screenshot*'
+# The import file dialog.
+QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
+  "$build/tests/test_exchange_ui_import_file_dialog_test" \
+  --gtest_filter='ImportDialogFixture.OpensInTheDocumentsFolderAndAnswersTheChosenScript'
 # The popup at the caret of an outside editor: the program itself on its own X server.
 QUILLET_SCREENSHOT_DIR="$out" \
   "$build/tests/e2e/test_e2e_program_test" --gtest_filter='ProgramPopup.*'
+# The manager's Macros menu and the date dialog it opens: the program itself.
+QUILLET_SCREENSHOT_DIR="$out" \
+  "$build/tests/e2e/test_e2e_program_test" --gtest_filter='ProgramManager.TheMacrosMenuDateDialog*'
 # The tray menu and a floating toolbar: the program under a real tray host (trayer).
 QUILLET_SCREENSHOT_DIR="$out" \
   "$build/tests/e2e/test_e2e_program_test" --gtest_filter='ProgramTray.*'

@@ -9,6 +9,7 @@
 #include "input/ClipboardUtils.h"
 #include "input/ExPopupMenu.h"
 #include "input/ExShortcuts.h"
+#include "macros/MacroOptions.h"
 #include "input/FloatingToolbars.h"
 #include "input/FolderMenu.h"
 #include "macros/MacroInterpreter.h"
@@ -89,16 +90,16 @@ TMacroBalloonOptions ParseMacroBalloonOptions(const QString& Params)
     for (qsizetype p = rest.size() - 1; p >= 0; --p) {
         for (std::size_t i = 0; i < options.size(); ++i) {
             const QString& o = options[i];
-            if (p + o.size() > rest.size() || QStringView(rest).mid(p, o.size()).compare(o, Qt::CaseInsensitive) != 0)
+            if (!OptionNameAt(rest, p, o))
                 continue;
-            values[i] = rest.mid(p + o.size()).trimmed();
+            values[i] = ResolveOptionEscapes(rest.mid(p + o.size()).trimmed());
             rest.truncate(p);
             break;
         }
     }
     TMacroBalloonOptions r{values[0], values[1], values[2]};
     if (r.Text.isEmpty())
-        r.Text = rest;
+        r.Text = ResolveOptionEscapes(rest);
     return r;
 }
 

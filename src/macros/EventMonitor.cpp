@@ -1,5 +1,7 @@
 #include "macros/EventMonitor.h"
 
+#include "macros/MacroOptions.h"
+
 #include "core/StrParseU.h"
 #include "macros/MacroDate.h"
 #include "macros/Macros.h"
@@ -138,9 +140,9 @@ bool MacroWaitFor(TMacroContext& ctx, const QString& arguments)
     qint64 limit = 0;
     for (qsizetype p = s.size() - 1; p >= 0; --p) {
         for (int k = 0; k < 7; ++k) {
-            if (!MatchesAtNoCase(s, p, names[k]))
+            if (!OptionNameAt(s, p, names[k]))
                 continue;
-            const QString value = s.mid(p + names[k].size() + 1).trimmed();
+            const QString value = ResolveOptionEscapes(s.mid(p + names[k].size() + 1).trimmed());
             s.truncate(p);
             if (k == 0) {
                 bool ok = false;

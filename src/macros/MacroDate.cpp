@@ -1,5 +1,6 @@
 #include "macros/MacroDate.h"
 
+#include "macros/MacroOptions.h"
 #include "macros/Macros.h"
 
 #include <QCoreApplication>
@@ -695,9 +696,9 @@ bool FormatMacroDateTime(const QString& arguments, const QString& defaultFormat,
     for (qsizetype p = s.size() - 1; p >= 0; --p) {
         for (int k = 0; k < 7; ++k) {
             const QString& name = names[k];
-            if (!MatchesAtNoCase(s, p, name))
+            if (!OptionNameAt(s, p, name))
                 continue;
-            const QString v = s.mid(p + name.size() + 1).trimmed();
+            const QString v = ResolveOptionEscapes(s.mid(p + name.size() + 1).trimmed());
             s.truncate(p);
             switch (k) {
             case 0: pattern = v; break;
@@ -806,9 +807,9 @@ bool MacroCalendar(TMacroContext& ctx, const QString& arguments)
     for (qsizetype p = s.size() - 1; p >= 0; --p) {
         for (int k = 0; k < 7; ++k) {
             const QString& name = names[k];
-            if (!MatchesAtNoCase(s, p, name))
+            if (!OptionNameAt(s, p, name))
                 continue;
-            const QString v = s.mid(p + name.size() + 1).trimmed();
+            const QString v = ResolveOptionEscapes(s.mid(p + name.size() + 1).trimmed());
             s.truncate(p);
             switch (k) {
             case 0: head = v; break;

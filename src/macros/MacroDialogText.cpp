@@ -73,7 +73,7 @@ QString ScanDialogOptions(const QString& Text, const QStringList& Names, const T
         }
         for (int i = 0; i < Names.size(); ++i) {
             const QString& name = Names.at(i);
-            if (name.isEmpty() || !MatchesAtNoCase(t, pos, name))
+            if (name.isEmpty() || !OptionNameAt(t, pos, name))
                 continue;
             if (Options.Guard && InsideOpenCommand(t, pos))
                 continue;
@@ -109,11 +109,30 @@ qsizetype FindTopLevel(QStringView Text, QStringView Needle, qsizetype From)
     return -1;
 }
 
-QString EscapeMacroValue(const QString& Value)
+QString EscapeMacroValue(const QString& Value, const QStringList& OptionNames)
 {
+    QStringList names;
+    for (const QString& n : OptionNames)
+        if (const QString core = n.trimmed(); core.startsWith(u'-') && core.size() > 1)
+            names.append(core);
+    const auto escapedDash = [&](qsizetype i) {
+        if (Value.at(i) != u'-')
+            return false;
+        if (IsEscaped(Value, i))
+            return true;
+        for (const QString& n : std::as_const(names))
+            if (MatchesAtNoCase(Value, i, n))
+                return true;
+        return false;
+    };
     QString r;
     r.reserve(Value.size());
     for (qsizetype i = 0; i < Value.size(); ++i) {
+        // An escape the value holds itself is escaped once more, so that it reads back.
+        if (IsEscaped(Value, i) && (Value.at(i) == u'}' || (Value.at(i) == u'{' && i + 1 < Value.size() && Value.at(i + 1) == u'#'))) {
+            r += kEscape + Value.at(i);
+            continue;
+        }
         if (IsOpenerAt(Value, i)) {
             const qsizetype close = MacroScan::FindMatchingClose(Value, i);
             if (close >= 0) {
@@ -125,6 +144,8 @@ QString EscapeMacroValue(const QString& Value)
             }
         } else if (IsCloserAt(Value, i)) {
             r += kEscape + u'}';
+        } else if (escapedDash(i)) {
+            r += kEscape + u'-';
         } else {
             r += Value.at(i);
         }
@@ -147,6 +168,11 @@ QString UnescapeMacroValue(const QString& Value)
         if (depth == 0 && QStringView(Value).mid(i).startsWith(kEscape + QStringLiteral("{#"))) {
             r += QStringLiteral("{#");
             i += 4;
+            continue;
+        }
+        if (depth == 0 && QStringView(Value).mid(i).startsWith(kEscape + u'-')) {
+            r += u'-';
+            i += 3;
             continue;
         }
         if (IsOpenerAt(Value, i)) {

@@ -7,7 +7,8 @@
 // an option's value runs up to the option on its right and option names inside a
 // nested command are never seen. Each option found is reported and cut off; what is
 // left before the leftmost option is the positional argument. An option written twice
-// is reported twice, the left one last (it overrides).
+// is reported twice, the left one last (it overrides). A name whose dash is escaped
+// by three backslashes is no option.
 
 #include <QString>
 #include <QStringList>
@@ -40,8 +41,11 @@ qsizetype FindTopLevel(QStringView Text, QStringView Needle, qsizetype From = 0)
 // A field's value as it is written into a command: a "}" that closes no command of
 // the value and a "{#" that is never closed get the language's escape (three
 // backslashes), so that the command still ends where it should and reads back the
-// same value. Balanced nested commands stay as they are.
-QString EscapeMacroValue(const QString& Value);
+// same value. So does the dash of every option name of OptionNames (compared
+// ignoring case, blanks around a name not counted) and a dash that already follows
+// three backslashes: the command then takes the name as text. Balanced nested
+// commands stay as they are.
+QString EscapeMacroValue(const QString& Value, const QStringList& OptionNames = {});
 // The inverse: escapes outside nested commands are resolved.
 QString UnescapeMacroValue(const QString& Value);
 

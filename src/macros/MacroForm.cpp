@@ -1,5 +1,7 @@
 #include "macros/MacroForm.h"
 
+#include "macros/MacroOptions.h"
+
 namespace {
 
 const char* const kOptionNames[] = {" -text", " -def", " -vals", " -items", " -width",
@@ -101,7 +103,7 @@ TParsedOptions scanFormOptions(QString params)
                 }
                 pending = -1;
             }
-            r.Values[i] = from < params.size() ? params.mid(from) : QString();
+            r.Values[i] = from < params.size() ? ResolveOptionEscapes(params.mid(from)) : QString();
             r.Present[i] = true;
             params.truncate(p);
             break;

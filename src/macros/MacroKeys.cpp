@@ -1,5 +1,7 @@
 #include "macros/MacroKeys.h"
 
+#include "macros/MacroOptions.h"
+
 #include "input/KeyBd.h"
 #include "input/MainWnd.h"
 #include "macros/MacroInterpreter.h"
@@ -111,11 +113,11 @@ void ParseSimKey(const QString& text, TSimRec* record)
         }
         if (level != 0 || c != u'-')
             continue;
-        const bool chars = MatchesAtNoCase(args, p, u"-chars");
-        const bool count = !chars && MatchesAtNoCase(args, p, u"-count");
+        const bool chars = OptionNameAt(args, p, u"-chars");
+        const bool count = !chars && OptionNameAt(args, p, u"-count");
         if (!chars && !count)
             continue;
-        const QString value = TrimBlanks(QStringView(args).mid(p + 6 + 1));
+        const QString value = ResolveOptionEscapes(TrimBlanks(QStringView(args).mid(p + 6 + 1)));
         if (chars) {
             record->Chars = value;
         } else {
@@ -126,7 +128,7 @@ void ParseSimKey(const QString& text, TSimRec* record)
         args.truncate(p);
     }
     if (!IsBlank(args))
-        record->Chars = args;
+        record->Chars = ResolveOptionEscapes(args);
 }
 
 void FreeSimRec(std::unique_ptr<TSimRec>& record)

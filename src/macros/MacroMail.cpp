@@ -128,13 +128,13 @@ TMailFields ParseMailArguments(const QString& Arguments, const std::function<QSt
         if (depth[p] != 0)
             continue;
         for (const TMailOption& o : options) {
-            if (!MatchesAtNoCase(text, p, o.Name))
+            if (!OptionNameAt(text, p, o.Name))
                 continue;
             if (o.Flag) {
                 *o.Flag = true;
             } else {
                 const QString raw = text.mid(p + o.Name.size());
-                f.*(o.Field) = (Expand ? Expand(raw) : raw).trimmed();
+                f.*(o.Field) = ResolveOptionEscapes((Expand ? Expand(raw) : raw).trimmed());
             }
             text.truncate(p);
             // Keep the blank that ends the text before, so an option right before this

@@ -1,5 +1,7 @@
 #include "macros/MacroOptions.h"
 
+#include "macros/MacroScan.h"
+
 namespace {
 
 bool isBlankOrControl(QChar c)
@@ -34,8 +36,27 @@ bool MatchesAtNoCase(QStringView s, qsizetype pos, QStringView name)
            s.mid(pos, name.size()).compare(name, Qt::CaseInsensitive) == 0;
 }
 
-TMacroOptions ScanMacroOptions(const QString& arguments, const QStringList& names, bool trimValues)
+bool OptionNameAt(QStringView s, qsizetype pos, QStringView name)
 {
+    if (!MatchesAtNoCase(s, pos, name))
+        return false;
+    const qsizetype dash = name.indexOf(u'-');
+    return dash < 0 || !MacroScan::IsEscaped(s, pos + dash);
+}
+
+QString ResolveOptionEscapes(const QString& s)
+{
+    static const QString escaped = QStringLiteral("\\\\\\-");
+    if (!s.contains(escaped))
+        return s;
+    QString r = s;
+    return r.replace(escaped, QStringLiteral("-"));
+}
+
+TMacroOptions ScanMacroOptions(const QString& arguments, const QStringList& names, bool trimValues,
+                               bool optionEscapes)
+{
+    const auto resolve = [optionEscapes](const QString& v) { return optionEscapes ? ResolveOptionEscapes(v) : v; };
     TMacroOptions r;
     r.Values.resize(names.size());
     r.Present.fill(false, names.size());
@@ -43,19 +64,19 @@ TMacroOptions ScanMacroOptions(const QString& arguments, const QStringList& name
     for (qsizetype p = s.size() - 1; p >= 0; --p) {
         for (qsizetype i = 0; i < names.size(); ++i) {
             const QString& n = names.at(i);
-            if (n.isEmpty() || !MatchesAtNoCase(s, p, n))
+            if (n.isEmpty() || !(optionEscapes ? OptionNameAt(s, p, n) : MatchesAtNoCase(s, p, n)))
                 continue;
             const qsizetype from = p + n.size() + 1;
             if (!trimValues)
-                r.Values[i] = s.mid(from);
+                r.Values[i] = resolve(s.mid(from));
             else
-                r.Values[i] = from < s.size() ? trimBlanks(QStringView(s).mid(from)) : QString();
+                r.Values[i] = from < s.size() ? resolve(trimBlanks(QStringView(s).mid(from))) : QString();
             r.Present[i] = true;
             s.truncate(p);
             break;
         }
     }
-    r.Positional = s;
+    r.Positional = resolve(s);
     return r;
 }
 
@@ -95,8 +116,8 @@ TExplodeOptions ParseExplodeOptions(const QString& arguments)
     bool first = true;
     QString delim;
     for (qsizetype p = s.size() - 1; p >= 0 && !(haveDelim && haveFolder); --p) {
-        const bool isDelim = !haveDelim && MatchesAtNoCase(s, p, kDelim);
-        const bool isFolder = !isDelim && !haveFolder && MatchesAtNoCase(s, p, kFolder);
+        const bool isDelim = !haveDelim && OptionNameAt(s, p, kDelim);
+        const bool isFolder = !isDelim && !haveFolder && OptionNameAt(s, p, kFolder);
         if (!isDelim && !isFolder)
             continue;
         QString value = s.mid(p + (isDelim ? kDelim.size() : kFolder.size()));
@@ -108,11 +129,13 @@ TExplodeOptions ParseExplodeOptions(const QString& arguments)
             delim = value;
             haveDelim = true;
         } else {
-            r.Folder = trimBlanksRight(value);
+            r.Folder = ResolveOptionEscapes(trimBlanksRight(value));
             haveFolder = true;
         }
         s.truncate(p);
     }
+    s = ResolveOptionEscapes(s);
+    delim = ResolveOptionEscapes(delim);
     if (!delim.isEmpty()) {
         QStringList pieces;
         QString piece;

@@ -5,7 +5,8 @@
 // text after it up to the option already cut off on its right, and is then cut off
 // itself. Names are compared ignoring case and are found anywhere, also inside a
 // word, unless they begin with a blank (" -item"); a trailing blank ("-delim ") is
-// part of what must match too.
+// part of what must match too. A name escaped by three backslashes before its dash
+// is no option (see OptionNameAt).
 
 #include <QList>
 #include <QString>
@@ -25,9 +26,10 @@ struct TMacroOptions {
 // option is written twice the leftmost occurrence wins, its value running to the
 // next option on its right. The character right after a name (normally the blank)
 // is skipped. Option names are given in lower case. With trimValues false the values
-// are kept as written.
+// are kept as written. With optionEscapes false escaped names are options too and
+// values keep their backslashes (for regular expressions, where they mean something).
 TMacroOptions ScanMacroOptions(const QString& arguments, const QStringList& names,
-                               bool trimValues = true);
+                               bool trimValues = true, bool optionEscapes = true);
 
 // "-var", "-value", "-inc" in this order; the positional text is dropped.
 QStringList ParseSetVarOptions(const QString& arguments);
@@ -47,6 +49,15 @@ TExplodeOptions ParseExplodeOptions(const QString& arguments);
 
 // Whether name stands in s at pos, ignoring case.
 bool MatchesAtNoCase(QStringView s, qsizetype pos, QStringView name);
+
+// An option name whose dash is preceded by three backslashes ("\\\-def") is text,
+// not an option: the scans pass over it, and the escape is dropped from the value
+// that holds it. This lets a value hold an option name of its own command.
+
+// Whether the option name stands in s at pos and its dash is not escaped.
+bool OptionNameAt(QStringView s, qsizetype pos, QStringView name);
+// The value with every "\\\-" turned into "-".
+QString ResolveOptionEscapes(const QString& s);
 
 // True for the commands that wait for the user: "input" and "calendar".
 bool IsUserInputMacro(const QString& keyword);

@@ -1,6 +1,7 @@
 #include "macros/MacroText.h"
 
 #include "macros/MathExpression.h"
+#include "macros/MacroScan.h"
 #include "macros/Macros.h"
 
 #include <QCoreApplication>
@@ -127,9 +128,9 @@ bool WithinBudget(TMacroContext& ctx, qint64 projected)
 
 } // namespace
 
-TRawOptions ScanOptionsAsWritten(const QString& arguments, const QStringList& names)
+TRawOptions ScanOptionsAsWritten(const QString& arguments, const QStringList& names, bool optionEscapes)
 {
-    TMacroOptions o = ScanMacroOptions(arguments, names, false);
+    TMacroOptions o = ScanMacroOptions(arguments, names, false, optionEscapes);
     return {std::move(o.Positional), std::move(o.Values), std::move(o.Present)};
 }
 
@@ -279,16 +280,16 @@ bool EvaluateMacroCondition(const QString& arguments, QString& result)
     if (op < 0)
         return false;
     const QString opText = QString::fromUtf16(ops[op]);
-    const QString left = TrimBlanks(QStringView(condition).left(opPos));
-    const QString right = TrimBlanks(QStringView(condition).mid(opPos + opText.size()));
+    const QString left = ResolveOptionEscapes(TrimBlanks(QStringView(condition).left(opPos)));
+    const QString right = ResolveOptionEscapes(TrimBlanks(QStringView(condition).mid(opPos + opText.size())));
     s = After(s, thenPos, 5);
     QString thenText, elseText;
     const qsizetype elsePos = FindUnescaped(QStringLiteral("-else"), s);
     if (elsePos < 0) {
-        thenText = TrimBlanks(s);
+        thenText = ResolveOptionEscapes(TrimBlanks(s));
     } else {
-        thenText = TrimBlanks(QStringView(s).left(elsePos));
-        elseText = TrimBlanks(After(s, elsePos, 5));
+        thenText = ResolveOptionEscapes(TrimBlanks(QStringView(s).left(elsePos)));
+        elseText = ResolveOptionEscapes(TrimBlanks(After(s, elsePos, 5)));
     }
     bool holds = false;
     double a = 0, b = 0;
@@ -356,7 +357,7 @@ bool MacroSubstr(TMacroContext& ctx, const QString& arguments)
     qint64 from = 1, count = kMaxInt;
     for (qsizetype p = s.size() - 1; p >= 0; --p) {
         for (int k = 0; k < 4; ++k) {
-            if (!MatchesAtNoCase(s, p, names[k]))
+            if (!OptionNameAt(s, p, names[k]))
                 continue;
             const QString v = s.mid(p + names[k].size() + 1);
             qint64 n = 0;
@@ -371,7 +372,7 @@ bool MacroSubstr(TMacroContext& ctx, const QString& arguments)
             break;
         }
     }
-    return ctx.Succeed(CopyChars(s, from, count));
+    return ctx.Succeed(CopyChars(ResolveOptionEscapes(s), from, count));
 }
 
 bool MacroDecStr(TMacroContext& ctx, const QString& arguments)
@@ -436,15 +437,15 @@ bool MacroPos(TMacroContext& ctx, const QString& arguments)
     static const QString marker = QStringLiteral("-substr ");
     qsizetype at = -1;
     for (qsizetype p = arguments.size() - marker.size(); p >= 2; --p) {
-        if (QStringView(arguments).mid(p, marker.size()) == marker) {
+        if (QStringView(arguments).mid(p, marker.size()) == marker && !MacroScan::IsEscaped(arguments, p)) {
             at = p;
             break;
         }
     }
     if (at < 0)
         return ctx.Succeed(QStringLiteral("0"));
-    const QString search = arguments.mid(at + marker.size());
-    QString text = arguments.left(at);
+    const QString search = ResolveOptionEscapes(arguments.mid(at + marker.size()));
+    QString text = ResolveOptionEscapes(arguments.left(at));
     if (text.endsWith(u' '))
         text.chop(1);
     if (search.isEmpty())
@@ -486,7 +487,7 @@ bool MacroUppercaseWord(TMacroContext& ctx, const QString& arguments)
 bool MacroRegExGet(TMacroContext& ctx, const QString& arguments)
 {
     const TRawOptions o =
-        ScanOptionsAsWritten(arguments, {QStringLiteral("-expr"), QStringLiteral(" -text")});
+        ScanOptionsAsWritten(arguments, {QStringLiteral("-expr"), QStringLiteral(" -text")}, false);
     QRegularExpression re;
     if (o.Values.at(0).isEmpty() || !CompileRegEx(ctx, QStringLiteral("regexget"), o.Values.at(0), re))
         return FailQuietly(ctx);
@@ -497,7 +498,7 @@ bool MacroRegExGet(TMacroContext& ctx, const QString& arguments)
 bool MacroRegExPos(TMacroContext& ctx, const QString& arguments)
 {
     const TRawOptions o =
-        ScanOptionsAsWritten(arguments, {QStringLiteral("-expr"), QStringLiteral(" -text")});
+        ScanOptionsAsWritten(arguments, {QStringLiteral("-expr"), QStringLiteral(" -text")}, false);
     QRegularExpression re;
     if (o.Values.at(0).isEmpty() || !CompileRegEx(ctx, QStringLiteral("regexpos"), o.Values.at(0), re))
         return FailQuietly(ctx);
@@ -509,7 +510,7 @@ bool MacroRegExPos(TMacroContext& ctx, const QString& arguments)
 bool MacroRegExRep(TMacroContext& ctx, const QString& arguments)
 {
     const TRawOptions o = ScanOptionsAsWritten(
-        arguments, {QStringLiteral("-expr"), QStringLiteral(" -repexpr"), QStringLiteral(" -text")});
+        arguments, {QStringLiteral("-expr"), QStringLiteral(" -repexpr"), QStringLiteral(" -text")}, false);
     QRegularExpression re;
     if (o.Values.at(0).isEmpty() || !CompileRegEx(ctx, QStringLiteral("regexrep"), o.Values.at(0), re))
         return FailQuietly(ctx);

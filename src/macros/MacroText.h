@@ -24,7 +24,7 @@ struct TRawOptions {
     QStringList Values;
     QList<bool> Present;
 };
-TRawOptions ScanOptionsAsWritten(const QString& arguments, const QStringList& names);
+TRawOptions ScanOptionsAsWritten(const QString& arguments, const QStringList& names, bool optionEscapes = true);
 
 // Number of characters (code points) of a text, and conversions between UTF-16
 // indexes and character positions.

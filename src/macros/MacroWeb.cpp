@@ -1,5 +1,7 @@
 #include "macros/MacroWeb.h"
 
+#include "macros/MacroOptions.h"
+
 #include "core/InetU.h"
 #include "core/WorkerWait.h"
 #include "macros/Macros.h"
@@ -108,8 +110,8 @@ QStringList ScanWebOptions(const QString& Arguments, const QStringList& Names, Q
         *Present = QList<bool>(Names.size(), false);
     for (qsizetype p = text.size() - 1; p >= 0; --p)
         for (qsizetype i = 0; i < Names.size(); ++i)
-            if (MatchesAtNoCase(text, p, Names[i])) {
-                values[i] = text.mid(p + Names[i].size() + 1).trimmed();
+            if (OptionNameAt(text, p, Names[i])) {
+                values[i] = ResolveOptionEscapes(text.mid(p + Names[i].size() + 1).trimmed());
                 text.truncate(p);
                 if (Present)
                     (*Present)[i] = true;

@@ -9,6 +9,7 @@
 #include "platform/x11/X11Atspi.h"
 
 #include <QCryptographicHash>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -910,5 +911,71 @@ TEST(ProgramTray, TrayMenuAndFloatingToolbarInsertIntoTheEditor)
     })) << desktopFile.toStdString();
     XCloseDisplay(dpy);
     EXPECT_TRUE(quillet.Running());
+    Env().StopWindowManager();
+}
+
+// A user writes a phrase in the manager and takes its date from the Macros menu: the
+// date and time dialog opens, OK puts its command at the caret of the phrase text,
+// and the phrase's abbreviation then types today's date into another program.
+TEST(ProgramManager, TheMacrosMenuDateDialogPutsADateIntoThePhrase)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet({{QStringLiteral("old"), QStringLiteral("an older phrase")}});
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    const QString manager = quillet.ActivateManager();
+    ASSERT_FALSE(manager.isEmpty());
+    const auto keys = [](std::initializer_list<const char*> Keys) {
+        for (const char* k : Keys)
+            Env().Xdotool({kKey, QStringLiteral("--delay"), QStringLiteral("60"), QString::fromLatin1(k)});
+        WaitUntil([] { return false; }, 300);
+    };
+    const auto type = [](const char* Text) {
+        Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("30"), QString::fromLatin1(Text)});
+        WaitUntil([] { return false; }, 300);
+    };
+    const auto active = [] { return Env().Xdotool({QStringLiteral("getactivewindow")}); };
+    Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+    ASSERT_NE(dpy, nullptr);
+    keys({"ctrl+n"});
+    type("Dated");
+    keys({"Tab"});
+    type("Today is ");
+    // Macros › Date and Time.
+    keys({"alt+m"});
+    QRect menu;
+    ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), menu) != 0; }));
+    const QRect managerRect = WindowRectOf(dpy, manager.toULong());
+    Screenshot(managerRect.adjusted(-1, -22, 1, 1).united(menu), QStringLiteral("manager-macros-menu.png"));
+    keys({"a"});
+    QString dialog;
+    ASSERT_TRUE(WaitUntil([&] {
+        dialog = active();
+        return !dialog.isEmpty() && dialog != manager;
+    })) << "the date and time dialog did not come up";
+    const QRect dialogRect = WindowRectOf(dpy, dialog.toULong());
+    EXPECT_GT(dialogRect.width(), 200);
+    Screenshot(dialogRect.adjusted(-1, -22, 1, 1), QStringLiteral("manager-date-dialog.png"));
+    // OK is the default button.
+    keys({"Return"});
+    ASSERT_TRUE(WaitUntil([&] { return active() == manager; }));
+    type(".");
+    keys({"alt+a"});
+    type("tdy");
+    keys({"Escape"});
+    XCloseDisplay(dpy);
+
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started() && editor.Focus());
+    Env().Xdotool({kType, QStringLiteral("x tdy ")});
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("x Today is %1. ").arg(today))) << editor.Text().toStdString();
+    EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
+    EXPECT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
+    const QString stored = StoredPhraseText(quillet.Path("Documents/Quillet/phrases.phr"));
+    EXPECT_TRUE(stored.contains(StoredField("text", "Today is {#datetime -f dd.mm.yyyy}.")))
+        << stored.left(800).toStdString();
     Env().StopWindowManager();
 }

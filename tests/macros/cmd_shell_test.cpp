@@ -96,6 +96,9 @@ TEST_F(CmdShell, StartFailuresAndDocuments)
 {
     const QString doc = Dir.filePath(QStringLiteral("letter.txt"));
     QFile(doc).open(QIODevice::WriteOnly);
+    // A name with blanks, quotes, ";", "$(…)" and backticks reaches the desktop as it is.
+    const QString odd = Dir.filePath(QStringLiteral("a b; $(touch x) `id` 'q' \"w\".txt"));
+    QFile(odd).open(QIODevice::WriteOnly);
     struct Case {
         QString command;
         bool ok;
@@ -112,6 +115,8 @@ TEST_F(CmdShell, StartFailuresAndDocuments)
         {QStringLiteral("open ") + Dir.filePath(QStringLiteral("missing.txt")), false, 1150, {}},
         {QStringLiteral("open"), false, 1157, {}},
         {QStringLiteral("open ") + doc, true, 0, QStringLiteral("open:") + QUrl::fromLocalFile(doc).toString()},
+        {QStringLiteral("open ") + odd, true, 0, QStringLiteral("open:") + QUrl::fromLocalFile(odd).toString()},
+        {QStringLiteral("openfolder ") + odd, true, 0, QStringLiteral("show:") + odd},
         {QStringLiteral("openfolder ") + doc, true, 0, QStringLiteral("show:") + doc},
         {QStringLiteral("openfolder ") + Dir.path(), true, 0, QStringLiteral("open:") + QUrl::fromLocalFile(Dir.path()).toString()},
         {QStringLiteral("openfolder ") + Dir.filePath(QStringLiteral("gone")), false, 1151, {}},

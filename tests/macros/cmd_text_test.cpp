@@ -184,3 +184,24 @@ TEST(CmdText, ReplaceThatWouldExplodeStopsTheExpansion)
 }
 
 } // namespace
+
+namespace {
+
+// An option name whose dash follows three backslashes is text: the command reads it
+// into its value without the escape. Regular expressions keep their backslashes.
+TEST(CmdText, EscapedOptionNamesAreText)
+{
+    CmdHarness h;
+    ExpectAll(h, {
+        {"{#substr up-to-date -from 4}", ""},                 // "-to" is taken for an option
+        {"{#substr up\\\\\\-to-date -from 4}", "to-date"},
+        {"{#replace up-to-date -oldtext \\\\\\-to -newtext \\\\\\-from}", "up-from-date"},
+        {"{#pos a -substr b -substr \\\\\\-substr b}", "3"},
+        {"{#cond -if a = a -then x \\\\\\-else y -else z}", "x -else y"},
+        {"{#cond -if a\\\\\\-then = b -then x -else y\\\\\\-z}", "y-z"},
+        {"{#lastchars a\\\\\\-count -count 6}", "-count"},
+        {"{#regexget -expr a\\\\\\-b -text xa\\-b}", "a\\-b"},
+    });
+}
+
+} // namespace

@@ -34,6 +34,12 @@ TEST(MacroOptions, CommonForm)
         {"a -b", L({"-b"}), L({""}), "a "},
         {"", L({"-a"}), L({""}), ""},
         {"-count 3 -count 4", L({"-count"}), L({"3"}), ""},              // leftmost wins, runs to the next
+        // A name escaped at its dash is text; the escape leaves the value.
+        {"a \\\\\\-oldtext b -newtext c", L({"-oldtext", "-newtext"}), L({"", "c"}), "a -oldtext b "},
+        {"-x up\\\\\\-x y", L({"-x"}), L({"up-x y"}), ""},
+        {"a \\\\\\-item 3", L({" -item"}), L({""}), "a -item 3"},
+        {"-x a\\\\\\\\\\\\-x", L({"-x"}), L({"a\\\\\\-x"}), ""},  // an escaped escape
+        {"-x a\\\\-x", L({"-x"}), L({"a\\\\"}), ""},                   // two backslashes escape nothing
     };
     for (const Case& c : cases) {
         const TMacroOptions o = ScanMacroOptions(QString::fromUtf8(c.args), c.names);

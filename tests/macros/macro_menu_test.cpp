@@ -2,6 +2,8 @@
 // scan and escapes of the insert-macro dialogs.
 #include "macros/MacroDialogText.h"
 #include "macros/MacroMenu.h"
+#include "macros/MacroOptions.h"
+#include "macros/MacroScan.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -226,11 +228,39 @@ TEST(MacroDialogScanTest, EscapesRoundTrip)
         {"{#a {#b}", "\\\\\\{#a {#b}"},
         {"}{#date}{#", "\\\\\\}{#date}\\\\\\{#"},
         {"", ""},
+        // Option names of the command: escaped at their dash, also inside a word and
+        // in any case; other dashes, and names inside a nested command, stay.
+        {"well-defined -DEF x", "well\\\\\\-defined \\\\\\-DEF x"},
+        {"up-to-date -5 -x", "up-to-date -5 -x"},
+        {"a {#input -head b -def c} -head", "a {#input -head b -def c} \\\\\\-head"},
+        // Escapes the value holds itself are escaped once more.
+        {"\\\\\\-x", "\\\\\\\\\\\\-x"},
+        {"C:\\\\\\}", "C:\\\\\\\\\\\\}"},
+        {"\\\\\\{#x}", "\\\\\\\\\\\\{#x\\\\\\}"},
+        {"a\\\\-def", "a\\\\\\\\\\-def"},
     };
+    const QStringList names{QStringLiteral("-head"), QStringLiteral(" -def"), QStringLiteral("-single")};
     for (const Case& c : cases) {
         const QString v = QString::fromLatin1(c.Value);
-        EXPECT_EQ(EscapeMacroValue(v), QString::fromLatin1(c.Written)) << c.Value;
-        EXPECT_EQ(UnescapeMacroValue(EscapeMacroValue(v)), v) << c.Value;
+        EXPECT_EQ(EscapeMacroValue(v, names), QString::fromLatin1(c.Written)) << c.Value;
+        EXPECT_EQ(UnescapeMacroValue(EscapeMacroValue(v, names)), v) << c.Value;
+        // The dialog's scan reads the written value back whole.
+        QStringList found;
+        const QString text = QStringLiteral("-head ") + EscapeMacroValue(v, names) + QStringLiteral(" -single");
+        ScanDialogOptions(text, names, {}, [&](int Index, const QString& V) {
+            found.append(QString::number(Index) + u':' + V);
+            return true;
+        });
+        EXPECT_EQ(found, (QStringList{QStringLiteral("2:"), QStringLiteral("0:") + EscapeMacroValue(v, names).trimmed()}))
+            << c.Value;
+        // So does the command's own scan, on the arguments as the interpreter hands
+        // them over (nested commands run, brace escapes resolved).
+        if (v.contains(QStringLiteral("{#")) && !v.startsWith(u'\\'))
+            continue;
+        const TMacroOptions o = ScanMacroOptions(MacroScan::ResolveEscapes(text), names);
+        EXPECT_EQ(o.Value(0), v.trimmed()) << c.Value;
+        EXPECT_TRUE(o.Has(2)) << c.Value;
+        EXPECT_FALSE(o.Has(1)) << c.Value;
     }
 }
 

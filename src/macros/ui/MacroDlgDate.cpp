@@ -291,6 +291,7 @@ QStringList TCalendarForm::Formats()
 TCalendarForm::TCalendarForm(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TCalendarForm", 1338, "Calendar", "calendar");
+    OptionNames = {QStringLiteral("-f"), QStringLiteral("-d"), QStringLiteral("-w"), QStringLiteral("-s"), QStringLiteral("-def"), QStringLiteral("-manual"), QStringLiteral("-head")};
     SetTip(1350, "Asks for a date in a calendar when the phrase is inserted.");
 
     FormatList = Named(new QListWidget(this), "FormatList");

@@ -27,9 +27,13 @@ QLineEdit* MakeEdit(QWidget* Parent, const char* Name)
     return Named(new QLineEdit(Parent), Name);
 }
 
-QString Field(const QLineEdit* Edit, int Max = -1)
+// Every option a form element reads, whichever element it is.
+QStringList FormOptionNames()
 {
-    return EscapeMacroValue(Max < 0 ? Edit->text() : Edit->text().left(Max));
+    return {QStringLiteral("-text"),     QStringLiteral("-def"),    QStringLiteral("-vals"),     QStringLiteral("-items"),
+            QStringLiteral("-width"),    QStringLiteral("-height"), QStringLiteral("-required"), QStringLiteral("-single"),
+            QStringLiteral("-hidden"),   QStringLiteral("-readonly"), QStringLiteral("-maxchars"), QStringLiteral("-hint"),
+            QStringLiteral("-link")};
 }
 
 // Lines of a memo joined by "|", and back.
@@ -48,6 +52,7 @@ QString JoinedLines(const QPlainTextEdit* Memo)
 TInputMForm::TInputMForm(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TInputMForm", 1220, "Input", "input");
+    OptionNames = {QStringLiteral("-head"), QStringLiteral("-def"), QStringLiteral("-single")};
     SetTip(1219, "Asks for a text when the phrase is inserted.");
     setMinimumSize(Scaled(272), Scaled(264));
     DescEdit = MakeEdit(this, "DescEdit");
@@ -101,6 +106,9 @@ void TInputMForm::SetParameters(const QString& Value)
 TMsgBoxDlg::TMsgBoxDlg(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TMsgBoxDlg", 1438, "Message Box", "msgbox");
+    OptionNames = {QStringLiteral("-head"),     QStringLiteral("-text"),      QStringLiteral("-yes"),
+                   QStringLiteral("-ok"),       QStringLiteral("-no"),        QStringLiteral("-cancel"),
+                   QStringLiteral("-defaultno"), QStringLiteral("-defaultcancel")};
     SetTip(1445, "Each button inserts the phrase with the given autotext.");
     setMinimumSize(Scaled(270), Scaled(460));
     HeadEdit = MakeEdit(this, "HeadEdit");
@@ -258,6 +266,7 @@ void TMsgBoxDlg::SetParameters(const QString& Value)
 TMacroDlgForm::TMacroDlgForm(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TMacroDlgForm", 1710, "Form", "asc");
+    OptionNames = FormOptionNames();
     TextEdit = MakeEdit(this, "TextEdit");
     WidthEdit = MakeNumber(this, "WidthEdit", 0, 1280, 0);
     AddLabeled(Named(MakeLabel(1711, "Title:"), "TntLabel1"), TextEdit);
@@ -273,7 +282,7 @@ TMacroDlgForm::TMacroDlgForm(QWidget* Parent) : TMacroInsertDialog(Parent)
 
 QString TMacroDlgForm::GetParameters()
 {
-    return JoinOptions({{"-text ", Field(TextEdit, 64)},
+    return JoinOptions({{"-text ", FieldOut(TextEdit->text().left(64))},
                         {"-width ", WidthEdit->value() >= 250 ? QString::number(WidthEdit->value()) : QString()}});
 }
 
@@ -294,6 +303,7 @@ void TMacroDlgForm::SetParameters(const QString& Value)
 TMacroDlgLabel::TMacroDlgLabel(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TMacroDlgLabel", 1720, "Form Text", "form");
+    OptionNames = FormOptionNames();
     TextEdit = MakeEdit(this, "TextEdit");
     LinkEdit = MakeEdit(this, "LinkEdit");
     HintEdit = MakeEdit(this, "HintEdit");
@@ -306,7 +316,7 @@ TMacroDlgLabel::TMacroDlgLabel(QWidget* Parent) : TMacroInsertDialog(Parent)
 
 QString TMacroDlgLabel::GetParameters()
 {
-    return JoinOptions({{"-text ", Field(TextEdit, 256)}, {"-link ", Field(LinkEdit)}, {"-hint ", Field(HintEdit)}});
+    return JoinOptions({{"-text ", FieldOut(TextEdit->text().left(256))}, {"-link ", FieldOut(LinkEdit->text())}, {"-hint ", FieldOut(HintEdit->text())}});
 }
 
 void TMacroDlgLabel::SetParameters(const QString& Value)
@@ -324,6 +334,7 @@ void TMacroDlgLabel::SetParameters(const QString& Value)
 TMacroDlgEdit::TMacroDlgEdit(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TMacroDlgEdit", 1730, "Form Edit Box", "form");
+    OptionNames = FormOptionNames();
     TextEdit = MakeEdit(this, "TextEdit");
     DefMemo = MakeMemo(this, "DefMemo");
     HintEdit = MakeEdit(this, "HintEdit");
@@ -344,7 +355,7 @@ TMacroDlgEdit::TMacroDlgEdit(QWidget* Parent) : TMacroInsertDialog(Parent)
 QString TMacroDlgEdit::GetParameters()
 {
     QString t = JoinOptions(
-        {{"-text ", Field(TextEdit, 256)}, {"-hint ", Field(HintEdit)}, {"-def ", FieldOut(MemoText(DefMemo))}});
+        {{"-text ", FieldOut(TextEdit->text().left(256))}, {"-hint ", FieldOut(HintEdit->text())}, {"-def ", FieldOut(MemoText(DefMemo))}});
     for (const auto& [flag, on] : {std::pair{"-single", SingleCheck->isChecked()}, std::pair{"-required", ReqCheck->isChecked()}})
         if (on)
             t += (t.isEmpty() ? QString() : QStringLiteral(" ")) + QLatin1String(flag);
@@ -383,6 +394,7 @@ void TMacroDlgEdit::SetParameters(const QString& Value)
 TMacroDlgCheckbox::TMacroDlgCheckbox(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TMacroDlgCheckbox", 1740, "Form Check Box", "form");
+    OptionNames = FormOptionNames();
     TextEdit = MakeEdit(this, "TextEdit");
     HintEdit = MakeEdit(this, "HintEdit");
     CheckedMemo = MakeMemo(this, "CheckedMemo");
@@ -404,8 +416,8 @@ QString TMacroDlgCheckbox::GetParameters()
     const QString on = FieldOut(MemoText(CheckedMemo));
     const QString off = FieldOut(MemoText(UncheckedMemo));
     const QString vals = off.isEmpty() ? on : on + u'|' + off;
-    return JoinOptions({{"-text ", Field(TextEdit, 256)},
-                        {"-hint ", Field(HintEdit)},
+    return JoinOptions({{"-text ", FieldOut(TextEdit->text().left(256))},
+                        {"-hint ", FieldOut(HintEdit->text())},
                         {"-vals ", vals},
                         {"-def ", DefCheck->isChecked() ? QStringLiteral("True") : QString()}});
 }
@@ -434,6 +446,7 @@ void TMacroDlgCheckbox::SetParameters(const QString& Value)
 TMacroDlgCombo::TMacroDlgCombo(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TMacroDlgCombo", 1750, "Form Combo Box", "form");
+    OptionNames = FormOptionNames();
     setMinimumSize(Scaled(376), Scaled(392));
     TextEdit = MakeEdit(this, "TextEdit");
     ItemsMemo = MakeMemo(this, "ItemsMemo");
@@ -462,11 +475,11 @@ TMacroDlgCombo::TMacroDlgCombo(QWidget* Parent) : TMacroInsertDialog(Parent)
 
 QString TMacroDlgCombo::GetParameters()
 {
-    QString t = JoinOptions({{"-text ", Field(TextEdit, 256)},
-                             {"-hint ", Field(HintEdit)},
+    QString t = JoinOptions({{"-text ", FieldOut(TextEdit->text().left(256))},
+                             {"-hint ", FieldOut(HintEdit->text())},
                              {"-items ", FieldOut(JoinedLines(ItemsMemo))},
                              {"-vals ", FieldOut(JoinedLines(ValMemo))},
-                             {"-def ", Field(DefEdit)}});
+                             {"-def ", FieldOut(DefEdit->text())}});
     if (ReqCheck->isChecked())
         t += (t.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("-required");
     return t;
@@ -506,6 +519,7 @@ void TMacroDlgCombo::SetParameters(const QString& Value)
 TMacroDlgBubble::TMacroDlgBubble(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TMacroDlgBubble", 1685, "Balloon", "balloon");
+    OptionNames = {QStringLiteral("-text"), QStringLiteral("-title"), QStringLiteral("-onclick")};
     setMinimumSize(Scaled(270), Scaled(320));
     TitleEdit = MakeEdit(this, "TitleEdit");
     TextMemo = MakeMemo(this, "TextMemo");
@@ -520,7 +534,7 @@ TMacroDlgBubble::TMacroDlgBubble(QWidget* Parent) : TMacroInsertDialog(Parent)
 QString TMacroDlgBubble::GetParameters()
 {
     QString t;
-    for (const auto& [name, value] : {std::pair{" -title ", Field(TitleEdit, 256)},
+    for (const auto& [name, value] : {std::pair{" -title ", FieldOut(TitleEdit->text().left(256))},
                                       std::pair{" -text ", FieldOut(MemoText(TextMemo))},
                                       std::pair{" -onclick ", FieldOut(MemoText(OnClickMemo))}})
         if (!value.isEmpty())

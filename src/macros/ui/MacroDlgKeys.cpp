@@ -109,6 +109,7 @@ const TMacroModifier* MacroModifiers()
 TSimKeyForm::TSimKeyForm(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TSimKeyForm", 1260, "Simulate Keystrokes", "key");
+    OptionNames = {QStringLiteral("-chars"), QStringLiteral("-count")};
     ModCombo = MakeModifierBox(this);
     QStringList keys{QString()};
     for (const char* k : kKeyCaptions)
@@ -180,6 +181,7 @@ void TSimKeyForm::SetParameters(const QString& Value)
 TSimMouseForm::TSimMouseForm(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TSimMouseForm", 1202, "Mouse Click", "mouse");
+    OptionNames = {QStringLiteral("-count")};
     ModCombo = MakeModifierBox(this);
     KeysCombo = MakeList(this, "KeysCombo", 1835,
                          {QStringLiteral("Left Mouse Button"), QStringLiteral("Middle Mouse Button"),

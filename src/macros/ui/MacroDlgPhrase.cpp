@@ -46,6 +46,7 @@ QComboBox* MakeAutotextBox(QWidget* Parent, const char* Name)
 TInsertForm::TInsertForm(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TInsertForm", 1225, "Insert Phrase", "phrase");
+    OptionNames = {QStringLiteral("-html"), QStringLiteral("-item"), QStringLiteral("-random"), QStringLiteral("-inherit")};
     SetTip(1227, "Inserts another phrase, chosen by its autotext.");
     AbbrevCombo = MakeAutotextBox(this, "AbbrevCombo");
     AbbrevCombo->addItems(MacroDialogAutotexts(true));
@@ -180,6 +181,7 @@ void TInsertForm::SetParameters(const QString& Value)
 TSetPhForm::TSetPhForm(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TSetPhForm", 1430, "Set Phrase", "setphrase");
+    OptionNames = {QStringLiteral("-description"), QStringLiteral("-content"), QStringLiteral("-autotext"), QStringLiteral("-folder")};
     setMinimumSize(Scaled(326), Scaled(300));
     ParentCombo = MakeAutotextBox(this, "ParentCombo");
     ATextCombo = MakeAutotextBox(this, "ATextCombo");
@@ -237,6 +239,7 @@ void TSetPhForm::SetParameters(const QString& Value)
 TSetVarForm::TSetVarForm(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TSetVarForm", 1520, "Set Variable", "setvar");
+    OptionNames = {QStringLiteral("-value"), QStringLiteral("-inc"), QStringLiteral("-var")};
     SetTip(1521, "Sets the value of a variable.");
     ATextCombo = MakeAutotextBox(this, "ATextCombo");
     ValueEdit = MakeNumber(this, "ValueEdit", std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0);

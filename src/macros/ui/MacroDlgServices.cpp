@@ -101,6 +101,10 @@ TMailForm::TMailForm(QWidget* Parent) : TMailForm(Parent, false) {}
 TMailForm::TMailForm(QWidget* Parent, bool WithAttachments) : TMacroInsertDialog(Parent)
 {
     SetForm(WithAttachments ? "TMailFormMAPI" : "TMailForm", 1230, "Mail", "email");
+    // Every option the mail command reads, also those this form does not write.
+    OptionNames = {QStringLiteral("-to"),     QStringLiteral("-cc"),   QStringLiteral("-bcc"),
+                   QStringLiteral("-subject"), QStringLiteral("-body"), QStringLiteral("-attach"),
+                   QStringLiteral("-html"),    QStringLiteral("-send"), QStringLiteral("-from")};
     ToEdit = Named(new QLineEdit(this), "ToEdit");
     CCEdit = Named(new QLineEdit(this), "CCEdit");
     BccEdit = Named(new QLineEdit(this), "BccEdit");
@@ -152,7 +156,7 @@ QString TMailForm::GetParameters()
     // Every option but the first is written with its blank in front, also when the
     // ones before it are empty.
     QString t;
-    const auto add = [&t](const char* Name, const QString& Value) {
+    const auto add = [this, &t](const char* Name, const QString& Value) {
         if (!Value.isEmpty())
             t += QLatin1String(Name) + FieldOut(Value);
     };
@@ -215,6 +219,7 @@ TMailFormOL::TMailFormOL(QWidget* Parent) : TMailFormMAPI(Parent)
 TMacroDlgBitly::TMacroDlgBitly(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("MacroDlgBitly", 1790, "Shorten URL", "bitly");
+    OptionNames = {QStringLiteral("-url"), QStringLiteral("-apikey"), QStringLiteral("-usr")};
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     SetTip(1794, "Shortens the given address with the link service.");
     UsrEdit = Named(new QLineEdit(this), "UsrEdit");
@@ -261,6 +266,7 @@ void TMacroDlgBitly::SetParameters(const QString& Value)
 TMacroDlgTwitter::TMacroDlgTwitter(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("Twitter", 1256, "Status Update", "twitter");
+    OptionNames = {QStringLiteral("-text"), QStringLiteral("-pass"), QStringLiteral("-usr")};
     UsrEdit = Named(new QLineEdit(this), "UsrEdit");
     PassEdit = Named(new QLineEdit(this), "PassEdit");
     PassEdit->setEchoMode(QLineEdit::PasswordEchoOnEdit);
@@ -302,6 +308,7 @@ void TMacroDlgTwitter::SetParameters(const QString& Value)
 TMacroDlgTranslate::TMacroDlgTranslate(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("MacroDlgTranslate", 1795, "Translate", "gtranslate");
+    OptionNames = {QStringLiteral("-text"), QStringLiteral("-fromlang"), QStringLiteral("-tolang")};
     SetTip(1799, "Translates a text with the translation service.");
     TextMemo = ScrollingMemo(this, "TextMemo");
     AttachMacroMenu(TextMemo);
@@ -350,6 +357,9 @@ void TMacroDlgTranslate::SetParameters(const QString& Value)
 TMacroDlgWaitFor::TMacroDlgWaitFor(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TMacroDlgWaitFor", 1857, "Wait for...", "waitfor");
+    OptionNames = {QStringLiteral("-input"),         QStringLiteral("-chars"),   QStringLiteral("-window"),
+                   QStringLiteral("-webpageloaded"), QStringLiteral("-timeout"), QStringLiteral("-datetime"),
+                   QStringLiteral("-time")};
     SetTip(1871, "Waits until the chosen event happens.");
     auto* group = Named(new QGroupBox(QStringLiteral("Wait for:"), this), "TypeGroup");
     SetTag(group, 1858);
@@ -541,6 +551,7 @@ QLabel* DdeNote(TMacroInsertDialog* Dialog)
 TDDEForm::TDDEForm(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TDDEForm", 1875, "DDE", "dde");
+    OptionNames = {QStringLiteral("-app"), QStringLiteral("-topic"), QStringLiteral("-item"), QStringLiteral("-macro")};
     AppEdit = Named(new QLineEdit(this), "AppEdit");
     TopicEdit = Named(new QLineEdit(this), "TopicEdit");
     ItemMemo = ScrollingMemo(this, "ItemMemo");
@@ -579,6 +590,7 @@ void TDDEForm::SetParameters(const QString& Value)
 TDDESetForm::TDDESetForm(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("DDESetForm", 0, "DDESetForm", "ddeset");
+    OptionNames = {QStringLiteral("-app"), QStringLiteral("-topic"), QStringLiteral("-item"), QStringLiteral("-data")};
     AppEdit = Named(new QLineEdit(this), "AppEdit");
     TopicEdit = Named(new QLineEdit(this), "TopicEdit");
     ItemEdit = Named(new QLineEdit(this), "ItemEdit");

@@ -100,6 +100,7 @@ QString AskMacroPath(QWidget* Parent, int Kind, const QString& Filter)
 TRunForm::TRunForm(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TRunForm", 1250, "Run", "run");
+    OptionNames = {QStringLiteral("-file"), QStringLiteral("-params"), QStringLiteral("-workdir")};
     PathEdit = Named(new QLineEdit(this), "PathEdit");
     ParamEdit = Named(new QLineEdit(this), "ParamEdit");
     DirEdit = Named(new QLineEdit(this), "DirEdit");
@@ -127,7 +128,7 @@ QString TRunForm::GetParameters()
 {
     if (PathEdit->text().isEmpty())
         return QString();
-    const auto quoted = [](const QString& S) { return u'"' + FieldOut(S) + u'"'; };
+    const auto quoted = [this](const QString& S) { return u'"' + FieldOut(S) + u'"'; };
     QString t = QStringLiteral("-file ") + quoted(PathEdit->text());
     if (!ParamEdit->text().isEmpty())
         t += QStringLiteral(" -params ") + quoted(ParamEdit->text());
@@ -253,6 +254,7 @@ void TFolderDlg::SetParameters(const QString& Value)
 TUrlForm::TUrlForm(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TUrlForm", 1275, "URL", "url");
+    OptionNames = {QStringLiteral("-wait"), QStringLiteral("-timeout")};
     UrlEdit = Named(new QLineEdit(this), "UrlEdit");
     UrlEdit->setMinimumWidth(Scaled(300));
     WaitCheck = Named(new QCheckBox(QStringLiteral("Wait until loaded"), this), "WaitCheck");
@@ -331,6 +333,7 @@ void TEnvForm::SetParameters(const QString& Value)
 TFocusForm::TFocusForm(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TFocusForm", 1215, "Focus Window", "focus");
+    OptionNames = {QStringLiteral("-windowstate")};
     WndEdit = Named(new QComboBox(this), "WndEdit");
     WndEdit->setEditable(true);
     WndEdit->setInsertPolicy(QComboBox::NoInsert);

@@ -50,6 +50,7 @@ void TMacroDlgText::SetParameters(const QString& Value)
 TMacroDlgTextCopy::TMacroDlgTextCopy(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TMacroDlgTextCopy", 1490, "Substring", "stringoperations");
+    OptionNames = {QStringLiteral("-from"), QStringLiteral("-count"), QStringLiteral("-tod"), QStringLiteral("-to")};
     StrEdit = MakeMemo(this, "StrEdit");
     AttachMacroMenu(StrEdit);
     AddLabeled(Named(MakeLabel(1492, "Text:"), "TextLbl"), StrEdit, 1);
@@ -89,6 +90,7 @@ void TMacroDlgTextCopy::SetParameters(const QString& Value)
 TMacroDlgTextPos::TMacroDlgTextPos(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TMacroDlgTextPos", 1495, "Position", "stringoperations");
+    OptionNames = {QStringLiteral("-substr")};
     StrEdit = MakeMemo(this, "StrEdit");
     SubStrEdit = MakeMemo(this, "SubStrEdit");
     AttachMacroMenu(StrEdit);
@@ -117,6 +119,7 @@ void TMacroDlgTextPos::SetParameters(const QString& Value)
 TMacroDlgTextReplace::TMacroDlgTextReplace(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TMacroDlgTextReplace", 1500, "Replace", "stringoperations");
+    OptionNames = {QStringLiteral("-oldtext"), QStringLiteral("-newtext")};
     StrEdit = MakeMemo(this, "StrEdit");
     AttachMacroMenu(StrEdit);
     AddLabeled(Named(MakeLabel(1502, "Text:"), "TextLbl"), StrEdit, 1);
@@ -149,6 +152,7 @@ void TMacroDlgTextReplace::SetParameters(const QString& Value)
 TCondDlg::TCondDlg(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TCondDlg", 1540, "Condition", "asc");
+    OptionNames = {QStringLiteral("-if"), QStringLiteral("-then"), QStringLiteral("-else")};
     setMinimumSize(Scaled(290), Scaled(290));
     IfEdit = MakeMemo(this, "IfEdit");
     ValEdit = MakeMemo(this, "ValEdit");
@@ -223,6 +227,7 @@ void TCondDlg::SetParameters(const QString& Value)
 TExplodeForm::TExplodeForm(QWidget* Parent) : TMacroInsertDialog(Parent)
 {
     SetForm("TExplodeForm", 1545, "Explode", "setphrase");
+    OptionNames = {QStringLiteral("-delim"), QStringLiteral("-folder")};
     TextMemo = MakeMemo(this, "TextMemo");
     DelimEdit = Named(new QLineEdit(this), "DelimEdit");
     ParentCombo = Named(new QComboBox(this), "ParentCombo");

@@ -189,9 +189,9 @@ void TMacroInsertDialog::SetTip(int Tag, const char* English)
     static_cast<QVBoxLayout*>(layout())->insertSpacing(1, Scaled(18));
 }
 
-QString TMacroInsertDialog::FieldOut(const QString& Value)
+QString TMacroInsertDialog::FieldOut(const QString& Value) const
 {
-    return EscapeMacroValue(Value);
+    return EscapeMacroValue(Value, OptionNames);
 }
 
 QString TMacroInsertDialog::FieldIn(const QString& Value)

@@ -13,6 +13,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -41,6 +42,8 @@ public:
     void Prepare();
 
     QString HelpKeyword;
+    // The command's option names that a field value may not hold unescaped.
+    QStringList OptionNames;
     QLabel* TipLbl = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
@@ -74,8 +77,9 @@ protected:
     // Sets a widget's text number for the translator.
     static void SetTag(QObject* Object, int Tag);
 
-    // Field values are written with the language's brace escape and read back without.
-    static QString FieldOut(const QString& Value);
+    // Field values are written with the language's escapes (braces, and the dash of
+    // an option name of OptionNames) and read back without.
+    QString FieldOut(const QString& Value) const;
     static QString FieldIn(const QString& Value);
 
 private:

@@ -15,12 +15,19 @@
 #include "app/ui/frames/VarFrame.h"
 #include "core/FTLanguage.h"
 #include "core/VekDialogs.h"
+#include "macros/MacroDate.h"
+#include "macros/ui/MacroDlgDate.h"
+#include "macros/ui/MacroInsertDialog.h"
 #include "model/ExtendedFile.h"
 #include "model/VekPhrase.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QListWidget>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTest>
 #include <QCheckBox>
@@ -220,6 +227,62 @@ TEST(ManagerEditing, EscapeAndHideAcceptTheFrameAndHideTheWindow)
     EXPECT_TRUE(m.M.isVisible());
     m.M.HideAct->trigger();
     EXPECT_FALSE(m.M.isVisible());
+}
+
+// The user builds a date command through the Macros menu and its dialog: the command
+// stands at the caret of the phrase editor, and the phrase then types today's date.
+TEST(ManagerEditing, TheMacrosMenuDateDialogPutsItsCommandAtTheCaret)
+{
+    TSimRoad t;
+    RegisterDateMacroRoutines();
+    InstallMacroInsertDialogs();
+    TVekPhrase* p = t.Phrase("tdy", "Year: .");
+    TVekPhrase* other = t.Phrase("btw", "by the way");
+    TManagerOn m(t.Wnd.get());
+    m.M.SelectItem(p);
+    auto* frame = m.Frame<TPhraseFrame>(VekDataTypes::Phrase);
+    ASSERT_NE(frame, nullptr);
+    frame->RichMemo->setFocus();
+    QTextCursor caret = frame->RichMemo->textCursor();
+    caret.setPosition(6); // before the full stop
+    frame->RichMemo->setTextCursor(caret);
+
+    auto* menu = m.M.findChild<QMenu*>(QStringLiteral("MacrosMenu"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->actions().contains(m.M.Action("MacroDateTimeAct")));
+    // The dialog, once it shows: the year preset is clicked, then OK.
+    QString shownWith;
+    bool clicked = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<TDateTimeForm*>(QApplication::activeModalWidget());
+        if (!d || clicked)
+            return;
+        clicked = true;
+        shownWith = d->FormatEdit->text();
+        QListWidgetItem* year = d->FormatList->item(6);
+        QTest::mouseClick(d->FormatList->viewport(), Qt::LeftButton, {}, d->FormatList->visualItemRect(year).center());
+        QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+    });
+    poll.start();
+    menu->popup(m.M.mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QTest::keyClick(menu, Qt::Key_A); // "Date &and Time"
+    poll.stop();
+    EXPECT_TRUE(clicked) << "the date dialog did not show";
+    EXPECT_EQ(shownWith, "-f dd.mm.yyyy");
+    EXPECT_EQ(frame->RichMemo->toPlainText(), "Year: {#datetime -f yyyy}.");
+    EXPECT_EQ(frame->RichMemo->textCursor().position(), 25);
+    EXPECT_EQ(m.M.focusWidget(), frame->RichMemo); // the editor takes the keys again
+
+    // Leaving the phrase keeps it; its abbreviation then types the year.
+    m.M.SelectItem(other);
+    EXPECT_EQ(p->GetPlainText(false), "Year: {#datetime -f yyyy}.");
+    t.Start();
+    const HWND editor = t.Editor();
+    t.TypeSlowly("tdy ");
+    EXPECT_EQ(t.Sim.WindowText(editor), QStringLiteral("Year: %1. ").arg(QDate::currentDate().year()));
 }
 
 TEST(ManagerEditing, TheTreeMenuFollowsTheItemAndTheListMenuActsOnTheList)
