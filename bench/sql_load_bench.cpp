@@ -1,12 +1,15 @@
 // Loading a phrase file of 100,000 phrases (100 folders, about 150 characters each)
-// from a Firebird database through the embedded engine, to the point where every text
-// is in memory and the autotext index stands.
+// from a Firebird database, through the embedded engine and from a server on loopback
+// (scripts/firebird-server.sh), to the point where every text is in memory and the
+// autotext index stands.
 
 #include "core/Scrambler.h"
 #include "model/FirebirdStore.h"
 #include "model/VekFile.h"
 #include "model/VekMainFile.h"
 #include "model/VekPhrase.h"
+
+#include "../tests/model/FirebirdServer.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -27,9 +30,9 @@ void EnsureApp()
 }
 
 // The database is written row by row in one transaction, as an import would.
-QString MakeDatabase(const QTemporaryDir& Dir)
+QString MakeDatabase(const QString& Folder)
 {
-    const QString db = Dir.path() + QStringLiteral("/bench.veksql");
+    const QString db = Folder + QStringLiteral("/bench.veksql");
     TFirebirdStore::CreateDatabase(db, SQLAccount());
     TFirebirdStore s;
     s.Connect(db, QStringLiteral("bench"), SQLAccount(), TFirebirdStore::SchemaVersion, {});
@@ -56,22 +59,40 @@ QString MakeDatabase(const QTemporaryDir& Dir)
     return db;
 }
 
-void BM_LoadEmbedded(benchmark::State& State)
+void Load(benchmark::State& State, const QString& Location)
 {
-    EnsureApp();
-    QTemporaryDir dir;
-    const QString db = MakeDatabase(dir);
     for (auto _ : State) {
         TVekMainFile main(nullptr, QStringLiteral("bench"), QString(), QString());
         auto file = static_cast<TCustomVekFile*>(main.Add(VekDataTypes::PhraseFile, QString(), QString(), false));
         file->fFileType = VekFileTypes::SQLServer;
-        file->fSQLLocation = db;
+        file->fSQLLocation = Location;
         file->Load();
         if (file->TotalCount() < kPhrases)
             State.SkipWithError("not every phrase was loaded");
         benchmark::DoNotOptimize(main.AutoList.Count());
     }
 }
+
+void BM_LoadEmbedded(benchmark::State& State)
+{
+    EnsureApp();
+    QTemporaryDir dir;
+    Load(State, MakeDatabase(dir.path()));
+}
 BENCHMARK(BM_LoadEmbedded)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same database from a server on loopback, which opens it after it was written.
+void BM_LoadServer(benchmark::State& State)
+{
+    EnsureApp();
+    TFirebirdServer server;
+    if (!server.Error().isEmpty()) {
+        State.SkipWithError(qPrintable(server.Error()));
+        return;
+    }
+    MakeDatabase(server.DataFolder());
+    Load(State, server.Location(QStringLiteral("bench.veksql")));
+}
+BENCHMARK(BM_LoadServer)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

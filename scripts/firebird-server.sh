@@ -8,6 +8,9 @@
 # lock files and log in DIR (databases may go to DIR/data). The account SYSDBA gets
 # PASSWORD (the phrase files' default password when none is given). Needs Debian's
 # firebird3.0-server (the server program) and firebird3.0-utils (isql-fb).
+#
+# With FIREBIRD_SERVER_OWNER set to a process id, the server is also ended when that
+# process ends (a test program that crashed before it could stop its server).
 set -euo pipefail
 cmd=${1:-}; dir=${2:-}
 [ -n "$cmd" ] && [ -n "$dir" ] || { echo "usage: $0 start DIR PORT [PASSWORD] | stop DIR" >&2; exit 2; }
@@ -56,6 +59,12 @@ EOF
   fi
   setsid "$server" >"$dir/server.log" 2>&1 </dev/null &
   echo $! > "$dir/pid"
+  owner=${FIREBIRD_SERVER_OWNER:-}
+  if [ -n "$owner" ]; then
+    server_pid=$(cat "$dir/pid")
+    setsid bash -c 'while kill -0 "$1" 2>/dev/null && kill -0 "$2" 2>/dev/null; do sleep 1; done; kill "$2" 2>/dev/null' \
+      watch "$owner" "$server_pid" >/dev/null 2>&1 </dev/null &
+  fi
   for _ in $(seq 100); do
     if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo "READY $port"; exit 0; fi
     kill -0 "$(cat "$dir/pid")" 2>/dev/null || break

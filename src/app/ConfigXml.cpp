@@ -256,6 +256,12 @@ TConfigValues ReadConfigValues(const TIniText& ini, const std::array<bool, Notic
     if (const QString filter = ini.Value(directory, QStringLiteral("UserFilter")).trimmed(); !filter.isEmpty())
         v.Directory.UserFilter = filter;
     v.Directory.CAFile = ini.Value(directory, QStringLiteral("CAFile")).trimmed();
+    const QString database = QStringLiteral("Database");
+    if (const QString user = ini.Value(database, QStringLiteral("User")).trimmed(); !user.isEmpty())
+        v.Database.User = user;
+    if (!ini.Value(database, QStringLiteral("Password")).isEmpty())
+        if (const QString pass = password(database, "database"); !pass.isEmpty())
+            v.Database.Password = pass;
     return v;
 }
 

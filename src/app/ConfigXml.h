@@ -8,6 +8,7 @@
 
 #include "core/Directory.h"
 #include "core/VekDialogs.h"
+#include "model/FirebirdStore.h"
 
 #include <QList>
 #include <QPair>
@@ -102,6 +103,9 @@ struct TConfigValues {
     // "ldap://host" with STARTTLS), BindDN, Password (scrambled), Base, UserFilter
     // ("%u" the login name), CAFile. Only read.
     TDirectorySettings Directory;
+    // [Database]: the server account of phrase files kept in a database: User and
+    // Password (scrambled); each left out keeps the phrase files' default. Only read.
+    TSQLAccount Database;
 };
 
 // Reads the values; a missing [Dialogs] key keeps the switch's current value.

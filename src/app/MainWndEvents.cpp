@@ -315,6 +315,7 @@ void AttachMainFileEvents(TvekMWnd4& W)
             StatusWhileWaiting(*w, ShellText(2941));
     };
     m.OnDeleteNode = [w](TCustomVekData* item) { w->ForgetItem(item); };
+    m.OnSQLSaveFailed = [w](TCustomVekData* item) { w->ShowBalloon(ShellTextF(3883, {item->Description()}), 0, 5000); };
     m.OnUpdateFloat = [w](TCustomVekData* item) {
         if (w->Shell->Toolbars)
             w->Shell->Toolbars->FolderChanged(item);

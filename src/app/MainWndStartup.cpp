@@ -19,6 +19,7 @@
 #include "core/SysInfo.h"
 #include "core/VekDialogs.h"
 #include "input/ExPopupMenu.h"
+#include "model/FirebirdStore.h"
 #include "input/FloatingToolbars.h"
 #include "input/HKEngineU.h"
 #include "input/KeyBd.h"
@@ -327,7 +328,13 @@ bool TvekMWnd4::FormCreate()
     }
 
     // The tray icon; a desktop without a notification area shows the manager instead.
-    ui.Tray->OnOpenManager = [this] { Shell->Env.Ui.Manager->OpenMain(); };
+    // Opening the manager checks the database phrase files: one whose connection broke
+    // connects again and writes the changes it kept, one that other users changed loads.
+    ui.Tray->OnOpenManager = [this] {
+        if (Shell->Main)
+            Shell->Main->CheckSQLFiles();
+        Shell->Env.Ui.Manager->OpenMain();
+    };
     ui.Tray->OnExit = [this] { Close(); };
     ui.Tray->OnToggleDisabled = [this] { SetDisabled(!Input.fIsDisabled); };
     InstallTrayActions(*this);
@@ -406,6 +413,7 @@ bool TvekMWnd4::FormCreate()
     services.Translate = sh.Config.ServiceTranslate;
     services.Detect = sh.Config.ServiceDetect;
     DirectorySettings() = sh.Config.Directory;
+    SQLAccount() = sh.Config.Database;
     sh.ConfigLoaded = true;
     sh.MacroUsed = sh.Config.MacroUsed;
     {

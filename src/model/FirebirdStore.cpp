@@ -121,6 +121,8 @@ std::vector<unsigned char> ConnectionDpb(const TSQLAccount& Account, bool Create
         b->insertString(st, isc_dpb_password, Account.Password.toUtf8().constData());
         b->insertString(st, isc_dpb_lc_ctype, "UTF8");
         b->insertInt(st, isc_dpb_sql_dialect, int(kDialect));
+        // A server that does not answer is given up after this many seconds.
+        b->insertInt(st, isc_dpb_connect_timeout, 10);
         if (Create) {
             b->insertString(st, isc_dpb_set_db_charset, "UTF8");
             b->insertInt(st, isc_dpb_page_size, 8192);
@@ -460,20 +462,39 @@ struct TFirebirdStore::TImpl {
         return out;
     }
 
-    QVariantMap Decode(fb::IMessageMetadata* Meta, const unsigned char* Buf, fb::ITransaction* Tx)
+    // The columns of an output message, read from its metadata once per statement run.
+    struct TColumn {
+        QString Name;
+        unsigned Offset = 0, NullOffset = 0, Type = 0, Length = 0;
+        int SubType = 0;
+    };
+    static std::vector<TColumn> Columns(fb::IMessageMetadata* Meta)
     {
         TStatus st;
+        std::vector<TColumn> out(Meta->getCount(&st));
+        for (unsigned i = 0; i < out.size(); ++i) {
+            TColumn& c = out[i];
+            c.Name = QString::fromUtf8(Meta->getAlias(&st, i)).toLower();
+            c.Offset = Meta->getOffset(&st, i);
+            c.NullOffset = Meta->getNullOffset(&st, i);
+            c.Type = Meta->getType(&st, i) & ~1u;
+            c.Length = Meta->getLength(&st, i);
+            c.SubType = Meta->getSubType(&st, i);
+        }
+        return out;
+    }
+
+    QVariantMap Decode(const std::vector<TColumn>& Cols, const unsigned char* Buf, fb::ITransaction* Tx)
+    {
         QVariantMap row;
-        const unsigned count = Meta->getCount(&st);
-        for (unsigned i = 0; i < count; ++i) {
-            const QString name = QString::fromUtf8(Meta->getAlias(&st, i)).toLower();
-            const unsigned char* p = Buf + Meta->getOffset(&st, i);
-            if (*reinterpret_cast<const short*>(Buf + Meta->getNullOffset(&st, i))) {
-                row.insert(name, QVariant());
+        for (const TColumn& c : Cols) {
+            const unsigned char* p = Buf + c.Offset;
+            if (*reinterpret_cast<const short*>(Buf + c.NullOffset)) {
+                row.insert(c.Name, QVariant());
                 continue;
             }
             QVariant v;
-            switch (Meta->getType(&st, i) & ~1u) {
+            switch (c.Type) {
             case SQL_VARYING: {
                 std::uint16_t n;
                 std::memcpy(&n, p, sizeof n);
@@ -481,7 +502,7 @@ struct TFirebirdStore::TImpl {
                 break;
             }
             case SQL_TEXT: {
-                QString s = QString::fromUtf8(reinterpret_cast<const char*>(p), Meta->getLength(&st, i));
+                QString s = QString::fromUtf8(reinterpret_cast<const char*>(p), c.Length);
                 while (s.endsWith(u' '))
                     s.chop(1);
                 v = s;
@@ -503,7 +524,7 @@ struct TFirebirdStore::TImpl {
                 ISC_QUAD id;
                 std::memcpy(&id, p, sizeof id);
                 const QByteArray data = ReadBlob(Tx, id);
-                if (Meta->getSubType(&st, i) == 1)
+                if (c.SubType == 1)
                     v = QString::fromUtf8(data);
                 else
                     v = data;
@@ -512,7 +533,7 @@ struct TFirebirdStore::TImpl {
             default:
                 break;
             }
-            row.insert(name, v);
+            row.insert(c.Name, v);
         }
         return row;
     }
@@ -529,9 +550,10 @@ struct TFirebirdStore::TImpl {
             QList<QVariantMap> rows;
             fb::IResultSet* rs = nullptr;
             try {
+                const std::vector<TColumn> cols = Columns(out);
                 rs = s->openCursor(&st, Tx, in.Meta, in.Buffer.data(), out, 0);
                 while ((Max < 0 || rows.size() < Max) && rs->fetchNext(&st, buf.data()) == fb::IStatus::RESULT_OK)
-                    rows.append(Decode(out, buf.data(), Tx));
+                    rows.append(Decode(cols, buf.data(), Tx));
                 rs->close(&st);
             } catch (...) {
                 if (rs)
@@ -652,6 +674,51 @@ int TFirebirdStore::Connect(const QString& Location, const QString& CurrentUser,
     return result;
 }
 
+bool TFirebirdStore::Reconnect(QString* Error)
+{
+    if (fLocation.isEmpty())
+        return false;
+    DropPrefetch();
+    d = std::make_unique<TImpl>();
+    try {
+        Guard([&] {
+            TStatus st;
+            const auto dpb = ConnectionDpb(fAccount, false);
+            d->Att = d->Provider->attachDatabase(&st, QFile::encodeName(fLocation).constData(), unsigned(dpb.size()),
+                                                 dpb.data());
+        });
+    } catch (const EVekError& e) {
+        d.reset();
+        if (Error)
+            *Error = e.Message();
+        return false;
+    }
+    fLost = false;
+    if (fLockedID >= 0) {
+        TDateTime stamp = 0;
+        const int id = std::exchange(fLockedID, -1);
+        try {
+            if (LockRow(id, stamp) != TSQLLockResult::Locked && Error)
+                *Error = QStringLiteral("The row lock could not be taken again");
+        } catch (const EVekError& e) {
+            if (Error)
+                *Error = e.Message();
+        }
+    }
+    return !fLost;
+}
+
+bool TFirebirdStore::HoldsRowLock() const { return d && d->Lock; }
+
+QString TFirebirdStore::ChangeStamp()
+{
+    const auto rows = Select(QStringLiteral("SELECT COUNT(*) AS n, MAX(\"moddate\") AS m FROM data"));
+    if (rows.isEmpty())
+        return QString();
+    return rows.first().value(QStringLiteral("n")).toString() + u'/' +
+           QString::number(rows.first().value(QStringLiteral("m")).toDouble(), 'g', 17);
+}
+
 void TFirebirdStore::EnsureFileRow(const QString& CurrentUser)
 {
     const auto rows = d->Select(d->MainTx(), QStringLiteral("SELECT FIRST 1 \"id\" FROM data"), {});
@@ -719,9 +786,11 @@ void TFirebirdStore::InTransaction(bool ViaLock, bool Own, const std::function<v
     fb::ITransaction*& tx = ViaLock ? d->Lock : d->Main;
     if (ViaLock && !tx)
         throw EVekSQLError(QStringLiteral("No row is locked"));
-    if (!ViaLock)
-        d->FreshMainTx();
     try {
+        // Renewing the snapshot is the first request to the server: a broken
+        // connection shows here.
+        if (!ViaLock)
+            d->FreshMainTx();
         Work();
         if (Own && !ViaLock)
             TImpl::End(tx, true);
@@ -867,13 +936,66 @@ void TFirebirdStore::DeleteItemRow(int ID, bool ViaLock)
     });
 }
 
+namespace {
+// Texts up to this many bytes travel inside their row; a text blob read on its own
+// costs a server three requests (open, read, close), which for every text of every
+// phrase made loading a large file from a server several times slower than the rest.
+constexpr int kInlineText = 16000;
+
+// "SELECT" of Table's Columns and its text blobs Texts: a short text comes as column
+// "<name>_inline", a longer one as the blob "<name>".
+QString InlineSelect(const char* Table, const QStringList& Columns, const QStringList& Texts)
+{
+    QStringList parts;
+    for (const QString& c : Columns)
+        parts.append(u'"' + c + u'"');
+    for (const QString& t : Texts) {
+        parts.append(QStringLiteral("CASE WHEN OCTET_LENGTH(\"%1\") <= %2 THEN CAST(\"%1\" AS VARCHAR(%2) CHARACTER SET "
+                                    "OCTETS) END AS \"%1_inline\"")
+                         .arg(t)
+                         .arg(kInlineText));
+        parts.append(QStringLiteral("CASE WHEN OCTET_LENGTH(\"%1\") > %2 THEN \"%1\" END AS \"%1\"").arg(t).arg(kInlineText));
+    }
+    return QStringLiteral("SELECT %1 FROM %2").arg(parts.join(QStringLiteral(", ")), QLatin1String(Table));
+}
+
+void TakeInlineTexts(QVariantMap& Row, const QStringList& Texts)
+{
+    for (const QString& t : Texts) {
+        const QVariant inlined = Row.take(t + QStringLiteral("_inline"));
+        if (!inlined.isNull())
+            Row.insert(t, inlined);
+    }
+}
+} // namespace
+
 void TFirebirdStore::Prefetch()
 {
     DropPrefetch();
-    for (const char* table : {"files", "folders", "phrases", "vars"}) {
-        QHash<int, QVariantMap>& rows = fPrefetched[QLatin1String(table)];
-        for (const QVariantMap& r : Select(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table))))
-            rows.insert(r.value(QStringLiteral("id")).toInt(), r);
+    struct TTable {
+        const char* Name;
+        QStringList Columns, Texts;  // empty Columns: every column, texts as blobs
+    };
+    const TTable tables[] = {
+        {"files", {}, {}},
+        {"folders",
+         {QStringLiteral("id"), QStringLiteral("popupvis"), QStringLiteral("active")},
+         {QStringLiteral("info"), QStringLiteral("ltextadd"), QStringLiteral("rtextadd")}},
+        {"phrases",
+         {QStringLiteral("id"), QStringLiteral("viewmode")},
+         {QStringLiteral("plain"), QStringLiteral("rtf"), QStringLiteral("html")}},
+        {"vars", {}, {}},
+    };
+    for (const TTable& table : tables) {
+        QHash<int, QVariantMap>& rows = fPrefetched[QLatin1String(table.Name)];
+        const QString sql = table.Columns.isEmpty() ? QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table.Name))
+                                                    : InlineSelect(table.Name, table.Columns, table.Texts);
+        QList<QVariantMap> selected = Select(sql);
+        rows.reserve(selected.size());
+        for (QVariantMap& r : selected) {
+            TakeInlineTexts(r, table.Texts);
+            rows.insert(r.value(QStringLiteral("id")).toInt(), std::move(r));
+        }
     }
     for (const QVariantMap& r :
          Select(QStringLiteral("SELECT \"id\", \"type\", \"filename\", \"data\" FROM embfiles ORDER BY \"fid\"")))
@@ -941,9 +1063,10 @@ TSQLLockResult TFirebirdStore::LockRow(int ID, TDateTime& ServerModDate)
     if (!IsOpen())
         throw EVekSQLError(QStringLiteral("The database is not connected"));
     // One item is edited at a time: taking a new lock ends the previous one.
-    TImpl::End(d->Lock, true);
-    d->Lock = d->Start();
+    fLockedID = -1;
     try {
+        TImpl::End(d->Lock, true);
+        d->Lock = d->Start();
         // The conflict with another user's lock shows when the row is fetched.
         const auto rows = d->Select(d->Lock, QStringLiteral("SELECT \"moddate\" FROM data WHERE \"id\" = ? WITH LOCK"), {ID}, 1);
         if (rows.isEmpty()) {
@@ -951,6 +1074,7 @@ TSQLLockResult TFirebirdStore::LockRow(int ID, TDateTime& ServerModDate)
             return TSQLLockResult::Removed;
         }
         ServerModDate = rows.first().value(QStringLiteral("moddate")).toDouble();
+        fLockedID = ID;
         return TSQLLockResult::Locked;
     } catch (const EFbError& e) {
         try {
@@ -967,6 +1091,7 @@ TSQLLockResult TFirebirdStore::LockRow(int ID, TDateTime& ServerModDate)
 
 void TFirebirdStore::UnlockRow()
 {
+    fLockedID = -1;
     if (!d)
         return;
     try {

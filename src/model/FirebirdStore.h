@@ -109,6 +109,14 @@ public:
 
     // The connection broke (server gone, network lost) since it was opened.
     bool ConnectionLost() const { return fLost; }
+    // Attaches again to the same database as the same user after the connection broke
+    // (the user's ids and the permission filter stay) and takes the row lock that was
+    // held again. False with Error when it fails.
+    bool Reconnect(QString* Error = nullptr);
+    // A row lock is held (an item is being edited).
+    bool HoldsRowLock() const;
+    // A text that changes whenever a row of data is added, changed or removed.
+    QString ChangeStamp();
 
     // Plain statements for the file's own rows and tests; parameters bound in order.
     QList<QVariantMap> Select(const QString& Sql, const QVariantList& Params = {}, bool ViaLock = false);
@@ -153,6 +161,7 @@ private:
     QString fFilter;
     QList<int> fFilterIDs;
     int fUID = -1;
+    int fLockedID = -1;  // the row whose lock is held
     bool fLost = false;
     bool fImporting = false;
 };

@@ -140,10 +140,19 @@ bool TVekMainFile::CheckFilesBlockReason(TBlockReason AReason) const
 void TVekMainFile::CheckFilesReload()
 {
     for (TCustomVekFile* f : FileList) {
-        if (f->IsExtended() || f->IsNetwork() || f->FileType() == VekFileTypes::SQLServer)
+        if (f->IsExtended() || f->IsNetwork())
             continue;
         f->StartFileCheck();
     }
+}
+
+void TVekMainFile::CheckSQLFiles()
+{
+    // A check may load a file again: the list is copied first.
+    const auto files = FileList;
+    for (TCustomVekFile* f : files)
+        if (f->FileType() == VekFileTypes::SQLServer)
+            f->CheckSQL();
 }
 
 bool TVekMainFile::CheckPasswords(bool CheckStart, bool CheckOpen)

@@ -337,7 +337,11 @@ void TCustomVekFile::DoFTPConnected(const QString& APath)
 
 void TCustomVekFile::StartFileCheck()
 {
-    if (!FileCheckCompleted || fFileType == VekFileTypes::NetworkServer || fFileType == VekFileTypes::SQLServer)
+    if (fFileType == VekFileTypes::SQLServer) {
+        CheckSQL();
+        return;
+    }
+    if (!FileCheckCompleted || fFileType == VekFileTypes::NetworkServer)
         return;
     FileCheckCompleted = false;
     TRemoteState& r = Remote();

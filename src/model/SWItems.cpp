@@ -124,7 +124,7 @@ void TSWData::SaveSQL()
         set.append({QStringLiteral("html"), QByteArray()});
         SQLStore()->UpdateRow(QStringLiteral("phrases"), fID, set, fDataLocked, SQLOwnTransaction());
     } catch (const EVekError&) {
-        LogSQLError(QStringLiteral("Failed to save SQL for phrase: %1").arg(fID), lmExceptions);
+        NoteSQLSaveFailure(QStringLiteral("Failed to save SQL for phrase: %1").arg(fID), lmExceptions);
     }
 }
 

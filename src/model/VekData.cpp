@@ -648,13 +648,45 @@ bool TCustomVekData::CheckSQLLoaded()
     return ExtraDataLoaded;
 }
 
-void TCustomVekData::SaveAllSQL()
+namespace {
+// Failed writes of item rows so far (the main thread alone writes rows).
+int gSQLSaveFailures = 0;
+}
+
+void TCustomVekData::NoteSQLSaveFailure(const QString& Text, int MsgType) const
 {
-    if (!CheckCanChange(false, false))
-        return;
-    SaveMainSQL();
-    SaveSQL();
-    DataModified = false;
+    ++gSQLSaveFailures;
+    LogSQLError(Text, MsgType);
+}
+
+bool TCustomVekData::SaveAllSQL()
+{
+    if (!CheckCanChange(false, false)) {
+        // A file that waits for its connection keeps the change for then.
+        if (DataModified && fParentFile && fParentFile->HasUnsavedSQL())
+            fParentFile->NoteUnsavedSQL(this);
+        return !DataModified;
+    }
+    auto write = [this] {
+        const int failures = gSQLSaveFailures;
+        SaveMainSQL();
+        SaveSQL();
+        return failures == gSQLSaveFailures;
+    };
+    bool written = write();
+    // A broken connection is made anew and the whole item written again (what an open
+    // transaction held went with the old connection).
+    if (!written && fParentFile && fParentFile->ReconnectSQL())
+        written = write();
+    if (written) {
+        DataModified = false;
+        return true;
+    }
+    // The change stays in memory, marked, and is written by the next save.
+    DataModified = true;
+    if (fParentFile)
+        fParentFile->NoteUnsavedSQL(this);
+    return false;
 }
 
 void TCustomVekData::SetDataLocked(bool Value)
@@ -898,7 +930,7 @@ void TVekSeparator::SaveMainSQL()
         store->UpdateRow(QStringLiteral("data"), fID, set, fDataLocked, SQLOwnTransaction());
         fModDate = store->SelectModDate(fID, fDataLocked);
     } catch (const EVekError&) {
-        LogSQLError(QStringLiteral("Failed to save main SQL for separator: %1").arg(fID), lmExceptions);
+        NoteSQLSaveFailure(QStringLiteral("Failed to save main SQL for separator: %1").arg(fID), lmExceptions);
     }
 }
 

@@ -119,7 +119,10 @@ public:
 
     // --- SQL rows -----------------------------------------------------------------
     bool CheckSQLLoaded();
-    void SaveAllSQL();
+    // Writes the item's rows. A write that fails keeps the item marked modified and is
+    // reported to the main file (OnSQLSaveFailed); when the connection broke, it is made
+    // anew and the rows written once more first. True when the rows were written.
+    bool SaveAllSQL();
     virtual bool SQLBlock();
     virtual void SQLUnBlock();
     virtual bool LoadMainSQL() = 0;
@@ -173,6 +176,8 @@ protected:
     // A node was just created for the item (folders show their children then).
     virtual void AfterNodeCreated() {}
     void LogSQLError(const QString& Text, int MsgType) const;
+    // Logs a failed write of the item's rows; SaveAllSQL then keeps the change.
+    void NoteSQLSaveFailure(const QString& Text, int MsgType) const;
     // Saves the item's rows after a move: all rows when it left its file, else the main row.
     void SaveAfterRelink(bool MovingFile);
     bool SaveViaLock() const { return fDataLocked; }

@@ -1041,7 +1041,7 @@ void TVekData::SaveMainSQL()
         store->UpdateRow(QStringLiteral("data"), fID, MainSQLSetList(), fDataLocked, SQLOwnTransaction());
         fModDate = store->SelectModDate(fID, fDataLocked);
     } catch (const EVekError&) {
-        LogSQLError(QStringLiteral("Failed to save main SQL for data: %1").arg(fID), lmExceptions);
+        NoteSQLSaveFailure(QStringLiteral("Failed to save main SQL for data: %1").arg(fID), lmExceptions);
     }
 }
 

@@ -342,7 +342,8 @@ void TCustomVekFile::SetBlockWrite(TBlockReason Reason)
         return;
     const bool wasReadOnly = IsReadOnly();
     fBlockReason = Reason;
-    if (Reason == 11 && fFileType == VekFileTypes::SQLServer)
+    // Changes that wait for the connection keep the tree.
+    if (Reason == 11 && fFileType == VekFileTypes::SQLServer && fUnsavedSQL.isEmpty())
         Clear();
     if (wasReadOnly != IsReadOnly() && fParentMainFile && fParentMainFile->OnNetworkFileStateChange)
         fParentMainFile->OnNetworkFileStateChange(this);

@@ -18,6 +18,7 @@
 #include "model/VekFolder.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -126,6 +127,19 @@ public:
     // Backs the database up into one file; restores it from one (and reloads).
     bool BackupSQL(const QString& BackupPath);
     bool RestoreSQL(const QString& BackupPath);
+    // A broken connection is made anew (the row lock that was held taken again): True
+    // when the file is connected again. False when the connection did not break.
+    bool ReconnectSQL();
+    // A write of Item's rows failed: the change is kept and written by CheckSQL once the
+    // connection is back; a broken connection makes the file read-only meanwhile (its
+    // tree stays). The user is told through OnSQLSaveFailed.
+    void NoteUnsavedSQL(TCustomVekData* Item);
+    bool HasUnsavedSQL() const { return !fUnsavedSQL.isEmpty(); }
+    // The file check of an SQL-server file: after a broken connection it connects again
+    // and writes the kept changes; otherwise it loads the file again when other users
+    // changed the database since it was read (never while a row is locked or a change
+    // waits).
+    void CheckSQL();
     // An import into the file runs in one transaction, committed by StopImport.
     void StartImport();
     void StopImport();
@@ -435,6 +449,10 @@ protected:
     // it held then: an item only on one side is new there when the other never had it.
     QString fStoredStamp;
     std::vector<int> fKnownIDs;
+    // Ids of the items whose rows could not be written yet.
+    QSet<int> fUnsavedSQL;
+    // The database's change stamp when the file was read (SQL-server files).
+    QString fSQLStamp;
     // fKnownIDs holds what the stored file had (False after reading the cache copy).
     bool fBaseKnown = false;
 };

@@ -32,6 +32,74 @@ void TCustomVekFile::CloseSQL()
 {
     SQL = nullptr;
     fSQLServer.reset();
+    fUnsavedSQL.clear();
+    fSQLStamp.clear();
+}
+
+bool TCustomVekFile::ReconnectSQL()
+{
+    if (!fSQLServer || !fSQLServer->ConnectionLost())
+        return false;
+    QString error;
+    if (!fSQLServer->Reconnect(&error)) {
+        LogMessage(QStringLiteral("The connection to %1 could not be made again: %2").arg(fSQLLocation, error),
+                   lmExceptions);
+        return false;
+    }
+    LogMessage(QStringLiteral("Connected again to ") + fSQLLocation, lmData);
+    SQL = fSQLServer.get();
+    return true;
+}
+
+void TCustomVekFile::NoteUnsavedSQL(TCustomVekData* Item)
+{
+    if (Item->RawID() >= 0)
+        fUnsavedSQL.insert(Item->RawID());
+    if (fSQLServer && fSQLServer->ConnectionLost() && fBlockReason != 11) {
+        // Read-only until the connection is back; the tree and its changes stay.
+        fReadOnly = true;
+        SetBlockWrite(11);
+    }
+    if (fParentMainFile && fParentMainFile->OnSQLSaveFailed)
+        fParentMainFile->OnSQLSaveFailed(Item);
+}
+
+void TCustomVekFile::CheckSQL()
+{
+    if (!fSQLServer || Loading())
+        return;
+    if (fSQLServer->ConnectionLost()) {
+        if (!ReconnectSQL())
+            return;
+        if (fBlockReason == 11) {
+            fReadOnly = false;
+            SetBlockWrite(0);
+        }
+    }
+    // The kept changes first; a change that still fails stays kept.
+    const QSet<int> unsaved = std::exchange(fUnsavedSQL, {});
+    for (int id : unsaved)
+        if (TCustomVekData* item = FindByID(id))
+            item->SaveAllSQL();
+    if (!fUnsavedSQL.isEmpty() || fSQLServer->HoldsRowLock() || !fSQLServer->IsOpen())
+        return;
+    QString stamp;
+    for (int attempt = 0; attempt < 2 && stamp.isEmpty(); ++attempt) {
+        try {
+            stamp = fSQLServer->ChangeStamp();
+            fSQLServer->CommitMain();
+        } catch (const EVekError& e) {
+            // A connection that broke while the file was idle is made anew at once.
+            if (attempt == 0 && ReconnectSQL())
+                continue;
+            LogMessage(QStringLiteral("The file check of %1 failed: %2").arg(fSQLLocation, e.Message()), lmExceptions);
+            return;
+        }
+    }
+    if (stamp == fSQLStamp)
+        return;
+    LogMessage(QStringLiteral("The database changed: loading ") + fSQLLocation, lmData);
+    Load();
 }
 
 void TCustomVekFile::LoadFromSQLServer()
@@ -113,6 +181,7 @@ void TCustomVekFile::LoadFromSQLServer()
     if (!refused)
         SetDefaultDescription();
     try {
+        fSQLStamp = fSQLServer->ChangeStamp();
         fSQLServer->CommitMain();
     } catch (const EVekError& e) {
         LogMessage(QStringLiteral("Failed to end loading: ") + e.Message(), lmExceptions);
@@ -177,7 +246,7 @@ void TVekFile::SaveSQL()
         set.append({QStringLiteral("rtextadd"), fRightTextAdd.toUtf8()});
         SQL->UpdateRow(QStringLiteral("files"), 1, set, fDataLocked, own);
     } catch (const EVekError& e) {
-        LogSQLError(QStringLiteral("Failed to save sql for file: %1 %2").arg(fID).arg(e.Message()), lmExceptions);
+        NoteSQLSaveFailure(QStringLiteral("Failed to save sql for file: %1 %2").arg(fID).arg(e.Message()), lmExceptions);
     }
 }
 

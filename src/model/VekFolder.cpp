@@ -1133,7 +1133,7 @@ void TCustomVekFolder::Sort(TVekSortDirection Direction, bool Recurse, TVekSortF
                 positions.append({k.Item->RawID(), k.Item->Position});
             SQLStore()->StorePositions(positions);
         } catch (const EVekError&) {
-            LogSQLError(QStringLiteral("Failed to save new tree structure after sort"), lmExceptions);
+            NoteSQLSaveFailure(QStringLiteral("Failed to save new tree structure after sort"), lmExceptions);
         }
     }
     ReCreateVisuals();
@@ -1505,6 +1505,6 @@ void TCustomVekFolder::SaveFolderSQL()
         set.append({QStringLiteral("rtextadd"), fRightTextAdd.toUtf8()});
         store->UpdateRow(QStringLiteral("folders"), fID, set, fDataLocked, own);
     } catch (const EVekError&) {
-        LogSQLError(QStringLiteral("Failed to save SQL for folder: %1").arg(fID), lmExceptions);
+        NoteSQLSaveFailure(QStringLiteral("Failed to save SQL for folder: %1").arg(fID), lmExceptions);
     }
 }

@@ -112,6 +112,8 @@ public:
     bool CheckDuplicatePath(const QString& Path, TVekFileType AFileType, const TCustomVekData* AData) const;
     bool CheckFilesBlockReason(TBlockReason AReason) const;
     void CheckFilesReload();
+    // The file check of every database phrase file (TCustomVekFile::CheckSQL).
+    void CheckSQLFiles();
     bool CheckPasswords(bool CheckStart, bool CheckOpen);
     QString GetBusyUsers(bool Shorten) const;
     // Number of phrase files (automatic lists not counted).
@@ -163,6 +165,8 @@ public:
     std::function<void(TCustomVekFile*, bool Busy)> OnNetworkBusyChange;
     std::function<void(TCustomVekFile*, bool Modified)> OnFileModified;
     std::function<void(TCustomVekData*)> OnDataUpdated;
+    // The rows of an item in a database could not be written: the change is kept.
+    std::function<void(TCustomVekData*)> OnSQLSaveFailed;
     // An item changed what it shows: the floating toolbars that show it are built again.
     std::function<void(TCustomVekData*)> OnUpdateFloat;
     std::function<void(TCustomVekFile*)> OnStartLoad;

@@ -776,7 +776,7 @@ void TVekPhrase::SaveSQL()
         set.append({QStringLiteral("html"), ScrambleStr(HTMLRef(), ScramblerKey).toUtf8()});
         store->UpdateRow(QStringLiteral("phrases"), fID, set, locked, SQLOwnTransaction());
     } catch (const EVekError&) {
-        LogSQLError(QStringLiteral("Failed to save SQL for phrase: %1").arg(fID), lmExceptions);
+        NoteSQLSaveFailure(QStringLiteral("Failed to save SQL for phrase: %1").arg(fID), lmExceptions);
     }
 }
 
@@ -982,7 +982,7 @@ void TVekVariable::SaveSQL()
         set.append({QStringLiteral("inc"), fIncrement});
         SQLStore()->UpdateRow(QStringLiteral("vars"), fID, set, fDataLocked, SQLOwnTransaction());
     } catch (const EVekError&) {
-        LogSQLError(QStringLiteral("Failed to save SQL for variable: %1").arg(fID), lmExceptions);
+        NoteSQLSaveFailure(QStringLiteral("Failed to save SQL for variable: %1").arg(fID), lmExceptions);
     }
 }
 

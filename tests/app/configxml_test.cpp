@@ -425,6 +425,30 @@ TEST(ConfigXml, TheBackupSectionIsReadAndBounded)
     }
 }
 
+TEST(ConfigXml, TheDatabaseAccountIsTheDefaultOneUnlessTheSectionNamesAnother)
+{
+    const TSQLAccount factory;
+    const QByteArray secret = ScrambleStr(QStringLiteral("pä ss"), ScramblerKey).toUtf8();
+    struct TCase {
+        QByteArray Text;
+        QString User, Password;
+    };
+    const TCase cases[] = {
+        {"", factory.User, factory.Password},
+        {"[Database]\r\nUser= anna \r\n", QStringLiteral("anna"), factory.Password},
+        {"[Database]\r\nUser=anna\r\nPassword=" + secret + "\r\n", QStringLiteral("anna"), QStringLiteral("pä ss")},
+        {"[Database]\r\nPassword=" + secret + "\r\n", factory.User, QStringLiteral("pä ss")},
+        // A damaged password is left out: the default one stays.
+        {"[Database]\r\nUser=anna\r\nPassword=%%%\x01\r\n", QStringLiteral("anna"), factory.Password},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        const TConfigValues v = ReadText(c.Text);
+        EXPECT_EQ(v.Database.User, c.User);
+        EXPECT_EQ(v.Database.Password, c.Password);
+    }
+}
+
 TEST(ConfigXml, TheMailSectionGivesTheAccountWithItsPasswordUnscrambled)
 {
     const QByteArray text = "[Mail]\r\nMethod=2\r\nServer= smtps://mail.example.org:465 \r\nUser=anna\r\nPassword=" +

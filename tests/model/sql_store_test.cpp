@@ -387,3 +387,50 @@ TEST_F(SqlStore, BackupAndRestore)
     TSqlLibrary b(Db, QStringLiteral("bob"));
     EXPECT_EQ(b.File()->Count(), 2);
 }
+
+TEST_F(SqlStore, EveryTextColumnKeepsApostrophesAndCharactersBeyondTheBasicPlane)
+{
+    Create();
+    TSqlLibrary a(Db);
+    TFirebirdStore* s = a.Server();
+    TVekPhrase* p = a.Lib.Phrase(a.File(), QStringLiteral("p"));
+    TCustomVekFolder* f = a.Lib.Folder(a.File(), QStringLiteral("f"));
+    const int phrase = p->RawID(), folder = f->RawID();
+    const QString odd = QStringLiteral("O'Brien's ''中文 😀'' \"x\" -- ;");
+    struct TColumn {
+        const char* Table;
+        const char* Name;
+        int ID;
+    };
+    const TColumn columns[] = {
+        {"data", "desc", phrase},          {"data", "atext", phrase},       {"data", "leftchars", phrase},
+        {"data", "rightchars", phrase},    {"data", "allowedapps", phrase}, {"data", "declinedapps", phrase},
+        {"files", "info", 1},              {"files", "ltextadd", 1},        {"files", "rtextadd", 1},
+        {"files", "password", 1},          {"files", "localpath", 1},       {"files", "networkpath", 1},
+        {"files", "urlpath", 1},           {"files", "ftppath", 1},         {"files", "sqlpath", 1},
+        {"folders", "info", folder},       {"folders", "ltextadd", folder}, {"folders", "rtextadd", folder},
+        {"phrases", "plain", phrase},      {"phrases", "rtf", phrase},      {"phrases", "html", phrase},
+    };
+    for (const TColumn& c : columns) {
+        const QString table = QString::fromLatin1(c.Table), name = QString::fromLatin1(c.Name);
+        SCOPED_TRACE(table.toStdString() + "." + c.Name);
+        // Text blobs take UTF-8 bytes, character columns text.
+        const bool blob = table == QLatin1String("phrases") || name == QLatin1String("info") || name.endsWith(QLatin1String("textadd"));
+        s->UpdateRow(table, c.ID, {{name, blob ? QVariant(odd.toUtf8()) : QVariant(odd)}}, false, true);
+        QVariantMap row;
+        ASSERT_TRUE(s->SelectRow(table, c.ID, row, false));
+        EXPECT_EQ(row.value(name).toString(), odd);
+    }
+    // Names of users, groups and domains, and embedded file names.
+    for (int kind = 0; kind < 3; ++kind) {
+        const int id = s->NameID(kind, odd);
+        EXPECT_GT(id, 0);
+        EXPECT_EQ(s->NameID(kind, odd), id) << kind;
+    }
+    s->StoreEmbFile(phrase, {0, odd, QByteArray("\0\x01'", 3)}, false);
+    s->CommitMain();
+    const QList<TSQLEmbFile> files = s->SelectEmbFiles(phrase, false);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files.first().FileName, odd);
+    EXPECT_EQ(files.first().Data, QByteArray("\0\x01'", 3));
+}
