@@ -940,7 +940,7 @@ namespace {
 // Texts up to this many bytes travel inside their row; a text blob read on its own
 // costs a server three requests (open, read, close), which for every text of every
 // phrase made loading a large file from a server several times slower than the rest.
-constexpr int kInlineText = 16000;
+constexpr int kInlineText = 2000;
 
 // "SELECT" of Table's Columns and its text blobs Texts: a short text comes as column
 // "<name>_inline", a longer one as the blob "<name>".
