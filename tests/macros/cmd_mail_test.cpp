@@ -244,3 +244,61 @@ TEST_F(CmdMail, FailuresAreReportedNeverDropped)
         EXPECT_TRUE(failure.startsWith(QStringLiteral("The mail to a@x.org was not sent:"))) << failure.toStdString();
     EXPECT_TRUE(server.Message(1).isEmpty());
 }
+
+// A server that keeps its greeting back until it is released: the command has
+// returned and the expansion gone on long before the message is delivered.
+TEST_F(CmdMail, SendingGoesOnWhileTheExpansionContinues)
+{
+    TSmtpServer server(Dir.path(), {QStringLiteral("--hold")});
+    ASSERT_GT(server.Port, 0);
+    UseServer(server);
+    EXPECT_EQ(H.Expand(QStringLiteral("before{#mail -to a@x.org -subject held -send}after")), QStringLiteral("beforeafter"));
+    EXPECT_TRUE(server.Envelope(1).isEmpty());
+    QFile release(Dir.filePath(QStringLiteral("release")));
+    ASSERT_TRUE(release.open(QIODevice::WriteOnly));
+    release.close();
+    WaitForPendingMails();
+    EXPECT_TRUE(Failures.isEmpty()) << Failures.join(u'\n').toStdString();
+    EXPECT_EQ(server.Envelope(1).value(QStringLiteral("to")).toArray().toVariantList(), (QVariantList{"<a@x.org>"}));
+}
+
+// Servers that speak TLS, from the first byte or after STARTTLS: the message and the
+// login go over TLS when the server's certificate is trusted, and a certificate that
+// nobody trusts fails the mail visibly.
+TEST_F(CmdMail, TlsServersAreUsedAndAnUntrustedCertificateFailsTheMail)
+{
+    const struct {
+        const char* Name;
+        const char* Mode;
+        const char* Scheme;
+        bool Trusted;
+    } cases[] = {
+        {"smtps, certificate trusted", "--smtps", "smtps", true},
+        {"STARTTLS, certificate trusted", "--starttls", "smtp", true},
+        {"smtps, certificate not trusted", "--smtps", "smtps", false},
+        {"STARTTLS, certificate not trusted", "--starttls", "smtp", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString dir = Dir.filePath(QString::number(++n));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        TSmtpServer server(dir, {QLatin1String(c.Mode), QStringLiteral("--auth"), QStringLiteral("anna:s3cret")});
+        ASSERT_GT(server.Port, 0);
+        UseServer(server, QStringLiteral("anna"), QStringLiteral("s3cret"));
+        MailSettings().Account.Url = QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(c.Scheme)).arg(server.Port);
+        MailSettings().Account.CAFile = c.Trusted ? dir + QStringLiteral("/cert.pem") : QString();
+        Failures.clear();
+        EXPECT_TRUE(Run(QStringLiteral("mail -to a@x.org -subject over tls -body secret text -send")));
+        WaitForPendingMails();
+        if (c.Trusted) {
+            EXPECT_TRUE(Failures.isEmpty()) << Failures.join(u'\n').toStdString();
+            EXPECT_TRUE(server.Envelope(1).value(QStringLiteral("tls")).toBool());
+            EXPECT_TRUE(server.Message(1).contains("Subject: over tls"));
+        } else {
+            ASSERT_EQ(Failures.size(), 1);
+            EXPECT_TRUE(Failures[0].startsWith(QStringLiteral("The mail to a@x.org was not sent:"))) << Failures[0].toStdString();
+            EXPECT_TRUE(server.Envelope(1).isEmpty());
+        }
+    }
+}

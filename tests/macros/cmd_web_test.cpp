@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -179,4 +180,29 @@ TEST_F(CmdWeb, DeadHostsErrorsAndHugeRepliesEndWithAnError)
     // A service without an address says so.
     WebServiceSettings().Shortener.clear();
     EXPECT_FALSE(Run(QStringLiteral("bitly http://example.org")));
+}
+
+// The server holds its answer until the program's own timer, on the calling thread,
+// has seen the request arrive and released it: the request can only end well when
+// events go on being handled while it runs.
+TEST_F(CmdWeb, EventsAreHandledWhileARequestRuns)
+{
+    Reply("translate", 200, "HOLD");
+    int ticksWhileOpen = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!QFile::exists(Dir.filePath(QStringLiteral("requests.jsonl"))))
+            return;
+        ++ticksWhileOpen;
+        QFile release(Dir.filePath(QStringLiteral("release")));
+        if (!release.exists() && release.open(QIODevice::WriteOnly))
+            release.write(R"({"responseData": {"translatedText": "released"}})");
+    });
+    timer.start(5);
+    QString result;
+    EXPECT_TRUE(Run(QStringLiteral("translate -text held -tolang en"), &result));
+    const int ticksInside = ticksWhileOpen;
+    timer.stop();
+    EXPECT_EQ(result, QStringLiteral("released"));
+    EXPECT_GT(ticksInside, 0);
 }

@@ -2,7 +2,8 @@
 """A web server for the web-service tests on 127.0.0.1 and a free port (printed on the
 first line). Every request is appended to DIR/requests.jsonl (method, path, query,
 body, authorization). The reply to path P is DIR/replies/<last part of P>: its first
-line the status, the rest the body; the body "HUGE" streams 100 MB, "SLOW" waits 30 s."""
+line the status, the rest the body; the body "HUGE" streams 100 MB, "SLOW" waits 30 s,
+"HOLD" waits (30 s at most) until DIR/release exists and answers with its content."""
 import json, os, sys, time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit
@@ -30,6 +31,13 @@ class Handler(BaseHTTPRequestHandler):
             status, _, payload = f.read().partition(b"\n")
         if payload == b"SLOW":
             time.sleep(30)
+        if payload == b"HOLD":
+            release = os.path.join(folder, "release")
+            for _ in range(3000):
+                if os.path.exists(release):
+                    break
+                time.sleep(0.01)
+            payload = open(release, "rb").read() if os.path.exists(release) else b""
         self.send_response(int(status))
         if payload == b"HUGE":
             self.send_header("Content-Length", str(100 * 1024 * 1024))
