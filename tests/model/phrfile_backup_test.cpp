@@ -221,6 +221,44 @@ TEST(PhraseFileCache, ShareLostAfterLoadingSwitchesToTheCacheCopy)
     EXPECT_EQ(Names(reader.Open(share + "/team.phr")), (QStringList{"one", "two"}));
 }
 
+// The stored file on the share was damaged by someone else: it is neither merged nor
+// overwritten, the changes wait in the cache copy and reach the file once it is sound.
+TEST(PhraseFileCache, ADamagedFileOnAShareStaysAsItIsAndTheChangesWaitInTheCacheCopy)
+{
+    TempHome home;
+    BackupScope scope(0);
+    const QString share = home.Path("share");
+    BackupSettings().IsNetworkPath = [share](const QString& p) { return p.startsWith(share); };
+    ASSERT_TRUE(QDir().mkpath(share));
+    const QString path = share + "/team.phr";
+    Library lib(home);
+    TCustomVekFile* f = lib.Open(path);
+    ASSERT_TRUE(SaveWith(f, "stored"));
+    const QByteArray sound = ReadAll(path);
+    const QByteArray damaged = sound.left(sound.size() / 2);
+    QThread::msleep(5);
+    ASSERT_TRUE(WriteAll(path, damaged));
+
+    EXPECT_FALSE(SaveWith(f, "while damaged"));
+    EXPECT_EQ(ReadAll(path), damaged);
+    EXPECT_TRUE(f->Modified());
+    ASSERT_EQ(lib.SaveFailures.size(), 1);
+    EXPECT_TRUE(lib.SaveFailures[0].contains("damaged"));
+    EXPECT_TRUE(f->CacheLoaded());
+    TVekFile cache(nullptr, nullptr, nullptr, QString(), QString());
+    cache.SkipSave = true;
+    ASSERT_NO_THROW(cache.ReadStoredFile(f->GetCachePath()));
+    EXPECT_EQ(Names(&cache), (QStringList{"stored", "while damaged"}));
+
+    // The user puts the sound version back: the next save brings the changes in.
+    QThread::msleep(5);
+    ASSERT_TRUE(WriteAll(path, sound));
+    EXPECT_TRUE(f->AcceptChanges(true, true));
+    EXPECT_FALSE(f->CacheLoaded());
+    Library reader(home);
+    EXPECT_EQ(Names(reader.Open(path)), (QStringList{"stored", "while damaged"}));
+}
+
 TEST(PhraseFileCache, NoCacheCopyForLocalFilesForDoCacheOffOrAReadOnlyCopy)
 {
     TempHome home;
