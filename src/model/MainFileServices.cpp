@@ -80,14 +80,14 @@ void TVekMainFile::CancelChanges()
     isCancelingChanges = true;
     try {
         UpdateSortedLists();
-        if (fModified) {
+        // The library's own changes (files opened or closed) do not stand for its
+        // files' changes: every file goes back to what it stored as well.
+        if (fModified)
             TCustomVekFile::CancelChanges();
-        } else {
-            const QList<TCustomVekFile*> files = FileList;
-            for (TCustomVekFile* f : files)
-                if (!f->IsExtended() && FileList.contains(f))
-                    f->CancelChanges();
-        }
+        const QList<TCustomVekFile*> files = FileList;
+        for (TCustomVekFile* f : files)
+            if (!f->IsExtended() && FileList.contains(f))
+                f->CancelChanges();
     } catch (...) {
         isCancelingChanges = false;
         throw;

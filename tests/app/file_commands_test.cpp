@@ -274,3 +274,50 @@ TEST(FileCommands, ANewFtpFileThatIsNotOnTheServerStartsEmpty)
     g->SetLocation(QStringLiteral("PASV anna:secret@127.0.0.1:%1/gone.phr").arg(ftp.Port), VekFileTypes::FTP, true);
     EXPECT_EQ(g->BlockReason(), 12);
 }
+
+// Cancel changes puts every changed file of the library back to what is stored,
+// whichever of them were changed, and writes nothing.
+TEST(FileCommands, CancelPutsEveryChangedFileBackToItsStoredVersion)
+{
+    const struct {
+        const char* name;
+        bool changeMain, changeSecond;
+    } cases[] = {
+        {"the main file", true, false},
+        {"a second file", false, true},
+        {"both", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.SaveWith("kept");
+        f.Dialogs.OpenName = f.Home.Path("second.phr");
+        f.Home.Dialogs->Answer = [](const QString&) { return int(mrYes); };
+        TCustomVekFile* second = f.Commands->NewLocalFile();
+        ASSERT_TRUE(second);
+        AddPhrase(second, "second kept", "s");
+        ASSERT_TRUE(second->AcceptChanges(false, true));
+        const QByteArray storedMain = ReadAll(f.Home.DefaultFile());
+        const QByteArray storedSecond = ReadAll(f.Home.Path("second.phr"));
+
+        if (c.changeMain) {
+            AddPhrase(f.File(), "dropped", "d");
+            static_cast<TVekPhrase*>(f.File()->FirstChild())
+                ->SetDataStream("changed", QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
+        }
+        if (c.changeSecond) {
+            AddPhrase(second, "dropped too", "d");
+            second->FirstChild()->Delete(false);
+        }
+        ASSERT_TRUE(f.Commands->CanCancel());
+        f.Commands->CancelChanges();
+
+        EXPECT_EQ(Names(f.File()), (QStringList{"kept"}));
+        EXPECT_EQ(static_cast<TVekPhrase*>(f.File()->FirstChild())->GetPlainText(false), "kept");
+        EXPECT_EQ(Names(second), (QStringList{"second kept"}));
+        EXPECT_FALSE(f.File()->Modified());
+        EXPECT_FALSE(second->Modified());
+        EXPECT_EQ(ReadAll(f.Home.DefaultFile()), storedMain);
+        EXPECT_EQ(ReadAll(f.Home.Path("second.phr")), storedSecond);
+    }
+}
