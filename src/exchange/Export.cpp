@@ -103,7 +103,9 @@ void WriteFileSafely(const QString& FileName, const std::function<void(QIODevice
     if (!file.open(QIODevice::WriteOnly))
         throw EExportError(file.errorString());
     Produce(file);
-    if (file.error() != QFileDevice::NoError)
+    // The last bytes reach the disk here: a short write (a full disk) fails now,
+    // where commit() would close over it and rename a cut file into place.
+    if (!file.flush() || file.error() != QFileDevice::NoError)
         throw EExportError(file.errorString());
     if (!file.commit())
         throw EExportError(file.errorString());

@@ -2,11 +2,13 @@
 // 7z) and by this program's own import.
 
 #include "ImportTestSupport.h"
+#include "../model/phrfile_util.h"
 
 #include "core/VekXMLParser.h"
 #include "exchange/Export.h"
 #include "model/FilePassword.h"
 #include "model/PhraseArchive.h"
+#include "model/SWItems.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -102,6 +104,10 @@ TEST_F(ExportTest, CsvIsReadByPythonsCsvModule)
     v->SetValue(12);
     Lib.Folder(f, QStringLiteral("Sub")); // folders and what they hold are not exported
     f->Add(VekDataTypes::Separator, QString(), QString(), true);
+    // A snippet of the outside tool's library exports its plain text.
+    RegisterSWItemClasses();
+    auto* snippet = static_cast<TSWData*>(f->Add(VekDataTypes::SWData, QStringLiteral("Snippet"), QString(), true));
+    snippet->SetData(QStringLiteral("plain 中文\r\nsecond"), QStringLiteral("{\\rtf1 plain}"));
 
     EXPECT_EQ(PhraseToCSVLine(static_cast<TCustomVekPhrase*>(f->FirstChild())),
               QStringLiteral("\"He said \"\"hi\"\"\";\"hs|hsd\";\"None\";\"line one\r\nline \"\"two\"\"\";"));
@@ -112,13 +118,15 @@ TEST_F(ExportTest, CsvIsReadByPythonsCsvModule)
                                                   "  print(json.dumps([r[:4] for r in csv.reader(f, delimiter=';')]))"),
                                    path);
     const QJsonArray table = QJsonDocument::fromJson(rows).array();
-    ASSERT_EQ(table.size(), 4) << rows.toStdString();
+    ASSERT_EQ(table.size(), 5) << rows.toStdString();
     EXPECT_EQ(table[0].toArray().first().toString(), QStringLiteral("Description"));
     EXPECT_EQ(table[1].toArray()[0].toString(), QStringLiteral("He said \"hi\""));
     EXPECT_EQ(table[1].toArray()[3].toString(), QStringLiteral("line one\r\nline \"two\""));
     EXPECT_EQ(table[2].toArray()[3].toString(), QStringLiteral("中文 😀"));
     EXPECT_EQ(table[3].toArray()[2].toString(), QStringLiteral("None"));
     EXPECT_EQ(table[3].toArray()[3].toString(), QStringLiteral("12"));
+    EXPECT_EQ(table[4].toArray()[0].toString(), QStringLiteral("Snippet"));
+    EXPECT_EQ(table[4].toArray()[3].toString(), QStringLiteral("plain 中文\r\nsecond"));
 }
 
 TEST_F(ExportTest, CsvOfAFolderWithOnlySubfoldersIsTheHeader)
@@ -204,6 +212,29 @@ TEST_F(ExportTest, ArchiveIsAes128AndImportsAsTheSameTree)
     EXPECT_TRUE(listing.contains(QStringLiteral("Method = AES-128"))) << listing.toStdString();
     EXPECT_EQ(ReadPhraseFileComment(path).mid(2), (QStringList{"0", "-1", "0", "0"}));
 
+    // 7z opens the entries with the program's key; they are what the program reads.
+    const QString out = Dir.filePath(QStringLiteral("give-7z"));
+    RunTool(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-p") + PhraseFilePassword(),
+                                   QStringLiteral("-o") + out, path});
+    auto zip = TPhraseArchive::OpenFile(path, PhraseFilePassword());
+    ASSERT_TRUE(zip);
+    for (const QString entry : {QStringLiteral("phrases.phr"), QStringLiteral("pwd.xml")}) {
+        SCOPED_TRACE(entry.toStdString());
+        QFile extracted(out + u'/' + entry);
+        ASSERT_TRUE(extracted.open(QIODevice::ReadOnly));
+        const QByteArray bytes = extracted.readAll();
+        EXPECT_FALSE(bytes.isEmpty());
+        EXPECT_EQ(bytes, zip->ReadEntry(entry));
+    }
+    QFile phrases(out + QStringLiteral("/phrases.phr"));
+    ASSERT_TRUE(phrases.open(QIODevice::ReadOnly));
+    const QByteArray utf16 = phrases.readAll();
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(utf16.constData()), utf16.size() / 2);
+    // Phrase texts are stored in base64.
+    EXPECT_TRUE(text.contains(QStringLiteral("<text>") + QString::fromLatin1(QByteArray("Good bye").toBase64()) +
+                              QStringLiteral("</text>")))
+        << text.left(300).toStdString();
+
     TCustomVekFolder* back = Dispatcher.DoImport(path, Lib.File, nullptr, QString(), true, false, false);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(Tree(back), Tree(f));
@@ -252,6 +283,22 @@ TEST_F(ExportTest, RefusedAndFailedExportsLeaveEarlierFilesAlone)
         EXPECT_EQ(check.readAll(), QByteArray("earlier"));
     }
     QFile::setPermissions(Dir.filePath(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // A disk that fills up during the write (a file size limit stands in, so that this
+    // part runs under root too): each export fails, says so, and leaves the earlier
+    // file and no temporary file behind.
+    const QString full = WriteFile(QStringLiteral("full.out"), "earlier");
+    const QStringList filesBefore = QDir(Dir.path()).entryList(QDir::Files);
+    for (TExportKind kind : {TExportKind::Csv, TExportKind::Html, TExportKind::Xml, TExportKind::Archive}) {
+        SCOPED_TRACE(int(kind));
+        Out.Errors.clear();
+        EXPECT_FALSE(phrfile_test::UnderFileSizeLimit(16, [&] { return Exporter.ExportToFile(kind, f, full); }));
+        EXPECT_EQ(Out.Errors.size(), 1);
+        QFile check(full);
+        ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+        EXPECT_EQ(check.readAll(), QByteArray("earlier"));
+        EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), filesBefore);
+    }
 
     // Onto a folder of that name, and into a folder that does not exist.
     EXPECT_FALSE(Exporter.ExportToFile(TExportKind::Xml, f, Dir.filePath(QStringLiteral("ro"))));

@@ -187,10 +187,30 @@ TEST_F(WordListTest, BadFilesGetAnErrorAndNoFolder)
         EXPECT_TRUE(Host.Errors[0].contains(QLatin1String(c.Message))) << Host.Errors[0].toStdString();
         EXPECT_EQ(Lib.File->Count(), before);
     }
-    Host.Errors.clear();
-    EXPECT_EQ(Words.ImportWordAutoText(Lib.File, false, false, WriteFile(QStringLiteral("Normal.dot"), "\xD0\xCF\x11\xE0")), nullptr);
-    ASSERT_EQ(Host.Errors.size(), 1);
-    EXPECT_TRUE(Host.Errors[0].contains(QStringLiteral(".dotx")));
+    // AutoText: templates and groups go through the same checks.
+    const QString glossary = QStringLiteral("word/glossary/document.xml");
+    const QString evilGlossary = QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE w [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                                                "<w:glossaryDocument xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                                                "<w:docParts>") +
+                                 DocPart(QStringLiteral("Secret"), QStringLiteral("autoTxt"), {QStringLiteral("&e; and more")}) +
+                                 QStringLiteral("</w:docParts></w:glossaryDocument>");
+    const QString cutGlossary = Glossary({DocPart(QStringLiteral("Greeting"), QStringLiteral("autoTxt"), {QStringLiteral("Dear Sir,")})});
+    const Case autoText[] = {
+        {"binary template", WriteFile(QStringLiteral("Normal.dot"), "\xD0\xCF\x11\xE0"), ".dotx"},
+        {"template that is no zip", WriteFile(QStringLiteral("Cut.dotx"), "PK\3\4 cut short"), "cannot be read"},
+        {"template with a DOCTYPE", Zip(QStringLiteral("Evil.dotx"), {{glossary, evilGlossary}}), "DOCTYPE"},
+        {"template with broken xml", Zip(QStringLiteral("Broken.dotm"), {{glossary, cutGlossary.left(cutGlossary.size() / 2)}}), "Broken.dotm"},
+        {"group with a DOCTYPE", Zip(QStringLiteral("evil.bau"), {{QStringLiteral("BlockList.xml"), entities}}), "DOCTYPE"},
+    };
+    for (const Case& c : autoText) {
+        SCOPED_TRACE(c.Name);
+        Host.Errors.clear();
+        EXPECT_EQ(Words.ImportWordAutoText(Lib.File, false, false, c.File), nullptr);
+        ASSERT_EQ(Host.Errors.size(), 1);
+        EXPECT_TRUE(Host.Errors[0].contains(QLatin1String(c.Message))) << Host.Errors[0].toStdString();
+        EXPECT_FALSE(Host.Errors[0].contains(QLatin1String("root:"))); // nothing of the named file came in
+        EXPECT_EQ(Lib.File->Count(), before);
+    }
     EXPECT_EQ(Host.Disabled, 0);
 }
 
