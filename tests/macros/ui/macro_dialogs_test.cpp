@@ -11,6 +11,7 @@
 #include "macros/ui/MacroDlgText.h"
 #include "macros/ui/MacroInsertDialog.h"
 #include "MacroDialogFixture.h"
+#include "platform/sim/SimDesktop.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -676,6 +677,38 @@ TEST_F(MacroDialogsTest, OutsideThingsRoundTrip)
 }
 
 // Every dialog of this library is translated by number and lays itself out.
+// The window list of the focus dialog is read when it opens: windows that come and
+// go while it is open change nothing, and a title chosen from it is written even when
+// its window has gone meanwhile.
+TEST_F(MacroDialogsTest, FocusWindowListIsReadWhenTheDialogOpens)
+{
+    TSimDesktop sim;
+    sim.Install();
+    sim.CreateWindow(QStringLiteral("Editor"));
+    sim.CreateWindow(QStringLiteral("Editor"));
+    const HWND mail = sim.CreateWindow(QStringLiteral("Mail"));
+    EXPECT_EQ(Run<TFocusForm>(23, QString(),
+                              [&](TFocusForm& d) {
+                                  QStringList titles;
+                                  for (int i = 0; i < d.WndEdit->count(); ++i)
+                                      titles << d.WndEdit->itemText(i);
+                                  EXPECT_EQ(titles.count(QStringLiteral("Editor")), 1);
+                                  EXPECT_TRUE(titles.contains(QStringLiteral("Mail")));
+                                  sim.CloseWindow(mail);
+                                  sim.CreateWindow(QStringLiteral("Later"));
+                                  d.WndEdit->setCurrentIndex(d.WndEdit->findText(QStringLiteral("Mail")));
+                                  d.StateCombo->setCurrentIndex(1);
+                                  EXPECT_EQ(d.WndEdit->findText(QStringLiteral("Later")), -1);
+                              }),
+              QStringLiteral("{#focus Mail -windowstate maximize}"));
+    // Opened again, the list is the desktop's of that moment.
+    Run<TFocusForm>(23, QStringLiteral("Mail"), [&](TFocusForm& d) {
+        EXPECT_EQ(d.WndEdit->findText(QStringLiteral("Mail")), -1);
+        EXPECT_NE(d.WndEdit->findText(QStringLiteral("Later")), -1);
+        EXPECT_EQ(d.WndEdit->currentText(), QStringLiteral("Mail"));
+    });
+}
+
 TEST_F(MacroDialogsTest, DialogsAreTranslatedAndShown)
 {
     for (int row : {11, 14, 4, 29, 30, 35, 34, 51, 52, 2, 3, 10, 17, 16, 40, 56, 57, 7, 26, 24, 0, 15, 41, 42, 44, 45, 47, 63, 18, 19, 27, 77, 20, 21, 22, 23}) {

@@ -111,4 +111,39 @@ TEST_F(MacroDialogsTest, EveryDialogRowWritesItsExampleBack)
     }
 }
 
+// Values no control can hold whole (a very long text, a nested command left open,
+// a lone brace), opened in every dialog and confirmed without a change, come back
+// as they were; the controls still read them without stopping.
+TEST_F(MacroDialogsTest, EveryDialogKeepsValuesItsControlsCannotHold)
+{
+    TSimDesktop sim;
+    sim.Install();
+    MailSettings().Method = 1;
+    const QString longText(10000, u'x');
+    for (const TRowExample& e : kExamples) {
+        const QString example = QString::fromUtf8(e.Arguments);
+        const QString values[] = {
+            longText,
+            example + u' ' + longText,
+            QStringLiteral("a {#input -head b"),
+            example + QStringLiteral(" {#input -head b"),
+            QStringLiteral("}"),
+        };
+        for (const QString& arguments : values) {
+            SCOPED_TRACE(arguments.left(60).toStdString());
+            bool shown = false;
+            SetMacroDialogRunner([&](TMacroInsertDialog& Dialog, int) {
+                shown = true;
+                (void)Dialog.GetParameters();
+                return int(QDialog::Accepted);
+            });
+            const QString keyword = MacroCommandRow(e.Row)->Keyword;
+            EXPECT_EQ(RunMacroInsertDialog(e.Row, arguments),
+                      QStringLiteral("{#") + keyword + (keyword.isEmpty() ? QString() : QStringLiteral(" ")) + arguments + u'}')
+                << e.Row;
+            EXPECT_TRUE(shown) << e.Row;
+        }
+    }
+}
+
 } // namespace
