@@ -23,4 +23,8 @@ if [ "$dir" = build ]; then
 fi
 # The end-to-end tests each run a whole X server, window manager, editor and program:
 # fewer at once, and a case that lost a race with a busy machine is tried once more.
-ctest --no-tests=error --output-on-failure -j 4 --timeout 300 -L e2e --repeat until-pass:2
+# The burst cases check exact output typed at 5 to 80 ms a key: they run in the optimised
+# build only (an instrumented program runs at a fraction of a user's speed).
+skip=()
+[ "$dir" = build ] || skip=(-E 'X11Burst')
+ctest --no-tests=error --output-on-failure -j 4 --timeout 300 -L e2e "${skip[@]}" --repeat until-pass:2
