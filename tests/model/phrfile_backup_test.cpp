@@ -27,6 +27,18 @@ struct BackupScope {
     ~BackupScope() { BackupSettings() = {}; }
 };
 
+// A home with backups off and a folder "share" that counts as a network path.
+struct ShareHome {
+    ShareHome()
+    {
+        BackupSettings().IsNetworkPath = [s = Share](const QString& p) { return p.startsWith(s); };
+        EXPECT_TRUE(QDir().mkpath(Share));
+    }
+    TempHome Home;
+    BackupScope Scope{0};
+    const QString Share = Home.Path("share");
+};
+
 struct Library {
     explicit Library(const TempHome& home)
     {
@@ -166,11 +178,9 @@ TEST(PhraseFileBackups, ABackupFolderThatCannotBeMadeStillLetsTheSaveHappen)
 
 TEST(PhraseFileCache, AShareThatGoesAwayIsUsedFromItsCacheCopyAndGetsTheChangesBack)
 {
-    TempHome home;
-    BackupScope scope(0);
-    const QString share = home.Path("share");
-    BackupSettings().IsNetworkPath = [share](const QString& p) { return p.startsWith(share); };
-    ASSERT_TRUE(QDir().mkpath(share));
+    ShareHome sh;
+    TempHome& home = sh.Home;
+    const QString& share = sh.Share;
     const QString path = share + "/team.phr";
     {
         Library seed(home);
@@ -201,11 +211,9 @@ TEST(PhraseFileCache, AShareThatGoesAwayIsUsedFromItsCacheCopyAndGetsTheChangesB
 
 TEST(PhraseFileCache, ShareLostAfterLoadingSwitchesToTheCacheCopy)
 {
-    TempHome home;
-    BackupScope scope(0);
-    const QString share = home.Path("share");
-    BackupSettings().IsNetworkPath = [share](const QString& p) { return p.startsWith(share); };
-    ASSERT_TRUE(QDir().mkpath(share));
+    ShareHome sh;
+    TempHome& home = sh.Home;
+    const QString& share = sh.Share;
     Library lib(home);
     TCustomVekFile* f = lib.Open(share + "/team.phr");
     AddPhrase(f, "one", "1");
@@ -225,11 +233,9 @@ TEST(PhraseFileCache, ShareLostAfterLoadingSwitchesToTheCacheCopy)
 // overwritten, the changes wait in the cache copy and reach the file once it is sound.
 TEST(PhraseFileCache, ADamagedFileOnAShareStaysAsItIsAndTheChangesWaitInTheCacheCopy)
 {
-    TempHome home;
-    BackupScope scope(0);
-    const QString share = home.Path("share");
-    BackupSettings().IsNetworkPath = [share](const QString& p) { return p.startsWith(share); };
-    ASSERT_TRUE(QDir().mkpath(share));
+    ShareHome sh;
+    TempHome& home = sh.Home;
+    const QString& share = sh.Share;
     const QString path = share + "/team.phr";
     Library lib(home);
     TCustomVekFile* f = lib.Open(path);
