@@ -10,6 +10,7 @@
 #include "core/XMLConfigFile.h"
 #include "model/ExtendedFile.h"
 #include "model/FilePassword.h"
+#include "model/LoadHeap.h"
 #include "model/PhraseArchive.h"
 #include "model/PhraseXmlDoc.h"
 #include "model/RemoteFile.h"
@@ -943,7 +944,10 @@ void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
     if (!comment.isEmpty() && ParseVersionNumber(comment.first().trimmed(), 3) > SupportedFormatVersion())
         SetBlockWrite(1);
     TArchiveScope scope(this, Zip);
-    auto read = [&document](char* Data, qint64 Max) {
+    // A large library takes its memory in one run: see LoadHeap.h.
+    TLoadHeapGrowth heap(document->StatedSize());
+    auto read = [&document, &heap](char* Data, qint64 Max) {
+        heap.Follow();
         const qint64 n = document->Read(Data, Max);
         // A damaged entry (its check fails at its end) fails the whole load.
         if (n < 0)

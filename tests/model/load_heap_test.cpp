@@ -1,0 +1,64 @@
+// The heap while a large document loads: it grows in one step of the expected size,
+// that step is advised for huge pages, and once the load ended and its memory was
+// freed, the program gives the address space back as it did before.
+
+#include "model/LoadHeap.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+// Many small blocks, as the items of a library take them.
+std::vector<std::unique_ptr<char[]>> TakeSmallBlocks(qint64 Bytes)
+{
+    std::vector<std::unique_ptr<char[]>> blocks;
+    for (qint64 taken = 0; taken < Bytes; taken += 200) {
+        blocks.emplace_back(new char[200]);
+        blocks.back()[0] = 1;
+    }
+    return blocks;
+}
+
+char* Break() { return static_cast<char*>(sbrk(0)); }
+
+} // namespace
+
+TEST(LoadHeap, LargeLoadGrowsTheHeapInOneAdvisedStepAndGivesItBackAfterwards)
+{
+    char* const before = Break();
+    qint64 grownWhileLoading = 0;
+    {
+        TLoadHeapGrowth heap(64 * kMiB);
+        ASSERT_TRUE(heap.Active());
+        auto blocks = TakeSmallBlocks(8 * kMiB);
+        grownWhileLoading = Break() - before;
+        if (grownWhileLoading <= 0)
+            GTEST_SKIP() << "this allocator does not take its memory from the program break";
+        heap.Follow();
+        // One growth covers far more than was taken, and its whole huge pages are advised.
+        EXPECT_GE(grownWhileLoading, 64 * kMiB);
+        EXPECT_GE(heap.AdvisedBytes(), 56 * kMiB);
+    }
+    // The load's blocks were freed with it: the room beyond them is not kept.
+    EXPECT_LT(Break() - before, 4 * kMiB);
+
+    // After the load, small allocations grow the heap in small steps again.
+    char* const after = Break();
+    auto blocks = TakeSmallBlocks(kMiB);
+    EXPECT_LT(Break() - after, 8 * kMiB);
+}
+
+TEST(LoadHeap, SmallDocumentsLeaveTheHeapAlone)
+{
+    for (const qint64 size : {qint64(0), qint64(-1), TLoadHeapGrowth::MinimumBytes - 1}) {
+        TLoadHeapGrowth heap(size);
+        EXPECT_FALSE(heap.Active()) << size;
+        heap.Follow();
+        EXPECT_EQ(heap.AdvisedBytes(), 0) << size;
+    }
+}
