@@ -246,8 +246,9 @@ void TvekMWnd4::OnHookLog(int Event, LPARAM Value)
     // The hold of typing on this desktop.
     case 17: text = QStringLiteral("Typing not held: the keyboard is held by another program"); break;
     case 18:
-        text = Value != 0 ? QStringLiteral("Typing held for too many keys: the held keys are sent on")
-                          : QStringLiteral("Typing held too long: the held keys are sent on");
+        text = Value == 1   ? QStringLiteral("Typing held for too many keys: the held keys are sent on")
+            : Value == 2 ? QStringLiteral("The end of the typing hold was not seen in time: the held keys are sent on")
+                         : QStringLiteral("Typing held too long: the held keys are sent on");
         break;
     case 19: text = QStringLiteral("Typing hold lost: another program took the keyboard"); break;
     default: return;

@@ -124,7 +124,9 @@ protected:
         TOtherClient other;
         ASSERT_TRUE(other.Open());
         EXPECT_TRUE(other.CanGrab());
-        EXPECT_FALSE(Road.Log.join(QLatin1Char('\n')).contains(QStringLiteral("Typing held too long")));
+        const QString log = Road.Log.join(QLatin1Char('\n'));
+        EXPECT_FALSE(log.contains(QStringLiteral("Typing held too long")));
+        EXPECT_FALSE(log.contains(QStringLiteral("The end of the typing hold was not seen in time")));
     }
 
     // The road still works: an abbreviation typed now expands in the editor given.
@@ -166,10 +168,10 @@ TEST_F(X11Hold, TwoThousandKeysTypedDuringOneInsertionFollowItInOrder)
 }
 
 // The target window goes away while the phrase is written: the insertion ends, the
-// hold with it, and a new target gets the next phrase. Off for now: the program's
-// keyboard grab then stays after the insertion (the end of the hold is never seen in
-// the recording, and the time limit is stopped once the end is asked).
-TEST_F(X11Hold, DISABLED_TargetClosedDuringTheInsertionEndsItCleanly)
+// hold with it, and a new target gets the next phrase. The program's keys then go
+// nowhere and no client gets anything from the server, which therefore holds back
+// what it recorded: the end of the hold must still be seen at once.
+TEST_F(X11Hold, TargetClosedDuringTheInsertionEndsItCleanly)
 {
     const qint64 pid = Editor->ProcessId();
     ASSERT_GT(pid, 0);

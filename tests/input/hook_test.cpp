@@ -169,6 +169,7 @@ TEST(HookProtocol, LogEventsPingAndMousePosition)
         {17, 0, "Typing not held: the keyboard is held by another program"},
         {18, 0, "Typing held too long: the held keys are sent on"},
         {18, 1, "Typing held for too many keys: the held keys are sent on"},
+        {18, 2, "The end of the typing hold was not seen in time: the held keys are sent on"},
         {19, 0, "Typing hold lost: another program took the keyboard"}, {20, 0, nullptr},
     };
     TSimInput t;

@@ -461,6 +461,12 @@ void TX11DesktopImpl::noteMark(TMark mark)
     fOwn.push_back({int(mark), false, false});
 }
 
+void TX11DesktopImpl::pushRecording()
+{
+    xcb_connection_t* conn = XGetXCBConnection(fDpy.get());
+    xcb_discard_reply(conn, xcb_get_input_focus(conn).sequence);
+}
+
 TX11DesktopImpl::TOwnKind TX11DesktopImpl::takeOwnKey(int keycode, bool down)
 {
     // The program's keys come back in the order they were sent. The server drops

@@ -118,6 +118,12 @@ private:
     void noteOwnKey(int keycode, bool down, bool replayed = false) { fOwn.push_back({keycode, down, replayed}); }
     void noteOwnBatchEnd() { noteMark(mkBatchEnd); }
     void noteMark(TMark mark);
+    // The server hands recorded items to the recording client only when it sends
+    // anything to any client: a request with an answer (read and dropped by the
+    // connection) makes it send them now. Without it the marks of the program
+    // wait in the server for as long as no client gets anything (the target
+    // window closed, the keys going nowhere).
+    void pushRecording();
     // Whether the recorded key event is the next one the program sent.
     TOwnKind takeOwnKey(int keycode, bool down);
     // The recorded stream reached a marker: answers which one.

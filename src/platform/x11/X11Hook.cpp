@@ -40,8 +40,8 @@ TX11DesktopImpl::THook::THook(TX11DesktopImpl& d) : D(d)
     fHoldLimit.setSingleShot(true);
     fHoldLimit.setInterval(MaxHoldMs);
     QObject::connect(&fHoldLimit, &QTimer::timeout, [this] {
-        if (fHold && !fReleasing)
-            endHold(kLogHoldLimit);
+        if (fHold)
+            endHold(kLogHoldLimit, fReleasing ? 2 : 0);
     });
 }
 
@@ -232,7 +232,7 @@ void TX11DesktopImpl::THook::holdOn(LPARAM seq)
     if (fHold) {
         // Held already (an end on its way is called off).
         fReleasing = false;
-        fHoldLimit.start();
+        fHoldLimit.start(MaxHoldMs);
         post(WM_HOOKBLOCKACK, 1, seq);
         return;
     }
@@ -252,8 +252,9 @@ void TX11DesktopImpl::THook::holdOn(LPARAM seq)
     fAckPending = true;
     fAckSeq = seq;
     D.noteMark(mkHoldOn);
+    D.pushRecording();
     XFlush(D.fDpy.get());
-    fHoldLimit.start();
+    fHoldLimit.start(MaxHoldMs);
 }
 
 void TX11DesktopImpl::THook::holdOff(LPARAM seq)
@@ -261,18 +262,20 @@ void TX11DesktopImpl::THook::holdOff(LPARAM seq)
     if (fHold && !fReleasing) {
         fReleasing = true;
         fAckPending = false;
-        fHoldLimit.stop();
-        // The grab stays until the recording has delivered every key it took.
+        // The grab stays until the recording has delivered every key it took; should
+        // that not come, the limit ends the hold all the same.
+        fHoldLimit.start(ReleaseWaitMs);
         D.noteMark(mkRelease);
+        D.pushRecording();
         XFlush(D.fDpy.get());
     }
     post(WM_HOOKBLOCKACK, 0, seq);
 }
 
-void TX11DesktopImpl::THook::endHold(LPARAM logEvent)
+void TX11DesktopImpl::THook::endHold(WPARAM logEvent, LPARAM logValue)
 {
     if (logEvent != 0)
-        post(WM_HOOKLOG, WPARAM(logEvent), 0);
+        post(WM_HOOKLOG, logEvent, logValue);
     fHold = fReleasing = fAckPending = false;
     fHoldLimit.stop();
     replayHeld(TInjector::THoldStep::End);

@@ -321,6 +321,7 @@ void TX11DesktopImpl::TInjector::endBatch(TBatch& b, THoldStep step)
     if (fServerGrabbed)
         XUngrabServer(dpy);
     fServerGrabbed = false;
+    D.pushRecording();
     XFlush(dpy);
 }
 

@@ -59,6 +59,8 @@ public:
     // either the hold ends and what it held is sent on.
     static constexpr int MaxHoldMs = 10000;
     static constexpr std::size_t MaxHeldEvents = 20000;
+    // How long the end of a hold is awaited in the recording once it is asked.
+    static constexpr int ReleaseWaitMs = 2000;
     // How long a keyboard that another client holds is waited for.
     static constexpr int GrabWaitMs = 250;
 
@@ -66,7 +68,7 @@ private:
     void post(unsigned msg, WPARAM w, LPARAM l);
     void holdOn(LPARAM seq);
     void holdOff(LPARAM seq);
-    void endHold(LPARAM logEvent);
+    void endHold(WPARAM logEvent, LPARAM logValue = 0);
     void marker(TMark mark);
     void holdKey(int keycode, bool down, unsigned state);
     void replayHeld(TInjector::THoldStep step);
