@@ -879,13 +879,17 @@ void TFirebirdStore::IdentifyUser(const QString& User, const QString& Domain, co
         for (const QString& g : Groups)
             if (!g.isEmpty())
                 wids.append(NameID(1, g));
-        // Placeholders, not numbers, so the children query is prepared once; a user
-        // without groups gets the group term without the list of own groups.
-        QString groups = QStringLiteral("(dataworkgroups.\"wid\" = ?)");
+        // Placeholders, not numbers, so the children query is prepared once. A child
+        // is read when its user owns it or its folder grants the user, the user's
+        // domain or one of the user's groups (each also as "*") a right; a user
+        // without groups gets the group term with "*" alone.
+        QString groups = QStringLiteral("?");
         for (qsizetype i = 0; i < wids.size(); ++i)
-            groups += QStringLiteral(" OR (dataworkgroups.\"wid\" = ?)");
-        fFilter = QStringLiteral("(\"owner\" = ?) OR (((datausers.\"uid\" = ?) OR (datausers.\"uid\" = ?)) OR "
-                                 "((datadomains.\"did\" = ?) OR (datadomains.\"did\" = ?)) OR (%1))")
+            groups += QStringLiteral(", ?");
+        fFilter = QStringLiteral("(d.\"owner\" = ?)"
+                                 " OR EXISTS (SELECT 1 FROM datausers r WHERE r.\"id\" = d.\"pid\" AND r.\"uid\" IN (?, ?))"
+                                 " OR EXISTS (SELECT 1 FROM datadomains r WHERE r.\"id\" = d.\"pid\" AND r.\"did\" IN (?, ?))"
+                                 " OR EXISTS (SELECT 1 FROM dataworkgroups r WHERE r.\"id\" = d.\"pid\" AND r.\"wid\" IN (%1))")
                       .arg(groups);
         fFilterIDs = {fUID, starUser, fUID, starDomain, did, starGroup};
         fFilterIDs += wids;
@@ -1222,20 +1226,69 @@ void TFirebirdStore::SavePermissions(int ID, const TVekPermissions& P, bool ViaL
 
 // ------------------------------------------------------------------ children
 
+namespace {
+// The columns of a child's data row that loading reads. Texts up to the given number of
+// bytes come inside a narrow row; a row with a longer one is read again whole. The
+// engine moves every fetched row at the full width of its columns (four bytes for
+// each character of a UTF-8 text), so the declared widths would make each row tens of
+// kilobytes.
+struct TChildText {
+    const char* Name;
+    int Bytes;
+};
+constexpr TChildText kChildTexts[] = {{"desc", 400},      {"atext", 400},       {"leftchars", 200},
+                                      {"rightchars", 200}, {"allowedapps", 400}, {"declinedapps", 400}};
+constexpr const char* kChildColumns[] = {"id",        "pid",           "owner",          "lastmoduser",  "datatype",
+                                         "pos",       "createdate",    "moddate",        "color",        "icon",
+                                         "hk",        "atexttype",     "leftcharsmode",  "rightcharsmode",
+                                         "autopaste", "replace",       "removechar",     "casesensitive",
+                                         "timingtype", "timinginterval"};
+
+QString MakeChildColumns()
+{
+    QStringList parts;
+    for (const char* c : kChildColumns)
+        parts.append(QStringLiteral("d.\"%1\"").arg(QLatin1String(c)));
+    QStringList longer;
+    for (const TChildText& t : kChildTexts) {
+        parts.append(QStringLiteral("CASE WHEN OCTET_LENGTH(d.\"%1\") <= %2 THEN CAST(d.\"%1\" AS VARCHAR(%2) "
+                                    "CHARACTER SET OCTETS) END AS \"%1\"")
+                         .arg(QLatin1String(t.Name))
+                         .arg(t.Bytes));
+        longer.append(QStringLiteral("OCTET_LENGTH(d.\"%1\") > %2").arg(QLatin1String(t.Name)).arg(t.Bytes));
+    }
+    parts.append(QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END AS \"long_texts\"").arg(longer.join(QStringLiteral(" OR "))));
+    return parts.join(QStringLiteral(", "));
+}
+
+const QString& ChildColumns()
+{
+    static const QString columns = MakeChildColumns();
+    return columns;
+}
+} // namespace
+
 QList<QVariantMap> TFirebirdStore::SelectChildren(int ParentID)
 {
     if (fFilter.isEmpty())
         throw EVekSQLError(QStringLiteral("The user is not identified"));
-    const QString sql =
-        QStringLiteral("SELECT DISTINCT data.* FROM data LEFT OUTER JOIN datausers ON data.\"pid\" = datausers.\"id\" "
-                       "LEFT OUTER JOIN dataworkgroups ON data.\"pid\" = dataworkgroups.\"id\" "
-                       "LEFT OUTER JOIN datadomains ON data.\"pid\" = datadomains.\"id\" "
-                       "WHERE (\"pid\" = ?) AND (%1) ORDER BY \"pos\"")
-            .arg(fFilter);
+    // The rights rows are asked for by EXISTS: joined, they multiplied the rows, which
+    // then had to be sorted whole to be made distinct again. The order comes from the
+    // index on ("pid", "pos").
+    const QString sql = QStringLiteral("SELECT %1 FROM data d WHERE (d.\"pid\" = ?) AND (%2) ORDER BY d.\"pos\"")
+                            .arg(ChildColumns(), fFilter);
     QVariantList params{ParentID};
     for (int id : std::as_const(fFilterIDs))
         params.append(id);
-    return Select(sql, params);
+    QList<QVariantMap> rows = Select(sql, params);
+    for (QVariantMap& row : rows) {
+        if (row.take(QStringLiteral("long_texts")).toInt() == 0)
+            continue;
+        const auto whole = Select(QStringLiteral("SELECT FIRST 1 * FROM data WHERE \"id\" = ?"), {row.value(QStringLiteral("id"))});
+        if (!whole.isEmpty())
+            row = whole.first();
+    }
+    return rows;
 }
 
 void TFirebirdStore::StorePositions(const QList<QPair<int, int>>& Positions)

@@ -434,3 +434,41 @@ TEST_F(SqlStore, EveryTextColumnKeepsApostrophesAndCharactersBeyondTheBasicPlane
     EXPECT_EQ(files.first().FileName, odd);
     EXPECT_EQ(files.first().Data, QByteArray("\0\x01'", 3));
 }
+
+// The children query reads short texts inside a narrow row and reads a row with a
+// longer one again whole: every text column of an item comes back the same on either
+// side of that limit and at the column's full size (characters of four bytes).
+TEST_F(SqlStore, ChildRowsKeepEveryTextWhateverItsLength)
+{
+    Create();
+    TSqlLibrary a(Db);
+    TFirebirdStore* s = a.Server();
+    const int phrase = a.Lib.Phrase(a.File(), QStringLiteral("p"))->RawID();
+    const QString wide = QStringLiteral("😀");
+    struct TColumn {
+        const char* Name;
+        int Characters; // the column's size
+    };
+    const TColumn columns[] = {{"desc", 1024},      {"atext", 2000},       {"leftchars", 1024},
+                               {"rightchars", 1024}, {"allowedapps", 2000}, {"declinedapps", 2000}};
+    for (const TColumn& c : columns) {
+        const QString name = QString::fromLatin1(c.Name);
+        for (int n : {0, 1, 50, 100, 101, 250, c.Characters}) {
+            SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(n));
+            const QString value = wide.repeated(n);
+            s->UpdateRow(QStringLiteral("data"), phrase, {{name, value}}, false, true);
+            const QList<QVariantMap> rows = s->SelectChildren(1);
+            ASSERT_EQ(rows.size(), 1);
+            EXPECT_EQ(rows.first().value(name).toString(), value);
+            EXPECT_EQ(rows.first().value(QStringLiteral("id")).toInt(), phrase);
+            EXPECT_FALSE(rows.first().contains(QStringLiteral("long_texts")));
+        }
+        s->UpdateRow(QStringLiteral("data"), phrase, {{name, QString()}}, false, true);
+    }
+    // The other columns come with a row read again whole as with a narrow one.
+    s->UpdateRow(QStringLiteral("data"), phrase, {{QStringLiteral("hk"), 0x641}, {QStringLiteral("desc"), wide.repeated(300)}},
+                 false, true);
+    const QVariantMap row = s->SelectChildren(1).first();
+    EXPECT_EQ(row.value(QStringLiteral("hk")).toInt(), 0x641);
+    EXPECT_EQ(row.value(QStringLiteral("datatype")).toInt(), int(VekDataTypes::Phrase));
+}
