@@ -1,4 +1,5 @@
 #include "app/ConfigXml.h"
+#include "core/SaveFile.h"
 
 #include "core/Scrambler.h"
 
@@ -198,7 +199,7 @@ bool SaveIniFile(const QString& path, const TIniText& ini, QString* error)
         return false;
     }
     const QByteArray bytes = ini.ToText().toUtf8();
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
+    if (f.write(bytes) != bytes.size() || !CommitSaveFile(f)) {
         if (error)
             *error = f.errorString();
         f.cancelWriting();

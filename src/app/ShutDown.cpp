@@ -5,6 +5,7 @@
 // so that nothing that fails later (config.xml, the hook, the windows) costs a phrase.
 
 #include "app/SettingsStore.h"
+#include "core/SaveFile.h"
 #include "app/ShellInternal.h"
 
 #include "core/FTLanguage.h"
@@ -237,7 +238,7 @@ bool WriteErrorReport(const QString& Report)
     const QByteArray bytes = Report.toUtf8();
     if (f.write(bytes) != bytes.size())
         return false;
-    return f.commit();
+    return CommitSaveFile(f);
 }
 
 bool IsRemovableTempFolder(const QString& Path, QString* Why)

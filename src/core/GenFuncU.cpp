@@ -1,4 +1,5 @@
 #include "core/GenFuncU.h"
+#include "core/SaveFile.h"
 
 #include "core/Directory.h"
 
@@ -494,7 +495,7 @@ void SaveTextToFile(const QString& Text, const QString& File)
     if (!f.open(QIODevice::WriteOnly))
         throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(File, f.errorString()));
     const QByteArray bytes = Text.toUtf8() + '\n';
-    if (f.write(bytes) != bytes.size() || !f.commit())
+    if (f.write(bytes) != bytes.size() || !CommitSaveFile(f))
         throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(File, f.errorString()));
 }
 

@@ -1,4 +1,5 @@
 #include "core/XMLConfigFile.h"
+#include "core/SaveFile.h"
 #include "core/GenFuncU.h"
 
 #include "core/StrParseU.h"
@@ -115,7 +116,7 @@ void TXMLConfigFile::UpdateFile()
     QSaveFile f(fFileName);
     if (!f.open(QIODevice::WriteOnly))
         throw EVekError(QStringLiteral("Cannot write the settings file %1: %2").arg(fFileName, f.errorString()));
-    if (f.write(out) != out.size() || !f.commit())
+    if (f.write(out) != out.size() || !CommitSaveFile(f))
         throw EVekError(QStringLiteral("Cannot write the settings file %1: %2").arg(fFileName, f.errorString()));
 }
 

@@ -1,4 +1,5 @@
 #include "exchange/Export.h"
+#include "core/SaveFile.h"
 #include "exchange/SWLibrary.h"
 
 #include "core/FTLanguage.h"
@@ -103,11 +104,9 @@ void WriteFileSafely(const QString& FileName, const std::function<void(QIODevice
     if (!file.open(QIODevice::WriteOnly))
         throw EExportError(file.errorString());
     Produce(file);
-    // The last bytes reach the disk here: a short write (a full disk) fails now,
-    // where commit() would close over it and rename a cut file into place.
-    if (!file.flush() || file.error() != QFileDevice::NoError)
+    if (file.error() != QFileDevice::NoError)
         throw EExportError(file.errorString());
-    if (!file.commit())
+    if (!CommitSaveFile(file))
         throw EExportError(file.errorString());
 }
 

@@ -6,6 +6,7 @@
 #include "app/WindowPlacement.h"
 #include "core/Folders.h"
 #include "core/Scrambler.h"
+#include "FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,21 @@ TEST(ConfigXml, ReadOnlyFolderKeepsTheOldFile)
     EXPECT_FALSE(SaveConfigFile(folder, ini));
     EXPECT_EQ(ReadAll(folder + QStringLiteral("/config.xml")), QByteArray("[Misc]\r\nMacroUsed=1\r\n"));
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A disk that fills up while config.xml is written (a file size limit stands in, so
+// that this runs under root too): the save fails and the old file stays whole.
+TEST(ConfigXml, AFullDiskKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("cfg"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(WriteAll(folder + QStringLiteral("/config.xml"), "[Misc]\r\nMacroUsed=1\r\n"));
+    TIniText ini;
+    WriteConfigValues(ini, AllOn(), false, {0, 0, 800, 600}, 30, false);
+    EXPECT_FALSE(test_support::UnderFileSizeLimit(16, [&] { return SaveConfigFile(folder, ini); }));
+    EXPECT_EQ(ReadAll(folder + QStringLiteral("/config.xml")), QByteArray("[Misc]\r\nMacroUsed=1\r\n"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("config.xml")});
 }
 
 TEST(ConfigXml, ConfigurationFolderFromTheFolderSet)

@@ -1,4 +1,5 @@
 #include "core/GenFuncU.h"
+#include "FileSizeLimit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -274,6 +275,15 @@ TEST(GenFuncFiles, ZipTestAndSavedText)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QString::fromUtf8("one line ü\n").toUtf8());
     EXPECT_THROW(SaveTextToFile(QStringLiteral("x"), dir.filePath(QStringLiteral("no/such/folder/f.txt"))), EInOutError);
+    // A disk that fills up while the text is written: an error, the old text stays.
+    EXPECT_TRUE(test_support::UnderFileSizeLimit(8, [&] {
+        EXPECT_THROW(SaveTextToFile(QStringLiteral("a text longer than the disk can take"), saved), EInOutError);
+        return true;
+    }));
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QString::fromUtf8("one line ü\n").toUtf8());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"a.phr", "b.xml", "c", "saved.txt"}));
 }
 
 TEST(GenFuncText, SmallHelpers)

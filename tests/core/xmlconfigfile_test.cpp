@@ -1,5 +1,6 @@
 #include "core/StrParseU.h"
 #include "core/XMLConfigFile.h"
+#include "FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,15 @@ TEST_F(XMLConfigFileTest, FailedWriteRaisesAndKeepsTheOldFile)
     const QByteArray before = ReadAll(path());
     TXMLConfigFile cfg(dir.filePath(QStringLiteral("no/such/folder/x.xml")), kDesktopHeader);
     EXPECT_THROW(cfg.UpdateFile(), EVekError);
+    EXPECT_EQ(ReadAll(path()), before);
+
+    // A disk that fills up during the write: an error, the old file stays.
+    TXMLConfigFile full(path(), kDesktopHeader);
+    full.WriteString(QStringLiteral("S"), QStringLiteral("long"), QString(200, u'x'));
+    EXPECT_TRUE(test_support::UnderFileSizeLimit(16, [&] {
+        EXPECT_THROW(full.UpdateFile(), EVekError);
+        return true;
+    }));
     EXPECT_EQ(ReadAll(path()), before);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 #include <zip.h>
 
+#include "FileSizeLimit.h"
 #include "core/Folders.h"
 #include "core/VekDialogs.h"
 #include "platform/Messages.h"
@@ -122,22 +123,7 @@ inline QByteArray AesExtraField(const QByteArray& extra)
     return {};
 }
 
-// Runs Run while files may grow to Bytes only (a full disk as a writer meets it);
-// answers what Run answered.
-inline bool UnderFileSizeLimit(rlim_t Bytes, const std::function<bool()>& Run)
-{
-    struct rlimit saved;
-    if (getrlimit(RLIMIT_FSIZE, &saved) != 0)
-        return Run();
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = Bytes;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool result = Run();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-    return result;
-}
+using test_support::UnderFileSizeLimit;
 
 // A ZIP archive of the given entries written without this program's name checks, as
 // a hostile archiver would write one.

@@ -1,4 +1,5 @@
 #include "app/ui/ManagerDragDrop.h"
+#include "core/SaveFile.h"
 
 #include "app/PhraseTreeModel.h"
 #include "app/RtfDocument.h"
@@ -110,7 +111,7 @@ QMimeData* TTreeDragDrop::DragData(const QList<TCustomVekData*>& Items)
     const QString dir = TempFolder();
     QSaveFile file(QDir(dir).filePath(FileNameOf(folder->Description())));
     if (archive.isEmpty() || !QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly) ||
-        file.write(archive) != archive.size() || !file.commit()) {
+        file.write(archive) != archive.size() || !CommitSaveFile(file)) {
         // The drag still moves the folder inside the tree; other programs get no file.
         if (TvekMWnd4* w = fWindow->PhraseWindow())
             w->DoLog(QStringLiteral("The dragged folder could not be written as a file: ") +

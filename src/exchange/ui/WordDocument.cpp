@@ -1,4 +1,5 @@
 #include "exchange/ui/WordDocument.h"
+#include "core/SaveFile.h"
 
 #include "app/RtfDocument.h"
 #include "core/Logger.h"
@@ -69,7 +70,7 @@ void WriteOdt(const QTextDocument& Doc, const QString& FileName)
     if (!writer.write(&Doc))
         throw EExportError(QStringLiteral("the document could not be written"));
     QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) < 0 || !CommitSaveFile(file))
         throw EExportError(file.errorString());
 }
 
@@ -96,7 +97,7 @@ void WriteDoc(const QTextDocument& Doc, const QString& FileName)
     if (!converted.open(QIODevice::ReadOnly))
         throw EExportError(QStringLiteral("LibreOffice wrote no document"));
     QSaveFile out(FileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(converted.readAll()) < 0 || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || out.write(converted.readAll()) < 0 || !CommitSaveFile(out))
         throw EExportError(out.errorString());
 }
 
