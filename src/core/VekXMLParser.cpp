@@ -99,10 +99,34 @@ namespace {
 // Decodes into Out, which has room for Text.size() * 3 / 4 + 3 bytes; answers the end.
 char* DecodeBase64Into(char* Out, QStringView Text)
 {
+    const char16_t* p = Text.utf16();
+    const char16_t* const end = p + Text.size();
     unsigned acc = 0;
     int bits = 0;
-    for (const QChar qc : Text) {
-        const char16_t c = qc.unicode();
+    while (p < end) {
+        // Whole groups of four alphabet characters, as nearly all of a value is written.
+        if (bits == 0) {
+            while (end - p >= 4) {
+                const char16_t c0 = p[0], c1 = p[1], c2 = p[2], c3 = p[3];
+                if ((c0 | c1 | c2 | c3) >= 128)
+                    break;
+                const unsigned d0 = kB64Decode.v[c0], d1 = kB64Decode.v[c1], d2 = kB64Decode.v[c2],
+                               d3 = kB64Decode.v[c3];
+                if ((d0 | d1 | d2 | d3) >= 64)
+                    break;
+                const unsigned v = (d0 << 18) | (d1 << 12) | (d2 << 6) | d3;
+                Out[0] = char(v >> 16);
+                Out[1] = char((v >> 8) & 0xFF);
+                Out[2] = char(v & 0xFF);
+                Out += 3;
+                p += 4;
+            }
+            if (p == end)
+                break;
+        }
+        // Anything else one character at a time: line breaks and foreign characters
+        // are skipped, fill characters end a group.
+        const char16_t c = *p++;
         if (c >= 128)
             continue;
         const unsigned char d = kB64Decode.v[c];
@@ -757,6 +781,53 @@ int ParseXMLChunks(const TXMLByteSource& Read, const TXMLTagEvent& TagEvent, con
         }
         return ParseXMLBytes(all, TagEvent, DataEvent);
     }
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    if (encoding == QStringConverter::Utf16LE) {
+        // The bytes are the text's own code units: read straight into the reader's
+        // buffer. A code unit split between two reads waits for its second byte.
+        struct TState {
+            QByteArray Pending;
+            char Odd = 0;
+            bool HasOdd = false;
+        };
+        auto state = std::make_shared<TState>();
+        state->Pending = head.mid(bom);
+        TXMLFill fill = [=](QString& Buffer) {
+            const qsizetype at = Buffer.size();
+            const qint64 room = state->Pending.isEmpty() ? kChunk : state->Pending.size();
+            Buffer.resize(at + (room + 1) / 2 + 1);
+            char* d = reinterpret_cast<char*>(Buffer.data() + at);
+            qint64 have = 0;
+            if (state->HasOdd)
+                d[have++] = state->Odd;
+            qint64 n = 0;
+            if (!state->Pending.isEmpty()) {
+                n = state->Pending.size();
+                std::memcpy(d + have, state->Pending.constData(), size_t(n));
+                state->Pending.clear();
+            } else {
+                n = Read(d + have, kChunk);
+                if (n < 0) {
+                    Buffer.resize(at);
+                    throw EVekXMLError(QStringLiteral("XML Parsing Error: the document cannot be read."));
+                }
+                if (n == 0) {
+                    // A last lone byte is no character.
+                    Buffer.resize(at);
+                    return false;
+                }
+            }
+            const qint64 total = have + n;
+            state->HasOdd = total % 2 != 0;
+            if (state->HasOdd)
+                state->Odd = d[total - 1];
+            Buffer.resize(at + total / 2);
+            return true;
+        };
+        TXMLReader reader(std::move(fill), TagEvent, DataEvent);
+        return reader.Run();
+    }
+#endif
     auto decoder = std::make_shared<QStringDecoder>(encoding);
     auto pending = std::make_shared<QByteArray>(head.mid(bom));
     auto chunk = std::make_shared<QByteArray>(kChunk, Qt::Uninitialized);

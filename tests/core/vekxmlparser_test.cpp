@@ -113,6 +113,21 @@ TEST(VekXMLWriter, Base64DecodeSkipsForeignCharacters)
     EXPECT_EQ(Base64DecodeBytes(u"YQ==YQ=="), QByteArray("aa"));
     const QString text = QString::fromUtf8("Zeile 1\r\nZeile 2 — ünïcødé ✓ ").repeated(9);
     EXPECT_EQ(Base64DecodeUTF8(Base64EncodeBytes(text.toUtf8())), text);
+    // Values of every length, with a foreign character (a blank, a line break, a
+    // character beyond ASCII) at every position of a group: the same bytes come back.
+    for (int n = 0; n < 40; ++n) {
+        QByteArray bytes(n, Qt::Uninitialized);
+        for (int i = 0; i < n; ++i)
+            bytes[i] = char((i * 97 + n * 31) & 0xFF);
+        const QString clean = QString::fromLatin1(bytes.toBase64());
+        ASSERT_EQ(Base64DecodeBytes(clean), bytes) << n;
+        for (int at = 0; at <= clean.size(); ++at)
+            for (const QString foreign : {QStringLiteral(" "), QStringLiteral("\r\n"), QStringLiteral("\u00e9")}) {
+                QString noisy = clean;
+                noisy.insert(at, foreign);
+                ASSERT_EQ(Base64DecodeBytes(noisy), bytes) << n << " at " << at;
+            }
+    }
 }
 
 TEST(VekXMLWriter, EscapeAndUnescape)
@@ -425,8 +440,10 @@ TEST(VekXMLReader, StreamedDocumentsReadAsWholeOnes)
         QString(),
     };
     for (const QString& doc : docs) {
+        // (A last lone byte of a UTF-16 document is no character and is dropped.)
         const QByteArray encodings[] = {Utf16(doc, true), Utf16(doc, false),
-                                        QByteArray("\xEF\xBB\xBF") + doc.toUtf8(), doc.toUtf8()};
+                                        QByteArray("\xEF\xBB\xBF") + doc.toUtf8(), doc.toUtf8(),
+                                        Utf16(doc, true) + QByteArray("<")};
         for (const QByteArray& bytes : encodings) {
             const QStringList whole = WholeEvents(bytes);
             for (qint64 chunk : {1, 2, 3, 7, 65536})
