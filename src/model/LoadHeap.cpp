@@ -63,9 +63,9 @@ TLoadHeapGrowth::~TLoadHeapGrowth()
 {
 #ifdef QUILLET_LOAD_HEAP
     if (fActive && ActiveLoads.fetch_sub(1) == 1) {
+        // The room the load did not use was never touched and takes no memory; it goes
+        // back with the next block freed at the heap's top (a failed load's items too).
         mallopt(M_TOP_PAD, int(kDefaultTopPad));
-        // The room the load did not use (all of it when the load failed) is given back.
-        malloc_trim(kDefaultTopPad);
     }
 #endif
 }

@@ -32,10 +32,13 @@ TEST(LoadHeap, LargeLoadGrowsTheHeapInOneAdvisedStepAndGivesItBackAfterwards)
 {
     char* const before = Break();
     qint64 grownWhileLoading = 0;
+    // The load's items outlive it; here they are freed once it ended, as the items of
+    // a load that failed are.
+    std::vector<std::unique_ptr<char[]>> blocks;
     {
         TLoadHeapGrowth heap(64 * kMiB);
         ASSERT_TRUE(heap.Active());
-        auto blocks = TakeSmallBlocks(8 * kMiB);
+        blocks = TakeSmallBlocks(8 * kMiB);
         grownWhileLoading = Break() - before;
         if (grownWhileLoading <= 0)
             GTEST_SKIP() << "this allocator does not take its memory from the program break";
@@ -44,12 +47,13 @@ TEST(LoadHeap, LargeLoadGrowsTheHeapInOneAdvisedStepAndGivesItBackAfterwards)
         EXPECT_GE(grownWhileLoading, 64 * kMiB);
         EXPECT_GE(heap.AdvisedBytes(), 56 * kMiB);
     }
-    // The load's blocks were freed with it: the room beyond them is not kept.
+    // Once they are freed, the room beyond them is not kept.
+    std::vector<std::unique_ptr<char[]>>().swap(blocks);
     EXPECT_LT(Break() - before, 4 * kMiB);
 
     // After the load, small allocations grow the heap in small steps again.
     char* const after = Break();
-    auto blocks = TakeSmallBlocks(kMiB);
+    blocks = TakeSmallBlocks(kMiB);
     EXPECT_LT(Break() - after, 8 * kMiB);
 }
 
