@@ -1,7 +1,8 @@
 // Loading a 100,000-phrase file from a loopback web server beside loading it from the
 // local disk, and a download whose server stalls for 30 s. "max_stall_ms" is the longest
 // time the main thread's event loop went without running a 5 ms timer meanwhile (typed
-// abbreviations are served by that loop).
+// abbreviations are served by that loop). "x_local" is the download's load time over the
+// local load of the same file, measured in turn with it in the same run.
 
 #include "BenchLibrary.h"
 #include "core/Folders.h"
@@ -117,19 +118,38 @@ void BM_LoadOverHttp(benchmark::State& state)
         state.SkipWithError("the web server did not start");
         return;
     }
-    double stall = 0;
+    double stall = 0, http = 0, local = 0;
+    QElapsedTimer clock;
     for (auto _ : state) {
+        // The same file from the local disk, in turn with each download, is the baseline.
+        state.PauseTiming();
+        {
+            clock.start();
+            auto main = OpenBenchLibrary(fx.Dir.filePath("docs/"));
+            auto* f = static_cast<TCustomVekFile*>(main->Add(VekDataTypes::PhraseFile, "big", QString(), true));
+            f->SetLocation(fx.Dir.filePath("web/big.phr"), VekFileTypes::Local, true);
+            benchmark::DoNotOptimize(f->FirstChild());
+            local += double(clock.nsecsElapsed());
+        }
+        state.ResumeTiming();
+        clock.start();
         auto main = OpenBenchLibrary(fx.Dir.filePath("docs/"));
         auto* f = static_cast<TCustomVekFile*>(main->Add(VekDataTypes::PhraseFile, "big", QString(), true));
         stall = std::max(stall, MaxStallMs([&] {
                              f->SetLocation(QStringLiteral("http://127.0.0.1:%1/files/big.phr").arg(fx.Port),
                                             VekFileTypes::URL, true);
                          }));
+        http += double(clock.nsecsElapsed());
         if (!f->FirstChild())
             state.SkipWithError("the download was not loaded");
+        state.PauseTiming();
         f->DeleteCacheCopy();
+        main.reset();
+        state.ResumeTiming();
     }
     state.counters["max_stall_ms"] = stall;
+    state.counters["x_local"] = local > 0 ? http / local : 0;
+    state.counters["local_ms"] = local / 1e6 / double(state.iterations());
 }
 BENCHMARK(BM_LoadOverHttp)->Unit(benchmark::kMillisecond);
 

@@ -16,6 +16,7 @@
 #include "platform/Messages.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
@@ -253,7 +254,32 @@ bool TCustomVekFile::LoadFromURLStream(const QByteArray& XML, bool FileReadOnly,
     if (read) {
         fBaseKnown = false;
         fKnownIDs.clear();
-        SaveCacheCopy();
+        // The downloaded archive holds just the tree read from it: it becomes the cache
+        // copy as it is, where writing the tree anew would cost as much as a save. A
+        // document this version could not write back (a newer format, plain XML) and a
+        // failed write go the long way, which also reports a failure.
+        const auto writeAsDownloaded = [this, &XML] {
+            const QString path = GetCachePath();
+            if (!fParentMainFile || path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
+                return false;
+            const QFileInfo fi(path);
+            if (fi.exists() && !(fi.permissions() & QFileDevice::WriteOwner))
+                return true; // a cache copy made read-only stays as it is
+            fSaving = true;
+            if (fParentMainFile->OnStartSave)
+                fParentMainFile->OnStartSave(this);
+            QString why;
+            const bool ok = TPhraseArchive::WriteFileAtomic(path, XML, &why);
+            fSaving = false;
+            if (fParentMainFile->OnEndSave)
+                fParentMainFile->OnEndSave(this);
+            if (!ok)
+                LogMessage(QStringLiteral("Cache copy not written as downloaded: %1: %2").arg(path, why),
+                           lmExceptions);
+            return ok;
+        };
+        if (BlockWrite() || !TPhraseArchive::LooksLikeArchive(XML) || !writeAsDownloaded())
+            SaveCacheCopy();
     }
     if (fParentMainFile)
         fParentMainFile->EndUpdate();

@@ -4,6 +4,7 @@
 
 #include "core/InetU.h"
 #include "model/NetTransfer.h"
+#include "model/PhraseArchive.h"
 #include "model/RemoteWorkers.h"
 #include "phrfile_util.h"
 #include "remote_util.h"
@@ -115,6 +116,47 @@ TEST(RemoteFiles, UrlDownloadsLoadReadOnlyAndWriteTheCacheCopy)
         EXPECT_FALSE(f->CacheLoaded());
         EXPECT_TRUE(Posted(home, WM_FILEREADONLY));
         EXPECT_TRUE(QFileInfo(CachePathFor("HTTP_", c.url)).size() > 0);
+    }
+}
+
+// A downloaded archive becomes the cache copy byte for byte (writing the tree anew would
+// cost a whole save); a plain document is written as an archive of its tree. Either
+// cache copy reads back as the same tree.
+TEST(RemoteFiles, TheCacheCopyOfADownloadIsTheArchiveAsDownloaded)
+{
+    TempHome home;
+    QuickTimeouts quick;
+    QDir().mkpath(home.Path("web"));
+    const QByteArray archive = MakePhraseFile(home, {"Alpha", "Beta"});
+    auto zip = TPhraseArchive::OpenBytes(archive, PhraseFilePassword());
+    ASSERT_TRUE(zip);
+    const QByteArray plain = zip->ReadEntry(QStringLiteral("phrases.phr"));
+    ASSERT_FALSE(TPhraseArchive::LooksLikeArchive(plain));
+    ASSERT_TRUE(WriteAll(home.Path("web/team.phr"), archive));
+    ASSERT_TRUE(WriteAll(home.Path("web/plain.phr"), plain));
+    LoopbackServer http({"http", home.Path("web")});
+    ASSERT_GT(http.Port, 0);
+    for (const QString name : {QStringLiteral("team.phr"), QStringLiteral("plain.phr")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString url = QStringLiteral("http://127.0.0.1:%1/files/%2").arg(http.Port).arg(name);
+        const QString cache = CachePathFor("HTTP_", url);
+        {
+            RemoteLibrary lib(home);
+            TCustomVekFile* f = lib.Open(url, VekFileTypes::URL);
+            EXPECT_EQ(Names(f), QStringList({"Alpha", "Beta"})) << lib.LogText();
+            const QByteArray cached = ReadAll(cache);
+            if (name == u"team.phr")
+                EXPECT_EQ(cached, archive);
+            else
+                EXPECT_TRUE(TPhraseArchive::LooksLikeArchive(cached));
+        }
+        RemoteLibrary lib(home);
+        auto* f = static_cast<TCustomVekFile*>(lib.Main.Add(VekDataTypes::PhraseFile, "team", QString(), true));
+        f->fURLLocation = url;
+        f->SetFileType(VekFileTypes::URL);
+        f->fCacheLoaded = true;
+        f->LoadFromCache();
+        EXPECT_EQ(Names(f), QStringList({"Alpha", "Beta"})) << lib.LogText();
     }
 }
 
