@@ -136,6 +136,10 @@ void TFloatingToolbars::WriteDesktopFile()
 
 void TFloatingToolbars::Store(TToolbar& T, bool WriteFile)
 {
+    if (KeepsToolbarPlaceInDatabase(T.Folder)) {
+        StoreDatabaseToolbarPlace(T.Folder, T.Place);
+        return;
+    }
     TXMLConfigFile* config = fMain.DesktopConfig();
     const QString path = ToolbarSettingsPath(T.Folder);
     if (!config || path.isEmpty())
@@ -387,7 +391,8 @@ void TFloatingToolbars::UpdateToolbars(bool Force)
 void TFloatingToolbars::LoadFileToolbars(TCustomVekFile* File)
 {
     const TXMLConfigFile* config = fMain.DesktopConfig();
-    if (!File || !config)
+    const bool database = File && File->GetIsSQL();
+    if (!File || (!config && !database))
         return;
     std::vector<TCustomVekFolder*> stack{File};
     while (!stack.empty()) {
@@ -398,10 +403,15 @@ void TFloatingToolbars::LoadFileToolbars(TCustomVekFile* File)
                 stack.push_back(sub);
         if (f->IsPhraseFile() || Find(f))
             continue;
-        const QString path = ToolbarSettingsPath(f);
-        if (path.isEmpty() || !config->PathExists(path))
-            continue;
-        const TToolbarPlace place = ReadToolbarPlace(*config, path, DefaultW, DefaultH);
+        TToolbarPlace place;
+        if (database) {
+            place = ReadDatabaseToolbarPlace(f, DefaultW, DefaultH);
+        } else {
+            const QString path = ToolbarSettingsPath(f);
+            if (path.isEmpty() || !config->PathExists(path))
+                continue;
+            place = ReadToolbarPlace(*config, path, DefaultW, DefaultH);
+        }
         if (!place.Visible)
             continue;
         fToolbars.push_back(std::make_unique<TToolbar>());

@@ -1299,6 +1299,50 @@ void TFirebirdStore::StorePositions(const QList<QPair<int, int>>& Positions)
     });
 }
 
+// ------------------------------------------------------------------ floating toolbars
+
+bool TFirebirdStore::SelectFloat(int FolderID, int& X, int& Y, int& Width, int& Height, bool ViaLock)
+{
+    const auto rows = Select(QStringLiteral("SELECT FIRST 1 \"x\", \"y\", \"width\", \"height\" FROM floats "
+                                            "WHERE \"id\" = ? AND \"uid\" = ?"),
+                             {FolderID, fUID}, ViaLock);
+    if (rows.isEmpty())
+        return false;
+    const QVariantMap& r = rows.first();
+    X = r.value(QStringLiteral("x")).toInt();
+    Y = r.value(QStringLiteral("y")).toInt();
+    Width = r.value(QStringLiteral("width")).toInt();
+    Height = r.value(QStringLiteral("height")).toInt();
+    return true;
+}
+
+void TFirebirdStore::StoreFloat(int FolderID, int X, int Y, int Width, int Height, bool ViaLock)
+{
+    InTransaction(ViaLock, !fImporting, [&] {
+        fb::ITransaction* tx = ViaLock ? d->Lock : d->Main;
+        const auto count = d->Select(tx, QStringLiteral("SELECT COUNT(*) FROM floats WHERE \"id\" = ? AND \"uid\" = ?"),
+                                     {FolderID, fUID});
+        if (!count.isEmpty() && count.first().first().toInt() > 0)
+            d->Execute(tx,
+                       QStringLiteral("UPDATE floats SET \"x\" = ?, \"y\" = ?, \"width\" = ?, \"height\" = ? "
+                                      "WHERE \"id\" = ? AND \"uid\" = ?"),
+                       {X, Y, Width, Height, FolderID, fUID});
+        else
+            d->Execute(tx,
+                       QStringLiteral("INSERT INTO floats (\"id\", \"uid\", \"x\", \"y\", \"width\", \"height\") "
+                                      "VALUES (?, ?, ?, ?, ?, ?)"),
+                       {FolderID, fUID, X, Y, Width, Height});
+    });
+}
+
+void TFirebirdStore::DeleteFloat(int FolderID, bool ViaLock)
+{
+    InTransaction(ViaLock, !fImporting, [&] {
+        d->Execute(ViaLock ? d->Lock : d->Main, QStringLiteral("DELETE FROM floats WHERE \"id\" = ? AND \"uid\" = ?"),
+                   {FolderID, fUID});
+    });
+}
+
 // ------------------------------------------------------------------ backup and restore
 
 namespace {

@@ -107,6 +107,14 @@ public:
     void Prefetch();
     void DropPrefetch();
 
+    // The place of a folder's floating toolbar for this user (table floats): False when
+    // none is stored. Store adds or updates the row, Delete removes it. With ViaLock
+    // they run in the lock transaction of the folder being edited, otherwise in their
+    // own one (or the import's); a failure rolls that back and raises.
+    bool SelectFloat(int FolderID, int& X, int& Y, int& Width, int& Height, bool ViaLock);
+    void StoreFloat(int FolderID, int X, int Y, int Width, int Height, bool ViaLock);
+    void DeleteFloat(int FolderID, bool ViaLock);
+
     // The connection broke (server gone, network lost) since it was opened.
     bool ConnectionLost() const { return fLost; }
     // Attaches again to the same database as the same user after the connection broke

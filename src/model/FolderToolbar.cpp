@@ -1,7 +1,9 @@
 #include "model/FolderToolbar.h"
 
 #include "core/InetU.h"
+#include "core/Logger.h"
 #include "core/XMLConfigFile.h"
+#include "model/FirebirdStore.h"
 #include "model/VekFile.h"
 #include "model/VekFolder.h"
 
@@ -53,6 +55,61 @@ void RemoveToolbarPlace(TXMLConfigFile& Config, const QString& Path)
     const qsizetype slash = Path.lastIndexOf(u'/');
     if (slash > 0)
         Config.DeleteNode(Path.left(slash), Path.mid(slash + 1));
+}
+
+namespace {
+TFirebirdStore* DatabaseOf(TCustomVekFolder* Folder)
+{
+    TCustomVekFile* file = Folder ? Folder->ParentFile() : nullptr;
+    return file && file->GetIsSQL() ? file->fSQLServer.get() : nullptr;
+}
+} // namespace
+
+bool KeepsToolbarPlaceInDatabase(TCustomVekFolder* Folder)
+{
+    return DatabaseOf(Folder) != nullptr;
+}
+
+TToolbarPlace ReadDatabaseToolbarPlace(TCustomVekFolder* Folder, int DefaultW, int DefaultH)
+{
+    TToolbarPlace p;
+    p.W = DefaultW;
+    p.H = DefaultH;
+    TFirebirdStore* db = DatabaseOf(Folder);
+    if (!db || Folder->RawID() < 0)
+        return p;
+    int x = 0, y = 0, w = 0, h = 0;
+    try {
+        if (!db->SelectFloat(Folder->RawID(), x, y, w, h, Folder->DataLocked()))
+            return p;
+    } catch (const EVekError& e) {
+        Logger().Add(QStringLiteral("Failed to load float settings: %1 %2").arg(Folder->RawID()).arg(e.Message()), false,
+                     lmExceptions);
+        return p;
+    }
+    p.X = x;
+    p.Y = y;
+    p.W = w > 0 ? w : DefaultW;
+    p.H = h > 0 ? h : DefaultH;
+    p.Visible = true;
+    return p;
+}
+
+void StoreDatabaseToolbarPlace(TCustomVekFolder* Folder, const TToolbarPlace& Place)
+{
+    TFirebirdStore* db = DatabaseOf(Folder);
+    if (!db)
+        return;
+    const int id = Folder->ID();
+    try {
+        if (Place.Visible)
+            db->StoreFloat(id, Place.X, Place.Y, Place.W, Place.H, Folder->DataLocked());
+        else
+            db->DeleteFloat(id, Folder->DataLocked());
+    } catch (const EVekError& e) {
+        Logger().Add(QStringLiteral("Failed to save float settings: %1").arg(id), false, lmExceptions);
+        Logger().Add(e.Message(), false, lmExceptions);
+    }
 }
 
 QPoint NextFreeFloatPos(const QList<QRect>& Toolbars, const QRect& Monitor, int CaptionAllowance,

@@ -7,6 +7,8 @@
 #include "app/ToolbarActions.h"
 #include "input/ExPopupMenu.h"
 #include "input/FloatingToolbars.h"
+#include "model/FirebirdStore.h"
+#include "model/VekFile.h"
 #include "model/FolderToolbar.h"
 #include "model/VekFolder.h"
 
@@ -103,6 +105,51 @@ TEST_F(ToolbarTest, ClosingItsWindowRemovesItsPlace)
     EXPECT_TRUE(Bars().HasToolbar(mail));
     ToggleFolderToolbar(W(), mail);
     EXPECT_FALSE(Bars().HasToolbar(mail));
+}
+
+// A folder of a phrase file kept in a database stores its toolbar's place in that
+// database for the user, not in the desktop settings; opened again, the file brings
+// the toolbar back where it was, and closing the toolbar removes the row.
+TEST_F(ToolbarTest, ADatabaseFolderKeepsItsToolbarPlaceInTheDatabase)
+{
+    const QString db = Path(QStringLiteral("team.veksql"));
+    TFirebirdStore::CreateDatabase(db, SQLAccount());
+    const auto open = [&] {
+        auto* file = dynamic_cast<TCustomVekFile*>(W().PhraseData->Add(VekDataTypes::PhraseFile, QString(), QString(), true));
+        if (file)
+            file->SetLocation(db, VekFileTypes::SQLServer, true);
+        return file;
+    };
+    TCustomVekFile* file = open();
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->GetIsSQL()) << file->LastSQLError.toStdString();
+    auto* team = static_cast<TCustomVekFolder*>(file->Add(VekDataTypes::Folder, QStringLiteral("Team"), QString(), true));
+    team->SaveAllSQL();
+    const int id = team->ID();
+    const auto row = [&] {
+        return file->fSQLServer->Select(QStringLiteral("SELECT \"x\", \"y\" FROM floats WHERE \"id\" = ?"), {id});
+    };
+    ToggleFolderToolbar(W(), team);
+    ASSERT_TRUE(Bars().HasToolbar(team));
+    ASSERT_EQ(row().size(), 1);
+    Bars().ToolPopup(team)->ToolbarMoved(QPoint(400, 300));
+    ASSERT_EQ(row().size(), 1);
+    EXPECT_EQ(row().first().value(QStringLiteral("x")).toInt(), 400);
+    EXPECT_EQ(row().first().value(QStringLiteral("y")).toInt(), 300);
+    EXPECT_FALSE(ReadAll(DesktopFile()).contains(QFileInfo(ToolbarSettingsPath(team)).fileName().toUtf8()));
+
+    file->Delete(true);
+    EXPECT_TRUE(Bars().Toolbars().isEmpty());
+    file = open();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(Bars().Toolbars().size(), 1);
+    TCustomVekFolder* again = Bars().Toolbars().first();
+    EXPECT_EQ(again->Description(), QStringLiteral("Team"));
+    EXPECT_EQ(Bars().Place(again).X, 400);
+    EXPECT_EQ(Bars().Place(again).Y, 300);
+    ToggleFolderToolbar(W(), again);
+    EXPECT_FALSE(Bars().HasToolbar(again));
+    EXPECT_TRUE(row().isEmpty());
 }
 
 TEST_F(ToolbarTest, APlaceOffEveryMonitorBecomesTheCorner)

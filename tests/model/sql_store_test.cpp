@@ -4,6 +4,7 @@
 
 #include "ModelTestSupport.h"
 #include "model/FirebirdStore.h"
+#include "model/FolderToolbar.h"
 #include "model/VekFile.h"
 
 #include <gtest/gtest.h>
@@ -471,4 +472,54 @@ TEST_F(SqlStore, ChildRowsKeepEveryTextWhateverItsLength)
     const QVariantMap row = s->SelectChildren(1).first();
     EXPECT_EQ(row.value(QStringLiteral("hk")).toInt(), 0x641);
     EXPECT_EQ(row.value(QStringLiteral("datatype")).toInt(), int(VekDataTypes::Phrase));
+}
+
+// A folder's floating toolbar keeps its place in the database, one row per user: a
+// shown toolbar adds or updates the row, a closed one removes it, and each user reads
+// only his own. While the folder is being edited the row goes with its row lock.
+TEST_F(SqlStore, ToolbarPlacesAreKeptPerUserInTheDatabase)
+{
+    Create();
+    int folderID = -1;
+    {
+        TSqlLibrary anna(Db, QStringLiteral("anna"));
+        TCustomVekFolder* f = anna.Lib.Folder(anna.File(), QStringLiteral("mail"));
+        folderID = f->ID();
+        ASSERT_TRUE(KeepsToolbarPlaceInDatabase(f));
+        EXPECT_FALSE(ReadDatabaseToolbarPlace(f, 96, 20).Visible);
+        StoreDatabaseToolbarPlace(f, {10, 20, 120, 15, true});
+        StoreDatabaseToolbarPlace(f, {300, 400, 80, 12, true});
+        // Edited meanwhile: the place is written inside the folder's lock.
+        f->SQLBlock();
+        ASSERT_TRUE(f->DataLocked());
+        StoreDatabaseToolbarPlace(f, {310, 410, 80, 12, true});
+        f->SQLUnBlock();
+    }
+    {
+        TSqlLibrary bob(Db, QStringLiteral("bob"));
+        auto f = dynamic_cast<TCustomVekFolder*>(Child(bob.File(), QStringLiteral("mail")));
+        ASSERT_NE(f, nullptr);
+        EXPECT_FALSE(ReadDatabaseToolbarPlace(f, 96, 20).Visible);
+        StoreDatabaseToolbarPlace(f, {5, 6, 0, 0, true});
+        const TToolbarPlace own = ReadDatabaseToolbarPlace(f, 96, 20);
+        EXPECT_TRUE(own.Visible);
+        EXPECT_EQ(own.X, 5);
+        EXPECT_EQ(own.W, 96); // no size stored: the default
+    }
+    TSqlLibrary anna(Db, QStringLiteral("anna"));
+    auto f = dynamic_cast<TCustomVekFolder*>(Child(anna.File(), QStringLiteral("mail")));
+    ASSERT_NE(f, nullptr);
+    const TToolbarPlace p = ReadDatabaseToolbarPlace(f, 96, 20);
+    EXPECT_TRUE(p.Visible);
+    EXPECT_EQ(QRect(p.X, p.Y, p.W, p.H), QRect(310, 410, 80, 12));
+    const auto rows = [&] {
+        return anna.Server()->Select(QStringLiteral("SELECT COUNT(*) FROM floats WHERE \"id\" = ?"), {folderID}).first().first().toInt();
+    };
+    EXPECT_EQ(rows(), 2);
+    StoreDatabaseToolbarPlace(f, {});
+    EXPECT_FALSE(ReadDatabaseToolbarPlace(f, 96, 20).Visible);
+    EXPECT_EQ(rows(), 1);
+    // A file kept elsewhere has no place in any database.
+    TTestLibrary local;
+    EXPECT_FALSE(KeepsToolbarPlaceInDatabase(local.Folder(local.File, QStringLiteral("x"))));
 }
