@@ -4,6 +4,7 @@
 
 #include "model/LoadHeap.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -26,10 +27,19 @@ std::vector<std::unique_ptr<char[]>> TakeSmallBlocks(qint64 Bytes)
 
 char* Break() { return static_cast<char*>(sbrk(0)); }
 
+// Whether this kernel serves huge pages to regions that ask for them.
+bool HugePagesOnRequest()
+{
+    QFile f(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+    return f.open(QIODevice::ReadOnly) && !f.readAll().contains("[never]");
+}
+
 } // namespace
 
 TEST(LoadHeap, LargeLoadGrowsTheHeapInOneAdvisedStepAndGivesItBackAfterwards)
 {
+    // (Asked first: what the question leaves on the heap stays below the load.)
+    const bool huge = HugePagesOnRequest();
     char* const before = Break();
     qint64 grownWhileLoading = 0;
     // The load's items outlive it; here they are freed once it ended, as the items of
@@ -45,7 +55,8 @@ TEST(LoadHeap, LargeLoadGrowsTheHeapInOneAdvisedStepAndGivesItBackAfterwards)
         heap.Follow();
         // One growth covers far more than was taken, and its whole huge pages are advised.
         EXPECT_GE(grownWhileLoading, 64 * kMiB);
-        EXPECT_GE(heap.AdvisedBytes(), 56 * kMiB);
+        if (huge)
+            EXPECT_GE(heap.AdvisedBytes(), 56 * kMiB);
     }
     // Once they are freed, the room beyond them is not kept.
     std::vector<std::unique_ptr<char[]>>().swap(blocks);
