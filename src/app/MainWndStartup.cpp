@@ -426,6 +426,15 @@ bool TvekMWnd4::FormCreate()
         ui.Manager->SetSplitterPercent(p.SplX);
     }
 
+    // The keyboard hook, before the phrase files load: typing is followed from the
+    // start (what is typed while they load is passed over, and reaches the target
+    // as typed). Without the hook the program cannot do its work.
+    StartHook();
+    if (Settings.doHook && HookThreadId() == 0) {
+        sh.ExitCode = 1;
+        return false;
+    }
+
     // The phrase files: the default phrase file is made when there is none.
     try {
         PhraseData->LoadFromXML(QString());
@@ -447,13 +456,6 @@ bool TvekMWnd4::FormCreate()
 
     RegisterProgramHotkeys();
     Input.WndBeforePopup = FindTargetWindow(Desktop().Windows().ForegroundWindow());
-
-    // The keyboard hook; without it the program cannot do its work.
-    StartHook();
-    if (Settings.doHook && HookThreadId() == 0) {
-        sh.ExitCode = 1;
-        return false;
-    }
 
     if (Settings.CaretTimer)
         StartCaretTimer();

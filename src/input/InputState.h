@@ -49,6 +49,9 @@ struct TInputState {
     bool AppClosing = false;
     bool ManagerVisible = false; // the manager window is shown (set by the shell)
     int LoadSaveCount = 0;       // phrase files loading or saving (set by the shell)
+    // Loading or saving ended, but what was typed meanwhile still waits in the queue
+    // (the main thread was busy): it is passed over as typed while loading.
+    int LoadSaveTypingBehind = 0;
     std::uint32_t fUserActionsCount = 0; // wraps to 0
 
     // ---- Target window ---------------------------------------------------------------

@@ -54,6 +54,11 @@ void TvekMWnd4::DoLog(const QString& S, int MsgType, bool AddTimeStamp)
     Logger().Add(S, AddTimeStamp, MsgType);
 }
 
+bool TvekMWnd4::LogOn() const
+{
+    return LogTap || (Settings.doDebug && !Logger().FileName().isEmpty());
+}
+
 bool TvekMWnd4::event(QEvent* e)
 {
     if (e->type() == TMessageEvent::eventType()) {

@@ -101,6 +101,8 @@ public:
     // Debug log: writes S when debug mode is on; every line also goes to LogTap
     // when one is installed (the log viewer, tests).
     void DoLog(const QString& S, int MsgType = 0, bool AddTimeStamp = false);
+    // Whether DoLog writes anywhere: lines built per typed key are built only then.
+    bool LogOn() const;
     std::function<void(const QString& S, int MsgType)> LogTap;
     int ExceptCount = 0; // exceptions logged (message type 8)
 

@@ -277,7 +277,8 @@ void TvekMWnd4::OnHookModifier(std::uint16_t Key, unsigned HookFlags)
     case 91: case 92: name = QStringLiteral("WIN"); bit = msWin; break;
     default: return;
     }
-    DoLog(name + ((state & bit) ? QStringLiteral(" Down") : QStringLiteral(" Up")));
+    if (LogOn())
+        DoLog(name + ((state & bit) ? QStringLiteral(" Down") : QStringLiteral(" Up")));
 }
 
 // The hook swallowed Enter or Tab (block-Enter switch) and the program did not use
@@ -335,7 +336,8 @@ void TvekMWnd4::HandleHookChar(WPARAM W, LPARAM L)
     if (skip || (ch < 32 && ch != 8 && ch != 9 && ch != 10 && ch != 13)) {
         if (skip)
             SendOnSwallowedKey(ch, extended == 1);
-        DoLog(QStringLiteral("Chars processing skipped: ") + TypedForLog(*this, QString::number(int(ch))));
+        if (LogOn())
+            DoLog(QStringLiteral("Chars processing skipped: ") + TypedForLog(*this, QString::number(int(ch))));
         return;
     }
     ProcChar(ch, key, extended);
@@ -370,11 +372,14 @@ void TvekMWnd4::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Extend
         if (rec)
             rec->Clear();
         SendOnSwallowedKey(Ch, Extended == 1);
-        DoLog(QStringLiteral("ProcChar skiped: ") + TypedForLog(*this, QString(QChar(Ch))));
+        if (LogOn())
+            DoLog(QStringLiteral("ProcChar skiped: ") + TypedForLog(*this, QString(QChar(Ch))));
         return;
     }
-    DoLog(QStringLiteral("Got char: ") + TypedForLog(*this, QString(QChar(Ch)) + QStringLiteral(" , ") + QString::number(Key)));
-    DoLog(QStringLiteral("lastCursorPopupType: %1, extraCharsAL: %2").arg(Input.PopupKind).arg(Input.PopupTypedExtra));
+    if (LogOn()) {
+        DoLog(QStringLiteral("Got char: ") + TypedForLog(*this, QString(QChar(Ch)) + QStringLiteral(" , ") + QString::number(Key)));
+        DoLog(QStringLiteral("lastCursorPopupType: %1, extraCharsAL: %2").arg(Input.PopupKind).arg(Input.PopupTypedExtra));
+    }
     Input.LastVirtualKey = Key;
 
     if (Input.PopupKind != 0) {
@@ -416,7 +421,8 @@ void TvekMWnd4::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Extend
 
     CountUserAction();
     const QString typed = rec->TextToCaret();
-    DoLog(QStringLiteral("Current text: ") + TypedForLog(*this, typed));
+    if (LogOn())
+        DoLog(QStringLiteral("Current text: ") + TypedForLog(*this, typed));
     EventMonitor().DoCharsChanged(typed);
 
     const bool found = MatchAndAct(rec, Ch, Extended == 1);
@@ -467,14 +473,16 @@ bool TvekMWnd4::ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDo
         || Key == vk::Home || Key == vk::End;
     if (Injected && !navigation)
         return false;
-    if (IsChar)
-        DoLog(QStringLiteral("ProcKey -> Char: ") + TypedForLog(*this, QString::number(Key)), lmKeys);
-    else
-        DoLog(QStringLiteral("ProcKey -> %1Key%2: %3")
-                  .arg(Injected ? QStringLiteral("Injected ") : QString(),
-                       IsDown ? QStringLiteral("Down") : QStringLiteral("Up"))
-                  .arg(TypedForLog(*this, QString::number(Key))),
-              lmKeys);
+    if (LogOn()) {
+        if (IsChar)
+            DoLog(QStringLiteral("ProcKey -> Char: ") + TypedForLog(*this, QString::number(Key)), lmKeys);
+        else
+            DoLog(QStringLiteral("ProcKey -> %1Key%2: %3")
+                      .arg(Injected ? QStringLiteral("Injected ") : QString(),
+                           IsDown ? QStringLiteral("Down") : QStringLiteral("Up"))
+                      .arg(TypedForLog(*this, QString::number(Key))),
+                  lmKeys);
+    }
     if (!Injected && IsChar && (Key == vk::Return || Key == vk::Tab) && PopupKeysSteer()) {
         // An Enter or Tab the popup did not take closes it and goes on as typed.
         bool passOn = true;
@@ -625,7 +633,7 @@ bool TvekMWnd4::IsOwnWindowForeground() const
 
 bool TvekMWnd4::IsLoadingOrSaving() const
 {
-    return Input.LoadSaveCount > 0;
+    return Input.LoadSaveCount > 0 || Input.LoadSaveTypingBehind > 0;
 }
 
 void TvekMWnd4::OnForegroundChanged(HWND Wnd)

@@ -12,6 +12,9 @@
 #include "model/VekData.h"
 #include "model/VekMainFile.h"
 #include "model/VekTypes.h"
+#include "platform/Desktop.h"
+
+#include <QMetaObject>
 
 namespace {
 
@@ -174,11 +177,29 @@ void TvekMWnd4::SetIsSaving(bool Value)
     Settings.SaveProgressStep = 1;
 }
 
+namespace {
+
+// Loading and saving run on the main thread: what the user types meanwhile waits in the
+// hook and in the queue and would otherwise be matched once they end. Everything the
+// hook took until now is queued, and the loading state holds until the queue reaches it.
+void SetLoadSaveCount(TvekMWnd4& W, int Count)
+{
+    if (Count == 0 && W.Input.LoadSaveCount > 0 && HookThreadId() != 0) {
+        Desktop().Hook().DeliverPending();
+        ++W.Input.LoadSaveTypingBehind;
+        QMetaObject::invokeMethod(
+            &W, [&W] { --W.Input.LoadSaveTypingBehind; }, Qt::QueuedConnection);
+    }
+    W.Input.LoadSaveCount = Count;
+}
+
+} // namespace
+
 void TvekMWnd4::SetLoadCount(unsigned Value)
 {
     Settings.LoadCount = Value;
     SetIsLoading(Value != 0);
-    Input.LoadSaveCount = int(Settings.LoadCount + Settings.SaveCount);
+    SetLoadSaveCount(*this, int(Settings.LoadCount + Settings.SaveCount));
     DoLog(QStringLiteral("LoadCount = ") + QString::number(Value), lmData, true);
     if (OnWindowStateChanged)
         OnWindowStateChanged();
@@ -188,7 +209,7 @@ void TvekMWnd4::SetSaveCount(unsigned Value)
 {
     Settings.SaveCount = Value;
     SetIsSaving(Value != 0);
-    Input.LoadSaveCount = int(Settings.LoadCount + Settings.SaveCount);
+    SetLoadSaveCount(*this, int(Settings.LoadCount + Settings.SaveCount));
     DoLog(QStringLiteral("SaveCount = ") + QString::number(Value), lmData, true);
     if (OnWindowStateChanged)
         OnWindowStateChanged();

@@ -45,6 +45,10 @@ public:
     // it cannot, Enter and Tab reach the target and are reported as typed characters.
     virtual bool SwallowsEnter() const = 0;
     virtual QString LastError() const = 0;
+    // Puts every input event that the hook took until now into the receiver's queue,
+    // in order, before it returns. A hook that posts each event as it takes it has
+    // nothing to do.
+    virtual void DeliverPending() {}
 };
 
 // ---------------------------------------------------------------------------------

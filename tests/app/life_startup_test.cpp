@@ -147,7 +147,8 @@ TEST_F(LifeTest, AProgramThatCannotWorkSaysWhyAndEnds)
         {"no desktop", true, "", false, QStringLiteral("there is no X display"), false},
         {"desktop lacks a service", false, "The X server lacks the extensions RECORD.", false,
          QStringLiteral("The X server lacks the extensions RECORD."), false},
-        {"hook cannot start", false, "", true, QStringLiteral("Unable to set keyboard hook."), true},
+        // The hook starts before the phrase files load: nothing is loaded or made.
+        {"hook cannot start", false, "", true, QStringLiteral("Unable to set keyboard hook."), false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QThread>
@@ -24,6 +25,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <ostream>
 #include <unistd.h>
@@ -133,6 +136,36 @@ bool TrayOwned(Display* dpy)
     return XGetSelectionOwner(dpy, XInternAtom(dpy, "_NET_SYSTEM_TRAY_S0", False)) != 0;
 }
 
+// CPU time (user and system) a process has used so far, in milliseconds: the run
+// times of its threads in nanoseconds where the kernel keeps them, else its clock ticks.
+double ProcessCpuMs(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    double ns = 0;
+    bool haveAll = true;
+    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& id : ids) {
+        QFile t(tasks.filePath(id + QStringLiteral("/schedstat")));
+        if (!t.open(QIODevice::ReadOnly)) {
+            haveAll = false;
+            break;
+        }
+        ns += t.readAll().split(' ').value(0).toDouble();
+    }
+    if (haveAll && !ids.isEmpty())
+        return ns / 1e6;
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    // After the command name in parentheses: state is field 3, utime 14, stime 15.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = fields[11].toDouble() + fields[12].toDouble();
+    return ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+}
+
 // One quillet of the test: its own HOME, configuration, documents and runtime folder.
 class TQuillet {
 public:
@@ -176,14 +209,23 @@ public:
 
     // Starts the first instance and waits until it acts on a second start's command:
     // a probe editor in front receives the probe text.
-    bool Start()
+    bool Start() { return Launch({}) && Ready(); }
+
+    // Starts the first instance with the arguments, without waiting for its window.
+    bool Launch(const QStringList& args)
     {
         if (!Error.isEmpty())
             return false;
-        if (!fProcess.Start(QStringLiteral(QUILLET_PROGRAM), {}, fEnv)) {
+        if (!fProcess.Start(QStringLiteral(QUILLET_PROGRAM), args, fEnv)) {
             Error = QStringLiteral("quillet did not start");
             return false;
         }
+        return true;
+    }
+
+    // Waits until the started instance acts on a second start's command.
+    bool Ready()
+    {
         const QString socket = Path("runtime/quillet/quillet.sock");
         if (!WaitUntil([&] { return QFile::exists(socket) || !fProcess.Running(); }) || !fProcess.Running()) {
             Error = QStringLiteral("quillet ended at start-up: ") + QString::fromLocal8Bit(fProcess.Output());
@@ -241,19 +283,7 @@ public:
     }
 
     // CPU time the first instance has used so far.
-    double CpuMs() const
-    {
-        QFile f(QStringLiteral("/proc/%1/stat").arg(fProcess.Id()));
-        if (!f.open(QIODevice::ReadOnly))
-            return -1;
-        const QByteArray stat = f.readAll();
-        // After the command name in parentheses: state is field 3, utime 14, stime 15.
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 13)
-            return -1;
-        const double ticks = fields[11].toDouble() + fields[12].toDouble();
-        return ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
-    }
+    double CpuMs() const { return ProcessCpuMs(fProcess.Id()); }
 
     // Without a notification area the manager opens at start: its window is brought
     // to the front. Empty when none shows.
@@ -269,6 +299,19 @@ public:
             return {};
         Env().Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), manager});
         return manager;
+    }
+
+    // The debug log written so far (started with -debug).
+    QString DebugLog() const
+    {
+        const QDir folder(Path(".local/state/quillet/Debug_Quillet"));
+        QString log;
+        for (const QString& name : folder.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
+            QFile f(folder.filePath(name));
+            if (f.open(QIODevice::ReadOnly))
+                log += QString::fromUtf8(f.readAll());
+        }
+        return log;
     }
 
     bool Running() const { return fProcess.Running(); }
@@ -398,6 +441,107 @@ TEST(ProgramMeasure, CpuUseWhileTypingWithoutMatches)
     std::fflush(stdout);
     ::testing::Test::RecordProperty("cpu_ms_per_1000_chars", QString::number(typing, 'f', 0).toStdString());
     ::testing::Test::RecordProperty("cpu_ms_idle", QString::number(idle, 'f', 0).toStdString());
+    EXPECT_TRUE(quillet.Running());
+    Env().StopWindowManager();
+}
+
+// A library of Count phrases whose abbreviations (letters and digits) no prose matches.
+std::vector<TX11PhraseSpec> LargeLibrary(int Count)
+{
+    std::vector<TX11PhraseSpec> phrases;
+    phrases.reserve(size_t(Count) + 1);
+    for (int i = 0; i < Count; ++i)
+        phrases.push_back({QStringLiteral("zq%1").arg(i), QStringLiteral("phrase %1 of a large library").arg(i)});
+    return phrases;
+}
+
+// CPU per typed key of the program with 100,000 phrases while nothing matches, beside
+// a minimal recording client that follows the same typing (reported, not asserted).
+TEST(ProgramMeasure, CpuPerTypedKeyBesideAMinimalRecordingClient)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet(LargeLibrary(100000));
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started());
+    ASSERT_TRUE(editor.Focus());
+    TTestProcess client;
+    ASSERT_TRUE(client.Start(QStringLiteral(QUILLET_RECORD_CLIENT), {}, Env().Environment()));
+    QByteArray clientOutput;
+    ASSERT_TRUE(WaitUntil([&] {
+        client.Process()->waitForReadyRead(1);
+        clientOutput += client.Output();
+        return clientOutput.contains("ready") || !client.Running();
+    }));
+    ASSERT_TRUE(clientOutput.contains("ready")) << clientOutput.toStdString();
+    constexpr int kKeys = 2000;
+    QString text;
+    while (text.size() < kKeys)
+        text += QStringLiteral("nothing here matches any phrase, so every key only passes. ");
+    text.truncate(kKeys);
+    const double programBefore = quillet.CpuMs();
+    const double clientBefore = ProcessCpuMs(client.Id());
+    Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("3"), text});
+    ASSERT_TRUE(editor.WaitForText(text, 120000));
+    // The last keys have reached both.
+    WaitUntil([] { return false; }, 200);
+    const double program = quillet.CpuMs() - programBefore;
+    const double recorder = ProcessCpuMs(client.Id()) - clientBefore;
+    client.Process()->closeWriteChannel();
+    client.Process()->waitForFinished(5000);
+    clientOutput += client.Output();
+    std::printf("[ MEASURE  ] CPU per typed key with 100,000 phrases and no match: program %.1f us, "
+                "minimal recording client %.1f us, ratio %.2f (%s)\n",
+                1000.0 * program / kKeys, 1000.0 * recorder / kKeys, program / std::max(recorder, 0.001),
+                clientOutput.trimmed().replace('\n', ' ').constData());
+    std::fflush(stdout);
+    ::testing::Test::RecordProperty("program_us_per_key", QString::number(1000.0 * program / kKeys, 'f', 1).toStdString());
+    ::testing::Test::RecordProperty("record_client_us_per_key",
+                                    QString::number(1000.0 * recorder / kKeys, 'f', 1).toStdString());
+    EXPECT_TRUE(quillet.Running());
+    Env().StopWindowManager();
+}
+
+// Keys typed while the program loads a large library reach the target as typed: the
+// program follows typing from before the loading on and matches nothing typed meanwhile
+// (an abbreviation typed then stays as it is); what is typed once it is up expands.
+TEST(ProgramLoad, KeysTypedWhileALargeLibraryLoadsReachTheTargetUnchanged)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    ASSERT_TRUE(Env().StartWindowManager());
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started());
+    ASSERT_TRUE(editor.Focus());
+    std::vector<TX11PhraseSpec> phrases = LargeLibrary(100000);
+    phrases.push_back(kBtw);
+    TQuillet quillet(phrases);
+    ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")})) << quillet.Error.toStdString();
+    // The program is held still while it loads, so that the keys surely fall into
+    // the loading; the server passes them to the editor meanwhile.
+    const QRegularExpression started(QStringLiteral("Loading file: [^\r\n]*phrases\\.phr"));
+    const QRegularExpression finished(QStringLiteral("Finished loading file: [^\r\n]*phrases\\.phr"));
+    ASSERT_TRUE(WaitUntil([&] { return quillet.DebugLog().contains(started) || !quillet.Running(); }, 60000))
+        << quillet.DebugLog().toStdString();
+    ASSERT_EQ(::kill(pid_t(quillet.ProcessId()), SIGSTOP), 0);
+    const bool stillLoading = !quillet.DebugLog().contains(finished);
+    const QString typed = QStringLiteral("x btw y btw ");
+    Env().Xdotool({kType, typed});
+    const bool arrived = editor.WaitForText(typed);
+    ::kill(pid_t(quillet.ProcessId()), SIGCONT);
+    ASSERT_TRUE(stillLoading) << "the library was loaded before the keys were typed";
+    ASSERT_TRUE(arrived) << editor.Text().toStdString();
+    ASSERT_TRUE(quillet.Ready()) << quillet.Error.toStdString();
+    // The program saw the keys and passed them over.
+    const QString log = quillet.DebugLog();
+    for (const char* code : {"120", "121"})
+        EXPECT_TRUE(log.contains(QStringLiteral("Chars processing skipped: ") + QLatin1String(code))) << code;
+    ASSERT_TRUE(editor.Focus());
+    EXPECT_EQ(editor.Text(), typed);
+    Env().Xdotool({kType, QStringLiteral("btw ")});
+    EXPECT_TRUE(editor.WaitForText(typed + QStringLiteral("by the way "))) << editor.Text().toStdString();
     EXPECT_TRUE(quillet.Running());
     Env().StopWindowManager();
 }

@@ -252,3 +252,28 @@ TEST(TypingBufferWindows, CharactersAreProcessedOneAtATimeInOrder)
 }
 
 } // namespace
+
+// Loading and saving keep the main thread busy: what was typed meanwhile is taken up
+// once they ended, and is passed over as typed while they ran.
+TEST(TypingBufferWindows, CharactersTypedWhileFilesLoadOrSaveArePassedOverAfterwards)
+{
+    const struct {
+        const char* What;
+        void (TvekMWnd4::*Set)(unsigned);
+    } cases[] = {{"load", &TvekMWnd4::SetLoadCount}, {"save", &TvekMWnd4::SetSaveCount}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TSimInput t;
+        t.Start();
+        const HWND a = t.Editor();
+        t.Type("ab");
+        (t.Wnd.get()->*c.Set)(1);
+        t.Sim.Type("cd"); // reported, not yet taken up
+        (t.Wnd.get()->*c.Set)(0);
+        t.Pump();
+        t.Type("e");
+        EXPECT_EQ(t.BufferText(a), "abe");
+        EXPECT_EQ(t.Sim.WindowText(a), "abcde");
+        EXPECT_TRUE(t.Logged("Chars processing skipped: 100"));
+    }
+}

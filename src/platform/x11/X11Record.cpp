@@ -3,8 +3,10 @@
 #include "platform/x11/X11Record.h"
 #include "platform/x11/X11Util.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xproto.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -81,6 +83,12 @@ bool TX11Recorder::Start(const QByteArray& displayName, QObject* relay, QString*
     fRelay = relay;
     fStopping = false;
     fEnded = false;
+    fControlBase = xcb_get_setup(XGetXCBConnection(fControl))->resource_id_base;
+    {
+        std::lock_guard lock(fSyncLock);
+        fSyncAsked = fSyncReached = 0;
+        fThreadDone = false;
+    }
     if (!XRecordEnableContextAsync(fData, fContext, &TX11Recorder::OnData, reinterpret_cast<XPointer>(this))) {
         *error = QStringLiteral("The X server refused to start the recording.");
         Stop();
@@ -133,6 +141,42 @@ void TX11Recorder::run()
             break;
     }
     flush();
+    syncReached(true);
+}
+
+void TX11Recorder::syncReached(bool ended)
+{
+    {
+        std::lock_guard lock(fSyncLock);
+        if (ended)
+            fThreadDone = true;
+        else
+            ++fSyncReached;
+    }
+    fSyncCv.notify_all();
+}
+
+bool TX11Recorder::Deliver(int guardMs)
+{
+    if (!fThread.joinable() || !fControl || !fRelay)
+        return false;
+    const std::uint64_t ticket = ++fSyncAsked;
+    XNoOp(fControl);
+    // The server passes recorded input on when it answers a client: a request with
+    // an answer follows (the answer is not waited for).
+    xcb_connection_t* conn = XGetXCBConnection(fControl);
+    xcb_discard_reply(conn, xcb_get_input_focus(conn).sequence);
+    XFlush(fControl);
+    bool reached = false;
+    {
+        std::unique_lock lock(fSyncLock);
+        reached = fSyncCv.wait_for(lock, std::chrono::milliseconds(guardMs),
+                                   [&] { return fSyncReached >= ticket || fThreadDone; })
+            && fSyncReached >= ticket;
+    }
+    // The items read up to the request were posted before it was counted.
+    QCoreApplication::sendPostedEvents(fRelay, TX11RecordRelay::EventType());
+    return reached;
 }
 
 void TX11Recorder::flush()
@@ -170,7 +214,12 @@ void TX11Recorder::OnData(XPointer closure, XRecordInterceptData* data)
         }
         break;
     case XRecordFromClient:
-        if (data->data && data->data_len > 0) {
+        if (data->id_base == self->fControlBase && data->data && data->data_len > 0
+            && data->data[0] == X_NoOperation) {
+            // Deliver's request: everything before it goes out now.
+            self->flush();
+            self->syncReached(false);
+        } else if (data->data && data->data_len > 0) {
             r.Kind = TX11Recorded::ClientRequest;
             r.ClientBase = data->id_base;
             r.Request = QByteArray(reinterpret_cast<const char*>(data->data), int(data->data_len * 4));

@@ -13,7 +13,10 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -56,11 +59,18 @@ public:
     bool Start(const QByteArray& displayName, QObject* relay, QString* error);
     // Ends the recording and waits for the thread.
     void Stop();
+    // Hands the relay, on the calling (main) thread and before it returns, everything
+    // the server took as input until now: the control connection sends a request that
+    // the recording sees behind all that input, and once the thread has read up to it
+    // the relay's pending items are delivered. False when that request did not come
+    // back within the guard (what was read by then is delivered all the same).
+    bool Deliver(int guardMs = 1000);
 
 private:
     static void OnData(XPointer closure, XRecordInterceptData* data);
     void run();
     void flush();
+    void syncReached(bool ended);
 
     Display* fControl = nullptr;
     Display* fData = nullptr;
@@ -71,4 +81,11 @@ private:
     bool fEnded = false;
     std::vector<TX11Recorded> fBatch;
     std::thread fThread;
+    // Deliver's requests (main thread) and how far the recording has come (thread).
+    unsigned long fControlBase = 0;
+    std::uint64_t fSyncAsked = 0;
+    std::mutex fSyncLock;
+    std::condition_variable fSyncCv;
+    std::uint64_t fSyncReached = 0;
+    bool fThreadDone = false;
 };

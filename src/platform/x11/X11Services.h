@@ -46,6 +46,11 @@ public:
     // would take them from every program: they reach the target.
     bool SwallowsEnter() const override { return false; }
     QString LastError() const override { return fError; }
+    void DeliverPending() override
+    {
+        if (fRecorder)
+            fRecorder->Deliver();
+    }
 
     void Stop();
     // One item of the recorded stream, in the order the server saw it.
