@@ -15,6 +15,7 @@
 #include <ibase.h>
 #include <iberror.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -213,7 +214,7 @@ QStringList SchemaStatements(int Version)
              " \"atext\" VARCHAR(2000) DEFAULT '', \"atexttype\" INTEGER DEFAULT 0 NOT NULL,"
              " \"leftchars\" VARCHAR(1024) DEFAULT '', \"rightchars\" VARCHAR(1024) DEFAULT '',"
              " \"leftcharsmode\" INTEGER DEFAULT 2 NOT NULL, \"rightcharsmode\" INTEGER DEFAULT 2 NOT NULL,"
-             " \"autopaste\" INTEGER DEFAULT -1 NOT NULL, \"replace\" INTEGER DEFAULT 0 NOT NULL,"
+             " \"autopaste\" INTEGER DEFAULT -1 NOT NULL, \"replace\" INTEGER DEFAULT -1 NOT NULL,"
              " \"removechar\" INTEGER DEFAULT 0 NOT NULL, \"casesensitive\" INTEGER DEFAULT 0 NOT NULL,"
              " \"timingtype\" INTEGER DEFAULT 0 NOT NULL, \"timinginterval\" INTEGER DEFAULT 0 NOT NULL,"
              " \"allowedapps\" VARCHAR(2000) DEFAULT '', \"declinedapps\" VARCHAR(2000) DEFAULT '')")
@@ -481,16 +482,22 @@ struct TFirebirdStore::TImpl {
             c.Length = Meta->getLength(&st, i);
             c.SubType = Meta->getSubType(&st, i);
         }
+        // In the order of their names: each row's map is then built by appending.
+        std::stable_sort(out.begin(), out.end(), [](const TColumn& a, const TColumn& b) { return a.Name < b.Name; });
         return out;
     }
 
-    QVariantMap Decode(const std::vector<TColumn>& Cols, const unsigned char* Buf, fb::ITransaction* Tx)
+    // A row as column name and value. SkipNulls leaves NULL columns out (they read as
+    // the same empty value) where a statement's reader asks only for named columns.
+    QVariantMap Decode(const std::vector<TColumn>& Cols, const unsigned char* Buf, fb::ITransaction* Tx,
+                       bool SkipNulls = false)
     {
         QVariantMap row;
         for (const TColumn& c : Cols) {
             const unsigned char* p = Buf + c.Offset;
             if (*reinterpret_cast<const short*>(Buf + c.NullOffset)) {
-                row.insert(c.Name, QVariant());
+                if (!SkipNulls)
+                    row.insert(row.cend(), c.Name, QVariant());
                 continue;
             }
             QVariant v;
@@ -533,12 +540,13 @@ struct TFirebirdStore::TImpl {
             default:
                 break;
             }
-            row.insert(c.Name, v);
+            row.insert(row.cend(), c.Name, v);
         }
         return row;
     }
 
-    QList<QVariantMap> Select(fb::ITransaction* Tx, const QString& Sql, const QVariantList& Params, int Max = -1)
+    QList<QVariantMap> Select(fb::ITransaction* Tx, const QString& Sql, const QVariantList& Params, int Max = -1,
+                              bool SkipNulls = false)
     {
         return Guard([&] {
             fb::IStatement* s = Prepare(Sql);
@@ -553,7 +561,7 @@ struct TFirebirdStore::TImpl {
                 const std::vector<TColumn> cols = Columns(out);
                 rs = s->openCursor(&st, Tx, in.Meta, in.Buffer.data(), out, 0);
                 while ((Max < 0 || rows.size() < Max) && rs->fetchNext(&st, buf.data()) == fb::IStatus::RESULT_OK)
-                    rows.append(Decode(cols, buf.data(), Tx));
+                    rows.append(Decode(cols, buf.data(), Tx, SkipNulls));
                 rs->close(&st);
             } catch (...) {
                 if (rs)
@@ -822,6 +830,13 @@ QList<QVariantMap> TFirebirdStore::Select(const QString& Sql, const QVariantList
     return rows;
 }
 
+QList<QVariantMap> TFirebirdStore::SelectForLoad(const QString& Sql, const QVariantList& Params)
+{
+    QList<QVariantMap> rows;
+    InTransaction(false, false, [&] { rows = d->Select(d->FreshMainTx(), Sql, Params, -1, true); });
+    return rows;
+}
+
 void TFirebirdStore::Execute(const QString& Sql, const QVariantList& Params, bool ViaLock)
 {
     InTransaction(ViaLock, false, [&] { d->Execute(ViaLock ? d->Lock : d->MainTx(), Sql, Params); });
@@ -994,7 +1009,7 @@ void TFirebirdStore::Prefetch()
         QHash<int, QVariantMap>& rows = fPrefetched[QLatin1String(table.Name)];
         const QString sql = table.Columns.isEmpty() ? QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table.Name))
                                                     : InlineSelect(table.Name, table.Columns, table.Texts);
-        QList<QVariantMap> selected = Select(sql);
+        QList<QVariantMap> selected = SelectForLoad(sql);
         rows.reserve(selected.size());
         for (QVariantMap& r : selected) {
             TakeInlineTexts(r, table.Texts);
@@ -1280,7 +1295,7 @@ QList<QVariantMap> TFirebirdStore::SelectChildren(int ParentID)
     QVariantList params{ParentID};
     for (int id : std::as_const(fFilterIDs))
         params.append(id);
-    QList<QVariantMap> rows = Select(sql, params);
+    QList<QVariantMap> rows = SelectForLoad(sql, params);
     for (QVariantMap& row : rows) {
         if (row.take(QStringLiteral("long_texts")).toInt() == 0)
             continue;

@@ -155,6 +155,8 @@ private:
     struct TImpl;
     int CheckStructure(int RequiredVersion, const std::function<bool()>& ConfirmUpgrade, QString* Error);
     void EnsureFileRow(const QString& CurrentUser);
+    // A read of rows for loading: NULL columns are left out of each row's map.
+    QList<QVariantMap> SelectForLoad(const QString& Sql, const QVariantList& Params = {});
     // Runs Work in the main transaction (or the lock one); commits it when Own and
     // rolls it back on any error.
     void InTransaction(bool ViaLock, bool Own, const std::function<void()>& Work);

@@ -523,3 +523,34 @@ TEST_F(SqlStore, ToolbarPlacesAreKeptPerUserInTheDatabase)
     TTestLibrary local;
     EXPECT_FALSE(KeepsToolbarPlaceInDatabase(local.Folder(local.File, QStringLiteral("x"))));
 }
+
+// A phrase row that holds only what an insert writes (its other columns at the
+// database's defaults) loads with the options of a new phrase made in the program:
+// above all its abbreviation is replaced by its text.
+TEST_F(SqlStore, APhraseRowWithDefaultColumnsLoadsLikeANewPhrase)
+{
+    Create();
+    {
+        TFirebirdStore s;
+        ASSERT_EQ(s.Connect(Db, QStringLiteral("writer"), SQLAccount(), TFirebirdStore::SchemaVersion, {}),
+                  SQLConnect::Connected);
+        const int id = s.Select(QStringLiteral("SELECT gen_id(gen_iid, 1) FROM rdb$database")).first().first().toInt();
+        s.Execute(QStringLiteral("INSERT INTO data (\"id\", \"pid\", \"datatype\", \"pos\", \"desc\", \"atext\") "
+                                 "VALUES (?, 1, 4, 0, 'stored', 'st')"),
+                  {id});
+        s.Execute(QStringLiteral("INSERT INTO phrases (\"id\") VALUES (?)"), {id});
+        s.CommitMain();
+    }
+    TSqlLibrary a(Db);
+    auto stored = dynamic_cast<TVekPhrase*>(Child(a.File(), QStringLiteral("stored")));
+    ASSERT_NE(stored, nullptr);
+    TVekPhrase* made = a.Lib.Phrase(a.File(), QStringLiteral("made"));
+    EXPECT_TRUE(stored->ReplaceAutotext());
+    EXPECT_EQ(stored->ReplaceAutotext(), made->ReplaceAutotext());
+    EXPECT_EQ(stored->AutoPaste(), made->AutoPaste());
+    EXPECT_EQ(stored->RemoveExecChar(), made->RemoveExecChar());
+    EXPECT_EQ(stored->CaseSensitive(), made->CaseSensitive());
+    EXPECT_EQ(stored->LeftAutoCharsMode(), made->LeftAutoCharsMode());
+    EXPECT_EQ(stored->RightAutoCharsMode(), made->RightAutoCharsMode());
+    EXPECT_EQ(stored->TimingType(), made->TimingType());
+}
