@@ -77,7 +77,8 @@ void ScreenRects(QRect& Primary, QList<QRect>& All)
         All.append(s->geometry());
 }
 
-// Shows the tray icon; when the desktop refuses it, the tray timer retries every second.
+// Shows the tray icon; when the desktop refuses it (or has no notification area yet),
+// the tray timer retries every second.
 void ShowTrayIcon(TvekMWnd4& W)
 {
     TShellState& sh = *W.Shell;
@@ -88,8 +89,11 @@ void ShowTrayIcon(TvekMWnd4& W)
     } catch (const std::exception& e) {
         W.DoLog(ErrorText(QStringLiteral("Tray icon not shown: "), e, 12), lmExceptions, true);
     }
-    if (shown)
+    if (shown) {
+        // A notification area that came after the start: the program lives there now.
+        sh.TrayAvailable = true;
         return;
+    }
     tray->Hide();
     if (!sh.TrayTimer) {
         sh.TrayTimer = new QTimer(&W);
@@ -339,8 +343,9 @@ bool TvekMWnd4::FormCreate()
     ui.Tray->OnToggleDisabled = [this] { SetDisabled(!Input.fIsDisabled); };
     InstallTrayActions(*this);
     sh.TrayAvailable = ui.Tray->IsSystemTrayAvailable();
-    if (sh.TrayAvailable)
-        ShowTrayIcon(*this);
+    // Without a notification area the icon is tried again every second, so that a tray
+    // host that starts later still gets it.
+    ShowTrayIcon(*this);
 
     // Expansion stays off until the window is up; every way out switches it on again.
     TmpEnable(false);

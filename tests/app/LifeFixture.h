@@ -58,6 +58,9 @@ public:
     bool IsSystemTrayAvailable() const override { return Available; }
     bool Show() override
     {
+        // As the desktop's tray: no icon without a notification area.
+        if (!Available)
+            return false;
         if (ShowFailures > 0) {
             --ShowFailures;
             return false;

@@ -4,6 +4,7 @@
 #include "LifeFixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <csignal>
 #include <unistd.h>
@@ -111,6 +112,42 @@ TEST_F(LifeTest, WithoutANotificationAreaTheManagerShowsAndASecondStartOpensIt)
     Pump();
     EXPECT_TRUE(Manager.Shown);
     EXPECT_EQ(Manager.Opened, 2);
+}
+
+// The icon is tried again every second until the desktop takes it: a notification area
+// that comes after the start, or one that refuses the icon a few times. Once shown, the
+// program lives in the notification area (a second start no longer opens the manager).
+TEST_F(LifeTest, TheTrayIconIsTriedEverySecondUntilTheDesktopTakesIt)
+{
+    struct TTrayCase {
+        const char* Name;
+        bool AvailableAtStart;
+        int Refusals;
+    };
+    for (const TTrayCase& c : {TTrayCase{"a notification area that comes later", false, 0},
+                               TTrayCase{"a notification area that refuses twice", true, 2}}) {
+        SCOPED_TRACE(c.Name);
+        Tray.Available = c.AvailableAtStart;
+        Tray.ShowFailures = c.Refusals;
+        ASSERT_TRUE(Start());
+        EXPECT_FALSE(Tray.Visible);
+        EXPECT_EQ(Manager.Shown, !c.AvailableAtStart);
+        Tray.Available = true;
+        QElapsedTimer waited;
+        waited.start();
+        while (!Tray.Visible && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        EXPECT_TRUE(Tray.Visible);
+        EXPECT_EQ(Tray.ShowFailures, 0);
+        EXPECT_TRUE(State().TrayAvailable);
+        Manager.HideMain();
+        const int opened = Manager.Opened;
+        DeliverInstanceMessage(W(), TInstanceMessage::ShowRequest());
+        Pump();
+        EXPECT_EQ(Manager.Opened, opened);
+        Stop();
+        Tray.Visible = false;
+    }
 }
 
 TEST_F(LifeTest, ASecondStartWithoutArgumentsShowsTheNoticeAndFrontsAShownManager)

@@ -546,6 +546,22 @@ TEST(ProgramLoad, KeysTypedWhileALargeLibraryLoadsReachTheTargetUnchanged)
     Env().StopWindowManager();
 }
 
+// The user's hands on the keyboard: each key (xdotool's names) with a short pause, then
+// time for the program to act on the last one.
+void PressKeys(std::initializer_list<const char*> Keys, int SettleMs = 300)
+{
+    for (const char* k : Keys)
+        Env().Xdotool({kKey, QStringLiteral("--delay"), QStringLiteral("60"), QString::fromLatin1(k)});
+    WaitUntil([] { return false; }, SettleMs);
+}
+
+// Text typed by the user at a steady pace, then time for the program to take it in.
+void TypeText(const char* Text)
+{
+    Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("30"), QString::fromLatin1(Text)});
+    WaitUntil([] { return false; }, 300);
+}
+
 // The text of a phrase file the program wrote, as the outside archiver reads it.
 QString StoredPhraseText(const QString& path)
 {
@@ -578,24 +594,15 @@ TEST(ProgramManager, APhraseMadeInTheManagerExpandsAndIsSaved)
     TQuillet quillet({{QStringLiteral("old"), QStringLiteral("an older phrase")}});
     ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
     ASSERT_FALSE(quillet.ActivateManager().isEmpty());
-    const auto keys = [](std::initializer_list<const char*> Keys) {
-        for (const char* k : Keys)
-            Env().Xdotool({kKey, QStringLiteral("--delay"), QStringLiteral("60"), QString::fromLatin1(k)});
-        WaitUntil([] { return false; }, 300);
-    };
-    const auto type = [](const char* Text) {
-        Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("30"), QString::fromLatin1(Text)});
-        WaitUntil([] { return false; }, 300);
-    };
     // A new phrase after the focused item; its description field takes the keys at once.
-    keys({"ctrl+n"});
-    type("Made in the manager");
-    keys({"Tab"});
-    type("typed in the manager");
-    keys({"alt+a"});
-    type("tim");
+    PressKeys({"ctrl+n"});
+    TypeText("Made in the manager");
+    PressKeys({"Tab"});
+    TypeText("typed in the manager");
+    PressKeys({"alt+a"});
+    TypeText("tim");
     // Esc accepts the changes and hides the window.
-    keys({"Escape"});
+    PressKeys({"Escape"});
 
     TTargetEditor editor;
     ASSERT_TRUE(editor.Started() && editor.Focus());
@@ -951,12 +958,26 @@ void Screenshot(const QRect& area, const QString& name)
         .save(dir + u'/' + name);
 }
 
+// A tray host at the top right of the screen.
+bool StartTrayer(TTestProcess& trayer, const QString& path)
+{
+    return trayer.Start(path,
+                        {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                         QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                         QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"),
+                         QStringLiteral("true"), QStringLiteral("--tint"), QStringLiteral("0x506070"),
+                         QStringLiteral("--transparent"), QStringLiteral("true"), QStringLiteral("--alpha"),
+                         QStringLiteral("0")},
+                        Env().Environment());
+}
+
 } // namespace
 
 // The program in the notification area of a real tray host: its icon is embedded, its
 // menu opens on a click and inserts into the editor that had the keyboard; a folder's
 // floating toolbar from the desktop settings inserts on a click without taking the
-// keyboard, and its new place after a drag is stored.
+// keyboard, its entry dragged into the editor drops the phrase there, and its new place
+// after a drag is stored.
 TEST(ProgramTray, TrayMenuAndFloatingToolbarInsertIntoTheEditor)
 {
     if (!Env().HasServer())
@@ -967,14 +988,7 @@ TEST(ProgramTray, TrayMenuAndFloatingToolbarInsertIntoTheEditor)
     ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
     ASSERT_TRUE(Env().StartWindowManager());
     TTestProcess trayer;
-    ASSERT_TRUE(trayer.Start(trayerPath,
-                             {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                              QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-                              QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"),
-                              QStringLiteral("true"), QStringLiteral("--tint"), QStringLiteral("0x506070"),
-                              QStringLiteral("--transparent"), QStringLiteral("true"), QStringLiteral("--alpha"),
-                              QStringLiteral("0")},
-                             Env().Environment()));
+    ASSERT_TRUE(StartTrayer(trayer, trayerPath));
     // The phrase first, then the folder with its phrase.
     TQuillet quillet(QStringLiteral(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n<version>0</version>\r\n<nextid>5</nextid>\r\n"
@@ -1042,6 +1056,21 @@ TEST(ProgramTray, TrayMenuAndFloatingToolbarInsertIntoTheEditor)
     Screenshot(QRect(toolbar.left() - 10, toolbar.top() - 10, toolbar.width() + 20, toolbar.height() + 20),
                QStringLiteral("floating-toolbar.png"));
 
+    // Its entry dragged into the editor drops the phrase's text there. The editor asks
+    // for the dropped text only after the button went up.
+    const QPoint entry(toolbar.left() + 20, toolbar.top() + 2 + 20 + 10);
+    const QPoint drop(200, 420);
+    Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(entry.x()),
+                   QString::number(entry.y()), QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint at = entry + (drop - entry) * step / 10;
+        Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                       QString::number(at.y())});
+    }
+    Env().Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    EXPECT_TRUE(WaitUntil([&] { return editor.Text().count(QStringLiteral("Kind regards")) == 2; }))
+        << editor.Text().toStdString();
+
     // Dragged by its title, the toolbar's new place is stored.
     Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(toolbar.left() + 20),
                    QString::number(toolbar.top() + 8), QStringLiteral("mousedown"), QStringLiteral("1")});
@@ -1071,29 +1100,20 @@ TEST(ProgramManager, TheMacrosMenuDateDialogPutsADateIntoThePhrase)
     ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
     const QString manager = quillet.ActivateManager();
     ASSERT_FALSE(manager.isEmpty());
-    const auto keys = [](std::initializer_list<const char*> Keys) {
-        for (const char* k : Keys)
-            Env().Xdotool({kKey, QStringLiteral("--delay"), QStringLiteral("60"), QString::fromLatin1(k)});
-        WaitUntil([] { return false; }, 300);
-    };
-    const auto type = [](const char* Text) {
-        Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("30"), QString::fromLatin1(Text)});
-        WaitUntil([] { return false; }, 300);
-    };
     const auto active = [] { return Env().Xdotool({QStringLiteral("getactivewindow")}); };
     Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
     ASSERT_NE(dpy, nullptr);
-    keys({"ctrl+n"});
-    type("Dated");
-    keys({"Tab"});
-    type("Today is ");
+    PressKeys({"ctrl+n"});
+    TypeText("Dated");
+    PressKeys({"Tab"});
+    TypeText("Today is ");
     // Macros › Date and Time.
-    keys({"alt+m"});
+    PressKeys({"alt+m"});
     QRect menu;
     ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), menu) != 0; }));
     const QRect managerRect = WindowRectOf(dpy, manager.toULong());
     Screenshot(managerRect.adjusted(-1, -22, 1, 1).united(menu), QStringLiteral("manager-macros-menu.png"));
-    keys({"a"});
+    PressKeys({"a"});
     QString dialog;
     ASSERT_TRUE(WaitUntil([&] {
         dialog = active();
@@ -1103,12 +1123,12 @@ TEST(ProgramManager, TheMacrosMenuDateDialogPutsADateIntoThePhrase)
     EXPECT_GT(dialogRect.width(), 200);
     Screenshot(dialogRect.adjusted(-1, -22, 1, 1), QStringLiteral("manager-date-dialog.png"));
     // OK is the default button.
-    keys({"Return"});
+    PressKeys({"Return"});
     ASSERT_TRUE(WaitUntil([&] { return active() == manager; }));
-    type(".");
-    keys({"alt+a"});
-    type("tdy");
-    keys({"Escape"});
+    TypeText(".");
+    PressKeys({"alt+a"});
+    TypeText("tdy");
+    PressKeys({"Escape"});
     XCloseDisplay(dpy);
 
     TTargetEditor editor;
@@ -1121,5 +1141,32 @@ TEST(ProgramManager, TheMacrosMenuDateDialogPutsADateIntoThePhrase)
     const QString stored = StoredPhraseText(quillet.Path("Documents/Quillet/phrases.phr"));
     EXPECT_TRUE(stored.contains(StoredField("text", "Today is {#datetime -f dd.mm.yyyy}.")))
         << stored.left(800).toStdString();
+    Env().StopWindowManager();
+}
+
+// Without a notification area the program's window opens at start; a tray host that
+// comes later gets the icon, as the program keeps trying every second.
+TEST(ProgramTray, TheIconComesWhenATrayHostStartsLater)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    const QString trayerPath = QStandardPaths::findExecutable(QStringLiteral("trayer"));
+    if (trayerPath.isEmpty())
+        GTEST_SKIP() << "trayer is not installed: no tray host (scripts/install-deps.sh installs it)";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+    ASSERT_NE(dpy, nullptr);
+    ASSERT_FALSE(TrayOwned(dpy));
+    TQuillet quillet({{QStringLiteral("btw"), QStringLiteral("by the way")}});
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    EXPECT_FALSE(quillet.ActivateManager().isEmpty());
+    EXPECT_FALSE(ProgramWindows(dpy, quillet.ProcessId()).TrayIcon.isValid());
+    TTestProcess trayer;
+    ASSERT_TRUE(StartTrayer(trayer, trayerPath));
+    EXPECT_TRUE(WaitUntil([&] { return ProgramWindows(dpy, quillet.ProcessId()).TrayIcon.isValid(); }))
+        << "the icon did not come to the tray host";
+    XCloseDisplay(dpy);
+    EXPECT_TRUE(quillet.Running());
     Env().StopWindowManager();
 }

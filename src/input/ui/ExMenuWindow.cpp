@@ -77,16 +77,16 @@ public:
             delete Data;
             return false;
         }
-        // The desktop's drag runs until the drop; the window may be freed meanwhile.
-        QPointer<QDrag> drag = new QDrag(fWnd.data());
+        // The desktop's drag frees the drag and its data once the target has them. On
+        // X11 the target asks for the dropped data only after exec() returned, and the
+        // popup window may be gone by then: the drag must outlive both.
+        auto* drag = new QDrag(QCoreApplication::instance());
         drag->setMimeData(Data);
         if (Data->hasImage()) {
             const QImage image = qvariant_cast<QImage>(Data->imageData());
             drag->setPixmap(QPixmap::fromImage(image.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         }
         drag->exec(Qt::CopyAction);
-        if (drag)
-            drag->deleteLater();
         return true;
     }
 
