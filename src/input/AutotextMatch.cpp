@@ -1,11 +1,58 @@
 #include "input/AutotextMatch.h"
 
 #include "model/VekData.h"
+#include "model/VekFolder.h"
 #include "model/VekMainFile.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
 const QString kNoChar(QChar(0));
+
+// The places of an item and its folders among their siblings, from the top of the tree.
+void TreePlace(const TCustomVekData* Item, std::vector<int>& Place)
+{
+    Place.clear();
+    for (const TCustomVekData* d = Item; d; d = d->ParentData())
+        Place.push_back(d->Position);
+    std::reverse(Place.begin(), Place.end());
+}
+
+// Items that share one abbreviation stand last in the tree first, whatever order their
+// abbreviations were registered in (a load registers them in file order, an edit
+// registers the edited one anew), so the popup, which turns the list round, always
+// offers them in the tree's order. Runs of other keys keep the index's order.
+void OrderSharedKeys(QList<const TStringData*>& Entries)
+{
+    if (Entries.size() < 2)
+        return;
+    struct TRanked {
+        const TStringData* Entry;
+        std::vector<int> Place;
+    };
+    qsizetype from = 0;
+    while (from < Entries.size()) {
+        qsizetype to = from + 1;
+        while (to < Entries.size() && Entries[to]->Value.compare(Entries[from]->Value, Qt::CaseInsensitive) == 0)
+            ++to;
+        if (to - from > 1) {
+            std::vector<TRanked> run;
+            run.reserve(size_t(to - from));
+            for (qsizetype k = from; k < to; ++k) {
+                run.push_back({Entries[k], {}});
+                TreePlace(static_cast<const TCustomVekData*>(static_cast<TVekData*>(Entries[k]->Data)),
+                          run.back().Place);
+            }
+            std::stable_sort(run.begin(), run.end(),
+                             [](const TRanked& a, const TRanked& b) { return b.Place < a.Place; });
+            for (qsizetype k = from; k < to; ++k)
+                Entries[k] = run[size_t(k - from)].Entry;
+        }
+        from = to;
+    }
+}
 
 } // namespace
 
@@ -49,6 +96,7 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
         ++Result.Lookups;
         Result.Candidates += int(entries.size());
         Result.KeysVisited += Main.AutoList.KeysVisited - visitedBefore;
+        OrderSharedKeys(entries);
         for (const TStringData* e : entries) {
             auto* item = static_cast<TVekData*>(e->Data);
             if (!item->Refine() && e->Value.size() != i)
@@ -91,6 +139,7 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
         ++Result.Lookups;
         Result.Candidates += int(entries.size());
         Result.KeysVisited += Main.AutoList.KeysVisited - visitedBefore;
+        OrderSharedKeys(entries);
         for (const TStringData* e : entries) {
             auto* item = static_cast<TVekData*>(e->Data);
             if (item->CaseSensitive() && !e->Value.contains(s, Qt::CaseSensitive))

@@ -3,7 +3,8 @@
 // in the autotext index, then every ending that stops before the last typed character;
 // each candidate must accept the characters around it, its case rule and the
 // application. The result lists items in a fixed order: longer abbreviations first,
-// the first pass before the second, the index's order within one lookup; an item once,
+// the first pass before the second, within one lookup the index's order
+// with the items of one shared abbreviation last in the tree first; an item once,
 // with the neighbours of its first match.
 
 #include <QList>

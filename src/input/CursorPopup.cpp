@@ -291,7 +291,13 @@ void TvekMWnd4::PlayEventSound(int Index)
 
 namespace {
 
-TExMenuItem* NewEntry(TvekMWnd4* w, TCustomVekData* item, int depth)
+// The application a popup is for: the items it declines get no entry.
+struct TPopupTarget {
+    QString AppExe;
+    QString Caption;
+};
+
+TExMenuItem* NewEntry(TvekMWnd4* w, TCustomVekData* item, int depth, const TPopupTarget& target)
 {
     auto* e = TExMenuItem::NewExMenuItem(0, item->Description().isEmpty() ? QStringLiteral("?") : item->Description());
     e->Data = item;
@@ -300,9 +306,13 @@ TExMenuItem* NewEntry(TvekMWnd4* w, TCustomVekData* item, int depth)
     if (auto* folder = dynamic_cast<TCustomVekFolder*>(item)) {
         // Folders nested deeper than anyone can navigate are cut (and cycles cannot loop).
         if (depth < 32)
-            for (TCustomVekData* c = folder->FirstChild(); c; c = c->NextData())
-                if (c->IsFolder() || c->IsPhraseLike())
-                    e->Add(NewEntry(w, c, depth + 1));
+            for (TCustomVekData* c = folder->FirstChild(); c; c = c->NextData()) {
+                if (!c->IsFolder() && !c->IsPhraseLike())
+                    continue;
+                if (auto* d = dynamic_cast<TVekData*>(c); d && !d->CanPasteToApp(target.AppExe, target.Caption))
+                    continue;
+                e->Add(NewEntry(w, c, depth + 1, target));
+            }
     } else {
         e->OnClick = [w, item](TExMenuItem*) { w->PopupItemClick(item); };
         e->OnMouse = [w, item](TExMenuItem*, TMouseButton Button, TExShiftState, int X, int Y, bool& Handled) {
@@ -330,21 +340,25 @@ void TvekMWnd4::ShowPhrasePopup(const QList<TCustomVekData*>& List, std::uint8_t
     m.Items()->Clear();
     ApplyPopupSettings(m);
 
+    TPopupTarget target;
+    if (const AutoWordRec* rec = GetAutoWordRec())
+        target.AppExe = rec->AppExe;
+    target.Caption = GetWindowCaption(GetWndBeforePopup());
     QList<TCustomVekData*> list = List;
     for (qsizetype i = list.size() - 1; i >= 0; --i)
         if (!list[i] || HasListedAncestor(list[i], list))
             list.removeAt(i);
     if (list.size() == 1 && list.first()->IsFolder()) {
         // One folder: its content is the popup.
-        TExMenuItem* folder = NewEntry(this, list.first(), 0);
+        TExMenuItem* folder = NewEntry(this, list.first(), 0, target);
         m.MoveItems(folder, m.Items());
     } else {
         // Folders follow the phrases in list order; each phrase goes to the top.
         for (TCustomVekData* item : list) {
             if (item->IsFolder())
-                m.Items()->Add(NewEntry(this, item, 0));
+                m.Items()->Add(NewEntry(this, item, 0, target));
             else
-                m.Items()->InsertAfter(nullptr, NewEntry(this, item, 0));
+                m.Items()->InsertAfter(nullptr, NewEntry(this, item, 0, target));
         }
     }
     Input.FoundItems = list;

@@ -216,6 +216,54 @@ TEST(CursorPopup, ListsTheMatchesAndItsKeysGoWhenItHides)
     EXPECT_FALSE(t.Sim.IsWordBlocked(vk::Down));
 }
 
+// Phrases that share an abbreviation are offered in the tree's order however their
+// abbreviations came to be: typed into the editor later, changed and changed back, in a
+// folder, with other capitals. Each row edits the library and expects the entries.
+TEST(CursorPopup, SharedMatchesStandInTheTreeOrderAfterEdits)
+{
+    struct TEditCase {
+        const char* Name;
+        std::function<void(std::vector<TVekPhrase*>&)> Edit; // the phrases a, b, c, d in tree order
+        QStringList Expected;
+    };
+    const std::vector<TEditCase> cases = {
+        {"as loaded", [](auto&) {}, {"a", "b", "d"}},
+        {"the first given the abbreviation last", [](auto& p) { p[0]->SetAutotext("x"); p[0]->SetAutotext("sig"); },
+         {"a", "b", "d"}},
+        {"the one in the folder given it", [](auto& p) { p[2]->SetAutotext("SIG"); }, {"a", "b", "c", "d"}},
+        {"edited from the last to the first",
+         [](auto& p) {
+             for (int i = 3; i >= 0; --i)
+                 p[size_t(i)]->SetAutotext(QStringLiteral("sig"));
+         },
+         {"a", "b", "c", "d"}},
+        {"one of several abbreviations", [](auto& p) { p[1]->SetAutotext("sg|sig"); }, {"a", "b", "d"}},
+        {"taken away and the order of the rest kept", [](auto& p) { p[1]->SetAutotext("x"); }, {"a", "d"}},
+    };
+    for (const TEditCase& c : cases) {
+        TSimRoad t;
+        std::vector<TVekPhrase*> p;
+        p.push_back(t.Phrase("sig", "A"));
+        p.push_back(t.Phrase("sig", "B"));
+        auto* folder = static_cast<TCustomVekFolder*>(t.File->Add(VekDataTypes::Folder, "Mail", QString(), true));
+        auto* inFolder = static_cast<TVekPhrase*>(folder->Add(VekDataTypes::Phrase, "c", QString(), true));
+        inFolder->SetData("C", QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
+        inFolder->SetAutotext("cc");
+        p.push_back(inFolder);
+        p.push_back(t.Phrase("sig", "D"));
+        const char* names[] = {"a", "b", "c", "d"};
+        for (size_t i = 0; i < p.size(); ++i)
+            p[i]->SetDescription(QString::fromLatin1(names[i]));
+        t.Start();
+        c.Edit(p);
+        t.Editor();
+        t.TypeSlowly("sig ");
+        ASSERT_TRUE(t.Wnd->CursorPopupVisible()) << c.Name;
+        EXPECT_EQ(Entries(*t.Wnd), c.Expected) << c.Name;
+        t.Press("Esc");
+    }
+}
+
 TEST(CursorPopup, SharedHotkeyOpensThePopupAndAnItemShortcutExecutesOnRelease)
 {
     TSimRoad t;
@@ -271,6 +319,88 @@ TEST(CursorPopup, DeletedEntriesAndAClosedTarget)
     t.Press("Enter");
     EXPECT_EQ(t.Sim.WindowText(other), "");
     EXPECT_FALSE(t.Wnd->CursorPopupVisible());
+}
+
+// Items that the application in front declines get no entry, also inside a folder's
+// popup; with nothing left no popup opens and the typed text stays as it was.
+TEST(CursorPopup, ItemsTheApplicationDeclinesAreNotOffered)
+{
+    struct TDeclineCase {
+        const char* Name;
+        QStringList Declining; // descriptions of the items that decline the editor
+        QString Typed;
+        QStringList Expected;  // the popup's entries; none: no popup
+        QString Text;          // what the editor holds afterwards
+    };
+    const std::vector<TDeclineCase> cases = {
+        {"both shared phrases declined", {"formal", "short"}, "sig ", {}, "sig "},
+        {"one of two shared phrases declined: the other goes in at once", {"short"}, "sig ", {}, "Best regards, Anna "},
+        {"a phrase of the folder declined", {"hello"}, "grt ", {"yo", "Inner"}, "grt "},
+        {"the folder's whole content declined", {"hello", "yo", "Inner"}, "grt ", {}, "grt "},
+    };
+    for (const TDeclineCase& c : cases) {
+        TSimRoad t;
+        std::vector<TVekData*> items;
+        items.push_back(t.Phrase("sig", "Best regards, Anna"));
+        items.back()->SetDescription("formal");
+        items.push_back(t.Phrase("sig", "Cheers, A."));
+        items.back()->SetDescription("short");
+        auto* folder = static_cast<TCustomVekFolder*>(t.File->Add(VekDataTypes::Folder, "Greetings", QString(), true));
+        folder->SetAutotext("grt");
+        for (const char* name : {"hello", "yo"}) {
+            auto* p = static_cast<TVekPhrase*>(folder->Add(VekDataTypes::Phrase, name, QString(), true));
+            p->SetData(QStringLiteral("%1!").arg(QLatin1String(name)), QString(), QString(), nullptr, nullptr,
+                       QString(), QString(), QString());
+            items.push_back(p);
+        }
+        auto* inner = static_cast<TCustomVekFolder*>(folder->Add(VekDataTypes::Folder, "Inner", QString(), true));
+        items.push_back(inner);
+        for (TVekData* d : items)
+            if (c.Declining.contains(d->Description())) {
+                d->SetAppsEnabled(true);
+                d->SetDeclinedApps("editor");
+            }
+        t.Start();
+        const HWND w = t.Editor("Notes", "editor");
+        t.TypeSlowly(c.Typed);
+        if (c.Expected.isEmpty()) {
+            EXPECT_FALSE(t.Wnd->CursorPopupVisible()) << c.Name;
+        } else {
+            ASSERT_TRUE(t.Wnd->CursorPopupVisible()) << c.Name;
+            EXPECT_EQ(Entries(*t.Wnd), c.Expected) << c.Name;
+            t.Press("Esc");
+        }
+        EXPECT_EQ(t.Sim.WindowText(w), c.Text) << c.Name;
+        EXPECT_TRUE(t.Sim.BlockedWords().isEmpty()) << c.Name;
+    }
+}
+
+// The phrase file of the shown entries closes while the popup is open: the entries go,
+// nothing is inserted and the popup's keys are given back.
+TEST(CursorPopup, TheFileOfItsEntriesClosesWhileItShows)
+{
+    TSimRoad t;
+    auto* other = static_cast<TCustomVekFile*>(t.Main.Add(VekDataTypes::PhraseFile, "other", QString(), false));
+    for (const char* text : {"one", "two"}) {
+        auto* p = static_cast<TVekPhrase*>(other->Add(VekDataTypes::Phrase, text, QString(), true));
+        p->SetData(QString::fromLatin1(text), QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
+        p->SetAutotext("sig");
+    }
+    t.Main.OnDeleteNode = [&](TCustomVekData* item) { t.Wnd->ForgetItem(item); }; // as the shell does
+    t.Start();
+    const HWND w = t.Editor();
+    t.TypeSlowly("sig ");
+    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+    other->Delete(true);
+    TSimRoad::Pump();
+    t.Press("Down");
+    t.Press("Enter");
+    EXPECT_EQ(t.Sim.WindowText(w).left(4), "sig ") << t.Sim.WindowText(w).toStdString();
+    EXPECT_FALSE(t.Sim.WindowText(w).contains("one") || t.Sim.WindowText(w).contains("two"));
+    if (t.Wnd->CursorPopupVisible())
+        t.Press("Esc");
+    EXPECT_FALSE(t.Wnd->CursorPopupVisible());
+    EXPECT_TRUE(t.Sim.BlockedWords().isEmpty());
 }
 
 TEST(CursorPopup, AThousandMatches)

@@ -19,6 +19,7 @@
 #include "macros/ui/MacroDlgDate.h"
 #include "macros/ui/MacroInsertDialog.h"
 #include "model/ExtendedFile.h"
+#include "input/ExPopupMenu.h"
 #include "model/VekPhrase.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,38 @@ TEST(ManagerEditing, APhraseEditedInItsFrameExpandsAtOnceWithTheNewAbbreviationA
     const HWND editor = t.Editor();
     t.TypeSlowly("brb btw ");
     EXPECT_EQ(t.Sim.WindowText(editor), "be right back btw ");
+}
+
+// An abbreviation typed into the frame of the first of three phrases makes it share the
+// abbreviation of the other two: the cursor popup offers all three in the tree's order at
+// once, without a reload, and the first entry inserts the edited phrase.
+TEST(ManagerEditing, AnAbbreviationGivenInItsFrameIsOfferedInTheTreesOrderAtOnce)
+{
+    TSimRoad t;
+    TVekPhrase* first = t.Phrase("fst", "first text");
+    t.Phrase("sig", "second text");
+    t.Phrase("sig", "third text");
+    {
+        TManagerOn m(t.Wnd.get());
+        m.M.SelectItem(first);
+        auto* frame = m.Frame<TPhraseFrame>(VekDataTypes::Phrase);
+        ASSERT_NE(frame, nullptr);
+        Retype(frame->AbbrevEdit, "sig");
+        m.M.SelectItem(t.File); // leaving the phrase saves its frame
+        ASSERT_EQ(first->Autotext(), "sig");
+    }
+    t.Wnd->Input.ManagerVisible = false;
+    t.Start();
+    const HWND editor = t.Editor();
+    t.TypeSlowly("sig ");
+    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+    QStringList texts;
+    for (TExMenuItem* c = t.Wnd->CursorPopup().Items()->FirstChild(); c; c = c->NextMenu())
+        texts << static_cast<TVekPhrase*>(c->Data)->GetPlainText(false);
+    EXPECT_EQ(texts, QStringList({"first text", "second text", "third text"}));
+    t.Press("Home");
+    t.Press("Enter");
+    EXPECT_EQ(t.Sim.WindowText(editor), "first text ");
 }
 
 TEST(ManagerEditing, AVariableEditedInItsFrameKeepsItsNewValue)
