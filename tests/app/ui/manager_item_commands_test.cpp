@@ -299,6 +299,33 @@ TEST_F(TItemUiFixture, EmptyDataAndSpecialTargetsAreRefused)
     EXPECT_EQ(Box->Count(), 2);
 }
 
+// Ten megabytes of dropped text become one phrase that holds them whole, with a short
+// description; the same drop while a phrase file loads is refused and adds nothing.
+TEST_F(TItemUiFixture, AHugeDropBecomesOnePhraseButNothingIsDroppedWhileAFileLoads)
+{
+    M->SelectItem(P1);
+    QString huge;
+    huge.reserve(10 * 1024 * 1024);
+    while (huge.size() < 10 * 1024 * 1024)
+        huge += QStringLiteral("dropped words, line after line\n");
+    W.Input.LoadSaveCount = 1;
+    auto* whileLoading = new QMimeData;
+    whileLoading->setText(huge);
+    EXPECT_FALSE(DropOn(P1, TDropPosition::On, whileLoading));
+    EXPECT_EQ(Box->Count(), 2);
+    W.Input.LoadSaveCount = 0;
+    auto* data = new QMimeData;
+    data->setText(huge);
+    ASSERT_TRUE(DropOn(P1, TDropPosition::On, data));
+    ASSERT_EQ(Box->Count(), 3);
+    auto* made = dynamic_cast<TVekPhrase*>(P1->NextData());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->GetPlainText(false).size(), huge.size());
+    EXPECT_TRUE(made->GetPlainText(false) == huge);
+    EXPECT_FALSE(made->Description().isEmpty());
+    EXPECT_LE(made->Description().size(), 128);
+}
+
 // A folder dragged out of the tree travels as "<folder>.phr", an item archive.
 TEST_F(TItemUiFixture, AFolderDraggedOutIsAnArchiveFile)
 {
