@@ -82,15 +82,21 @@ TQtClipboardService::~TQtClipboardService()
     QObject::disconnect(fConnection);
 }
 
-bool TQtClipboardService::put(QMimeData* data, int mode, const QString& noticeFormat, std::function<void()> onNotice)
+bool TQtClipboardService::put(QMimeData* data, int mode, QString noticeFormat, std::function<void()> onNotice)
 {
     std::unique_ptr<QMimeData> owned(data);
     QClipboard* board = Board();
     if (!board || !data || (mode == 1 && !board->supportsSelection()))
         return false;
+    // Contents read from the clipboard with their notice offer it again.
+    if (const auto* kept = dynamic_cast<const TCountingMimeData*>(data); kept && noticeFormat.isEmpty()) {
+        noticeFormat = kept->NoticeFormat;
+        onNotice = kept->OnNotice;
+    }
     auto* counting = new TCountingMimeData;
     for (const QString& f : data->formats())
-        counting->setData(f, data->data(f));
+        if (f != noticeFormat)
+            counting->setData(f, data->data(f));
     if (!noticeFormat.isEmpty()) {
         counting->NoticeFormat = noticeFormat;
         counting->OnNotice = std::move(onNotice);
@@ -107,14 +113,25 @@ bool TQtClipboardService::put(QMimeData* data, int mode, const QString& noticeFo
 
 std::unique_ptr<QMimeData> TQtClipboardService::read(int mode) const
 {
-    auto copy = std::make_unique<QMimeData>();
     QClipboard* board = Board();
     if (!board || (mode == 1 && !board->supportsSelection()))
-        return copy;
+        return std::make_unique<QMimeData>();
     const QMimeData* data = board->mimeData(ModeOf(mode));
     if (!data)
-        return copy;
+        return std::make_unique<QMimeData>();
     const TCountingMimeData* own = dynamic_cast<const TCountingMimeData*>(data);
+    // A copy of the program's own contents keeps their notice: put back (as a paste
+    // through the clipboard puts the user's contents back), they offer it again.
+    std::unique_ptr<QMimeData> copy;
+    if (own && !own->NoticeFormat.isEmpty()) {
+        auto keeping = std::make_unique<TCountingMimeData>();
+        keeping->NoticeFormat = own->NoticeFormat;
+        keeping->OnNotice = own->OnNotice;
+        keeping->OwnRead = true; // never counted nor told: it is only a copy
+        copy = std::move(keeping);
+    } else {
+        copy = std::make_unique<QMimeData>();
+    }
     if (own)
         own->OwnRead = true;
     for (const QString& f : KeptFormats(data->formats()))

@@ -23,7 +23,7 @@ public:
 
 private:
     std::function<void()> fChanged;
-    bool put(QMimeData* data, int mode, const QString& noticeFormat = {}, std::function<void()> onNotice = {});
+    bool put(QMimeData* data, int mode, QString noticeFormat = {}, std::function<void()> onNotice = {});
     std::unique_ptr<QMimeData> read(int mode) const;
 
     // The data last put on the clipboard and on the selection (owned by Qt); compared only.

@@ -149,3 +149,29 @@ TEST_F(TClipFixture, ACutPastedByAnotherProgramGoesOnlyOnceThatPasteSucceeded)
     EXPECT_FALSE(Clip.IsCut(B));
     EXPECT_TRUE(Dialogs.Asked.isEmpty());
 }
+
+// A phrase inserted through the clipboard while cut items wait there puts them back with
+// their link to the cut: the other program's paste still removes the originals, once.
+TEST_F(TClipFixture, ACutStaysLinkedWhenAPhraseWentOutThroughTheClipboard)
+{
+    TItemClipboard thereClip;
+    int told = 0;
+    Clip.OnCutPastedElsewhere = [&] { ++told; };
+    ASSERT_TRUE(Clip.Cut({A}));
+    for (int insertion = 0; insertion < 2; ++insertion) {
+        SaveClipboard(true);
+        auto* phrase = new QMimeData;
+        phrase->setText(QStringLiteral("a phrase on its way out"));
+        ASSERT_TRUE(Desktop().Clipboard().SetMimeData(phrase));
+        RestoreClipboard(true);
+        FinishClipboardRestore();
+    }
+    const std::unique_ptr<QMimeData> back = Desktop().Clipboard().MimeData();
+    ASSERT_TRUE(back->hasFormat(MimeXMLFormat));
+    EXPECT_FALSE(back->hasText());
+    ASSERT_EQ(thereClip.Paste(Target, Dialogs).size(), 1);
+    EXPECT_EQ(ChildNames(Target), (QStringList{QStringLiteral("t1"), QStringLiteral("a")}));
+    EXPECT_EQ(ChildNames(Source), QStringList{QStringLiteral("b")});
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(Clip.IsCutting());
+}

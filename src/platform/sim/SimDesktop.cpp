@@ -231,6 +231,14 @@ public:
     TSimDesktop& D;
 };
 
+// A copy of contents that offer a notice: put back (as a paste through the clipboard
+// puts the user's contents back), they offer the notice again.
+class TSimNoticeCopy : public QMimeData {
+public:
+    QString Notice;
+    std::function<void()> OnNotice;
+};
+
 class TSimDesktop::TClipboard : public IClipboardService {
 public:
     explicit TClipboard(TSimDesktop& d) : D(d) {}
@@ -239,10 +247,11 @@ public:
         std::unique_ptr<QMimeData> owned(data);
         if (D.fClipboardRefuses || !data)
             return false;
+        const auto* copy = dynamic_cast<const TSimNoticeCopy*>(data);
+        D.fClipNotice = copy ? copy->Notice : QString();
+        D.fClipOnNotice = copy ? copy->OnNotice : std::function<void()>();
         D.fClipData = std::move(owned);
         D.fFetchCount = 0;
-        D.fClipNotice.clear();
-        D.fClipOnNotice = {};
         notify();
         return true;
     }
@@ -263,7 +272,18 @@ public:
             run();
         return true;
     }
-    std::unique_ptr<QMimeData> MimeData() const override { return Copy(D.fClipData.get()); }
+    std::unique_ptr<QMimeData> MimeData() const override
+    {
+        if (D.fClipNotice.isEmpty())
+            return Copy(D.fClipData.get());
+        auto copy = std::make_unique<TSimNoticeCopy>();
+        if (const QMimeData* data = D.fClipData.get())
+            for (const QString& f : data->formats())
+                copy->setData(f, data->data(f));
+        copy->Notice = D.fClipNotice;
+        copy->OnNotice = D.fClipOnNotice;
+        return copy;
+    }
     bool SetSelectionData(QMimeData* data) override
     {
         std::unique_ptr<QMimeData> owned(data);
