@@ -65,6 +65,10 @@ struct TInputState {
     TAutoWordRecs Buffers;
     QString LastMatchedText; // the abbreviation text of the last match
     QString TrailingText;    // characters typed after the last match
+    // The Enter (13) or Tab (9) that ended the abbreviation being replaced, kept from
+    // the target by the hook; 0 none. A paste by clipboard sends it as a key after
+    // the phrase.
+    char16_t HeldEndingKey = 0;
     QString LeadingText;     // text to type before the phrase (set by the Backspace count)
     std::uint16_t LastVirtualKey = 0;
     TCustomVekData* IgnoredPhrase = nullptr; // last match declined by the application

@@ -319,11 +319,13 @@ void TvekMWnd4::HandleHookChar(WPARAM W, LPARAM L)
     const std::uint8_t extended = std::uint8_t((L >> 8) & 0xFF);
     const bool skip = IsOwnWindowForeground() || IsLoadingOrSaving() || Input.fIsDisabled || Input.ManagerVisible
         || !ProcKey(key, true, false, true);
-    if (!skip && InsertionPending() && (ch >= 32 || ch == 8 || ch == 9 || ch == 13)) {
+    if (!skip && InsertionPending() && (ch >= 32 || ch == 8 || ch == 9 || ch == 10 || ch == 13)) {
         // A phrase is about to be inserted or is being inserted (the hook then holds
         // typing): what arrives stands in the target after the ending character. It
         // goes into the buffer unmatched, so that the Backspace count takes it along;
-        // after the phrase it is typed again and matched then.
+        // after the phrase it is typed again and matched then. A swallowed Enter or Tab
+        // is sent on now, so that it stands there too.
+        SendOnSwallowedKey(ch, extended == 1);
         if (AutoWordRec* rec = GetAutoWordRec()) {
             AddTypedChar(rec, ch, key);
             // A macro of the phrase may wait for this text (waitfor lets keys pass).

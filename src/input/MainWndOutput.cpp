@@ -57,7 +57,20 @@ bool TvekMWnd4::PasteByClipboard(const TPasteData& Data)
     IClock& clock = Desktop().Clock();
     const int delay = Data.Format != 0 ? Settings.RichClbDelay : Settings.ClbDelay;
     clock.Sleep((delay + 100) / 10);
-    const QString plain = Data.Format == 0 ? UndoMacroEscapes(Data.Plain) : Data.Plain;
+    QString plain = Data.Format == 0 ? UndoMacroEscapes(Data.Plain) : Data.Plain;
+    // The Enter or Tab that ended the abbreviation follows the phrase as the key it
+    // was: pasted as text it would not do what the key does (a one-line field would
+    // not hand its text on).
+    char16_t endingKey = 0;
+    if (Input.HeldEndingKey == u'\t' && plain.endsWith(u'\t')) {
+        plain.chop(1);
+        endingKey = u'\t';
+    } else if (Input.HeldEndingKey == u'\r' && (plain.endsWith(u'\r') || plain.endsWith(u'\n'))) {
+        plain.chop(plain.endsWith(QLatin1String("\r\n")) ? 2 : 1);
+        endingKey = u'\r';
+    }
+    if (endingKey != 0)
+        Input.HeldEndingKey = 0;
     // A line break is one caret step: LF alone (our line end), or CR LF as one.
     CountWritten(int(plain.size()), int(plain.size() - plain.count(QLatin1String("\r\n"))));
     bool put = SetDataToClipboard(plain, Data.RTF.toUtf8(), Data.HTML.toUtf8(), Data.Picture);
@@ -90,6 +103,8 @@ bool TvekMWnd4::PasteByClipboard(const TPasteData& Data)
         Input.DeliveryArrived = false;
     ProcessPendingMessages();
     clock.Sleep(delay);
+    if (endingKey != 0)
+        SendKeyPress(endingKey, false);
     return true;
 }
 

@@ -215,13 +215,16 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
             Input.fPasteCanceled = false;
             MacroState().TypedCharCount = 0;
             MacroExecItem = Item;
+            Input.HeldEndingKey = BlockEnterActive() && IsEnterOrTab(trailing) ? trailing.at(0).unicode() : 0;
             try {
                 InsertPhrase(Item, false, leading, trailing);
             } catch (...) {
                 MacroExecItem = nullptr;
+                Input.HeldEndingKey = 0;
                 throw;
             }
             MacroExecItem = nullptr;
+            Input.HeldEndingKey = 0;
             retype = !typedAfter.isEmpty() && trailing.endsWith(typedAfter) && !Input.fPasteCanceled;
             const int marker = MacroState().CursorMarker;
             if (marker >= 0 && !Input.fPasteCanceled) {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -165,6 +166,66 @@ TEST_F(X11Targets, XtermRunningCatGetsThePhraseByBothRoads)
     };
     EXPECT_TRUE(WaitUntil([&] { return contents() == expected; }))
         << contents().toStdString() << road.Log.join(QLatin1Char('\n')).toStdString();
+}
+
+// ---- Enter and Tab as the ending character ----------------------------------------------------------
+
+// A one-line entry (Tk) whose Return and Tab print its text and empty it: the ending
+// key is kept from the entry while the abbreviation is replaced and sent on after the
+// phrase, so the entry hands on the expanded text; a key that ends nothing goes on
+// unchanged.
+TEST_F(X11Targets, EnterOrTabEndingAnAbbreviationInAOneLineEntryHandsOnTheExpandedText)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("wish")).isEmpty())
+        GTEST_SKIP() << "Tk (wish) is not installed";
+    TX11Road road;
+    ASSERT_TRUE(road.Desk) << road.Error.toStdString();
+    road.Phrase(kBtw);
+    road.Phrase(kOmw);
+    ASSERT_TRUE(road.Start());
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("entry.tcl"));
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("wm title . \"Quillet entry\"\n"
+                "entry .e -width 40\n"
+                "pack .e\n"
+                "focus .e\n"
+                "bind .e <Return> { puts \"return:[.e get]\"; flush stdout; .e delete 0 end }\n"
+                "bind .e <Tab> { puts \"tab:[.e get]\"; flush stdout; .e delete 0 end; break }\n");
+    }
+    TTestProcess wish;
+    ASSERT_TRUE(wish.Start(QStringLiteral("wish"), {script}, Env().Environment()));
+    const QString id = Env().Xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                                      QStringLiteral("^Quillet entry$")});
+    ASSERT_FALSE(id.isEmpty());
+    Env().Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id.section(QLatin1Char('\n'), 0, 0)});
+    ASSERT_TRUE(WaitUntil([&] { return road.Desk->Hook().SwallowsEnter(); }));
+    const struct {
+        const char* Typed;
+        const char* Key;
+        const char* Printed;
+    } cases[] = {
+        {"btw", "Return", "return:by the way"},      // by clipboard
+        {"x omw", "Return", "return:x on my way"},   // key by key
+        {"x btw", "Tab", "tab:x by the way"},
+        {"nothing to expand", "Return", "return:nothing to expand"},
+        {"btwx", "Tab", "tab:btwx"},
+    };
+    QByteArray printed, expected;
+    for (const auto& c : cases) {
+        road.Log.clear();
+        Env().Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QString::fromLatin1(c.Typed)});
+        Env().Xdotool({QStringLiteral("key"), QString::fromLatin1(c.Key)});
+        expected += QByteArray(c.Printed) + '\n';
+        EXPECT_TRUE(WaitUntil([&] {
+            printed += wish.Output();
+            return printed.size() >= expected.size();
+        })) << c.Typed;
+        EXPECT_EQ(printed.toStdString(), expected.toStdString()) << road.Log.join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return !road.Wnd->Input.fisPasting && !road.Desk->HoldingTyping(); }));
+    }
 }
 
 // ---- The user's clipboard --------------------------------------------------------------------------

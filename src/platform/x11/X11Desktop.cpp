@@ -259,8 +259,10 @@ void TX11DesktopImpl::handleEvent(XEvent& ev)
             fForegroundKnown = false;
         break;
     case KeyPress: {
-        // While typing is held, every key comes here: the hook keeps it.
-        if (fHoldGrab)
+        // While typing is held, every key comes here: the hook keeps it. An Enter or
+        // Tab that the hook swallows keeps the keyboard for the hook, which holds
+        // typing from there on.
+        if (fHoldGrab || isEnterKey(int(ev.xkey.keycode), ev.xkey.state))
             break;
         // A grab of the program went off. Give the keyboard back at once, so that
         // what the program types next reaches the target and not this connection.
@@ -428,6 +430,8 @@ void TX11DesktopImpl::regrabAll()
         h.Mods = mods;
         h.Held = kc != 0 && grabKey(kc, mods);
     }
+    if (!fEnterKeys.empty())
+        setEnterGrabs(true);
     if (!fWordsEnabled)
         return;
     for (auto& [word, g] : fWords) {
@@ -436,6 +440,47 @@ void TX11DesktopImpl::regrabAll()
             continue;
         grabWord(word, g);
     }
+}
+
+void TX11DesktopImpl::setEnterGrabs(bool on)
+{
+    std::vector<int> want;
+    if (on) {
+        const int group = currentGroup();
+        const int keys[] = {fKeymap.VkToKey(vk::Return, false, group), fKeymap.VkToKey(vk::Return, true, group),
+                            fKeymap.VkToKey(vk::Tab, false, group)};
+        for (int kc : keys)
+            if (kc != 0 && std::find(want.begin(), want.end(), kc) == want.end())
+                want.push_back(kc);
+    }
+    if (on)
+        fEnterCodes = want;
+    if (want == fEnterKeys)
+        return;
+    for (int kc : fEnterKeys)
+        ungrabKey(kc, 0);
+    fEnterKeys.clear();
+    if (!on)
+        return;
+    fEnterOk = true;
+    for (int kc : want) {
+        if (grabKey(kc, 0))
+            fEnterKeys.push_back(kc);
+        else
+            fEnterOk = false; // another program holds it: the key reaches the target
+    }
+    XFlush(fDpy.get());
+}
+
+bool TX11DesktopImpl::isEnterKey(int keycode, unsigned state)
+{
+    // A key that typing not held let through went to its grab: the grabs are let go
+    // only while the hold's grab takes every key, and a key the recording shows
+    // before the hold's mark came before it.
+    if (!fEnterWanted || !fEnterOk)
+        return false;
+    const unsigned mods = state & 0xFF & ~(unsigned(LockMask) | fKeymap.NumLockMask());
+    return mods == 0 && std::find(fEnterCodes.begin(), fEnterCodes.end(), keycode) != fEnterCodes.end();
 }
 
 TX11DesktopImpl::TGrabKind TX11DesktopImpl::grabKindOf(int keycode, unsigned state)
@@ -448,6 +493,8 @@ TX11DesktopImpl::TGrabKind TX11DesktopImpl::grabKindOf(int keycode, unsigned sta
         for (const auto& [word, g] : fWords)
             if (g.Held && g.Keycode == keycode && g.Mods == mods)
                 return TGrabKind::Word;
+    if (isEnterKey(keycode, state))
+        return TGrabKind::Enter;
     return TGrabKind::NoGrab;
 }
 

@@ -70,7 +70,7 @@ private:
     void handleEvent(XEvent& ev);
 
     // ---- Key grabs (hotkeys and blocked key words) ----
-    enum class TGrabKind { NoGrab, Word, System };
+    enum class TGrabKind { NoGrab, Word, System, Enter };
     struct TSystemHotkey {
         QPointer<QObject> Receiver;
         std::uint32_t Modifiers = 0; // THotkeyModifiers
@@ -96,6 +96,16 @@ private:
     void regrabAll();
     TGrabKind grabKindOf(int keycode, unsigned state);
     int currentGroup();
+
+    // ---- Enter and Tab kept from the target (the hook swallows them) ----
+    // Grabs Enter, keypad Enter and Tab without modifiers (on), or lets them go. They
+    // are let go while typing is held (the hold's grab takes every key then).
+    void setEnterGrabs(bool on);
+    bool isEnterKey(int keycode, unsigned state);
+    bool fEnterWanted = false;   // the hook is to swallow them
+    bool fEnterOk = false;       // and their grabs could be had
+    std::vector<int> fEnterKeys; // key codes grabbed now
+    std::vector<int> fEnterCodes; // and those grabbed while typing is not held
 
     // ---- The program's own keys in the recorded stream ----
     // Markers are no-operation requests of this connection: the recording sees them

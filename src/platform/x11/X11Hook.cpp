@@ -95,6 +95,11 @@ void TX11DesktopImpl::THook::Stop()
     }
     fStreamHeld = false;
     fDisabled = false;
+    fBlockEnter = false;
+    fEnterHold = fHoldMarkPending = false;
+    fEnterPassive = 0;
+    D.fEnterWanted = false;
+    D.setEnterGrabs(false);
     if (fRecorder)
         fRecorder->Stop();
     fRecorder.reset();
@@ -116,6 +121,7 @@ bool TX11DesktopImpl::THook::PostThreadMessage(std::uint32_t threadId, unsigned 
         break;
     case WM_BLOCK:
         D.setWordsEnabled(wParam != 0);
+        updateEnterGrabs();
         post(WM_HOOKLOG, kLogMessage, 1030);
         break;
     case WM_BLOCKKEY:
@@ -131,8 +137,11 @@ bool TX11DesktopImpl::THook::PostThreadMessage(std::uint32_t threadId, unsigned 
         break;
     case WM_HOOKDISABLE:
         fDisabled = wParam != 0;
+        updateEnterGrabs();
         break;
     case WM_BLOCKENTER:
+        fBlockEnter = wParam != 0;
+        updateEnterGrabs();
         post(WM_HOOKLOG, kLogMessage, 1041);
         break;
     case WM_IGNORECAPS:
@@ -230,10 +239,17 @@ void TX11DesktopImpl::THook::coreMapping(const QByteArray& request)
 void TX11DesktopImpl::THook::holdOn(LPARAM seq)
 {
     if (fHold) {
-        // Held already (an end on its way is called off).
+        // Held already (an end on its way is called off; a hold that a swallowed Enter
+        // began is the program's now).
         fReleasing = false;
+        fEnterHold = false;
         fHoldLimit.start(MaxHoldMs);
-        post(WM_HOOKBLOCKACK, 1, seq);
+        if (fHoldMarkPending) {
+            fAckPending = true;
+            fAckSeq = seq;
+        } else {
+            post(WM_HOOKBLOCKACK, 1, seq);
+        }
         return;
     }
     QString error;
@@ -249,8 +265,10 @@ void TX11DesktopImpl::THook::holdOn(LPARAM seq)
     }
     fHold = true;
     D.fHoldGrab = true;
+    D.setEnterGrabs(false);
     fAckPending = true;
     fAckSeq = seq;
+    fHoldMarkPending = true;
     D.noteMark(mkHoldOn);
     D.pushRecording();
     XFlush(D.fDpy.get());
@@ -259,6 +277,13 @@ void TX11DesktopImpl::THook::holdOn(LPARAM seq)
 
 void TX11DesktopImpl::THook::holdOff(LPARAM seq)
 {
+    askRelease();
+    post(WM_HOOKBLOCKACK, 0, seq);
+}
+
+void TX11DesktopImpl::THook::askRelease()
+{
+    fEnterHold = false;
     if (fHold && !fReleasing) {
         fReleasing = true;
         fAckPending = false;
@@ -269,14 +294,67 @@ void TX11DesktopImpl::THook::holdOff(LPARAM seq)
         D.pushRecording();
         XFlush(D.fDpy.get());
     }
-    post(WM_HOOKBLOCKACK, 0, seq);
+}
+
+void TX11DesktopImpl::THook::updateEnterGrabs()
+{
+    D.fEnterWanted = fBlockEnter && D.fWordsEnabled && !fDisabled && fRecorder;
+    // While typing is held the hold's grab takes every key: they are set when it ends.
+    if (!D.fHoldGrab)
+        D.setEnterGrabs(D.fEnterWanted);
+}
+
+// Enter or Tab went to its grab: it is reported as typed and never reaches the
+// target (the program sends it on, or writes a phrase and types it after). The
+// grab keeps the keyboard until the key is up; the hold's grab takes over at once,
+// so the keys typed after it wait until the program has taken it.
+void TX11DesktopImpl::THook::swallowEnter(int keycode, std::uint16_t key, unsigned state)
+{
+    fSwallowed.insert(keycode);
+    char32_t ch = D.fKeymap.KeyChar(keycode, state, true);
+    if (ch != U'\r' && ch != U'\t')
+        ch = key == vk::Tab ? U'\t' : U'\r';
+    post(WM_HOOKCHAR, WPARAM(ch), LPARAM(key & 0xFF) | (D.fKeymap.IsExtended(keycode) ? 0x100 : 0));
+    // The key's grab keeps the keyboard from here until the key is up or the hold's
+    // grab takes over.
+    fStreamHeld = true;
+    fEnterPassive = keycode;
+    if (fHold)
+        return;
+    QString error;
+    if (!D.grabForHold(&error))
+        return;
+    fHold = true;
+    fEnterHold = true;
+    D.fHoldGrab = true;
+    D.setEnterGrabs(false);
+    fHoldMarkPending = true;
+    D.noteMark(mkHoldOn);
+    D.pushRecording();
+    XFlush(D.fDpy.get());
+    fHoldLimit.start(MaxHoldMs);
+    // The program takes the key in the order of its messages: when the second of
+    // these runs, it has sent the key on or asked for a phrase to be written (whose
+    // hold then takes this one over).
+    QMetaObject::invokeMethod(
+        &fHoldLimit,
+        [this] {
+            QMetaObject::invokeMethod(
+                &fHoldLimit,
+                [this] {
+                    if (fEnterHold)
+                        askRelease();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 void TX11DesktopImpl::THook::endHold(WPARAM logEvent, LPARAM logValue)
 {
     if (logEvent != 0)
         post(WM_HOOKLOG, logEvent, logValue);
-    fHold = fReleasing = fAckPending = false;
+    fHold = fReleasing = fAckPending = fEnterHold = false;
     fHoldLimit.stop();
     replayHeld(TInjector::THoldStep::End);
 }
@@ -284,7 +362,7 @@ void TX11DesktopImpl::THook::endHold(WPARAM logEvent, LPARAM logValue)
 void TX11DesktopImpl::THook::HoldLost()
 {
     post(WM_HOOKLOG, kLogHoldLost, 0);
-    fHold = fReleasing = fAckPending = false;
+    fHold = fReleasing = fAckPending = fEnterHold = false;
     fHoldLimit.stop();
     // What was held until now is sent on now; the rest reaches the other client.
     replayHeld(TInjector::THoldStep::End);
@@ -295,6 +373,8 @@ void TX11DesktopImpl::THook::marker(TMark mark)
     switch (mark) {
     case mkHoldOn:
         fStreamHeld = true;
+        fEnterPassive = 0;
+        fHoldMarkPending = false;
         if (fAckPending) {
             fAckPending = false;
             post(WM_HOOKBLOCKACK, 1, fAckSeq);
@@ -312,13 +392,20 @@ void TX11DesktopImpl::THook::marker(TMark mark)
         break;
     case mkHoldOff:
         fStreamHeld = false;
+        fEnterPassive = 0;
         // Keys that went to the grab after the end was asked, before it took effect.
         if (!fHeld.empty() || !fRepress.empty())
             replayHeld(TInjector::THoldStep::End);
         fHeldDown.clear();
         break;
-    case mkBatchEnd:
     case mkBatchStart:
+        // The batch let go of the keyboard: a swallowed Enter's grab is gone.
+        if (fEnterPassive != 0) {
+            fEnterPassive = 0;
+            fStreamHeld = false;
+        }
+        break;
+    case mkBatchEnd:
         break;
     }
 }
@@ -366,6 +453,12 @@ void TX11DesktopImpl::THook::replayHeld(TInjector::THoldStep step)
 void TX11DesktopImpl::THook::keyEvent(int keycode, bool down, unsigned state)
 {
     const TOwnKind kind = D.takeOwnKey(keycode, down);
+    if (kind == TOwnKind::NotOwn && !down && keycode == fEnterPassive) {
+        // The swallowed key is up before the hold's grab took over: its grab ended,
+        // and what comes next reaches the target.
+        fEnterPassive = 0;
+        fStreamHeld = false;
+    }
     if (kind == TOwnKind::NotOwn && fStreamHeld) {
         holdKey(keycode, down, state);
         return;
@@ -418,14 +511,28 @@ void TX11DesktopImpl::THook::keyEvent(int keycode, bool down, unsigned state)
         fSwallowed.insert(keycode);
         post(WM_HOOKKEYDOWN, key, 0);
         return;
+    case TGrabKind::Enter:
+        // Keys the hold sent on reached the target.
+        if (kind == TOwnKind::Replayed)
+            break;
+        swallowEnter(keycode, key, state);
+        return;
     case TGrabKind::NoGrab:
         break;
     }
     if (key != 0)
         post(WM_HOOKKEYDOWN, key, 0);
-    const char32_t ch = D.fKeymap.KeyChar(keycode, state, true);
+    char32_t ch = D.fKeymap.KeyChar(keycode, state, true);
     if (ch == 0 || fDisabled)
         return;
+    if (kind == TOwnKind::Replayed && D.fEnterWanted && (ch == U'\r' || ch == U'\t')) {
+        // The program takes an Enter or Tab as kept from the target and sends it on;
+        // one that the hold sent on is there already. Enter is a line break that
+        // reached the target; Tab is not reported as typed.
+        if (ch == U'\t')
+            return;
+        ch = U'\n';
+    }
     const LPARAM l = LPARAM(key & 0xFF) | (D.fKeymap.IsExtended(keycode) ? 0x100 : 0);
     if (ch > 0xFFFF) {
         post(WM_HOOKCHAR, QChar::highSurrogate(ch), l);

@@ -284,6 +284,9 @@ void TX11DesktopImpl::TInjector::beginBatch(THoldStep step)
     fServerGrabbed = D.fHoldGrab || step == THoldStep::End;
     if (fServerGrabbed)
         XGrabServer(dpy);
+    // Enter and Tab are grabbed again while the hold's grab still takes every key.
+    if (step == THoldStep::End)
+        D.setEnterGrabs(D.fEnterWanted);
     // A hotkey grab that went off holds the keyboard until its key is released, and
     // the hold's grab would take the program's own keys: what is sent now must reach
     // the target.

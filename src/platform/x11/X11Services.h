@@ -42,9 +42,9 @@ public:
     ~THook() override;
     std::uint32_t Start(QObject* mainWindow) override;
     bool PostThreadMessage(std::uint32_t threadId, unsigned msg, WPARAM wParam, LPARAM lParam) override;
-    // Enter and Tab cannot be kept from the target without grabbing them, which
-    // would take them from every program: they reach the target.
-    bool SwallowsEnter() const override { return false; }
+    // Enter and Tab are grabbed (without modifiers) while the program asks for it;
+    // the key that the grab takes is reported as typed and never reaches the target.
+    bool SwallowsEnter() const override { return D.fEnterWanted && D.fEnterOk; }
     QString LastError() const override { return fError; }
     void DeliverPending() override
     {
@@ -74,6 +74,9 @@ private:
     void holdOn(LPARAM seq);
     void holdOff(LPARAM seq);
     void endHold(WPARAM logEvent, LPARAM logValue = 0);
+    void askRelease();
+    void updateEnterGrabs();
+    void swallowEnter(int keycode, std::uint16_t key, unsigned state);
     void marker(TMark mark);
     void holdKey(int keycode, bool down, unsigned state);
     void replayHeld(TInjector::THoldStep step);
@@ -92,6 +95,7 @@ private:
     std::set<std::uint16_t> fModifiersDown;
     std::set<int> fSwallowed; // keys whose press went to a grab: their release too
     bool fDisabled = false;   // expansion is switched off for a while: no typing reported
+    bool fBlockEnter = false; // Enter and Tab are to be swallowed
 
     // The hold. On the main thread's side: the program asked for it and the grab is
     // set (fHold), its end is asked and on its way through the recording
@@ -100,12 +104,19 @@ private:
     bool fReleasing = false;
     bool fAckPending = false;
     LPARAM fAckSeq = 0;
+    // The hold began with a swallowed Enter or Tab, not at the program's request: it
+    // ends once the program has taken the key, unless an insertion takes it over.
+    bool fEnterHold = false;
+    bool fHoldMarkPending = false; // the recording has not reached the grab yet
     QTimer fHoldLimit;
     // On the recording's side: the user's keys go to the grab from here.
     bool fStreamHeld = false;
     std::vector<std::pair<int, bool>> fHeld; // key code, down: in the order typed
     std::set<int> fHeldDown;                 // keys whose press was held
     std::vector<int> fRepress;               // modifiers pressed before the hold, let go in it
+    // An Enter or Tab went to its grab, which holds the keyboard until the key is up
+    // or the hold's grab takes over (the key code; 0 none).
+    int fEnterPassive = 0;
 };
 
 class TX11DesktopImpl::TKeyboard : public IKeyboard {
