@@ -18,7 +18,9 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -667,6 +669,59 @@ TEST(ProgramManager, SelectedTextBecomesAPhraseByTheHotkey)
     const QString stored = StoredPhraseText(quillet.Path("Documents/Quillet/phrases.phr"));
     EXPECT_TRUE(stored.contains(StoredField("autotext", "cw"))) << stored.left(800).toStdString();
     EXPECT_TRUE(stored.contains(StoredField("description", "Captured")));
+    Env().StopWindowManager();
+}
+
+// Items copied in one running program paste in another one (each with its own home):
+// the clipboard holds them as the encrypted item archive, and the paste puts them
+// after the other program's focused phrase.
+TEST(ProgramManager, ItemsCopiedInOneInstancePasteInAnother)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    const QString xclip = QStandardPaths::findExecutable(QStringLiteral("xclip"));
+    ASSERT_FALSE(xclip.isEmpty()) << "xclip is not installed";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet first({{QStringLiteral("alp"), QStringLiteral("alpha from the first")}});
+    TQuillet second({{QStringLiteral("bet"), QStringLiteral("beta of the second")}});
+    ASSERT_TRUE(first.Start()) << first.Error.toStdString();
+    ASSERT_TRUE(second.Start()) << second.Error.toStdString();
+
+    // The first phrase under the phrase file's node (opened by Right).
+    ASSERT_FALSE(first.ActivateManager().isEmpty());
+    PressKeys({"Right", "Down", "ctrl+c"}, 500);
+    {
+        QProcess fetch;
+        fetch.start(xclip, {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                            QStringLiteral("application/x-quillet-xml"), QStringLiteral("-o")});
+        ASSERT_TRUE(fetch.waitForFinished(20000));
+        QTemporaryDir dir;
+        QFile archive(dir.filePath(QStringLiteral("items.zip")));
+        ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+        archive.write(fetch.readAllStandardOutput());
+        archive.close();
+        QProcess list;
+        list.start(QStandardPaths::findExecutable(QStringLiteral("7z")),
+                   {QStringLiteral("l"), QStringLiteral("-slt"), archive.fileName()});
+        ASSERT_TRUE(list.waitForFinished(20000));
+        const QString listing = QString::fromLocal8Bit(list.readAllStandardOutput());
+        EXPECT_TRUE(listing.contains(QStringLiteral("Path = phrases.phr"))) << listing.toStdString();
+        EXPECT_TRUE(listing.contains(QStringLiteral("AES-128"))) << listing.toStdString();
+    }
+    ASSERT_FALSE(second.ActivateManager().isEmpty());
+    PressKeys({"Right", "Down", "ctrl+v"}, 500);
+
+    for (TQuillet* q : {&first, &second}) {
+        EXPECT_TRUE(q->SecondStart({QStringLiteral("-shutdown")}));
+        EXPECT_TRUE(WaitUntil([&] { return !q->Running(); }));
+    }
+    const QString kept = StoredPhraseText(first.Path("Documents/Quillet/phrases.phr"));
+    const QString got = StoredPhraseText(second.Path("Documents/Quillet/phrases.phr"));
+    EXPECT_TRUE(kept.contains(StoredField("text", "alpha from the first"))) << kept.left(1200).toStdString();
+    EXPECT_TRUE(got.contains(StoredField("text", "beta of the second"))) << got.left(1200).toStdString();
+    EXPECT_TRUE(got.contains(StoredField("text", "alpha from the first"))) << got.left(1200).toStdString();
+    EXPECT_LT(got.indexOf(StoredField("text", "beta of the second")), got.indexOf(StoredField("text", "alpha from the first")));
     Env().StopWindowManager();
 }
 
