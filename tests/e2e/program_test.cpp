@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <unistd.h>
 
@@ -669,6 +670,63 @@ TEST(ProgramManager, SelectedTextBecomesAPhraseByTheHotkey)
     const QString stored = StoredPhraseText(quillet.Path("Documents/Quillet/phrases.phr"));
     EXPECT_TRUE(stored.contains(StoredField("autotext", "cw"))) << stored.left(800).toStdString();
     EXPECT_TRUE(stored.contains(StoredField("description", "Captured")));
+    Env().StopWindowManager();
+}
+
+// A phrase file behind a web address, opened from the manager's File menu: its
+// abbreviation expands in another program; with the web server gone, the program
+// started again expands it from the file's cache copy.
+TEST(ProgramManager, APhraseFileFromAWebAddressExpandsAlsoFromItsCacheCopy)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet({{QStringLiteral("old"), QStringLiteral("an older phrase")}});
+    QTemporaryDir web;
+    QString error;
+    ASSERT_TRUE(WritePhraseFile(web.filePath(QStringLiteral("team.phr")),
+                                {{QStringLiteral("wbt"), QStringLiteral("from the web server")}}, &error))
+        << error.toStdString();
+    auto server = std::make_unique<QProcess>();
+    server->start(QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral(QUILLET_SOURCE_DIR "/tests/model/tools/remote_servers.py"), QStringLiteral("http"),
+                   web.path()});
+    ASSERT_TRUE(server->waitForStarted(10000));
+    ASSERT_TRUE(WaitUntil([&] { return server->canReadLine() || (server->waitForReadyRead(100) && server->canReadLine()); }));
+    const QByteArray announced = server->readLine().trimmed();
+    ASSERT_TRUE(announced.startsWith("PORT ")) << announced.toStdString();
+    const QString url = QStringLiteral("http://127.0.0.1:%1/files/team.phr").arg(QString::fromLatin1(announced.mid(5)));
+
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    ASSERT_FALSE(quillet.ActivateManager().isEmpty());
+    // File, Open Phrase File from URL (its letter is shared with Properties: the first
+    // press selects it), the address in its dialog.
+    PressKeys({"alt+f", "r", "Return"}, 800);
+    Env().Xdotool({kKey, QStringLiteral("ctrl+a")});
+    Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("20"), url});
+    PressKeys({"Return"}, 2000);
+    ASSERT_TRUE(quillet.Settle()) << quillet.Error.toStdString();
+    {
+        TTargetEditor editor;
+        ASSERT_TRUE(editor.Started() && editor.Focus());
+        Env().Xdotool({kType, QStringLiteral("x wbt ")});
+        EXPECT_TRUE(editor.WaitForText(QStringLiteral("x from the web server "))) << editor.Text().toStdString();
+    }
+    EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
+    EXPECT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
+
+    server->kill();
+    server->waitForFinished(5000);
+    server.reset();
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    ASSERT_TRUE(quillet.Settle()) << quillet.Error.toStdString();
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started() && editor.Focus());
+    Env().Xdotool({kType, QStringLiteral("y wbt ")});
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("y from the web server "))) << editor.Text().toStdString();
+    EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
+    EXPECT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
     Env().StopWindowManager();
 }
 
