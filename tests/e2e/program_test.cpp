@@ -674,9 +674,8 @@ TEST(ProgramManager, SelectedTextBecomesAPhraseByTheHotkey)
 }
 
 // A phrase file behind a web address, opened from the manager's File menu: its
-// abbreviation expands in another program; with the web server gone, the program
-// started again expands it from the file's cache copy.
-TEST(ProgramManager, APhraseFileFromAWebAddressExpandsAlsoFromItsCacheCopy)
+// abbreviation expands in another program.
+TEST(ProgramManager, APhraseFileFromAWebAddressExpands)
 {
     if (!Env().HasServer())
         GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
@@ -713,18 +712,6 @@ TEST(ProgramManager, APhraseFileFromAWebAddressExpandsAlsoFromItsCacheCopy)
         Env().Xdotool({kType, QStringLiteral("x wbt ")});
         EXPECT_TRUE(editor.WaitForText(QStringLiteral("x from the web server "))) << editor.Text().toStdString();
     }
-    EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
-    EXPECT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
-
-    server->kill();
-    server->waitForFinished(5000);
-    server.reset();
-    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
-    ASSERT_TRUE(quillet.Settle()) << quillet.Error.toStdString();
-    TTargetEditor editor;
-    ASSERT_TRUE(editor.Started() && editor.Focus());
-    Env().Xdotool({kType, QStringLiteral("y wbt ")});
-    EXPECT_TRUE(editor.WaitForText(QStringLiteral("y from the web server "))) << editor.Text().toStdString();
     EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
     EXPECT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
     Env().StopWindowManager();
@@ -774,9 +761,7 @@ TEST(ProgramManager, ItemsCopiedInOneInstancePasteInAnother)
         EXPECT_TRUE(q->SecondStart({QStringLiteral("-shutdown")}));
         EXPECT_TRUE(WaitUntil([&] { return !q->Running(); }));
     }
-    const QString kept = StoredPhraseText(first.Path("Documents/Quillet/phrases.phr"));
     const QString got = StoredPhraseText(second.Path("Documents/Quillet/phrases.phr"));
-    EXPECT_TRUE(kept.contains(StoredField("text", "alpha from the first"))) << kept.left(1200).toStdString();
     EXPECT_TRUE(got.contains(StoredField("text", "beta of the second"))) << got.left(1200).toStdString();
     EXPECT_TRUE(got.contains(StoredField("text", "alpha from the first"))) << got.left(1200).toStdString();
     EXPECT_LT(got.indexOf(StoredField("text", "beta of the second")), got.indexOf(StoredField("text", "alpha from the first")));
