@@ -3,7 +3,8 @@
 // the same run: reading and inflating its document (open), deflating and writing it
 // (save). Counters: the ratio to that baseline, the memory the open library keeps
 // (steady), the high-water mark while opening above the memory before it (peak) and
-// their ratio, and what one phrase keeps beyond its text.
+// their ratio, and what one phrase keeps beyond its text: in resident memory, and in
+// heap blocks in use (the difference is room the allocator holds between them).
 
 #include "BenchLibrary.h"
 #include "core/Folders.h"
@@ -164,7 +165,7 @@ void BM_OpenLibrary(benchmark::State& state)
     const int n = int(state.range(0));
     SavedLibrary& lib = Library(n);
     const double textBytes = TextBytesPerPhrase();
-    double own = 0, peak = 0, steady = 0;
+    double own = 0, peak = 0, steady = 0, heap = 0;
     std::unique_ptr<TVekMainFile> main;
     SharedDataModelSettings().CharsBefore = DefaultLeftChars();
     SharedDataModelSettings().CharsAfter = DefaultRightChars();
@@ -175,6 +176,7 @@ void BM_OpenLibrary(benchmark::State& state)
         state.PauseTiming();
         main.reset();
         const double before = SettledResident();
+        const double heapBefore = double(mallinfo2().uordblks);
         state.ResumeTiming();
         own += Seconds([&] {
             main = OpenBenchLibrary(lib.Docs);
@@ -184,6 +186,7 @@ void BM_OpenLibrary(benchmark::State& state)
         state.PauseTiming();
         peak = double(PeakRssBytes()) - before;
         steady = SettledResident() - before;
+        heap = double(mallinfo2().uordblks) - heapBefore;
         state.ResumeTiming();
     }
     main.reset();
@@ -199,6 +202,7 @@ void BM_OpenLibrary(benchmark::State& state)
     state.counters["steady_MB"] = steady / (1 << 20);
     state.counters["peak_per_steady"] = peak / steady;
     state.counters["bytes_per_phrase_beyond_text"] = steady / n - textBytes;
+    state.counters["heap_bytes_per_phrase_beyond_text"] = heap / n - textBytes;
 }
 BENCHMARK(BM_OpenLibrary)->Arg(10000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenLibrary)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);

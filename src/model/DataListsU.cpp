@@ -21,40 +21,66 @@ QStringView LowerProbe(QStringView Value, QString& Buffer)
     return Value;
 }
 
-void PackHead(QStringView Lower, std::uint64_t* Head)
+std::uint64_t PackHead(QStringView Lower)
 {
-    Head[0] = Head[1] = 0;
-    const qsizetype n = std::min<qsizetype>(Lower.size(), 8);
-    for (qsizetype i = 0; i < n; ++i) {
-        const std::uint64_t u = Lower[i].unicode();
-        Head[i / 4] |= u << (16 * (3 - (i % 4)));
-    }
+    std::uint64_t head = 0;
+    const qsizetype n = std::min<qsizetype>(Lower.size(), 4);
+    for (qsizetype i = 0; i < n; ++i)
+        head |= std::uint64_t(Lower[i].unicode()) << (16 * (3 - i));
+    return head;
 }
 
-std::unique_ptr<TDataStringList::Entry> TDataStringList::MakeEntry(const QString& Value, void* Data,
-                                                                    bool Refinable)
+const QString& TDataStringList::Entry::Lower() const
 {
-    auto e = std::make_unique<Entry>();
+    return OwnLower ? static_cast<const LoweredEntry*>(this)->LowerKey : Rec.Value;
+}
+
+void TDataStringList::EntryDeleter::operator()(Entry* E) const
+{
+    if (E && E->OwnLower)
+        delete static_cast<LoweredEntry*>(E);
+    else
+        delete E;
+}
+
+TDataStringList::EntryPtr TDataStringList::MakeEntry(const QString& Value, void* Data, bool Refinable)
+{
+    QString buffer;
+    const QStringView lower = LowerProbe(Value, buffer);
+    EntryPtr e;
+    if (lower.data() == Value.constData()) {
+        e.reset(new Entry);
+    } else {
+        auto l = new LoweredEntry;
+        l->LowerKey = buffer;
+        l->OwnLower = true;
+        e.reset(l);
+    }
     e->Refinable = Refinable;
     e->Rec.Data = Data;
     e->Rec.Value = Value;
-    QString buffer;
-    const QStringView lower = LowerProbe(Value, buffer);
-    e->Lower = lower.data() == Value.constData() ? Value : buffer;
-    PackHead(e->Lower, e->Head);
-    e->Hash = std::uint32_t(qHash(QStringView(e->Lower)));
+    e->Head = PackHead(lower);
+    e->Hash = std::uint32_t(qHash(lower));
     return e;
 }
 
-int TDataStringList::CompareEntry(const Entry& E, QStringView LowerValue, const std::uint64_t* Head)
+int TDataStringList::CompareEntry(const Entry& E, QStringView LowerValue, std::uint64_t Head)
 {
-    // The packed heads order the first eight code units; a tie needs the whole key.
-    if (E.Head[0] != Head[0])
-        return E.Head[0] < Head[0] ? -1 : 1;
-    if (E.Head[1] != Head[1])
-        return E.Head[1] < Head[1] ? -1 : 1;
-    const int c = QStringView(E.Lower).compare(LowerValue, Qt::CaseSensitive);
+    // The packed heads order the first four code units; a tie needs the whole key.
+    if (E.Head != Head)
+        return E.Head < Head ? -1 : 1;
+    const int c = QStringView(E.Lower()).compare(LowerValue, Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+bool TDataStringList::RefinableLess::operator()(const Entry* A, QStringView B) const
+{
+    return CompareEntry(*A, B, PackHead(B)) < 0;
+}
+
+bool TDataStringList::RefinableLess::operator()(QStringView A, const Entry* B) const
+{
+    return CompareEntry(*B, A, PackHead(A)) > 0;
 }
 
 bool TDataStringList::LengthPresent(qsizetype Len) const
@@ -72,7 +98,7 @@ void TDataStringList::CountLength(qsizetype Len, int Delta)
         fLongKeys += Delta;
 }
 
-int TDataStringList::FindInsertIndex(QStringView LowerValue, const std::uint64_t* Head, bool& Found) const
+int TDataStringList::FindInsertIndex(QStringView LowerValue, std::uint64_t Head, bool& Found) const
 {
     EnsureOrdered();
     int lo = 0;
@@ -101,21 +127,11 @@ void TDataStringList::EnsureOrdered() const
     if (fSorted == fList.size())
         return;
     // Stable: entries of one key keep their arrival order.
-    auto less = [](const std::unique_ptr<Entry>& a, const std::unique_ptr<Entry>& b) { return EntryLess(a.get(), b.get()); };
+    auto less = [](const EntryPtr& a, const EntryPtr& b) { return EntryLess(a.get(), b.get()); };
     const auto mid = fList.begin() + std::ptrdiff_t(fSorted);
     std::stable_sort(mid, fList.end(), less);
     std::inplace_merge(fList.begin(), mid, fList.end(), less);
     fSorted = fList.size();
-}
-
-void TDataStringList::EnsureRefinableOrdered() const
-{
-    if (fRefinableSorted == fRefinable.size())
-        return;
-    const auto mid = fRefinable.begin() + std::ptrdiff_t(fRefinableSorted);
-    std::stable_sort(mid, fRefinable.end(), EntryLess);
-    std::inplace_merge(fRefinable.begin(), mid, fRefinable.end(), EntryLess);
-    fRefinableSorted = fRefinable.size();
 }
 
 size_t TDataStringList::IndexOf(const Entry* E) const
@@ -125,7 +141,7 @@ size_t TDataStringList::IndexOf(const Entry* E) const
         if (fList[i].get() == E)
             return i;
     const auto it = std::lower_bound(fList.begin(), fList.begin() + std::ptrdiff_t(fSorted), E,
-                                     [](const std::unique_ptr<Entry>& a, const Entry* b) { return EntryLess(a.get(), b); });
+                                     [](const EntryPtr& a, const Entry* b) { return EntryLess(a.get(), b); });
     for (size_t i = size_t(it - fList.begin()); i < fSorted; ++i)
         if (fList[i].get() == E)
             return i;
@@ -136,16 +152,10 @@ void TDataStringList::DropRefinable(const Entry* E)
 {
     if (!E->Refinable)
         return;
-    for (size_t i = fRefinable.size(); i-- > fRefinableSorted;)
-        if (fRefinable[i] == E) {
-            fRefinable.erase(fRefinable.begin() + std::ptrdiff_t(i));
-            return;
-        }
-    const auto end = fRefinable.begin() + std::ptrdiff_t(fRefinableSorted);
-    for (auto it = std::lower_bound(fRefinable.begin(), end, E, EntryLess); it != end; ++it)
+    auto [it, end] = fRefinable.equal_range(const_cast<Entry*>(E));
+    for (; it != end; ++it)
         if (*it == E) {
             fRefinable.erase(it);
-            --fRefinableSorted;
             return;
         }
 }
@@ -162,7 +172,7 @@ const TDataStringList::Entry* TDataStringList::HashFind(QStringView LowerValue, 
         if (!e)
             return nullptr;
         ++KeysVisited;
-        if (e->Hash == Hash && QStringView(e->Lower) == LowerValue)
+        if (e->Hash == Hash && QStringView(e->Lower()) == LowerValue)
             return e;
     }
 }
@@ -195,7 +205,7 @@ void TDataStringList::HashInsert(Entry* E)
             ++fSlotKeys;
             return;
         }
-        if (e->Hash == E->Hash && e->Lower == E->Lower) {
+        if (e->Hash == E->Hash && e->Lower() == E->Lower()) {
             // The newest entry of a key comes first, as a sorted insert before the equal
             // keys placed it: the order in which several matches are offered.
             E->NextSame = e;
@@ -209,7 +219,7 @@ void TDataStringList::HashRemove(const Entry* E)
 {
     const size_t mask = fSlots.size() - 1;
     size_t i = E->Hash & mask;
-    while (fSlots[i] && !(fSlots[i]->Hash == E->Hash && fSlots[i]->Lower == E->Lower))
+    while (fSlots[i] && !(fSlots[i]->Hash == E->Hash && fSlots[i]->Lower() == E->Lower()))
         i = (i + 1) & mask;
     Entry* first = fSlots[i];
     if (!first)
@@ -276,7 +286,6 @@ void TDataStringList::Clear()
     fList.clear();
     fSorted = 0;
     fRefinable.clear();
-    fRefinableSorted = 0;
     fSlots.clear();
     fSlotKeys = 0;
     std::fill(std::begin(fLengthCount), std::end(fLengthCount), 0);
@@ -286,7 +295,6 @@ void TDataStringList::Clear()
 void TDataStringList::Sort()
 {
     EnsureOrdered();
-    EnsureRefinableOrdered();
 }
 
 void TDataStringList::Add(const QString& Value, void* Data, bool Refinable)
@@ -297,7 +305,7 @@ void TDataStringList::Add(const QString& Value, void* Data, bool Refinable)
     fList.push_back(std::move(entry));
     HashInsert(e);
     if (Refinable)
-        fRefinable.push_back(e);
+        fRefinable.insert(e);
     EntryAdded(e);
 }
 
@@ -331,16 +339,8 @@ void TDataStringList::DeleteSlow(void* Data, bool FindAll)
 void TDataStringList::DeleteWhere(const TDataListFilterProc& Pred)
 {
     // The refinable index first: it points at entries that the pass below frees.
-    size_t refOut = 0, refSortedOut = 0;
-    for (size_t i = 0; i < fRefinable.size(); ++i) {
-        if (Pred(fRefinable[i]->Rec.Data))
-            continue;
-        if (i < fRefinableSorted)
-            ++refSortedOut;
-        fRefinable[refOut++] = fRefinable[i];
-    }
-    fRefinable.resize(refOut);
-    fRefinableSorted = refSortedOut;
+    for (auto it = fRefinable.begin(); it != fRefinable.end();)
+        it = Pred((*it)->Rec.Data) ? fRefinable.erase(it) : std::next(it);
     size_t out = 0, sortedOut = 0;
     for (size_t i = 0; i < fList.size(); ++i) {
         Entry* e = fList[i].get();
@@ -423,8 +423,7 @@ void TDataStringList::FindWithValuePart(QStringView Value, QList<const TStringDa
     const qsizetype L = Value.size();
     QString buffer;
     const QStringView lower = LowerProbe(Value, buffer);
-    std::uint64_t head[2];
-    PackHead(lower, head);
+    const std::uint64_t head = PackHead(lower);
     bool found;
     const int i = FindInsertIndex(lower, head, found);
     if (i >= Count())
@@ -442,7 +441,7 @@ void TDataStringList::FindWithValuePart(QStringView Value, QList<const TStringDa
     int up = i;
     if (found) {
         take(i);
-        for (int k = i - 1; k >= 0 && QStringView(fList[size_t(k)]->Lower) == lower; --k)
+        for (int k = i - 1; k >= 0 && QStringView(fList[size_t(k)]->Lower()) == lower; --k)
             take(k);
         up = i + 1;
     }
@@ -450,9 +449,10 @@ void TDataStringList::FindWithValuePart(QStringView Value, QList<const TStringDa
     for (int k = up; k < Count(); ++k) {
         ++KeysVisited;
         const Entry& e = *fList[size_t(k)];
-        if (!QStringView(e.Lower).startsWith(lower))
+        const QString& key = e.Lower();
+        if (!QStringView(key).startsWith(lower))
             break;
-        const qsizetype K = e.Lower.size();
+        const qsizetype K = key.size();
         if (K - L >= PartDif || K <= L)
             take(k);
     }
@@ -477,19 +477,14 @@ void TDataStringList::FindRefinements(QStringView Value, QList<const TStringData
     if (fRefinable.empty())
         return;
     // Longer keys: only the refinable entries, which stand in key order in their index.
-    EnsureRefinableOrdered();
-    std::uint64_t head[2];
-    PackHead(lower, head);
-    auto it = std::lower_bound(fRefinable.begin(), fRefinable.end(), lower, [&](const Entry* e, QStringView) {
-        ++KeysVisited;
-        return CompareEntry(*e, lower, head) < 0;
-    });
+    auto it = fRefinable.lower_bound(lower);
     for (; it != fRefinable.end(); ++it) {
         ++KeysVisited;
         const Entry& e = **it;
-        if (!QStringView(e.Lower).startsWith(lower))
+        const QString& key = e.Lower();
+        if (!QStringView(key).startsWith(lower))
             break;
-        const qsizetype K = e.Lower.size();
+        const qsizetype K = key.size();
         if (K > L && K - L >= PartDif)
             take(e);
     }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -95,25 +96,42 @@ public:
     mutable std::int64_t KeysVisited = 0;
 
 protected:
+    // An entry whose key is already lower-case (most autotexts) keeps no second copy of
+    // it; the others are LoweredEntry records.
     struct Entry {
         TStringData Rec;
-        QString Lower;          // the key lower-cased
-        std::uint64_t Head[2];  // the first eight code units of Lower, packed for fast compares
         Entry* NextSame = nullptr; // the next entry of the same key; the hash holds the first
-        std::uint32_t Hash = 0;    // of Lower
+        std::uint64_t Head = 0;    // the first four code units of the lower-cased key, packed
+        std::uint32_t Hash = 0;    // of the lower-cased key
         bool Refinable = false;
+        bool OwnLower = false;     // a LoweredEntry
+        const QString& Lower() const;
     };
-    static std::unique_ptr<Entry> MakeEntry(const QString& Value, void* Data, bool Refinable);
-    // -1, 0, 1: entry key against the lower-cased probe.
-    static int CompareEntry(const Entry& E, QStringView LowerValue, const std::uint64_t* Head);
-    static bool EntryLess(const Entry* A, const Entry* B) { return CompareEntry(*A, B->Lower, B->Head) < 0; }
+    struct LoweredEntry : Entry {
+        QString LowerKey;
+    };
+    struct EntryDeleter {
+        void operator()(Entry* E) const;
+    };
+    using EntryPtr = std::unique_ptr<Entry, EntryDeleter>;
+    // Refinable entries in key order, equal keys in arrival order (a multiset inserts
+    // after the equal ones), so that one added entry costs O(log R).
+    struct RefinableLess {
+        using is_transparent = void;
+        bool operator()(const Entry* A, const Entry* B) const { return EntryLess(A, B); }
+        bool operator()(const Entry* A, QStringView B) const;
+        bool operator()(QStringView A, const Entry* B) const;
+    };
+    static EntryPtr MakeEntry(const QString& Value, void* Data, bool Refinable);
+    // -1, 0, 1: entry key against the lower-cased probe (Head: its packed head).
+    static int CompareEntry(const Entry& E, QStringView LowerValue, std::uint64_t Head);
+    static bool EntryLess(const Entry* A, const Entry* B) { return CompareEntry(*A, B->Lower(), B->Head) < 0; }
     // Subclasses keep their own data beside the entries.
     virtual void EntryAdded(Entry*) {}
     virtual void EntryRemoved(const Entry*) {}
     // Merges the entries added since the last ordered search into the key order.
     void EnsureOrdered() const;
-    void EnsureRefinableOrdered() const;
-    int FindInsertIndex(QStringView LowerValue, const std::uint64_t* Head, bool& Found) const;
+    int FindInsertIndex(QStringView LowerValue, std::uint64_t Head, bool& Found) const;
     // The first entry of the key Value (others follow by NextSame); nullptr when none.
     const Entry* FindFirst(QStringView Value) const;
     // Shorter lookups are refused at once when no key has their length.
@@ -130,10 +148,9 @@ protected:
     void HashGrow();
 
     // [0, fSorted) in key order, then the entries added since in arrival order.
-    mutable std::vector<std::unique_ptr<Entry>> fList;
+    mutable std::vector<EntryPtr> fList;
     mutable size_t fSorted = 0;
-    mutable std::vector<Entry*> fRefinable;
-    mutable size_t fRefinableSorted = 0;
+    std::multiset<Entry*, RefinableLess> fRefinable;
     std::vector<Entry*> fSlots;
     size_t fSlotKeys = 0;
     static constexpr int kLengthSlots = 64;
@@ -143,7 +160,8 @@ protected:
 
 // Lower-cases a probe into Buffer when needed and answers the view to search with.
 QStringView LowerProbe(QStringView Value, QString& Buffer);
-void PackHead(QStringView Lower, std::uint64_t* Head);
+// The first four code units of a lower-cased key packed into one number whose order is theirs.
+std::uint64_t PackHead(QStringView Lower);
 
 // Entry of TRegExList's search result: the item and the text that matched.
 class TRegExList : public TDataStringList {

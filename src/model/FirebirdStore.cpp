@@ -487,19 +487,17 @@ struct TFirebirdStore::TImpl {
         return out;
     }
 
-    // A row as column name and value. SkipNulls leaves NULL columns out (they read as
-    // the same empty value) where a statement's reader asks only for named columns.
-    QVariantMap Decode(const std::vector<TColumn>& Cols, const unsigned char* Buf, fb::ITransaction* Tx,
-                       bool SkipNulls = false)
+    // A row over the statement's column names (Names: those of Cols, shared by its rows);
+    // a NULL column keeps the null value.
+    TSQLRow Decode(const std::vector<TColumn>& Cols, const QStringList& Names, const unsigned char* Buf,
+                   fb::ITransaction* Tx)
     {
-        QVariantMap row;
-        for (const TColumn& c : Cols) {
+        TSQLRow row(Names);
+        for (size_t i = 0; i < Cols.size(); ++i) {
+            const TColumn& c = Cols[i];
             const unsigned char* p = Buf + c.Offset;
-            if (*reinterpret_cast<const short*>(Buf + c.NullOffset)) {
-                if (!SkipNulls)
-                    row.insert(row.cend(), c.Name, QVariant());
+            if (*reinterpret_cast<const short*>(Buf + c.NullOffset))
                 continue;
-            }
             QVariant v;
             switch (c.Type) {
             case SQL_VARYING: {
@@ -540,13 +538,12 @@ struct TFirebirdStore::TImpl {
             default:
                 break;
             }
-            row.insert(row.cend(), c.Name, v);
+            row.at(qsizetype(i)) = std::move(v);
         }
         return row;
     }
 
-    QList<QVariantMap> Select(fb::ITransaction* Tx, const QString& Sql, const QVariantList& Params, int Max = -1,
-                              bool SkipNulls = false)
+    QList<TSQLRow> Select(fb::ITransaction* Tx, const QString& Sql, const QVariantList& Params, int Max = -1)
     {
         return Guard([&] {
             fb::IStatement* s = Prepare(Sql);
@@ -555,13 +552,17 @@ struct TFirebirdStore::TImpl {
             Bind(s, Tx, Params, in);
             fb::IMessageMetadata* out = s->getOutputMetadata(&st);
             std::vector<unsigned char> buf(out->getMessageLength(&st));
-            QList<QVariantMap> rows;
+            QList<TSQLRow> rows;
             fb::IResultSet* rs = nullptr;
             try {
                 const std::vector<TColumn> cols = Columns(out);
+                QStringList names;
+                names.reserve(qsizetype(cols.size()));
+                for (const TColumn& c : cols)
+                    names.append(c.Name);
                 rs = s->openCursor(&st, Tx, in.Meta, in.Buffer.data(), out, 0);
                 while ((Max < 0 || rows.size() < Max) && rs->fetchNext(&st, buf.data()) == fb::IStatus::RESULT_OK)
-                    rows.append(Decode(cols, buf.data(), Tx, SkipNulls));
+                    rows.append(Decode(cols, names, buf.data(), Tx));
                 rs->close(&st);
             } catch (...) {
                 if (rs)
@@ -823,17 +824,17 @@ void TFirebirdStore::InTransaction(bool ViaLock, bool Own, const std::function<v
     }
 }
 
-QList<QVariantMap> TFirebirdStore::Select(const QString& Sql, const QVariantList& Params, bool ViaLock)
+QList<TSQLRow> TFirebirdStore::Select(const QString& Sql, const QVariantList& Params, bool ViaLock)
 {
-    QList<QVariantMap> rows;
+    QList<TSQLRow> rows;
     InTransaction(ViaLock, false, [&] { rows = d->Select(ViaLock ? d->Lock : d->FreshMainTx(), Sql, Params); });
     return rows;
 }
 
-QList<QVariantMap> TFirebirdStore::SelectForLoad(const QString& Sql, const QVariantList& Params)
+QList<TSQLRow> TFirebirdStore::SelectForLoad(const QString& Sql, const QVariantList& Params)
 {
-    QList<QVariantMap> rows;
-    InTransaction(false, false, [&] { rows = d->Select(d->FreshMainTx(), Sql, Params, -1, true); });
+    QList<TSQLRow> rows;
+    InTransaction(false, false, [&] { rows = d->Select(d->FreshMainTx(), Sql, Params); });
     return rows;
 }
 
@@ -978,7 +979,7 @@ QString InlineSelect(const char* Table, const QStringList& Columns, const QStrin
     return QStringLiteral("SELECT %1 FROM %2").arg(parts.join(QStringLiteral(", ")), QLatin1String(Table));
 }
 
-void TakeInlineTexts(QVariantMap& Row, const QStringList& Texts)
+void TakeInlineTexts(TSQLRow& Row, const QStringList& Texts)
 {
     for (const QString& t : Texts) {
         const QVariant inlined = Row.take(t + QStringLiteral("_inline"));
@@ -1006,17 +1007,17 @@ void TFirebirdStore::Prefetch()
         {"vars", {}, {}},
     };
     for (const TTable& table : tables) {
-        QHash<int, QVariantMap>& rows = fPrefetched[QLatin1String(table.Name)];
+        QHash<int, TSQLRow>& rows = fPrefetched[QLatin1String(table.Name)];
         const QString sql = table.Columns.isEmpty() ? QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table.Name))
                                                     : InlineSelect(table.Name, table.Columns, table.Texts);
-        QList<QVariantMap> selected = SelectForLoad(sql);
+        QList<TSQLRow> selected = SelectForLoad(sql);
         rows.reserve(selected.size());
-        for (QVariantMap& r : selected) {
+        for (TSQLRow& r : selected) {
             TakeInlineTexts(r, table.Texts);
             rows.insert(r.value(QStringLiteral("id")).toInt(), std::move(r));
         }
     }
-    for (const QVariantMap& r :
+    for (const TSQLRow& r :
          Select(QStringLiteral("SELECT \"id\", \"type\", \"filename\", \"data\" FROM embfiles ORDER BY \"fid\"")))
         fPrefetchedFiles[r.value(QStringLiteral("id")).toInt()].append(
             {r.value(QStringLiteral("type")).toInt(), r.value(QStringLiteral("filename")).toString(),
@@ -1031,7 +1032,7 @@ void TFirebirdStore::DropPrefetch()
     fPrefetchedFiles.clear();
 }
 
-bool TFirebirdStore::SelectRow(const QString& Table, int ID, QVariantMap& Row, bool ViaLock)
+bool TFirebirdStore::SelectRow(const QString& Table, int ID, TSQLRow& Row, bool ViaLock)
 {
     if (!KnownTable(Table))
         throw EVekSQLError(QStringLiteral("Unknown table: ") + Table);
@@ -1153,7 +1154,7 @@ QList<TSQLEmbFile> TFirebirdStore::SelectEmbFiles(int ID, bool ViaLock)
     if (fPrefetching && !ViaLock)
         return fPrefetchedFiles.value(ID);
     QList<TSQLEmbFile> files;
-    for (const QVariantMap& r : Select(QStringLiteral("SELECT \"type\", \"filename\", \"data\" FROM embfiles WHERE \"id\" = ? "
+    for (const TSQLRow& r : Select(QStringLiteral("SELECT \"type\", \"filename\", \"data\" FROM embfiles WHERE \"id\" = ? "
                                                       "ORDER BY \"fid\""),
                                        {ID}, ViaLock))
         files.append({r.value(QStringLiteral("type")).toInt(), r.value(QStringLiteral("filename")).toString(),
@@ -1204,7 +1205,7 @@ void TFirebirdStore::LoadPermissions(int ID, TVekPermissions& P)
                                                 "r.\"%3\" = n.\"%3\" WHERE r.\"id\" = ? ORDER BY n.\"%3\"")
                                      .arg(QLatin1String(k.Rights), QLatin1String(k.Names), QLatin1String(k.Key)),
                                  {ID});
-        for (const QVariantMap& r : rows)
+        for (const TSQLRow& r : rows)
             lists[kind][r.value(QStringLiteral("rights")).toInt() >= SQLRights::Write ? 1 : 0].append(
                 r.value(QStringLiteral("value")).toString());
     }
@@ -1283,7 +1284,7 @@ const QString& ChildColumns()
 }
 } // namespace
 
-QList<QVariantMap> TFirebirdStore::SelectChildren(int ParentID)
+QList<TSQLRow> TFirebirdStore::SelectChildren(int ParentID)
 {
     if (fFilter.isEmpty())
         throw EVekSQLError(QStringLiteral("The user is not identified"));
@@ -1295,8 +1296,8 @@ QList<QVariantMap> TFirebirdStore::SelectChildren(int ParentID)
     QVariantList params{ParentID};
     for (int id : std::as_const(fFilterIDs))
         params.append(id);
-    QList<QVariantMap> rows = SelectForLoad(sql, params);
-    for (QVariantMap& row : rows) {
+    QList<TSQLRow> rows = SelectForLoad(sql, params);
+    for (TSQLRow& row : rows) {
         if (row.take(QStringLiteral("long_texts")).toInt() == 0)
             continue;
         const auto whole = Select(QStringLiteral("SELECT FIRST 1 * FROM data WHERE \"id\" = ?"), {row.value(QStringLiteral("id"))});
@@ -1323,7 +1324,7 @@ bool TFirebirdStore::SelectFloat(int FolderID, int& X, int& Y, int& Width, int& 
                              {FolderID, fUID}, ViaLock);
     if (rows.isEmpty())
         return false;
-    const QVariantMap& r = rows.first();
+    const TSQLRow& r = rows.first();
     X = r.value(QStringLiteral("x")).toInt();
     Y = r.value(QStringLiteral("y")).toInt();
     Width = r.value(QStringLiteral("width")).toInt();

@@ -127,7 +127,7 @@ public:
     QString ChangeStamp();
 
     // Plain statements for the file's own rows and tests; parameters bound in order.
-    QList<QVariantMap> Select(const QString& Sql, const QVariantList& Params = {}, bool ViaLock = false);
+    QList<TSQLRow> Select(const QString& Sql, const QVariantList& Params = {}, bool ViaLock = false);
     void Execute(const QString& Sql, const QVariantList& Params = {}, bool ViaLock = false);
 
     // TVekSQLStore
@@ -135,7 +135,7 @@ public:
     int UserID() const override { return fUID; }
     int InsertItemRow(TCustomVekData* Item) override;
     void DeleteItemRow(int ID, bool ViaLock) override;
-    bool SelectRow(const QString& Table, int ID, QVariantMap& Row, bool ViaLock) override;
+    bool SelectRow(const QString& Table, int ID, TSQLRow& Row, bool ViaLock) override;
     void UpdateRow(const QString& Table, int ID, const TSQLSetList& Values, bool ViaLock,
                    bool OwnTransaction) override;
     TDateTime SelectModDate(int ID, bool ViaLock) override;
@@ -147,7 +147,7 @@ public:
     void LoadPermissions(int ID, TVekPermissions& Permissions) override;
     void SavePermissions(int ID, const TVekPermissions& Permissions, bool ViaLock,
                          bool OwnTransaction) override;
-    QList<QVariantMap> SelectChildren(int ParentID) override;
+    QList<TSQLRow> SelectChildren(int ParentID) override;
     void StorePositions(const QList<QPair<int, int>>& Positions) override;
     void CommitMain() override;
 
@@ -155,15 +155,15 @@ private:
     struct TImpl;
     int CheckStructure(int RequiredVersion, const std::function<bool()>& ConfirmUpgrade, QString* Error);
     void EnsureFileRow(const QString& CurrentUser);
-    // A read of rows for loading: NULL columns are left out of each row's map.
-    QList<QVariantMap> SelectForLoad(const QString& Sql, const QVariantList& Params = {});
+    // A read of rows for loading, in a fresh main transaction.
+    QList<TSQLRow> SelectForLoad(const QString& Sql, const QVariantList& Params = {});
     // Runs Work in the main transaction (or the lock one); commits it when Own and
     // rolls it back on any error.
     void InTransaction(bool ViaLock, bool Own, const std::function<void()>& Work);
 
     std::unique_ptr<TImpl> d;
     // Prefetched rows by table and id, and embedded files by item id.
-    QHash<QString, QHash<int, QVariantMap>> fPrefetched;
+    QHash<QString, QHash<int, TSQLRow>> fPrefetched;
     QHash<int, QList<TSQLEmbFile>> fPrefetchedFiles;
     bool fPrefetching = false;
     QString fLocation;

@@ -15,7 +15,60 @@
 #include <QHash>
 #include <QIODevice>
 #include <QTimer>
+#include <algorithm>
 #include <unordered_map>
+
+// ====================================================================== TSQLRow
+
+qsizetype TSQLRow::IndexOf(QStringView Column) const
+{
+    qsizetype lo = 0, hi = fColumns.size();
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi) / 2;
+        const int c = QStringView(fColumns[mid]).compare(Column);
+        if (c == 0)
+            return mid;
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return -1;
+}
+
+QVariant TSQLRow::value(QStringView Column) const
+{
+    const qsizetype i = IndexOf(Column);
+    return i < 0 ? QVariant() : fValues[i];
+}
+
+bool TSQLRow::contains(QStringView Column) const
+{
+    const qsizetype i = IndexOf(Column);
+    return i >= 0 && !fValues[i].isNull();
+}
+
+QVariant TSQLRow::take(QStringView Column)
+{
+    const qsizetype i = IndexOf(Column);
+    if (i < 0)
+        return {};
+    QVariant v;
+    std::swap(v, fValues[i]);
+    return v;
+}
+
+void TSQLRow::insert(const QString& Column, const QVariant& Value)
+{
+    qsizetype i = IndexOf(Column);
+    if (i < 0) {
+        i = std::lower_bound(fColumns.cbegin(), fColumns.cend(), Column) - fColumns.cbegin();
+        fColumns.insert(i, Column);
+        fValues.insert(i, Value);
+        return;
+    }
+    fValues[i] = Value;
+}
 
 // ====================================================================== module values
 
@@ -801,7 +854,7 @@ void TCustomVekData::SQLUnBlock()
     SetDataLocked(false);
 }
 
-void TCustomVekData::ReadSQLFields(const QVariantMap& Row)
+void TCustomVekData::ReadSQLFields(const TSQLRow& Row)
 {
     SetID(Row.value(QStringLiteral("id")).toInt());
     Position = Row.value(QStringLiteral("pos")).toInt();
@@ -904,7 +957,7 @@ bool TVekSeparator::LoadMainSQL()
     if (!IsSQL())
         return false;
     try {
-        QVariantMap row;
+        TSQLRow row;
         if (!SQLStore()->SelectRow(QStringLiteral("data"), fID, row, false))
             return false;
         ReadSQLFields(row);

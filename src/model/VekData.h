@@ -35,7 +35,7 @@ public:
     TCustomVekData& operator=(const TCustomVekData&) = delete;
 
     // --- identity and place -------------------------------------------------------
-    TVekDataType DataType() const { return fDataType; }
+    TVekDataType DataType() const { return TVekDataType(fDataType); }
     // The item's number within its phrase file; numbered on first read.
     int ID();
     int RawID() const { return fID; }
@@ -58,9 +58,6 @@ public:
     void SetNextData(TCustomVekData* Value) { fNextData = Value; }
     TVekMainFile* ParentMainFile() const { return fParentMainFile; }
     TCustomVekFile* ParentFile() const { return fParentFile; }
-    // 0-based place among the siblings, ascending along the chain.
-    int Position = 0;
-
     virtual QString UUID() const { return {}; }
     virtual void SetUUID(const QString&) {}
 
@@ -72,8 +69,6 @@ public:
 
     // --- SQL state ----------------------------------------------------------------
     bool IsSQL() const;
-    bool ExtraDataLoaded = false;
-    bool DataModified = false;
     bool DataLocked() const { return fDataLocked; }
     void SetDataLocked(bool Value);
     bool FailedToLock() const { return fFailedToLock; }
@@ -129,7 +124,7 @@ public:
     virtual bool LoadSQL() = 0;
     virtual void SaveMainSQL() = 0;
     virtual void SaveSQL() = 0;
-    virtual void ReadSQLFields(const QVariantMap& Row);
+    virtual void ReadSQLFields(const TSQLRow& Row);
 
     // --- phrase XML ---------------------------------------------------------------
     // The item's element with all its fields (folders: with their children).
@@ -183,7 +178,8 @@ protected:
     bool SaveViaLock() const { return fDataLocked; }
     bool SQLOwnTransaction() const;
 
-    // Widest first, so that an item carries no padding (there are a million of them).
+    // Widest first, so that an item carries no padding (there are a million of them),
+    // and the derived classes' fields fill the last word.
     TCustomVekFolder* fParentData = nullptr;
     TCustomVekData* fPrevData = nullptr;
     TCustomVekData* fNextData = nullptr;
@@ -194,8 +190,14 @@ protected:
     TDateTime fModDate = 0;
     int fID = -1;
     std::uint32_t fColor = VekNoColor;
-    TVekDataType fDataType;
+
+public:
+    // 0-based place among the siblings, ascending along the chain.
+    int Position = 0;
+
+protected:
     std::int16_t fIconIndex = -1;
+    std::uint8_t fDataType : 4;  // kinds 1 to 9
     bool fHasNode : 1 = false;
     bool fFailedToLock : 1 = false;
     bool fDataLocked : 1 = false;
@@ -209,6 +211,11 @@ protected:
     bool fIsFile : 1 = false;
     bool fIsPhraseLike : 1 = false;
 
+public:
+    bool ExtraDataLoaded : 1 = false;
+    bool DataModified : 1 = false;
+
+protected:
     friend class TCustomVekFolder;
     friend TCustomVekData* CreateVekData(TVekDataType, TVekMainFile*, TCustomVekFile*, TCustomVekFolder*,
                                          const QString&, const QString&);
@@ -274,8 +281,12 @@ QString GenerateAutotext(const QString& Text, const QString& OldAutotext, int Fi
                          bool Append, bool EachAlternative);
 
 // --------------------------------------------------------------------------------------
+struct TPhraseMedia;
+
 // Rarely used option fields of an expandable item, kept apart to keep items small.
 struct TVekDataExtra {
+    TVekDataExtra();
+    ~TVekDataExtra();
     QString RegEx;
     // Own delimiter characters (used in the custom mode); without them the item has the
     // system-wide characters of the settings as they were when it was made.
@@ -287,6 +298,8 @@ struct TVekDataExtra {
     TAppList AllowedAppList, DeclineAppList;
     QString SkipAutotextText;
     QString LastExecAutotext, LastExecPostfix, LastExecPrefix;
+    // A phrase's rich and HTML text, picture and OLE document (see TVekPhrase).
+    std::unique_ptr<TPhraseMedia> Media;
 };
 
 class TVekData : public TCustomVekData {
@@ -390,7 +403,7 @@ public:
 
     bool LoadMainSQL() override;
     void SaveMainSQL() override;
-    void ReadSQLFields(const QVariantMap& Row) override;
+    void ReadSQLFields(const TSQLRow& Row) override;
     // The set list of the item's row of table data.
     TSQLSetList MainSQLSetList();
 
@@ -423,11 +436,12 @@ protected:
     QString fAutotext;
     std::unique_ptr<TVekDataExtra> fExtra;
     TExShortcut fHotkey = 0;
-    std::uint8_t fLeftAutoCharsMode = 2;
-    std::uint8_t fRightAutoCharsMode = 2;
-    std::uint8_t fTimingType = 0;
+    // Modes 0 to 12; the setters refuse others.
+    std::uint8_t fLeftAutoCharsMode : 4 = 2;
+    std::uint8_t fRightAutoCharsMode : 4 = 2;
     // Which system-wide delimiter sets the item was made under (its own lists without a side record).
     std::uint8_t fCharsSets;
+    std::uint8_t fTimingType : 1 = 0;  // 0 or 1; the setter refuses others
     bool fAutoPaste : 1 = true;
     bool fDoReplace : 1 = true;
     bool fRemoveChar : 1 = false;

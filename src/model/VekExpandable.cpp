@@ -455,7 +455,7 @@ void TVekData::SetRegEx(const QString& Value)
 void TVekData::SetLeftAutoCharsMode(TAutotextCharsMode Value)
 {
     const TAutotextCharsMode mapped = Value == 0 ? 1 : Value;
-    if (mapped == LeftAutoCharsMode() || !CheckCanChange(false, false))
+    if (Value < 0 || Value > 12 || mapped == LeftAutoCharsMode() || !CheckCanChange(false, false))
         return;
     const bool regexInvolved = mapped == 12 || LeftAutoCharsMode() == 12;
     if (regexInvolved)
@@ -468,7 +468,7 @@ void TVekData::SetLeftAutoCharsMode(TAutotextCharsMode Value)
 
 void TVekData::SetRightAutoCharsMode(TAutotextCharsMode Value)
 {
-    if (Value == fRightAutoCharsMode || !CheckCanChange(false, false))
+    if (Value < 0 || Value > 12 || Value == fRightAutoCharsMode || !CheckCanChange(false, false))
         return;
     // The index marks the keys of refine items: entered again when that changes.
     const bool refineChanges = (Value == AutotextCharsModes::Refine) != Refine();
@@ -661,7 +661,7 @@ void TVekData::UpdateAppVisibility(const QString& AppExe, const QString& AppTitl
 
 void TVekData::SetTimingType(TTimingType Value)
 {
-    if (Value == fTimingType)
+    if (Value == fTimingType || Value < 0 || Value > 1)
         return;
     fTimingType = std::uint8_t(Value);
     DoModified();
@@ -981,7 +981,7 @@ bool TVekData::LoadMainSQL()
     bool result = false;
     if (IsSQL()) {
         try {
-            QVariantMap row;
+            TSQLRow row;
             if (SQLStore()->SelectRow(QStringLiteral("data"), fID, row, false)) {
                 ReadSQLFields(row);
                 result = true;
@@ -997,7 +997,7 @@ bool TVekData::LoadMainSQL()
     return result;
 }
 
-void TVekData::ReadSQLFields(const QVariantMap& Row)
+void TVekData::ReadSQLFields(const TSQLRow& Row)
 {
     auto mode = [&](const QString& column) {
         const int v = Row.value(column).toInt();

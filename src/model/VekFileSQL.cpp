@@ -202,7 +202,7 @@ bool TVekFile::LoadSQL()
     try {
         SQL->LoadPermissions(fID, *fPermissions);
         fPermissions->RememberOld();
-        QVariantMap row;
+        TSQLRow row;
         if (!SQL->SelectRow(QStringLiteral("files"), 1, row, fDataLocked))
             return false;
         fInfo = row.value(QStringLiteral("info")).toString();

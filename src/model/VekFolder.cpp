@@ -1390,13 +1390,13 @@ void TCustomVekFolder::LoadSQLChildren()
     static const char* const typeTables[] = {"", "files", "files", "folders", "phrases", "vars", "folders", "phrases"};
     try {
         if (fDataType >= 1 && fDataType <= 7) {
-            QVariantMap row;
+            TSQLRow row;
             if (store->SelectRow(QString::fromLatin1(typeTables[fDataType]), fID, row, false)) {
                 fShowPopupItem = row.value(QStringLiteral("popupvis")).toInt() != 0;
                 fActive = row.value(QStringLiteral("active")).toInt() != 0;
             }
         }
-        for (const QVariantMap& row : store->SelectChildren(fID)) {
+        for (const TSQLRow& row : store->SelectChildren(fID)) {
             TCustomVekData* child = Add(row.value(QStringLiteral("datatype")).toInt(), QString(), QString(), false);
             if (child)
                 child->ReadSQLFields(row);
@@ -1473,7 +1473,7 @@ bool TCustomVekFolder::LoadFolderSQL()
         return false;
     }
     try {
-        QVariantMap row;
+        TSQLRow row;
         if (!store->SelectRow(QStringLiteral("folders"), fID, row, fDataLocked))
             return false;
         fInfo = row.value(QStringLiteral("info")).toString();

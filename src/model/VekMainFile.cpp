@@ -53,9 +53,21 @@ QString TVekMainFile::DocumentsPath() const
 bool TVekMainFile::RegisterAutotext(const QString& newText, TVekData* Data)
 {
     bool result = false;
-    QStringList seen;
     // Keys of refine items are marked, so that the refine search finds them by a part.
     const bool refinable = Data && Data->Refine();
+    if (!newText.contains(u'|')) {
+        // One key (most items): the key shares the item's text, no list is made.
+        if (newText.isEmpty())
+            return false;
+        if (updateCount > 0) {
+            AutoList.Add(newText, Data, refinable);
+            needAutoListSort = true;
+        } else {
+            AutoList.Insert(newText, Data, refinable);
+        }
+        return true;
+    }
+    QStringList seen;
     for (const QString& alt : SplitAutotextList(newText)) {
         if (alt.isEmpty() || seen.contains(alt))
             continue;

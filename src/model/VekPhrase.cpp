@@ -125,7 +125,7 @@ TCustomVekPhrase::TCustomVekPhrase(TVekDataType DataType, TVekMainFile* pMain, T
 
 void TCustomVekPhrase::SetPasteType(TPasteType Value)
 {
-    ChangeField(fPasteType, Value, true);
+    ChangeField(fPasteType, std::int8_t(Value), true);
 }
 
 void TCustomVekPhrase::Assign(TCustomVekData* Data)
@@ -153,45 +153,49 @@ TVekPhrase::TVekPhrase(TVekMainFile* pMain, TCustomVekFile* pFile, TCustomVekFol
 
 TVekPhrase::~TVekPhrase() = default;
 
+TVekDataExtra::TVekDataExtra() = default;
+TVekDataExtra::~TVekDataExtra() = default;
+
 TPhraseMedia& TVekPhrase::Media()
 {
-    if (!fMedia)
-        fMedia = std::make_unique<TPhraseMedia>();
-    return *fMedia;
+    TVekDataExtra& x = Extra();
+    if (!x.Media)
+        x.Media = std::make_unique<TPhraseMedia>();
+    return *x.Media;
 }
 
 const QString& TVekPhrase::RichRef() const
 {
     static const QString none;
-    return fMedia ? fMedia->RichText : none;
+    return MediaOrNull() ? MediaOrNull()->RichText : none;
 }
 
 const QString& TVekPhrase::HTMLRef() const
 {
     static const QString none;
-    return fMedia ? fMedia->HTMLText : none;
+    return MediaOrNull() ? MediaOrNull()->HTMLText : none;
 }
 
 void TVekPhrase::SetRichField(const QString& Value)
 {
     if (!Value.isEmpty())
         Media().RichText = Value;
-    else if (fMedia)
-        fMedia->RichText.clear();
+    else if (MediaOrNull())
+        MediaOrNull()->RichText.clear();
 }
 
 void TVekPhrase::SetHTMLField(const QString& Value)
 {
     if (!Value.isEmpty())
         Media().HTMLText = Value;
-    else if (fMedia)
-        fMedia->HTMLText.clear();
+    else if (MediaOrNull())
+        MediaOrNull()->HTMLText.clear();
 }
 
 void TVekPhrase::DropEmptyMedia()
 {
-    if (fMedia && fMedia->Empty())
-        fMedia.reset();
+    if (MediaOrNull() && MediaOrNull()->Empty())
+        fExtra->Media.reset();
 }
 
 QString TVekPhrase::GetPlainText(bool AddText)
@@ -219,7 +223,7 @@ QString TVekPhrase::HTMLText()
     CheckSQLLoaded();
     QString result = HTMLRef();
     const QString temp = TempDir();
-    const QStringList files = fMedia ? fMedia->HTMLFiles : QStringList();
+    const QStringList files = MediaOrNull() ? MediaOrNull()->HTMLFiles : QStringList();
     qsizetype pos = 0;
     for (;;) {
         const qsizetype i = result.indexOf(kImageTag, pos, Qt::CaseInsensitive);
@@ -263,10 +267,10 @@ TPhraseViewMode TVekPhrase::ViewMode()
 
 bool TVekPhrase::Metafile() const
 {
-    return fMedia && !fMedia->GraphicFile.isEmpty() && !fMedia->GraphicExt.isEmpty() && !fMedia->Graphic.isEmpty();
+    return MediaOrNull() && !MediaOrNull()->GraphicFile.isEmpty() && !MediaOrNull()->GraphicExt.isEmpty() && !MediaOrNull()->Graphic.isEmpty();
 }
 
-bool TVekPhrase::HasOLE() const { return fMedia && !fMedia->OLEFile.isEmpty() && !fMedia->OLE.isEmpty(); }
+bool TVekPhrase::HasOLE() const { return MediaOrNull() && !MediaOrNull()->OLEFile.isEmpty() && !MediaOrNull()->OLE.isEmpty(); }
 
 bool TVekPhrase::IsRichPhrase()
 {
@@ -274,24 +278,24 @@ bool TVekPhrase::IsRichPhrase()
     return !RichRef().isEmpty() || !HTMLRef().isEmpty() || HasOLE();
 }
 
-QByteArray TVekPhrase::GraphicBytes() const { return fMedia ? fMedia->Graphic : QByteArray(); }
-QString TVekPhrase::GraphicExt() const { return fMedia ? fMedia->GraphicExt : QString(); }
-QString TVekPhrase::GraphicFile() const { return fMedia ? fMedia->GraphicFile : QString(); }
-QString TVekPhrase::ImageFileName() const { return fMedia ? fMedia->ImageFileName : QString(); }
-QByteArray TVekPhrase::OLEBytes() const { return fMedia ? fMedia->OLE : QByteArray(); }
-QString TVekPhrase::OLEFile() const { return fMedia ? fMedia->OLEFile : QString(); }
-QStringList TVekPhrase::HTMLFiles() const { return fMedia ? fMedia->HTMLFiles : QStringList(); }
+QByteArray TVekPhrase::GraphicBytes() const { return MediaOrNull() ? MediaOrNull()->Graphic : QByteArray(); }
+QString TVekPhrase::GraphicExt() const { return MediaOrNull() ? MediaOrNull()->GraphicExt : QString(); }
+QString TVekPhrase::GraphicFile() const { return MediaOrNull() ? MediaOrNull()->GraphicFile : QString(); }
+QString TVekPhrase::ImageFileName() const { return MediaOrNull() ? MediaOrNull()->ImageFileName : QString(); }
+QByteArray TVekPhrase::OLEBytes() const { return MediaOrNull() ? MediaOrNull()->OLE : QByteArray(); }
+QString TVekPhrase::OLEFile() const { return MediaOrNull() ? MediaOrNull()->OLEFile : QString(); }
+QStringList TVekPhrase::HTMLFiles() const { return MediaOrNull() ? MediaOrNull()->HTMLFiles : QStringList(); }
 
 bool TVekPhrase::GetGraphic(QImage& Image) const
 {
-    if (!fMedia || fMedia->Graphic.isEmpty() || fMedia->GraphicExt.isEmpty())
+    if (!MediaOrNull() || MediaOrNull()->Graphic.isEmpty() || MediaOrNull()->GraphicExt.isEmpty())
         return false;
-    const QString format = fMedia->GraphicExt.mid(1).toLower();
+    const QString format = MediaOrNull()->GraphicExt.mid(1).toLower();
     // Metafiles have no reader on this desktop; their bytes are kept as they are.
     if (format == u"wmf" || format == u"emf")
         return false;
     QImage img;
-    if (!img.loadFromData(fMedia->Graphic, format.toLatin1().constData()))
+    if (!img.loadFromData(MediaOrNull()->Graphic, format.toLatin1().constData()))
         return false;
     Image = img;
     return true;
@@ -354,7 +358,7 @@ QString TVekPhrase::GetItemHint()
 void TVekPhrase::UpdatePasteType()
 {
     const bool clipboard = (!RichRef().isEmpty() && RichRef() != fPlainText) || !HTMLRef().isEmpty() ||
-                           (fMedia && (!fMedia->Graphic.isEmpty() || !fMedia->OLE.isEmpty())) ||
+                           (MediaOrNull() && (!MediaOrNull()->Graphic.isEmpty() || !MediaOrNull()->OLE.isEmpty())) ||
                            fPlainText.size() > KeyPasteLengthLimit;
     fPasteType = clipboard ? 0 : 1;
 }
@@ -395,16 +399,16 @@ int IconForMode(TPhraseViewMode Mode, int Current)
 
 void TVekPhrase::SetViewMode(TPhraseViewMode Value)
 {
-    if (Value == fViewMode)
+    if (Value == fViewMode || Value < -1 || Value > 5)
         return;
     fViewMode = std::int8_t(Value);
     const auto clearMedia = [this](bool Ole, bool Graphic) {
-        if (!fMedia)
+        if (!MediaOrNull())
             return;
         if (Ole)
-            fMedia->OLE.clear();
+            MediaOrNull()->OLE.clear();
         if (Graphic)
-            fMedia->Graphic.clear();
+            MediaOrNull()->Graphic.clear();
     };
     switch (Value) {
     case 0:
@@ -441,19 +445,19 @@ void TVekPhrase::SetViewMode(TPhraseViewMode Value)
 
 bool TVekPhrase::SameGraphic(const QByteArray* MetaData) const
 {
-    const bool stored = fMedia && !fMedia->Graphic.isEmpty();
+    const bool stored = MediaOrNull() && !MediaOrNull()->Graphic.isEmpty();
     if (!MetaData)
         return !stored;
     // Pictures of the same size may still differ: compare the bytes.
-    return stored && fMedia->Graphic == *MetaData;
+    return stored && MediaOrNull()->Graphic == *MetaData;
 }
 
 bool TVekPhrase::SameOLE(const QByteArray* OLEData) const
 {
-    const bool stored = fMedia && !fMedia->OLE.isEmpty();
+    const bool stored = MediaOrNull() && !MediaOrNull()->OLE.isEmpty();
     if (!OLEData)
         return !stored;
-    return stored && fMedia->OLE == *OLEData;
+    return stored && MediaOrNull()->OLE == *OLEData;
 }
 
 void TVekPhrase::StoreGraphic(const QByteArray* Bytes, const QString& Ext, const QString& ImageFile)
@@ -464,11 +468,11 @@ void TVekPhrase::StoreGraphic(const QByteArray* Bytes, const QString& Ext, const
         m.GraphicExt = Ext;
         m.GraphicFile = NewArchiveEntryName(Ext);
         m.ImageFileName = ImageFile;
-    } else if (fMedia) {
-        fMedia->Graphic.clear();
-        fMedia->GraphicExt.clear();
-        fMedia->GraphicFile.clear();
-        fMedia->ImageFileName.clear();
+    } else if (MediaOrNull()) {
+        MediaOrNull()->Graphic.clear();
+        MediaOrNull()->GraphicExt.clear();
+        MediaOrNull()->GraphicFile.clear();
+        MediaOrNull()->ImageFileName.clear();
     }
 }
 
@@ -478,9 +482,9 @@ void TVekPhrase::StoreOLE(const QByteArray* Bytes, bool EvenEmpty)
         TPhraseMedia& m = Media();
         m.OLE = *Bytes;
         m.OLEFile = NewArchiveEntryName(QStringLiteral(".stg"));
-    } else if (fMedia) {
-        fMedia->OLE.clear();
-        fMedia->OLEFile.clear();
+    } else if (MediaOrNull()) {
+        MediaOrNull()->OLE.clear();
+        MediaOrNull()->OLEFile.clear();
     }
 }
 
@@ -515,7 +519,7 @@ void TVekPhrase::SetData(const QString& PlainData, const QString& RichData, cons
     Q_UNUSED(OLEFile);
     CheckSQLLoaded();
     const bool same = fPlainText == PlainData && RichRef() == RichData && HTMLText() == HTMLData && !MetaData &&
-                      !OLEData && !(fMedia && (!fMedia->Graphic.isEmpty() || !fMedia->OLE.isEmpty())) &&
+                      !OLEData && !(MediaOrNull() && (!MediaOrNull()->Graphic.isEmpty() || !MediaOrNull()->OLE.isEmpty())) &&
                       ImageFile == ImageFileName();
     if (same || !CheckCanChange(false, false))
         return;
@@ -542,8 +546,8 @@ void TVekPhrase::SetData(const QString& PlainData, const QString& RichData, cons
 
 void TVekPhrase::TakeHTMLImages()
 {
-    if (fMedia)
-        fMedia->HTMLFiles.clear();
+    if (MediaOrNull())
+        MediaOrNull()->HTMLFiles.clear();
     static const QRegularExpression srcAttr(QStringLiteral("src\\s*=\\s*\""),
                                             QRegularExpression::CaseInsensitiveOption);
     const QString temp = TempDir();
@@ -608,9 +612,9 @@ void TVekPhrase::Assign(TCustomVekData* Data)
 void TVekPhrase::WriteArchiveEntries()
 {
     TVekArchiveAccess* zip = fParentFile ? fParentFile->ZipArch : nullptr;
-    if (!zip || !fMedia)
+    if (!zip || !MediaOrNull())
         return;
-    TPhraseMedia& m = *fMedia;
+    TPhraseMedia& m = *MediaOrNull();
     if (!m.GraphicExt.isEmpty() && !m.Graphic.isEmpty() && !m.GraphicFile.isEmpty())
         zip->AddEntry(m.GraphicFile, m.Graphic);
     if (!m.OLE.isEmpty() && !m.OLEFile.isEmpty())
@@ -636,9 +640,9 @@ void TVekPhrase::WriteArchiveEntries()
 bool TVekPhrase::ReadArchiveEntries()
 {
     TVekArchiveAccess* zip = fParentFile ? fParentFile->ZipArch : nullptr;
-    if (!zip || !fMedia)
+    if (!zip || !MediaOrNull())
         return true;
-    TPhraseMedia& m = *fMedia;
+    TPhraseMedia& m = *MediaOrNull();
     bool whole = true;
     if (!m.GraphicFile.isEmpty() && !m.GraphicExt.isEmpty()) {
         if (!zip->ExtractEntry(m.GraphicFile, m.Graphic)) {
@@ -682,11 +686,11 @@ bool TVekPhrase::LoadSQL()
     Logger().Add(QStringLiteral("Loading phrase data: %1").arg(fID), false, lmData);
     TVekSQLStore* store = SQLStore();
     try {
-        if (fMedia) {
-            fMedia->GraphicFile.clear();
-            fMedia->GraphicExt.clear();
-            fMedia->Graphic.clear();
-            fMedia->OLE.clear();
+        if (MediaOrNull()) {
+            MediaOrNull()->GraphicFile.clear();
+            MediaOrNull()->GraphicExt.clear();
+            MediaOrNull()->Graphic.clear();
+            MediaOrNull()->OLE.clear();
         }
         for (const TSQLEmbFile& f : store->SelectEmbFiles(fID, fDataLocked)) {
             TPhraseMedia& m = Media();
@@ -717,12 +721,12 @@ bool TVekPhrase::LoadSQL()
                 break;
             }
         }
-        if (fMedia) {
-            fMedia->OldGraficFile = fMedia->GraphicFile;
-            fMedia->OldOleFile = fMedia->OLEFile;
-            fMedia->OldHTMLFiles = fMedia->HTMLFiles;
+        if (MediaOrNull()) {
+            MediaOrNull()->OldGraficFile = MediaOrNull()->GraphicFile;
+            MediaOrNull()->OldOleFile = MediaOrNull()->OLEFile;
+            MediaOrNull()->OldHTMLFiles = MediaOrNull()->HTMLFiles;
         }
-        QVariantMap row;
+        TSQLRow row;
         if (!store->SelectRow(QStringLiteral("phrases"), fID, row, fDataLocked))
             return false;
         const int mode = row.value(QStringLiteral("viewmode")).toInt();
@@ -797,8 +801,8 @@ QString TVekPhrase::GenXMLNode(bool IncludePermissions)
         XmlAppendText(out, u"rtf", RichRef());
     if (!HTMLRef().isEmpty())
         XmlAppendText(out, u"html", HTMLRef());
-    if (fMedia) {
-        const TPhraseMedia& m = *fMedia;
+    if (MediaOrNull()) {
+        const TPhraseMedia& m = *MediaOrNull();
         if (!m.GraphicFile.isEmpty()) {
             XmlAppendText(out, u"imgpath", m.GraphicFile);
             XmlAppendText(out, u"imgformat", m.GraphicExt);
@@ -864,7 +868,7 @@ void TVekPhrase::OnDataTag(const QString& TagName, const QString& TagText)
             else
                 Logger().Add(QStringLiteral("Picture name refused: ") + name, false, lmExceptions);
         }
-        if (!names.isEmpty() || fMedia)
+        if (!names.isEmpty() || MediaOrNull())
             Media().HTMLFiles = names;
     } else if (n == u"viewmode"_tag) {
         int v;
@@ -881,8 +885,8 @@ void TVekPhrase::OnDataTag(const QString& TagName, const QString& TagText)
         if (ok && !bytes.isEmpty())
             StoreGraphic(&bytes, QStringLiteral(".wmf"), QString());
     } else if (n == u"phrase"_tag) {
-        const bool hasPicture = fMedia && (!fMedia->Graphic.isEmpty() || !fMedia->GraphicFile.isEmpty());
-        const bool hasOLE = fMedia && (!fMedia->OLE.isEmpty() || !fMedia->OLEFile.isEmpty());
+        const bool hasPicture = MediaOrNull() && (!MediaOrNull()->Graphic.isEmpty() || !MediaOrNull()->GraphicFile.isEmpty());
+        const bool hasOLE = MediaOrNull() && (!MediaOrNull()->OLE.isEmpty() || !MediaOrNull()->OLEFile.isEmpty());
         if (!PlainTagFound && fPlainText.isEmpty() && RichRef().isEmpty() && HTMLRef().isEmpty() && !hasPicture &&
             !hasOLE)
             fPlainText = fDescription;
@@ -960,7 +964,7 @@ bool TVekVariable::LoadSQL()
         return false;
     Logger().Add(QStringLiteral("Loading variable data: %1").arg(fID), false, lmData);
     try {
-        QVariantMap row;
+        TSQLRow row;
         if (!SQLStore()->SelectRow(QStringLiteral("vars"), fID, row, fDataLocked))
             return false;
         fValue = row.value(QStringLiteral("value")).toInt();

@@ -26,11 +26,11 @@ public:
 protected:
     TCustomVekPhrase(TVekDataType DataType, TVekMainFile* pMain, TCustomVekFile* pFile, TCustomVekFolder* pData,
                      const QString& nDesc);
-    TPasteType fPasteType = 0;
+    std::int8_t fPasteType = 0;
 };
 
 // Rich and HTML text, picture, OLE document and HTML pictures of a phrase (most phrases
-// have none, and keep no room for them).
+// have none, and keep no room for them: the record hangs on the item's side record).
 struct TPhraseMedia {
     QString RichText;
     QString HTMLText;
@@ -100,11 +100,12 @@ public:
     void WriteArchiveEntries();
     bool ReadArchiveEntries();
 
-    bool Compressed = false;
-    bool PlainTagFound = false;
+    bool Compressed : 1 = false;
+    bool PlainTagFound : 1 = false;
 
 private:
     TPhraseMedia& Media();
+    TPhraseMedia* MediaOrNull() const { return fExtra ? fExtra->Media.get() : nullptr; }
     void DropEmptyMedia();
     // Scans the HTML for src attributes and takes their pictures into the temporary folder.
     void TakeHTMLImages();
@@ -119,9 +120,8 @@ private:
     void SetRichField(const QString& Value);
     void SetHTMLField(const QString& Value);
 
+    std::int8_t fViewMode : 4 = 1;  // -1 to 5
     QString fPlainText;
-    std::unique_ptr<TPhraseMedia> fMedia;
-    std::int8_t fViewMode = 1;
 };
 
 class TVekVariable : public TCustomVekPhrase {

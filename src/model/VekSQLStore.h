@@ -12,8 +12,8 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
-#include <QVariantMap>
 
 class TCustomVekData;
 class TVekPermissions;
@@ -21,6 +21,34 @@ class TVekPermissions;
 class EVekSQLError : public EVekError {
 public:
     using EVekError::EVekError;
+};
+
+// One row of a result. The column names (lower case, in ascending order) are shared by
+// all rows of one statement; a row holds only its values, in the same order. A column
+// that the row does not have, a NULL column and a taken one read as a null QVariant.
+class TSQLRow {
+public:
+    TSQLRow() = default;
+    explicit TSQLRow(const QStringList& Columns) : fColumns(Columns), fValues(Columns.size()) {}
+
+    QVariant value(QStringView Column) const;
+    // The column holds a value (not NULL, not taken).
+    bool contains(QStringView Column) const;
+    // The column's value; the column reads as NULL afterwards.
+    QVariant take(QStringView Column);
+    // Sets the column's value; a column the row does not have is added.
+    void insert(const QString& Column, const QVariant& Value);
+    // The value of the first column by name (the one column of a single-column result).
+    QVariant first() const { return fValues.isEmpty() ? QVariant() : fValues.first(); }
+    bool isEmpty() const { return fColumns.isEmpty(); }
+    const QStringList& columns() const { return fColumns; }
+    // The value of the Index-th column of columns().
+    QVariant& at(qsizetype Index) { return fValues[Index]; }
+
+private:
+    qsizetype IndexOf(QStringView Column) const;
+    QStringList fColumns;
+    QVariantList fValues;
 };
 
 // One column assignment of an UPDATE: column name and value (a null QVariant is NULL;
@@ -55,7 +83,7 @@ public:
     virtual void DeleteItemRow(int ID, bool ViaLock) = 0;
 
     // Reads one row of Table by id; False when there is none.
-    virtual bool SelectRow(const QString& Table, int ID, QVariantMap& Row, bool ViaLock) = 0;
+    virtual bool SelectRow(const QString& Table, int ID, TSQLRow& Row, bool ViaLock) = 0;
     // "UPDATE Table SET ... WHERE id"; its own transaction when OwnTransaction.
     virtual void UpdateRow(const QString& Table, int ID, const TSQLSetList& Values, bool ViaLock,
                            bool OwnTransaction) = 0;
@@ -78,7 +106,7 @@ public:
                                  bool OwnTransaction) = 0;
 
     // The data rows of a folder's children that this user may read, ordered by "pos".
-    virtual QList<QVariantMap> SelectChildren(int ParentID) = 0;
+    virtual QList<TSQLRow> SelectChildren(int ParentID) = 0;
     // Stores new positions (id, pos) in one transaction.
     virtual void StorePositions(const QList<QPair<int, int>>& Positions) = 0;
 

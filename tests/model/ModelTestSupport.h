@@ -112,7 +112,7 @@ public:
     int UserID() const override { return 1; }
     int InsertItemRow(TCustomVekData*) override { return Fail<int>(); }
     void DeleteItemRow(int, bool) override { Fail<void>(); }
-    bool SelectRow(const QString&, int, QVariantMap&, bool) override { return Fail<bool>(); }
+    bool SelectRow(const QString&, int, TSQLRow&, bool) override { return Fail<bool>(); }
     void UpdateRow(const QString&, int, const TSQLSetList&, bool, bool) override { Fail<void>(); }
     TDateTime SelectModDate(int, bool) override { return Fail<TDateTime>(); }
     TSQLLockResult LockRow(int, TDateTime& ServerModDate) override
@@ -128,7 +128,7 @@ public:
     void StoreEmbFile(int, const TSQLEmbFile&, bool) override { Fail<void>(); }
     void LoadPermissions(int, TVekPermissions&) override { Fail<void>(); }
     void SavePermissions(int, const TVekPermissions&, bool, bool) override { Fail<void>(); }
-    QList<QVariantMap> SelectChildren(int) override { return Fail<QList<QVariantMap>>(); }
+    QList<TSQLRow> SelectChildren(int) override { return Fail<QList<TSQLRow>>(); }
     void StorePositions(const QList<QPair<int, int>>&) override { Fail<void>(); }
     void CommitMain() override { Fail<void>(); }
 

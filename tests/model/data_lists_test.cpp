@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -248,8 +249,9 @@ TEST(DataStringList, NonAsciiKeysCompareIgnoringCase)
 }
 
 // Adds, deletes and lookups interleaved at random against a plain multimap: the hash of
-// the keys (its probes, runs of one key, removals that move later keys up) and the key
-// order of the merged entries must answer as the reference does at every step.
+// the keys (its probes, runs of one key, removals that move later keys up), the key
+// order of the merged entries and the refine search over refinable entries added one at
+// a time must answer as the reference does at every step.
 TEST(DataStringList, InterleavedChangesAnswerAsAReferenceMultimap)
 {
     std::mt19937 rng(11);
@@ -263,12 +265,14 @@ TEST(DataStringList, InterleavedChangesAnswerAsAReferenceMultimap)
     };
     TDataStringList l;
     std::multimap<QString, void*> ref; // by lower-cased key
+    // Whether a pair is refinable goes with its data pointer, so that equal pairs agree.
+    auto isRefinable = [](void* d) { return (quintptr(d) / 16) % 3 == 0; };
     for (int step = 0; step < 6000; ++step) {
         const QString k = key();
-        const unsigned op = rng() % 10;
+        const unsigned op = rng() % 11;
         if (op < 5) {
             void* d = P(int(rng() % 50) + 1);
-            l.Insert(k, d, op == 0);
+            l.Insert(k, d, isRefinable(d));
             ref.emplace(k.toLower(), d);
         } else if (op < 8) {
             auto [a, b] = ref.equal_range(k.toLower());
@@ -278,6 +282,35 @@ TEST(DataStringList, InterleavedChangesAnswerAsAReferenceMultimap)
                 l.Delete(rng() % 2 ? k.toUpper() : k, victim->second);
                 ref.erase(victim);
             }
+        } else if (op == 10) {
+            // The refine search, one add at a time: the exact key's entries and the
+            // longer refinable keys (in key order) of a probe.
+            const QString probe = key();
+            const QString lower = probe.toLower();
+            const int partDif = int(rng() % 3);
+            QList<const TStringData*> dest;
+            l.FindRefinements(probe, dest, partDif);
+            std::vector<std::pair<QString, void*>> want, got;
+            auto [a, b] = ref.equal_range(lower);
+            for (auto it = a; it != b; ++it)
+                want.emplace_back(it->first, it->second);
+            for (const auto& [key, data] : ref)
+                if (isRefinable(data) && key.size() > lower.size() && key.size() - lower.size() >= partDif &&
+                    key.startsWith(lower))
+                    want.emplace_back(key, data);
+            QString last;
+            for (const TStringData* d : dest) {
+                const QString dl = d->Value.toLower();
+                if (dl != lower) {
+                    ASSERT_LE(last, dl) << step << " longer keys come in key order";
+                    last = dl;
+                }
+                got.emplace_back(dl, d->Data);
+            }
+            std::sort(want.begin(), want.end());
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got, want) << step << " " << probe.toStdString();
+            ASSERT_EQ(l.RefinableCount(), int(std::count_if(ref.begin(), ref.end(), [&](const auto& e) { return isRefinable(e.second); })));
         } else if (op == 9) {
             // The ordered search sees the entries added since the last one too.
             const QString prefix = key().left(1);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 const QString NUL = QString(QChar(0));
@@ -312,6 +315,42 @@ TEST(Options, SkipAndImmuneAndTiming)
     SharedDataModelSettings().GlobalTimingInterval = 0;
     EXPECT_FALSE(p->TimingEnabled());
     SharedDataModelSettings().GlobalTimingInterval = 750;
+}
+
+// The option setters keep an item's value when they are given one outside its range
+// (the readers of files and rows refuse those already), and take every value inside it.
+TEST(Options, SettersKeepTheValueForOneOutOfRange)
+{
+    TTestLibrary lib;
+    TVekPhrase* p = lib.Phrase(lib.File, QStringLiteral("p"), QStringLiteral("teh"));
+    const struct {
+        const char* Name;
+        std::function<void(int)> Set;
+        std::function<int()> Get;
+        int Low, High;
+        std::vector<int> Outside;
+    } options[] = {
+        // Left mode 0 reads as 1.
+        {"left mode", [&](int v) { p->SetLeftAutoCharsMode(v); }, [&] { return p->LeftAutoCharsMode(); }, 1, 12,
+         {-1, 13, 16, 255, 256, -1000}},
+        {"right mode", [&](int v) { p->SetRightAutoCharsMode(v); }, [&] { return p->RightAutoCharsMode(); }, 0, 12,
+         {-1, 13, 16, 255, 256, -1000}},
+        {"timing type", [&](int v) { p->SetTimingType(v); }, [&] { return p->TimingType(); }, 0, 1,
+         {-1, 2, 3, 255, 256}},
+        {"view mode", [&](int v) { p->SetViewMode(v); }, [&] { return p->ViewModeField(); }, -1, 5,
+         {-2, 6, 7, 8, 16, 255, -1000}},
+    };
+    for (const auto& o : options) {
+        for (int v = o.Low; v <= o.High; ++v) {
+            o.Set(v);
+            EXPECT_EQ(o.Get(), v) << o.Name;
+        }
+        o.Set(o.Low);
+        for (int v : o.Outside) {
+            o.Set(v);
+            EXPECT_EQ(o.Get(), o.Low) << o.Name << " " << v;
+        }
+    }
 }
 
 TEST(OptionHelpers, DelimiterCodes)

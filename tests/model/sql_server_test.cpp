@@ -199,7 +199,7 @@ TEST_F(SqlServer, TwoProgramsEditOneFolder)
     const auto rows = s.Select(QStringLiteral("SELECT d.\"desc\", u.\"value\" AS who FROM data d JOIN users u ON "
                                               "u.\"uid\" = d.\"lastmoduser\" WHERE d.\"datatype\" = 4 ORDER BY d.\"desc\""));
     QStringList seen;
-    for (const QVariantMap& r : rows)
+    for (const TSQLRow& r : rows)
         seen.append(r.value(QStringLiteral("desc")).toString() + u'/' + r.value(QStringLiteral("who")).toString());
     EXPECT_EQ(seen.join(u' ').toStdString(), "from anna/anna from bob/bob shared/bob");
     EXPECT_EQ(Count(s, QStringLiteral("SELECT COUNT(*) FROM phrases")), 3);

@@ -67,6 +67,54 @@ TCustomVekData* Child(TCustomVekFolder* Folder, const QString& Desc)
 
 } // namespace
 
+// A row answers by column name whatever the number of columns: every column of a
+// statement, NULL ones and taken ones reading as null, and a column set that the
+// statement did not have being found afterwards as well.
+TEST(SqlRow, ColumnsByNameNullsTakenAndAdded)
+{
+    for (int n : {0, 1, 2, 7, 30}) {
+        QStringList names;
+        for (int i = 0; i < n; ++i)
+            names.append(QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0')));
+        TSQLRow row(names);
+        for (int i = 0; i < n; ++i)
+            if (i % 3 != 1)  // every third column stays NULL
+                row.at(i) = i % 2 ? QVariant(QStringLiteral("t%1").arg(i)) : QVariant(i);
+        for (int i = 0; i < n; ++i) {
+            const QString c = names[i];
+            SCOPED_TRACE(c.toStdString() + " of " + std::to_string(n));
+            EXPECT_EQ(row.contains(c), i % 3 != 1);
+            if (i % 3 == 1)
+                EXPECT_TRUE(row.value(c).isNull());
+            else if (i % 2)
+                EXPECT_EQ(row.value(c).toString(), QStringLiteral("t%1").arg(i));
+            else
+                EXPECT_EQ(row.value(c).toInt(), i);
+        }
+        EXPECT_FALSE(row.contains(u"c"));
+        EXPECT_FALSE(row.contains(u"zz"));
+        EXPECT_TRUE(row.value(u"").isNull());
+        EXPECT_EQ(row.isEmpty(), n == 0);
+        if (n > 0) {
+            EXPECT_EQ(row.first(), row.value(names.first()));
+            const QVariant taken = row.take(names.first());
+            EXPECT_EQ(taken.toInt(), 0);
+            EXPECT_FALSE(row.contains(names.first()));
+        }
+        // Columns the statement did not have: before, between and after its names.
+        for (const QString& extra : {QStringLiteral("a"), QStringLiteral("c00x"), QStringLiteral("zz")})
+            row.insert(extra, extra + u'!');
+        for (const QString& extra : {QStringLiteral("a"), QStringLiteral("c00x"), QStringLiteral("zz")})
+            EXPECT_EQ(row.value(extra).toString(), extra + u'!');
+        for (int i = 1; i < n; ++i)
+            EXPECT_EQ(row.contains(names[i]), i % 3 != 1) << i;
+        // A copy keeps its values when the original changes.
+        const TSQLRow copy = row;
+        row.insert(QStringLiteral("zz"), 1);
+        EXPECT_EQ(copy.value(u"zz").toString(), QStringLiteral("zz!"));
+    }
+}
+
 TEST_F(SqlStore, ConnectResults)
 {
     // A database that does not exist (the engine's I/O error) and a file that is none.
@@ -418,7 +466,7 @@ TEST_F(SqlStore, EveryTextColumnKeepsApostrophesAndCharactersBeyondTheBasicPlane
         // Text blobs take UTF-8 bytes, character columns text.
         const bool blob = table == QLatin1String("phrases") || name == QLatin1String("info") || name.endsWith(QLatin1String("textadd"));
         s->UpdateRow(table, c.ID, {{name, blob ? QVariant(odd.toUtf8()) : QVariant(odd)}}, false, true);
-        QVariantMap row;
+        TSQLRow row;
         ASSERT_TRUE(s->SelectRow(table, c.ID, row, false));
         EXPECT_EQ(row.value(name).toString(), odd);
     }
@@ -458,7 +506,7 @@ TEST_F(SqlStore, ChildRowsKeepEveryTextWhateverItsLength)
             SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(n));
             const QString value = wide.repeated(n);
             s->UpdateRow(QStringLiteral("data"), phrase, {{name, value}}, false, true);
-            const QList<QVariantMap> rows = s->SelectChildren(1);
+            const QList<TSQLRow> rows = s->SelectChildren(1);
             ASSERT_EQ(rows.size(), 1);
             EXPECT_EQ(rows.first().value(name).toString(), value);
             EXPECT_EQ(rows.first().value(QStringLiteral("id")).toInt(), phrase);
@@ -469,7 +517,7 @@ TEST_F(SqlStore, ChildRowsKeepEveryTextWhateverItsLength)
     // The other columns come with a row read again whole as with a narrow one.
     s->UpdateRow(QStringLiteral("data"), phrase, {{QStringLiteral("hk"), 0x641}, {QStringLiteral("desc"), wide.repeated(300)}},
                  false, true);
-    const QVariantMap row = s->SelectChildren(1).first();
+    const TSQLRow row = s->SelectChildren(1).first();
     EXPECT_EQ(row.value(QStringLiteral("hk")).toInt(), 0x641);
     EXPECT_EQ(row.value(QStringLiteral("datatype")).toInt(), int(VekDataTypes::Phrase));
 }
