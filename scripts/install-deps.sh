@@ -11,7 +11,7 @@ PKGS=(
   libx11-dev libxext-dev libxtst-dev libxi-dev libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev
   xvfb xdotool xclip x11-xkb-utils openbox dbus-daemon at-spi2-core xterm trayer tk
   p7zip-full python3 python3-pyftpdlib openssl
-  libxml2-utils unzip python3-odf
+  libxml2-utils unzip python3-odf xdg-utils
   clang libclang-rt-14-dev
   libldap-dev slapd
 )

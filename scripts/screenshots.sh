@@ -34,6 +34,9 @@ QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
 # The manager editing a phrase and a list, and the application list dialog.
 QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
   "$build/tests/test_app_ui_manager_screenshots_test" --gtest_filter='*Screenshot*'
+# The properties dialog and find and replace.
+QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
+  "$build/tests/test_app_ui_manager_more_commands_test" --gtest_filter='*Screenshot*'
 # The item commands' dialogs, a cut folder shown faded and the folder frame's batch menu.
 QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
   "$build/tests/test_app_ui_manager_item_commands_test" --gtest_filter='*Screenshot*'

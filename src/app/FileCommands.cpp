@@ -3,6 +3,7 @@
 #include "app/FileCommands.h"
 
 #include "app/ShellInternal.h"
+#include "core/DriveInfo.h"
 #include "core/Folders.h"
 #include "core/GenFuncU.h"
 #include "core/StrParseU.h"
@@ -15,6 +16,22 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+
+QStringList SharedFolders()
+{
+    QStringList folders;
+    try {
+        const auto drives = GetLogicalDrives();
+        for (int i = 0; i < drives->Count(); ++i) {
+            const auto d = drives->Drive(i);
+            if (d->Kind() == DRIVE_REMOTE)
+                folders.append(d->Name());
+        }
+    } catch (const EVekError&) {
+        // No mount table: no shared folder is known.
+    }
+    return folders;
+}
 
 namespace {
 
@@ -138,14 +155,18 @@ void TFileCommands::CancelChanges()
 
 namespace {
 
+// Network: the file must lie on a shared folder (a path that is not on a drive of
+// this computer); the dialog starts in the first shared folder unless the file is on one.
 int OpenFor(TCustomVekFile* File, IFileDialogService* Dialogs, const TFileCommandHost& Host,
             const QString& PresetFolder, const QString& PresetName,
-            const std::function<bool(const QString&)>& RefusedInPortableMode)
+            const std::function<bool(const QString&)>& RefusedInPortableMode, bool Network = false)
 {
     const QString location = File->GetLocalLocation();
     const QFileInfo current(location);
     QString folder = PresetFolder, name = PresetName;
-    if (folder.isEmpty()) {
+    if (folder.isEmpty() && Network && (location.isEmpty() || !IsNetworkPath(location))) {
+        folder = SharedFolders().value(0, Folders().DocumentsFolder);
+    } else if (folder.isEmpty()) {
         if (Host.Portable && (!IsOnExeDrive(location) || !current.exists())) {
             folder = Host.ProgramFolder;
         } else if (!location.isEmpty() && current.absoluteDir().exists()) {
@@ -157,10 +178,14 @@ int OpenFor(TCustomVekFile* File, IFileDialogService* Dialogs, const TFileComman
         }
     }
     // Snipwright libraries open as phrase files of their own.
-    const QString chosen =
-        Dialogs->OpenFileName(ShellText(800), ShellText(808) + u'|' + ShellText(588), folder, name);
+    const QString chosen = Dialogs->OpenFileName(ShellText(Network ? 3920 : 800),
+                                                 ShellText(808) + u'|' + ShellText(588), folder, name);
     if (chosen.isEmpty() || RefusedInPortableMode(chosen))
         return 4;
+    if (Network && !IsNetworkPath(chosen)) {
+        ShowMessageBox(ShellTextF(3921, {Shortened(chosen)}), ShellText(837), mbOK);
+        return 4;
+    }
     if (!QFileInfo::exists(chosen) &&
         ShowMessageBox(ShellTextF(2862, {QFileInfo(chosen).fileName()}), ShellText(840), mbYesNo) != mrYes)
         return 4;
@@ -237,13 +262,27 @@ int TFileCommands::Open(const QString& PresetFolder, const QString& PresetName)
                    [this](const QString& p) { return RefusedInPortableMode(p); });
 }
 
-TCustomVekFile* TFileCommands::NewLocalFile()
+int TFileCommands::OpenNetwork()
+{
+    TCustomVekFile* file = SelectedFile();
+    if (!file)
+        return 4;
+    return OpenFor(file, fDialogs, fHost, QString(), QString(),
+                   [this](const QString& p) { return RefusedInPortableMode(p); }, true);
+}
+
+TCustomVekFile* TFileCommands::NewNetworkFile()
+{
+    return NewLocalFile(true);
+}
+
+TCustomVekFile* TFileCommands::NewLocalFile(bool Network)
 {
     auto file = dynamic_cast<TCustomVekFile*>(fMain->Add(VekDataTypes::PhraseFile, QString(), QString(), true));
     if (!file)
         return nullptr;
     const int result = OpenFor(file, fDialogs, fHost, QString(), QString(),
-                               [this](const QString& p) { return RefusedInPortableMode(p); });
+                               [this](const QString& p) { return RefusedInPortableMode(p); }, Network);
     if (result != 0 || file->CurrentLocation().isEmpty()) {
         file->Delete(true);
         return nullptr;

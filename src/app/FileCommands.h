@@ -11,7 +11,7 @@
 //   OpenURLFileAct / OpenFTPFileAct -> OpenRemote(2 / 3),
 //   NewURLFileAct / NewFTPFileAct -> NewRemoteFile(2 / 3),
 //   PassAct -> Password, RestoreBackupAct -> RestoreBackup,
-//   NewNetworkFileAct -> ShowAbout (as the ribbon binds it), OpenNetworkFileAct -> nothing;
+//   NewNetworkFileAct -> NewNetworkFile, OpenNetworkFileAct -> OpenNetwork;
 //   the enabled states: CanSave, CanCancel, CanRestoreBackup, PassCaption.
 
 #include "model/FileMerge.h"
@@ -23,6 +23,9 @@
 
 class TVekMainFile;
 class TCustomVekFile;
+
+// The mount points of network file systems, in the mount table's order.
+QStringList SharedFolders();
 class TCustomVekData;
 
 struct TPassEditRequest {
@@ -98,7 +101,14 @@ public:
     // 4 nothing done, else the file's last error code.
     int Open(const QString& PresetFolder = QString(), const QString& PresetName = QString());
     // NewLocalFileAct: a new phrase file at a chosen local path; the file or nullptr.
-    TCustomVekFile* NewLocalFile();
+    // Network: the path must lie on a shared folder (NewNetworkFileAct).
+    TCustomVekFile* NewLocalFile(bool Network = false);
+    // NewNetworkFileAct and OpenNetworkFileAct: as NewLocalFile and Open for a phrase
+    // file on a shared folder (a mounted network file system): the dialog starts in the
+    // first shared folder, and a path on a drive of this computer is refused with a
+    // message. Such a file keeps a cache copy and is checked for changes of others.
+    TCustomVekFile* NewNetworkFile();
+    int OpenNetwork();
     // OpenURLFileAct and OpenFTPFileAct (Type 2 or 3): asks for the address of the
     // selected file; answers as Open, 2 when another file uses the address.
     int OpenRemote(TVekFileType Type);

@@ -11,6 +11,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+bool IsMainPhraseFile(const TCustomVekData* Item)
+{
+    auto* file = dynamic_cast<const TCustomVekFile*>(Item);
+    return file && !dynamic_cast<const TExtendedFile*>(Item) && Item->ParentMainFile() &&
+           Item->ParentMainFile()->MainFile() == file;
+}
+
 TNewItemPlace PlaceNewItem(TCustomVekData* Selected, TNewItemKind Kind, bool CtrlOnly)
 {
     TNewItemPlace place;
@@ -22,6 +29,9 @@ TNewItemPlace PlaceNewItem(TCustomVekData* Selected, TNewItemKind Kind, bool Ctr
         break;
     case TNewItemKind::Separator:
         place.Type = VekDataTypes::Separator;
+        break;
+    case TNewItemKind::Variable:
+        place.Type = VekDataTypes::Variable;
         break;
     default:
         place.Type = VekDataTypes::Phrase;
@@ -100,6 +110,12 @@ TCustomVekData* TItemCommands::NewItem(TCustomVekData* Selected, TNewItemKind Ki
     case TNewItemKind::Separator:
         desc = QStringLiteral("-");
         break;
+    case TNewItemKind::HTMLPhrase:
+        desc = VekText(999);
+        break;
+    case TNewItemKind::Variable:
+        desc = VekText(1006);
+        break;
     }
     TCustomVekFolder* parent = place.Parent;
     TCustomVekData* after = place.After;
@@ -116,8 +132,8 @@ TCustomVekData* TItemCommands::NewItem(TCustomVekData* Selected, TNewItemKind Ki
     if (auto* folder = dynamic_cast<TCustomVekFolder*>(item)) {
         folder->SetCanExport(true);
     } else if (auto* phrase = dynamic_cast<TVekPhrase*>(item)) {
-        if (Kind == TNewItemKind::RichPhrase) {
-            phrase->SetViewMode(1);
+        if (Kind == TNewItemKind::RichPhrase || Kind == TNewItemKind::HTMLPhrase) {
+            phrase->SetViewMode(Kind == TNewItemKind::RichPhrase ? 1 : 3);
             phrase->SaveSQL();
         } else if (Kind == TNewItemKind::PicturePhrase) {
             const QString ext = u'.' + QFileInfo(pictureFile).suffix().toLower();
@@ -185,14 +201,18 @@ TDeleteResult TItemCommands::DeleteItems(const QList<TCustomVekData*>& Selection
     TDeleteResult r;
     if (Selection.isEmpty())
         return r;
-    TItemRunScope scope(Selection.first(), fHost);
+    // The main phrase file is never deleted, also not as part of a selection of files.
+    QList<TCustomVekData*> doomed;
+    for (TCustomVekData* item : Selection)
+        if (item && item->ParentData() && !IsMainPhraseFile(item) &&
+            (item->CheckCanMove() || dynamic_cast<TExtendedFile*>(item)))
+            doomed.append(item);
+    if (doomed.isEmpty())
+        return r;
+    TItemRunScope scope(doomed.first(), fHost);
     bool asked = false;
-    for (qsizetype i = 0; i < Selection.size(); ++i) {
-        TCustomVekData* item = Selection[i];
-        if (!item || !item->ParentData())
-            continue;
-        if (!item->CheckCanMove() && !dynamic_cast<TExtendedFile*>(item))
-            continue;
+    for (qsizetype i = 0; i < doomed.size(); ++i) {
+        TCustomVekData* item = doomed[i];
         if (!asked) {
             auto* folder = dynamic_cast<TCustomVekFolder*>(item);
             if ((folder && folder->Count() > 0) || item->IsPhraseFile()) {
@@ -210,7 +230,7 @@ TDeleteResult TItemCommands::DeleteItems(const QList<TCustomVekData*>& Selection
                 }
             }
         }
-        if (i == Selection.size() - 1) {
+        if (i == doomed.size() - 1) {
             r.Focus = item->NextData();
             if (!r.Focus)
                 r.Focus = item->PrevData();

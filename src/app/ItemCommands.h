@@ -18,7 +18,7 @@ class TCustomVekFolder;
 class TVekPhrase;
 class TVekVariable;
 
-enum class TNewItemKind { Folder, Phrase, RichPhrase, PicturePhrase, Separator };
+enum class TNewItemKind { Folder, Phrase, RichPhrase, PicturePhrase, Separator, HTMLPhrase, Variable };
 
 // Where a new item goes.
 struct TNewItemPlace {
@@ -30,6 +30,9 @@ struct TNewItemPlace {
     // The shown frame is saved first (a folder was selected).
     bool SaveFrameFirst = false;
 };
+
+// The library's main phrase file (never deleted or moved, also within a selection).
+bool IsMainPhraseFile(const TCustomVekData* Item);
 
 // The placement rules for a new item of Kind next to Selected; CtrlOnly: Ctrl alone held.
 TNewItemPlace PlaceNewItem(TCustomVekData* Selected, TNewItemKind Kind, bool CtrlOnly);

@@ -16,12 +16,12 @@ const std::vector<TManagerActionDef>& Table()
 {
     static const std::vector<TManagerActionDef> table{
         {"NewLocalFileAct", 3520, "New &Local Phrase File...", "", M::File, G::None, false, 0},
-        {"NewNetworkFileAct", 3521, "New &Network Phrase File...", "", M::File, G::None, false, 3501},
+        {"NewNetworkFileAct", 3521, "New &Network Phrase File...", "", M::File, G::None, false, 0},
         {"NewURLFileAct", 3522, "New Phrase File from &URL...", "", M::File, G::None, false, 0},
         {"NewFTPFileAct", 3523, "New &FTP Phrase File...", "", M::File, G::None, false, 0},
         {"NewSQLFileAct", 3524, "New &Server Phrase File...", "", M::File, G::None, false, 0},
         {"OpenLocalFileAct", 3525, "&Open Phrase File...", "Ctrl+O", M::File, G::File, false, 0},
-        {"OpenNetworkFileAct", 3526, "Open N&etwork Phrase File...", "", M::File, G::None, false, 3501},
+        {"OpenNetworkFileAct", 3526, "Open N&etwork Phrase File...", "", M::File, G::None, false, 0},
         {"OpenURLFileAct", 3527, "Open Phrase File from U&RL...", "", M::File, G::None, false, 0},
         {"OpenFTPFileAct", 3528, "Open F&TP Phrase File...", "", M::File, G::None, false, 0},
         {"OpenSQLFileAct", 3529, "Open Ser&ver Phrase File...", "", M::File, G::None, false, 0},
@@ -34,8 +34,8 @@ const std::vector<TManagerActionDef>& Table()
         {"BackupAct", 3536, "Back &Up Server Data", "", M::File, G::None, false, 0},
         {"RestoreAct", 3537, "Restore Server &Data", "", M::File, G::None, false, 0},
         {"OptimizeAct", 3538, "O&ptimize Server Data", "", M::File, G::None, false, 0},
-        {"FolderPropsAct", 3539, "P&roperties...", "Alt+Return", M::File, G::None, false, 3501},
-        {"ProtocolAct", 3540, "Open phr:// &Links", "", M::File, G::None, true, 3512},
+        {"FolderPropsAct", 3539, "P&roperties...", "Alt+Return", M::File, G::None, false, 0},
+        {"ProtocolAct", 3540, "Open phr:// &Links", "", M::File, G::None, true, 0},
         {"ExitAct", 3541, "E&xit", "", M::File, G::File, false, 0},
         {"CutNodeAct", 3542, "Cu&t", "Ctrl+X", M::Edit, G::Clipboard, false, 0},
         {"CopyNodeAct", 3543, "&Copy", "Ctrl+C", M::Edit, G::Clipboard, false, 0},
@@ -47,7 +47,7 @@ const std::vector<TManagerActionDef>& Table()
         {"SelectAllNodesAct", 3549, "Select &All", "Ctrl+A", M::Edit, G::None, false, 0},
         {"SortAscAct", 3550, "Sort &Ascending", "", M::Edit, G::None, false, 0},
         {"SortDescAct", 3551, "Sort &Descending", "", M::Edit, G::None, false, 0},
-        {"FindRepAct", 3552, "&Find and Replace...", "Ctrl+H", M::Edit, G::None, false, 3500},
+        {"FindRepAct", 3552, "&Find and Replace...", "Ctrl+H", M::Edit, G::None, false, 0},
         {"TextAddAct", 3553, "Add &Text...", "", M::Edit, G::None, false, 0},
         {"DelDuplicatesAct", 3554, "Remove Duplicate P&hrases", "", M::Edit, G::None, false, 0},
         {"ActiveAct", 3555, "Acti&ve", "", M::Edit, G::None, true, 0},
@@ -62,9 +62,9 @@ const std::vector<TManagerActionDef>& Table()
         {"NewPhraseAct", 3561, "&Phrase", "Ctrl+N", M::New, G::Items, false, 0},
         {"NewRTFPhraseAct", 3562, "&Rich Text Phrase", "", M::New, G::None, false, 0},
         {"NewBmpPhraseAct", 3563, "P&icture Phrase", "", M::New, G::None, false, 0},
-        {"NewHTMLPhraseAct", 3564, "HTML Phrase", "", M::New, G::None, false, 3509},
+        {"NewHTMLPhraseAct", 3564, "HTML Phrase", "", M::New, G::None, false, 0},
         {"NewDocPhraseAct", 3565, "&Word Processor Phrase", "", M::New, G::None, false, 3507},
-        {"NewVarAct", 3566, "Varia&ble", "", M::New, G::None, false, 3509},
+        {"NewVarAct", 3566, "Varia&ble", "", M::New, G::None, false, 0},
         {"NewFolderAct", 3567, "&Folder", "Ctrl+Shift+N", M::New, G::Items, false, 0},
         {"NewSepAct", 3568, "&Separator", "", M::New, G::None, false, 0},
         {"MacroDateAct", 3569, "&Date", "", M::Macros, G::Macros, false, 0},
@@ -107,10 +107,10 @@ const std::vector<TManagerActionDef>& Table()
         {"FontBiggerAct", 3597, "&Bigger Font", "Ctrl++", M::View, G::None, false, 3506},
         {"FontSmallerAct", 3598, "S&maller Font", "Ctrl+-", M::View, G::None, false, 3506},
         {"FontDefaultAct", 3599, "&Default Font Size", "Ctrl+0", M::View, G::None, false, 3506},
-        {"HelpAct", 3600, "&Help", "F1", M::Help, G::Help, false, 3511},
+        {"HelpAct", 3600, "&Help", "F1", M::Help, G::Help, false, 0},
         {"UpdatesAct", 3601, "Check for &Updates", "", M::Help, G::Help, false, 0},
-        {"WantMoreAct", 3602, "&More Phrases", "", M::Help, G::Help, false, 3511},
-        {"DonateAct", 3603, "&Donate", "", M::Help, G::Help, false, 3511},
+        {"WantMoreAct", 3602, "&More Phrases", "", M::Help, G::Help, false, 0},
+        {"DonateAct", 3603, "&Donate", "", M::Help, G::Help, false, 0},
     };
     return table;
 }
@@ -246,6 +246,9 @@ TActionStates ComputeActionStates(const TActionContext& C)
     TVekMainFile* main = C.Main;
     TCustomVekData* item = C.Item;
     s.Enable("SaveAct", main && !main->AllFilesReadOnly());
+    s.Check("ProtocolAct", C.LinkHandler);
+    // Find and replace works on the selection.
+    s.Enable("FindRepAct", item != nullptr);
     s.Check("WrapAct", C.Wrap);
     s.Check("CharsAct", C.ShowChars);
     s.Check("GutterAct", C.Gutter);
@@ -433,7 +436,7 @@ TActionStates ComputeActionStates(const TActionContext& C)
     // The file commands run only where the program installed them.
     if (!C.FileCommands)
         for (const char* n : {"NewLocalFileAct", "OpenLocalFileAct", "SaveAct", "SaveAsAct", "CancelAct", "PassAct",
-                              "RestoreBackupAct", "NewURLFileAct", "NewFTPFileAct", "NewSQLFileAct", "OpenURLFileAct",
+                              "NewNetworkFileAct", "OpenNetworkFileAct", "RestoreBackupAct", "NewURLFileAct", "NewFTPFileAct", "NewSQLFileAct", "OpenURLFileAct",
                               "OpenFTPFileAct", "OpenSQLFileAct", "BackupAct", "RestoreAct", "OptimizeAct"})
             s.Enable(n, false);
     // Commands that come later never look available.

@@ -66,6 +66,7 @@ struct TActionContext {
     bool BackupFolderHasFiles = false;
     bool Wrap = false, ShowChars = false, Gutter = false;
     bool FileCommands = false;      // the phrase-file commands are installed
+    bool LinkHandler = false;       // the program opens phr:// links
     bool SnipwrightExport = false;  // "-snipwrightexport" or the hidden-options mode
     // Whether a folder stands on the desktop as a floating toolbar.
     std::function<bool(const TCustomVekData* Folder)> HasToolbar;

@@ -229,7 +229,9 @@ TEST_F(TRulesFixture, StatesFollowTheItemAndTheView)
             EXPECT_EQ(On(s, name), enabled) << c.What << ": " << name;
         // Commands of later versions never look available.
         EXPECT_FALSE(On(s, "NewDocPhraseAct")) << c.What;
-        EXPECT_FALSE(On(s, "NewHTMLPhraseAct")) << c.What;
+        // The other new-item commands follow the new phrase.
+        for (const char* n : {"NewHTMLPhraseAct", "NewVarAct", "NewRTFPhraseAct"})
+            EXPECT_EQ(On(s, n), On(s, "NewPhraseAct")) << c.What << ": " << n;
     }
     // Folders carry their switches as check marks.
     empty->SetActive(false);
@@ -311,4 +313,44 @@ TEST_F(TRulesFixture, RemoteAndDatabaseFileCommandsAreAvailable)
         if (bound.contains(QByteArray(d.Name)))
             EXPECT_EQ(d.PendingText, 0) << d.Name;
     Lib.File->fFileType = VekFileTypes::Local;
+}
+
+TEST_F(TRulesFixture, FindReplacePropertiesLinksAndSharedFilesFollowTheirRules)
+{
+    TCustomVekFolder* folder = Lib.Folder(Lib.File, QStringLiteral("folder"));
+    TVekPhrase* phrase = Lib.Phrase(folder, QStringLiteral("p"));
+    auto* list = Lib.Main.Add(VekDataTypes::ExtendedFile, QStringLiteral("Clipboard"), QString(), false);
+    const struct {
+        const char* What;
+        TCustomVekData* Item;
+        bool FindRep, Props;
+    } cases[] = {
+        {"nothing selected", nullptr, false, false},
+        {"folder", folder, true, true},
+        {"phrase", phrase, true, false},
+        {"phrase file", Lib.File, true, Lib.File->HasFile()},
+        {"automatic list", list, false, static_cast<TCustomVekFile*>(list)->HasFile()},
+    };
+    for (const auto& c : cases) {
+        TActionContext ctx;
+        ctx.Main = &Lib.Main;
+        ctx.Item = c.Item;
+        ctx.FileCommands = true;
+        const TActionStates s = ComputeActionStates(ctx);
+        EXPECT_EQ(On(s, "FindRepAct"), c.FindRep) << c.What;
+        EXPECT_EQ(Shown(s, "FolderPropsAct"), c.Props) << c.What;
+        // The shared-folder commands go with the local ones.
+        EXPECT_EQ(On(s, "NewNetworkFileAct"), On(s, "NewLocalFileAct")) << c.What;
+        EXPECT_EQ(On(s, "OpenNetworkFileAct"), On(s, "OpenLocalFileAct")) << c.What;
+        for (const char* n : {"ProtocolAct", "HelpAct", "WantMoreAct", "DonateAct"})
+            EXPECT_TRUE(On(s, n)) << c.What << ": " << n;
+        EXPECT_FALSE(s.value(QStringLiteral("ProtocolAct")).Checked) << c.What;
+        ctx.LinkHandler = true;
+        EXPECT_TRUE(ComputeActionStates(ctx).value(QStringLiteral("ProtocolAct")).Checked) << c.What;
+        // Without installed file commands none of the file commands is offered.
+        ctx.FileCommands = false;
+        const TActionStates off = ComputeActionStates(ctx);
+        EXPECT_FALSE(On(off, "NewNetworkFileAct")) << c.What;
+        EXPECT_FALSE(On(off, "OpenNetworkFileAct")) << c.What;
+    }
 }

@@ -38,6 +38,8 @@ TManagerItemCommands::TManagerItemCommands(TManagerWindow* Window)
     on("NewRTFPhraseAct", [this] { NewItem(TNewItemKind::RichPhrase); });
     on("NewBmpPhraseAct", [this] { NewItem(TNewItemKind::PicturePhrase); });
     on("NewSepAct", [this] { NewItem(TNewItemKind::Separator); });
+    on("NewHTMLPhraseAct", [this] { NewItem(TNewItemKind::HTMLPhrase); });
+    on("NewVarAct", [this] { NewItem(TNewItemKind::Variable); });
     on("DelAct", [this] { DeleteSelection(); });
     on("DelDuplicatesAct", [this] { DeleteDuplicates(); });
     on("RemFormatAct", [this] { RemoveFormatting(); });

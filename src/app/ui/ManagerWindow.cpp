@@ -10,6 +10,7 @@
 #include "core/VekDialogs.h"
 #include "app/ui/ManagerDragDrop.h"
 #include "app/ui/ManagerItemCommands.h"
+#include "app/ui/ManagerMoreCommands.h"
 #include "app/ui/TreeNavigation.h"
 #include "app/ui/frames/EditorFrames.h"
 #include "app/ui/frames/ExtendedFrame.h"
@@ -367,6 +368,7 @@ TManagerWindow::TManagerWindow(QWidget* Parent) : QMainWindow(Parent)
     BuildPopups();
     BindCommands();
     fItemCommands = new TManagerItemCommands(this);
+    new TManagerMoreCommands(this);
     // The item frames bind their commands to the actions.
     RegisterEditorFrame(VekDataTypes::Phrase, new TPhraseFrame);
     RegisterEditorFrame(VekDataTypes::Variable, new TVarFrame);
@@ -1128,7 +1130,7 @@ QList<TCustomVekData*> TManagerWindow::MovableSelection()
 {
     QList<TCustomVekData*> items;
     for (TCustomVekData* item : SelectedItems())
-        if (item->CheckCanMove())
+        if (item->CheckCanMove() && !IsMainPhraseFile(item))
             items.append(item);
     return items;
 }
@@ -1328,6 +1330,7 @@ TActionContext TManagerWindow::ActionContext() const
     c.Gutter = doGutter;
     c.SnipwrightExport = fW && (fW->Settings.doSnipwright || fW->Settings.ShowHidden());
     c.HasToolbar = HasToolbar;
+    c.LinkHandler = LinkHandlerRegistered;
     if (fW && fW->Shell && fW->Shell->FileCommands) {
         c.FileCommands = true;
         c.BackupCount = BackupSettings().BackupCount;

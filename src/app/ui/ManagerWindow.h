@@ -147,6 +147,8 @@ public:
     int MU = 0;
     // Settings of the editors' view.
     bool doWrap = false, doShowChars = false, doGutter = false, doCSV = false;
+    // The program opens phr:// links (read back from the desktop's files).
+    bool LinkHandlerRegistered = false;
 
 protected:
     void closeEvent(QCloseEvent* Event) override;

@@ -1,0 +1,252 @@
+#include "app/ui/ManagerMoreCommands.h"
+
+#include "app/FileCommands.h"
+#include "app/FindReplace.h"
+#include "app/FolderProperties.h"
+#include "app/PhraseTreeModel.h"
+#include "app/ShellState.h"
+#include "app/WebPages.h"
+#include "app/ui/FileDialogs.h"
+#include "app/ui/FindReplaceDlg.h"
+#include "app/ui/ManagerWindow.h"
+#include "app/ui/frames/VekFrame.h"
+#include "core/FTLanguage.h"
+#include "core/Folders.h"
+#include "core/Logger.h"
+#include "core/VekDialogs.h"
+#include "input/MainWnd.h"
+#include "model/ExtendedFile.h"
+#include "model/VekFile.h"
+#include "model/VekFolder.h"
+#include "platform/DesktopShell.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTreeView>
+#include <QUrl>
+
+namespace {
+
+QString Text(int Number, const char* English, const QStringList& Args = {})
+{
+    QString t = FrameCaption(Number, English);
+    for (const QString& a : Args) {
+        const qsizetype at = t.indexOf(QLatin1String("%s"));
+        if (at >= 0)
+            t.replace(at, 2, a);
+    }
+    return t;
+}
+
+void Error(const QString& Message)
+{
+    Logger().Add(Message, true, lmExceptions);
+    ShowMessageBox(Message, FrameCaption(825, "Error"), mbOK);
+}
+
+TPhraseTreeModel* TreeModel(TManagerWindow* W)
+{
+    auto* tree = W->findChild<QTreeView*>(QStringLiteral("PhraseTree"));
+    return tree ? qobject_cast<TPhraseTreeModel*>(tree->model()) : nullptr;
+}
+
+void Fill(THiddenDlg& D, const TFolderProperties& P)
+{
+    D.SetFileName(P.Path);
+    if (!P.PathIsFile)
+        D.PathDataLbl->unsetCursor();
+    const QLocale locale;
+    D.SizeDataLbl->setText(locale.toString(P.Size) + u' ' + FrameCaption(2209, "bytes"));
+    D.CreatedDataLbl->setText(P.Created.isValid() ? locale.toString(P.Created, QLocale::LongFormat) : QString());
+    D.ModifiedDataLbl->setText(P.Modified.isValid() ? locale.toString(P.Modified, QLocale::LongFormat) : QString());
+    D.ItemsDataLbl->setText(locale.toString(P.Items));
+    D.FoldersDataLbl->setText(locale.toString(P.Folders));
+    D.ReadOnlyDataLbl->setText(P.ReadOnly ? FrameCaption(2207, "Yes") : FrameCaption(2208, "No"));
+    const THiddenOptions& o = P.Options;
+    D.ImportOnly->setChecked(o.ImportOnly);
+    D.Silent->setChecked(o.Silent);
+    D.Optimize->setChecked(o.Optimize);
+    D.CanExport->setChecked(o.CanExport);
+    D.DoMerge->setChecked(o.DoMerge);
+    D.ForceReadOnly->setChecked(o.ForceReadOnly);
+    D.HideSubitems->setChecked(o.HideSubitems);
+    D.HideInsertMenu->setChecked(o.HideInsertMenu);
+    D.VersionMemo->setVisible(P.IsFile);
+    D.VersionMemo->setPlainText(P.IsFile ? FrameCaption(3943, "Hidden parameters:") + u'\n' +
+                                               QStringLiteral("Version: %1").arg(P.Version)
+                                         : QString());
+    D.SetModes(P.HiddenShown, P.FileRows);
+}
+
+THiddenOptions ReadOptions(const THiddenDlg& D)
+{
+    return {D.ImportOnly->isChecked(), D.Silent->isChecked(),        D.Optimize->isChecked(),
+            D.CanExport->isChecked(),  D.DoMerge->isChecked(),       D.ForceReadOnly->isChecked(),
+            D.HideSubitems->isChecked(), D.HideInsertMenu->isChecked()};
+}
+
+} // namespace
+
+TManagerMoreCommands::TManagerMoreCommands(TManagerWindow* Window)
+    : QObject(Window), fWindow(Window)
+{
+    LinkPaths = LinkHandlerPaths();
+    ProgramPath = QCoreApplication::applicationFilePath();
+    setObjectName(QStringLiteral("ManagerMoreCommands"));
+    const auto on = [this](const char* Name, auto F) {
+        if (QAction* a = fWindow->Action(QLatin1String(Name)))
+            connect(a, &QAction::triggered, this, [this, F] {
+                try {
+                    F();
+                } catch (const std::exception& e) {
+                    if (TvekMWnd4* w = fWindow->PhraseWindow())
+                        w->DoLog(QString::fromUtf8(e.what()) + QStringLiteral("\r\nErrorCode: #21"), 8);
+                }
+            });
+    };
+    const auto file = [this](void (*F)(TManagerWindow*, TFileCommands&)) {
+        return [this, F] {
+            TvekMWnd4* w = fWindow->PhraseWindow();
+            if (w && w->Shell && w->Shell->FileCommands) {
+                F(fWindow, *w->Shell->FileCommands);
+                fWindow->RefreshControls();
+            }
+        };
+    };
+    on("FolderPropsAct", [this] { ShowProperties(); });
+    on("NewNetworkFileAct", file([](TManagerWindow* W, TFileCommands& C) {
+           if (TCustomVekFile* f = C.NewNetworkFile())
+               W->SelectItem(f);
+       }));
+    on("OpenNetworkFileAct", file([](TManagerWindow*, TFileCommands& C) { C.OpenNetwork(); }));
+    on("FindRepAct", [this] { FindReplace(); });
+    on("ProtocolAct", [this] { ToggleLinkHandler(); });
+    on("HelpAct", [this] { OpenHelp(); });
+    on("WantMoreAct", [this] { OpenMorePhrases(); });
+    on("DonateAct", [this] { OpenDonate(); });
+    // The check mark follows the desktop's files, which other programs may change.
+    if (auto* fileMenu = fWindow->findChild<QMenu*>(QStringLiteral("FileMenu")))
+        connect(fileMenu, &QMenu::aboutToShow, this, [this] { ReadLinkHandlerState(); });
+    ReadLinkHandlerState();
+}
+
+// ------------------------------------------------------------------ properties
+
+void TManagerMoreCommands::ShowProperties()
+{
+    auto* folder = dynamic_cast<TCustomVekFolder*>(fWindow->LastSelected);
+    if (!folder)
+        return;
+    fWindow->SaveFrameData(false, false);
+    TvekMWnd4* w = fWindow->PhraseWindow();
+    const TFolderProperties p = ReadFolderProperties(folder, w && w->Settings.ShowHidden());
+    THiddenDlg dlg(fWindow);
+    Fill(dlg, p);
+    const int result = ExecProperties ? ExecProperties(dlg) : dlg.exec();
+    // The folder may have gone while the dialog was open.
+    if (fWindow->LastSelected != folder)
+        return;
+    if (result == 1 && p.HiddenShown) {
+        const THiddenOptions chosen = ReadOptions(dlg);
+        if (chosen != p.Options && !StoreHiddenOptions(folder, chosen))
+            ShowMessageBox(Text(3939, "\"%s\" may not be changed.", {folder->Description()}),
+                           FrameCaption(837, "Information"), mbOK);
+        if (TPhraseTreeModel* m = TreeModel(fWindow))
+            m->NodeChanged(folder);
+        fWindow->LoadFrameData(folder, VekUpdateTypes::All);
+        fWindow->RefreshControls();
+    } else if (result == 4 && p.PathIsFile) {
+        if (p.IsList) {
+            IDesktopShell& shell = Desktop().Shell();
+            if (!shell.ShowInFolder(p.Path))
+                Error(Text(3941, "The page could not be opened: %s", {shell.LastError()}));
+        } else if (auto* f = dynamic_cast<TCustomVekFile*>(folder);
+                   f && f->FileType() == VekFileTypes::Local && w && w->Shell && w->Shell->FileCommands) {
+            w->Shell->FileCommands->Open();
+            fWindow->RefreshControls();
+        }
+    }
+}
+
+// ------------------------------------------------------------------ find and replace
+
+void TManagerMoreCommands::FindReplace()
+{
+    const QList<TCustomVekData*> selection = fWindow->SelectedItems();
+    if (selection.isEmpty())
+        return;
+    TFindReplace engine;
+    // The selection as it was when the dialog opened; items freed since are left out.
+    engine.Selection = [this, selection] {
+        QList<TCustomVekData*> alive;
+        if (TPhraseTreeModel* m = TreeModel(fWindow))
+            for (TCustomVekData* item : selection)
+                if (m->IndexOf(item).isValid())
+                    alive.append(item);
+        return alive;
+    };
+    engine.SaveFrame = [this] { fWindow->SaveFrameData(false, false); };
+    engine.LoadFrame = [this] {
+        if (fWindow->LastSelected)
+            fWindow->LoadFrameData(fWindow->LastSelected, VekUpdateTypes::All);
+        fWindow->RefreshControls();
+    };
+    TFindReplaceDlg dlg(engine, fWindow);
+    dlg.ShowHit = [this](const TFindHit& Hit) {
+        if (TPhraseTreeModel* m = TreeModel(fWindow); m && m->IndexOf(Hit.Item).isValid())
+            fWindow->SelectItem(Hit.Item);
+    };
+    if (ExecFindReplace)
+        ExecFindReplace(dlg);
+    else
+        dlg.exec();
+}
+
+// ------------------------------------------------------------------ phr:// links
+
+void TManagerMoreCommands::ReadLinkHandlerState()
+{
+    fWindow->LinkHandlerRegistered = IsLinkHandlerRegistered(LinkPaths, ProgramPath);
+    if (QAction* a = fWindow->Action(QStringLiteral("ProtocolAct")))
+        a->setChecked(fWindow->LinkHandlerRegistered);
+}
+
+void TManagerMoreCommands::ToggleLinkHandler()
+{
+    QString error;
+    const bool ok = IsLinkHandlerRegistered(LinkPaths, ProgramPath) ? UnregisterLinkHandler(LinkPaths, &error)
+                                                                    : RegisterLinkHandler(LinkPaths, ProgramPath, &error);
+    ReadLinkHandlerState();
+    if (!ok)
+        Error(Text(3940, "phr:// links could not be set up: %s", {error}));
+    fWindow->RefreshControls();
+}
+
+// ------------------------------------------------------------------ manual and web pages
+
+void TManagerMoreCommands::OpenPage(const QUrl& Address)
+{
+    QString error;
+    if (!OpenWebPage(Desktop().Shell(), Address, &error))
+        Error(Text(3941, "The page could not be opened: %s", {error}));
+}
+
+void TManagerMoreCommands::OpenHelp()
+{
+    OpenPage(HelpAddress(Folders().ProgramFolder, FTLanguage().GetCurLanguageIDStr(), QStringLiteral("edit")));
+}
+
+void TManagerMoreCommands::OpenMorePhrases()
+{
+    OpenPage(MorePhrasesAddress());
+}
+
+void TManagerMoreCommands::OpenDonate()
+{
+    OpenPage(DonateAddress());
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The manager's commands around files, folders and the program itself: the properties
+// of a folder or phrase file (FolderPropsAct), phrase files on shared folders
+// (NewNetworkFileAct, OpenNetworkFileAct), find and replace over the selection
+// (FindRepAct), the program as the handler of phr:// links (ProtocolAct), the manual
+// (HelpAct) and the web pages (WantMoreAct, DonateAct). The window creates one as its
+// child; tests reach it with findChild and answer its dialogs through the hooks.
+
+#include "app/LinkHandler.h"
+
+#include <QObject>
+#include <functional>
+
+class TManagerWindow;
+class THiddenDlg;
+class TFindReplaceDlg;
+class TCustomVekFolder;
+
+class TManagerMoreCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit TManagerMoreCommands(TManagerWindow* Window);
+
+    // The properties of the selected folder or phrase file.
+    void ShowProperties();
+    void FindReplace();
+    // Registers or removes the program as the handler of phr:// links; the action's
+    // check mark is read back from the desktop's files.
+    void ToggleLinkHandler();
+    void ReadLinkHandlerState();
+    void OpenHelp();
+    void OpenMorePhrases();
+    void OpenDonate();
+
+    // Where the link handler lives and which program it starts (tests give their own).
+    TLinkHandlerPaths LinkPaths;
+    QString ProgramPath;
+
+    // Tests answer the dialogs: the modal result of the shown dialog.
+    std::function<int(THiddenDlg&)> ExecProperties;
+    std::function<void(TFindReplaceDlg&)> ExecFindReplace;
+
+private:
+    void OpenPage(const class QUrl& Address);
+    TManagerWindow* fWindow;
+};
