@@ -1,5 +1,6 @@
 #include "app/DragRules.h"
 
+#include "app/ItemCommands.h"
 #include "model/ExtendedFile.h"
 #include "model/VekFile.h"
 #include "model/VekFolder.h"
@@ -44,6 +45,9 @@ TDragVerdict DragOverRule(const TDragOver& D)
         if (D.Dragged.isEmpty())
             return v;
         for (TCustomVekData* d : D.Dragged) {
+            // The main phrase file keeps its place, as it does for Move Up and Down.
+            if (IsMainPhraseFile(d))
+                return v;
             if (d->IsPhraseFile()) {
                 // Phrase files only between the top-level nodes, below one only when it is collapsed.
                 if (on || !IsTopLevel(t) || (D.Position == TDropPosition::Below && D.TargetExpanded))

@@ -61,6 +61,7 @@ TEST_F(TDragFixture, DragOverMatrix)
         {"folder onto itself", {A}, A, false, false, false},
         {"folder onto its inner folder", {A}, Inner, false, false, false},
         {"phrase file between files", {Second}, Lib.File, true, false, true},
+        {"the main phrase file keeps its place", {Lib.File}, Second, false, false, false},
         {"phrase file into a folder", {Second}, B, false, false, false},
         {"outside text onto a phrase", {}, B1, true, true, true},
         {"outside text among phrase files", {}, Second, false, true, false},

@@ -31,6 +31,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -300,6 +301,48 @@ TEST_F(TMoreFixture, ASelectionHoldingTheMainFileNeverCutsCopiesMovesOrDeletesIt
         ++files;
     EXPECT_EQ(files, 1);
     EXPECT_EQ(M->LastSelected, Lib.File);
+}
+
+TEST(ManagerProperties, APhraseFileOnDiskShowsItsSizeTimesAndFormatVersion)
+{
+    phrfile_test::TempHome home;
+    FTLanguage().SetSource(QStringLiteral(QUILLET_BINARY_DIR "/phrlang.lng"));
+    FTLanguage().SetCurrentLanguage(0);
+    TVekMainFile main{nullptr, QStringLiteral("anna"), QString(), QString()};
+    main.SetDocumentsPath(home.Docs());
+    main.LoadFromXML(QString());
+    TCustomVekFile* file = main.MainFile();
+    ASSERT_NE(file, nullptr);
+    phrfile_test::AddPhrase(file, "Address", "addr");
+    ASSERT_TRUE(file->AcceptChanges(false, true));
+    const QFileInfo fi(file->GetLocalLocation());
+    ASSERT_TRUE(fi.isFile());
+    TvekMWnd4 w;
+    w.PhraseData = &main;
+    w.Settings.doHidden = true;
+    TManagerWindow m;
+    m.AttachPhraseData(&w);
+    m.TranslateTexts(QString());
+    m.show();
+    m.SelectItem(file);
+    auto* more = m.findChild<TManagerMoreCommands*>();
+    ASSERT_NE(more, nullptr);
+    ASSERT_TRUE(m.Action(QStringLiteral("FolderPropsAct"))->isVisible());
+    int shown = 0;
+    more->ExecProperties = [&](THiddenDlg& D) {
+        ++shown;
+        EXPECT_EQ(D.FileName(), fi.filePath());
+        EXPECT_EQ(D.PathDataLbl->cursor().shape(), Qt::PointingHandCursor);
+        EXPECT_FALSE(D.SizeDataLbl->isHidden());
+        EXPECT_EQ(D.SizeDataLbl->text(), QLocale().toString(fi.size()) + QStringLiteral(" bytes"));
+        EXPECT_EQ(D.ModifiedDataLbl->text(), QLocale().toString(fi.lastModified(), QLocale::LongFormat));
+        EXPECT_FALSE(D.VersionMemo->isHidden());
+        EXPECT_TRUE(D.VersionMemo->toPlainText().endsWith(QStringLiteral("Version: %1").arg(file->FileVersion())));
+        return 2;
+    };
+    m.Action(QStringLiteral("FolderPropsAct"))->trigger();
+    EXPECT_EQ(shown, 1);
+    m.AttachPhraseData(nullptr);
 }
 
 // The README's pictures of the properties dialog and of find and replace over a
