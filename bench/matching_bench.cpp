@@ -1,5 +1,6 @@
 // Autotext matching per typed character against libraries of 1,000 to 1,000,000
-// abbreviations: spread over the alphabet, or all sharing their first character.
+// abbreviations: spread over the alphabet, or all sharing their first character. Eight
+// of them are words of the typed text at every size; the others are never typed.
 // Counters: index lookups and index entries looked at per character, and the time per
 // character against a baseline measured in the same run: the same suffixes of the
 // typed text probed in a plain hash set of the keys.
@@ -59,8 +60,10 @@ TLibrary& Library(int count, bool shared)
         while (a.size() < len)
             a += QChar(u'a' + rnd.bounded(26));
         a += QString::number(i % 10); // keeps most of them distinct
-        if (i % 1000 == 0) // a few that the typing below meets
-            a = QStringList{"the", "fox", "quick", "quiet", "dog", "lazy", "over", "quilt"}.at((i / 1000) % 8);
+        // Eight that the typing below meets, one each at every size: the matches stay the
+        // same, and only the abbreviations that are never typed grow in number.
+        if (i % (count / 8) == 0 && i / (count / 8) < 8)
+            a = QStringList{"the", "fox", "quick", "quiet", "dog", "lazy", "over", "quilt"}.at(i / (count / 8));
         auto* p = static_cast<TVekPhrase*>(file->Add(VekDataTypes::Phrase, a, QString(), true));
         p->SetData(QStringLiteral("phrase ") + a, QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
         p->SetAutotext(a);

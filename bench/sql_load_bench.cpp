@@ -29,9 +29,14 @@ void EnsureApp()
     Q_UNUSED(app);
 }
 
-// The database is written row by row in one transaction, as an import would.
+// The database is written row by row in one transaction, as an import would, each
+// phrase row with the delimiter characters the program writes for a new phrase.
 QString MakeDatabase(const QString& Folder)
 {
+    SharedDataModelSettings().CharsBefore = DefaultLeftChars();
+    SharedDataModelSettings().CharsAfter = DefaultRightChars();
+    const QString leftChars = EncodeDelimiterChars(DefaultLeftChars());
+    const QString rightChars = EncodeDelimiterChars(DefaultRightChars());
     const QString db = Folder + QStringLiteral("/bench.veksql");
     TFirebirdStore::CreateDatabase(db, SQLAccount());
     TFirebirdStore s;
@@ -47,9 +52,10 @@ QString MakeDatabase(const QString& Folder)
         s.SetRights(0, QStringLiteral("*"), folder, SQLRights::Write);
         for (int p = 0; p < kPhrases / kFolders; ++p) {
             ++id;
-            s.Execute(QStringLiteral("INSERT INTO data (\"id\", \"pid\", \"datatype\", \"pos\", \"desc\", \"atext\") "
-                                     "VALUES (?, ?, 4, ?, ?, ?)"),
-                      {id, folder, p, QStringLiteral("phrase %1").arg(id), QStringLiteral("ab%1").arg(id)});
+            s.Execute(QStringLiteral("INSERT INTO data (\"id\", \"pid\", \"datatype\", \"pos\", \"desc\", \"atext\", "
+                                     "\"leftchars\", \"rightchars\") VALUES (?, ?, 4, ?, ?, ?, ?, ?)"),
+                      {id, folder, p, QStringLiteral("phrase %1").arg(id), QStringLiteral("ab%1").arg(id), leftChars,
+                       rightChars});
             s.Execute(QStringLiteral("INSERT INTO phrases (\"id\", \"viewmode\", \"plain\") VALUES (?, 0, ?)"),
                       {id, ScrambleStr(text, ScramblerKey).toUtf8()});
         }

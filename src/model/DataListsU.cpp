@@ -136,7 +136,10 @@ void TDataStringList::EnsureOrdered() const
 
 size_t TDataStringList::IndexOf(const Entry* E) const
 {
-    // Newer entries wait at the end; older ones stand in key order.
+    // Newer entries wait at the end; older ones stand in key order. A long wait (a
+    // library just loaded) is merged first, so that deletes one by one stay O(log N).
+    if (fList.size() - fSorted > 64)
+        EnsureOrdered();
     for (size_t i = fList.size(); i-- > fSorted;)
         if (fList[i].get() == E)
             return i;

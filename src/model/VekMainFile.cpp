@@ -255,8 +255,8 @@ void TVekMainFile::EndUpdate()
 
 void TVekMainFile::UpdateSortedLists()
 {
-    if (needAutoListSort)
-        AutoList.Sort();
+    // The autotext index answers exact and refine lookups without its key order: the
+    // entries of the bracket are merged into it by the first search or delete that needs it.
     if (needRegExListSort)
         RegExList.Sort();
     needAutoListSort = false;
