@@ -37,6 +37,9 @@ QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
 # The properties dialog and find and replace.
 QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
   "$build/tests/test_app_ui_manager_more_commands_test" --gtest_filter='*Screenshot*'
+# The Macros menu's clipboard submenu beside a highlighted command.
+QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
+  "$build/tests/test_app_ui_manager_editor_actions_test" --gtest_filter='*Screenshot*'
 # The item commands' dialogs, a cut folder shown faded and the folder frame's batch menu.
 QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
   "$build/tests/test_app_ui_manager_item_commands_test" --gtest_filter='*Screenshot*'

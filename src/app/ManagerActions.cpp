@@ -53,12 +53,12 @@ const std::vector<TManagerActionDef>& Table()
         {"ActiveAct", 3555, "Acti&ve", "", M::Edit, G::None, true, 0},
         {"ShowInPopupAct", 3556, "Show in Pop&up", "", M::Edit, G::None, true, 0},
         {"PlaceOnDesktopAct", 3760, "Place on &Desktop", "", M::Edit, G::None, true, 0},
-        {"PrivateAllAct", 3557, "All", "", M::Edit, G::None, false, 3506},
-        {"PrivateGroupAct", 3558, "Only my workgroup", "", M::Edit, G::None, false, 3506},
-        {"PrivateMeAct", 3559, "Only me", "", M::Edit, G::None, false, 3506},
-        {"CommentAct", 194, "Co&mment", "", M::Edit, G::None, false, 3506},
-        {"UncommentAct", 193, "U&ncomment", "", M::Edit, G::None, false, 3506},
-        {"EditMacroAct", 3560, "&Edit Macro...", "", M::Edit, G::None, false, 3510},
+        {"PrivateAllAct", 3557, "All", "", M::Edit, G::None, false, 0},
+        {"PrivateGroupAct", 3558, "Only my workgroup", "", M::Edit, G::None, false, 0},
+        {"PrivateMeAct", 3559, "Only me", "", M::Edit, G::None, false, 0},
+        {"CommentAct", 194, "Co&mment", "", M::Edit, G::None, false, 3509},
+        {"UncommentAct", 193, "U&ncomment", "", M::Edit, G::None, false, 3509},
+        {"EditMacroAct", 3560, "&Edit Macro...", "", M::Edit, G::None, false, 0},
         {"NewPhraseAct", 3561, "&Phrase", "Ctrl+N", M::New, G::Items, false, 0},
         {"NewRTFPhraseAct", 3562, "&Rich Text Phrase", "", M::New, G::None, false, 0},
         {"NewBmpPhraseAct", 3563, "P&icture Phrase", "", M::New, G::None, false, 0},
@@ -71,14 +71,14 @@ const std::vector<TManagerActionDef>& Table()
         {"MacroTimeAct", 3570, "&Time", "", M::Macros, G::Macros, false, 0},
         {"MacroDateTimeAct", 3571, "Date &and Time", "", M::Macros, G::Macros, false, 0},
         {"MacroCalendarAct", 3572, "Ca&lendar", "", M::Macros, G::Macros, false, 0},
-        {"MacroClbAct", 3573, "&Clipboard", "", M::Macros, G::Macros, false, 3505},
+        {"MacroClbAct", 3573, "&Clipboard", "", M::Macros, G::Macros, false, 0},
         {"MacroClbCopyAct", 3574, "C&opy to Clipboard", "", M::Macros, G::Macros, false, 0},
         {"MacroClbInsertAct", 3575, "&Insert Clipboard", "", M::Macros, G::Macros, false, 0},
         {"MacroClbSetAct", 3576, "&Set Clipboard", "", M::Macros, G::Macros, false, 0},
         {"MacroRndAct", 3577, "&Random Phrase", "", M::Macros, G::Macros, false, 0},
         {"ImportAct", 3578, "&Import...", "", M::ImportExport, G::Items, false, 0},
-        {"ImportFileAct", 3579, "Import Phrase &File...", "", M::ImportExport, G::None, false, 3503},
-        {"ImpWizAct", 3580, "Import &Wizard...", "", M::ImportExport, G::None, false, 3503},
+        {"ImportFileAct", 3579, "Import Phrase &File...", "", M::ImportExport, G::None, false, 3509},
+        {"ImpWizAct", 3580, "Import &Wizard...", "", M::ImportExport, G::None, false, 3509},
         {"ImportAHKAct", 3581, "Import &Hotstring Script...", "", M::ImportExport, G::None, false, 0},
         {"ImportDAAct", 3582, "Import &Command File...", "", M::ImportExport, G::None, false, 0},
         {"ImportInstAct", 3583, "Import &Glossary...", "", M::ImportExport, G::None, false, 0},
@@ -97,16 +97,16 @@ const std::vector<TManagerActionDef>& Table()
         {"WrapAct", 166, "&Word Wrap", "", M::View, G::None, true, 0},
         {"CharsAct", 197, "Show Special &Characters", "", M::View, G::None, true, 0},
         {"GutterAct", 195, "Show &Gutter", "", M::View, G::None, true, 0},
-        {"SynAct", 196, "&Syntax Highlighting", "", M::View, G::None, true, 3506},
-        {"PlainAct", 170, "Convert to &Plain Text", "", M::View, G::None, false, 3506},
-        {"RTFAct", 173, "Convert to &Rich Text", "", M::View, G::None, false, 3506},
-        {"HTMLAct", 167, "Convert to &HTML", "", M::View, G::None, false, 3506},
+        {"SynAct", 196, "&Syntax Highlighting", "", M::View, G::None, true, 0},
+        {"PlainAct", 170, "Convert to &Plain Text", "", M::View, G::None, false, 0},
+        {"RTFAct", 173, "Convert to &Rich Text", "", M::View, G::None, false, 0},
+        {"HTMLAct", 167, "Convert to &HTML", "", M::View, G::None, false, 3509},
         {"WordAct", 178, "Convert with the &Word Processor", "", M::View, G::None, false, 3507},
-        {"SourceAct", 172, "HTML &Source", "", M::View, G::None, false, 3506},
+        {"SourceAct", 172, "HTML &Source", "", M::View, G::None, false, 3509},
         {"RemFormatAct", 3596, "Remove &Formatting", "", M::View, G::None, false, 0},
-        {"FontBiggerAct", 3597, "&Bigger Font", "Ctrl++", M::View, G::None, false, 3506},
-        {"FontSmallerAct", 3598, "S&maller Font", "Ctrl+-", M::View, G::None, false, 3506},
-        {"FontDefaultAct", 3599, "&Default Font Size", "Ctrl+0", M::View, G::None, false, 3506},
+        {"FontBiggerAct", 3597, "&Bigger Font", "Ctrl++", M::View, G::None, false, 0},
+        {"FontSmallerAct", 3598, "S&maller Font", "Ctrl+-", M::View, G::None, false, 0},
+        {"FontDefaultAct", 3599, "&Default Font Size", "Ctrl+0", M::View, G::None, false, 0},
         {"HelpAct", 3600, "&Help", "F1", M::Help, G::Help, false, 0},
         {"UpdatesAct", 3601, "Check for &Updates", "", M::Help, G::Help, false, 0},
         {"WantMoreAct", 3602, "&More Phrases", "", M::Help, G::Help, false, 0},
@@ -439,6 +439,20 @@ TActionStates ComputeActionStates(const TActionContext& C)
                               "NewNetworkFileAct", "OpenNetworkFileAct", "RestoreBackupAct", "NewURLFileAct", "NewFTPFileAct", "NewSQLFileAct", "OpenURLFileAct",
                               "OpenFTPFileAct", "OpenSQLFileAct", "BackupAct", "RestoreAct", "OptimizeAct"})
             s.Enable(n, false);
+    // The editors' view and format commands.
+    s.Check("SynAct", C.Syntax);
+    const bool snippet = C.Editor == TShownEditor::Snippet && C.SnippetSupported;
+    // The font steps size the plain-text snippet editor, where the "Font" entries show.
+    for (const char* n : {"FontBiggerAct", "FontSmallerAct", "FontDefaultAct"})
+        s.Enable(n, snippet && C.SnippetView == 0);
+    s.Enable("PlainAct", snippet && C.EditorWritable && C.SnippetView != 0);
+    s.Enable("RTFAct", snippet && C.EditorWritable && C.SnippetView != 1);
+    s.Enable("EditMacroAct", C.Editor != TShownEditor::None && C.EditorWritable && C.MacroAtCaret);
+    // Rights belong to folders: a folder, or several items, that may be changed.
+    const bool rights = item && !dynamic_cast<TExtendedFile*>(item) && !inExtended &&
+                        (asFolder || C.SelectedCount >= 2) && item->CheckCanChange(false, false) && !item->IsSW();
+    for (const char* n : {"PrivateAllAct", "PrivateGroupAct", "PrivateMeAct"})
+        s.Enable(n, rights);
     // Commands that come later never look available.
     for (const TManagerActionDef& d : Table())
         if (d.PendingText != 0)

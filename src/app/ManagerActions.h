@@ -52,6 +52,9 @@ struct TActionState {
 };
 using TActionStates = QHash<QString, TActionState>;
 
+// The editor frame shown beside the tree, as far as the view and format commands care.
+enum class TShownEditor { None, Phrase, Snippet };
+
 // What the rules read besides the item.
 struct TActionContext {
     TVekMainFile* Main = nullptr;
@@ -65,6 +68,12 @@ struct TActionContext {
     int BackupCount = 0;            // backups kept per phrase file
     bool BackupFolderHasFiles = false;
     bool Wrap = false, ShowChars = false, Gutter = false;
+    bool Syntax = true;             // macro commands are coloured in the editors
+    TShownEditor Editor = TShownEditor::None;
+    int SnippetView = -1;           // the snippet editor's view: 0 plain text, 1 rich text
+    bool SnippetSupported = false;  // the snippet's content can be edited at all
+    bool EditorWritable = false;    // the shown editor's content may be changed
+    bool MacroAtCaret = false;      // its caret stands in a command that has an insert dialog
     bool FileCommands = false;      // the phrase-file commands are installed
     bool LinkHandler = false;       // the program opens phr:// links
     bool SnipwrightExport = false;  // "-snipwrightexport" or the hidden-options mode

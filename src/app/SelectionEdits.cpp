@@ -186,3 +186,52 @@ bool ApplySelectionTiming(const TSelectionScope& Scope, bool Enabled, int Interv
     });
     return true;
 }
+
+bool ApplySelectionPerms(const TSelectionScope& Scope, const TPermLists& Lists, bool NeedForce, bool WritesEnabled,
+                         const TUserIdentity& User)
+{
+    if (!SelectionEditApplies(TSelectionEdit::Timing, Scope))
+        return true;
+    if (Scope.Selected.size() == 1 && NeedForce) {
+        // Narrower rights reach the subfolders too: the user may still stop here.
+        if (ShowMessageBox(Text(2658), Text(837), mbOKCancel) != mrOk)
+            return true;
+    } else if (!ConfirmSeveral(Scope)) {
+        return false;
+    }
+    for (TVekData* item : SelectionTargets(Scope, true)) {
+        auto* folder = dynamic_cast<TCustomVekFolder*>(item);
+        if (!folder)
+            continue;
+        folder->CheckSQLLoaded();
+        if (folder->SetPermissions(User.Name, User.Domain, User.Groups, Lists.RG, Lists.WG, Lists.RD, Lists.WD,
+                                   Lists.RU, Lists.WU) != ruOK)
+            continue;
+        folder->SetAccessWritesEnabled(WritesEnabled);
+        folder->SaveSQL();
+    }
+    return true;
+}
+
+TPermLists PrivacyLists(TPrivacy Kind, const TUserIdentity& User)
+{
+    TPermLists lists;
+    switch (Kind) {
+    case TPrivacy::All: lists.WU = QStringLiteral("*"); break;
+    case TPrivacy::Workgroup: lists.WG = User.Groups; break;
+    case TPrivacy::Me: lists.WU = User.Name; break;
+    }
+    return lists;
+}
+
+bool ApplyPrivacy(const TSelectionScope& Scope, TPrivacy Kind, const TUserIdentity& User)
+{
+    if (Scope.Selected.isEmpty())
+        return true;
+    const TPermLists lists = PrivacyLists(Kind, User);
+    bool needForce = false;
+    if (auto* folder = dynamic_cast<TCustomVekFolder*>(Scope.Focused); folder && Kind != TPrivacy::All)
+        needForce = folder->CheckNeedForcePermissions(User.Name, User.Domain, User.Groups, lists.RG, lists.WG,
+                                                      lists.RD, lists.WD, lists.RU, lists.WU);
+    return ApplySelectionPerms(Scope, lists, needForce, true, User);
+}

@@ -1,7 +1,7 @@
 #pragma once
 // Applying one option edited in an editor frame to every selected item: when several
 // items are selected, or a folder is, the frame's change (a check box, a combo, the
-// delimiter characters, the application lists, the timing) goes to each selected item
+// delimiter characters, the application lists, the timing, the rights) goes to each selected item
 // and, by rule, to the direct children of selected folders. Items that may not be
 // changed are skipped. Each function answers CanReset: False when the user refused,
 // so that the frame puts its control back.
@@ -43,3 +43,25 @@ bool ApplySelectionCustomChars(const TSelectionScope& Scope, const QString& Send
 bool ApplySelectionApps(const TSelectionScope& Scope, bool Enabled, const QString& NewAllowed,
                         const QString& NewDeclined);
 bool ApplySelectionTiming(const TSelectionScope& Scope, bool Enabled, int Interval, TTimingType Type);
+
+// Who the user is, for the rights of shared folders.
+struct TUserIdentity {
+    QString Name, Domain, Groups; // Groups comma-separated
+};
+// The read and write lists of groups, domains and users ("*" everybody).
+struct TPermLists {
+    QString RG, WG, RD, WD, RU, WU;
+};
+// The rights of the selected folders (other items have none of their own): selected
+// folders receive Lists. With one item selected and NeedForce (narrower rights will
+// reach the subfolders) the user is told first and may cancel; several items ask the
+// confirmation of several items. Folders that refuse the lists keep theirs.
+bool ApplySelectionPerms(const TSelectionScope& Scope, const TPermLists& Lists, bool NeedForce, bool WritesEnabled,
+                         const TUserIdentity& User);
+
+// Who may change the selected folders: everybody, the user's workgroup, or the user
+// alone. Nothing without a selection; a single item that is not a folder keeps its
+// rights (it has none of its own).
+enum class TPrivacy { All, Workgroup, Me };
+TPermLists PrivacyLists(TPrivacy Kind, const TUserIdentity& User);
+bool ApplyPrivacy(const TSelectionScope& Scope, TPrivacy Kind, const TUserIdentity& User);

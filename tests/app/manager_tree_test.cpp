@@ -354,3 +354,73 @@ TEST_F(TRulesFixture, FindReplacePropertiesLinksAndSharedFilesFollowTheirRules)
         EXPECT_FALSE(On(off, "OpenNetworkFileAct")) << c.What;
     }
 }
+
+// The editors' view and format commands follow the editor beside the tree: the snippet
+// conversions and font steps only where a snippet's editor can use them, the macro
+// edit only with the caret in a command of an editor that may change, the rights only
+// for folders (or several items) that may change; commands without a command of their
+// own never look available.
+TEST_F(TRulesFixture, EditorCommandsFollowTheShownEditor)
+{
+    TCustomVekFolder* folder = Lib.Folder(Lib.File, QStringLiteral("f"));
+    TVekPhrase* phrase = Lib.Phrase(folder, QStringLiteral("p"));
+    struct TCase {
+        const char* What;
+        TCustomVekData* Item;
+        TShownEditor Editor;
+        int View;
+        bool Supported, Writable, AtMacro;
+        int Selected;
+        std::vector<std::pair<const char*, bool>> Enabled;
+    };
+    using E = TShownEditor;
+    const std::vector<TCase> cases{
+        {"nothing", nullptr, E::None, -1, false, false, false, 0,
+         {{"PlainAct", false}, {"RTFAct", false}, {"FontBiggerAct", false}, {"EditMacroAct", false},
+          {"PrivateMeAct", false}, {"SynAct", true}}},
+        {"phrase, caret in a command", phrase, E::Phrase, -1, false, true, true, 1,
+         {{"EditMacroAct", true}, {"PlainAct", false}, {"RTFAct", false}, {"FontDefaultAct", false},
+          {"PrivateAllAct", false}}},
+        {"phrase, caret elsewhere", phrase, E::Phrase, -1, false, true, false, 1, {{"EditMacroAct", false}}},
+        {"read-only phrase, caret in a command", phrase, E::Phrase, -1, false, false, true, 1,
+         {{"EditMacroAct", false}}},
+        {"two phrases", phrase, E::Phrase, -1, false, true, false, 2, {{"PrivateGroupAct", true}}},
+        {"folder", folder, E::None, -1, false, false, false, 1,
+         {{"PrivateAllAct", true}, {"PrivateGroupAct", true}, {"PrivateMeAct", true}}},
+        {"plain snippet", phrase, E::Snippet, 0, true, true, false, 1,
+         {{"PlainAct", false}, {"RTFAct", true}, {"FontBiggerAct", true}, {"FontSmallerAct", true},
+          {"FontDefaultAct", true}}},
+        {"rich snippet", phrase, E::Snippet, 1, true, true, true, 1,
+         {{"PlainAct", true}, {"RTFAct", false}, {"FontBiggerAct", false}, {"EditMacroAct", true}}},
+        {"read-only snippet", phrase, E::Snippet, 1, true, false, false, 1, {{"PlainAct", false}, {"RTFAct", false}}},
+        {"unsupported snippet", phrase, E::Snippet, 3, false, true, false, 1,
+         {{"PlainAct", false}, {"RTFAct", false}, {"FontBiggerAct", false}}},
+    };
+    for (const TCase& c : cases) {
+        TActionContext ctx;
+        ctx.Main = &Lib.Main;
+        ctx.Item = c.Item;
+        ctx.Editor = c.Editor;
+        ctx.SnippetView = c.View;
+        ctx.SnippetSupported = c.Supported;
+        ctx.EditorWritable = c.Writable;
+        ctx.MacroAtCaret = c.AtMacro;
+        ctx.SelectedCount = c.Selected;
+        const TActionStates s = ComputeActionStates(ctx);
+        for (const auto& [name, enabled] : c.Enabled)
+            EXPECT_EQ(On(s, name), enabled) << c.What << ": " << name;
+        for (const char* n : {"HTMLAct", "SourceAct", "CommentAct", "UncommentAct", "WordAct", "NewDocPhraseAct",
+                              "ImportFileAct", "ImpWizAct"})
+            EXPECT_FALSE(On(s, n)) << c.What << ": " << n;
+    }
+    // The highlighting switch shows its state.
+    TActionContext ctx;
+    ctx.Syntax = false;
+    EXPECT_FALSE(ComputeActionStates(ctx).value(QStringLiteral("SynAct")).Checked);
+    ctx.Syntax = true;
+    EXPECT_TRUE(ComputeActionStates(ctx).value(QStringLiteral("SynAct")).Checked);
+    // A folder of a read-only file keeps its rights.
+    Lib.File->SetForceReadOnly(true);
+    EXPECT_FALSE(On(States(folder), "PrivateMeAct"));
+    Lib.File->SetForceReadOnly(false);
+}

@@ -6,6 +6,7 @@
 #include "../model/phrfile_util.h"
 
 #include "app/SelectionEdits.h"
+#include "core/FTLanguage.h"
 #include "core/VekDialogs.h"
 
 #include <gtest/gtest.h>
@@ -156,4 +157,79 @@ TEST_F(SelectionFixture, ItemsThatMayNotChangeAreSkipped)
     EXPECT_TRUE(ApplySelectionTiming({{A, C}, A}, true, 500, 1));
     EXPECT_FALSE(C->TimingEnabledField());
     EXPECT_FALSE(A->TimingEnabledField());
+}
+
+// Who may change the selected folders: the three choices, the notice before narrower
+// rights reach the subfolders, and items that have no rights of their own.
+namespace {
+struct PrivacyFixture : ::testing::Test {
+    TTestLibrary Lib{nullptr, QStringLiteral("anna"), QStringLiteral("staff")};
+    TCustomVekFolder* Box = Lib.Folder(Lib.File, "box");
+    TCustomVekFolder* Sub = Lib.Folder(Box, "sub");
+    TVekPhrase* Inside = Lib.Phrase(Box, "inside");
+    TVekPhrase* Loose = Lib.Phrase(Lib.File, "loose");
+    TUserIdentity Anna{QStringLiteral("anna"), QString(), QStringLiteral("staff")};
+    std::shared_ptr<ScriptedDialogs> Dialogs = std::make_shared<ScriptedDialogs>();
+    std::shared_ptr<TVekDialogBackend> Old = SetVekDialogBackend(Dialogs);
+    PrivacyFixture() { SetNoticeEnabled(nsMultiEdit, true); }
+    ~PrivacyFixture() override { SetVekDialogBackend(Old); }
+};
+} // namespace
+
+TEST_F(PrivacyFixture, EachChoiceGivesTheFolderItsWriteLists)
+{
+    struct TCase {
+        TPrivacy Kind;
+        const char* WriteUsers;
+        const char* WriteGroups;
+    };
+    // Everybody after each narrowing choice, so that every case starts from open rights.
+    for (const TCase& c : {TCase{TPrivacy::Me, "anna", ""}, TCase{TPrivacy::All, "*", ""},
+                           TCase{TPrivacy::Workgroup, "", "staff"}, TCase{TPrivacy::All, "*", ""}}) {
+        Dialogs->Answer = [](const QString&) { return int(mrOk); };
+        EXPECT_TRUE(ApplyPrivacy({{Box}, Box}, c.Kind, Anna));
+        EXPECT_EQ(Box->Permissions()->WriteUsers(), QLatin1String(c.WriteUsers)) << int(c.Kind);
+        EXPECT_EQ(Box->Permissions()->WriteGroups(), QLatin1String(c.WriteGroups)) << int(c.Kind);
+        // The subfolder never keeps more than its folder grants.
+        EXPECT_EQ(Box->Permissions()->PermissionsEqualOrBelow(Sub->Permissions()), ruOK) << int(c.Kind);
+    }
+}
+
+TEST_F(PrivacyFixture, NarrowingAFolderWithSubfoldersIsToldFirstAndCanBeCancelled)
+{
+    Dialogs->Answer = [](const QString&) { return int(mrCancel); };
+    EXPECT_TRUE(ApplyPrivacy({{Box}, Box}, TPrivacy::Me, Anna)) << "the notice's Cancel is no refusal of a control";
+    ASSERT_EQ(Dialogs->Boxes.size(), 1u);
+    EXPECT_EQ(Dialogs->Boxes[0].Text, FTLanguage().TranslateStr(2658));
+    EXPECT_TRUE(Box->Permissions()->WriteUsers().isEmpty() || Box->Permissions()->WriteUsers() == "*");
+    // "All" narrows nothing: no notice.
+    Dialogs->Boxes.clear();
+    EXPECT_TRUE(ApplyPrivacy({{Box}, Box}, TPrivacy::All, Anna));
+    EXPECT_TRUE(Dialogs->Boxes.empty());
+    // A folder without subfolders is narrowed without a word.
+    Dialogs->Answer = {};
+    EXPECT_TRUE(ApplyPrivacy({{Sub}, Sub}, TPrivacy::Me, Anna));
+    EXPECT_TRUE(Dialogs->Boxes.empty());
+    EXPECT_EQ(Sub->Permissions()->WriteUsers(), "anna");
+}
+
+TEST_F(PrivacyFixture, OnlySelectedFoldersThatMayChangeReceiveRights)
+{
+    // A phrase alone has no rights of its own: nothing is asked, nothing changes.
+    EXPECT_TRUE(ApplyPrivacy({{Loose}, Loose}, TPrivacy::Me, Anna));
+    EXPECT_EQ(Dialogs->Confirmations, 0);
+    EXPECT_TRUE(ApplyPrivacy({}, TPrivacy::Me, Anna));
+    // Several items: confirmed once; the folder among them changes, the phrases keep none.
+    Dialogs->Answer = [](const QString&) { return int(mrOk); };
+    Dialogs->CheckBoxAnswer = {mrCancel, false};
+    EXPECT_FALSE(ApplyPrivacy({{Sub, Loose}, Sub}, TPrivacy::Me, Anna));
+    EXPECT_NE(Sub->Permissions()->WriteUsers(), "anna");
+    Dialogs->CheckBoxAnswer = {mrOk, false};
+    EXPECT_TRUE(ApplyPrivacy({{Sub, Loose}, Sub}, TPrivacy::Me, Anna));
+    EXPECT_EQ(Sub->Permissions()->WriteUsers(), "anna");
+    EXPECT_EQ(Dialogs->Confirmations, 2);
+    // A read-only file's folders keep their rights.
+    Lib.File->SetForceReadOnly(true);
+    EXPECT_TRUE(ApplyPrivacy({{Box}, Box}, TPrivacy::Me, Anna));
+    EXPECT_NE(Box->Permissions()->WriteUsers(), "anna");
 }

@@ -9,6 +9,7 @@
 #include "core/StrParseU.h"
 #include "core/VekDialogs.h"
 #include "app/ui/ManagerDragDrop.h"
+#include "app/ui/ManagerEditorActions.h"
 #include "app/ui/ManagerItemCommands.h"
 #include "app/ui/ManagerMoreCommands.h"
 #include "app/ui/TreeNavigation.h"
@@ -376,6 +377,7 @@ TManagerWindow::TManagerWindow(QWidget* Parent) : QMainWindow(Parent)
     RegisterEditorFrame(VekDataTypes::SWGroup, new TSWGroupFrame);
     RegisterEditorFrame(VekDataTypes::SWData, new TSWPhraseFrame);
     InstallFrameEvents();
+    fEditorActions = new TManagerEditorActions(this);
     fStatus = new QLabel(this);
     fStatus->setObjectName(QStringLiteral("StatusLbl"));
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
@@ -704,6 +706,8 @@ void TManagerWindow::AttachPhraseData(TvekMWnd4* Window)
         }
     }
     fW = Window;
+    if (fEditorActions)
+        fEditorActions->LogUnavailable(Window);
     // The insert-macro dialogs list the autotexts of this library.
     if (Window)
         SetMacroDialogData({[Window] {
@@ -1328,6 +1332,8 @@ TActionContext TManagerWindow::ActionContext() const
     c.Wrap = doWrap;
     c.ShowChars = doShowChars;
     c.Gutter = doGutter;
+    if (fEditorActions)
+        fEditorActions->FillContext(c);
     c.SnipwrightExport = fW && (fW->Settings.doSnipwright || fW->Settings.ShowHidden());
     c.HasToolbar = HasToolbar;
     c.LinkHandler = LinkHandlerRegistered;

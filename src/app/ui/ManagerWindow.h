@@ -82,6 +82,8 @@ public:
     TvekMWnd4* PhraseWindow() const { return fW; }
     // The item commands (new items, delete, batch text, clipboard of items).
     class TManagerItemCommands* ItemCommands() const { return fItemCommands; }
+    // The editors' commands (highlighting, font size, the macro at the caret, rights).
+    class TManagerEditorActions* EditorActions() const { return fEditorActions; }
 
     // ---- Frames --------------------------------------------------------------------
     // Loads Item into the frame of its data type and shows that frame.
@@ -192,6 +194,7 @@ private:
 
     TvekMWnd4* fW = nullptr;
     class TManagerItemCommands* fItemCommands = nullptr;
+    class TManagerEditorActions* fEditorActions = nullptr;
     TPhraseTreeModel* fModel = nullptr;
     TPhraseTreeView* fTree = nullptr;
     TPhraseTreeView* fList = nullptr;

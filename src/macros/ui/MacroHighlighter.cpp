@@ -89,6 +89,14 @@ TTokenState TSynVekMacrosSyn::BlockEndState(const QTextBlock& Block)
     return {};
 }
 
+void TSynVekMacrosSyn::SetColouring(bool On)
+{
+    if (fColouring == On)
+        return;
+    fColouring = On;
+    rehighlight();
+}
+
 void TSynVekMacrosSyn::highlightBlock(const QString& Text)
 {
     TTokenState start = BlockEndState(currentBlock().previous());
@@ -100,7 +108,7 @@ void TSynVekMacrosSyn::highlightBlock(const QString& Text)
     qsizetype runStart = 0;
     int runFormat = -2;
     const auto flush = [&](qsizetype End) {
-        if (runFormat >= -1 && End > runStart) {
+        if (fColouring && runFormat >= -1 && End > runStart) {
             if (runFormat == -1)
                 setFormat(int(runStart), int(End - runStart), fCommentFormat);
             else if (runFormat < int(fFormats.size()))

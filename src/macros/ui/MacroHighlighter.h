@@ -20,6 +20,11 @@ public:
     // The lexer state at the end of Block (reset state for an unknown block).
     static TTokenState BlockEndState(const QTextBlock& Block);
 
+    // With colouring off the text shows plain; the states of the blocks are kept all
+    // the same, for whoever reads the commands under the mouse.
+    void SetColouring(bool On);
+    bool Colouring() const { return fColouring; }
+
     static QString LanguageName() { return QStringLiteral("Quillet Macros"); }
     static QString SampleSource();
 
@@ -29,4 +34,5 @@ protected:
 private:
     std::array<QTextCharFormat, 4 * MacroHighlightGroups * MacroHighlightShades> fFormats;
     QTextCharFormat fCommentFormat;
+    bool fColouring = true;
 };
