@@ -316,6 +316,11 @@ bool ClipboardRestorePending()
     return gRestorePending;
 }
 
+bool ClipboardSaveHeld()
+{
+    return gRestorePending || gBoards[0].Saved;
+}
+
 void FinishClipboardRestore()
 {
     if (!gRestorePending)

@@ -75,6 +75,9 @@ bool SetTextToSelection(const QString& Text);
 constexpr int RestoreDelayMs = 500;
 void RestoreClipboard(bool Force);
 bool ClipboardRestorePending();
+// A save waits to be put back: the clipboard holds a paste of the program's own for the
+// moment, and what the user had there comes back.
+bool ClipboardSaveHeld();
 // Puts back at once what waits to be put back (the program's end).
 void FinishClipboardRestore();
 

@@ -768,6 +768,60 @@ TEST(ProgramManager, ItemsCopiedInOneInstancePasteInAnother)
     Env().StopWindowManager();
 }
 
+// Items cut in one running program stay there, and still expand (also through the
+// clipboard, which then holds the cut again), until the other program pasted them; they
+// go from the first one then, and the second one keeps them after its focused phrase.
+TEST(ProgramManager, ItemsCutInOneInstancePasteInAnother)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    const QString xclip = QStandardPaths::findExecutable(QStringLiteral("xclip"));
+    ASSERT_FALSE(xclip.isEmpty()) << "xclip is not installed";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet first({{QStringLiteral("alp"), QStringLiteral("alpha from the first")},
+                    {QStringLiteral("gam"), QStringLiteral("gamma from the first")}});
+    TQuillet second({{QStringLiteral("bet"), QStringLiteral("beta of the second")}});
+    ASSERT_TRUE(first.Start()) << first.Error.toStdString();
+    ASSERT_TRUE(second.Start()) << second.Error.toStdString();
+    // The clipboard offers the program's items.
+    const auto holdsItems = [&] {
+        QProcess targets;
+        targets.start(xclip, {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                              QStringLiteral("TARGETS"), QStringLiteral("-o")});
+        return targets.waitForFinished(5000) && targets.readAllStandardOutput().contains("application/x-quillet-xml");
+    };
+
+    // The second phrase under the phrase file's node (opened by Right).
+    ASSERT_FALSE(first.ActivateManager().isEmpty());
+    PressKeys({"Right", "Down", "Down", "ctrl+x"}, 500);
+    ASSERT_TRUE(WaitUntil(holdsItems, 5000));
+    {
+        TTargetEditor editor;
+        ASSERT_TRUE(editor.Started() && editor.Focus());
+        Env().Xdotool({kType, QStringLiteral("gam ")});
+        EXPECT_TRUE(editor.WaitForText(QStringLiteral("gamma from the first "))) << editor.Text().toStdString();
+    }
+    // What the user had on the clipboard comes back after the phrase went out through it.
+    ASSERT_TRUE(WaitUntil(holdsItems, 5000)) << "the cut is no longer on the clipboard";
+    ASSERT_FALSE(second.ActivateManager().isEmpty());
+    PressKeys({"Right", "Down", "ctrl+v"}, 1000);
+
+    for (TQuillet* q : {&first, &second}) {
+        EXPECT_TRUE(q->SecondStart({QStringLiteral("-shutdown")}));
+        EXPECT_TRUE(WaitUntil([&] { return !q->Running(); }));
+    }
+    const QString kept = StoredPhraseText(first.Path("Documents/Quillet/phrases.phr"));
+    const QString got = StoredPhraseText(second.Path("Documents/Quillet/phrases.phr"));
+    EXPECT_TRUE(kept.contains(StoredField("text", "alpha from the first"))) << kept.left(1200).toStdString();
+    EXPECT_FALSE(kept.contains(StoredField("text", "gamma from the first"))) << kept.left(1200).toStdString();
+    EXPECT_TRUE(got.contains(StoredField("text", "beta of the second"))) << got.left(1200).toStdString();
+    EXPECT_TRUE(got.contains(StoredField("text", "gamma from the first"))) << got.left(1200).toStdString();
+    EXPECT_FALSE(got.contains(StoredField("text", "alpha from the first"))) << got.left(1200).toStdString();
+    EXPECT_LT(got.indexOf(StoredField("text", "beta of the second")), got.indexOf(StoredField("text", "gamma from the first")));
+    Env().StopWindowManager();
+}
+
 } // namespace
 
 // A hotstring script handed to the running program by a second start: its abbreviation

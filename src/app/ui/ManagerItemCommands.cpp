@@ -11,6 +11,7 @@
 #include "model/VekMainFile.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -22,6 +23,14 @@ TManagerItemCommands::TManagerItemCommands(TManagerWindow* Window)
 {
     // The marks of a cut that another program pasted go with its items.
     fClipboard.OnCutPastedElsewhere = [this] { fWindow->RefreshControls(); };
+    // Another program's copy (or the other copy of this program's cut) changes what Paste
+    // offers and whether the cut items still wait for their paste.
+    fClipboardChanged.setSingleShot(true);
+    fClipboardChanged.setInterval(100);
+    connect(&fClipboardChanged, &QTimer::timeout, this, [this] { fWindow->RefreshControls(); });
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        if (QClipboard* board = QGuiApplication::clipboard())
+            connect(board, &QClipboard::dataChanged, &fClipboardChanged, qOverload<>(&QTimer::start));
     const auto on = [this](const char* Name, auto F) {
         if (QAction* a = fWindow->Action(QLatin1String(Name)))
             connect(a, &QAction::triggered, this, [this, F] {

@@ -10,6 +10,7 @@
 #include "app/ui/ItemDialogsQt.h"
 
 #include <QObject>
+#include <QTimer>
 #include <memory>
 
 class TManagerWindow;
@@ -53,4 +54,6 @@ private:
     TItemDialogsQt fQtDialogs;
     IItemDialogs* fDialogs;
     TItemClipboard fClipboard;
+    // The paste entry and the cut marks follow the clipboard a moment after it changed.
+    QTimer fClipboardChanged;
 };

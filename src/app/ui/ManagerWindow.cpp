@@ -20,6 +20,7 @@
 #include "app/ui/frames/SWFrames.h"
 #include "app/ui/frames/VarFrame.h"
 #include "core/FTLanguage.h"
+#include "input/ClipboardUtils.h"
 #include "input/MainWnd.h"
 #include "macros/MacroDialogData.h"
 #include "model/ExtendedFile.h"
@@ -1377,8 +1378,10 @@ void TManagerWindow::UpdateControls()
     const TActionContext c = ActionContext();
     fModel->SetFocusedItem(TPhraseTreeModel::ItemAt(fTree->currentIndex()));
     ApplyActionStates(ComputeActionStates(c));
-    // Items marked by a cut show faded until the clipboard no longer holds them.
-    if (fItemCommands && fItemCommands->Clipboard().IsCutting() && !c.ClipboardHasItems)
+    // Items marked by a cut show faded until the clipboard no longer holds them (a
+    // phrase pasted through the clipboard holds it only until the user's contents,
+    // the cut among them, come back).
+    if (fItemCommands && fItemCommands->Clipboard().IsCutting() && !c.ClipboardHasItems && !ClipboardSaveHeld())
         fItemCommands->ClearCutMarks();
     fTree->viewport()->update();
     for (QAction* a : fMacroTools)
