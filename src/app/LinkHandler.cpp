@@ -127,12 +127,22 @@ const QString DefaultsSection = QStringLiteral("Default Applications");
 
 QString DesktopExecQuote(const QString& Program)
 {
+    // Unquoted where the entry rules allow it: simple launchers (xdg-open among them)
+    // split the line at blanks and do not take quotes away.
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`=%");
+    bool plain = !Program.isEmpty();
+    for (QChar c : Program)
+        plain = plain && !reserved.contains(c);
+    if (plain)
+        return Program;
     QString q;
     for (QChar c : Program) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
             q += u'\\';
         q += c;
     }
+    // A percent sign is written twice (a single one starts a field code).
+    q.replace(u'%', QStringLiteral("%%"));
     q = u'"' + q + u'"';
     // The string rules of the key file then escape each backslash once more.
     q.replace(u'\\', QStringLiteral("\\\\"));

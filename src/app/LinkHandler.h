@@ -29,5 +29,6 @@ bool RegisterLinkHandler(const TLinkHandlerPaths& Paths, const QString& Program,
 // Removes our default and our entry; a default of another program stays.
 bool UnregisterLinkHandler(const TLinkHandlerPaths& Paths, QString* Error);
 
-// The Exec line's program argument, quoted as desktop entries require.
+// The Exec line's program argument: as it stands when it holds no reserved character,
+// else quoted as desktop entries require.
 QString DesktopExecQuote(const QString& Program);

@@ -45,7 +45,9 @@ TEST(LinkHandlerPure, TheProgramIsQuotedForTheExecLine)
     const struct {
         QString Program, Exec;
     } cases[] = {
-        {"/usr/bin/quillet", "\"/usr/bin/quillet\""},
+        {"/usr/bin/quillet", "/usr/bin/quillet"},
+        {"/opt/q-1.2/quillet_x", "/opt/q-1.2/quillet_x"},
+        {"/opt/100%/quillet", "\"/opt/100%%/quillet\""},
         {"/opt/my apps/quillet", "\"/opt/my apps/quillet\""},
         {"/opt/$HOME/\"q\"/`x`", "\"/opt/\\\\$HOME/\\\\\"q\\\\\"/\\\\`x\\\\`\""},
         {"/opt/back\\slash", "\"/opt/back\\\\\\\\slash\""},

@@ -5,6 +5,7 @@
 
 #include "X11Road.h"
 
+#include "app/LinkHandler.h"
 #include "core/Scrambler.h"
 #include "platform/x11/X11Atspi.h"
 
@@ -318,6 +319,7 @@ public:
     }
 
     bool Running() const { return fProcess.Running(); }
+    const QProcessEnvironment& Environment() const { return fEnv; }
     qint64 ProcessId() const { return fProcess.Id(); }
     QString Error;
 
@@ -1320,5 +1322,45 @@ TEST(ProgramTray, TheIconComesWhenATrayHostStartsLater)
         << "the icon did not come to the tray host";
     XCloseDisplay(dpy);
     EXPECT_TRUE(quillet.Running());
+    Env().StopWindowManager();
+}
+
+// A phr:// link opened by the desktop's own tool (xdg-open) reaches the running program
+// through the handler registered as File › "Open phr:// Links" registers it (in the
+// program's scratch home), and its text is typed into the program in front.
+TEST(ProgramManager, ALinkOpenedByTheDesktopReachesTheRegisteredProgram)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (xdgOpen.isEmpty())
+        GTEST_SKIP() << "xdg-open is not installed (xdg-utils)";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet;
+    ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}) && quillet.Ready()) << quillet.Error.toStdString();
+    const TLinkHandlerPaths paths{quillet.Path(".local/share/applications/quillet-phr.desktop"),
+                                  quillet.Path(".config/mimeapps.list")};
+    QString error;
+    ASSERT_TRUE(RegisterLinkHandler(paths, QStringLiteral(QUILLET_PROGRAM), &error)) << error.toStdString();
+
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started() && editor.Focus());
+    QProcessEnvironment env = quillet.Environment();
+    env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+    env.remove(QStringLiteral("DESKTOP_SESSION"));
+    env.remove(QStringLiteral("BROWSER"));
+    QProcess open;
+    open.setProcessEnvironment(env);
+    open.start(xdgOpen, {QStringLiteral("phr://exectext:Hello%20from%20a%20link")});
+    // The first instance serves the clipboard meanwhile: keep this loop running.
+    EXPECT_TRUE(WaitUntil([&] { return open.state() == QProcess::NotRunning || open.waitForFinished(1); }));
+    EXPECT_EQ(open.exitCode(), 0);
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("Hello from a link")))
+        << editor.Text().toStdString() << "\n"
+        << quillet.DebugLog().split(u'\n').filter(QRegularExpression(QStringLiteral("(?i)link|phr:|exectext|command|ready"))).join(u'\n').toStdString();
+
+    EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
+    EXPECT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
     Env().StopWindowManager();
 }
