@@ -283,6 +283,18 @@ struct TFirebirdStore::TImpl {
         Provider->release();
     }
 
+    // Attaches to the database at Location (a path, or "host[/port]:path") with the
+    // account; the client's error comes as EFbError.
+    void Attach(const QString& Location, const TSQLAccount& Account)
+    {
+        Guard([&] {
+            TStatus st;
+            const auto dpb = ConnectionDpb(Account, false);
+            Att = Provider->attachDatabase(&st, QFile::encodeName(Location).constData(), unsigned(dpb.size()),
+                                           dpb.data());
+        });
+    }
+
     fb::ITransaction* Start()
     {
         TStatus st;
@@ -651,12 +663,7 @@ int TFirebirdStore::Connect(const QString& Location, const QString& CurrentUser,
     d = std::make_unique<TImpl>();
     int result = SQLConnect::Connected;
     try {
-        Guard([&] {
-            TStatus st;
-            const auto dpb = ConnectionDpb(Account, false);
-            d->Att = d->Provider->attachDatabase(&st, QFile::encodeName(Location).constData(), unsigned(dpb.size()),
-                                                 dpb.data());
-        });
+        d->Attach(Location, Account);
     } catch (const EFbError& e) {
         if (Error)
             *Error = e.Message();
@@ -690,12 +697,7 @@ bool TFirebirdStore::Reconnect(QString* Error)
     DropPrefetch();
     d = std::make_unique<TImpl>();
     try {
-        Guard([&] {
-            TStatus st;
-            const auto dpb = ConnectionDpb(fAccount, false);
-            d->Att = d->Provider->attachDatabase(&st, QFile::encodeName(fLocation).constData(), unsigned(dpb.size()),
-                                                 dpb.data());
-        });
+        d->Attach(fLocation, fAccount);
     } catch (const EVekError& e) {
         d.reset();
         if (Error)
@@ -1468,12 +1470,10 @@ bool TFirebirdStore::Restore(const QString& File, int RequiredVersion, QString* 
     bool ok = restoreTo(trial);
     try {
         TImpl probe;
+        const QString server = location.left(location.size() - ServicePath(location).size());
+        probe.Attach(server + trial, account);
         Guard([&] {
             TStatus st;
-            const auto dpb = ConnectionDpb(account, false);
-            const QString server = location.left(location.size() - ServicePath(location).size());
-            probe.Att = probe.Provider->attachDatabase(&st, QFile::encodeName(server + trial).constData(),
-                                                       unsigned(dpb.size()), dpb.data());
             probe.Att->dropDatabase(&st);
             probe.Att = nullptr;
         });
@@ -1486,12 +1486,7 @@ bool TFirebirdStore::Restore(const QString& File, int RequiredVersion, QString* 
     }
     d = std::make_unique<TImpl>();
     try {
-        Guard([&] {
-            TStatus st;
-            const auto dpb = ConnectionDpb(account, false);
-            d->Att = d->Provider->attachDatabase(&st, QFile::encodeName(location).constData(), unsigned(dpb.size()),
-                                                 dpb.data());
-        });
+        d->Attach(location, account);
     } catch (const EVekError& e) {
         d.reset();
         fLost = true;
