@@ -85,6 +85,8 @@ void OnEndLoad(TvekMWnd4& W, TCustomVekFile* File)
     }
     if (sh.Toolbars)
         sh.Toolbars->LoadFileToolbars(File);
+    // A file opened or moved, or now shown from its cache copy: the list of open files.
+    QueueOpenFilesList(W);
     if (File == W.PhraseData) {
         ShowNewPhraseMenuItem(W, true);
         // The requests of the command line; while the window is still being made they
@@ -127,6 +129,9 @@ void OnFreeData(TvekMWnd4& W, TCustomVekData* Item)
     if (auto file = dynamic_cast<TCustomVekFile*>(Item)) {
         ForgetFileLoadErrors(file);
         sh.SaveFailuresShown.remove(file);
+        // A closed file leaves the list of open files.
+        if (file->DataType() == VekDataTypes::PhraseFile)
+            QueueOpenFilesList(W);
     }
     W.ForgetItem(Item);
 }
@@ -344,6 +349,9 @@ void AttachMainFileEvents(TvekMWnd4& W)
         // Saved: a later failure is news again.
         if (!modified)
             w->Shell->SaveFailuresShown.remove(f);
+        // The main file is marked when the set of files or a location changes.
+        if (modified && f == w->PhraseData)
+            QueueOpenFilesList(*w);
         UpdateCaption(*w);
     };
     if (w->Shell->Env.Ui.FileDialogs) {

@@ -35,6 +35,7 @@
 #include "macros/MacroSystem.h"
 #include "macros/MacroText.h"
 #include "macros/MathExpression.h"
+#include "model/MainFileServices.h"
 #include "model/VekMainFile.h"
 #include "platform/Desktop.h"
 
@@ -332,13 +333,8 @@ bool TvekMWnd4::FormCreate()
     }
 
     // The tray icon; a desktop without a notification area shows the manager instead.
-    // Opening the manager checks the database phrase files: one whose connection broke
-    // connects again and writes the changes it kept, one that other users changed loads.
-    ui.Tray->OnOpenManager = [this] {
-        if (Shell->Main)
-            Shell->Main->CheckSQLFiles();
-        Shell->Env.Ui.Manager->OpenMain();
-    };
+    // Opening the manager checks the phrase files (the manager's OpenMain).
+    ui.Tray->OnOpenManager = [this] { Shell->Env.Ui.Manager->OpenMain(); };
     ui.Tray->OnExit = [this] { Close(); };
     ui.Tray->OnToggleDisabled = [this] { SetDisabled(!Input.fIsDisabled); };
     InstallTrayActions(*this);
@@ -440,9 +436,14 @@ bool TvekMWnd4::FormCreate()
         return false;
     }
 
-    // The phrase files: the default phrase file is made when there is none.
+    // The phrase files open at the last end, each from its location (a remote one
+    // whose server is gone from its cache copy); the default phrase file is made when
+    // there is none.
     try {
-        PhraseData->LoadFromXML(QString());
+        QString error;
+        if (!LoadOpenFilesList(*PhraseData, DataFolder() + OpenFilesListName, &error))
+            DoLog(error + QStringLiteral("\r\nErrorCode: #5"), lmExceptions, true);
+        sh.OpenFilesListRead = true;
     } catch (const std::exception& e) {
         DoLog(ErrorText(QStringLiteral("Loading the phrase files failed: "), e, 5), lmExceptions, true);
     }
@@ -506,6 +507,36 @@ bool TvekMWnd4::FormCreate()
     return true;
 }
 
+// ---- The open phrase files kept between runs ---------------------------------------------------
+
+void KeepOpenFilesList(TvekMWnd4& W)
+{
+    TShellState& sh = *W.Shell;
+    sh.OpenFilesListPending = false;
+    // Only a list that was read at start is written back: a start that failed before
+    // must not replace the list of the last run.
+    if (!sh.OpenFilesListRead || !W.PhraseData)
+        return;
+    QString error;
+    if (!SaveOpenFilesList(DataFolder() + OpenFilesListName, OpenFilesListText(*W.PhraseData), &error))
+        W.DoLog(QStringLiteral("The list of open phrase files was not written: %1\r\nErrorCode: #5").arg(error),
+                lmExceptions, true);
+}
+
+void QueueOpenFilesList(TvekMWnd4& W)
+{
+    TShellState& sh = *W.Shell;
+    if (sh.OpenFilesListPending || sh.AppClosing)
+        return;
+    sh.OpenFilesListPending = true;
+    // After the running event: a location is set before its file loads, a closed file
+    // leaves the list only after its event.
+    QTimer::singleShot(0, &W, [&W] {
+        if (W.Shell && !W.Shell->AppClosing)
+            KeepOpenFilesList(W);
+    });
+}
+
 // ---- After loading ---------------------------------------------------------------------------
 
 void RunStartRequests(TvekMWnd4& W)
@@ -514,7 +545,13 @@ void RunStartRequests(TvekMWnd4& W)
     if (!s.OpenOnStart.isEmpty()) {
         const QString file = s.OpenOnStart;
         s.OpenOnStart.clear();
-        OpenLocalPhraseFile(W, file);
+        // Open files stay open from run to run: a file that is open already is not
+        // opened a second time.
+        if (W.PhraseData && !W.PhraseData->CheckDuplicatePath(QFileInfo(file).absoluteFilePath(),
+                                                               VekFileTypes::Local, nullptr))
+            W.DoLog(QStringLiteral("Phrase file already open: ") + file, lmData, true);
+        else
+            OpenLocalPhraseFile(W, file);
     } else if (!s.ImportOnStart.isEmpty()) {
         const QString file = s.ImportOnStart;
         s.ImportOnStart.clear();

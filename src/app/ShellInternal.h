@@ -60,6 +60,10 @@ void QueryEndSession(TvekMWnd4& W);
 void OfferBugReport();
 // config.xml with the window's current placement; False when it was not written.
 bool SaveConfigFile(TvekMWnd4& W);
+// The list of the open phrase files in the configuration folder, written when it
+// changed: at once, or queued after the running event (a file opened, moved, closed).
+void KeepOpenFilesList(TvekMWnd4& W);
+void QueueOpenFilesList(TvekMWnd4& W);
 // Writes an error report as "error.txt" into the log folder (replacing an older
 // one); False when it could not be written.
 bool WriteErrorReport(const QString& Report);

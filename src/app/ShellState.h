@@ -73,6 +73,8 @@ struct TShellState {
     bool Created = false;     // the creation handler ran to its end
     bool ConfigLoaded = false; // config.xml was read (and so is written at the end)
     bool StartRequestsPending = false; // the main file loaded before the window was up
+    bool OpenFilesListRead = false;    // the open phrase files came from their list (so it is kept)
+    bool OpenFilesListPending = false; // a write of that list is queued
     bool AppClosing = false;
     bool osShutDown = false;  // the desktop session ends
     bool forceSave = false;   // nothing sets it; kept for the end of the session

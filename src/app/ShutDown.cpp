@@ -123,6 +123,8 @@ void TvekMWnd4::FormDestroy()
     Step(*this, 154, [&] {
         if (sh.forceSave && sh.Main)
             sh.Main->SetModified(true);
+        // The next start opens the files that are open now.
+        KeepOpenFilesList(*this);
         // The tree lets go first: freeing the items then signals no node.
         if (ui.Manager)
             ui.Manager->AttachPhraseData(nullptr);
@@ -194,6 +196,7 @@ void QueryEndSession(TvekMWnd4& W)
     } catch (const std::exception& e) {
         W.DoLog(QString::fromUtf8(e.what()) + QStringLiteral("\r\nErrorCode: #159"), lmExceptions, true);
     }
+    KeepOpenFilesList(W);
     if (sh.ConfigLoaded && !SaveConfigFile(W))
         W.DoLog(QStringLiteral("config.xml was not written\r\nErrorCode: #155"), lmExceptions, true);
 }

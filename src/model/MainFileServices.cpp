@@ -7,6 +7,7 @@
 
 #include "core/GenFuncU.h"
 #include "core/Logger.h"
+#include "core/SaveFile.h"
 #include "core/StrParseU.h"
 #include "model/ExtendedFile.h"
 #include "model/VekMainFile.h"
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace {
 
@@ -139,8 +141,10 @@ bool TVekMainFile::CheckFilesBlockReason(TBlockReason AReason) const
 
 void TVekMainFile::CheckFilesReload()
 {
-    for (TCustomVekFile* f : FileList) {
-        if (f->IsExtended() || f->IsNetwork())
+    // A check may load a file again (a database file at once): the list is copied first.
+    const auto files = FileList;
+    for (TCustomVekFile* f : files) {
+        if (!FileList.contains(f) || f->IsExtended() || f->IsNetwork())
             continue;
         f->StartFileCheck();
     }
@@ -148,10 +152,9 @@ void TVekMainFile::CheckFilesReload()
 
 void TVekMainFile::CheckSQLFiles()
 {
-    // A check may load a file again: the list is copied first.
     const auto files = FileList;
     for (TCustomVekFile* f : files)
-        if (f->FileType() == VekFileTypes::SQLServer)
+        if (FileList.contains(f) && f->FileType() == VekFileTypes::SQLServer)
             f->CheckSQL();
 }
 
@@ -405,4 +408,75 @@ void TVekMainFile::DoUDPServerFound(const QString& NewServer, bool& Accepted)
     // No server discovery runs in this system.
     Q_UNUSED(NewServer);
     Q_UNUSED(Accepted);
+}
+
+// ------------------------------------------------------------------ the open files list
+
+QString OpenFilesListText(TVekMainFile& Main)
+{
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xml>\r\n");
+    for (TCustomVekFile* f : Main.FileList)
+        if (f->DataType() == VekDataTypes::PhraseFile)
+            text += f->GenXMLNode(false);
+    text += QStringLiteral("</xml>\r\n");
+    return text;
+}
+
+bool SaveOpenFilesList(const QString& Path, const QString& Text, QString* Error)
+{
+    const QByteArray bytes = Text.toUtf8();
+    {
+        QFile stored(Path);
+        if (stored.open(QIODevice::ReadOnly) && stored.size() == bytes.size() && stored.readAll() == bytes)
+            return true;
+    }
+    QDir().mkpath(QFileInfo(Path).absolutePath());
+    QSaveFile f(Path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !CommitSaveFile(f)) {
+        if (Error)
+            *Error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool LoadOpenFilesList(TVekMainFile& Main, const QString& Path, QString* Error)
+{
+    // A list that cannot be used is kept beside, since the next save would write the
+    // list of this run over it.
+    auto keepAside = [&](const QString& Why) {
+        const QString kept = Path + QStringLiteral(".damaged");
+        QFile::remove(kept);
+        QFile::rename(Path, kept);
+        if (Error)
+            *Error = QStringLiteral("The list of open phrase files could not be used (kept as %1): %2").arg(kept, Why);
+        return false;
+    };
+    QString text;
+    QFile f(Path);
+    if (f.exists()) {
+        if (!f.open(QIODevice::ReadOnly)) {
+            const QString why = f.errorString();
+            Main.LoadFromXML(QString());
+            return keepAside(why);
+        }
+        text = QString::fromUtf8(f.readAll());
+        f.close();
+        if (!text.contains(QLatin1String("<xml>"))) {
+            Main.LoadFromXML(QString());
+            return keepAside(QStringLiteral("not a list of phrase files"));
+        }
+    }
+    try {
+        // An empty text opens the default phrase file; so does a list without files,
+        // at the end of the main file's load.
+        Main.LoadFromXML(text);
+    } catch (const std::exception& e) {
+        // A file element cut short may have made a file without a location: the start
+        // is made afresh, as a first one.
+        const QString why = QString::fromUtf8(e.what());
+        Main.LoadFromXML(QString());
+        return keepAside(why);
+    }
+    return true;
 }

@@ -1604,10 +1604,22 @@ void TVekFile::SaveToStream(QIODevice* AStream, bool CheckPermissions)
 void TVekFile::OnDataTag(const QString& TagName, const QString& TagText)
 {
     // The closing "file" element of a reference makes the file load itself from its
-    // location (cache copies are not kept by this version).
+    // location; a location that cannot be reached gives its cache copy.
     if (TagName == u"file"_tag && !Loading()) {
         TCustomVekFile::OnDataTag(TagName, TagText);
-        Load();
+        // A file that was shown from its cache copy starts from it again, and so does a
+        // file on FTP or in the cloud folder that has one: its changes are kept only
+        // there, never uploaded. A check of the location follows, which merges a newer
+        // stored version in. (A web file is read-only: it always loads from its address.)
+        const bool keptChanges = fFileType == VekFileTypes::FTP || fFileType == VekFileTypes::DropBox;
+        const bool fromCache = (fReferenceCacheLoaded || keptChanges) && fFileType != VekFileTypes::URL &&
+                               !IsNetwork() && !GetIsSQL() && QFileInfo(GetCachePath()).isFile();
+        if (fromCache) {
+            LoadFromCache();
+            StartFileCheck();
+        } else {
+            Load();
+        }
         return;
     }
     TCustomVekFile::OnDataTag(TagName, TagText);

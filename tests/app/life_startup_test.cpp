@@ -607,3 +607,43 @@ TEST_F(LifeTest, AFailedSaveIsShownWithTheFileAndItsReasonOncePerReason)
     EXPECT_EQ(failures(), 2);
     QFile::setPermissions(DefaultFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
+
+// The phrase files open at the end open again at the next start, from the list in the
+// configuration folder; a file closed meanwhile stays closed, and a start request for a
+// file that is open already opens it once, without a word.
+TEST_F(LifeTest, TheOpenPhraseFilesOpenAgainAtTheNextStart)
+{
+    ASSERT_TRUE(Start());
+    AddPhrase(QStringLiteral("hw"), QStringLiteral("Hello"));
+    Stop();
+    const QString second = Path(QStringLiteral("team/second.phr"));
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("team"))));
+    ASSERT_TRUE(QFile::copy(DefaultFile(), second));
+    ASSERT_TRUE(Start({QStringLiteral("-open=") + second}));
+    ASSERT_EQ(W().PhraseData->FilesCount(), 2);
+    Stop();
+    const QString list = Path(QStringLiteral(".config/quillet/phrasefiles.xml"));
+    EXPECT_TRUE(QString::fromUtf8(ReadAll(list)).contains(QString::fromLatin1(second.toUtf8().toBase64())));
+
+    for (const QStringList& params : {QStringList{}, QStringList{QStringLiteral("-open=") + second}}) {
+        SCOPED_TRACE(params.join(u' ').toStdString());
+        Boxes->Boxes.clear();
+        ASSERT_TRUE(Start(params));
+        ASSERT_EQ(W().PhraseData->FilesCount(), 2);
+        EXPECT_EQ(W().PhraseData->MainFile()->GetLocalLocation(), DefaultFile());
+        EXPECT_EQ(W().PhraseData->FileList.last()->GetLocalLocation(), second);
+        EXPECT_TRUE(Boxes->Boxes.isEmpty());
+        Stop();
+    }
+
+    // Closed while the program runs: the list follows at once, before any end.
+    ASSERT_TRUE(Start());
+    W().PhraseData->FileList.last()->Delete(false);
+    Pump();
+    EXPECT_FALSE(QString::fromUtf8(ReadAll(list)).contains(QString::fromLatin1(second.toUtf8().toBase64())));
+    Stop();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(W().PhraseData->FilesCount(), 1);
+    EXPECT_EQ(W().PhraseData->MainFile()->GetLocalLocation(), DefaultFile());
+    EXPECT_EQ(AutotextsOf(W()), QStringList{QStringLiteral("hw")});
+}

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -25,6 +26,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+// Last of the headers: it brings the X11 ones, whose macros clash with Qt's.
+#include "ProgramFixture.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -35,299 +39,14 @@
 #include <ostream>
 #include <unistd.h>
 
+using namespace program_fixture;
+
 namespace {
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
     *os << '"' << s.toStdString() << '"';
 }
-
-TX11TestEnv& Env()
-{
-    return TX11TestEnv::Instance();
-}
-
-bool ArchivePhraseXml(const QString& path, const QString& xml, QString* error);
-
-// The phrase file of a library written by hand: the phrase document (UTF-16 with a
-// byte-order mark) in the program's encrypted archive, made by the outside archiver.
-bool WritePhraseFile(const QString& path, const std::vector<TX11PhraseSpec>& phrases, QString* error)
-{
-    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n<version>0</version>\r\n"
-                                 "<nextid>%1</nextid>\r\n")
-                      .arg(phrases.size() + 2);
-    int id = 2;
-    for (const TX11PhraseSpec& p : phrases) {
-        xml += QStringLiteral("<phrase><description>%1</description>\r\n<id>%2</id>\r\n")
-                   .arg((!p.Description.isEmpty() ? p.Description
-                         : p.Autotext.isEmpty()   ? p.Text.left(20)
-                                                  : p.Autotext)
-                            .toHtmlEscaped())
-                   .arg(id++);
-        if (!p.Autotext.isEmpty())
-            xml += QStringLiteral("<autotext>%1</autotext>\r\n").arg(p.Autotext.toHtmlEscaped());
-        if (p.Hotkey != 0)
-            xml += QStringLiteral("<shortcut>%1</shortcut>\r\n").arg(p.Hotkey);
-        xml += QStringLiteral("<text>%1</text>\r\n</phrase>\r\n").arg(p.Text.toHtmlEscaped());
-    }
-    xml += QStringLiteral("</phrases>\r\n");
-    return ArchivePhraseXml(path, xml, error);
-}
-
-// A phrase document as the program's encrypted archive, made by the outside archiver.
-bool ArchivePhraseXml(const QString& path, const QString& xml, QString* error)
-{
-    QTemporaryDir work;
-    QFile doc(work.filePath(QStringLiteral("phrases.phr")));
-    if (!doc.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("cannot write the phrase document");
-        return false;
-    }
-    doc.write("\xFF\xFE", 2);
-    doc.write(reinterpret_cast<const char*>(xml.utf16()), xml.size() * 2);
-    doc.close();
-    const QString zip = QStandardPaths::findExecutable(QStringLiteral("7z"));
-    if (zip.isEmpty()) {
-        *error = QStringLiteral("7z is not installed");
-        return false;
-    }
-    QProcess p;
-    p.setWorkingDirectory(work.path());
-    p.start(zip, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=AES128"),
-                  QStringLiteral("-p") + ScramblerKey, path, QStringLiteral("phrases.phr")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        *error = QStringLiteral("7z failed: ") + QString::fromLocal8Bit(p.readAll());
-        return false;
-    }
-    return true;
-}
-
-// Whether the window that has the keyboard belongs to the process (a window of its
-// own, or the frame the window manager put around one).
-bool ProcessHasFocus(Display* dpy, qint64 pid)
-{
-    const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", False);
-    Window w = 0;
-    int revert = 0;
-    XGetInputFocus(dpy, &w, &revert);
-    const Window rootWindow = DefaultRootWindow(dpy);
-    while (w != 0 && w != PointerRoot && w != rootWindow) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long n = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) == Success
-            && data) {
-            const bool own = n == 1 && format == 32 && qint64(*reinterpret_cast<unsigned long*>(data)) == pid;
-            XFree(data);
-            if (own)
-                return true;
-        }
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(dpy, w, &root, &parent, &children, &count))
-            return false;
-        if (children)
-            XFree(children);
-        w = parent;
-    }
-    return false;
-}
-
-// Whether the desktop has a notification area (its selection has an owner).
-bool TrayOwned(Display* dpy)
-{
-    return XGetSelectionOwner(dpy, XInternAtom(dpy, "_NET_SYSTEM_TRAY_S0", False)) != 0;
-}
-
-// CPU time (user and system) a process has used so far, in milliseconds: the run
-// times of its threads in nanoseconds where the kernel keeps them, else its clock ticks.
-double ProcessCpuMs(qint64 pid)
-{
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    double ns = 0;
-    bool haveAll = true;
-    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& id : ids) {
-        QFile t(tasks.filePath(id + QStringLiteral("/schedstat")));
-        if (!t.open(QIODevice::ReadOnly)) {
-            haveAll = false;
-            break;
-        }
-        ns += t.readAll().split(' ').value(0).toDouble();
-    }
-    if (haveAll && !ids.isEmpty())
-        return ns / 1e6;
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray stat = f.readAll();
-    // After the command name in parentheses: state is field 3, utime 14, stime 15.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const double ticks = fields[11].toDouble() + fields[12].toDouble();
-    return ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
-}
-
-// One quillet of the test: its own HOME, configuration, documents and runtime folder.
-class TQuillet {
-public:
-    // Accessible: the program joins the test's session bus, where it reads the
-    // carets of accessible programs.
-    explicit TQuillet(const std::vector<TX11PhraseSpec>& phrases = {}, bool accessible = false)
-    {
-        QDir().mkpath(Path("Documents/Quillet"));
-        QDir().mkpath(Path("runtime"));
-        QFile::setPermissions(Path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (!phrases.empty() && !WritePhraseFile(Path("Documents/Quillet/phrases.phr"), phrases, &Error))
-            return;
-        SetUpEnvironment(accessible);
-    }
-    // A library given as its phrase document.
-    explicit TQuillet(const QString& phraseXml)
-    {
-        QDir().mkpath(Path("Documents/Quillet"));
-        QDir().mkpath(Path("runtime"));
-        QFile::setPermissions(Path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (!ArchivePhraseXml(Path("Documents/Quillet/phrases.phr"), phraseXml, &Error))
-            return;
-        SetUpEnvironment(false);
-    }
-    void SetUpEnvironment(bool accessible)
-    {
-        fEnv = Env().Environment();
-        fEnv.insert(QStringLiteral("HOME"), fHome.path());
-        fEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(".config"));
-        fEnv.insert(QStringLiteral("XDG_DATA_HOME"), Path(".local/share"));
-        fEnv.insert(QStringLiteral("XDG_STATE_HOME"), Path(".local/state"));
-        fEnv.insert(QStringLiteral("XDG_CACHE_HOME"), Path(".cache"));
-        fEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path("runtime"));
-        fEnv.remove(QStringLiteral("QUILLET_DESKTOP"));
-        fEnv.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        if (accessible && !Env().SessionBus().isEmpty())
-            fEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), Env().SessionBus());
-    }
-
-    QString Path(const char* relative) const { return fHome.filePath(QString::fromUtf8(relative)); }
-
-    // Starts the first instance and waits until it acts on a second start's command:
-    // a probe editor in front receives the probe text.
-    bool Start() { return Launch({}) && Ready(); }
-
-    // Starts the first instance with the arguments, without waiting for its window.
-    bool Launch(const QStringList& args)
-    {
-        if (!Error.isEmpty())
-            return false;
-        if (!fProcess.Start(QStringLiteral(QUILLET_PROGRAM), args, fEnv)) {
-            Error = QStringLiteral("quillet did not start");
-            return false;
-        }
-        return true;
-    }
-
-    // Waits until the started instance acts on a second start's command.
-    bool Ready()
-    {
-        const QString socket = Path("runtime/quillet/quillet.sock");
-        if (!WaitUntil([&] { return QFile::exists(socket) || !fProcess.Running(); }) || !fProcess.Running()) {
-            Error = QStringLiteral("quillet ended at start-up: ") + QString::fromLocal8Bit(fProcess.Output());
-            return false;
-        }
-        // Without a notification area the program shows its window at start, and that
-        // window takes the keyboard: the probe is put in front only after it did.
-        if (Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData())) {
-            const bool shown = TrayOwned(dpy)
-                || WaitUntil([&] { return ProcessHasFocus(dpy, fProcess.Id()) || !fProcess.Running(); }, 60000);
-            XCloseDisplay(dpy);
-            if (!shown) {
-                Error = QStringLiteral("the program's window did not take the keyboard at start");
-                return false;
-            }
-        }
-        TTargetEditor probe(QStringLiteral("Probe"));
-        if (!probe.Started() || !probe.Focus()) {
-            Error = QStringLiteral("the probe editor did not come up");
-            return false;
-        }
-        if (!SecondStart({QStringLiteral("-execphrase=ready")}) || !probe.WaitForText(QStringLiteral("ready"))) {
-            Error = QStringLiteral("quillet did not act on a second start: ") + QString::fromLocal8Bit(fProcess.Output());
-            return false;
-        }
-        return true;
-    }
-
-    // A second start of quillet with the arguments; true when it handed them over.
-    bool SecondStart(const QStringList& args)
-    {
-        QProcess p;
-        p.setProcessEnvironment(fEnv);
-        p.start(QStringLiteral(QUILLET_PROGRAM), args);
-        // The first instance serves the clipboard meanwhile: keep this loop running.
-        const bool done = WaitUntil([&] { return p.state() == QProcess::NotRunning || p.waitForFinished(1); });
-        if (!done) {
-            p.kill();
-            p.waitForFinished();
-        }
-        return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-
-    // Requests are handled in order: once a probe editor receives a probe text, the
-    // requests before it are done.
-    bool Settle()
-    {
-        TTargetEditor probe(QStringLiteral("Probe"));
-        if (!probe.Started() || !probe.Focus() || !SecondStart({QStringLiteral("-execphrase=done")}) ||
-            !probe.WaitForText(QStringLiteral("done"))) {
-            Error = QStringLiteral("the probe text did not arrive");
-            return false;
-        }
-        return true;
-    }
-
-    // CPU time the first instance has used so far.
-    double CpuMs() const { return ProcessCpuMs(fProcess.Id()); }
-
-    // Without a notification area the manager opens at start: its window is brought
-    // to the front. Empty when none shows.
-    QString ActivateManager()
-    {
-        QString manager;
-        if (!WaitUntil([&] {
-                manager = Env().Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                         QString::number(ProcessId())})
-                              .section(u'\n', 0, 0);
-                return !manager.isEmpty();
-            }))
-            return {};
-        Env().Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), manager});
-        return manager;
-    }
-
-    // The debug log written so far (started with -debug).
-    QString DebugLog() const
-    {
-        const QDir folder(Path(".local/state/quillet/Debug_Quillet"));
-        QString log;
-        for (const QString& name : folder.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
-            QFile f(folder.filePath(name));
-            if (f.open(QIODevice::ReadOnly))
-                log += QString::fromUtf8(f.readAll());
-        }
-        return log;
-    }
-
-    bool Running() const { return fProcess.Running(); }
-    const QProcessEnvironment& Environment() const { return fEnv; }
-    qint64 ProcessId() const { return fProcess.Id(); }
-    QString Error;
-
-private:
-    QTemporaryDir fHome;
-    QProcessEnvironment fEnv;
-    TTestProcess fProcess;
-};
 
 struct TStep {
     QStringList Xdotool;    // the user's hands
@@ -676,8 +395,9 @@ TEST(ProgramManager, SelectedTextBecomesAPhraseByTheHotkey)
 }
 
 // A phrase file behind a web address, opened from the manager's File menu: its
-// abbreviation expands in another program.
-TEST(ProgramManager, APhraseFileFromAWebAddressExpands)
+// abbreviation expands in another program; with the web server gone, the program
+// started again opens the file again, from its cache copy, and it still expands.
+TEST(ProgramManager, APhraseFileFromAWebAddressExpandsAlsoFromItsCacheCopy)
 {
     if (!Env().HasServer())
         GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
@@ -698,15 +418,20 @@ TEST(ProgramManager, APhraseFileFromAWebAddressExpands)
     const QByteArray announced = server->readLine().trimmed();
     ASSERT_TRUE(announced.startsWith("PORT ")) << announced.toStdString();
     const QString url = QStringLiteral("http://127.0.0.1:%1/files/team.phr").arg(QString::fromLatin1(announced.mid(5)));
+    // The file's cache copy, in the program's configuration folder.
+    const auto cacheWritten = [&] {
+        const QDir data(quillet.Path(".config/quillet"));
+        const QFileInfoList copies = data.entryInfoList({QStringLiteral("HTTP_Cache_*_team.phr")}, QDir::Files);
+        return !copies.isEmpty() && copies.first().size() > 0;
+    };
 
     ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
-    ASSERT_FALSE(quillet.ActivateManager().isEmpty());
     // File, Open Phrase File from URL (its letter is shared with Properties: the first
     // press selects it), the address in its dialog.
-    PressKeys({"alt+f", "r", "Return"}, 800);
-    Env().Xdotool({kKey, QStringLiteral("ctrl+a")});
-    Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("20"), url});
-    PressKeys({"Return"}, 2000);
+    ASSERT_TRUE(quillet.AnswerDialog({"alt+f", "r", "Return"}, QStringLiteral("Open Phrase File from URL"), url))
+        << quillet.Error.toStdString();
+    // The download ends with the cache copy written.
+    ASSERT_TRUE(WaitUntil(cacheWritten)) << quillet.Output().toStdString();
     ASSERT_TRUE(quillet.Settle()) << quillet.Error.toStdString();
     {
         TTargetEditor editor;
@@ -714,6 +439,18 @@ TEST(ProgramManager, APhraseFileFromAWebAddressExpands)
         Env().Xdotool({kType, QStringLiteral("x wbt ")});
         EXPECT_TRUE(editor.WaitForText(QStringLiteral("x from the web server "))) << editor.Text().toStdString();
     }
+    EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
+    EXPECT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
+
+    server->kill();
+    server->waitForFinished(5000);
+    server.reset();
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    ASSERT_TRUE(quillet.Settle()) << quillet.Error.toStdString();
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started() && editor.Focus());
+    Env().Xdotool({kType, QStringLiteral("y wbt ")});
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("y from the web server "))) << editor.Text().toStdString();
     EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
     EXPECT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
     Env().StopWindowManager();

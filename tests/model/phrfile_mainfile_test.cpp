@@ -499,3 +499,71 @@ TEST(MainFileServices, LibraryTextOpensFilesAndListsAndSettingsForgetDesktopNode
     EXPECT_FALSE(desktop->PathExists("desktop/" + node));
     EXPECT_FALSE(ReadAll(desktop->FileName()).contains(node.toUtf8()));
 }
+
+// The open phrase files are kept in a list of their reference nodes: the next start
+// opens the same files; a start without a list, or with one that names no file, opens
+// the default file; a damaged list is kept beside and the default file opens.
+TEST(MainFileServices, TheOpenFilesComeBackFromTheirList)
+{
+    TempHome home;
+    const QString list = Folders().DataFolder + OpenFilesListName;
+    const QString team = home.Path("team/team.phr");
+    QDir().mkpath(home.Path("team"));
+    {
+        Library lib(home);
+        AddPhrase(lib.File(), "own", "own text", "ow");
+        auto* f = static_cast<TCustomVekFile*>(lib.Main.Add(VekDataTypes::PhraseFile, "team", QString(), true));
+        ASSERT_EQ(f->SetLocation(team, VekFileTypes::Local, true), slSet);
+        AddPhrase(f, "t", "team text", "tt");
+        ASSERT_TRUE(lib.Main.AcceptChanges(false, false));
+        QString error;
+        ASSERT_TRUE(SaveOpenFilesList(list, OpenFilesListText(lib.Main), &error)) << error.toStdString();
+    }
+    {
+        TVekMainFile main(nullptr, "anna", QString(), QString());
+        main.SetDocumentsPath(home.Docs());
+        QString error;
+        EXPECT_TRUE(LoadOpenFilesList(main, list, &error)) << error.toStdString();
+        ASSERT_EQ(main.FilesCount(), 2);
+        EXPECT_EQ(main.MainFile()->GetLocalLocation(), home.DefaultFile());
+        EXPECT_TRUE(main.Find("ow"));
+        EXPECT_TRUE(main.Find("tt"));
+        // Unchanged, the list is not written again: a full disk does not matter then.
+        EXPECT_TRUE(test_support::UnderFileSizeLimit(1, [&] { return SaveOpenFilesList(list, OpenFilesListText(main), nullptr); }));
+        // A changed list that cannot be written leaves the earlier one.
+        const QByteArray before = ReadAll(list);
+        main.FileList.last()->Delete(true);
+        EXPECT_FALSE(test_support::UnderFileSizeLimit(16, [&] { return SaveOpenFilesList(list, OpenFilesListText(main), &error); }));
+        EXPECT_EQ(ReadAll(list), before);
+    }
+
+    const struct {
+        const char* Name;
+        QByteArray Stored;  // the list's bytes; null: no list
+        bool Ok;
+    } cases[] = {
+        {"no list", QByteArray(), true},
+        {"a list without files", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xml>\r\n</xml>\r\n", true},
+        {"a damaged list", "<?xml version=\"1.0\"?>\r\n<xml>\r\n<file><description>", false},
+        {"not a list", QByteArray("\x00\xff\x13 binary", 10), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(list);
+        QFile::remove(list + ".damaged");
+        if (!c.Stored.isNull())
+            ASSERT_TRUE(WriteAll(list, c.Stored));
+        TVekMainFile main(nullptr, "anna", QString(), QString());
+        main.SetDocumentsPath(home.Docs());
+        QString error;
+        EXPECT_EQ(LoadOpenFilesList(main, list, &error), c.Ok) << error.toStdString();
+        ASSERT_EQ(main.FilesCount(), 1);
+        EXPECT_EQ(main.MainFile()->GetLocalLocation(), home.DefaultFile());
+        EXPECT_TRUE(main.Find("ow"));
+        if (!c.Ok) {
+            EXPECT_TRUE(error.contains(".damaged"));
+            EXPECT_EQ(ReadAll(list + ".damaged"), c.Stored);
+            EXPECT_FALSE(QFile::exists(list));
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include "core/InetU.h"
 #include "model/NetTransfer.h"
 #include "model/PhraseArchive.h"
+#include "model/MainFileServices.h"
 #include "model/RemoteWorkers.h"
 #include "phrfile_util.h"
 #include "remote_util.h"
@@ -323,6 +324,63 @@ TEST(RemoteFiles, FileCheckMergesANewerFtpVersion)
     names.sort();
     EXPECT_EQ(names, QStringList({"Alpha", "Mine", "Theirs"}));
     EXPECT_NEAR(f->lastFileDate, double(later.modtime) / 86400.0 + 25569.0, 1.0 / 86400.0);
+}
+
+// The open files come back after a restart from their list: a web file whose server is
+// gone from its cache copy; an FTP file starts from its cache copy, which alone holds
+// this user's change, and the check then merges the newer version on the server in.
+TEST(RemoteFiles, RemoteFilesComeBackAfterARestartWithTheirCacheCopies)
+{
+    TempHome home;
+    QuickTimeouts quick;
+    QDir().mkpath(home.Path("web"));
+    QDir().mkpath(home.Path("ftp"));
+    ASSERT_TRUE(WriteAll(home.Path("web/team.phr"), MakePhraseFile(home, {"Web"})));
+    const QString stored = home.Path("ftp/team.phr");
+    ASSERT_TRUE(WriteAll(stored, MakePhraseFile(home, {"Alpha"})));
+    auto http = std::make_unique<LoopbackServer>(QStringList{"http", home.Path("web")});
+    LoopbackServer ftp({"ftp", home.Path("ftp"), home.Path("ftp.log")});
+    ASSERT_GT(http->Port, 0);
+    ASSERT_GT(ftp.Port, 0);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/files/team.phr").arg(http->Port);
+    const QString location = QStringLiteral("PASV anna:secret@127.0.0.1:%1/team.phr").arg(ftp.Port);
+    const QString list = Folders().DataFolder + OpenFilesListName;
+    {
+        RemoteLibrary lib(home);
+        ASSERT_EQ(Names(lib.Open(url, VekFileTypes::URL)), QStringList({"Web"})) << lib.LogText();
+        TCustomVekFile* f = lib.Open(location, VekFileTypes::FTP);
+        ASSERT_EQ(Names(f), QStringList({"Alpha"})) << lib.LogText();
+        AddPhrase(f, "Mine", "mine");
+        ASSERT_TRUE(lib.Main.AcceptChanges(false, true));
+        QString error;
+        ASSERT_TRUE(SaveOpenFilesList(list, OpenFilesListText(lib.Main), &error)) << error.toStdString();
+    }
+    http.reset();
+    ASSERT_TRUE(WriteAll(stored, MakePhraseFile(home, {"Alpha", "Theirs"}, stored)));
+    const struct utimbuf later{time(nullptr) + 60, time(nullptr) + 60};
+    ::utime(QFile::encodeName(stored).constData(), &later);
+
+    TVekMainFile main(nullptr, QStringLiteral("anna"), QString(), QString());
+    QStringList log;
+    main.OnLog = [&](const QString& Text, int) { log << Text; };
+    main.SetDocumentsPath(home.Docs());
+    QString error;
+    ASSERT_TRUE(LoadOpenFilesList(main, list, &error)) << error.toStdString();
+    ASSERT_EQ(main.FilesCount(), 3);
+    TCustomVekFile* web = main.FileList[1];
+    TCustomVekFile* f = main.FileList[2];
+    EXPECT_EQ(web->FileType(), VekFileTypes::URL);
+    EXPECT_EQ(Names(web), QStringList({"Web"})) << log.join('\n').toStdString();
+    EXPECT_TRUE(web->CacheLoaded());
+    EXPECT_TRUE(main.Find("web"));
+    ASSERT_EQ(f->FileType(), VekFileTypes::FTP);
+    EXPECT_TRUE(Names(f).contains("Mine")) << log.join('\n').toStdString();
+    ASSERT_TRUE(SpinUntil([&] { return f->FileCheckCompleted && !f->TransferRunning() && Names(f).contains("Theirs"); }))
+        << log.join('\n').toStdString();
+    QStringList names = Names(f);
+    names.sort();
+    EXPECT_EQ(names, QStringList({"Alpha", "Mine", "Theirs"}));
+    EXPECT_FALSE(f->CacheLoaded());
 }
 
 TEST(RemoteFiles, FileCheckOfAUrlFileLooksNowhere)

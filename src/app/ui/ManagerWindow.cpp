@@ -1471,6 +1471,11 @@ void TManagerWindow::UpdateStatusBar()
 
 void TManagerWindow::OpenMain()
 {
+    // Opening the manager checks the phrase files in the background: a file that
+    // another program changed meanwhile is merged or loaded again, a database file
+    // that other users changed loads again, one whose connection broke connects again.
+    if (!isVisible() && fW && fW->PhraseData)
+        fW->PhraseData->CheckFilesReload();
     if (!fPlaced) {
         fPlaced = true;
         if (fMaximizeOnShow) {

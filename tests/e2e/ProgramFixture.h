@@ -1,0 +1,385 @@
+#pragma once
+// The program itself as the end-to-end tests start it: quillet with a scratch HOME of
+// its own (configuration, documents, runtime folder), a phrase file made for the test
+// by the outside archiver, second starts that hand over a command, and the probe that
+// tells when the requests before it are done. It brings the X11 headers, whose macros
+// clash with Qt's: include it after the Qt headers.
+
+#include "X11Road.h"
+#include "X11TestEnv.h"
+
+#include "core/Scrambler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <unistd.h>
+#include <vector>
+
+namespace program_fixture {
+
+inline TX11TestEnv& Env()
+{
+    return TX11TestEnv::Instance();
+}
+
+inline bool ArchivePhraseXml(const QString& path, const QString& xml, QString* error);
+
+// The phrase file of a library written by hand: the phrase document (UTF-16 with a
+// byte-order mark) in the program's encrypted archive, made by the outside archiver.
+inline bool WritePhraseFile(const QString& path, const std::vector<TX11PhraseSpec>& phrases, QString* error)
+{
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n<version>0</version>\r\n"
+                                 "<nextid>%1</nextid>\r\n")
+                      .arg(phrases.size() + 2);
+    int id = 2;
+    for (const TX11PhraseSpec& p : phrases) {
+        xml += QStringLiteral("<phrase><description>%1</description>\r\n<id>%2</id>\r\n")
+                   .arg((!p.Description.isEmpty() ? p.Description
+                         : p.Autotext.isEmpty()   ? p.Text.left(20)
+                                                  : p.Autotext)
+                            .toHtmlEscaped())
+                   .arg(id++);
+        if (!p.Autotext.isEmpty())
+            xml += QStringLiteral("<autotext>%1</autotext>\r\n").arg(p.Autotext.toHtmlEscaped());
+        if (p.Hotkey != 0)
+            xml += QStringLiteral("<shortcut>%1</shortcut>\r\n").arg(p.Hotkey);
+        xml += QStringLiteral("<text>%1</text>\r\n</phrase>\r\n").arg(p.Text.toHtmlEscaped());
+    }
+    xml += QStringLiteral("</phrases>\r\n");
+    return ArchivePhraseXml(path, xml, error);
+}
+
+// A phrase document as the program's encrypted archive, made by the outside archiver.
+inline bool ArchivePhraseXml(const QString& path, const QString& xml, QString* error)
+{
+    QTemporaryDir work;
+    QFile doc(work.filePath(QStringLiteral("phrases.phr")));
+    if (!doc.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("cannot write the phrase document");
+        return false;
+    }
+    doc.write("\xFF\xFE", 2);
+    doc.write(reinterpret_cast<const char*>(xml.utf16()), xml.size() * 2);
+    doc.close();
+    const QString zip = QStandardPaths::findExecutable(QStringLiteral("7z"));
+    if (zip.isEmpty()) {
+        *error = QStringLiteral("7z is not installed");
+        return false;
+    }
+    QProcess p;
+    p.setWorkingDirectory(work.path());
+    p.start(zip, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=AES128"),
+                  QStringLiteral("-p") + ScramblerKey, path, QStringLiteral("phrases.phr")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        *error = QStringLiteral("7z failed: ") + QString::fromLocal8Bit(p.readAll());
+        return false;
+    }
+    return true;
+}
+
+// Whether the window that has the keyboard belongs to the process (a window of its
+// own, or the frame the window manager put around one).
+inline bool ProcessHasFocus(Display* dpy, qint64 pid)
+{
+    const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", False);
+    Window w = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &w, &revert);
+    const Window rootWindow = DefaultRootWindow(dpy);
+    while (w != 0 && w != PointerRoot && w != rootWindow) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) == Success
+            && data) {
+            const bool own = n == 1 && format == 32 && qint64(*reinterpret_cast<unsigned long*>(data)) == pid;
+            XFree(data);
+            if (own)
+                return true;
+        }
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(dpy, w, &root, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        w = parent;
+    }
+    return false;
+}
+
+// Whether the desktop has a notification area (its selection has an owner).
+inline bool TrayOwned(Display* dpy)
+{
+    return XGetSelectionOwner(dpy, XInternAtom(dpy, "_NET_SYSTEM_TRAY_S0", False)) != 0;
+}
+
+// CPU time (user and system) a process has used so far, in milliseconds: the run
+// times of its threads in nanoseconds where the kernel keeps them, else its clock ticks.
+inline double ProcessCpuMs(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    double ns = 0;
+    bool haveAll = true;
+    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& id : ids) {
+        QFile t(tasks.filePath(id + QStringLiteral("/schedstat")));
+        if (!t.open(QIODevice::ReadOnly)) {
+            haveAll = false;
+            break;
+        }
+        ns += t.readAll().split(' ').value(0).toDouble();
+    }
+    if (haveAll && !ids.isEmpty())
+        return ns / 1e6;
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    // After the command name in parentheses: state is field 3, utime 14, stime 15.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = fields[11].toDouble() + fields[12].toDouble();
+    return ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+}
+
+// One quillet of the test: its own HOME, configuration, documents and runtime folder.
+class TQuillet {
+public:
+    // Accessible: the program joins the test's session bus, where it reads the
+    // carets of accessible programs.
+    explicit TQuillet(const std::vector<TX11PhraseSpec>& phrases = {}, bool accessible = false)
+    {
+        MakeFolders();
+        if (!phrases.empty() && !WritePhraseFile(Path("Documents/Quillet/phrases.phr"), phrases, &Error))
+            return;
+        SetUpEnvironment(accessible);
+    }
+    // A library given as its phrase document.
+    explicit TQuillet(const QString& phraseXml)
+    {
+        MakeFolders();
+        if (!ArchivePhraseXml(Path("Documents/Quillet/phrases.phr"), phraseXml, &Error))
+            return;
+        SetUpEnvironment(false);
+    }
+    // A program still running at the end is asked to end as a user would end it.
+    ~TQuillet()
+    {
+        if (fProcess.Running() && SecondStart({QStringLiteral("-shutdown")}))
+            WaitUntil([&] { return !fProcess.Running(); }, 10000);
+    }
+    TQuillet(const TQuillet&) = delete;
+    TQuillet& operator=(const TQuillet&) = delete;
+
+    void MakeFolders()
+    {
+        for (const char* d : {"Documents/Quillet", "runtime", ".config", ".local/share", ".local/state", ".cache"})
+            QDir().mkpath(Path(d));
+        QFile::setPermissions(Path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    void SetUpEnvironment(bool accessible)
+    {
+        fEnv = Env().Environment();
+        fEnv.insert(QStringLiteral("HOME"), fHome.path());
+        fEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(".config"));
+        fEnv.insert(QStringLiteral("XDG_DATA_HOME"), Path(".local/share"));
+        fEnv.insert(QStringLiteral("XDG_STATE_HOME"), Path(".local/state"));
+        fEnv.insert(QStringLiteral("XDG_CACHE_HOME"), Path(".cache"));
+        fEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path("runtime"));
+        fEnv.remove(QStringLiteral("QUILLET_DESKTOP"));
+        fEnv.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        // The program's database engine keeps its locks where the system's engine does.
+        fEnv.remove(QStringLiteral("FIREBIRD_LOCK"));
+        if (accessible && !Env().SessionBus().isEmpty())
+            fEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), Env().SessionBus());
+    }
+
+    QString Path(const char* relative) const { return fHome.filePath(QString::fromUtf8(relative)); }
+
+    // Starts the first instance and waits until it acts on a second start's command:
+    // a probe editor in front receives the probe text.
+    bool Start() { return Launch({}) && Ready(); }
+
+    // Starts the first instance with the arguments, without waiting for its window.
+    bool Launch(const QStringList& args)
+    {
+        if (!Error.isEmpty())
+            return false;
+        if (!fProcess.Start(QStringLiteral(QUILLET_PROGRAM), args, fEnv)) {
+            Error = QStringLiteral("quillet did not start");
+            return false;
+        }
+        return true;
+    }
+
+    // Waits until the started instance acts on a second start's command.
+    bool Ready()
+    {
+        const QString socket = Path("runtime/quillet/quillet.sock");
+        if (!WaitUntil([&] { return QFile::exists(socket) || !fProcess.Running(); }) || !fProcess.Running()) {
+            Error = QStringLiteral("quillet ended at start-up: ") + QString::fromLocal8Bit(fProcess.Output());
+            return false;
+        }
+        // Without a notification area the program shows its window at start, and that
+        // window takes the keyboard: the probe is put in front only after it did.
+        if (Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData())) {
+            const bool shown = TrayOwned(dpy)
+                || WaitUntil([&] { return ProcessHasFocus(dpy, fProcess.Id()) || !fProcess.Running(); }, 60000);
+            XCloseDisplay(dpy);
+            if (!shown) {
+                Error = QStringLiteral("the program's window did not take the keyboard at start");
+                return false;
+            }
+        }
+        TTargetEditor probe(QStringLiteral("Probe"));
+        if (!probe.Started() || !probe.Focus()) {
+            Error = QStringLiteral("the probe editor did not come up");
+            return false;
+        }
+        if (!SecondStart({QStringLiteral("-execphrase=ready")}) || !probe.WaitForText(QStringLiteral("ready"))) {
+            Error = QStringLiteral("quillet did not act on a second start: ") + QString::fromLocal8Bit(fProcess.Output());
+            return false;
+        }
+        return true;
+    }
+
+    // A second start of quillet with the arguments; true when it handed them over.
+    bool SecondStart(const QStringList& args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(fEnv);
+        p.start(QStringLiteral(QUILLET_PROGRAM), args);
+        // The first instance serves the clipboard meanwhile: keep this loop running.
+        const bool done = WaitUntil([&] { return p.state() == QProcess::NotRunning || p.waitForFinished(1); });
+        if (!done) {
+            p.kill();
+            p.waitForFinished();
+        }
+        return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    // Requests are handled in order: once a probe editor receives a probe text, the
+    // requests before it are done.
+    bool Settle(const QString& Probe = QStringLiteral("done"))
+    {
+        TTargetEditor probe(QStringLiteral("Probe"));
+        if (!probe.Started() || !probe.Focus() || !SecondStart({QStringLiteral("-execphrase=") + Probe}) ||
+            !probe.WaitForText(Probe)) {
+            Error = QStringLiteral("the probe text did not arrive");
+            return false;
+        }
+        return true;
+    }
+
+    // CPU time the first instance has used so far.
+    double CpuMs() const { return ProcessCpuMs(fProcess.Id()); }
+
+    // Without a notification area the manager opens at start: its window is brought
+    // to the front. Empty when none shows.
+    QString ActivateManager()
+    {
+        QString manager;
+        if (!WaitUntil([&] {
+                manager = Env().Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                         QString::number(ProcessId())})
+                              .section(u'\n', 0, 0);
+                return !manager.isEmpty();
+            }))
+            return {};
+        Env().Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), manager});
+        return manager;
+    }
+
+    // A visible window of the program whose title holds Title (a dialog), brought to
+    // the front; empty when none shows.
+    QString ActivateWindowNamed(const QString& Title)
+    {
+        QString window;
+        if (!WaitUntil([&] {
+                window = Env().Xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--pid"), QString::number(ProcessId()), QStringLiteral("--name"), Title})
+                             .section(u'\n', 0, 0);
+                return !window.isEmpty() || !Running();
+            }) || window.isEmpty())
+            return {};
+        Env().Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        return window;
+    }
+    // Waits until the window is gone (a dialog that took its answer).
+    bool WaitUntilClosed(const QString& Window)
+    {
+        return WaitUntil([&] {
+            return Env().Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                  QString::number(ProcessId())})
+                       .split(u'\n', Qt::SkipEmptyParts)
+                       .indexOf(Window) < 0;
+        });
+    }
+    // Opens a dialog of the manager by the keys of its menu and gives it Answer: the
+    // answer is typed only once the dialog shows, and the call returns once it closed.
+    bool AnswerDialog(std::initializer_list<const char*> MenuKeys, const QString& Title, const QString& Answer)
+    {
+        if (ActivateManager().isEmpty()) {
+            Error = QStringLiteral("the manager did not show");
+            return false;
+        }
+        for (const char* k : MenuKeys)
+            Env().Xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), QString::fromLatin1(k)});
+        const QString dialog = ActivateWindowNamed(Title);
+        if (dialog.isEmpty()) {
+            Error = QStringLiteral("the dialog \"%1\" did not show").arg(Title);
+            return false;
+        }
+        Env().Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+        Env().Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), Answer});
+        Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        if (!WaitUntilClosed(dialog)) {
+            Error = QStringLiteral("the dialog \"%1\" did not close; windows shown:").arg(Title);
+            for (const QString& w : Env().Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                   QString::number(ProcessId())})
+                                        .split(u'\n', Qt::SkipEmptyParts))
+                Error += u' ' + w + QStringLiteral(" \"") +
+                         Env().Xdotool({QStringLiteral("getwindowname"), w}).trimmed() + u'"';
+            return false;
+        }
+        return true;
+    }
+
+    // The debug log written so far (started with -debug).
+    QString DebugLog() const
+    {
+        const QDir folder(Path(".local/state/quillet/Debug_Quillet"));
+        QString log;
+        for (const QString& name : folder.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
+            QFile f(folder.filePath(name));
+            if (f.open(QIODevice::ReadOnly))
+                log += QString::fromUtf8(f.readAll());
+        }
+        return log;
+    }
+
+    bool Running() const { return fProcess.Running(); }
+    const QProcessEnvironment& Environment() const { return fEnv; }
+    qint64 ProcessId() const { return fProcess.Id(); }
+    // What the program wrote to its standard output and error so far.
+    QString Output() { return QString::fromLocal8Bit(fProcess.Output()); }
+    QString Error;
+
+private:
+    QTemporaryDir fHome;
+    QProcessEnvironment fEnv;
+    TTestProcess fProcess;
+};
+
+} // namespace program_fixture
