@@ -551,8 +551,9 @@ TEST(MainFileServices, TheOpenFilesComeBackFromTheirList)
         SCOPED_TRACE(c.Name);
         QFile::remove(list);
         QFile::remove(list + ".damaged");
-        if (!c.Stored.isNull())
+        if (!c.Stored.isNull()) {
             ASSERT_TRUE(WriteAll(list, c.Stored));
+        }
         TVekMainFile main(nullptr, "anna", QString(), QString());
         main.SetDocumentsPath(home.Docs());
         QString error;
