@@ -55,6 +55,37 @@ void PressAndRelease(std::uint16_t key, std::uint32_t extraInfo)
     Send({KeyEvent(key, true, extraInfo), KeyEvent(key, false, extraInfo)});
 }
 
+// The keys of one typing routine go to the desktop together where no pause lies
+// between them: every call of the desktop's input costs a turn of its own (on X11 the
+// hold of the user's typing is lifted and set again around it, which the target sees
+// as its focus going and coming back). With a pause before each character, each
+// character is sent before its pause. A very long text goes in pieces, so that the
+// desktop does not keep other programs waiting for long.
+class TKeyBatch {
+public:
+    explicit TKeyBatch(bool together) : fTogether(together) {}
+    ~TKeyBatch() { Flush(); }
+    TKeyBatch(const TKeyBatch&) = delete;
+    TKeyBatch& operator=(const TKeyBatch&) = delete;
+    void Add(std::initializer_list<TInputEvent> events) { Add(std::vector<TInputEvent>(events)); }
+    void Add(const std::vector<TInputEvent>& events)
+    {
+        fEvents.insert(fEvents.end(), events.begin(), events.end());
+        if (!fTogether || fEvents.size() >= kMaxBatchEvents)
+            Flush();
+    }
+    void Flush()
+    {
+        Send(fEvents);
+        fEvents.clear();
+    }
+
+private:
+    static constexpr std::size_t kMaxBatchEvents = 4096;
+    bool fTogether;
+    std::vector<TInputEvent> fEvents;
+};
+
 bool UserHoldsModifiers()
 {
     const IKeyboard& kb = Desktop().Keyboard();
@@ -226,12 +257,18 @@ void ReleaseModifiers(bool releaseAlt)
     const qint64 start = Clock().TickCount();
     while (UserHoldsModifiers() && Clock().TickCount() - start < ModifierReleaseWaitMs)
         Clock().Sleep(10);
-    SendVirtualKeys({vk::LShift, vk::Shift, vk::Control, vk::LControl, vk::LWin, vk::RWin}, false, InjectedInputMarker, false);
-    SendVirtualKeys({vk::RShift, vk::RControl}, false, InjectedInputMarker, true);
+    // One piece: each call of the desktop's input costs a turn of its own.
+    std::vector<TInputEvent> ups;
+    for (std::uint16_t k : {vk::LShift, vk::Shift, vk::Control, vk::LControl, vk::LWin, vk::RWin})
+        ups.push_back(KeyEvent(k, false, InjectedInputMarker));
+    for (std::uint16_t k : {vk::RShift, vk::RControl})
+        ups.push_back(KeyEvent(k, false, InjectedInputMarker, true));
     if (releaseAlt || Desktop().Keyboard().IsKeyDown(vk::Menu)) {
-        SendVirtualKeys({vk::Menu, vk::LMenu}, false, InjectedInputMarker, false);
-        SendVirtualKeys({vk::RMenu}, false, InjectedInputMarker, true);
+        for (std::uint16_t k : {vk::Menu, vk::LMenu})
+            ups.push_back(KeyEvent(k, false, InjectedInputMarker));
+        ups.push_back(KeyEvent(vk::RMenu, false, InjectedInputMarker, true));
     }
+    Send(ups);
 }
 
 bool SendUnicodeChar(char16_t ch, std::uint32_t extraInfo)
@@ -281,11 +318,12 @@ bool SendScanKey(std::uint16_t vKey, std::uint16_t scan, bool down, std::uint32_
     return Send({TInputEvent::KeyEvent(key, scan, flags, extraInfo)}) == 1;
 }
 
-bool SendScanChord(std::uint16_t modifierScan, std::uint16_t keyScan, std::uint32_t extraInfo)
+bool SendScanChord(std::uint16_t modifierScan, std::uint16_t keyScan, std::uint32_t extraInfo, std::uint16_t modifierVk,
+                   std::uint16_t keyVk)
 {
     const IKeyboard& kb = Desktop().Keyboard();
-    const std::uint16_t modifier = kb.ScanToKey(modifierScan);
-    const std::uint16_t key = kb.ScanToKey(keyScan);
+    const std::uint16_t modifier = modifierVk != 0 ? modifierVk : kb.ScanToKey(modifierScan);
+    const std::uint16_t key = keyVk != 0 ? keyVk : kb.ScanToKey(keyScan);
     return Send({TInputEvent::KeyEvent(modifier, modifierScan, kfScanCode, extraInfo),
                  TInputEvent::KeyEvent(key, keyScan, kfScanCode, extraInfo),
                  TInputEvent::KeyEvent(modifier, modifierScan, kfScanCode | kfKeyUp, extraInfo),
@@ -334,29 +372,32 @@ QString KeyboardLayoutToName(std::uint32_t layout)
 
 namespace {
 
-void TypeUnit(char16_t unit, std::uint32_t extraInfo)
+void TypeUnit(TKeyBatch& batch, char16_t unit, std::uint32_t extraInfo)
 {
     if (unit < 14)
-        PressAndRelease(unit, extraInfo);
+        batch.Add({KeyEvent(unit, true, extraInfo), KeyEvent(unit, false, extraInfo)});
     else
-        SendUnicodeChar(unit, extraInfo);
+        batch.Add({TInputEvent::KeyEvent(0, unit, kfUnicode, extraInfo),
+                   TInputEvent::KeyEvent(0, unit, kfUnicode | kfKeyUp, extraInfo)});
 }
 
 } // namespace
 
 void TypeTextUnicode(const QString& text, std::uint32_t extraInfo)
 {
+    TKeyBatch batch(true);
     for (QChar c : text)
-        TypeUnit(c.unicode(), extraInfo);
+        TypeUnit(batch, c.unicode(), extraInfo);
 }
 
 void TypeTextUnicodeDelayed(const QString& text, int delay, bool randomDelay, std::uint32_t extraInfo)
 {
     gTypingAborted = false;
+    TKeyBatch batch(delay <= 0);
     for (QChar c : text) {
         if (!BeforeChar(delay, randomDelay))
             return;
-        TypeUnit(c.unicode(), extraInfo);
+        TypeUnit(batch, c.unicode(), extraInfo);
     }
 }
 
@@ -365,8 +406,9 @@ void TypeTextByKeys(const QString& text, std::uint32_t layout, int delay, std::u
     gTypingAborted = false;
     const IKeyboard& kb = Desktop().Keyboard();
     const bool caps = kb.IsCapsLockOn();
+    TKeyBatch batch(delay <= 0);
     if (caps)
-        PressAndRelease(vk::Capital, InjectedInputMarker);
+        batch.Add({KeyEvent(vk::Capital, true, InjectedInputMarker), KeyEvent(vk::Capital, false, InjectedInputMarker)});
     for (int i = 0; i < text.size(); ++i) {
         if (!BeforeChar(delay, randomDelay))
             break;
@@ -374,8 +416,11 @@ void TypeTextByKeys(const QString& text, std::uint32_t layout, int delay, std::u
         // A character beyond the basic plane has no key and no keypad code: both
         // halves go as Unicode events.
         if (QChar::isHighSurrogate(ch) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            SendUnicodeChar(ch, extraInfo);
-            SendUnicodeChar(text[++i].unicode(), extraInfo);
+            const char16_t low = text[++i].unicode();
+            batch.Add({TInputEvent::KeyEvent(0, ch, kfUnicode, extraInfo),
+                       TInputEvent::KeyEvent(0, ch, kfUnicode | kfKeyUp, extraInfo),
+                       TInputEvent::KeyEvent(0, low, kfUnicode, extraInfo),
+                       TInputEvent::KeyEvent(0, low, kfUnicode | kfKeyUp, extraInfo)});
             continue;
         }
         const int scan = kb.KeyForChar(ch, layout);
@@ -404,11 +449,11 @@ void TypeTextByKeys(const QString& text, std::uint32_t layout, int delay, std::u
             }
             events.push_back(KeyEvent(vk::Menu, false, extraInfo));
         }
-        Send(events);
+        batch.Add(events);
     }
     // Caps Lock goes back on every way out, the abort included.
     if (caps)
-        PressAndRelease(vk::Capital, InjectedInputMarker);
+        batch.Add({KeyEvent(vk::Capital, true, InjectedInputMarker), KeyEvent(vk::Capital, false, InjectedInputMarker)});
 }
 
 void PostTextToWindow(const QString& text, HWND wnd, int delay, bool randomDelay)

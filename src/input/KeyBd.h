@@ -58,8 +58,10 @@ int SendVirtualKeys(const std::vector<std::uint16_t>& keys, bool down, std::uint
 bool MoveMouse(int x, int y, bool relative);
 bool SendScanKey(std::uint16_t vKey, std::uint16_t scan, bool down, std::uint32_t extraInfo);
 // Modifier down, key down, modifier up, key up by their scan codes, sent as one piece so
-// that no other key and no hold of the user's typing comes between them.
-bool SendScanChord(std::uint16_t modifierScan, std::uint16_t keyScan, std::uint32_t extraInfo);
+// that no other key and no hold of the user's typing comes between them. A virtual key
+// given (not 0) is used for its scan code as SendScanKey uses it.
+bool SendScanChord(std::uint16_t modifierScan, std::uint16_t keyScan, std::uint32_t extraInfo,
+                   std::uint16_t modifierVk = 0, std::uint16_t keyVk = 0);
 void SendBackspaces(int count);
 // Sends one key down and up with the marker (extended when asked).
 void SendKeyPress(std::uint16_t key, bool extended = false);

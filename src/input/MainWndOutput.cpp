@@ -86,17 +86,11 @@ bool TvekMWnd4::PasteByClipboard(const TPasteData& Data)
               lmExceptions);
         return false;
     }
-    if (terminal) {
-        SendScanKey(vk::LShift, 42, true, InjectedInputMarker);
-        SendScanKey(vk::Insert, 82, true, InjectedInputMarker);
-        SendScanKey(vk::LShift, 42, false, InjectedInputMarker);
-        SendScanKey(vk::Insert, 82, false, InjectedInputMarker);
-    } else {
-        SendScanKey(0, 29, true, InjectedInputMarker);
-        SendScanKey(0, 47, true, InjectedInputMarker);
-        SendScanKey(0, 29, false, InjectedInputMarker);
-        SendScanKey(0, 47, false, InjectedInputMarker);
-    }
+    // The four key events go as one piece.
+    if (terminal)
+        SendScanChord(42, 82, InjectedInputMarker, vk::LShift, vk::Insert);
+    else
+        SendScanChord(29, 47, InjectedInputMarker);
     if (!WaitForClipboard())
         DoLog(QStringLiteral("CLIPBOARD WAIT TIMEOUT"), lmClipboard);
     if (Desktop().Clipboard().FetchCount() <= 0)

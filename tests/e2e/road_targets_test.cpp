@@ -99,6 +99,9 @@ TEST_P(X11Burst, EveryRepetitionIsExact)
     for (const QString& line : lines)
         exact += line == c.Expected ? 1 : 0;
     std::printf("[ MEASURE  ] %s: %d of %d exact\n", c.Name, exact, c.Repetitions);
+    for (const QString& line : lines)
+        if (line != c.Expected && !line.isEmpty())
+            std::printf("[ MEASURE  ]   inexact: \"%s\"\n", line.toUtf8().constData());
     if (c.Asserted)
         EXPECT_EQ(editor.Text(), expected) << editor.Text().toStdString();
 }

@@ -4,17 +4,82 @@
 // sees, and a stream of typed keys does not rewrite the file for every key. The
 // file "<report-file>.focus" says whether the text field has the keyboard
 // ("focused" or "unfocused"), so that a test types only once it has.
+// With QUILLET_TARGET_KEYLOG naming a file, every key and focus event that reaches
+// the application is written there, one line each (for finding why a key went astray).
 // Usage: quillet_target_editor <report-file> [window-title]
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QTimer>
 #include <QWindow>
 
+#include <memory>
+
+namespace {
+
+class TKeyLog : public QObject {
+public:
+    explicit TKeyLog(const QString& path) : fFile(path)
+    {
+        fFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+        fClock.start();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        QByteArray line;
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            line = QStringLiteral("%1 %2 key=%3 text=%4 mods=%5 native=%6")
+                       .arg(e->type() == QEvent::KeyPress ? "press" : "release")
+                       .arg(watched->metaObject()->className())
+                       .arg(k->key(), 0, 16)
+                       .arg(QString::fromLatin1(k->text().toUtf8().toHex()))
+                       .arg(int(k->modifiers()), 0, 16)
+                       .arg(k->nativeScanCode())
+                       .toUtf8();
+            break;
+        }
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            line = QByteArray(e->type() == QEvent::FocusIn ? "focus-in " : "focus-out ")
+                + watched->metaObject()->className() + " reason="
+                + QByteArray::number(int(static_cast<QFocusEvent*>(e)->reason()));
+            break;
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+            line = QByteArray(e->type() == QEvent::WindowActivate ? "activate " : "deactivate ")
+                + watched->metaObject()->className();
+            break;
+        default:
+            return false;
+        }
+        fFile.write(QByteArray::number(fClock.elapsed()) + ' ' + line + '\n');
+        return false;
+    }
+
+private:
+    QFile fFile;
+    QElapsedTimer fClock;
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    std::unique_ptr<TKeyLog> keyLog;
+    if (const QString path = qEnvironmentVariable("QUILLET_TARGET_KEYLOG"); !path.isEmpty()) {
+        keyLog = std::make_unique<TKeyLog>(path);
+        app.installEventFilter(keyLog.get());
+    }
     if (argc < 2)
         return 2;
     const QString report = QString::fromLocal8Bit(argv[1]);

@@ -547,13 +547,67 @@ TX11DesktopImpl::TMark TX11DesktopImpl::ownBatchSeen()
     return mkBatchEnd;
 }
 
-bool TX11DesktopImpl::grabForHold(QString* error)
+Window TX11DesktopImpl::holdWindow()
 {
+    // The grab is set on the window that has the focus: the focus then stays where it
+    // is for the server, and the target sees no focus change when the grab comes and
+    // goes (toolkits treat keys that arrive around a change of focus specially, and
+    // some lose or reorder them). Not on a window of this program: a popup that closes
+    // at once would end the grab with it. The root serves where no other window does.
+    TWindowInfo info;
+    const HWND fg = foregroundWindow();
+    if (fg == 0 || (cachedInfo(Window(fg), info) && info.OwnProcess))
+        return fRoot;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(fDpy.get(), &focus, &revert);
+    return focus == None || focus == PointerRoot ? fRoot : focus;
+}
+
+// The grab's status, or GrabNotViewable when the window is gone (Xlib's own call
+// would answer success then).
+int TX11DesktopImpl::grabKeyboardOn(Window w)
+{
+    xcb_connection_t* conn = XGetXCBConnection(fDpy.get());
+    xcb_generic_error_t* err = nullptr;
+    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+        conn, xcb_grab_keyboard(conn, 0, xcb_window_t(w), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        &err);
+    const int status = reply ? reply->status : GrabNotViewable;
+    std::free(reply);
+    std::free(err);
+    return status;
+}
+
+bool TX11DesktopImpl::holdWindowViewable()
+{
+    TX11ErrorTrap trap(fDpy.get());
+    XWindowAttributes attrs{};
+    const Status ok = XGetWindowAttributes(fDpy.get(), fHoldWindow, &attrs);
+    return trap.Error() == 0 && ok && attrs.map_state == IsViewable;
+}
+
+bool TX11DesktopImpl::grabForHold(QString* error, TMark mark)
+{
+    // The mark must stand in the recorded stream where the grab took effect: no other
+    // client's request (another program's simulated keys) may come between them.
     Display* dpy = fDpy.get();
-    // The grab window is the root: always viewable, and nothing there reads keys.
-    const int status = XGrabKeyboard(dpy, fRoot, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XGrabServer(dpy);
+    fHoldWindow = holdWindow();
+    int status = grabKeyboardOn(fHoldWindow);
+    if (status == GrabNotViewable && fHoldWindow != fRoot) {
+        fHoldWindow = fRoot;
+        status = grabKeyboardOn(fRoot);
+    }
     if (status == GrabSuccess)
+        noteMark(mark);
+    XUngrabServer(dpy);
+    if (status == GrabSuccess) {
+        pushRecording();
+        XFlush(dpy);
         return true;
+    }
+    XFlush(dpy);
     *error = status == AlreadyGrabbed || status == GrabFrozen
         ? QStringLiteral("Another program holds the keyboard.")
         : QStringLiteral("The X server refused the keyboard grab (status %1).").arg(status);
@@ -565,11 +619,20 @@ bool TX11DesktopImpl::checkRegrab()
     if (fRegrab == 0)
         return true;
     xcb_connection_t* conn = XGetXCBConnection(fDpy.get());
-    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(conn, xcb_grab_keyboard_cookie_t{fRegrab}, nullptr);
+    xcb_generic_error_t* err = nullptr;
+    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(conn, xcb_grab_keyboard_cookie_t{fRegrab}, &err);
     fRegrab = 0;
     const bool ok = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    // The window of the grab is gone or unmapped (the target closed): the root takes it.
+    const bool windowGone = (err && err->error_code == BadWindow) || (reply && reply->status == XCB_GRAB_STATUS_NOT_VIEWABLE);
     std::free(reply);
-    return ok;
+    std::free(err);
+    if (ok)
+        return true;
+    if (!windowGone || fHoldWindow == fRoot)
+        return false;
+    fHoldWindow = fRoot;
+    return grabKeyboardOn(fRoot) == GrabSuccess;
 }
 
 // ---- Foreground -------------------------------------------------------------------------------------

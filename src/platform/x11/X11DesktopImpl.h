@@ -140,8 +140,16 @@ private:
     TMark ownBatchSeen();
 
     // ---- The hold of the user's typing (an active keyboard grab) ----
-    // Grabs the keyboard; false with the reason when another client holds it.
-    bool grabForHold(QString* error);
+    // Grabs the keyboard and notes the mark where the grab takes effect; false with the
+    // reason when another client holds it.
+    bool grabForHold(QString* error, TMark mark);
+    // The window the hold's grab is set on (see grabForHold), and whether it can
+    // still hold a grab.
+    Window holdWindow();
+    bool holdWindowViewable();
+    int grabKeyboardOn(Window w);
+    Window fHoldWindow = 0;
+    bool fRegrabOk = true; // the grab set again after the last batch holds (read at once)
     // Reads the answer to the grab set again after the last batch; false (and the
     // hold is lost) when another client took the keyboard meanwhile.
     bool checkRegrab();

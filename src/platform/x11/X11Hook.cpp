@@ -190,6 +190,10 @@ void TX11DesktopImpl::THook::Process(const TX11Recorded& r)
         break;
     case TX11Recorded::EndOfData:
         break;
+    case TX11Recorded::WindowGone:
+        if (D.fHoldGrab && D.fHoldWindow != D.fRoot && !D.holdWindowViewable())
+            holdWindowGone();
+        break;
     case TX11Recorded::ClientRequest: {
         const int opcode = r.Request.isEmpty() ? 0 : std::uint8_t(r.Request[0]);
         if (opcode == X_NoOperation && r.ClientBase == D.fClientBase)
@@ -254,7 +258,7 @@ void TX11DesktopImpl::THook::holdOn(LPARAM seq)
     }
     QString error;
     const qint64 start = D.fClock.TickCount();
-    while (!D.grabForHold(&error)) {
+    while (!D.grabForHold(&error, mkHoldOn)) {
         if (D.fClock.TickCount() - start >= GrabWaitMs) {
             fError = error;
             post(WM_HOOKLOG, kLogHoldRefused, 0);
@@ -269,9 +273,6 @@ void TX11DesktopImpl::THook::holdOn(LPARAM seq)
     fAckPending = true;
     fAckSeq = seq;
     fHoldMarkPending = true;
-    D.noteMark(mkHoldOn);
-    D.pushRecording();
-    XFlush(D.fDpy.get());
     fHoldLimit.start(MaxHoldMs);
 }
 
@@ -322,16 +323,13 @@ void TX11DesktopImpl::THook::swallowEnter(int keycode, std::uint16_t key, unsign
     if (fHold)
         return;
     QString error;
-    if (!D.grabForHold(&error))
+    if (!D.grabForHold(&error, mkHoldOn))
         return;
     fHold = true;
     fEnterHold = true;
     D.fHoldGrab = true;
     D.setEnterGrabs(false);
     fHoldMarkPending = true;
-    D.noteMark(mkHoldOn);
-    D.pushRecording();
-    XFlush(D.fDpy.get());
     fHoldLimit.start(MaxHoldMs);
     // The program takes the key in the order of its messages: when the second of
     // these runs, it has sent the key on or asked for a phrase to be written (whose
@@ -357,6 +355,20 @@ void TX11DesktopImpl::THook::endHold(WPARAM logEvent, LPARAM logValue)
     fHold = fReleasing = fAckPending = fEnterHold = false;
     fHoldLimit.stop();
     replayHeld(TInjector::THoldStep::End);
+}
+
+// The server ended the hold's grab with its window (the target's window that had the
+// focus was unmapped or destroyed): the keys recorded from here reached the window
+// that has the focus now, until the grab is set again.
+void TX11DesktopImpl::THook::holdWindowGone()
+{
+    fStreamHeld = false;
+    D.fHoldWindow = D.fRoot;
+    if (!fHold || fReleasing)
+        return;
+    QString error;
+    if (!D.grabForHold(&error, mkResume))
+        HoldLost();
 }
 
 void TX11DesktopImpl::THook::HoldLost()

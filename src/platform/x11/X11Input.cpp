@@ -8,6 +8,7 @@
 #include <X11/extensions/XTest.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -106,18 +107,23 @@ void TX11DesktopImpl::TInjector::press(TBatch& b, int keycode, bool down, bool r
     D.noteOwnKey(keycode, down, replayed);
 }
 
-bool TX11DesktopImpl::TInjector::sendKey(TBatch& b, const TInputEvent& e)
+int TX11DesktopImpl::TInjector::keycodeOf(TBatch& b, const TInputEvent& e)
 {
-    const bool down = !(e.Flags & kfKeyUp);
     const bool extended = e.Flags & kfExtended;
-    int kc = 0;
     if (e.Vk != 0) {
         if (e.Vk >= 'A' && e.Vk <= 'Z')
             b.State(D.fDpy.get());
-        kc = D.fKeymap.VkToKey(e.Vk, extended, b.Group);
-    } else if (e.Flags & kfScanCode) {
-        kc = D.fKeymap.ScanToKey(e.Scan, extended);
+        return D.fKeymap.VkToKey(e.Vk, extended, b.Group);
     }
+    if (e.Flags & kfScanCode)
+        return D.fKeymap.ScanToKey(e.Scan, extended);
+    return 0;
+}
+
+bool TX11DesktopImpl::TInjector::sendKey(TBatch& b, const TInputEvent& e)
+{
+    const bool down = !(e.Flags & kfKeyUp);
+    const int kc = keycodeOf(b, e);
     if (kc == 0) {
         fError = QStringLiteral("The key %1 (scan code %2) has no key on this keyboard.").arg(e.Vk).arg(e.Scan);
         return false;
@@ -210,6 +216,17 @@ int TX11DesktopImpl::TInjector::SendInput(const std::vector<TInputEvent>& events
     if (events.empty())
         return 0;
     TBatch b;
+    // Releases of keys that are all up send nothing: no batch is begun for them (it
+    // would lift the hold of the user's typing for nothing).
+    const bool onlyReleases = std::all_of(events.begin(), events.end(), [](const TInputEvent& e) {
+        return e.Kind == TInputEvent::Key && (e.Flags & kfKeyUp) && !(e.Flags & kfUnicode);
+    });
+    if (onlyReleases && std::none_of(events.begin(), events.end(), [&](const TInputEvent& e) {
+            const int kc = keycodeOf(b, e);
+            return kc == 0 || isDown(b, kc);
+        }))
+        return int(events.size());
+    b = TBatch();
     beginBatch(THoldStep::Pause);
     int taken = 0;
     const std::size_t n = events.size();
@@ -272,7 +289,9 @@ int TX11DesktopImpl::TInjector::SendInput(const std::vector<TInputEvent>& events
 void TX11DesktopImpl::TInjector::beginBatch(THoldStep step)
 {
     Display* dpy = D.fDpy.get();
-    if (!D.checkRegrab() && D.fHoldGrab) {
+    const bool regrabbed = D.checkRegrab() && D.fRegrabOk;
+    D.fRegrabOk = true;
+    if (!regrabbed && D.fHoldGrab) {
         D.fHoldGrab = false;
         D.fHook->HoldLost();
     }
@@ -317,8 +336,12 @@ void TX11DesktopImpl::TInjector::endBatch(TBatch& b, THoldStep step)
     if (step == THoldStep::Pause && D.fHoldGrab) {
         // Set again without waiting for the answer: it is read before the next batch.
         xcb_connection_t* conn = XGetXCBConnection(dpy);
-        D.fRegrab = xcb_grab_keyboard(conn, 0, D.fRoot, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)
+        D.fRegrab = xcb_grab_keyboard(conn, 0, D.fHoldWindow, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)
                         .sequence;
+        // On a window of the target the answer is read at once: should the window have
+        // gone meanwhile, the root takes the grab before the hold counts as set again.
+        if (D.fHoldWindow != D.fRoot)
+            D.fRegrabOk = D.checkRegrab();
         D.noteMark(mkResume);
     }
     if (fServerGrabbed)

@@ -55,22 +55,24 @@ bool TX11Recorder::Start(const QByteArray& displayName, QObject* relay, QString*
     } else if (!XRecordQueryVersion(fControl, &major, &minor)) {
         *error = QStringLiteral("The X server offers no RECORD extension, so typed text cannot be followed.");
     } else {
-        XRecordRange* ranges[2] = {XRecordAllocRange(), XRecordAllocRange()};
-        if (ranges[0] && ranges[1]) {
+        XRecordRange* ranges[3] = {XRecordAllocRange(), XRecordAllocRange(), XRecordAllocRange()};
+        if (ranges[0] && ranges[1] && ranges[2]) {
             ranges[0]->device_events.first = KeyPress;
             ranges[0]->device_events.last = ButtonRelease;
             ranges[0]->core_requests.first = X_ChangeKeyboardMapping;
             ranges[0]->core_requests.last = X_ChangeKeyboardMapping;
             ranges[1]->core_requests.first = X_NoOperation;
             ranges[1]->core_requests.last = X_NoOperation;
+            ranges[2]->delivered_events.first = DestroyNotify;
+            ranges[2]->delivered_events.last = UnmapNotify;
             XRecordClientSpec clients = XRecordAllClients;
             TX11ErrorTrap trap(fControl);
-            fContext = XRecordCreateContext(fControl, 0, &clients, 1, ranges, 2);
+            fContext = XRecordCreateContext(fControl, 0, &clients, 1, ranges, 3);
             if (trap.Error() != 0)
                 fContext = 0;
         }
-        XFree(ranges[0]);
-        XFree(ranges[1]);
+        for (XRecordRange* range : ranges)
+            XFree(range);
         if (fContext == 0)
             *error = QStringLiteral("The X server refused to record the keyboard.");
     }
@@ -204,8 +206,14 @@ void TX11Recorder::OnData(XPointer closure, XRecordInterceptData* data)
     case XRecordFromServer:
         if (data->data && data->data_len * 4 >= sizeof(xEvent)) {
             const xEvent* e = reinterpret_cast<const xEvent*>(data->data);
-            r.Kind = TX11Recorded::DeviceEvent;
             r.Type = e->u.u.type & 0x7F;
+            if (r.Type == DestroyNotify || r.Type == UnmapNotify) {
+                r.Kind = TX11Recorded::WindowGone;
+                r.Window = r.Type == DestroyNotify ? e->u.destroyNotify.window : e->u.unmapNotify.window;
+                self->fBatch.push_back(std::move(r));
+                break;
+            }
+            r.Kind = TX11Recorded::DeviceEvent;
             r.Detail = e->u.u.detail;
             r.State = e->u.keyButtonPointer.state;
             r.X = e->u.keyButtonPointer.rootX;

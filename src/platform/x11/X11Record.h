@@ -1,6 +1,7 @@
 #pragma once
 // The recording of an X server's input with the RECORD extension: key and button
-// events of all clients (also those that go to a grab), and two requests that the
+// events of all clients (also those that go to a grab), windows unmapped or
+// destroyed (the hold's grab ends with its window), and two requests that the
 // desktop needs in the same order (key remappings, and the no-operation request
 // that closes each batch of the program's own keys). The recording runs on a
 // thread of its own with two connections of its own; what it records is posted to
@@ -24,8 +25,10 @@
 #include <X11/extensions/record.h>
 
 struct TX11Recorded {
-    enum TKind : std::uint8_t { StartOfData, EndOfData, DeviceEvent, ClientRequest };
+    // WindowGone: a window was unmapped or destroyed (as delivered to some client).
+    enum TKind : std::uint8_t { StartOfData, EndOfData, DeviceEvent, ClientRequest, WindowGone };
     TKind Kind = DeviceEvent;
+    unsigned long Window = 0;     // the window that went
     unsigned long ClientBase = 0; // the client that sent a request
     int Type = 0;                 // event type (KeyPress ... ButtonRelease)
     int Detail = 0;               // key code or button

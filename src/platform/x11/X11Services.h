@@ -24,6 +24,7 @@ private:
     struct TBatch;
     void beginBatch(THoldStep step);
     void endBatch(TBatch& b, THoldStep step);
+    int keycodeOf(TBatch& b, const TInputEvent& e); // 0 when the key has none
     bool sendKey(TBatch& b, const TInputEvent& e);
     bool typeChar(TBatch& b, char32_t cp);
     void press(TBatch& b, int keycode, bool down, bool replayed = false);
@@ -57,6 +58,7 @@ public:
     void Process(const TX11Recorded& r);
     // Another client took the keyboard while the grab was lifted for a batch.
     void HoldLost();
+    void holdWindowGone();
     // Typing is held, or its end is on its way.
     bool Holding() const { return fHold; }
 
