@@ -97,6 +97,10 @@ void TX11DesktopImpl::TInjector::press(TBatch& b, int keycode, bool down, bool r
     }
     if (down)
         b.Pressed.insert(keycode);
+    // Caps Lock pressed in the batch (typing by the keys of the layout turns it off
+    // first) changes how the later characters of the batch are typed.
+    if (down && b.HaveState && keycode == D.fKeymap.VkToKey(vk::Capital, false, 0))
+        b.Mods ^= LockMask;
     if (b.HaveState && keycode > 0 && keycode < 256) {
         if (down)
             b.Down[keycode / 8] |= char(1 << (keycode % 8));
