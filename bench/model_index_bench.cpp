@@ -190,6 +190,47 @@ void BM_InsertOneByOne(benchmark::State& State)
 }
 BENCHMARK(BM_InsertOneByOne)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Abbreviations of refine items added one by one, each followed by a refine search for
+// the first two characters of its key (as typing meets it), beside a std::multimap
+// doing the same (an insert and a walk over the keys that begin with the probe).
+void BM_InsertRefinableOneByOne(benchmark::State& State)
+{
+    const QStringList keys = MakeKeys(int(State.range(0)), QString(), 5);
+    double own = 0, baseline = 0;
+    std::int64_t found = 0;
+    for (auto _ : State) {
+        auto t0 = std::chrono::steady_clock::now();
+        {
+            TDataStringList list;
+            QList<const TStringData*> dest;
+            for (int i = 0; i < keys.size(); ++i) {
+                list.Insert(keys[i], reinterpret_cast<void*>(quintptr(i + 1)), true);
+                dest.clear();
+                list.FindRefinements(QStringView(keys[i]).left(2), dest, 3);
+                found += dest.size();
+            }
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        {
+            std::multimap<QString, void*> map;
+            for (int i = 0; i < keys.size(); ++i) {
+                map.emplace(keys[i].toLower(), reinterpret_cast<void*>(quintptr(i + 1)));
+                const QString probe = keys[i].left(2).toLower();
+                for (auto it = map.lower_bound(probe); it != map.end() && it->first.startsWith(probe); ++it)
+                    if (it->first.size() - probe.size() >= 3)
+                        --found;
+            }
+        }
+        auto t2 = std::chrono::steady_clock::now();
+        own += std::chrono::duration<double>(t1 - t0).count();
+        baseline += std::chrono::duration<double>(t2 - t1).count();
+    }
+    benchmark::DoNotOptimize(found);
+    State.counters["x_multimap"] = own / baseline;
+    State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(BM_InsertRefinableOneByOne)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // ---------------------------------------------------------------- memory per phrase
 
 std::size_t HeapInUse()
