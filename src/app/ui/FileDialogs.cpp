@@ -2,6 +2,7 @@
 
 #include "app/ui/FileDialogs.h"
 
+#include "app/ui/DialogText.h"
 #include "core/FTLanguage.h"
 #include "core/StrParseU.h"
 #include "core/VekDialogs.h"
@@ -27,13 +28,7 @@
 
 namespace {
 
-template <typename W>
-W* Tagged(W* Widget, int Number, const char* Name)
-{
-    Widget->setProperty("tag", Number);
-    Widget->setObjectName(QString::fromLatin1(Name));
-    return Widget;
-}
+using dialog_text::Tagged;
 
 QLabel* Label(QWidget* Parent, const char* Text, int Number, const char* Name)
 {

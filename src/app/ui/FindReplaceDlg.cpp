@@ -1,5 +1,6 @@
 #include "app/ui/FindReplaceDlg.h"
 
+#include "app/ui/DialogText.h"
 #include "app/ui/frames/VekFrame.h"
 #include "core/FTLanguage.h"
 #include "model/VekData.h"
@@ -15,24 +16,9 @@
 
 namespace {
 
-template <typename W>
-W* Tagged(W* Widget, int Number, const char* Name)
-{
-    Widget->setProperty("tag", Number);
-    Widget->setObjectName(QString::fromLatin1(Name));
-    return Widget;
-}
+using dialog_text::Tagged;
 
-QString Text(int Number, const char* English, const QStringList& Args = {})
-{
-    QString t = FrameCaption(Number, English);
-    for (const QString& a : Args) {
-        const qsizetype at = t.indexOf(QLatin1String("%s"));
-        if (at >= 0)
-            t.replace(at, 2, a);
-    }
-    return t;
-}
+using dialog_text::Text;
 
 } // namespace
 

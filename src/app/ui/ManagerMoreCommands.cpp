@@ -1,5 +1,6 @@
 #include "app/ui/ManagerMoreCommands.h"
 
+#include "app/ui/DialogText.h"
 #include "app/FileCommands.h"
 #include "app/FindReplace.h"
 #include "app/FolderProperties.h"
@@ -32,16 +33,7 @@
 
 namespace {
 
-QString Text(int Number, const char* English, const QStringList& Args = {})
-{
-    QString t = FrameCaption(Number, English);
-    for (const QString& a : Args) {
-        const qsizetype at = t.indexOf(QLatin1String("%s"));
-        if (at >= 0)
-            t.replace(at, 2, a);
-    }
-    return t;
-}
+using dialog_text::Text;
 
 void Error(const QString& Message)
 {
