@@ -14,6 +14,7 @@ PKGS=(
   libxml2-utils unzip python3-odf xdg-utils
   clang libclang-rt-14-dev
   libldap-dev slapd
+  alsa-utils
 )
 missing=()
 for p in "${PKGS[@]}"; do

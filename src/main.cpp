@@ -15,6 +15,7 @@
 #include "exchange/ui/MainWindowImportHost.h"
 #include "input/QtClipboardService.h"
 #include "platform/Desktop.h"
+#include "platform/Sounds.h"
 #include "platform/VirtualKeys.h"
 #include "platform/sim/SimDesktop.h"
 #ifdef QUILLET_HAVE_X11
@@ -124,6 +125,9 @@ int main(int argc, char** argv)
             return 1;
         }
         InstallImportSubsystem();
+        // Sounds of events play through ALSA; where they cannot, each says why in the log.
+        TAlsaSoundService sounds;
+        SetSoundService(&sounds);
         int code = 1;
         {
             TQtShellUi ui;
@@ -141,6 +145,7 @@ int main(int argc, char** argv)
             code = RunMainWindow(env);
             delete session;
         }
+        SetSoundService(nullptr);
         SetDesktop(nullptr);
         return code;
     });

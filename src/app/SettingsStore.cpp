@@ -62,6 +62,18 @@ TStoredSetting Text(const char* Key, std::function<QString(const TvekMWnd4&)> Ge
     return {Key, std::move(Get), std::move(Set)};
 }
 
+// The sound file of an event (empty: the event's sound is off).
+TStoredSetting Sound(const char* Key, std::uint8_t Event)
+{
+    return {Key, [Event](const TvekMWnd4& W) { return W.Settings.SoundFile.value(Event); },
+            [Event](TvekMWnd4& W, const QString& Text) {
+                if (Text.trimmed().isEmpty())
+                    W.Settings.SoundFile.remove(Event);
+                else
+                    W.Settings.SoundFile.insert(Event, Text.trimmed());
+            }};
+}
+
 const QList<TStoredSetting>& StoredSettings()
 {
     using S = TMainSettings;
@@ -77,6 +89,9 @@ const QList<TStoredSetting>& StoredSettings()
         Int("PopupHintLength", &S::PopupHintLength, 0, 100000, &TvekMWnd4::SetPopupHintLength),
         Int("MaxPopupItems", &S::MaxPopupItems, 0, 10000, &TvekMWnd4::SetMaxPopupItems),
         Int("PopupPositionMode", &S::PopupPositionMode, 0, 4),
+        Int("PopupFixedX", &S::PopupFixedX, -1000000, 1000000),
+        Int("PopupFixedY", &S::PopupFixedY, -1000000, 1000000),
+        Int("maxPopupDescLength", &S::maxPopupDescLength, 1, 100000, &TvekMWnd4::SetMaxPopupDescLength),
         Bool("PopupSearchCase", &S::PopupSearchCase),
         Bool("PopupSearchExtended", &S::PopupSearchExtended),
         Bool("PopupSearchInline", &S::PopupSearchInline),
@@ -99,6 +114,9 @@ const QList<TStoredSetting>& StoredSettings()
         Bool("doWrap", &S::doWrap),
         Bool("ClipPlain", &S::ClipPlain),
         Bool("ClipTrim", &S::ClipTrim),
+        Sound("SoundFile0", 0),
+        Sound("SoundFile1", 1),
+        Sound("SoundFile3", 3),
     };
     return table;
 }

@@ -138,7 +138,13 @@ void TrayIconBalloonClick(TvekMWnd4& W)
             manager->OpenMain();
         break;
     case bkNewFromSelection:
-        EditLastData(W);
+        // Nothing was selected: the guide leads the user through a new phrase of its
+        // own in the file the balloon was about (the main phrase file when that is gone).
+        if (manager && W.PhraseData && !W.PhraseData->AllFilesReadOnly()) {
+            TCustomVekData* target = W.Input.LastData ? W.Input.LastData : W.PhraseData->GetMainFile();
+            if (target && !manager->NewPhraseWizard(target, QString()))
+                W.DoLog(QStringLiteral("New phrase guide: the manager could not be shown"), lmUI);
+        }
         break;
     case bkWaitingPhrase:
         if (W.Input.HintedItem)

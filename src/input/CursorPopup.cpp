@@ -17,9 +17,11 @@
 #include "model/VekFolder.h"
 #include "model/VekMainFile.h"
 #include "model/VekPhrase.h"
+#include "platform/Sounds.h"
 #include "platform/VirtualKeys.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <memory>
 
 
@@ -147,6 +149,14 @@ TExPopupMenu& TvekMWnd4::CursorPopup()
     TExPopupMenu& m = fCursorPopup->Menu;
     ApplyPopupSettings(m);
     BindPopupDrag(m);
+    // The user resizes it at its edges and moves it by a separator.
+    m.CanResize = true;
+    m.CanMove = true;
+    m.ResizeHintV = FTLanguage().TranslateStr(2241);
+    m.ResizeHintVmax = FTLanguage().TranslateStr(2242);
+    m.ResizeHintH = FTLanguage().TranslateStr(2243);
+    m.ResizeHintHmax = FTLanguage().TranslateStr(2244);
+    m.OnPopupMove = [this](TExPopupMenu*) { CursorPopupMoved(); };
     m.OnBeforePopup = [this](TExPopupMenu* p) {
         TCursorPopupState& s = *fCursorPopup;
         s.Executed = false;
@@ -210,6 +220,11 @@ void TvekMWnd4::CursorPopupHidden(int Reason)
     s.Menu.ResetAllFilters();
     s.ShortcutKey = 0;
     s.ShortcutMods = 0;
+    // A size the user gave the popup holds for the next ones (and is kept in the settings).
+    if (s.Menu.UserResized()) {
+        SetMaxPopupDescLength(s.Menu.MaxCaptionLength);
+        SetMaxPopupItems(s.Menu.MaxItems);
+    }
     if (Reason == hrItemClicked || Reason == hrReshow)
         return;
     // Nothing was inserted: the user's ending key is not lost.
@@ -281,12 +296,24 @@ QRect TvekMWnd4::GetPopupRect(bool AtMouse)
 
 void TvekMWnd4::PlayEventSound(int Index)
 {
+    // An event without a sound file has its sound switched off.
     const QString file = Settings.SoundFile.value(std::uint8_t(Index));
     if (file.isEmpty())
         return;
-    // This desktop layer offers no sound service: say so instead of pretending.
-    DoLog(QStringLiteral("Sound of event %1 not played (%2): no sound service on this desktop").arg(Index).arg(file),
-          lmUI);
+    ISoundService& sounds = Sounds();
+    // The event's own file when it is there (and can be played), else the warning tone.
+    QString why;
+    bool played = false;
+    if (!QFileInfo(file).isFile())
+        why = QStringLiteral("no such file");
+    else if (!(played = sounds.PlayFile(file)))
+        why = sounds.LastError();
+    if (!played)
+        played = sounds.Beep();
+    if (!played)
+        DoLog(QStringLiteral("Sound of event %1 not played (%2): %3").arg(Index).arg(file, sounds.LastError()), lmUI);
+    else if (!why.isEmpty())
+        DoLog(QStringLiteral("Sound of event %1: %2; the warning tone instead").arg(Index).arg(why), lmUI);
 }
 
 namespace {
@@ -680,6 +707,25 @@ void TvekMWnd4::DeleteSelectedPopupItem()
     DoLog(QStringLiteral("CursorPopup: deleting %1").arg(item->Description()), lmPopups);
     // The file tells the main window, which takes the entry out of the popup.
     item->Delete(false);
+}
+
+void TvekMWnd4::CursorPopupMoved()
+{
+    TExPopupMenu& m = CursorPopup();
+    const QPoint at = m.PopupPosition;
+    // Yes: every popup opens at this place from now on; no: this place stands in for a
+    // caret that cannot be found.
+    if (AskOverPopup(FTLanguage().TranslateStr(2245), FTLanguage().TranslateStr(840), mbYesNo) == mrYes) {
+        Settings.PopupPositionMode = 4;
+        Settings.PopupFixedX = at.x();
+        Settings.PopupFixedY = at.y();
+        m.PopupPositionMode = 4;
+        m.PopupFixedX = at.x();
+        m.PopupFixedY = at.y();
+        DoLog(QStringLiteral("Popup position fixed at %1, %2").arg(at.x()).arg(at.y()), lmPopups);
+    } else {
+        CaretMemory().FixedPopupRect = QRect(at, QSize(0, 0));
+    }
 }
 
 void TvekMWnd4::AskPopupHints()

@@ -269,6 +269,7 @@ void TExPopupMenu::ShowRoot(int X, int Y, HWND Handle, TPopupShowMode Mode)
     fShowMode = Mode;
     fIsModal = false;
     fClickedItem = nullptr;
+    fUserResized = false;
     fPopupVisible = true;
     fItems->mLeft = X;
     fItems->mTop = Y;

@@ -562,6 +562,27 @@ public:
     // What the toolbar's window reads for a client size: the rows and characters it holds.
     void ToolbarLimitsFor(QSize ClientSize, int& Items, int& CaptionLength) const;
 
+    // ---- Moving and resizing the top level by the mouse (ExToolbar.cpp) ----------------------
+    // A popup that is no toolbar may be resized at its edges (CanResize) and moved by a
+    // separator row (CanMove); its window reports the end of either.
+    bool CanMove = false;
+    enum TResizeEdge : std::uint8_t { reLeft = 1, reTop = 2, reRight = 4, reBottom = 8 };
+    // The edges a point of the top level grabs (client coordinates; Client its client
+    // size): 4 px bands at each side, a little wider at the right and the bottom. Feedback
+    // gives the bands of the mouse cursor's shape, else those of a press. 0: none.
+    static int ResizeZone(QPoint P, QSize Client, bool Feedback);
+    // The user moved the top level to TopLeft: it stays there for this showing and
+    // OnPopupMove asks what to make of it.
+    void PopupMoved(QPoint TopLeft);
+    // The user resized the top level to Bounds by its Edges: the rows and characters that
+    // fit become MaxItems and MaxCaptionLength, and the window is laid out again at the
+    // edge that did not move (on its monitor's work area).
+    void PopupResized(const QRect& Bounds, int Edges);
+    // The hint while the user resizes by Edges: the rows or characters the popup holds now.
+    QString PopupResizeHint(int Edges) const;
+    // The user resized the popup during this showing.
+    bool UserResized() const { return fUserResized; }
+
     // ---- Events ----------------------------------------------------------------------------------
     std::function<void(TExPopupMenu*)> OnBeforePopup, OnPopup;
     TExPopupEvent OnSubMenuPopup, OnMenuChange, OnSelectionChange;
@@ -573,6 +594,8 @@ public:
     // Toolbars: moved or resized by the user (or reverted to its default size), about to
     // be closed by the user, and the title menu's commands 52, 53, 55 and 56.
     std::function<void(TExMenuItem* Root)> OnToolbarMove;
+    // The user dragged the top level of a popup that is no toolbar to a new place.
+    std::function<void(TExPopupMenu*)> OnPopupMove;
     std::function<void(TExMenuItem* Root, bool& CanClose)> OnToolbarCanClose;
     std::function<void(TExPopupMenu*)> OnShowInAppMenuClick, OnHideInAppMenuClick, OnEditAppsMenuClick,
         OnEditMenuClick;
@@ -643,6 +666,7 @@ private:
     QTimer fHideTimer;
     bool fToolbarMode = false;
     bool fCollapsed = false;
+    bool fUserResized = false;
     QString fToolCaption, fToolbarHint;
     struct TToolCmd {
         QString Text;

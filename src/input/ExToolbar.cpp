@@ -236,3 +236,95 @@ void TExPopupMenu::CloseToolbarWindow()
     if (canClose)
         Hide(hrClosed);
 }
+
+// ---- Moving and resizing a popup by the mouse ----------------------------------------------------
+
+int TExPopupMenu::ResizeZone(QPoint P, QSize Client, bool Feedback)
+{
+    constexpr int B = 4;
+    const int w = Client.width(), h = Client.height();
+    if (w <= 0 || h <= 0 || !QRect(QPoint(0, 0), Client).contains(P))
+        return 0;
+    const bool left = P.x() < B;
+    if (Feedback) {
+        const bool right = !left && P.x() > w - B;
+        return (P.y() < B ? reTop : P.y() > h - B - 6 ? reBottom : 0) | (left ? reLeft : right ? reRight : 0);
+    }
+    int e = 0;
+    if (P.y() < B)
+        e = reTop | (left ? reLeft : P.x() > w - B ? reRight : 0);
+    else if (P.y() > h - B - 4)
+        e = reBottom | (left ? reLeft : P.x() > w - B - 4 ? reRight : 0);
+    else
+        e = left ? reLeft : P.x() > w - B - 4 ? reRight : 0;
+    return e;
+}
+
+void TExPopupMenu::PopupMoved(QPoint TopLeft)
+{
+    if (!fItems || fToolbarMode)
+        return;
+    fItems->CloseChildMenu();
+    fItems->mLeft = TopLeft.x();
+    fItems->mTop = TopLeft.y();
+    PopupPosition = TopLeft;
+    // The place the user chose: the caret no longer pushes the window around.
+    fUseNoOverlapRect = false;
+    if (fItems->Window()) {
+        fItems->Window()->Left = TopLeft.x();
+        fItems->Window()->Top = TopLeft.y();
+    }
+    if (OnPopupMove)
+        OnPopupMove(this);
+}
+
+void TExPopupMenu::PopupResized(const QRect& Bounds, int Edges)
+{
+    TExLevelWindow* w = fItems ? fItems->Window() : nullptr;
+    if (!CanResize || fToolbarMode || !w || !Edges)
+        return;
+    const QRect start(w->Left, w->Top, w->ClientWidth, w->ClientHeight);
+    if (Edges & (reTop | reBottom)) {
+        // The rows that fit the height (200: every entry fits).
+        int items = MaxItems, chars = MaxCaptionLength;
+        ToolbarLimitsFor(Bounds.size(), items, chars);
+        MaxItems = items;
+    }
+    if (Edges & (reLeft | reRight)) {
+        // The width counts in characters as wide as a "w", from the characters the
+        // longest caption shows now: a change smaller than one changes nothing; 8 to 128
+        // characters; 128 once every caption fits.
+        const int charW = std::max(1, TextMetrics().TextWidth(fTextFont, QStringLiteral("w")));
+        const int d = Bounds.width() - start.width();
+        const int shown = fItems->CapMax > 0 ? std::min(MaxCaptionLength, fItems->CapMax) : MaxCaptionLength;
+        if (std::abs(d) >= charW) {
+            const int chars = std::clamp(shown + d / charW, 8, 128);
+            MaxCaptionLength = fItems->CapMax > 0 && chars >= fItems->CapMax ? 128 : chars;
+        }
+    }
+    fUserResized = true;
+    fUseNoOverlapRect = false;
+    fItems->CloseChildMenu();
+    fItems->mLeft = start.left();
+    fItems->mTop = start.top();
+    RelayoutRoot();
+    // The edge the user did not drag stays where it was.
+    if (Edges & (reLeft | reTop)) {
+        if (Edges & reLeft)
+            fItems->mLeft = start.left() + start.width() - w->ClientWidth;
+        if (Edges & reTop)
+            fItems->mTop = start.top() + start.height() - w->ClientHeight;
+        RelayoutRoot();
+    }
+}
+
+QString TExPopupMenu::PopupResizeHint(int Edges) const
+{
+    const QString width =
+        SafeFormat(MaxCaptionLength >= 128 ? ResizeHintVmax : ResizeHintV, {QString::number(MaxCaptionLength)});
+    const QString height = SafeFormat(MaxItems >= 200 ? ResizeHintHmax : ResizeHintH, {QString::number(MaxItems)});
+    const bool horizontal = Edges & (reLeft | reRight), vertical = Edges & (reTop | reBottom);
+    if (horizontal && vertical)
+        return width.isEmpty() ? height : height.isEmpty() ? width : height + QLatin1Char('\n') + width;
+    return horizontal ? width : height;
+}

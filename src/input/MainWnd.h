@@ -226,6 +226,8 @@ public:
     void ShowDataMenu(TCustomVekData* Item, QPoint At);
     // The question of a right click on the popup's info line: hints on or off.
     void AskPopupHints();
+    // The user dragged the cursor popup to a new place: asks whether it stays there.
+    void CursorPopupMoved();
     // Del in a hotkey popup: deletes the selected entry's item after asking.
     void DeleteSelectedPopupItem();
     // A question while a popup shows: the popup's keys are free meanwhile and the

@@ -144,6 +144,7 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
     DoLog(QStringLiteral("ExecPhraseInsert"));
     DoLog(QStringLiteral("Checking phrases to paste"));
     DoLog(QStringLiteral("Processing before paste: %1").arg(elapsed.elapsed()));
+    PlayEventSound(0);
     // Changes waiting for the deferred save are those of variables alone.
     const bool otherChangesBefore = PhraseData && (PhraseData->Modified() || PhraseData->AnyFileModified())
         && !(Input.CommitTimer && Input.CommitTimer->isActive());

@@ -135,6 +135,14 @@ public:
         OpenMain();
     }
     QString ComponentName() const override { return QStringLiteral("vekMWnd4"); }
+    // The new-phrase guide: the folder and text it was started with.
+    QList<QPair<TCustomVekData*, QString>> Guides;
+    bool NewPhraseWizard(TCustomVekData* Data, const QString& RichText) override
+    {
+        OpenMain();
+        Guides.append({Data, RichText});
+        return true;
+    }
 
     void SetShown(bool Value)
     {

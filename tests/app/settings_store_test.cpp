@@ -26,6 +26,13 @@ TEST(SettingsStore, ChangedSettingsSurviveARestart)
         w.SetGlobalTimingInterval(900);
         w.Settings.doCancelOnEsc = true;
         w.Settings.PopupSearchInlineExt = false;
+        // A popup fixed by the user on a monitor left of the primary one, its size, and
+        // the popup's sound.
+        w.Settings.PopupPositionMode = 4;
+        w.Settings.PopupFixedX = -1200;
+        w.Settings.PopupFixedY = 300;
+        w.SetMaxPopupDescLength(40);
+        w.Settings.SoundFile.insert(1, QStringLiteral("/usr/share/sounds/pop up.wav"));
         ASSERT_TRUE(SaveShellConfig(dir.path(), false, {}, 30, false,
                                     [&w](TIniText& Ini) { WriteMainSettings(Ini, w); }));
     }
@@ -43,6 +50,12 @@ TEST(SettingsStore, ChangedSettingsSurviveARestart)
     EXPECT_EQ(w.Settings.GlobalTimingInterval, 900);
     EXPECT_TRUE(w.Settings.doCancelOnEsc);
     EXPECT_FALSE(w.Settings.PopupSearchInlineExt);
+    EXPECT_EQ(w.Settings.PopupPositionMode, 4);
+    EXPECT_EQ(QPoint(w.Settings.PopupFixedX, w.Settings.PopupFixedY), QPoint(-1200, 300));
+    EXPECT_EQ(w.Settings.maxPopupDescLength, 40);
+    EXPECT_EQ(w.Settings.FloatCaptionLength, 40) << "read through the setter";
+    EXPECT_EQ(w.Settings.SoundFile.value(1), QStringLiteral("/usr/share/sounds/pop up.wav"));
+    EXPECT_FALSE(w.Settings.SoundFile.contains(0)) << "an event without a sound stays silent";
     // Unchanged settings keep their defaults.
     EXPECT_EQ(w.Settings.PopupModifier, 4);
     EXPECT_EQ(w.Settings.EnDisHotkey, 0);

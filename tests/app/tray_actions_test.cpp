@@ -69,6 +69,17 @@ TEST_F(TrayTest, ABalloonClickActsByTheKindOfTheLastBalloon)
         EXPECT_EQ(Manager.Opened > 0, c.OpensManager) << c.Kind;
         EXPECT_TRUE(EditorText().isEmpty()) << c.Kind;
     }
+    // "Select a text first": a click starts the new-phrase guide in the file the
+    // balloon was about, with no text, and only there.
+    ASSERT_EQ(Manager.Guides.size(), 1);
+    EXPECT_EQ(Manager.Guides[0].first, phrase);
+    EXPECT_TRUE(Manager.Guides[0].second.isEmpty());
+    Manager.Guides.clear();
+    W().Input.LastData = nullptr;
+    W().ShowBalloon(QStringLiteral("select"), bkNewFromSelection, 2000);
+    Tray.OnBalloonClick();
+    ASSERT_EQ(Manager.Guides.size(), 1);
+    EXPECT_EQ(Manager.Guides[0].first, W().PhraseData->GetMainFile());
     // The phrase-waiting balloon opens the editor at the phrase that waited.
     W().Input.LastData = nullptr;
     W().Input.HintedItem = phrase;

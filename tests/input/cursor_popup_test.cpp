@@ -5,12 +5,16 @@
 #include "SimRoad.h"
 #include "../macros/cmd_dialogs_fake.h"
 
+#include "input/CaretPos.h"
 #include "input/ExPopupMenu.h"
 #include "input/ExShortcuts.h"
 #include "macros/MacroPhraseRef.h"
 #include "platform/VirtualKeys.h"
+#include "platform/sim/SimSounds.h"
 
+#include <QFile>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
@@ -693,4 +697,154 @@ TEST(CursorPopup, DelInAHotkeyPopupDeletesAfterAsking)
     EXPECT_EQ(Entries(*t.Wnd).size(), 1);
     t.Press("Esc");
     EXPECT_FALSE(t.Sim.IsWordBlocked(vk::Delete));
+}
+
+// The sounds of events go to the desktop's sound service: the popup's file when the
+// popup shows, the insertion's file when the phrase goes in, the warning tone for a file
+// that is missing, nothing for an event without a file; and a desktop that cannot
+// play says so in the log.
+TEST(EventSounds, EachEventAsksForItsOwnSound)
+{
+    QTemporaryDir dir;
+    const QString popupWav = dir.filePath(QStringLiteral("popup.wav"));
+    const QString insertWav = dir.filePath(QStringLiteral("insert.wav"));
+    for (const QString& f : {popupWav, insertWav}) {
+        QFile out(f);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(WarningToneWave());
+    }
+    using R = TSimSounds::TRequest;
+    struct TCase {
+        const char* Name;
+        QString PopupFile, InsertFile;
+        bool Refuse;
+        QList<R> Expected;
+        int AtPopup; // of them asked for when the popup showed
+        bool Logged;
+    } cases[] = {
+        {"both sounds on", popupWav, insertWav, false, {R{popupWav}, R{insertWav}}, 1, false},
+        {"only the insertion's", QString(), insertWav, false, {R{insertWav}}, 0, false},
+        {"all off", QString(), QString(), false, {}, 0, false},
+        {"a missing file gives the warning tone", dir.filePath(QStringLiteral("gone.wav")), QString(), false, {R{}},
+         1, true},
+        {"no sound on this desktop", popupWav, insertWav, true, {}, 0, true},
+    };
+    for (const TCase& c : cases) {
+        TSimSounds sounds;
+        sounds.Refuse = c.Refuse;
+        TSimRoad t;
+        t.Phrase("sig", "Best regards, Anna");
+        t.Phrase("sig", "Cheers, A.");
+        if (!c.PopupFile.isEmpty())
+            t.Wnd->Settings.SoundFile.insert(1, c.PopupFile);
+        if (!c.InsertFile.isEmpty())
+            t.Wnd->Settings.SoundFile.insert(0, c.InsertFile);
+        t.Start();
+        const HWND w = t.Editor();
+        t.TypeSlowly(QStringLiteral("sig "));
+        ASSERT_TRUE(t.Wnd->CursorPopupVisible()) << c.Name;
+        // The popup's sound comes with the popup, before any choice.
+        EXPECT_EQ(sounds.Requests, c.Expected.mid(0, c.AtPopup)) << c.Name;
+        t.Press(QStringLiteral("Down"));
+        t.Press(QStringLiteral("Enter"));
+        EXPECT_EQ(t.Sim.WindowText(w), QStringLiteral("Cheers, A. ")) << c.Name;
+        EXPECT_EQ(sounds.Requests, c.Expected) << c.Name;
+        const bool logged = t.Log.join(u'\n').contains(QStringLiteral("Sound of event"));
+        EXPECT_EQ(logged, c.Logged) << c.Name << "\n" << t.Log.join(u'\n').toStdString();
+    }
+}
+
+// A popup dragged by the user asks whether it stays there: yes fixes every later popup
+// at that place (and the settings keep it); no keeps the place only for windows whose
+// caret cannot be found.
+TEST(CursorPopup, MovedByTheUserItAsksWhetherToStayThere)
+{
+    struct TCase {
+        int Answer;
+        int Mode;           // position mode afterwards
+        QPoint NextAt;      // where the next popup opens
+        bool FixedRect;     // the place stands in for a missing caret
+    } cases[] = {{mrYes, 4, QPoint(300, 420), false}, {mrNo, 0, QPoint(202, 166), true}};
+    for (const TCase& c : cases) {
+        CaretMemory().FixedPopupRect = QRect(UnsetPopupLeft, 0, 0, 0);
+        CmdFakeDialogs::Guard dialogs;
+        dialogs.Fake->MessageBoxAnswers = {c.Answer};
+        TSimRoad t;
+        t.Phrase("sig", "one");
+        t.Phrase("sig", "two");
+        t.Start();
+        const HWND w = t.Editor();
+        t.Sim.Window(w)->CaretRect = QRect(200, 150, 2, 16);
+        t.TypeSlowly("sig ");
+        ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+        TExPopupMenu& m = t.Wnd->CursorPopup();
+        ASSERT_TRUE(m.CanMove && m.CanResize);
+        m.PopupMoved(QPoint(300, 420));
+        ASSERT_EQ(dialogs.Fake->MessageBoxes.size(), 1) << c.Answer;
+        EXPECT_TRUE(t.Wnd->CursorPopupVisible()) << "the question does not close the popup";
+        EXPECT_EQ(QPoint(m.Items()->Left(), m.Items()->Top()), QPoint(300, 420));
+        EXPECT_TRUE(t.Sim.IsWordBlocked(vk::Down)) << "the popup's keys are back after the question";
+        EXPECT_EQ(t.Sim.Foreground(), w);
+        t.Press("Down");
+        t.Press("Enter");
+        EXPECT_EQ(t.Sim.WindowText(w), "two ") << "the moved popup still inserts";
+        EXPECT_EQ(t.Wnd->Settings.PopupPositionMode, c.Mode);
+        EXPECT_EQ(CaretMemory().HasFixedPopupRect(), c.FixedRect);
+        if (c.FixedRect)
+            EXPECT_EQ(CaretMemory().FixedPopupRect, QRect(300, 420, 0, 0));
+        else
+            EXPECT_EQ(QPoint(t.Wnd->Settings.PopupFixedX, t.Wnd->Settings.PopupFixedY), QPoint(300, 420));
+        t.Sim.Window(w)->CaretRect = QRect(200, 150, 2, 16);
+        t.TypeSlowly(" sig ");
+        ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+        EXPECT_EQ(QPoint(m.Items()->Left(), m.Items()->Top()), c.NextAt) << c.Answer;
+        t.Press("Esc");
+    }
+    CaretMemory().FixedPopupRect = QRect(UnsetPopupLeft, 0, 0, 0);
+}
+
+// Resized by the user, the popup shows as many rows and characters as its new size
+// holds, keeps the edge that was not dragged, and the next popups keep that size.
+TEST(CursorPopup, ResizedByTheUserItKeepsItsSizeForTheNextPopups)
+{
+    TSimRoad t;
+    for (int i = 0; i < 12; ++i)
+        t.Phrase("sig", "text")->SetDescription(
+            QStringLiteral("Phrase number %1 with a rather long description").arg(i, 2, 10, QLatin1Char('0')));
+    t.Start();
+    const HWND w = t.Editor();
+    t.Sim.Window(w)->CaretRect = QRect(200, 150, 2, 16);
+    t.TypeSlowly("sig ");
+    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+    TExPopupMenu& m = t.Wnd->CursorPopup();
+    TExMenuItem* top = m.Items();
+    const QRect before(top->Left(), top->Top(), top->Width(), top->Height());
+    const int rowsBefore = int(top->Window()->Rows.size());
+    ASSERT_EQ(rowsBefore, 12);
+    // The bottom edge up by five rows' height: fewer rows, the top stays.
+    const int rowH = top->ItemHeight(top->FirstVisibleItem());
+    m.PopupResized(QRect(before.left(), before.top(), before.width(), before.height() - 5 * rowH), TExPopupMenu::reBottom);
+    const int rows = int(top->Window()->Rows.size());
+    EXPECT_LT(rows, rowsBefore);
+    EXPECT_EQ(m.MaxItems, rows);
+    EXPECT_EQ(top->Top(), before.top());
+    EXPECT_TRUE(top->Window()->DownVisible) << "the rest is scrolled to";
+    // The left edge 140 px to the right: shorter captions, the right edge stays.
+    const QRect mid(top->Left(), top->Top(), top->Width(), top->Height());
+    const int charsBefore = m.MaxCaptionLength;
+    m.PopupResized(QRect(mid.left() + 140, mid.top(), mid.width() - 140, mid.height()), TExPopupMenu::reLeft);
+    EXPECT_LT(m.MaxCaptionLength, charsBefore);
+    EXPECT_GE(m.MaxCaptionLength, 8);
+    EXPECT_EQ(top->Left() + top->Width(), mid.left() + mid.width());
+    EXPECT_LT(top->Width(), mid.width());
+    const int keptItems = m.MaxItems, keptChars = m.MaxCaptionLength;
+    t.Press("Esc");
+    EXPECT_EQ(t.Wnd->Settings.MaxPopupItems, keptItems);
+    EXPECT_EQ(t.Wnd->Settings.maxPopupDescLength, keptChars);
+    // The next popup has that size.
+    t.TypeSlowly(" sig ");
+    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+    EXPECT_EQ(int(top->Window()->Rows.size()), keptItems);
+    EXPECT_EQ(m.MaxCaptionLength, keptChars);
+    t.Press("Esc");
 }

@@ -311,6 +311,40 @@ TEST(ExPopupLayout, Placement)
     }
 }
 
+TEST(ExPopupLayout, ResizeZonesOfThePopupsEdges)
+{
+    using P = TExPopupMenu;
+    const QSize client(200, 100);
+    struct {
+        QPoint At;
+        int Press, Feedback;
+    } cases[] = {
+        {{100, 50}, 0, 0},                             // the rows
+        {{0, 0}, P::reTop | P::reLeft, P::reTop | P::reLeft},
+        {{199, 0}, P::reTop | P::reRight, P::reTop | P::reRight},
+        {{100, 3}, P::reTop, P::reTop},
+        {{100, 4}, 0, 0},
+        {{3, 50}, P::reLeft, P::reLeft},
+        {{192, 50}, 0, 0},
+        {{193, 50}, P::reRight, 0},                    // a press grabs 4 px more at the right
+        {{197, 50}, P::reRight, P::reRight},
+        {{100, 90}, 0, 0},
+        {{100, 91}, 0, P::reBottom},                   // the cursor shows the bottom band sooner
+        {{100, 92}, 0, P::reBottom},
+        {{100, 93}, P::reBottom, P::reBottom},
+        {{193, 95}, P::reBottom | P::reRight, P::reBottom},
+        {{197, 99}, P::reBottom | P::reRight, P::reBottom | P::reRight},
+        {{1, 99}, P::reBottom | P::reLeft, P::reBottom | P::reLeft},
+        {{-1, 50}, 0, 0},                              // outside
+        {{200, 50}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(P::ResizeZone(c.At, client, false), c.Press) << c.At.x() << "," << c.At.y();
+        EXPECT_EQ(P::ResizeZone(c.At, client, true), c.Feedback) << c.At.x() << "," << c.At.y();
+    }
+    EXPECT_EQ(P::ResizeZone(QPoint(0, 0), QSize(), false), 0);
+}
+
 // ---- Showing, paging and keys -----------------------------------------------------------------------------
 
 TEST_F(PopupFixture, PageHoldsWhatFitsAndScrollButtonsShow)

@@ -498,12 +498,47 @@ void TExMenuWindow::mouseMoveEvent(QMouseEvent* e)
     }
     if (fDrag == dgSize) {
         const QPoint d = gp - fDragStart;
+        TExPopupMenu* pm = fLevel->ParentPopup();
+        if (fDragEdges) {
+            // The page follows the mouse: as many rows and characters as the size holds,
+            // the edge that is not dragged staying where it was.
+            const QRect r = ResizedBounds(d);
+            QPointer<TExMenuWindow> self(this);
+            pm->PopupResized(r, fDragEdges);
+            if (!self || !fLevel)
+                return;
+            // Beside the mouse, away from the edge being dragged.
+            QPoint at = gp + QPoint(16, 16);
+            if (fDragEdges == TExPopupMenu::reLeft)
+                at = gp + QPoint(-16 - 300, 16);
+            else if (fDragEdges & TExPopupMenu::reTop)
+                at = gp + QPoint(16, -16 - 2 * fontMetrics().height());
+            ShowHint(pm->PopupResizeHint(fDragEdges), at, 300);
+            return;
+        }
         const QSize s(std::max(ExToolMinWidth, fDragBounds.width() + d.x()),
                       std::max(ExToolTitleHeight + 8, fDragBounds.height() + d.y()));
         resize(s);
-        if (TExPopupMenu* pm = fLevel->ParentPopup())
-            ShowHint(pm->ToolbarResizeHint(s, std::abs(d.x()) >= std::abs(d.y())), gp + QPoint(16, 16), 300);
+        ShowHint(pm->ToolbarResizeHint(s, std::abs(d.x()) >= std::abs(d.y())), gp + QPoint(16, 16), 300);
         return;
+    }
+    if (IsPopupTop() && !(e->buttons() & Qt::LeftButton)) {
+        const QPoint lp = e->position().toPoint();
+        const int edges = ResizeEdgesAt(lp, true);
+        const bool h = edges & (TExPopupMenu::reLeft | TExPopupMenu::reRight);
+        const bool v = edges & (TExPopupMenu::reTop | TExPopupMenu::reBottom);
+        const bool falling = edges == (TExPopupMenu::reLeft | TExPopupMenu::reTop)
+            || edges == (TExPopupMenu::reRight | TExPopupMenu::reBottom);
+        if (h && v)
+            setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+        else if (h)
+            setCursor(Qt::SizeHorCursor);
+        else if (v)
+            setCursor(Qt::SizeVerCursor);
+        else
+            setCursor(MoveZoneAt(lp) ? Qt::SizeAllCursor : Qt::ArrowCursor);
+        if (edges)
+            return;
     }
     if (IsToolbarTop()) {
         const QPoint lp = e->position().toPoint();
@@ -561,6 +596,22 @@ void TExMenuWindow::mousePressEvent(QMouseEvent* e)
             return;
         }
     }
+    if (IsPopupTop()) {
+        const QPoint lp = e->position().toPoint();
+        fDragStart = e->globalPosition().toPoint();
+        fDragBounds = geometry();
+        if (const int edges = ResizeEdgesAt(lp, false)) {
+            fLevel->CloseChildMenu();
+            fDrag = dgSize;
+            fDragEdges = edges;
+            return;
+        }
+        if (MoveZoneAt(lp)) {
+            fLevel->CloseChildMenu();
+            fDrag = dgMove;
+            return;
+        }
+    }
     bool isStatic = false;
     if (const int row = RowAt(e->position().toPoint(), isStatic); row >= 0) {
         fLevel->MouseDownRow(isStatic, row, e->position().toPoint());
@@ -586,12 +637,15 @@ void TExMenuWindow::mouseReleaseEvent(QMouseEvent* e)
         return;
     if (fDrag != dgNone) {
         const TDrag drag = fDrag;
+        const int edges = fDragEdges;
         fDrag = dgNone;
+        fDragEdges = 0;
         TExPopupMenu* pm = fLevel->ParentPopup();
         ShowHint(QString(), QPoint(), 0);
+        const bool toolbar = pm->ToolbarMode();
         if (drag == dgMove && pos() != fDragBounds.topLeft())
-            pm->ToolbarMoved(pos());
-        else if (drag == dgSize)
+            toolbar ? pm->ToolbarMoved(pos()) : pm->PopupMoved(pos());
+        else if (drag == dgSize && !edges) // a popup's page followed the mouse already
             pm->ToolbarResized(size());
         else if (drag == dgClose && CloseButtonRect().contains(e->position().toPoint()))
             PostTitleCommand(-1);
@@ -637,6 +691,43 @@ void TExMenuWindow::mouseDoubleClickEvent(QMouseEvent* e)
 void TExMenuWindow::leaveEvent(QEvent*)
 {
     fScroll.stop();
+}
+
+bool TExMenuWindow::IsPopupTop() const
+{
+    TExPopupMenu* pm = fLevel ? fLevel->ParentPopup() : nullptr;
+    return pm && fLevel->Window() && fLevel == pm->Items() && !pm->ToolbarMode() && (pm->CanResize || pm->CanMove);
+}
+
+int TExMenuWindow::ResizeEdgesAt(QPoint p, bool Feedback) const
+{
+    return IsPopupTop() && fLevel->ParentPopup()->CanResize ? TExPopupMenu::ResizeZone(p, size(), Feedback) : 0;
+}
+
+bool TExMenuWindow::MoveZoneAt(QPoint p) const
+{
+    if (!IsPopupTop() || !fLevel->ParentPopup()->CanMove)
+        return false;
+    bool isStatic = false;
+    const int row = RowAt(p, isStatic);
+    const TExLevelWindow& w = *fLevel->Window();
+    const std::vector<TExMenuItem*>& rows = isStatic ? w.StaticRows : w.Rows;
+    return row >= 0 && row < int(rows.size()) && TExMenuItem::IsSeparatorItem(rows[std::size_t(row)]);
+}
+
+QRect TExMenuWindow::ResizedBounds(QPoint Delta) const
+{
+    QRect r = fDragBounds;
+    constexpr int minW = ExToolMinWidth, minH = 40;
+    if (fDragEdges & TExPopupMenu::reLeft)
+        r.setLeft(std::min(r.left() + Delta.x(), r.right() + 1 - minW));
+    if (fDragEdges & TExPopupMenu::reRight)
+        r.setRight(std::max(r.right() + Delta.x(), r.left() + minW - 1));
+    if (fDragEdges & TExPopupMenu::reTop)
+        r.setTop(std::min(r.top() + Delta.y(), r.bottom() + 1 - minH));
+    if (fDragEdges & TExPopupMenu::reBottom)
+        r.setBottom(std::max(r.bottom() + Delta.y(), r.top() + minH - 1));
+    return r;
 }
 
 bool TExMenuWindow::IsToolbarTop() const

@@ -68,7 +68,15 @@ private:
     TDrag fDrag = dgNone;
     QPoint fDragStart;   // global mouse position at the press
     QRect fDragBounds;   // the window's bounds at the press
+    int fDragEdges = 0;  // the edges a resize drags (TExPopupMenu::TResizeEdge)
     bool IsToolbarTop() const;
+    // The top level of a popup that is no toolbar (the user may resize and move it).
+    bool IsPopupTop() const;
+    // Edges and move zone under a point of a popup's top level, as its settings allow.
+    int ResizeEdgesAt(QPoint p, bool Feedback) const;
+    bool MoveZoneAt(QPoint p) const;
+    // The bounds while a resize by the mouse has moved it by Delta.
+    QRect ResizedBounds(QPoint Delta) const;
     void PaintTitle(QPainter& p);
     void ShowTitleMenu(QPoint At);
 };

@@ -474,3 +474,31 @@ TEST(ManagerEditing, TheGuideBubbleAtANodeLeadsIntoThePhraseFramesSteps)
     EXPECT_EQ(dialogs->Balloons[1].Text, FTLanguage().TranslateStr(2811));
     SetVekDialogBackend(old);
 }
+
+// The guide started without a selected text (from the balloon that asked for one): a new,
+// empty phrase at the end of the file, shown in its frame, and the guide's first bubble
+// at its description.
+TEST(ManagerEditing, TheNewPhraseGuideWithoutTextMakesAnEmptyPhraseAndShowsItsFirstStep)
+{
+    TSimRoad t;
+    t.Phrase("btw", "by the way");
+    TManagerOn m(t.Wnd.get());
+    auto dialogs = std::make_shared<BalloonRecorder>();
+    const auto old = SetVekDialogBackend(dialogs);
+    const int before = t.File->Count();
+    ASSERT_TRUE(m.M.NewPhraseWizard(t.File, QString()));
+    ASSERT_EQ(t.File->Count(), before + 1);
+    auto* made = dynamic_cast<TVekPhrase*>(t.File->LastChild());
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->GetPlainText(false).isEmpty());
+    EXPECT_EQ(m.M.SelectedItem(), made);
+    auto* frame = m.Frame<TPhraseFrame>(VekDataTypes::Phrase);
+    ASSERT_TRUE(frame->isVisible());
+    ASSERT_EQ(dialogs->Balloons.size(), 1);
+    // At the description field.
+    EXPECT_EQ(dialogs->Balloons[0].Kind, bkWizardAtControl);
+    EXPECT_EQ(dialogs->Balloons[0].Text, FTLanguage().TranslateStr(2810));
+    EXPECT_EQ(dialogs->Balloons[0].Step, 0);
+    CloseBalloon();
+    SetVekDialogBackend(old);
+}

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
@@ -207,6 +209,115 @@ TEST_F(MenuWidgets, SubmenuOpensBesideItsRowAndFlipsAtTheEdge)
     M.Hide(hrClosed);
 }
 
+// A mouse event as the window receives it, with the buttons held during it.
+void SendMouse(QWidget* W, QEvent::Type Type, QPoint Local, Qt::MouseButton Button, Qt::MouseButtons Held)
+{
+    QMouseEvent e(Type, QPointF(Local), QPointF(W->mapToGlobal(Local)), Button, Held, Qt::NoModifier);
+    QApplication::sendEvent(W, &e);
+}
+
+// The user drags from one point of the window by Delta with the left button (the mouse
+// moves on the screen; the window may move under it).
+void Drag(QWidget* W, QPoint From, QPoint Delta)
+{
+    const QPoint start = W->mapToGlobal(From);
+    SendMouse(W, QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 4; ++i)
+        SendMouse(W, QEvent::MouseMove, W->mapFromGlobal(start + Delta * i / 4), Qt::NoButton, Qt::LeftButton);
+    SendMouse(W, QEvent::MouseButtonRelease, W->mapFromGlobal(start + Delta), Qt::LeftButton, Qt::NoButton);
+}
+
+TEST_F(MenuWidgets, TheTopLevelIsResizedAtItsEdgesAndMovedByASeparator)
+{
+    for (int i = 1; i <= 14; ++i)
+        Add(QStringLiteral("Entry number %1 of the list").arg(i));
+    TExMenuItem* sep = TExMenuItem::NewExMenuItem(0, QStringLiteral("-"));
+    M.Items()->InsertAfter(M.Items()->Child(6), sep);
+    M.CanResize = true;
+    M.CanMove = true;
+    M.ResizeHintH = QStringLiteral("%d rows");
+    M.ResizeHintV = QStringLiteral("%d characters");
+    int moves = 0;
+    M.OnPopupMove = [&moves](TExPopupMenu*) { ++moves; };
+    M.Popup(100, 100, 0, psmAutotext);
+    Pump();
+    TExMenuWindow* w = WindowOf(M.Items());
+    ASSERT_NE(w, nullptr);
+    const QRect before = w->geometry();
+    const int rowsBefore = int(M.Items()->Window()->Rows.size());
+    ASSERT_EQ(rowsBefore, 15);
+
+    // The cursor tells the edges and the separator apart from the rows.
+    struct {
+        QPoint At;
+        Qt::CursorShape Shape;
+    } cursors[] = {
+        {{before.width() / 2, before.height() - 2}, Qt::SizeVerCursor},
+        {{1, before.height() / 3}, Qt::SizeHorCursor},
+        {{before.width() - 2, before.height() - 2}, Qt::SizeFDiagCursor},
+        {{before.width() - 2, 1}, Qt::SizeBDiagCursor},
+        {w->RowRect(false, 7).center(), Qt::SizeAllCursor},
+        {w->RowRect(false, 3).center(), Qt::ArrowCursor},
+    };
+    for (const auto& c : cursors) {
+        SendMouse(w, QEvent::MouseMove, c.At, Qt::NoButton, Qt::NoButton);
+        EXPECT_EQ(w->cursor().shape(), c.Shape) << c.At.x() << "," << c.At.y();
+    }
+
+    // The bottom edge up by four rows: fewer rows, the top stays, the hint said how many.
+    const int rowH = M.Items()->ItemHeight(M.Items()->FirstVisibleItem());
+    const QPoint bottom(before.width() / 2, before.height() - 2);
+    SendMouse(w, QEvent::MouseButtonPress, bottom, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(w, QEvent::MouseMove, bottom - QPoint(0, 4 * rowH), Qt::NoButton, Qt::LeftButton);
+    ASSERT_NE(w->HintWindow(), nullptr);
+    EXPECT_TRUE(w->HintWindow()->isVisible());
+    EXPECT_TRUE(w->HintWindow()->text().endsWith(QStringLiteral(" rows"))) << w->HintWindow()->text().toStdString();
+    SendMouse(w, QEvent::MouseButtonRelease, bottom - QPoint(0, 4 * rowH), Qt::LeftButton, Qt::NoButton);
+    Pump();
+    EXPECT_FALSE(w->HintWindow()->isVisible());
+    EXPECT_TRUE(M.UserResized());
+    EXPECT_LT(int(M.Items()->Window()->Rows.size()), rowsBefore);
+    EXPECT_EQ(M.MaxItems, int(M.Items()->Window()->Rows.size()));
+    EXPECT_EQ(w->geometry().top(), before.top());
+    EXPECT_LT(w->height(), before.height());
+    EXPECT_EQ(moves, 0) << "a resize is no move";
+
+    // The left edge to the right: shorter captions, the right edge stays.
+    const QRect mid = w->geometry();
+    const int chars = M.MaxCaptionLength;
+    Drag(w, QPoint(1, mid.height() / 3), QPoint(60, 0));
+    Pump();
+    EXPECT_LT(M.MaxCaptionLength, chars);
+    EXPECT_EQ(w->geometry().right(), mid.right());
+    EXPECT_LT(w->width(), mid.width());
+
+    // Dragged by its separator, the popup moves and says so once; a row does not move it.
+    const QRect placed = w->geometry();
+    int sepRow = -1;
+    for (int r = 0; r < int(M.Items()->Window()->Rows.size()); ++r)
+        if (M.Items()->Window()->Rows[std::size_t(r)] == sep)
+            sepRow = r;
+    ASSERT_GE(sepRow, 0);
+    Drag(w, w->RowRect(false, sepRow).center(), QPoint(50, 30));
+    Pump();
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(w->geometry().topLeft(), placed.topLeft() + QPoint(50, 30));
+    EXPECT_EQ(M.PopupPosition, placed.topLeft() + QPoint(50, 30));
+    EXPECT_EQ(QPoint(M.Items()->Left(), M.Items()->Top()), placed.topLeft() + QPoint(50, 30));
+    EXPECT_TRUE(M.PopupVisible());
+    M.Hide(hrClosed);
+    Pump();
+    // Without the permissions the edges are rows like any other.
+    M.CanResize = M.CanMove = false;
+    M.Popup(100, 100, 0, psmAutotext);
+    Pump();
+    w = WindowOf(M.Items());
+    ASSERT_NE(w, nullptr);
+    SendMouse(w, QEvent::MouseMove, QPoint(w->width() / 2, w->height() - 2), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(w->cursor().shape(), Qt::ArrowCursor);
+    M.Hide(hrClosed);
+}
+
 TEST_F(MenuWidgets, Screenshot)
 {
     const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
@@ -256,6 +367,23 @@ TEST_F(MenuWidgets, Screenshot)
     Pump(200);
     Pump(100);
     s->grabWindow(0, 0, 0, 700, 420).save(dir + QStringLiteral("/popup-menu-search.png"));
+    M.Hide(hrClosed);
+    Pump(50);
+    // Its bottom edge being dragged up: the hint says how many rows stay.
+    M.CanResize = true;
+    M.ResizeHintH = QStringLiteral("%d rows: drag to change the height");
+    M.Popup(60, 60, 0, psmAutotext);
+    Pump(50);
+    TExMenuWindow* w = WindowOf(M.Items());
+    ASSERT_NE(w, nullptr);
+    const QPoint edge(w->width() / 2, w->height() - 2);
+    const int rowH = M.Items()->ItemHeight(M.Items()->FirstVisibleItem());
+    SendMouse(w, QEvent::MouseButtonPress, edge, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(w, QEvent::MouseMove, edge - QPoint(0, 2 * rowH), Qt::NoButton, Qt::LeftButton);
+    Pump(100);
+    s->grabWindow(0, 0, 0, 700, 420).save(dir + QStringLiteral("/popup-menu-resize.png"));
+    SendMouse(w, QEvent::MouseButtonRelease, edge - QPoint(0, 2 * rowH), Qt::LeftButton, Qt::NoButton);
+    Pump(50);
     M.Hide(hrClosed);
 }
 
