@@ -58,7 +58,7 @@ void TCustomVekFile::LoadFromURL()
     SetLoading(true);
     TRemoteState& r = Remote();
     r.Downloading = true;
-    r.HTTPThread = std::make_unique<THTTPThread>(
+    r.HTTPThread = MakeNetWorker<THTTPThread>(
         fURLLocation, &r.Receiver,
         [this](TNetWorker* W) {
             if (!fRemote || W != fRemote->HTTPThread.get())
@@ -166,11 +166,11 @@ void TCustomVekFile::StartDownload()
     const TNetProxy proxy = TNetProxy::Current();
     if (ftp) {
         r.FTPThread =
-            std::make_unique<TFTPThread>(fFTPLocation, forceLoad, lastFileDate, &r.Receiver, delivered, proxy);
+            MakeNetWorker<TFTPThread>(fFTPLocation, forceLoad, lastFileDate, &r.Receiver, delivered, proxy);
         r.FTPThread->start();
     } else {
         r.DropBoxThread =
-            std::make_unique<TDropBoxThread>(fDropBoxLocation, forceLoad, lastFileDate, &r.Receiver, delivered, proxy);
+            MakeNetWorker<TDropBoxThread>(fDropBoxLocation, forceLoad, lastFileDate, &r.Receiver, delivered, proxy);
         r.DropBoxThread->start();
     }
     if (mergeLoad) {
@@ -372,7 +372,7 @@ void TCustomVekFile::StartFileCheck()
     FileCheckCompleted = false;
     TRemoteState& r = Remote();
     const QString location = fFileType == VekFileTypes::Local ? GetLocalLocation() : CurrentLocation();
-    r.CheckThread = std::make_unique<TFileCheckThread>(
+    r.CheckThread = MakeNetWorker<TFileCheckThread>(
         location, fFileType, &r.Receiver,
         [this](TNetWorker* W) {
             if (!fRemote || W != fRemote->CheckThread.get())

@@ -11,7 +11,7 @@
 struct TRemoteState {
     // Workers deliver here; it lives on the main thread.
     QObject Receiver;
-    std::unique_ptr<TNetWorker> HTTPThread, FTPThread, DropBoxThread, CheckThread;
+    TNetWorkerPtr HTTPThread, FTPThread, DropBoxThread, CheckThread;
     // A download is running that has not been handed back yet.
     bool Downloading = false;
     // The loop of WaitForTransfer, quit when a download is handed back.

@@ -31,10 +31,23 @@ void TNetWorker::run()
     } catch (const std::exception& e) {
         Error = QString::fromUtf8(e.what());
     }
-    // The owner joins this thread before it lets the receiver go, so the receiver is
-    // alive here; a call still queued when it goes is dropped with it.
+    // The receiver is alive here (the owner joins this thread before it lets the
+    // receiver go); the call still queued is dropped when either this worker or the
+    // receiver is gone by the time it would run.
     QMetaObject::invokeMethod(
-        fReceiver, [this] { fDelivered(this); }, Qt::QueuedConnection);
+        this,
+        [this, receiver = QPointer<QObject>(fReceiver)] {
+            if (receiver)
+                fDelivered(this);
+        },
+        Qt::QueuedConnection);
+}
+
+void TNetWorkerStop::operator()(TNetWorker* W) const
+{
+    W->Abort();
+    W->wait();
+    delete W;
 }
 
 bool TNetWorker::AskMainThread(const std::function<bool()>& F)

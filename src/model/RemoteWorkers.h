@@ -114,6 +114,19 @@ protected:
     void Work() override;
 };
 
+// Owns a started worker. The thread is aborted and joined before any part of the worker
+// is destroyed: a thread that has not reached its work yet would otherwise run it on a
+// half-destroyed object.
+struct TNetWorkerStop {
+    void operator()(TNetWorker* W) const;
+};
+using TNetWorkerPtr = std::unique_ptr<TNetWorker, TNetWorkerStop>;
+template <class T, class... TArgs>
+TNetWorkerPtr MakeNetWorker(TArgs&&... Args)
+{
+    return TNetWorkerPtr(new T(std::forward<TArgs>(Args)...));
+}
+
 // Runs Task on a worker thread and the event loop until it is done (main thread).
 void RunOnWorker(const std::function<void(TNetWorker& Worker)>& Task);
 

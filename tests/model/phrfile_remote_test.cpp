@@ -14,6 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <memory>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -394,6 +397,23 @@ TEST(RemoteFiles, FileCheckOfAUrlFileLooksNowhere)
     f->StartFileCheck();
     ASSERT_TRUE(SpinUntil([&] { return f->FileCheckCompleted; }));
     EXPECT_EQ(f->BlockReason(), 0);
+}
+
+// A library closed right after it started checking its files (the manager was opened
+// as the program quits): each check ends with its file, whether its thread has begun
+// its work or not, and nothing is delivered to the file that is gone.
+TEST(RemoteFiles, ALibraryClosedWhileItsFileChecksStartEndsThem)
+{
+    TempHome home;
+    for (int round = 0; round < 300; ++round) {
+        auto lib = std::make_unique<RemoteLibrary>(home);
+        auto* f = static_cast<TCustomVekFile*>(lib->Main.Add(VekDataTypes::PhraseFile, "team", QString(), true));
+        f->fURLLocation = QStringLiteral("http://127.0.0.1:1/team.phr");
+        f->SetFileType(VekFileTypes::URL);
+        f->StartFileCheck();
+        lib.reset();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST(RemoteFiles, FtpListingsMatchNamesWithCaseAndReadPermissions)
