@@ -45,6 +45,11 @@ void InstallFloatingToolbars(TvekMWnd4& W)
         if (!W.Shell->AppClosing && IsNoticeEnabled(22) && ShowNotice(22) != mrYes)
             CanClose = false;
     };
+    // Something dropped on a toolbar is not taken: a toolbar only gives its phrases.
+    t.OnToolDrop = [&W](TCustomVekFolder* Folder, TExMenuItem*, const QMimeData*, Qt::DropAction& Effect) {
+        Effect = Qt::IgnoreAction;
+        W.DoLog(QStringLiteral("Drop on the toolbar of \"%1\": nothing is taken").arg(Folder->Description()), lmPopups);
+    };
     auto edit = [&W](TCustomVekFolder* Folder) {
         if (IManagerWindow* m = W.Shell->Env.Ui.Manager)
             m->ShowItem(Folder);

@@ -107,6 +107,7 @@ bool IsNavigationKey(std::uint16_t k)
 void TvekMWnd4::ApplyPopupSettings(TExPopupMenu& Menu)
 {
     Menu.HideOnDeactivate = true;
+    Menu.DragDropEnabled = Settings.PopupDragDrop;
     Menu.ExecuteKey = Settings.ExecKey ? Settings.ExecKey : std::uint16_t(vk::Return);
     Menu.QuickSearchMenuText = Settings.PopupSearchText || !Settings.PopupSearchExtended;
     Menu.QuickSeachExtended = Settings.PopupSearchExtended;

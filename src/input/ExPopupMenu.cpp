@@ -235,6 +235,16 @@ void TExPopupMenu::SetSelectedItem(TExMenuItem* Item)
 
 // ---- Showing and hiding --------------------------------------------------------------------------------
 
+Qt::DropAction TExPopupMenu::DropData(const QMimeData* Data, TExShiftState Shift, QPoint At)
+{
+    Qt::DropAction effect = Qt::IgnoreAction;
+    if (!AcceptsDrops() || !Data)
+        return effect;
+    if (OnDrop)
+        OnDrop(this, fSelectedItem, Data, Shift, At, effect);
+    return effect;
+}
+
 void TExPopupMenu::ShowRoot(int X, int Y, HWND Handle, TPopupShowMode Mode)
 {
     if (fPopupVisible)

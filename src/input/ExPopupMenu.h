@@ -31,6 +31,7 @@
 
 class TExMenuItem;
 class TExPopupMenu;
+class QMimeData;
 
 // Colours: 0x00RRGGBB, or a desktop colour (0xFF000000 + its number) that the view
 // resolves from the desktop's palette.
@@ -131,6 +132,10 @@ using TExPopupMouseEvent = std::function<void(TExMenuItem* Sender, TMouseButton 
                                               int X, int Y, bool& Handled)>;
 using TExPopupDragEvent =
     std::function<void(TExPopupMenu* Sender, TExMenuItem* Item, int X, int Y, TExPopupDragType& DragType)>;
+// Data from elsewhere dropped on a list: DropItem is the popup's selected entry (the one
+// the drag went to), At the screen point; the handler sets the effect (none by default).
+using TExPopupDropEvent = std::function<void(TExPopupMenu* Sender, TExMenuItem* DropItem, const QMimeData* Data,
+                                             TExShiftState Shift, QPoint At, Qt::DropAction& Effect)>;
 
 // ---- Layout rules as pure functions (ExPopupLayout.cpp) ------------------------------------
 struct TExHeightInput {
@@ -606,6 +611,14 @@ public:
     TExPopupDragEvent OnDragStart, OnDragEnd;
     // A drag of an entry's data started from the menu is in progress.
     bool OLEDragStarted = false;
+    // Data dragged from elsewhere over a list selects entries and opens folders as the
+    // mouse does, and a drop asks OnDrop (without it nothing is taken).
+    bool DragDropEnabled = false;
+    TExPopupDropEvent OnDrop;
+    // Whether the lists take drags now (not while an entry of this popup is dragged out).
+    bool AcceptsDrops() const { return DragDropEnabled && fPopupVisible && !OLEDragStarted; }
+    // Data dropped at At (screen): the effect OnDrop gave, IgnoreAction when nothing took it.
+    Qt::DropAction DropData(const QMimeData* Data, TExShiftState Shift, QPoint At);
 
     // ---- Operations -------------------------------------------------------------------------------
     void Popup(int X, int Y, HWND Handle, TPopupShowMode AutotextMode);

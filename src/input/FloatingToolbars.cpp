@@ -211,6 +211,12 @@ void TFloatingToolbars::Rebuild(TToolbar& T)
         else
             TakePlace(*t);
     };
+    p.OnDrop = [this, folder](TExPopupMenu*, TExMenuItem* Item, const QMimeData* Data, TExShiftState, QPoint,
+                              Qt::DropAction& Effect) {
+        Effect = Qt::IgnoreAction;
+        if (OnToolDrop)
+            OnToolDrop(folder, Item, Data, Effect);
+    };
     p.OnToolbarCanClose = [this, folder](TExMenuItem*, bool& CanClose) {
         if (OnToolbarCanClose)
             OnToolbarCanClose(folder, CanClose);

@@ -16,7 +16,9 @@
 class TCustomVekData;
 class TCustomVekFile;
 class TCustomVekFolder;
+class TExMenuItem;
 class TExPopupMenu;
+class QMimeData;
 class TVekMainFile;
 
 class TFloatingToolbars {
@@ -39,6 +41,9 @@ public:
     // front: told once, when toolbars show.
     std::function<void(TCustomVekFolder*)> OnToolRestricted;
     std::function<void(TCustomVekFolder*, bool& CanClose)> OnToolbarCanClose;
+    // Data dropped on a toolbar (Item: its selected entry); without a handler nothing
+    // is taken.
+    std::function<void(TCustomVekFolder*, TExMenuItem* Item, const QMimeData* Data, Qt::DropAction& Effect)> OnToolDrop;
     std::function<void(TCustomVekFolder*)> OnShowInAppClick, OnHideInAppClick, OnEditAppsClick, OnEditPhraseClick;
 
     // A toolbar for Folder at (X, Y) (0, 0 when that is off the desktop), stored.

@@ -12,6 +12,8 @@
 #include "model/FolderToolbar.h"
 #include "model/VekFolder.h"
 
+#include <QMimeData>
+
 namespace {
 
 class ToolbarTest : public LifeTest {
@@ -80,6 +82,37 @@ TEST_F(ToolbarTest, AToolbarInsertsItsPhraseAndComesBackAfterARestart)
     EXPECT_EQ(Bars().Place(again).Y, 300);
     ASSERT_NE(Bars().ToolPopup(again), nullptr);
     EXPECT_EQ(Bars().ToolPopup(again)->Items()->Left(), 400);
+}
+
+// Something dropped on a toolbar is not taken: the folder keeps its content and the drop
+// is refused. The toolbar hands the drop, with its folder and the entry it went to, to
+// its owner.
+TEST_F(ToolbarTest, ADropOnAToolbarTakesNothing)
+{
+    TCustomVekFolder* mail = AddFolder(QStringLiteral("Mail"));
+    ToggleFolderToolbar(W(), mail);
+    TExPopupMenu* bar = Bars().ToolPopup(mail);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->DragDropEnabled) << "popups take drags with the default settings";
+    const int before = mail->Count();
+    QMimeData data;
+    data.setText(QStringLiteral("a new phrase?"));
+    TExMenuItem* entry = bar->Items()->FirstChild();
+    bar->SetSelectedItem(entry);
+    EXPECT_EQ(bar->DropData(&data, 0, QPoint(20, 20)), Qt::IgnoreAction);
+    EXPECT_EQ(mail->Count(), before);
+
+    TCustomVekFolder* gotFolder = nullptr;
+    TExMenuItem* gotItem = nullptr;
+    Bars().OnToolDrop = [&](TCustomVekFolder* F, TExMenuItem* I, const QMimeData* D, Qt::DropAction& E) {
+        gotFolder = F;
+        gotItem = I;
+        EXPECT_EQ(D->text(), QStringLiteral("a new phrase?"));
+        E = Qt::CopyAction;
+    };
+    EXPECT_EQ(bar->DropData(&data, 0, QPoint(20, 20)), Qt::CopyAction);
+    EXPECT_EQ(gotFolder, mail);
+    EXPECT_EQ(gotItem, entry);
 }
 
 TEST_F(ToolbarTest, ClosingItsWindowRemovesItsPlace)

@@ -156,6 +156,7 @@ TExMenuWindow::TExMenuWindow(TExMenuItem& Level)
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
+    setAcceptDrops(true);
     fScroll.setSingleShot(false);
     connect(&fScroll, &QTimer::timeout, this, [this] {
         if (!fLevel || !fLevel->ScrollStep(fScrollDown))
@@ -686,6 +687,67 @@ void TExMenuWindow::mouseDoubleClickEvent(QMouseEvent* e)
         return;
     }
     QWidget::mouseDoubleClickEvent(e);
+}
+
+void TExMenuWindow::dragEnterEvent(QDragEnterEvent* e)
+{
+    TExPopupMenu* pm = fLevel ? fLevel->ParentPopup() : nullptr;
+    if (pm && pm->AcceptsDrops())
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void TExMenuWindow::dragMoveEvent(QDragMoveEvent* e)
+{
+    TExPopupMenu* pm = fLevel ? fLevel->ParentPopup() : nullptr;
+    if (!pm || !pm->AcceptsDrops()) {
+        e->ignore();
+        return;
+    }
+    // As a mouse move at the drag point: the entry under it is selected, a folder opens.
+    QPointer<TExMenuWindow> self(this);
+    bool isStatic = false;
+    const int row = RowAt(e->position().toPoint(), isStatic);
+    fLevel->MouseMoveRow(isStatic, row);
+    if (!self)
+        return;
+    // The pointer says "no drop" where nothing would take the data.
+    if (pm->OnDrop)
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void TExMenuWindow::dropEvent(QDropEvent* e)
+{
+    TExPopupMenu* pm = fLevel ? fLevel->ParentPopup() : nullptr;
+    if (!pm || !pm->AcceptsDrops()) {
+        e->ignore();
+        return;
+    }
+    QPointer<TExMenuWindow> self(this);
+    // The entry under the drop point is the selected one now, not only after the
+    // submenu delay, so that a quick drop goes to the entry it was aimed at.
+    const QPoint at = mapToGlobal(e->position().toPoint());
+    bool isStatic = false;
+    const int row = RowAt(e->position().toPoint(), isStatic);
+    fLevel->MouseMoveRow(isStatic, row);
+    if (self && fLevel && row >= 0)
+        fLevel->SettleSelection();
+    if (!self || !fLevel) {
+        e->ignore();
+        return;
+    }
+    const Qt::DropAction effect = pm->DropData(e->mimeData(), ShiftOf(e->modifiers()), at);
+    if (!self)
+        return;
+    if (effect == Qt::IgnoreAction) {
+        e->ignore();
+        return;
+    }
+    e->setDropAction(effect);
+    e->accept();
 }
 
 void TExMenuWindow::leaveEvent(QEvent*)

@@ -46,6 +46,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent*) override;
+    // Data dragged from another program: entries are selected as under the mouse, the
+    // drop goes to the popup.
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 public:
     // A toolbar's title strip: the menu button, the close button and the size grip.

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -315,6 +316,95 @@ TEST_F(MenuWidgets, TheTopLevelIsResizedAtItsEdgesAndMovedByASeparator)
     ASSERT_NE(w, nullptr);
     SendMouse(w, QEvent::MouseMove, QPoint(w->width() / 2, w->height() - 2), Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(w->cursor().shape(), Qt::ArrowCursor);
+    M.Hide(hrClosed);
+}
+
+// Text dragged from another program over a popup selects the entry under it and opens
+// a folder as the mouse would; the drop goes to the popup's handler with the entry it
+// went to, and is refused when the handler takes nothing or the popup takes no drops.
+TEST_F(MenuWidgets, DataDraggedOverSelectsEntriesAndTheDropAsksThePopup)
+{
+    TExMenuItem* first = Add("first");
+    TExMenuItem* folder = Add("folder");
+    TExMenuItem* inner = Add("inner", folder);
+    M.DragDropEnabled = true;
+    struct TDrop {
+        TExMenuItem* Item;
+        QString Text;
+        QPoint At;
+    };
+    QList<TDrop> drops;
+    Qt::DropAction answer = Qt::CopyAction;
+    M.OnDrop = [&](TExPopupMenu*, TExMenuItem* Item, const QMimeData* Data, TExShiftState, QPoint At,
+                   Qt::DropAction& Effect) {
+        drops.append({Item, Data->text(), At});
+        Effect = answer;
+    };
+    M.Popup(100, 100, 0, psmAutotext);
+    Pump();
+    TExMenuWindow* w = WindowOf(M.Items());
+    ASSERT_NE(w, nullptr);
+    QMimeData data;
+    data.setText(QStringLiteral("dropped text"));
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    auto enter = [&](QWidget* Target, QPoint P) {
+        QDragEnterEvent e(P, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Target, &e);
+        return e.isAccepted();
+    };
+    auto over = [&](QWidget* Target, QPoint P) {
+        QDragMoveEvent e(P, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Target, &e);
+        return e.isAccepted();
+    };
+    auto drop = [&](QWidget* Target, QPoint P, Qt::DropAction* Done = nullptr) {
+        QDropEvent e(QPointF(P), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Target, &e);
+        if (Done)
+            *Done = e.dropAction();
+        return e.isAccepted();
+    };
+    EXPECT_TRUE(enter(w, w->RowRect(false, 0).center()));
+    EXPECT_TRUE(over(w, w->RowRect(false, 1).center()));
+    Pump(30);
+    EXPECT_EQ(M.SelectedItem(), folder);
+    ASSERT_TRUE(folder->MenuVisible()) << "a folder opens under the drag";
+    TExMenuWindow* sub = WindowOf(folder);
+    ASSERT_NE(sub, nullptr);
+    const QPoint at = sub->RowRect(false, 0).center();
+    // Qt sends the moves and the drop to the window that took the last enter, as the
+    // desktop does when the drag crosses into the submenu's window.
+    EXPECT_TRUE(enter(sub, at));
+    EXPECT_TRUE(over(sub, at));
+    // Dropped at once, before the submenu delay settled the entry under it: the drop
+    // still goes to that entry, not to the folder selected before.
+    Qt::DropAction done = Qt::IgnoreAction;
+    EXPECT_TRUE(drop(sub, at, &done));
+    ASSERT_EQ(drops.size(), 1);
+    EXPECT_EQ(drops[0].Item, inner);
+    EXPECT_EQ(drops[0].Text, QStringLiteral("dropped text"));
+    EXPECT_EQ(drops[0].At, sub->mapToGlobal(at));
+    EXPECT_EQ(done, Qt::CopyAction);
+    // A handler that takes nothing refuses the drop.
+    answer = Qt::IgnoreAction;
+    EXPECT_TRUE(enter(sub, at));
+    EXPECT_FALSE(drop(sub, at));
+    EXPECT_EQ(drops.size(), 2);
+    // Without a handler the drag still selects, but the pointer shows that no drop is taken.
+    auto handler = M.OnDrop;
+    M.OnDrop = nullptr;
+    EXPECT_TRUE(enter(w, w->RowRect(false, 0).center()));
+    EXPECT_FALSE(over(w, w->RowRect(false, 0).center()));
+    Pump(30);
+    EXPECT_EQ(M.SelectedItem(), first);
+    EXPECT_FALSE(drop(w, w->RowRect(false, 0).center()));
+    M.OnDrop = handler;
+    // A popup that takes no drops refuses the drag itself and never asks.
+    M.DragDropEnabled = false;
+    EXPECT_FALSE(enter(w, w->RowRect(false, 0).center()));
+    EXPECT_FALSE(over(w, w->RowRect(false, 0).center()));
+    EXPECT_FALSE(drop(w, w->RowRect(false, 0).center()));
+    EXPECT_EQ(drops.size(), 2);
     M.Hide(hrClosed);
 }
 
