@@ -728,6 +728,67 @@ TEST(ProgramPopup, SharedAbbreviationOpensThePopupAtTheCaretAndTheTargetKeepsThe
     Env().StopWindowManager();
 }
 
+// The user drags the popup's bottom edge up with the pointer: it keeps fewer rows, still
+// inserts by the keys, and the next popup opens with the size the user gave it.
+TEST(ProgramPopup, ThePopupResizedWithThePointerKeepsItsSizeForTheNextPopup)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet({{QStringLiteral("sig"), QStringLiteral("Best regards, Anna"), 0, QStringLiteral("Formal")},
+                      {QStringLiteral("sig"), QStringLiteral("Cheers, A."), 0, QStringLiteral("Short")},
+                      {QStringLiteral("sig"), QStringLiteral("Anna"), 0, QStringLiteral("Name")},
+                      {QStringLiteral("sig"), QStringLiteral("A."), 0, QStringLiteral("Initial")}});
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started());
+    ASSERT_TRUE(editor.Focus());
+    Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+    ASSERT_NE(dpy, nullptr);
+    auto mouse = [](QPoint P) {
+        Env().Xdotool({QStringLiteral("mousemove"), QString::number(P.x()), QString::number(P.y())});
+    };
+    Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("1200"), QStringLiteral("50")});
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("x sig ")});
+    QRect before;
+    ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), before) != 0; }))
+        << editor.Text().toStdString();
+    // A row is a quarter of the four entries' height: the edge goes up by one and a half.
+    const int row = before.height() / 4;
+    const QPoint edge(before.center().x(), before.bottom() - 1);
+    mouse(edge + QPoint(0, -1));
+    mouse(edge);
+    Env().Xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    mouse(edge + QPoint(0, -row / 2));
+    mouse(edge + QPoint(0, -row - row / 2));
+    Env().Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    mouse(QPoint(1200, 50));
+    QRect resized;
+    EXPECT_TRUE(WaitUntil([&] {
+        return ProgramPopup(dpy, quillet.ProcessId(), resized) != 0 && resized.height() < before.height();
+    })) << before.height() << " " << resized.height();
+    EXPECT_EQ(resized.top(), before.top()) << "the edge not dragged stays";
+    EXPECT_EQ(Env().Xdotool({QStringLiteral("getactivewindow")}).toULong(), editor.Window());
+    // The keys still choose: the second entry.
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("x Cheers, A. "))) << editor.Text().toStdString();
+    QRect gone;
+    ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), gone) == 0; }));
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("sig ")});
+    QRect next;
+    ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), next) != 0; }))
+        << editor.Text().toStdString();
+    QThread::msleep(200);
+    ProgramPopup(dpy, quillet.ProcessId(), next);
+    EXPECT_EQ(next.height(), resized.height()) << "the next popup has the size the user gave";
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), gone) == 0; }));
+    XCloseDisplay(dpy);
+    EXPECT_TRUE(quillet.Running());
+    Env().StopWindowManager();
+}
+
 namespace {
 
 // Macro commands that reach out of the phrase, through the program itself: the
