@@ -692,7 +692,10 @@ QAction* TManagerWindow::Action(const QString& Name) const
 void TManagerWindow::AttachPhraseData(TvekMWnd4* Window)
 {
     if (!Window && fW) {
-        // The data are about to be freed: no frame or selection may point into them.
+        // The data are about to be freed (the program closes): an edit on show goes into
+        // its item first, so that it is saved with its file; then no frame or selection
+        // may point into them.
+        SaveFrameData(false, true);
         for (TVekDataType t = 1; t < TEditorFrames::SlotCount; ++t)
             fFrames->ClearFrameData(t);
         LastSelected = nullptr;

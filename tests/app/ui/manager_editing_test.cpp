@@ -262,6 +262,22 @@ TEST(ManagerEditing, EscapeAndHideAcceptTheFrameAndHideTheWindow)
     EXPECT_FALSE(m.M.isVisible());
 }
 
+// The program closes while the manager shows an edit that was not yet taken into its
+// item (no other item was selected, the window was not hidden): the edit is kept.
+TEST(ManagerEditing, AnEditOnShowIsKeptWhenTheProgramCloses)
+{
+    TSimRoad t;
+    TVekPhrase* p = t.Phrase("btw", "by the way");
+    TManagerOn m(t.Wnd.get());
+    m.M.SelectItem(p);
+    auto* frame = m.Frame<TPhraseFrame>(VekDataTypes::Phrase);
+    ASSERT_NE(frame, nullptr);
+    Retype(frame->AbbrevEdit, "bw");
+    EXPECT_EQ(p->Autotext(), "btw");
+    m.M.AttachPhraseData(nullptr);
+    EXPECT_EQ(p->Autotext(), "bw");
+}
+
 // The user builds a date command through the Macros menu and its dialog: the command
 // stands at the caret of the phrase editor, and the phrase then types today's date.
 TEST(ManagerEditing, TheMacrosMenuDateDialogPutsItsCommandAtTheCaret)
