@@ -31,17 +31,7 @@ TManagerItemCommands::TManagerItemCommands(TManagerWindow* Window)
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         if (QClipboard* board = QGuiApplication::clipboard())
             connect(board, &QClipboard::dataChanged, &fClipboardChanged, qOverload<>(&QTimer::start));
-    const auto on = [this](const char* Name, auto F) {
-        if (QAction* a = fWindow->Action(QLatin1String(Name)))
-            connect(a, &QAction::triggered, this, [this, F] {
-                try {
-                    F();
-                } catch (const std::exception& e) {
-                    if (TvekMWnd4* w = fWindow->PhraseWindow())
-                        w->DoLog(QString::fromUtf8(e.what()) + QStringLiteral("\r\nErrorCode: #20"), 8);
-                }
-            });
-    };
+    const auto on = [this](const char* Name, auto F) { fWindow->BindAction(Name, this, F, 20); };
     on("NewFolderAct", [this] { NewItem(TNewItemKind::Folder); });
     on("NewPhraseAct", [this] { NewItem(TNewItemKind::Phrase); });
     on("NewRTFPhraseAct", [this] { NewItem(TNewItemKind::RichPhrase); });

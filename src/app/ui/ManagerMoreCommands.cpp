@@ -90,17 +90,7 @@ TManagerMoreCommands::TManagerMoreCommands(TManagerWindow* Window)
     LinkPaths = LinkHandlerPaths();
     ProgramPath = QCoreApplication::applicationFilePath();
     setObjectName(QStringLiteral("ManagerMoreCommands"));
-    const auto on = [this](const char* Name, auto F) {
-        if (QAction* a = fWindow->Action(QLatin1String(Name)))
-            connect(a, &QAction::triggered, this, [this, F] {
-                try {
-                    F();
-                } catch (const std::exception& e) {
-                    if (TvekMWnd4* w = fWindow->PhraseWindow())
-                        w->DoLog(QString::fromUtf8(e.what()) + QStringLiteral("\r\nErrorCode: #21"), 8);
-                }
-            });
-    };
+    const auto on = [this](const char* Name, auto F) { fWindow->BindAction(Name, this, F, 21); };
     const auto file = [this](void (*F)(TManagerWindow*, TFileCommands&)) {
         return [this, F] {
             TvekMWnd4* w = fWindow->PhraseWindow();

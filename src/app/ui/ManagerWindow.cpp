@@ -568,16 +568,7 @@ void TManagerWindow::ShowTreePopup(const QPoint& GlobalPos)
 
 void TManagerWindow::BindCommands()
 {
-    const auto on = [this](const char* Name, auto F) {
-        connect(fActions.value(QLatin1String(Name)), &QAction::triggered, this, [this, F] {
-            try {
-                F();
-            } catch (const std::exception& e) {
-                if (fW)
-                    fW->DoLog(QString::fromUtf8(e.what()) + QStringLiteral("\r\nErrorCode: #19"), 8);
-            }
-        });
-    };
+    const auto on = [this](const char* Name, auto F) { BindAction(Name, this, F, 19); };
     connect(HideAct, &QAction::triggered, this, [this] { OkCommand(); });
     for (const TManagerActionDef& d : ManagerActionDefs())
         if (d.Menu == TManagerMenu::ImportExport && d.PendingText == 0) {
@@ -685,6 +676,21 @@ void TManagerWindow::TranslateTexts(const QString& DocumentsFolder)
 QAction* TManagerWindow::Action(const QString& Name) const
 {
     return fActions.value(Name, nullptr);
+}
+
+void TManagerWindow::BindAction(const char* Name, QObject* Context, std::function<void()> Command, int ErrorCode)
+{
+    QAction* a = Action(QLatin1String(Name));
+    if (!a)
+        return;
+    connect(a, &QAction::triggered, Context, [this, Command = std::move(Command), ErrorCode] {
+        try {
+            Command();
+        } catch (const std::exception& e) {
+            if (fW)
+                fW->DoLog(QString::fromUtf8(e.what()) + QStringLiteral("\r\nErrorCode: #%1").arg(ErrorCode), 8);
+        }
+    });
 }
 
 // ====================================================================== the data

@@ -115,6 +115,10 @@ public:
 
     // The action named Name (nullptr when there is none).
     QAction* Action(const QString& Name) const;
+    // Runs Command when the action Name is triggered, for as long as Context lives; an
+    // exception from it is written to the log with ErrorCode ("ErrorCode: #N") instead
+    // of leaving the event loop. Nothing when there is no such action.
+    void BindAction(const char* Name, QObject* Context, std::function<void()> Command, int ErrorCode);
     // The states last applied, for the rules' inputs.
     TActionContext ActionContext() const;
     // The status line without the leading blanks.
