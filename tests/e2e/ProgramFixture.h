@@ -382,4 +382,65 @@ private:
     TTestProcess fProcess;
 };
 
+// Items going from one running program to another through the clipboard: two programs,
+// each with a home of its own, under one window manager on the US layout; the clipboard
+// is read with xclip. The window manager goes when the pair does.
+class TTwoPrograms {
+public:
+    TTwoPrograms(const std::vector<TX11PhraseSpec>& first, const std::vector<TX11PhraseSpec>& second)
+        : First(first), Second(second)
+    {
+    }
+    ~TTwoPrograms()
+    {
+        if (fWindowManager)
+            Env().StopWindowManager();
+    }
+    TTwoPrograms(const TTwoPrograms&) = delete;
+    TTwoPrograms& operator=(const TTwoPrograms&) = delete;
+
+    // Empty once both programs run; else what stopped them.
+    QString Start()
+    {
+        Xclip = QStandardPaths::findExecutable(QStringLiteral("xclip"));
+        if (Xclip.isEmpty())
+            return QStringLiteral("xclip is not installed");
+        if (!Env().SetLayout(QStringLiteral("us")))
+            return QStringLiteral("the US keyboard layout could not be set");
+        if (!Env().StartWindowManager())
+            return QStringLiteral("the window manager did not start");
+        fWindowManager = true;
+        if (!First.Start())
+            return First.Error;
+        if (!Second.Start())
+            return Second.Error;
+        return {};
+    }
+
+    // The clipboard offers the program's items.
+    bool ClipboardOffersItems() const
+    {
+        QProcess targets;
+        targets.start(Xclip, {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                              QStringLiteral("TARGETS"), QStringLiteral("-o")});
+        return targets.waitForFinished(5000) && targets.readAllStandardOutput().contains("application/x-quillet-xml");
+    }
+
+    // Both programs are asked to end as a user ends them: their libraries are on disk then.
+    void ShutDown()
+    {
+        for (TQuillet* q : {&First, &Second}) {
+            EXPECT_TRUE(q->SecondStart({QStringLiteral("-shutdown")}));
+            EXPECT_TRUE(WaitUntil([&] { return !q->Running(); }));
+        }
+    }
+
+    TQuillet First;
+    TQuillet Second;
+    QString Xclip;
+
+private:
+    bool fWindowManager = false;
+};
+
 } // namespace program_fixture

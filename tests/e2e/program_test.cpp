@@ -463,21 +463,19 @@ TEST(ProgramManager, ItemsCopiedInOneInstancePasteInAnother)
 {
     if (!Env().HasServer())
         GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
-    const QString xclip = QStandardPaths::findExecutable(QStringLiteral("xclip"));
-    ASSERT_FALSE(xclip.isEmpty()) << "xclip is not installed";
-    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
-    ASSERT_TRUE(Env().StartWindowManager());
-    TQuillet first({{QStringLiteral("alp"), QStringLiteral("alpha from the first")}});
-    TQuillet second({{QStringLiteral("bet"), QStringLiteral("beta of the second")}});
-    ASSERT_TRUE(first.Start()) << first.Error.toStdString();
-    ASSERT_TRUE(second.Start()) << second.Error.toStdString();
+    TTwoPrograms pair({{QStringLiteral("alp"), QStringLiteral("alpha from the first")}},
+                      {{QStringLiteral("bet"), QStringLiteral("beta of the second")}});
+    const QString failed = pair.Start();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    TQuillet& first = pair.First;
+    TQuillet& second = pair.Second;
 
     // The first phrase under the phrase file's node (opened by Right).
     ASSERT_FALSE(first.ActivateManager().isEmpty());
     PressKeys({"Right", "Down", "ctrl+c"}, 500);
     {
         QProcess fetch;
-        fetch.start(xclip, {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+        fetch.start(pair.Xclip, {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
                             QStringLiteral("application/x-quillet-xml"), QStringLiteral("-o")});
         ASSERT_TRUE(fetch.waitForFinished(20000));
         QTemporaryDir dir;
@@ -496,15 +494,11 @@ TEST(ProgramManager, ItemsCopiedInOneInstancePasteInAnother)
     ASSERT_FALSE(second.ActivateManager().isEmpty());
     PressKeys({"Right", "Down", "ctrl+v"}, 500);
 
-    for (TQuillet* q : {&first, &second}) {
-        EXPECT_TRUE(q->SecondStart({QStringLiteral("-shutdown")}));
-        EXPECT_TRUE(WaitUntil([&] { return !q->Running(); }));
-    }
+    pair.ShutDown();
     const QString got = StoredPhraseText(second.Path("Documents/Quillet/phrases.phr"));
     EXPECT_TRUE(got.contains(StoredField("text", "beta of the second"))) << got.left(1200).toStdString();
     EXPECT_TRUE(got.contains(StoredField("text", "alpha from the first"))) << got.left(1200).toStdString();
     EXPECT_LT(got.indexOf(StoredField("text", "beta of the second")), got.indexOf(StoredField("text", "alpha from the first")));
-    Env().StopWindowManager();
 }
 
 // Items cut in one running program stay there, and still expand (also through the
@@ -514,22 +508,14 @@ TEST(ProgramManager, ItemsCutInOneInstancePasteInAnother)
 {
     if (!Env().HasServer())
         GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
-    const QString xclip = QStandardPaths::findExecutable(QStringLiteral("xclip"));
-    ASSERT_FALSE(xclip.isEmpty()) << "xclip is not installed";
-    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
-    ASSERT_TRUE(Env().StartWindowManager());
-    TQuillet first({{QStringLiteral("alp"), QStringLiteral("alpha from the first")},
-                    {QStringLiteral("gam"), QStringLiteral("gamma from the first")}});
-    TQuillet second({{QStringLiteral("bet"), QStringLiteral("beta of the second")}});
-    ASSERT_TRUE(first.Start()) << first.Error.toStdString();
-    ASSERT_TRUE(second.Start()) << second.Error.toStdString();
-    // The clipboard offers the program's items.
-    const auto holdsItems = [&] {
-        QProcess targets;
-        targets.start(xclip, {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-                              QStringLiteral("TARGETS"), QStringLiteral("-o")});
-        return targets.waitForFinished(5000) && targets.readAllStandardOutput().contains("application/x-quillet-xml");
-    };
+    TTwoPrograms pair({{QStringLiteral("alp"), QStringLiteral("alpha from the first")},
+                       {QStringLiteral("gam"), QStringLiteral("gamma from the first")}},
+                      {{QStringLiteral("bet"), QStringLiteral("beta of the second")}});
+    const QString failed = pair.Start();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    TQuillet& first = pair.First;
+    TQuillet& second = pair.Second;
+    const auto holdsItems = [&] { return pair.ClipboardOffersItems(); };
 
     // The second phrase under the phrase file's node (opened by Right).
     ASSERT_FALSE(first.ActivateManager().isEmpty());
@@ -546,10 +532,7 @@ TEST(ProgramManager, ItemsCutInOneInstancePasteInAnother)
     ASSERT_FALSE(second.ActivateManager().isEmpty());
     PressKeys({"Right", "Down", "ctrl+v"}, 1000);
 
-    for (TQuillet* q : {&first, &second}) {
-        EXPECT_TRUE(q->SecondStart({QStringLiteral("-shutdown")}));
-        EXPECT_TRUE(WaitUntil([&] { return !q->Running(); }));
-    }
+    pair.ShutDown();
     const QString kept = StoredPhraseText(first.Path("Documents/Quillet/phrases.phr"));
     const QString got = StoredPhraseText(second.Path("Documents/Quillet/phrases.phr"));
     EXPECT_TRUE(kept.contains(StoredField("text", "alpha from the first"))) << kept.left(1200).toStdString();
@@ -558,7 +541,6 @@ TEST(ProgramManager, ItemsCutInOneInstancePasteInAnother)
     EXPECT_TRUE(got.contains(StoredField("text", "gamma from the first"))) << got.left(1200).toStdString();
     EXPECT_FALSE(got.contains(StoredField("text", "alpha from the first"))) << got.left(1200).toStdString();
     EXPECT_LT(got.indexOf(StoredField("text", "beta of the second")), got.indexOf(StoredField("text", "gamma from the first")));
-    Env().StopWindowManager();
 }
 
 } // namespace
