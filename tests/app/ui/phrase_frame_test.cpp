@@ -2,10 +2,13 @@
 // leave alone), the confirmation combo, the count label and the formatting keys.
 
 #include "../../model/ModelTestSupport.h"
+#include "../../model/phrfile_util.h"
 
 #include "app/RtfDocument.h"
 #include "app/ui/frames/PhraseFrame.h"
 #include "app/ui/frames/RichTextBar.h"
+#include "core/VekDialogs.h"
+#include "platform/sim/SimDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -280,3 +283,54 @@ TEST_F(PhraseFrameFixture, MacroCommandsInsertWhileShownAndAreColoured)
 }
 
 }  // namespace
+
+// Ctrl+click on a link of the phrase opens it with the desktop's program: web, FTP and
+// mail addresses; a plain click edits; other kinds of links (local files, scripts) and
+// addresses the desktop cannot open are refused with a message, never silently.
+TEST_F(PhraseFrameFixture, CtrlClickOpensWebAndMailLinksAndRefusesOthers)
+{
+    TSimDesktop sim;
+    sim.Install();
+    auto boxes = std::make_shared<phrfile_test::RecordingDialogs>();
+    const auto oldBackend = SetVekDialogBackend(boxes);
+    struct Case {
+        const char* Target;
+        Qt::KeyboardModifiers Keys;
+        bool OpenFails;
+        QString Opened;  // the desktop's request; empty: none
+        bool Refused;    // a message says why nothing opened
+    } cases[] = {
+        {"https://example.org/a?b=1", Qt::ControlModifier, false, QStringLiteral("open:https://example.org/a?b=1"), false},
+        {"www.example.org", Qt::ControlModifier, false, QStringLiteral("open:http://www.example.org"), false},
+        {"mailto:ann@example.org", Qt::ControlModifier, false, QStringLiteral("open:mailto:ann@example.org"), false},
+        {"ftp://files.example.org/x.txt", Qt::ControlModifier, false, QStringLiteral("open:ftp://files.example.org/x.txt"), false},
+        {"https://example.org/a", Qt::NoModifier, false, QString(), false},
+        {"file:///etc/passwd", Qt::ControlModifier, false, QString(), true},
+        {"javascript:alert(1)", Qt::ControlModifier, false, QString(), true},
+        {"https://example.org/none", Qt::ControlModifier, true, QStringLiteral("open:https://example.org/none"), true},
+    };
+    for (const Case& c : cases) {
+        const QString target = QString::fromLatin1(c.Target);
+        P->SetData(QStringLiteral("see link here"),
+                   QStringLiteral("{\\rtf1\\ansi see {\\field{\\*\\fldinst{HYPERLINK \"%1\"}}{\\fldrslt link}} here\\par }")
+                       .arg(target),
+                   QString(), nullptr, nullptr, QString(), QString(), QString());
+        Load(P);
+        sim.SetOpenFails(c.OpenFails);
+        const qsizetype requests = sim.ShellRequests().size();
+        boxes->Boxes.clear();
+        QTextCursor inLink(Frame.RichMemo->document());
+        inLink.setPosition(6);
+        ASSERT_EQ(Frame.RichMemo->anchorAt(Frame.RichMemo->cursorRect(inLink).center()), target) << c.Target;
+        QTest::mouseClick(Frame.RichMemo->viewport(), Qt::LeftButton, c.Keys, Frame.RichMemo->cursorRect(inLink).center());
+        const QStringList made = sim.ShellRequests().mid(requests);
+        EXPECT_EQ(made, c.Opened.isEmpty() ? QStringList() : QStringList{c.Opened}) << c.Target;
+        ASSERT_EQ(boxes->Boxes.size(), c.Refused ? 1u : 0u) << c.Target;
+        if (c.Refused)
+            EXPECT_TRUE(boxes->Boxes.front().Text.contains(target)) << boxes->Boxes.front().Text.toStdString();
+        // Following a link changes nothing in the phrase.
+        Frame.SaveData();
+        EXPECT_FALSE(P->DataModified) << c.Target;
+    }
+    SetVekDialogBackend(oldBackend);
+}

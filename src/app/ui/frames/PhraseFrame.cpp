@@ -2,14 +2,17 @@
 
 #include "app/FrameRules.h"
 #include "app/RtfDocument.h"
+#include "app/WebPages.h"
 #include "app/ui/frames/RichTextBar.h"
 #include "core/FTLanguage.h"
+#include "core/Logger.h"
 #include "core/VekDialogs.h"
 #include "macros/Macros.h"
 #include "macros/ui/MacroHighlighter.h"
 #include "macros/ui/MacroMenuWidgets.h"
 #include "model/VekFolder.h"
 #include "model/VekPhrase.h"
+#include "platform/DesktopShell.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>
@@ -18,6 +21,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -77,6 +81,8 @@ TPhraseFrame::TPhraseFrame(QWidget* Parent) : TVekFrame(Parent)
     MacroHighlighter = new TSynVekMacrosSyn(RichMemo->document());
     RichMemo->setContextMenuPolicy(Qt::CustomContextMenu);
     WatchFocus(RichMemo);
+    // Ctrl+click follows a link.
+    RichMemo->viewport()->installEventFilter(this);
     RTFPanel = new TRichTextBar(RichMemo, this, page);
     pageLayout->addWidget(RTFPanel);
     pageLayout->addWidget(RichMemo, 1);
@@ -350,11 +356,41 @@ void TPhraseFrame::DoInsertText(const QString& S)
         RichMemo->setFocus();
 }
 
+bool TPhraseFrame::FollowLink(const QString& Target)
+{
+    const QString target = Target.trimmed();
+    // A link written without its scheme ("www.example.org") is a web address.
+    QUrl address(target);
+    if (address.scheme().isEmpty())
+        address = QUrl::fromUserInput(target);
+    static const QStringList opened = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
+                                       QStringLiteral("mailto")};
+    QString error;
+    if (target.isEmpty() || !address.isValid() || !opened.contains(address.scheme().toLower()))
+        error = QStringLiteral("\"%1\" is not a web, FTP or mail address: such links are not opened.").arg(target);
+    else if (OpenWebPage(Desktop().Shell(), address, &error))
+        return true;
+    const QString message = SafeFormat(FrameCaption(3941, "The page could not be opened: %s"), {error});
+    Logger().Add(message, true, lmUI);
+    ShowMessageBox(message, FrameCaption(825, "Error"), mbOK);
+    return false;
+}
+
 bool TPhraseFrame::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == ContentLbl && Event->type() == QEvent::MouseButtonRelease) {
         SetCountMode((fCountMode + 1) % 3);
         return true;
+    }
+    if (Watched == RichMemo->viewport() && Event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(Event);
+        if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier)) {
+            const QString target = RichMemo->anchorAt(mouse->position().toPoint());
+            if (!target.isEmpty()) {
+                FollowLink(target);
+                return true;
+            }
+        }
     }
     return TVekFrame::eventFilter(Watched, Event);
 }

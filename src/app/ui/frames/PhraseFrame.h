@@ -44,6 +44,10 @@ public:
     void NewPhraseWizStep(int Step);
     // The content can be edited (rich text or plain text without pictures, HTML or OLE).
     bool ContentEditable() const { return fContentEditable; }
+    // Opens the target of a link of the document (Ctrl+click) with the desktop's program
+    // for it: web, FTP and mail addresses only; anything else, or an address the desktop
+    // cannot open, is refused with a message and a log line. False when nothing opened.
+    bool FollowLink(const QString& Target);
 
     QLabel* DescLbl = nullptr;
     QLabel* ContentLbl = nullptr;
