@@ -1513,7 +1513,7 @@ void TManagerWindow::HideMain()
     hide();
 }
 
-bool TManagerWindow::AcceptAndHide()
+bool TManagerWindow::AcceptAll()
 {
     SaveFrameData(false, false);
     if (LastSelected)
@@ -1527,8 +1527,25 @@ bool TManagerWindow::AcceptAndHide()
             main->EndChanges();
         main->EndUpdate();
     }
+    return accepted;
+}
+
+bool TManagerWindow::AcceptAndHide()
+{
+    const bool accepted = AcceptAll();
     HideMain();
     return accepted;
+}
+
+void TManagerWindow::MinimizeCommand()
+{
+    if (fW)
+        fW->TmpEnable(false);
+    AcceptAll();
+    if (fW && fW->Shell && fW->Shell->TrayAvailable)
+        HideMain();
+    if (fW)
+        fW->TmpEnable(true);
 }
 
 void TManagerWindow::OkCommand()
@@ -1707,8 +1724,15 @@ void TManagerWindow::TellShown()
 void TManagerWindow::changeEvent(QEvent* Event)
 {
     QMainWindow::changeEvent(Event);
-    if (Event->type() == QEvent::WindowStateChange)
+    if (Event->type() == QEvent::WindowStateChange) {
         TellShown();
+        // Minimising saves; it runs once the state change is through.
+        if (isMinimized() && !(static_cast<QWindowStateChangeEvent*>(Event)->oldState() & Qt::WindowMinimized))
+            QTimer::singleShot(0, this, [this] {
+                if (isMinimized())
+                    MinimizeCommand();
+            });
+    }
 }
 
 void TManagerWindow::showEvent(QShowEvent* Event)

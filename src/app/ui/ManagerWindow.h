@@ -70,6 +70,10 @@ public:
     bool AcceptAndHide();
     // The window's OK (HideAct, Esc): accept and hide; with Ctrl held save and stay.
     void OkCommand();
+    // The window was minimised: the shown frame and every change are saved as OK saves
+    // them, and where the desktop has a notification area the window goes there (without
+    // one it stays in the task bar, the program's only face).
+    void MinimizeCommand();
 
     // Translates the window's texts from the language file.
     void TranslateTexts(const QString& DocumentsFolder);
@@ -164,6 +168,9 @@ protected:
     void keyPressEvent(QKeyEvent* Event) override;
 
 private:
+    // Saves the shown frame and every change (OK's commit step); False when they could
+    // not be saved.
+    bool AcceptAll();
     // The phrase-file commands bound to this window's selection and frames; nullptr
     // when the program installed none.
     TFileCommands* FileCommands();

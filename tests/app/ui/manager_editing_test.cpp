@@ -201,6 +201,49 @@ TEST(ManagerEditing, SaveWritesTheEditIntoThePhraseFileAndTheFileActionsNeedThei
     EXPECT_EQ(stored->GetPlainText(false), "Grüße 東京 😀");
 }
 
+// Minimising the manager saves what was typed into the frame and every change into the
+// phrase file, as OK does; with a notification area the window goes there, without one
+// it stays in the task bar (the program's only face there).
+TEST(ManagerEditing, MinimisingSavesTheFrameAndTheFilesAndHidesOnlyWithATray)
+{
+    for (const bool tray : {false, true}) {
+        SCOPED_TRACE(tray ? "with a notification area" : "without a notification area");
+        phrfile_test::TempHome home;
+        {
+            TvekMWnd4 w;
+            TShellState shell;
+            shell.TrayAvailable = tray;
+            TVekMainFile main(nullptr, QStringLiteral("anna"), QString(), QString());
+            main.SetDocumentsPath(home.Docs());
+            main.LoadFromXML(QString());
+            TVekPhrase* p = phrfile_test::AddPhrase(main.MainFile(), "greeting", "hello");
+            ASSERT_TRUE(main.AcceptChanges(false, true));
+            w.PhraseData = &main;
+            w.Shell = &shell;
+            TManagerOn m(&w);
+            m.M.SelectItem(p);
+            Retype(m.Frame<TPhraseFrame>(VekDataTypes::Phrase)->AbbrevEdit, "grt");
+            m.M.setWindowState(Qt::WindowMinimized);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return p->Autotext() == QStringLiteral("grt"); }, 5000));
+            EXPECT_FALSE(main.MainFile()->Modified());
+            EXPECT_EQ(m.M.isVisible(), !tray);
+            // Opened again, it shows normally.
+            m.M.OpenMain();
+            EXPECT_TRUE(m.M.isVisible());
+            EXPECT_FALSE(m.M.isMinimized());
+            m.M.AttachPhraseData(nullptr);
+            w.PhraseData = nullptr;
+            w.Shell = nullptr;
+        }
+        TVekMainFile again(nullptr, QStringLiteral("anna"), QString(), QString());
+        again.SetDocumentsPath(home.Docs());
+        again.LoadFromXML(QString());
+        auto* stored = dynamic_cast<TVekPhrase*>(again.MainFile()->FirstChild());
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->Autotext(), QStringLiteral("grt"));
+    }
+}
+
 TEST(ManagerEditing, AConfirmationModeChosenForSeveralSelectedVariablesReachesEachOfThem)
 {
     TSimRoad t;
