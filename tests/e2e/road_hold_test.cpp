@@ -1,6 +1,6 @@
 // The hold of the user's typing while the program writes a phrase, on a real X
 // server, under what goes wrong around it: keys typed by the thousand during one
-// insertion, the target window closed, and the keyboard held by another
+// insertion or across its end, the target window closed, and the keyboard held by another
 // client before or during the insertion. Whatever happens, the keyboard grab of the
 // hold ends with the insertion, and the next abbreviation expands as usual.
 //
@@ -11,6 +11,7 @@
 #include "X11Road.h"
 
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -165,6 +166,33 @@ TEST_F(X11Hold, TwoThousandKeysTypedDuringOneInsertionFollowItInOrder)
     EXPECT_TRUE(HeldWhenActing);
     ExpectTheHoldEndedWithTheInsertion();
     ExpectTheNextAbbreviationExpands(*Editor, expected);
+}
+
+// Keys typed without a pause from inside the insertion until well after it: some go
+// to the hold's grab before its end is asked, some after it is asked (before the grab
+// is lifted), the rest straight to the target. They arrive in the order typed.
+TEST_F(X11Hold, KeysTypedAcrossTheEndOfTheHoldStayInOrder)
+{
+    static const QString pattern = QStringLiteral("then some more words ");
+    const QString keys = pattern.repeated(50) + QLatin1Char('.');
+    QProcess typist;
+    typist.setProcessEnvironment(Env().Environment());
+    ActDuringTheInsertion([&] {
+        typist.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), keys});
+        // The program stays in the insertion until the first keys went to the grab; the
+        // rest keep coming while the hold ends.
+        ASSERT_TRUE(typist.waitForStarted(20000));
+        QThread::msleep(30);
+    });
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("x zqx ")});
+    const QString expected = QStringLiteral("x ") + kLongText + QLatin1Char(' ') + keys;
+    EXPECT_TRUE(Editor->WaitForText(expected, 60000)) << Editor->Text().toStdString();
+    typist.waitForFinished(60000);
+    EXPECT_EQ(typist.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(typist.exitCode(), 0);
+    EXPECT_TRUE(HeldWhenActing);
+    ExpectTheHoldEndedWithTheInsertion();
 }
 
 // The target window goes away while the phrase is written: the insertion ends, the

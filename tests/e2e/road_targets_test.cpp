@@ -23,8 +23,17 @@ TX11TestEnv& Env()
     return TX11TestEnv::Instance();
 }
 
+// About 300 characters with letters that a US layout lacks, written key by key.
+QString NonAsciiText()
+{
+    static const QString pattern = QStringLiteral("Grüße aus Köln, „naïve“ Straße; Œuvre à 5 €, ĳ Ærø æøå ñ ☕ ");
+    return pattern.repeated(300 / int(pattern.size()) + 1).left(300);
+}
+
 const TX11PhraseSpec kBtw{QStringLiteral("btw"), QStringLiteral("by the way")};
 const TX11PhraseSpec kOmw{QStringLiteral("omw"), QStringLiteral("{#pasteoptions -method kbk}on my way")};
+const TX11PhraseSpec kNonAsciiPhrase{QStringLiteral("nz"),
+                                     QStringLiteral("{#pasteoptions -method kbk}") + NonAsciiText()};
 
 // Runs a tool to its end with the event loop running (the program may have to serve
 // the clipboard meanwhile); its standard output, or nothing when it failed.
@@ -83,6 +92,7 @@ TEST_P(X11Burst, EveryRepetitionIsExact)
     ASSERT_TRUE(road.Desk) << road.Error.toStdString();
     road.Phrase(kBtw);
     road.Phrase(kOmw);
+    road.Phrase(kNonAsciiPhrase);
     TTargetEditor editor;
     ASSERT_TRUE(editor.Started());
     ASSERT_TRUE(road.Start());
@@ -113,6 +123,9 @@ const QString kMixedOut = QStringLiteral("by the way on my way ");
 const QString kAfter = QStringLiteral("x btw and then some");
 const QString kAfterOut = QStringLiteral("x by the way and then some");
 
+const QString kNonAscii = QStringLiteral("nz btw and then some");
+const QString kNonAsciiOut = NonAsciiText() + QStringLiteral(" by the way and then some");
+
 INSTANTIATE_TEST_SUITE_P(
     Speeds, X11Burst,
     ::testing::Values(TBurstCase{"Twice5ms", kTwice, kTwiceOut, 5, 20, false},
@@ -124,7 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TBurstCase{"ClipboardThenKeys40ms", kMixed, kMixedOut, 40, 10, false},
                       TBurstCase{"TextAfterThePhrase5ms", kAfter, kAfterOut, 5, 20, false},
                       TBurstCase{"TextAfterThePhrase20ms", kAfter, kAfterOut, 20, 20, false},
-                      TBurstCase{"TextAfterThePhrase80ms", kAfter, kAfterOut, 80, 5, true}),
+                      TBurstCase{"TextAfterThePhrase80ms", kAfter, kAfterOut, 80, 5, true},
+                      TBurstCase{"NonAscii20ms", kNonAscii, kNonAsciiOut, 20, 20, false},
+                      TBurstCase{"NonAscii40ms", kNonAscii, kNonAsciiOut, 40, 20, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- A terminal ------------------------------------------------------------------------------------
@@ -169,6 +184,78 @@ TEST_F(X11Targets, XtermRunningCatGetsThePhraseByBothRoads)
     };
     EXPECT_TRUE(WaitUntil([&] { return contents() == expected; }))
         << contents().toStdString() << road.Log.join(QLatin1Char('\n')).toStdString();
+}
+
+// ---- A GTK editor -------------------------------------------------------------------------------------
+
+// mousepad (GTK) editing a file: abbreviations ending with a blank and with Enter, and
+// phrases of two lines, by clipboard and key by key. The editor saves on Ctrl+S, and
+// the file then holds what the user sees.
+TEST_F(X11Targets, GtkEditorGetsPhrasesByBothRoads)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("mousepad")).isEmpty())
+        GTEST_SKIP() << "mousepad is not installed";
+    TX11Road road;
+    ASSERT_TRUE(road.Desk) << road.Error.toStdString();
+    road.Phrase(kBtw);
+    road.Phrase(kOmw);
+    road.Phrase({QStringLiteral("twl"), QStringLiteral("Grüße aus Köln\r\nzweite Zeile ☕")});
+    road.Phrase({QStringLiteral("kwl"), QStringLiteral("{#pasteoptions -method kbk}Grüße aus Köln\r\nzweite Zeile ☕")});
+    ASSERT_TRUE(road.Start());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mousepad-target.txt"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QProcessEnvironment env = Env().Environment();
+    // Its own settings, so that no earlier session or dialog of the user's comes up.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
+    TTestProcess mousepad;
+    ASSERT_TRUE(mousepad.Start(QStringLiteral("mousepad"), {path}, env));
+    const QString id = Env().Xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                                      QStringLiteral("mousepad-target")});
+    ASSERT_FALSE(id.isEmpty());
+    Env().Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id.section(QLatin1Char('\n'), 0, 0)});
+    ASSERT_TRUE(WaitUntil([&] { return road.Desk->Hook().SwallowsEnter(); }));
+    const struct {
+        const char* Typed;
+        bool EnterEnds; // Enter ends the abbreviation; else Enter follows once the phrase is in
+        const char* Expected;
+    } cases[] = {
+        {"x btw ", false, "x by the way \n"},                   // by clipboard
+        {"x omw ", false, "x on my way \n"},                    // key by key
+        {"x btw", true, "x by the way\n"},                      // clipboard
+        {"x omw", true, "x on my way\n"},                       // key by key
+        {"twl ", false, "Grüße aus Köln\nzweite Zeile ☕ \n"},  // two lines by clipboard
+        {"kwl ", false, "Grüße aus Köln\nzweite Zeile ☕ \n"},  // and key by key
+    };
+    QByteArray expected;
+    const QStringList enter = {QStringLiteral("key"), QStringLiteral("Return")};
+    for (const auto& c : cases) {
+        road.Log.clear();
+        Env().Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QString::fromUtf8(c.Typed)});
+        if (c.EnterEnds)
+            Env().Xdotool(enter);
+        EXPECT_TRUE(WaitUntil([&] {
+            return !road.Log.filter(QStringLiteral("Paste finished")).isEmpty() && !road.Wnd->Input.fisPasting
+                && !road.Desk->HoldingTyping();
+        })) << c.Typed;
+        if (!c.EnterEnds)
+            Env().Xdotool(enter);
+        expected += c.Expected;
+    }
+    auto contents = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    for (int i = 0; i < 40 && contents() != expected; ++i) {
+        Env().Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")});
+        WaitUntil([&] { return contents() == expected; }, 500);
+    }
+    EXPECT_EQ(contents().toStdString(), expected.toStdString()) << road.Log.join(QLatin1Char('\n')).toStdString();
 }
 
 // ---- Enter and Tab as the ending character ----------------------------------------------------------

@@ -150,6 +150,7 @@ private:
     int grabKeyboardOn(Window w);
     Window fHoldWindow = 0;
     bool fRegrabOk = true; // the grab set again after the last batch holds (read at once)
+    unsigned long fHoldOffSeq = 0; // request number of the mark of the hold's end, until its keys are sent
     // Reads the answer to the grab set again after the last batch; false (and the
     // hold is lost) when another client took the keyboard meanwhile.
     bool checkRegrab();

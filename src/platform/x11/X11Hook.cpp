@@ -70,6 +70,7 @@ std::uint32_t TX11DesktopImpl::THook::Start(QObject* mainWindow)
         }
     });
     fRecorder = std::make_unique<TX11Recorder>();
+    fRecorder->SetWatchedClient(D.fClientBase);
     if (!fRecorder->Start(QByteArray(DisplayString(D.fDpy.get())), fRelay.get(), &fError)) {
         fRecorder.reset();
         fRelay.reset();
@@ -405,8 +406,9 @@ void TX11DesktopImpl::THook::marker(TMark mark)
     case mkHoldOff:
         fStreamHeld = false;
         fEnterPassive = 0;
-        // Keys that went to the grab after the end was asked, before it took effect.
-        if (!fHeld.empty() || !fRepress.empty())
+        // Keys that went to the grab after the end was asked, before it took effect
+        // (the end waits for them; should that wait have run out, they follow now).
+        if (!fEndingHold && (!fHeld.empty() || !fRepress.empty()))
             replayHeld(TInjector::THoldStep::End);
         fHeldDown.clear();
         break;
@@ -452,14 +454,31 @@ void TX11DesktopImpl::THook::holdKey(int keycode, bool down, unsigned state)
 
 void TX11DesktopImpl::THook::replayHeld(TInjector::THoldStep step)
 {
-    std::vector<std::pair<int, bool>> keys;
-    keys.reserve(fRepress.size() + fHeld.size());
-    for (int kc : fRepress)
-        keys.emplace_back(kc, true);
-    keys.insert(keys.end(), fHeld.begin(), fHeld.end());
-    fRepress.clear();
-    fHeld.clear();
-    D.fInjector->Replay(keys, step);
+    D.fInjector->Replay(
+        [this, step] {
+            // The grab is gone and the server held: every key the grab took is read
+            // from the recording before any is sent on. Keys it took after the end was
+            // asked would otherwise follow later, behind keys the user typed after the
+            // grab (those reach the target directly).
+            if (step == TInjector::THoldStep::End && D.fHoldOffSeq != 0 && fRecorder && !fEndingHold) {
+                fEndingHold = true;
+                D.pushRecording();
+                XFlush(D.fDpy.get());
+                if (!fRecorder->DeliverUpTo(D.fHoldOffSeq, EndDrainMs))
+                    qWarning("X11 hook: the end of the typing hold was not seen in the recording in time");
+                fEndingHold = false;
+            }
+            D.fHoldOffSeq = 0;
+            std::vector<std::pair<int, bool>> keys;
+            keys.reserve(fRepress.size() + fHeld.size());
+            for (int kc : fRepress)
+                keys.emplace_back(kc, true);
+            keys.insert(keys.end(), fHeld.begin(), fHeld.end());
+            fRepress.clear();
+            fHeld.clear();
+            return keys;
+        },
+        step);
 }
 
 void TX11DesktopImpl::THook::keyEvent(int keycode, bool down, unsigned state)

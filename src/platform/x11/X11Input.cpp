@@ -319,6 +319,7 @@ void TX11DesktopImpl::TInjector::beginBatch(THoldStep step)
     // taken for one of the program's own.
     if (step == THoldStep::End && D.fHoldGrab) {
         D.fHoldGrab = false;
+        D.fHoldOffSeq = NextRequest(dpy);
         D.noteMark(mkHoldOff);
     } else if (D.fHoldGrab) {
         D.noteMark(mkPause);
@@ -355,10 +356,12 @@ void TX11DesktopImpl::TInjector::endBatch(TBatch& b, THoldStep step)
     XFlush(dpy);
 }
 
-void TX11DesktopImpl::TInjector::Replay(const std::vector<std::pair<int, bool>>& keys, THoldStep step)
+void TX11DesktopImpl::TInjector::Replay(const std::function<std::vector<std::pair<int, bool>>()>& keysNow,
+                                       THoldStep step)
 {
     TBatch b;
     beginBatch(step);
+    const std::vector<std::pair<int, bool>> keys = keysNow();
     // A key the user pressed while typing was held and let go before now: the list has
     // its press and not its release (that went straight to the target, where the key
     // was up). It is let go after the list, or it would stay down for the server,

@@ -34,8 +34,16 @@ bool TX11RecordRelay::event(QEvent* e)
 {
     if (e->type() != EventType())
         return QObject::event(e);
-    for (const TX11Recorded& r : static_cast<TRecordedEvent*>(e)->Items)
+    auto& items = static_cast<TRecordedEvent*>(e)->Items;
+    fPending.insert(fPending.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    // The sink may have the recording delivered while it handles an item (the end of
+    // the hold waits for it): that delivery goes on with the items before the new
+    // ones, so that every item is handled in the server's order.
+    while (!fPending.empty()) {
+        const TX11Recorded r = std::move(fPending.front());
+        fPending.pop_front();
         fSink(r);
+    }
     return true;
 }
 
@@ -67,7 +75,9 @@ bool TX11Recorder::Start(const QByteArray& displayName, QObject* relay, QString*
             ranges[2]->delivered_events.last = UnmapNotify;
             XRecordClientSpec clients = XRecordAllClients;
             TX11ErrorTrap trap(fControl);
-            fContext = XRecordCreateContext(fControl, 0, &clients, 1, ranges, 3);
+            // Every recorded request carries its own sequence number (without it a run
+            // of requests shares the number of its first).
+            fContext = XRecordCreateContext(fControl, XRecordFromClientSequence, &clients, 1, ranges, 3);
             if (trap.Error() != 0)
                 fContext = 0;
         }
@@ -133,6 +143,14 @@ void TX11Recorder::run()
     while (!fEnded) {
         XRecordProcessReplies(fData);
         flush();
+        if (fWatchedNew) {
+            fWatchedNew = false;
+            {
+                std::lock_guard lock(fSyncLock);
+                fWatchedSeen = std::uint32_t(fWatchedRead);
+            }
+            fSyncCv.notify_all();
+        }
         if (fEnded || fStopping)
             break;
         if (::poll(fds, 2, -1) < 0)
@@ -179,6 +197,22 @@ bool TX11Recorder::Deliver(int guardMs)
     // The items read up to the request were posted before it was counted.
     QCoreApplication::sendPostedEvents(fRelay, TX11RecordRelay::EventType());
     return reached;
+}
+
+bool TX11Recorder::DeliverUpTo(unsigned long sequence, int guardMs)
+{
+    if (!fThread.joinable() || !fRelay)
+        return false;
+    // The server counts a client's requests in 32 bits.
+    const auto reached = [&] { return std::int32_t(fWatchedSeen - std::uint32_t(sequence)) >= 0; };
+    bool ok = false;
+    {
+        std::unique_lock lock(fSyncLock);
+        ok = fSyncCv.wait_for(lock, std::chrono::milliseconds(guardMs), [&] { return reached() || fThreadDone; })
+            && reached();
+    }
+    QCoreApplication::sendPostedEvents(fRelay, TX11RecordRelay::EventType());
+    return ok;
 }
 
 void TX11Recorder::flush()
@@ -228,6 +262,10 @@ void TX11Recorder::OnData(XPointer closure, XRecordInterceptData* data)
             self->flush();
             self->syncReached(false);
         } else if (data->data && data->data_len > 0) {
+            if (data->id_base == self->fWatchedBase && data->data[0] == X_NoOperation) {
+                self->fWatchedRead = data->client_seq;
+                self->fWatchedNew = true;
+            }
             r.Kind = TX11Recorded::ClientRequest;
             r.ClientBase = data->id_base;
             r.Request = QByteArray(reinterpret_cast<const char*>(data->data), int(data->data_len * 4));

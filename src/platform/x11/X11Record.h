@@ -16,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -48,6 +49,7 @@ protected:
 
 private:
     std::function<void(const TX11Recorded&)> fSink;
+    std::deque<TX11Recorded> fPending; // delivered, not handled yet
 };
 
 class TX11Recorder {
@@ -68,6 +70,13 @@ public:
     // the relay's pending items are delivered. False when that request did not come
     // back within the guard (what was read by then is delivered all the same).
     bool Deliver(int guardMs = 1000);
+    // The connection whose no-operation requests DeliverUpTo can wait for (its
+    // resource base).
+    void SetWatchedClient(unsigned long idBase) { fWatchedBase = idBase; }
+    // Like Deliver, but up to the watched connection's no-operation request of the
+    // given sequence number (sent already): works while that connection holds the
+    // server, when Deliver's own request would wait.
+    bool DeliverUpTo(unsigned long sequence, int guardMs);
 
 private:
     static void OnData(XPointer closure, XRecordInterceptData* data);
@@ -91,4 +100,10 @@ private:
     std::condition_variable fSyncCv;
     std::uint64_t fSyncReached = 0;
     bool fThreadDone = false;
+    // The watched connection's no-operation requests: the last one read (thread) and
+    // the last one handed on (guarded by fSyncLock).
+    std::atomic<unsigned long> fWatchedBase{0};
+    unsigned long fWatchedRead = 0;
+    bool fWatchedNew = false;
+    std::uint32_t fWatchedSeen = 0;
 };

@@ -6,6 +6,8 @@
 
 #include "platform/x11/X11DesktopImpl.h"
 
+#include <functional>
+
 class TX11DesktopImpl::TInjector : public IInputInjector {
 public:
     explicit TInjector(TX11DesktopImpl& d) : D(d) {}
@@ -18,7 +20,8 @@ public:
     enum class THoldStep { Pause, End };
     // Sends the user's held keys (key code, down) on, in order, marked so that the
     // hook reports them as typed when it sees them.
-    void Replay(const std::vector<std::pair<int, bool>>& keys, THoldStep step);
+    // The keys are asked for once the grab is lifted (or gone) and the server held.
+    void Replay(const std::function<std::vector<std::pair<int, bool>>()>& keys, THoldStep step);
 
 private:
     struct TBatch;
@@ -70,6 +73,9 @@ public:
     static constexpr int ReleaseWaitMs = 2000;
     // How long a keyboard that another client holds is waited for.
     static constexpr int GrabWaitMs = 250;
+    // How long the end of a hold waits, with the server held, for the recording to
+    // bring the last keys the grab took.
+    static constexpr int EndDrainMs = 500;
 
 private:
     void post(unsigned msg, WPARAM w, LPARAM l);
@@ -112,6 +118,7 @@ private:
     bool fHoldMarkPending = false; // the recording has not reached the grab yet
     QTimer fHoldLimit;
     // On the recording's side: the user's keys go to the grab from here.
+    bool fEndingHold = false; // the end of a hold reads the recording up to its mark
     bool fStreamHeld = false;
     std::vector<std::pair<int, bool>> fHeld; // key code, down: in the order typed
     std::set<int> fHeldDown;                 // keys whose press was held
