@@ -1028,7 +1028,11 @@ void TVekData::ReadSQLFields(const TSQLRow& Row)
     SetAllowedApps(Row.value(QStringLiteral("allowedapps")).toString());
     SetDeclinedApps(Row.value(QStringLiteral("declinedapps")).toString());
     fTimingType = std::uint8_t(timingType);
-    SetTimingInterval(Row.value(QStringLiteral("timinginterval")).toInt());
+    // The stored interval as it stands (also one equal to the global interval); a row
+    // at 0 gives the item no side record.
+    const int interval = Row.value(QStringLiteral("timinginterval")).toInt();
+    if (interval != 0 || fExtra)
+        Extra().TimingInterval = interval;
     DataModified = false;
 }
 

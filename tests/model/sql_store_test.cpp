@@ -602,3 +602,31 @@ TEST_F(SqlStore, APhraseRowWithDefaultColumnsLoadsLikeANewPhrase)
     EXPECT_EQ(stored->RightAutoCharsMode(), made->RightAutoCharsMode());
     EXPECT_EQ(stored->TimingType(), made->TimingType());
 }
+
+// The delay stored in a row comes back as it was written, also when it equals the
+// global delay (it was dropped then and written back as 0 by the next save).
+TEST_F(SqlStore, ATimingIntervalComesBackAsStored)
+{
+    Create();
+    const int global = SharedDataModelSettings().GlobalTimingInterval;
+    const int intervals[] = {0, global, global + 1, 1500};
+    {
+        TFirebirdStore s;
+        ASSERT_EQ(s.Connect(Db, QStringLiteral("writer"), SQLAccount(), TFirebirdStore::SchemaVersion, {}),
+                  SQLConnect::Connected);
+        for (int i = 0; i < int(std::size(intervals)); ++i) {
+            const int id = s.Select(QStringLiteral("SELECT gen_id(gen_iid, 1) FROM rdb$database")).first().first().toInt();
+            s.Execute(QStringLiteral("INSERT INTO data (\"id\", \"pid\", \"datatype\", \"pos\", \"desc\", "
+                                     "\"timinginterval\") VALUES (?, 1, 4, ?, ?, ?)"),
+                      {id, i, QStringLiteral("timed %1").arg(i), intervals[i]});
+            s.Execute(QStringLiteral("INSERT INTO phrases (\"id\") VALUES (?)"), {id});
+        }
+        s.CommitMain();
+    }
+    TSqlLibrary a(Db);
+    for (int i = 0; i < int(std::size(intervals)); ++i) {
+        auto p = dynamic_cast<TVekPhrase*>(Child(a.File(), QStringLiteral("timed %1").arg(i)));
+        ASSERT_NE(p, nullptr) << i;
+        EXPECT_EQ(p->TimingIntervalField(), intervals[i]) << "stored " << intervals[i];
+    }
+}
