@@ -275,6 +275,8 @@ struct TFirebirdStore::TImpl {
     fb::ITransaction* Lock = nullptr;
     // The main transaction holds writes that are not committed yet.
     bool MainDirty = false;
+    // A load reads every row in one snapshot: the main transaction is not renewed.
+    bool KeepSnapshot = false;
     QHash<QString, fb::IStatement*> Statements;
 
     ~TImpl()
@@ -312,7 +314,7 @@ struct TFirebirdStore::TImpl {
     // see what other users committed meanwhile.
     fb::ITransaction* FreshMainTx()
     {
-        if (Main && !MainDirty)
+        if (Main && !MainDirty && !KeepSnapshot)
             End(Main, true);
         return MainTx();
     }
@@ -721,13 +723,21 @@ bool TFirebirdStore::Reconnect(QString* Error)
 
 bool TFirebirdStore::HoldsRowLock() const { return d && d->Lock; }
 
+namespace {
+// The change stamp from the row count ("n") and the latest "moddate" ("m") of data.
+QString StampOf(const TSQLRow& Row)
+{
+    return Row.value(QStringLiteral("n")).toString() + u'/' +
+           QString::number(Row.value(QStringLiteral("m")).toDouble(), 'g', 17);
+}
+} // namespace
+
 QString TFirebirdStore::ChangeStamp()
 {
     const auto rows = Select(QStringLiteral("SELECT COUNT(*) AS n, MAX(\"moddate\") AS m FROM data"));
     if (rows.isEmpty())
         return QString();
-    return rows.first().value(QStringLiteral("n")).toString() + u'/' +
-           QString::number(rows.first().value(QStringLiteral("m")).toDouble(), 'g', 17);
+    return StampOf(rows.first());
 }
 
 void TFirebirdStore::EnsureFileRow(const QString& CurrentUser)
@@ -959,6 +969,11 @@ void TFirebirdStore::DeleteItemRow(int ID, bool ViaLock)
 }
 
 namespace {
+QString MakeChildColumns(const int* Bytes);
+constexpr int kChildTextNames = 6;
+const char* ChildTextName(int Index);
+int ChildTextBytes(int Index);
+
 // Texts up to this many bytes travel inside their row; a text blob read on its own
 // costs a server three requests (open, read, close), which for every text of every
 // phrase made loading a large file from a server several times slower than the rest.
@@ -966,17 +981,21 @@ constexpr int kInlineText = 2000;
 
 // "SELECT" of Table's Columns and its text blobs Texts: a short text comes as column
 // "<name>_inline", a longer one as the blob "<name>".
-QString InlineSelect(const char* Table, const QStringList& Columns, const QStringList& Texts)
+// Widths (may be empty) gives each text's inline width, at most kInlineText.
+QString InlineSelect(const char* Table, const QStringList& Columns, const QStringList& Texts,
+                     const QList<int>& Widths = {})
 {
     QStringList parts;
     for (const QString& c : Columns)
         parts.append(u'"' + c + u'"');
-    for (const QString& t : Texts) {
+    for (qsizetype i = 0; i < Texts.size(); ++i) {
+        const QString& t = Texts[i];
+        const int width = i < Widths.size() ? Widths[i] : kInlineText;
         parts.append(QStringLiteral("CASE WHEN OCTET_LENGTH(\"%1\") <= %2 THEN CAST(\"%1\" AS VARCHAR(%2) CHARACTER SET "
                                     "OCTETS) END AS \"%1_inline\"")
                          .arg(t)
-                         .arg(kInlineText));
-        parts.append(QStringLiteral("CASE WHEN OCTET_LENGTH(\"%1\") > %2 THEN \"%1\" END AS \"%1\"").arg(t).arg(kInlineText));
+                         .arg(width));
+        parts.append(QStringLiteral("CASE WHEN OCTET_LENGTH(\"%1\") > %2 THEN \"%1\" END AS \"%1\"").arg(t).arg(width));
     }
     return QStringLiteral("SELECT %1 FROM %2").arg(parts.join(QStringLiteral(", ")), QLatin1String(Table));
 }
@@ -991,9 +1010,54 @@ void TakeInlineTexts(TSQLRow& Row, const QStringList& Texts)
 }
 } // namespace
 
+namespace {
+// A column's longest text in bytes as an inline width: at least 1, at most Cap.
+int InlineWidth(const QVariant& Longest, int Cap)
+{
+    return std::clamp(Longest.isNull() ? 1 : Longest.toInt(), 1, Cap);
+}
+} // namespace
+
 void TFirebirdStore::Prefetch()
 {
     DropPrefetch();
+    fLoadStamp.clear();
+    try {
+        PrefetchRows();
+    } catch (...) {
+        DropPrefetch();
+        fLoadStamp.clear();
+        throw;
+    }
+}
+
+void TFirebirdStore::PrefetchRows()
+{
+    // The load reads every row in one snapshot, opened by this aggregate: it gives the
+    // change stamp of exactly the rows that are read, and the longest text of each
+    // column that the children query carries inside its rows. A server sends as many
+    // rows at once as fit in its packets at their declared widths, so widths that fit
+    // the texts take far fewer round trips than the widest ones.
+    QString aggregate = QStringLiteral("SELECT COUNT(*) AS n, MAX(\"moddate\") AS m");
+    for (int i = 0; i < kChildTextNames; ++i)
+        aggregate += QStringLiteral(", MAX(OCTET_LENGTH(\"%1\")) AS \"%1\"").arg(QLatin1String(ChildTextName(i)));
+    const QList<TSQLRow> stamp = SelectForLoad(aggregate + QStringLiteral(" FROM data"));
+    d->KeepSnapshot = true;
+    if (!stamp.isEmpty()) {
+        fLoadStamp = StampOf(stamp.first());
+        int bytes[kChildTextNames];
+        for (int i = 0; i < kChildTextNames; ++i)
+            bytes[i] = InlineWidth(stamp.first().value(QString::fromLatin1(ChildTextName(i))), ChildTextBytes(i));
+        fChildColumns = MakeChildColumns(bytes);
+    }
+    const QStringList phraseTexts = {QStringLiteral("plain"), QStringLiteral("rtf"), QStringLiteral("html")};
+    QList<int> phraseWidths;
+    const QList<TSQLRow> longest =
+        SelectForLoad(QStringLiteral("SELECT MAX(OCTET_LENGTH(\"plain\")) AS \"plain\", MAX(OCTET_LENGTH(\"rtf\")) AS "
+                                     "\"rtf\", MAX(OCTET_LENGTH(\"html\")) AS \"html\" FROM phrases"));
+    if (!longest.isEmpty())
+        for (const QString& t : phraseTexts)
+            phraseWidths.append(InlineWidth(longest.first().value(t), kInlineText));
     struct TTable {
         const char* Name;
         QStringList Columns, Texts;  // empty Columns: every column, texts as blobs
@@ -1003,15 +1067,15 @@ void TFirebirdStore::Prefetch()
         {"folders",
          {QStringLiteral("id"), QStringLiteral("popupvis"), QStringLiteral("active")},
          {QStringLiteral("info"), QStringLiteral("ltextadd"), QStringLiteral("rtextadd")}},
-        {"phrases",
-         {QStringLiteral("id"), QStringLiteral("viewmode")},
-         {QStringLiteral("plain"), QStringLiteral("rtf"), QStringLiteral("html")}},
+        {"phrases", {QStringLiteral("id"), QStringLiteral("viewmode")}, phraseTexts},
         {"vars", {}, {}},
     };
     for (const TTable& table : tables) {
         QHash<int, TSQLRow>& rows = fPrefetched[QLatin1String(table.Name)];
-        const QString sql = table.Columns.isEmpty() ? QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table.Name))
-                                                    : InlineSelect(table.Name, table.Columns, table.Texts);
+        const QString sql = table.Columns.isEmpty()
+                                ? QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table.Name))
+                                : InlineSelect(table.Name, table.Columns, table.Texts,
+                                               table.Texts == phraseTexts ? phraseWidths : QList<int>());
         QList<TSQLRow> selected = SelectForLoad(sql);
         rows.reserve(selected.size());
         for (TSQLRow& r : selected) {
@@ -1030,6 +1094,9 @@ void TFirebirdStore::Prefetch()
 void TFirebirdStore::DropPrefetch()
 {
     fPrefetching = false;
+    if (d)
+        d->KeepSnapshot = false;
+    fChildColumns.clear();
     fPrefetched.clear();
     fPrefetchedFiles.clear();
 }
@@ -1262,22 +1329,32 @@ constexpr const char* kChildColumns[] = {"id",        "pid",           "owner", 
                                          "autopaste", "replace",       "removechar",     "casesensitive",
                                          "timingtype", "timinginterval"};
 
-QString MakeChildColumns()
+constexpr int kChildTextCount = int(std::size(kChildTexts));
+
+// The children's columns with each text at most Bytes[i] bytes wide inside the row
+// (the widths of kChildTexts when Bytes is null).
+QString MakeChildColumns(const int* Bytes = nullptr)
 {
     QStringList parts;
     for (const char* c : kChildColumns)
         parts.append(QStringLiteral("d.\"%1\"").arg(QLatin1String(c)));
     QStringList longer;
-    for (const TChildText& t : kChildTexts) {
+    for (int i = 0; i < kChildTextCount; ++i) {
+        const TChildText& t = kChildTexts[i];
+        const int bytes = Bytes ? Bytes[i] : t.Bytes;
         parts.append(QStringLiteral("CASE WHEN OCTET_LENGTH(d.\"%1\") <= %2 THEN CAST(d.\"%1\" AS VARCHAR(%2) "
                                     "CHARACTER SET OCTETS) END AS \"%1\"")
                          .arg(QLatin1String(t.Name))
-                         .arg(t.Bytes));
-        longer.append(QStringLiteral("OCTET_LENGTH(d.\"%1\") > %2").arg(QLatin1String(t.Name)).arg(t.Bytes));
+                         .arg(bytes));
+        longer.append(QStringLiteral("OCTET_LENGTH(d.\"%1\") > %2").arg(QLatin1String(t.Name)).arg(bytes));
     }
     parts.append(QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END AS \"long_texts\"").arg(longer.join(QStringLiteral(" OR "))));
     return parts.join(QStringLiteral(", "));
 }
+
+const char* ChildTextName(int Index) { return kChildTexts[Index].Name; }
+int ChildTextBytes(int Index) { return kChildTexts[Index].Bytes; }
+static_assert(kChildTextNames == kChildTextCount);
 
 const QString& ChildColumns()
 {
@@ -1294,7 +1371,7 @@ QList<TSQLRow> TFirebirdStore::SelectChildren(int ParentID)
     // then had to be sorted whole to be made distinct again. The order comes from the
     // index on ("pid", "pos").
     const QString sql = QStringLiteral("SELECT %1 FROM data d WHERE (d.\"pid\" = ?) AND (%2) ORDER BY d.\"pos\"")
-                            .arg(ChildColumns(), fFilter);
+                            .arg(fChildColumns.isEmpty() ? ChildColumns() : fChildColumns, fFilter);
     QVariantList params{ParentID};
     for (int id : std::as_const(fFilterIDs))
         params.append(id);

@@ -104,8 +104,13 @@ public:
     // Reads the type rows and embedded files of every item in a few statements; the
     // reads of the items' rows are then served from memory (a whole file loads
     // without a statement per item).
+    // The whole read runs in one snapshot of the database, which ends with the next
+    // commit of the main transaction.
     void Prefetch();
     void DropPrefetch();
+    // The change stamp (ChangeStamp) of the snapshot that the last Prefetch read; empty
+    // when it failed.
+    const QString& LoadStamp() const { return fLoadStamp; }
 
     // The place of a folder's floating toolbar for this user (table floats): False when
     // none is stored. Store adds or updates the row, Delete removes it. With ViaLock
@@ -155,6 +160,7 @@ private:
     struct TImpl;
     int CheckStructure(int RequiredVersion, const std::function<bool()>& ConfirmUpgrade, QString* Error);
     void EnsureFileRow(const QString& CurrentUser);
+    void PrefetchRows();
     // A read of rows for loading, in a fresh main transaction.
     QList<TSQLRow> SelectForLoad(const QString& Sql, const QVariantList& Params = {});
     // Runs Work in the main transaction (or the lock one); commits it when Own and
@@ -166,6 +172,9 @@ private:
     QHash<QString, QHash<int, TSQLRow>> fPrefetched;
     QHash<int, QList<TSQLEmbFile>> fPrefetchedFiles;
     bool fPrefetching = false;
+    QString fLoadStamp;
+    // The children's columns sized to the texts of the prefetched snapshot.
+    QString fChildColumns;
     QString fLocation;
     TSQLAccount fAccount;
     QString fFilter;

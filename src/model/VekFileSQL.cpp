@@ -181,7 +181,11 @@ void TCustomVekFile::LoadFromSQLServer()
     if (!refused)
         SetDefaultDescription();
     try {
-        fSQLStamp = fSQLServer->ChangeStamp();
+        // The stamp of the snapshot that the rows came from: a change committed while
+        // they were read makes the next file check load again.
+        fSQLStamp = fSQLServer->LoadStamp();
+        if (fSQLStamp.isEmpty())
+            fSQLStamp = fSQLServer->ChangeStamp();
         fSQLServer->CommitMain();
     } catch (const EVekError& e) {
         LogMessage(QStringLiteral("Failed to end loading: ") + e.Message(), lmExceptions);

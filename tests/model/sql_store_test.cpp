@@ -630,3 +630,48 @@ TEST_F(SqlStore, ATimingIntervalComesBackAsStored)
         EXPECT_EQ(p->TimingIntervalField(), intervals[i]) << "stored " << intervals[i];
     }
 }
+
+// The file check loads the file again when another user added, changed or removed a
+// row since it was loaded, and only then: the stamp taken with the loaded rows is the
+// one that the check compares.
+TEST_F(SqlStore, TheFileCheckLoadsAgainOnlyWhenAnotherUserChangedRows)
+{
+    Create();
+    TSqlLibrary anna(Db, QStringLiteral("anna"));
+    TVekPhrase* kept = anna.Lib.Phrase(anna.File(), QStringLiteral("kept"), QStringLiteral("kp"));
+    kept->SaveAllSQL();
+    TSqlLibrary bob(Db, QStringLiteral("bob"));
+    ASSERT_NE(Child(bob.File(), QStringLiteral("kept")), nullptr);
+    int loads = 0;
+    bob.Lib.Main.OnDataUpdated = [&](TCustomVekData* Data) {
+        if (Data == bob.File())
+            ++loads;
+    };
+    // Answers whether the check loaded the file again.
+    auto check = [&] {
+        const int before = loads;
+        bob.File()->CheckSQL();
+        return loads > before;
+    };
+
+    EXPECT_FALSE(check()) << "nothing changed";
+
+    TVekPhrase* added = anna.Lib.Phrase(anna.File(), QStringLiteral("added"), QStringLiteral("ad"));
+    added->SaveAllSQL();
+    EXPECT_TRUE(check()) << "a phrase was added";
+    EXPECT_NE(Child(bob.File(), QStringLiteral("added")), nullptr);
+    EXPECT_FALSE(check()) << "nothing changed since";
+
+    kept->SetAutotext(QStringLiteral("kpx"));
+    kept->SaveAllSQL();
+    EXPECT_TRUE(check()) << "a phrase was changed";
+    auto his = dynamic_cast<TVekPhrase*>(Child(bob.File(), QStringLiteral("kept")));
+    ASSERT_NE(his, nullptr);
+    EXPECT_EQ(his->Autotext(), QStringLiteral("kpx"));
+
+    anna.Server()->Execute(QStringLiteral("DELETE FROM data WHERE \"id\" = ?"), {added->RawID()});
+    anna.Server()->CommitMain();
+    EXPECT_TRUE(check()) << "a phrase was removed";
+    EXPECT_EQ(Child(bob.File(), QStringLiteral("added")), nullptr);
+    EXPECT_FALSE(check()) << "nothing changed since";
+}
