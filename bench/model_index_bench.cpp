@@ -19,6 +19,7 @@
 #include <map>
 #include <malloc.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -231,6 +232,45 @@ void BM_InsertRefinableOneByOne(benchmark::State& State)
 }
 BENCHMARK(BM_InsertRefinableOneByOne)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The item numbers of a phrase file whose items come in any order of their numbers (a
+// library after years of moves): all registered as a load does, then each looked up,
+// beside a std::multimap doing the same in the same run.
+void BM_ItemNumbersInAnyOrder(benchmark::State& State)
+{
+    const int n = int(State.range(0));
+    std::vector<std::int32_t> ids(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        ids[size_t(i)] = i + 2;
+    QRandomGenerator rng(9);
+    for (int i = n - 1; i > 0; --i)
+        std::swap(ids[size_t(i)], ids[size_t(rng.bounded(i + 1))]);
+    double own = 0, baseline = 0;
+    for (auto _ : State) {
+        auto t0 = std::chrono::steady_clock::now();
+        {
+            TDataIntegerList list;
+            for (std::int32_t id : ids)
+                list.Insert(id, reinterpret_cast<void*>(quintptr(id)));
+            for (std::int32_t id : ids)
+                benchmark::DoNotOptimize(list.Find(id));
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        {
+            std::multimap<std::int32_t, void*> map;
+            for (std::int32_t id : ids)
+                map.emplace(id, reinterpret_cast<void*>(quintptr(id)));
+            for (std::int32_t id : ids)
+                benchmark::DoNotOptimize(map.find(id));
+        }
+        auto t2 = std::chrono::steady_clock::now();
+        own += std::chrono::duration<double>(t1 - t0).count();
+        baseline += std::chrono::duration<double>(t2 - t1).count();
+    }
+    State.counters["x_multimap"] = own / baseline;
+    State.SetItemsProcessed(State.iterations() * n);
+}
+BENCHMARK(BM_ItemNumbersInAnyOrder)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // ---------------------------------------------------------------- memory per phrase
 
 std::size_t HeapInUse()
@@ -252,6 +292,8 @@ QString PhraseText(int n)
 void BM_MemoryPerPhrase(benchmark::State& State)
 {
     const int n = int(State.range(0));
+    // As the manager and the imports make them (taking their folder's options), or as read.
+    const bool asNew = State.range(1) != 0;
     double perPhrase = 0;
     double textPerPhrase = 0;
     for (auto _ : State) {
@@ -273,7 +315,7 @@ void BM_MemoryPerPhrase(benchmark::State& State)
         for (int i = 0; i < n; ++i) {
             if (i % 1000 == 0)
                 folder = static_cast<TCustomVekFolder*>(file->Add(VekDataTypes::Folder, QStringLiteral("Folder"), QString(), false));
-            auto p = static_cast<TVekPhrase*>(folder->Add(VekDataTypes::Phrase, QStringLiteral("Reply %1").arg(i), QString(), false));
+            auto p = static_cast<TVekPhrase*>(folder->Add(VekDataTypes::Phrase, QStringLiteral("Reply %1").arg(i), QString(), asNew));
             p->SetDataStream((*texts)[i], QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
             p->SetAutotext(QStringLiteral(";r%1").arg(i));
         }
@@ -290,7 +332,8 @@ void BM_MemoryPerPhrase(benchmark::State& State)
     // phrase takes beyond its text (item, description, autotext, index entry, links).
     State.counters["text_bytes_per_phrase"] = textPerPhrase;
     State.counters["bytes_per_phrase_beyond_text"] = perPhrase;
+    State.counters["phrase_item_bytes"] = double(sizeof(TVekPhrase));
 }
-BENCHMARK(BM_MemoryPerPhrase)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryPerPhrase)->Args({100000, 0})->Args({1000000, 0})->Args({100000, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QSet>
 #include <algorithm>
 
+static_assert(sizeof(TStringData) == 32);
+
 // ------------------------------------------------------------------ key helpers
 
 QStringView LowerProbe(QStringView Value, QString& Buffer)
@@ -21,66 +23,54 @@ QStringView LowerProbe(QStringView Value, QString& Buffer)
     return Value;
 }
 
-std::uint64_t PackHead(QStringView Lower)
+const QString& TDataStringList::Lower(const Entry& E) const
 {
-    std::uint64_t head = 0;
-    const qsizetype n = std::min<qsizetype>(Lower.size(), 4);
-    for (qsizetype i = 0; i < n; ++i)
-        head |= std::uint64_t(Lower[i].unicode()) << (16 * (3 - i));
-    return head;
+    if (!E.OwnLower)
+        return E.Rec.Value;
+    return fLowerKeys.find(&E)->second;
 }
 
-const QString& TDataStringList::Entry::Lower() const
-{
-    return OwnLower ? static_cast<const LoweredEntry*>(this)->LowerKey : Rec.Value;
-}
+// ------------------------------------------------------------------ entry blocks
 
-void TDataStringList::EntryDeleter::operator()(Entry* E) const
+TDataStringList::EntryIndex TDataStringList::NewEntry(const QString& Value, void* Data, bool Refinable)
 {
-    if (E && E->OwnLower)
-        delete static_cast<LoweredEntry*>(E);
-    else
-        delete E;
-}
-
-TDataStringList::EntryPtr TDataStringList::MakeEntry(const QString& Value, void* Data, bool Refinable)
-{
+    static_assert(sizeof(Entry) == 40);
+    EntryIndex i;
+    if (!fFree.empty()) {
+        i = fFree.back();
+        fFree.pop_back();
+    } else {
+        if (fBlockUsed == EntryIndex(fBlocks.size()) * kBlockSize)
+            fBlocks.push_back(std::make_unique<Entry[]>(kBlockSize));
+        i = fBlockUsed++;
+    }
+    Entry& e = At(i);
     QString buffer;
     const QStringView lower = LowerProbe(Value, buffer);
-    EntryPtr e;
-    if (lower.data() == Value.constData()) {
-        e.reset(new Entry);
-    } else {
-        auto l = new LoweredEntry;
-        l->LowerKey = buffer;
-        l->OwnLower = true;
-        e.reset(l);
-    }
-    e->Refinable = Refinable;
-    e->Rec.Data = Data;
-    e->Rec.Value = Value;
-    e->Head = PackHead(lower);
-    e->Hash = std::uint32_t(qHash(lower));
-    return e;
+    e.Rec.Data = Data;
+    e.Rec.Value = Value;
+    e.NextSame = kNoEntry;
+    e.Hash = KeyHash(lower);
+    e.Refinable = Refinable;
+    e.OwnLower = lower.data() != Value.constData();
+    if (e.OwnLower)
+        fLowerKeys[&e] = buffer;
+    return i;
 }
 
-int TDataStringList::CompareEntry(const Entry& E, QStringView LowerValue, std::uint64_t Head)
+void TDataStringList::FreeEntry(EntryIndex I)
 {
-    // The packed heads order the first four code units; a tie needs the whole key.
-    if (E.Head != Head)
-        return E.Head < Head ? -1 : 1;
-    const int c = QStringView(E.Lower()).compare(LowerValue, Qt::CaseSensitive);
+    Entry& e = At(I);
+    if (e.OwnLower)
+        fLowerKeys.erase(&e);
+    e = Entry();
+    fFree.push_back(I);
+}
+
+int TDataStringList::CompareEntry(const Entry& E, QStringView LowerValue) const
+{
+    const int c = QStringView(Lower(E)).compare(LowerValue, Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
-bool TDataStringList::RefinableLess::operator()(const Entry* A, QStringView B) const
-{
-    return CompareEntry(*A, B, PackHead(B)) < 0;
-}
-
-bool TDataStringList::RefinableLess::operator()(QStringView A, const Entry* B) const
-{
-    return CompareEntry(*B, A, PackHead(A)) > 0;
 }
 
 bool TDataStringList::LengthPresent(qsizetype Len) const
@@ -98,7 +88,7 @@ void TDataStringList::CountLength(qsizetype Len, int Delta)
         fLongKeys += Delta;
 }
 
-int TDataStringList::FindInsertIndex(QStringView LowerValue, std::uint64_t Head, bool& Found) const
+int TDataStringList::FindInsertIndex(QStringView LowerValue, bool& Found) const
 {
     EnsureOrdered();
     int lo = 0;
@@ -107,7 +97,7 @@ int TDataStringList::FindInsertIndex(QStringView LowerValue, std::uint64_t Head,
     while (lo <= hi) {
         const int mid = lo + (hi - lo) / 2;
         ++KeysVisited;
-        const int c = CompareEntry(*fList[size_t(mid)], LowerValue, Head);
+        const int c = CompareEntry(At(fList[size_t(mid)]), LowerValue);
         if (c > 0)
             hi = mid - 1;
         else if (c < 0)
@@ -127,26 +117,27 @@ void TDataStringList::EnsureOrdered() const
     if (fSorted == fList.size())
         return;
     // Stable: entries of one key keep their arrival order.
-    auto less = [](const EntryPtr& a, const EntryPtr& b) { return EntryLess(a.get(), b.get()); };
+    auto less = [this](EntryIndex a, EntryIndex b) { return EntryLess(At(a), At(b)); };
     const auto mid = fList.begin() + std::ptrdiff_t(fSorted);
     std::stable_sort(mid, fList.end(), less);
     std::inplace_merge(fList.begin(), mid, fList.end(), less);
     fSorted = fList.size();
 }
 
-size_t TDataStringList::IndexOf(const Entry* E) const
+size_t TDataStringList::IndexOf(EntryIndex I) const
 {
     // Newer entries wait at the end; older ones stand in key order. A long wait (a
     // library just loaded) is merged first, so that deletes one by one stay O(log N).
     if (fList.size() - fSorted > 64)
         EnsureOrdered();
     for (size_t i = fList.size(); i-- > fSorted;)
-        if (fList[i].get() == E)
+        if (fList[i] == I)
             return i;
-    const auto it = std::lower_bound(fList.begin(), fList.begin() + std::ptrdiff_t(fSorted), E,
-                                     [](const EntryPtr& a, const Entry* b) { return EntryLess(a.get(), b); });
+    const Entry& e = At(I);
+    const auto it = std::lower_bound(fList.begin(), fList.begin() + std::ptrdiff_t(fSorted), I,
+                                     [&](EntryIndex a, EntryIndex) { return EntryLess(At(a), e); });
     for (size_t i = size_t(it - fList.begin()); i < fSorted; ++i)
-        if (fList[i].get() == E)
+        if (fList[i] == I)
             return i;
     return fList.size();
 }
@@ -165,117 +156,123 @@ void TDataStringList::DropRefinable(const Entry* E)
 
 // ------------------------------------------------------------------ key hash
 
-const TDataStringList::Entry* TDataStringList::HashFind(QStringView LowerValue, std::uint32_t Hash) const
+TDataStringList::EntryIndex TDataStringList::HashFind(QStringView LowerValue, std::uint32_t Hash) const
 {
     if (fSlots.empty())
-        return nullptr;
+        return kNoEntry;
     const size_t mask = fSlots.size() - 1;
     for (size_t i = Hash & mask;; i = (i + 1) & mask) {
-        const Entry* e = fSlots[i];
-        if (!e)
-            return nullptr;
+        const EntryIndex k = fSlots[i];
+        if (k == kNoEntry)
+            return kNoEntry;
         ++KeysVisited;
-        if (e->Hash == Hash && QStringView(e->Lower()) == LowerValue)
-            return e;
+        const Entry& e = At(k);
+        if (e.Hash == Hash && QStringView(Lower(e)) == LowerValue)
+            return k;
     }
 }
 
 void TDataStringList::HashGrow()
 {
-    std::vector<Entry*> old(std::max<size_t>(16, fSlots.size() * 2), nullptr);
+    std::vector<EntryIndex> old(std::max<size_t>(16, fSlots.size() * 2), kNoEntry);
     old.swap(fSlots);
     const size_t mask = fSlots.size() - 1;
-    for (Entry* e : old) {
-        if (!e)
+    for (EntryIndex k : old) {
+        if (k == kNoEntry)
             continue;
-        size_t i = e->Hash & mask;
-        while (fSlots[i])
+        size_t i = At(k).Hash & mask;
+        while (fSlots[i] != kNoEntry)
             i = (i + 1) & mask;
-        fSlots[i] = e;
+        fSlots[i] = k;
     }
 }
 
-void TDataStringList::HashInsert(Entry* E)
+void TDataStringList::HashInsert(EntryIndex I)
 {
     // At most half full: probes stay short.
     if ((fSlotKeys + 1) * 2 > fSlots.size())
         HashGrow();
+    Entry& n = At(I);
     const size_t mask = fSlots.size() - 1;
-    for (size_t i = E->Hash & mask;; i = (i + 1) & mask) {
-        Entry* e = fSlots[i];
-        if (!e) {
-            fSlots[i] = E;
+    for (size_t i = n.Hash & mask;; i = (i + 1) & mask) {
+        const EntryIndex k = fSlots[i];
+        if (k == kNoEntry) {
+            fSlots[i] = I;
             ++fSlotKeys;
             return;
         }
-        if (e->Hash == E->Hash && e->Lower() == E->Lower()) {
+        const Entry& e = At(k);
+        if (e.Hash == n.Hash && Lower(e) == Lower(n)) {
             // The newest entry of a key comes first, as a sorted insert before the equal
             // keys placed it: the order in which several matches are offered.
-            E->NextSame = e;
-            fSlots[i] = E;
+            n.NextSame = k;
+            fSlots[i] = I;
             return;
         }
     }
 }
 
-void TDataStringList::HashRemove(const Entry* E)
+void TDataStringList::HashRemove(EntryIndex I)
 {
+    const Entry& E = At(I);
     const size_t mask = fSlots.size() - 1;
-    size_t i = E->Hash & mask;
-    while (fSlots[i] && !(fSlots[i]->Hash == E->Hash && fSlots[i]->Lower() == E->Lower()))
+    size_t i = E.Hash & mask;
+    while (fSlots[i] != kNoEntry && !(At(fSlots[i]).Hash == E.Hash && Lower(At(fSlots[i])) == Lower(E)))
         i = (i + 1) & mask;
-    Entry* first = fSlots[i];
-    if (!first)
+    const EntryIndex first = fSlots[i];
+    if (first == kNoEntry)
         return;
-    if (first != E) {
-        for (Entry* e = first; e->NextSame; e = e->NextSame)
-            if (e->NextSame == E) {
-                e->NextSame = E->NextSame;
+    if (first != I) {
+        for (EntryIndex k = first; At(k).NextSame != kNoEntry; k = At(k).NextSame)
+            if (At(k).NextSame == I) {
+                At(k).NextSame = E.NextSame;
                 return;
             }
         return;
     }
-    if (E->NextSame) {
-        fSlots[i] = E->NextSame;
+    if (E.NextSame != kNoEntry) {
+        fSlots[i] = E.NextSame;
         return;
     }
     // The key's last entry: the slots after it that would no longer be reached move up.
     --fSlotKeys;
     for (size_t j = i;;) {
         j = (j + 1) & mask;
-        if (!fSlots[j])
+        if (fSlots[j] == kNoEntry)
             break;
-        const size_t home = fSlots[j]->Hash & mask;
+        const size_t home = At(fSlots[j]).Hash & mask;
         const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
         if (stays)
             continue;
         fSlots[i] = fSlots[j];
         i = j;
     }
-    fSlots[i] = nullptr;
+    fSlots[i] = kNoEntry;
 }
 
-const TDataStringList::Entry* TDataStringList::FindFirst(QStringView Value) const
+TDataStringList::EntryIndex TDataStringList::FindFirst(QStringView Value) const
 {
     if (!LengthPresent(Value.size()))
-        return nullptr;
+        return kNoEntry;
     QString buffer;
     const QStringView lower = LowerProbe(Value, buffer);
-    return HashFind(lower, std::uint32_t(qHash(lower)));
+    return HashFind(lower, KeyHash(lower));
 }
 
 // ------------------------------------------------------------------ TDataStringList
 
 void TDataStringList::RemoveAt(size_t Index)
 {
-    Entry* e = fList[Index].get();
+    const EntryIndex k = fList[Index];
+    Entry* e = &At(k);
     CountLength(e->Rec.Value.size(), -1);
-    HashRemove(e);
+    HashRemove(k);
     DropRefinable(e);
     EntryRemoved(e);
     fList.erase(fList.begin() + std::ptrdiff_t(Index));
     if (Index < fSorted)
         --fSorted;
+    FreeEntry(k);
 }
 
 void TDataStringList::DeleteAt(int Index)
@@ -291,6 +288,10 @@ void TDataStringList::Clear()
     fRefinable.clear();
     fSlots.clear();
     fSlotKeys = 0;
+    fLowerKeys.clear();
+    fBlocks.clear();
+    fBlockUsed = 0;
+    fFree.clear();
     std::fill(std::begin(fLengthCount), std::end(fLengthCount), 0);
     fLongKeys = 0;
 }
@@ -303,10 +304,10 @@ void TDataStringList::Sort()
 void TDataStringList::Add(const QString& Value, void* Data, bool Refinable)
 {
     CountLength(Value.size(), 1);
-    auto entry = MakeEntry(Value, Data, Refinable);
-    Entry* e = entry.get();
-    fList.push_back(std::move(entry));
-    HashInsert(e);
+    const EntryIndex k = NewEntry(Value, Data, Refinable);
+    fList.push_back(k);
+    HashInsert(k);
+    Entry* e = &At(k);
     if (Refinable)
         fRefinable.insert(e);
     EntryAdded(e);
@@ -319,9 +320,9 @@ void TDataStringList::Insert(const QString& Value, void* Data, bool Refinable)
 
 void TDataStringList::Delete(QStringView Value, void* Data)
 {
-    for (const Entry* e = FindFirst(Value); e; e = e->NextSame)
-        if (e->Rec.Data == Data) {
-            const size_t index = IndexOf(e);
+    for (EntryIndex k = FindFirst(Value); k != kNoEntry; k = At(k).NextSame)
+        if (At(k).Rec.Data == Data) {
+            const size_t index = IndexOf(k);
             if (index < fList.size())
                 RemoveAt(index);
             return;
@@ -331,7 +332,7 @@ void TDataStringList::Delete(QStringView Value, void* Data)
 void TDataStringList::DeleteSlow(void* Data, bool FindAll)
 {
     for (size_t i = fList.size(); i-- > 0;) {
-        if (fList[i]->Rec.Data == Data) {
+        if (At(fList[i]).Rec.Data == Data) {
             RemoveAt(i);
             if (!FindAll)
                 return;
@@ -346,18 +347,18 @@ void TDataStringList::DeleteWhere(const TDataListFilterProc& Pred)
         it = Pred((*it)->Rec.Data) ? fRefinable.erase(it) : std::next(it);
     size_t out = 0, sortedOut = 0;
     for (size_t i = 0; i < fList.size(); ++i) {
-        Entry* e = fList[i].get();
+        const EntryIndex k = fList[i];
+        Entry* e = &At(k);
         if (Pred(e->Rec.Data)) {
             CountLength(e->Rec.Value.size(), -1);
-            HashRemove(e);
+            HashRemove(k);
             EntryRemoved(e);
+            FreeEntry(k);
             continue;
         }
         if (i < fSorted)
             ++sortedOut;
-        if (out != i)
-            fList[out] = std::move(fList[i]);
-        ++out;
+        fList[out++] = k;
     }
     fList.resize(out);
     fSorted = sortedOut;
@@ -365,8 +366,8 @@ void TDataStringList::DeleteWhere(const TDataListFilterProc& Pred)
 
 void* TDataStringList::Find(QStringView Value) const
 {
-    const Entry* e = FindFirst(Value);
-    return e ? e->Rec.Data : nullptr;
+    const EntryIndex k = FindFirst(Value);
+    return k != kNoEntry ? At(k).Rec.Data : nullptr;
 }
 
 namespace {
@@ -391,16 +392,16 @@ private:
 
 void TDataStringList::Find(QStringView Value, QList<void*>& DestList) const
 {
-    const Entry* first = FindFirst(Value);
-    if (!first)
+    const EntryIndex first = FindFirst(Value);
+    if (first == kNoEntry)
         return;
     // Data pointers may repeat (one item under "Ab" and "ab"), so each is tested,
     // against a set rather than by scanning the destination. A pointer already there
     // is skipped and the walk goes on, so that no other item of the run is missed.
     PresenceSet<void*> seen(DestList);
-    for (const Entry* e = first; e; e = e->NextSame) {
+    for (EntryIndex k = first; k != kNoEntry; k = At(k).NextSame) {
         ++KeysVisited;
-        void* p = e->Rec.Data;
+        void* p = At(k).Rec.Data;
         if (seen.Contains(p))
             continue;
         seen.Add(p);
@@ -410,14 +411,14 @@ void TDataStringList::Find(QStringView Value, QList<void*>& DestList) const
 
 void TDataStringList::FindWithValue(QStringView Value, QList<const TStringData*>& DestList) const
 {
-    const Entry* first = FindFirst(Value);
-    if (!first)
+    const EntryIndex first = FindFirst(Value);
+    if (first == kNoEntry)
         return;
-    if (!DestList.contains(&first->Rec))
-        DestList.append(&first->Rec);
-    for (const Entry* e = first->NextSame; e; e = e->NextSame) {
+    if (!DestList.contains(&At(first).Rec))
+        DestList.append(&At(first).Rec);
+    for (EntryIndex k = At(first).NextSame; k != kNoEntry; k = At(k).NextSame) {
         ++KeysVisited;
-        DestList.append(&e->Rec);
+        DestList.append(&At(k).Rec);
     }
 }
 
@@ -426,9 +427,8 @@ void TDataStringList::FindWithValuePart(QStringView Value, QList<const TStringDa
     const qsizetype L = Value.size();
     QString buffer;
     const QStringView lower = LowerProbe(Value, buffer);
-    const std::uint64_t head = PackHead(lower);
     bool found;
-    const int i = FindInsertIndex(lower, head, found);
+    const int i = FindInsertIndex(lower, found);
     if (i >= Count())
         return;
     // Records are unique within one search: a presence test is needed only against
@@ -436,7 +436,7 @@ void TDataStringList::FindWithValuePart(QStringView Value, QList<const TStringDa
     const bool startedEmpty = DestList.isEmpty();
     PresenceSet<const TStringData*> seen(startedEmpty ? QList<const TStringData*>() : DestList);
     auto take = [&](int k) {
-        const TStringData* rec = &fList[size_t(k)]->Rec;
+        const TStringData* rec = &At(fList[size_t(k)]).Rec;
         if (!startedEmpty && seen.Contains(rec))
             return;
         DestList.append(rec);
@@ -444,15 +444,14 @@ void TDataStringList::FindWithValuePart(QStringView Value, QList<const TStringDa
     int up = i;
     if (found) {
         take(i);
-        for (int k = i - 1; k >= 0 && QStringView(fList[size_t(k)]->Lower()) == lower; --k)
+        for (int k = i - 1; k >= 0 && QStringView(Lower(At(fList[size_t(k)]))) == lower; --k)
             take(k);
         up = i + 1;
     }
     // Keys that begin with the typed value stand together right after its sorted place.
     for (int k = up; k < Count(); ++k) {
         ++KeysVisited;
-        const Entry& e = *fList[size_t(k)];
-        const QString& key = e.Lower();
+        const QString& key = Lower(At(fList[size_t(k)]));
         if (!QStringView(key).startsWith(lower))
             break;
         const qsizetype K = key.size();
@@ -475,8 +474,8 @@ void TDataStringList::FindRefinements(QStringView Value, QList<const TStringData
     };
     // The exact key: every entry, as the exact search finds them.
     if (LengthPresent(L))
-        for (const Entry* e = HashFind(lower, std::uint32_t(qHash(lower))); e; e = e->NextSame)
-            take(*e);
+        for (EntryIndex k = HashFind(lower, KeyHash(lower)); k != kNoEntry; k = At(k).NextSame)
+            take(At(k));
     if (fRefinable.empty())
         return;
     // Longer keys: only the refinable entries, which stand in key order in their index.
@@ -484,7 +483,7 @@ void TDataStringList::FindRefinements(QStringView Value, QList<const TStringData
     for (; it != fRefinable.end(); ++it) {
         ++KeysVisited;
         const Entry& e = **it;
-        const QString& key = e.Lower();
+        const QString& key = Lower(e);
         if (!QStringView(key).startsWith(lower))
             break;
         const qsizetype K = key.size();
@@ -497,10 +496,11 @@ void TDataStringList::GetStrings(QStringList& AList) const
 {
     EnsureOrdered();
     QString last;
-    for (const auto& e : fList) {
-        if (!e->Rec.Value.isEmpty() && e->Rec.Value != last) {
-            AList.append(e->Rec.Value);
-            last = e->Rec.Value;
+    for (EntryIndex k : fList) {
+        const QString& v = At(k).Rec.Value;
+        if (!v.isEmpty() && v != last) {
+            AList.append(v);
+            last = v;
         }
     }
 }
@@ -509,10 +509,11 @@ void TDataStringList::GetStringsEx(QStringList& AList, const TDataListFilterProc
 {
     EnsureOrdered();
     QString last;
-    for (const auto& e : fList) {
-        if (!e->Rec.Value.isEmpty() && e->Rec.Value != last && FilterProc(e->Rec.Data)) {
-            AList.append(e->Rec.Value);
-            last = e->Rec.Value;
+    for (EntryIndex k : fList) {
+        const TStringData& rec = At(k).Rec;
+        if (!rec.Value.isEmpty() && rec.Value != last && FilterProc(rec.Data)) {
+            AList.append(rec.Value);
+            last = rec.Value;
         }
     }
 }
@@ -552,12 +553,13 @@ void TRegExList::FindRegExValue(const QString& Value, QList<TStringData>& DestLi
     QString lastMatch;
     bool haveLast = false;
     for (size_t i = 0; i < fList.size(); ++i) {
-        const TStringData& rec = fList[i]->Rec;
+        const Entry& entry = At(fList[i]);
+        const TStringData& rec = entry.Rec;
         if (haveLast && rec.Value == lastKey) {
             DestList.append(TStringData{rec.Data, lastMatch});
             continue;
         }
-        Expr& x = *RE.at(fList[i].get());
+        Expr& x = *RE.at(&entry);
         if (!x.Checked) {
             x.Checked = true;
             x.Valid = x.RE.isValid();
@@ -658,24 +660,76 @@ void NumericFindAll(const List& L, V Value, QList<void*>& DestList)
 }
 }
 
-int TDataIntegerList::FindIndex(std::int32_t Value) const { return BinaryFind(fList, Value); }
-
-void TDataIntegerList::Sort()
+void TDataIntegerList::EnsureOrdered() const
 {
-    std::sort(fList.begin(), fList.end(),
-              [](const TIntegerData& a, const TIntegerData& b) { return a.Value < b.Value; });
+    if (fSorted == fList.size())
+        return;
+    auto less = [](const TIntegerData& a, const TIntegerData& b) { return a.Value < b.Value; };
+    const auto mid = fList.begin() + std::ptrdiff_t(fSorted);
+    std::stable_sort(mid, fList.end(), less);
+    std::inplace_merge(fList.begin(), mid, fList.end(), less);
+    fSorted = fList.size();
+}
+
+int TDataIntegerList::FindIndex(std::int32_t Value) const
+{
+    // A long wait (a file just loaded) is merged first; a short one is searched as it
+    // stands, newest first.
+    if (fList.size() - fSorted > 64)
+        EnsureOrdered();
+    for (size_t i = fList.size(); i-- > fSorted;)
+        if (fList[i].Value == Value)
+            return int(i);
+    // Of equal numbers the one that came last.
+    const auto end = fList.begin() + std::ptrdiff_t(fSorted);
+    const auto it = std::upper_bound(fList.begin(), end, Value,
+                                     [](std::int32_t v, const TIntegerData& e) { return v < e.Value; });
+    if (it == fList.begin() || (it - 1)->Value != Value)
+        return -1;
+    return int(it - 1 - fList.begin());
 }
 
 void TDataIntegerList::Insert(std::int32_t Value, void* Data)
 {
-    fList.insert(fList.begin() + BinaryInsertIndex(fList, Value), TIntegerData{Data, Value});
+    const bool inOrder = fSorted == fList.size() && (fList.empty() || fList.back().Value <= Value);
+    fList.push_back(TIntegerData{Data, Value});
+    if (inOrder)
+        fSorted = fList.size();
 }
 
-void TDataIntegerList::Delete(std::int32_t Value, void* Data) { NumericDelete(fList, Value, Data); }
+void TDataIntegerList::Delete(std::int32_t Value, void* Data)
+{
+    const int index = FindIndex(Value);
+    if (index < 0)
+        return;
+    auto erase = [&](size_t i) {
+        fList.erase(fList.begin() + std::ptrdiff_t(i));
+        if (i < fSorted)
+            --fSorted;
+    };
+    for (size_t i = fList.size(); i-- > fSorted;)
+        if (fList[i].Value == Value && fList[i].Data == Data)
+            return erase(i);
+    const auto end = fList.begin() + std::ptrdiff_t(fSorted);
+    auto it = std::lower_bound(fList.begin(), end, Value,
+                               [](const TIntegerData& e, std::int32_t v) { return e.Value < v; });
+    for (; it != end && it->Value == Value; ++it)
+        if (it->Data == Data)
+            return erase(size_t(it - fList.begin()));
+}
 
 void TDataIntegerList::DeleteWhere(const TDataListFilterProc& Pred)
 {
-    std::erase_if(fList, [&](const TIntegerData& e) { return Pred(e.Data); });
+    size_t out = 0, sortedOut = 0;
+    for (size_t i = 0; i < fList.size(); ++i) {
+        if (Pred(fList[i].Data))
+            continue;
+        if (i < fSorted)
+            ++sortedOut;
+        fList[out++] = fList[i];
+    }
+    fList.resize(out);
+    fSorted = sortedOut;
 }
 
 void* TDataIntegerList::Find(std::int32_t Value) const
@@ -686,6 +740,7 @@ void* TDataIntegerList::Find(std::int32_t Value) const
 
 void TDataIntegerList::Find(std::int32_t Value, QList<void*>& DestList) const
 {
+    EnsureOrdered();
     NumericFindAll(fList, Value, DestList);
 }
 

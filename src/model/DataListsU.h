@@ -54,7 +54,7 @@ public:
     const TStringData* GetItem(int Index) const
     {
         EnsureOrdered();
-        return &fList[size_t(Index)]->Rec;
+        return &At(fList[size_t(Index)]).Rec;
     }
     void DeleteAt(int Index) override;
     void Sort() override;
@@ -96,62 +96,67 @@ public:
     mutable std::int64_t KeysVisited = 0;
 
 protected:
-    // An entry whose key is already lower-case (most autotexts) keeps no second copy of
-    // it; the others are LoweredEntry records.
+    using EntryIndex = std::uint32_t;
+    static constexpr EntryIndex kNoEntry = 0xFFFFFFFFu;
+    // An entry: 40 bytes in the list's own blocks (no allocation per entry), named by
+    // its number there. An entry whose key is already lower-case (most autotexts) keeps
+    // no second copy of it; the lower-cased keys of the others are kept beside.
     struct Entry {
         TStringData Rec;
-        Entry* NextSame = nullptr; // the next entry of the same key; the hash holds the first
-        std::uint64_t Head = 0;    // the first four code units of the lower-cased key, packed
-        std::uint32_t Hash = 0;    // of the lower-cased key
-        bool Refinable = false;
-        bool OwnLower = false;     // a LoweredEntry
-        const QString& Lower() const;
+        EntryIndex NextSame = kNoEntry;  // the next entry of the same key; the hash holds the first
+        std::uint32_t Hash : 30 = 0;     // of the lower-cased key
+        std::uint32_t Refinable : 1 = 0;
+        std::uint32_t OwnLower : 1 = 0;
     };
-    struct LoweredEntry : Entry {
-        QString LowerKey;
-    };
-    struct EntryDeleter {
-        void operator()(Entry* E) const;
-    };
-    using EntryPtr = std::unique_ptr<Entry, EntryDeleter>;
     // Refinable entries in key order, equal keys in arrival order (a multiset inserts
     // after the equal ones), so that one added entry costs O(log R).
     struct RefinableLess {
         using is_transparent = void;
-        bool operator()(const Entry* A, const Entry* B) const { return EntryLess(A, B); }
-        bool operator()(const Entry* A, QStringView B) const;
-        bool operator()(QStringView A, const Entry* B) const;
+        const TDataStringList* List;
+        bool operator()(const Entry* A, const Entry* B) const { return List->EntryLess(*A, *B); }
+        bool operator()(const Entry* A, QStringView B) const { return List->CompareEntry(*A, B) < 0; }
+        bool operator()(QStringView A, const Entry* B) const { return List->CompareEntry(*B, A) > 0; }
     };
-    static EntryPtr MakeEntry(const QString& Value, void* Data, bool Refinable);
-    // -1, 0, 1: entry key against the lower-cased probe (Head: its packed head).
-    static int CompareEntry(const Entry& E, QStringView LowerValue, std::uint64_t Head);
-    static bool EntryLess(const Entry* A, const Entry* B) { return CompareEntry(*A, B->Lower(), B->Head) < 0; }
+    static std::uint32_t KeyHash(QStringView Lower) { return std::uint32_t(qHash(Lower)) & 0x3FFFFFFFu; }
+    const QString& Lower(const Entry& E) const;
+    // -1, 0, 1: entry key against the lower-cased probe.
+    int CompareEntry(const Entry& E, QStringView LowerValue) const;
+    bool EntryLess(const Entry& A, const Entry& B) const { return CompareEntry(A, Lower(B)) < 0; }
+    Entry& At(EntryIndex I) const { return fBlocks[I >> kBlockBits][I & (kBlockSize - 1)]; }
+    EntryIndex NewEntry(const QString& Value, void* Data, bool Refinable);
+    void FreeEntry(EntryIndex I);
     // Subclasses keep their own data beside the entries.
     virtual void EntryAdded(Entry*) {}
     virtual void EntryRemoved(const Entry*) {}
     // Merges the entries added since the last ordered search into the key order.
     void EnsureOrdered() const;
-    int FindInsertIndex(QStringView LowerValue, std::uint64_t Head, bool& Found) const;
-    // The first entry of the key Value (others follow by NextSame); nullptr when none.
-    const Entry* FindFirst(QStringView Value) const;
+    int FindInsertIndex(QStringView LowerValue, bool& Found) const;
+    // The first entry of the key Value (others follow by NextSame); kNoEntry when none.
+    EntryIndex FindFirst(QStringView Value) const;
     // Shorter lookups are refused at once when no key has their length.
     bool LengthPresent(qsizetype Len) const;
     void CountLength(qsizetype Len, int Delta);
     void RemoveAt(size_t Index);
-    size_t IndexOf(const Entry* E) const;
+    size_t IndexOf(EntryIndex I) const;
     void DropRefinable(const Entry* E);
 
     // --- the hash of the keys: open addressing, one slot per distinct key ---
-    const Entry* HashFind(QStringView LowerValue, std::uint32_t Hash) const;
-    void HashInsert(Entry* E);
-    void HashRemove(const Entry* E);
+    EntryIndex HashFind(QStringView LowerValue, std::uint32_t Hash) const;
+    void HashInsert(EntryIndex I);
+    void HashRemove(EntryIndex I);
     void HashGrow();
 
+    static constexpr int kBlockBits = 8;
+    static constexpr EntryIndex kBlockSize = EntryIndex(1) << kBlockBits;
+    std::vector<std::unique_ptr<Entry[]>> fBlocks;
+    EntryIndex fBlockUsed = 0;        // entries handed out from the blocks
+    std::vector<EntryIndex> fFree;    // freed entries, used again first
+    std::unordered_map<const Entry*, QString> fLowerKeys;
     // [0, fSorted) in key order, then the entries added since in arrival order.
-    mutable std::vector<EntryPtr> fList;
+    mutable std::vector<EntryIndex> fList;
     mutable size_t fSorted = 0;
-    std::multiset<Entry*, RefinableLess> fRefinable;
-    std::vector<Entry*> fSlots;
+    std::multiset<Entry*, RefinableLess> fRefinable{RefinableLess{this}};
+    std::vector<EntryIndex> fSlots;   // kNoEntry: empty
     size_t fSlotKeys = 0;
     static constexpr int kLengthSlots = 64;
     int fLengthCount[kLengthSlots] = {};
@@ -160,8 +165,6 @@ protected:
 
 // Lower-cases a probe into Buffer when needed and answers the view to search with.
 QStringView LowerProbe(QStringView Value, QString& Buffer);
-// The first four code units of a lower-cased key packed into one number whose order is theirs.
-std::uint64_t PackHead(QStringView Lower);
 
 // Entry of TRegExList's search result: the item and the text that matched.
 class TRegExList : public TDataStringList {
@@ -190,19 +193,35 @@ private:
     static std::unique_ptr<Expr> MakeExpr(const QString& Pattern);
 };
 
+// Numbers (item numbers of a phrase file) with their data pointers. Numbers added out of
+// order wait at the end and are merged into the order by the next search, so that a
+// file whose items come in any order of their numbers loads in O(N log N).
 class TDataIntegerList : public TDataList {
 public:
-    struct TIntegerData {
+    // 12 bytes: one per item of a library.
+    struct __attribute__((packed, aligned(4))) TIntegerData {
         void* Data;
         std::int32_t Value;
     };
     int Count() const override { return int(fList.size()); }
-    const TIntegerData* GetItem(int Index) const { return &fList[size_t(Index)]; }
-    void DeleteAt(int Index) override { fList.erase(fList.begin() + Index); }
-    void Sort() override;
-    void Clear() override { fList.clear(); }
+    const TIntegerData* GetItem(int Index) const
+    {
+        EnsureOrdered();
+        return &fList[size_t(Index)];
+    }
+    void DeleteAt(int Index) override
+    {
+        EnsureOrdered();
+        fList.erase(fList.begin() + Index);
+    }
+    void Sort() override { EnsureOrdered(); }
+    void Clear() override
+    {
+        fList.clear();
+        fSorted = 0;
+    }
 
-    void Add(std::int32_t Value, void* Data) { fList.push_back({Data, Value}); }
+    void Add(std::int32_t Value, void* Data) { Insert(Value, Data); }
     void Insert(std::int32_t Value, void* Data);
     void Delete(std::int32_t Value, void* Data);
     void DeleteWhere(const TDataListFilterProc& Pred);
@@ -211,8 +230,13 @@ public:
 
 private:
     int FindIndex(std::int32_t Value) const;
-    std::vector<TIntegerData> fList;
+    // [0, fSorted) in number order (equal numbers in arrival order), then the rest in
+    // arrival order.
+    void EnsureOrdered() const;
+    mutable std::vector<TIntegerData> fList;
+    mutable size_t fSorted = 0;
 };
+static_assert(sizeof(TDataIntegerList::TIntegerData) == 12);
 
 class TDataFloatList : public TDataList {
 public:

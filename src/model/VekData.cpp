@@ -482,7 +482,7 @@ QString TCustomVekData::GetDataPath(const QString& Delimiter)
 {
     QString path;
     for (TCustomVekData* p = fParentData; p && !p->IsPhraseFile(); p = p->fParentData)
-        path = path.isEmpty() ? p->fDescription : p->fDescription + Delimiter + path;
+        path = path.isEmpty() ? p->Description() : p->Description() + Delimiter + path;
     if (path.size() > 128)
         path = QStringLiteral("...") + path.right(126);
     if (path.isEmpty())
@@ -890,7 +890,7 @@ void TCustomVekData::WriteBaseXML(QString& Out)
     XmlAppendInt(Out, u"id", ID());
     XmlAppendDate(Out, u"createdate", fCreateDate);
     XmlAppendDate(Out, u"modified", fModDate);
-    XmlAppendText(Out, u"description", fDescription);
+    XmlAppendText(Out, u"description", Description());
     if (fColor != VekNoColor)
         XmlAppendInt(Out, u"color", std::int32_t(fColor));
 }
@@ -978,7 +978,7 @@ void TVekSeparator::SaveMainSQL()
     set.append({QStringLiteral("pid"), fParentData ? QVariant(fParentData->RawID()) : QVariant()});
     set.append({QStringLiteral("pos"), Position});
     set.append({QStringLiteral("color"), std::int32_t(fColor)});
-    set.append({QStringLiteral("desc"), fDescription});
+    set.append({QStringLiteral("desc"), Description()});
     try {
         store->UpdateRow(QStringLiteral("data"), fID, set, fDataLocked, SQLOwnTransaction());
         fModDate = store->SelectModDate(fID, fDataLocked);

@@ -8,6 +8,7 @@
 // Items are made by their folder (Add, InsertNew) or by the readers through the virtual
 // constructor CreateVekData; the folder owns its children.
 
+#include "model/ItemText.h"
 #include "model/VekSQLStore.h"
 #include "model/VekTypes.h"
 #include "core/StrParseU.h"
@@ -44,7 +45,7 @@ public:
     void SetCreateDate(TDateTime Value);
     TDateTime ModDate() const { return fModDate; }
     void SetModDate(TDateTime Value) { fModDate = Value; }
-    const QString& Description() const { return fDescription; }
+    QString Description() const { return fDescription; }
     void SetDescription(const QString& Value);
     std::uint32_t Color() const { return fColor; }
     void SetColor(std::uint32_t Value);
@@ -185,7 +186,7 @@ protected:
     TCustomVekData* fNextData = nullptr;
     TVekMainFile* fParentMainFile = nullptr;
     TCustomVekFile* fParentFile = nullptr;
-    QString fDescription;
+    TItemText fDescription;
     TDateTime fCreateDate = 0;
     TDateTime fModDate = 0;
     int fID = -1;
@@ -309,7 +310,7 @@ public:
     // --- triggers -----------------------------------------------------------------
     TExShortcut Hotkey() const { return fHotkey; }
     void SetHotkey(TExShortcut Value);
-    const QString& Autotext() const { return fAutotext; }
+    QString Autotext() const { return fAutotext; }
     void SetAutotext(const QString& Value);
     QString RegEx() const;
     void SetRegEx(const QString& Value);
@@ -433,7 +434,7 @@ protected:
     const QString& OwnRightChars() const;
     void StoreOwnChars(bool Left, const QString& Value);
 
-    QString fAutotext;
+    TItemText fAutotext;
     std::unique_ptr<TVekDataExtra> fExtra;
     TExShortcut fHotkey = 0;
     // Modes 0 to 12; the setters refuse others.

@@ -435,7 +435,7 @@ void TVekData::SetAutotext(const QString& Value)
     if (Value == fAutotext || !CheckCanChange(false, false))
         return;
     UnregisterTriggers();
-    fAutotext = Value;
+    fAutotext = TItemText::Shared(Value);
     UpdateAutotext();
     UpdateVisuals();
     DoModified();
@@ -673,7 +673,10 @@ void TVekData::SetTimingInterval(int Value)
 {
     if (Value == TimingInterval())
         return;
-    Extra().TimingInterval = Value;
+    // A zero that the item holds already needs no side record (a new item takes its
+    // folder's options through here).
+    if (Value != 0 || fExtra)
+        Extra().TimingInterval = Value;
     DoModified();
 }
 
@@ -700,7 +703,7 @@ void TVekData::SetSkipAutotext(bool Value)
 {
     fSkipAutotext = Value;
     if (Value && fParentMainFile && fParentMainFile->OnLog)
-        fParentMainFile->OnLog(QStringLiteral("Autotext will be skipped next time: ") + fAutotext, 0);
+        fParentMainFile->OnLog(QStringLiteral("Autotext will be skipped next time: ") + Autotext(), 0);
 }
 
 void TVekData::SetImune(bool Value)
@@ -957,9 +960,9 @@ TSQLSetList TVekData::MainSQLSetList()
     set.append({QStringLiteral("pos"), Position});
     set.append({QStringLiteral("color"), std::int32_t(fColor)});
     set.append({QStringLiteral("icon"), fIconIndex < 0 ? QVariant() : QVariant(int(fIconIndex))});
-    set.append({QStringLiteral("desc"), fDescription});
+    set.append({QStringLiteral("desc"), Description()});
     set.append({QStringLiteral("hk"), int(fHotkey)});
-    set.append({QStringLiteral("atext"), IsRegEx() ? RegEx() : fAutotext});
+    set.append({QStringLiteral("atext"), IsRegEx() ? RegEx() : Autotext()});
     set.append({QStringLiteral("atexttype"), IsRegEx() ? 1 : 0});
     set.append({QStringLiteral("leftchars"), EncodeDelimiterChars(LeftChars())});
     set.append({QStringLiteral("rightchars"), EncodeDelimiterChars(RightChars())});
@@ -1016,7 +1019,7 @@ void TVekData::ReadSQLFields(const TSQLRow& Row)
     if (Row.value(QStringLiteral("atexttype")).toInt() != 0)
         Extra().RegEx = Row.value(QStringLiteral("atext")).toString();
     else
-        fAutotext = Row.value(QStringLiteral("atext")).toString();
+        fAutotext = TItemText::Shared(Row.value(QStringLiteral("atext")).toString());
     StoreOwnChars(true, DecodeDelimiterChars(Row.value(QStringLiteral("leftchars")).toString()));
     StoreOwnChars(false, DecodeDelimiterChars(Row.value(QStringLiteral("rightchars")).toString()));
     fLeftAutoCharsMode = std::uint8_t(left);
@@ -1056,7 +1059,7 @@ void TVekData::WriteOptionsXML(QString& Out)
     if (fHotkey != 0)
         XmlAppendInt(Out, u"shortcut", fHotkey);
     if (!fAutotext.isEmpty())
-        XmlAppendText(Out, u"autotext", fAutotext);
+        XmlAppendText(Out, u"autotext", Autotext());
     const QString regex = RegEx();
     if (!regex.isEmpty())
         XmlAppendText(Out, u"regex", regex);
@@ -1103,7 +1106,7 @@ bool TVekData::ReadOptionTag(const QString& TagName, const QString& TagText)
         }
     } else if (n == u"autotext"_tag) {
         UnregisterTriggers();
-        fAutotext = DecodeText(TagText);
+        fAutotext = TItemText::Shared(DecodeText(TagText));
     } else if (n == u"regex"_tag) {
         UnregisterTriggers();
         const QString v = DecodeText(TagText);

@@ -1493,7 +1493,7 @@ QString TCustomVekFile::GenXMLNode(bool IncludePermissions)
 QString TCustomVekFile::FileReferenceFields()
 {
     QString out;
-    XmlAppendText(out, u"description", fDescription);
+    XmlAppendText(out, u"description", Description());
     auto text = [&](QStringView tag, const QString& v) {
         if (!v.isEmpty())
             XmlAppendText(out, tag, v);

@@ -344,7 +344,7 @@ QString TVekPhrase::GetItemHint()
     if (!fParentMainFile || !fParentMainFile->OnPopupItemHint)
         return {};
     QString hint = GetPlainText(true);
-    if (hint.compare(fDescription, Qt::CaseInsensitive) == 0)
+    if (hint.compare(Description(), Qt::CaseInsensitive) == 0)
         return {};
     fParentMainFile->OnPopupItemHint(this, hint);
     const int limit = SharedDataModelSettings().PopupHintLength;
@@ -889,7 +889,7 @@ void TVekPhrase::OnDataTag(const QString& TagName, const QString& TagText)
         const bool hasOLE = MediaOrNull() && (!MediaOrNull()->OLE.isEmpty() || !MediaOrNull()->OLEFile.isEmpty());
         if (!PlainTagFound && fPlainText.isEmpty() && RichRef().isEmpty() && HTMLRef().isEmpty() && !hasPicture &&
             !hasOLE)
-            fPlainText = fDescription;
+            fPlainText = Description();
         ReadArchiveEntries();
         DropEmptyMedia();
         UpdatePasteType();

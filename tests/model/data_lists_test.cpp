@@ -359,6 +359,65 @@ TEST(DataIntegerList, ExactLookupsWithDuplicates)
     EXPECT_NE(l.Find(2), nullptr);
 }
 
+TEST(DataIntegerList, NumbersInAnyOrderAnswerAsAReferenceMultimap)
+{
+    // Item numbers arrive in file order, which after moves is any order; searches,
+    // deletes and listings come between the adds.
+    std::mt19937 rng(5);
+    TDataIntegerList l;
+    std::multimap<int, void*> ref;
+    int next = 1;
+    for (int step = 0; step < 4000; ++step) {
+        const unsigned op = rng() % 10;
+        const int value = int(rng() % 300);
+        if (op < 5) {
+            void* d = P(next++);
+            // Runs in order (a file written in order) as well as scattered numbers.
+            const int v = rng() % 2 ? value : int(ref.empty() ? 0 : std::prev(ref.end())->first + 1);
+            l.Insert(v, d);
+            ref.emplace(v, d);
+        } else if (op < 8) {
+            auto [a, b] = ref.equal_range(value);
+            if (a != b) {
+                auto victim = std::next(a, std::ptrdiff_t(rng() % std::distance(a, b)));
+                l.Delete(value, victim->second);
+                ref.erase(victim);
+            } else {
+                l.Delete(value, P(1));
+            }
+        } else if (op == 8) {
+            std::vector<std::pair<int, void*>> listed;
+            for (int i = 0; i < l.Count(); ++i)
+                listed.emplace_back(l.GetItem(i)->Value, l.GetItem(i)->Data);
+            ASSERT_TRUE(std::is_sorted(listed.begin(), listed.end(),
+                                       [](const auto& a, const auto& b) { return a.first < b.first; }))
+                << step;
+            std::sort(listed.begin(), listed.end());
+            std::vector<std::pair<int, void*>> want(ref.begin(), ref.end());
+            std::sort(want.begin(), want.end());
+            ASSERT_EQ(listed, want) << step;
+        } else {
+            l.DeleteWhere([&](void* d) { return quintptr(d) % 7 == 0; });
+            std::erase_if(ref, [](const auto& e) { return quintptr(e.second) % 7 == 0; });
+        }
+        ASSERT_EQ(l.Count(), int(ref.size())) << step;
+        const int probe = int(rng() % 300);
+        QList<void*> found;
+        l.Find(probe, found);
+        std::vector<void*> want;
+        for (auto [a, b] = ref.equal_range(probe); a != b; ++a)
+            want.push_back(a->second);
+        std::vector<void*> got(found.begin(), found.end());
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        ASSERT_EQ(got, want) << step << " " << probe;
+        void* one = l.Find(probe);
+        ASSERT_EQ(one != nullptr, !want.empty()) << step;
+        if (one)
+            ASSERT_TRUE(std::find(want.begin(), want.end(), one) != want.end()) << step;
+    }
+}
+
 TEST(DataFloatList, OrdersDatesAndFindsExactly)
 {
     TDataFloatList l;

@@ -231,6 +231,43 @@ TEST(PhraseXml, WriteReadWriteIsByteIdentical)
     EXPECT_EQ(v->Increment(), 3);
 }
 
+TEST(PhraseXml, DescriptionsAndAbbreviationsOfEveryLengthAndAlphabetComeBack)
+{
+    // Around the lengths and characters at which an item keeps a text in place or apart.
+    const QStringList texts = {
+        QStringLiteral("a"),
+        QStringLiteral("abcdefghijklmn"),
+        QStringLiteral("abcdefghijklmno"),
+        QStringLiteral("abcdefghijklmnop"),
+        QString(15, QChar(0xE9)),
+        QStringLiteral("x") + QChar(0x100),
+        QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC"),
+        QString::fromUtf8("k\xF0\x9F\x98\x80"),
+        QString(400, u'w'),
+    };
+    TTestLibrary lib;
+    for (const QString& t : texts)
+        lib.Phrase(lib.File, t, t)->SetDataStream(QStringLiteral("text"), QString(), QString(), nullptr, nullptr,
+                                                  QString(), QString(), QString());
+    const QString doc = PhraseDocumentText(lib.File);
+
+    TTestLibrary copy;
+    Load(copy, doc);
+    int i = 0;
+    for (TCustomVekData* c = copy.File->FirstChild(); c; c = c->NextData(), ++i) {
+        ASSERT_LT(i, texts.size());
+        const QString& t = texts[i];
+        SCOPED_TRACE(t.left(20).toStdString());
+        auto p = static_cast<TVekPhrase*>(c);
+        EXPECT_EQ(p->Description(), t);
+        EXPECT_EQ(p->Autotext(), t);
+        EXPECT_EQ(copy.Main.Find(t.toUpper()), p);
+    }
+    EXPECT_EQ(i, texts.size());
+    const QString again = PhraseDocumentText(copy.File);
+    EXPECT_EQ(again.mid(again.indexOf(QLatin1String("<phrase>"))), doc.mid(doc.indexOf(QLatin1String("<phrase>"))));
+}
+
 TEST(PhraseXml, LegacyEntityCoding)
 {
     const QString doc = Document(QStringLiteral(
