@@ -1,10 +1,11 @@
 // Libraries of 10,000, 100,000 and 1,000,000 plain phrases (about 150 characters each,
 // 100 folders) opened and saved, each beside libzip's own work on the same archive in
 // the same run: reading and inflating its document (open), deflating and writing it
-// (save). Counters: the ratio to that baseline, the memory the open library keeps
-// (steady), the high-water mark while opening above the memory before it (peak) and
-// their ratio, and what one phrase keeps beyond its text: in resident memory, and in
-// heap blocks in use (the difference is room the allocator holds between them).
+// (save). Counters: the ratio to that baseline (summed over the runs, and of the fastest
+// run of each), the memory the open library keeps (steady), the high-water mark while
+// opening above the memory before it (peak) and their ratio, and what one phrase keeps
+// beyond its text: in resident memory, and in heap blocks in use (the difference is room
+// the allocator holds between them).
 
 #include "BenchLibrary.h"
 #include "core/Folders.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -166,6 +168,7 @@ void BM_OpenLibrary(benchmark::State& state)
     SavedLibrary& lib = Library(n);
     const double textBytes = TextBytesPerPhrase();
     double own = 0, peak = 0, steady = 0, heap = 0;
+    double ownBest = 1e300, baselineBest = 1e300;
     std::unique_ptr<TVekMainFile> main;
     SharedDataModelSettings().CharsBefore = DefaultLeftChars();
     SharedDataModelSettings().CharsAfter = DefaultRightChars();
@@ -178,10 +181,12 @@ void BM_OpenLibrary(benchmark::State& state)
         const double before = SettledResident();
         const double heapBefore = double(mallinfo2().uordblks);
         state.ResumeTiming();
-        own += Seconds([&] {
+        const double once = Seconds([&] {
             main = OpenBenchLibrary(lib.Docs);
             FindAutotexts(*main, options, QStringLiteral("see ab00001 "), true, QString(), QString(), match);
         });
+        own += once;
+        ownBest = std::min(ownBest, once);
         matched = matched && !match.Items.isEmpty();
         state.PauseTiming();
         peak = double(PeakRssBytes()) - before;
@@ -192,11 +197,17 @@ void BM_OpenLibrary(benchmark::State& state)
     main.reset();
     qint64 document = 0;
     double baseline = 0;
-    for (int i = 0; i < int(state.iterations()); ++i)
-        baseline += Seconds([&] { matched = LibzipRead(lib.Path, &document) && matched; });
+    for (int i = 0; i < int(state.iterations()); ++i) {
+        const double once = Seconds([&] { matched = LibzipRead(lib.Path, &document) && matched; });
+        baseline += once;
+        baselineBest = std::min(baselineBest, once);
+    }
     if (!matched)
         state.SkipWithError("the opened library does not match its abbreviations");
     state.counters["x_libzip_read"] = own / baseline;
+    // The fastest run of each beside the other: on a busy machine the sums carry the
+    // other programs' bursts.
+    state.counters["x_libzip_read_best"] = ownBest / baselineBest;
     state.counters["document_MB"] = double(document) / (1 << 20);
     state.counters["peak_MB"] = peak / (1 << 20);
     state.counters["steady_MB"] = steady / (1 << 20);
