@@ -689,10 +689,23 @@ void TExMenuWindow::mouseDoubleClickEvent(QMouseEvent* e)
     QWidget::mouseDoubleClickEvent(e);
 }
 
-void TExMenuWindow::dragEnterEvent(QDragEnterEvent* e)
+TExPopupMenu* TExMenuWindow::DropPopup() const
 {
     TExPopupMenu* pm = fLevel ? fLevel->ParentPopup() : nullptr;
-    if (pm && pm->AcceptsDrops())
+    return pm && pm->AcceptsDrops() ? pm : nullptr;
+}
+
+int TExMenuWindow::DragOverRow(QPoint P)
+{
+    bool isStatic = false;
+    const int row = RowAt(P, isStatic);
+    fLevel->MouseMoveRow(isStatic, row);
+    return row;
+}
+
+void TExMenuWindow::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (DropPopup())
         e->acceptProposedAction();
     else
         e->ignore();
@@ -700,16 +713,14 @@ void TExMenuWindow::dragEnterEvent(QDragEnterEvent* e)
 
 void TExMenuWindow::dragMoveEvent(QDragMoveEvent* e)
 {
-    TExPopupMenu* pm = fLevel ? fLevel->ParentPopup() : nullptr;
-    if (!pm || !pm->AcceptsDrops()) {
+    TExPopupMenu* pm = DropPopup();
+    if (!pm) {
         e->ignore();
         return;
     }
     // As a mouse move at the drag point: the entry under it is selected, a folder opens.
     QPointer<TExMenuWindow> self(this);
-    bool isStatic = false;
-    const int row = RowAt(e->position().toPoint(), isStatic);
-    fLevel->MouseMoveRow(isStatic, row);
+    DragOverRow(e->position().toPoint());
     if (!self)
         return;
     // The pointer says "no drop" where nothing would take the data.
@@ -721,8 +732,8 @@ void TExMenuWindow::dragMoveEvent(QDragMoveEvent* e)
 
 void TExMenuWindow::dropEvent(QDropEvent* e)
 {
-    TExPopupMenu* pm = fLevel ? fLevel->ParentPopup() : nullptr;
-    if (!pm || !pm->AcceptsDrops()) {
+    TExPopupMenu* pm = DropPopup();
+    if (!pm) {
         e->ignore();
         return;
     }
@@ -730,9 +741,7 @@ void TExMenuWindow::dropEvent(QDropEvent* e)
     // The entry under the drop point is the selected one now, not only after the
     // submenu delay, so that a quick drop goes to the entry it was aimed at.
     const QPoint at = mapToGlobal(e->position().toPoint());
-    bool isStatic = false;
-    const int row = RowAt(e->position().toPoint(), isStatic);
-    fLevel->MouseMoveRow(isStatic, row);
+    const int row = DragOverRow(e->position().toPoint());
     if (self && fLevel && row >= 0)
         fLevel->SettleSelection();
     if (!self || !fLevel) {

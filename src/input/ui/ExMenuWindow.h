@@ -36,6 +36,10 @@ public:
     QLabel* HintWindow() const { return fHint; }
     // Row under a point of the window: the list and the row, or -1.
     int RowAt(QPoint p, bool& Static) const;
+    // The popup that takes drops over this window; nullptr while drops are off.
+    TExPopupMenu* DropPopup() const;
+    // A drag at P moves the selection as the mouse does (a folder opens); the row under P.
+    int DragOverRow(QPoint P);
     QRect RowRect(bool Static, int Row) const;
     void PaintRow(QPainter& p, TExMenuItem* Item, const QRect& R, bool Selected, bool MainList);
 
