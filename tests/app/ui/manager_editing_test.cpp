@@ -77,6 +77,39 @@ public:
     void ShowAbout(const QString&) override {}
 };
 
+// A main phrase file in a temporary home with one phrase, "greeting", on a main window of
+// its own; what was stored is read back afterwards with TReadBack.
+struct TStoredLibrary {
+    explicit TStoredLibrary(const QString& Docs)
+    {
+        Main.SetDocumentsPath(Docs);
+        Main.LoadFromXML(QString());
+        Phrase = phrfile_test::AddPhrase(Main.MainFile(), "greeting", "hello");
+        W.PhraseData = &Main;
+        W.Shell = &Shell;
+    }
+    ~TStoredLibrary()
+    {
+        W.PhraseData = nullptr;
+        W.Shell = nullptr;
+    }
+    TvekMWnd4 W;
+    TShellState Shell;
+    TVekMainFile Main{nullptr, QStringLiteral("anna"), QString(), QString()};
+    TVekPhrase* Phrase = nullptr;
+};
+
+// The main phrase file stored under Docs, read again; First is its first item.
+struct TReadBack {
+    explicit TReadBack(const QString& Docs)
+    {
+        Main.SetDocumentsPath(Docs);
+        Main.LoadFromXML(QString());
+    }
+    TVekPhrase* First() const { return dynamic_cast<TVekPhrase*>(Main.MainFile()->FirstChild()); }
+    TVekMainFile Main{nullptr, QStringLiteral("anna"), QString(), QString()};
+};
+
 } // namespace
 
 TEST(ManagerEditing, APhraseEditedInItsFrameExpandsAtOnceWithTheNewAbbreviationAndText)
@@ -162,16 +195,12 @@ TEST(ManagerEditing, SaveWritesTheEditIntoThePhraseFileAndTheFileActionsNeedThei
     phrfile_test::TempHome home;
     NoDialogs dialogs;
     {
-        TvekMWnd4 w;
-        TShellState shell;
-        TVekMainFile main(nullptr, QStringLiteral("anna"), QString(), QString());
-        main.SetDocumentsPath(home.Docs());
-        main.LoadFromXML(QString());
-        TVekPhrase* p = phrfile_test::AddPhrase(main.MainFile(), "greeting", "hello");
+        TStoredLibrary lib(home.Docs());
+        TVekMainFile& main = lib.Main;
+        TShellState& shell = lib.Shell;
+        TVekPhrase* p = lib.Phrase;
         ASSERT_TRUE(main.AcceptChanges(false, true));
-        w.PhraseData = &main;
-        w.Shell = &shell;
-        TManagerOn m(&w);
+        TManagerOn m(&lib.W);
         // Without the program's file commands the actions stay off.
         m.M.SelectItem(p);
         EXPECT_FALSE(m.M.Action("SaveAct")->isEnabled());
@@ -190,13 +219,9 @@ TEST(ManagerEditing, SaveWritesTheEditIntoThePhraseFileAndTheFileActionsNeedThei
         EXPECT_FALSE(main.MainFile()->Modified());
         m.M.AttachPhraseData(nullptr);
         shell.FileCommands.reset();
-        w.PhraseData = nullptr;
-        w.Shell = nullptr;
     }
-    TVekMainFile again(nullptr, QStringLiteral("anna"), QString(), QString());
-    again.SetDocumentsPath(home.Docs());
-    again.LoadFromXML(QString());
-    auto* stored = dynamic_cast<TVekPhrase*>(again.MainFile()->FirstChild());
+    TReadBack again(home.Docs());
+    TVekPhrase* stored = again.First();
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->GetPlainText(false), "Grüße 東京 😀");
 }
@@ -210,17 +235,12 @@ TEST(ManagerEditing, MinimisingSavesTheFrameAndTheFilesAndHidesOnlyWithATray)
         SCOPED_TRACE(tray ? "with a notification area" : "without a notification area");
         phrfile_test::TempHome home;
         {
-            TvekMWnd4 w;
-            TShellState shell;
-            shell.TrayAvailable = tray;
-            TVekMainFile main(nullptr, QStringLiteral("anna"), QString(), QString());
-            main.SetDocumentsPath(home.Docs());
-            main.LoadFromXML(QString());
-            TVekPhrase* p = phrfile_test::AddPhrase(main.MainFile(), "greeting", "hello");
+            TStoredLibrary lib(home.Docs());
+            lib.Shell.TrayAvailable = tray;
+            TVekMainFile& main = lib.Main;
+            TVekPhrase* p = lib.Phrase;
             ASSERT_TRUE(main.AcceptChanges(false, true));
-            w.PhraseData = &main;
-            w.Shell = &shell;
-            TManagerOn m(&w);
+            TManagerOn m(&lib.W);
             m.M.SelectItem(p);
             Retype(m.Frame<TPhraseFrame>(VekDataTypes::Phrase)->AbbrevEdit, "grt");
             m.M.setWindowState(Qt::WindowMinimized);
@@ -232,13 +252,9 @@ TEST(ManagerEditing, MinimisingSavesTheFrameAndTheFilesAndHidesOnlyWithATray)
             EXPECT_TRUE(m.M.isVisible());
             EXPECT_FALSE(m.M.isMinimized());
             m.M.AttachPhraseData(nullptr);
-            w.PhraseData = nullptr;
-            w.Shell = nullptr;
         }
-        TVekMainFile again(nullptr, QStringLiteral("anna"), QString(), QString());
-        again.SetDocumentsPath(home.Docs());
-        again.LoadFromXML(QString());
-        auto* stored = dynamic_cast<TVekPhrase*>(again.MainFile()->FirstChild());
+        TReadBack again(home.Docs());
+        TVekPhrase* stored = again.First();
         ASSERT_NE(stored, nullptr);
         EXPECT_EQ(stored->Autotext(), QStringLiteral("grt"));
     }
