@@ -150,14 +150,6 @@ void TVekMainFile::CheckFilesReload()
     }
 }
 
-void TVekMainFile::CheckSQLFiles()
-{
-    const auto files = FileList;
-    for (TCustomVekFile* f : files)
-        if (FileList.contains(f) && f->FileType() == VekFileTypes::SQLServer)
-            f->CheckSQL();
-}
-
 bool TVekMainFile::CheckPasswords(bool CheckStart, bool CheckOpen)
 {
     auto check = [&](TCustomVekFile* f) {

@@ -112,8 +112,6 @@ public:
     bool CheckDuplicatePath(const QString& Path, TVekFileType AFileType, const TCustomVekData* AData) const;
     bool CheckFilesBlockReason(TBlockReason AReason) const;
     void CheckFilesReload();
-    // The file check of every database phrase file (TCustomVekFile::CheckSQL).
-    void CheckSQLFiles();
     bool CheckPasswords(bool CheckStart, bool CheckOpen);
     QString GetBusyUsers(bool Shorten) const;
     // Number of phrase files (automatic lists not counted).

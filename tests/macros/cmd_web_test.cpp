@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -194,9 +195,13 @@ TEST_F(CmdWeb, EventsAreHandledWhileARequestRuns)
         if (!QFile::exists(Dir.filePath(QStringLiteral("requests.jsonl"))))
             return;
         ++ticksWhileOpen;
-        QFile release(Dir.filePath(QStringLiteral("release")));
-        if (!release.exists() && release.open(QIODevice::WriteOnly))
-            release.write(R"({"responseData": {"translatedText": "released"}})");
+        // Written whole before it appears: the server reads it as soon as it exists.
+        const QString releasePath = Dir.filePath(QStringLiteral("release"));
+        QSaveFile release(releasePath);
+        if (QFile::exists(releasePath) || !release.open(QIODevice::WriteOnly))
+            return;
+        release.write(R"({"responseData": {"translatedText": "released"}})");
+        release.commit();
     });
     timer.start(5);
     QString result;
