@@ -38,6 +38,7 @@
 #include "model/MainFileServices.h"
 #include "model/VekMainFile.h"
 #include "platform/Desktop.h"
+#include "platform/ProcessList.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -119,6 +120,11 @@ void LogDebugInformation(TvekMWnd4& W)
                     desktop = desktop.united(s->geometry());
                 W.DoLog(QStringLiteral("Desktop width: %1").arg(desktop.width()));
                 W.DoLog(QStringLiteral("Desktop height: %1").arg(desktop.height()));
+                // The hidden main window belongs to the primary screen until it is shown.
+                if (const QScreen* main = QGuiApplication::primaryScreen()) {
+                    W.DoLog(QStringLiteral("MainForm screen width: %1").arg(main->geometry().width()));
+                    W.DoLog(QStringLiteral("MainForm screen height: %1").arg(main->geometry().height()));
+                }
                 const QList<QScreen*> screens = QGuiApplication::screens();
                 for (int i = 0; i < screens.size(); ++i) {
                     W.DoLog(QStringLiteral("%1 Screen width: %2").arg(i).arg(screens[i]->geometry().width()));
@@ -128,20 +134,26 @@ void LogDebugInformation(TvekMWnd4& W)
         } catch (const std::exception& e) {
             W.DoLog(ErrorText(QString(), e, 7), lmExceptions, true);
         }
-        // The running processes.
-        const QString dashes(102, u'-');
-        W.DoLog(dashes);
-        W.DoLog(QStringLiteral("Running proccesses:"));
-        QList<TProcessEntry> processes;
-        ListProcesses(processes);
-        for (const TProcessEntry& p : processes)
-            W.DoLog(p.Name + QStringLiteral(" - ") + GetFileDescription(GetProcessExePath(p.ProcessId)));
-        W.DoLog(dashes);
+        LogRunningProcesses(W);
         PostHookMessage(WM_HOOKPING, 0, 0);
     } catch (const std::exception& e) {
         W.DoLog(ErrorText(QStringLiteral("Error getting user info: "), e, 14), lmExceptions, true);
     }
 }
+
+} // namespace
+
+void LogRunningProcesses(TvekMWnd4& W)
+{
+    const QString dashes(102, u'-');
+    W.DoLog(dashes);
+    W.DoLog(QStringLiteral("Running proccesses:"));
+    for (const QString& line : RunningProcessLines())
+        W.DoLog(line);
+    W.DoLog(dashes);
+}
+
+namespace {
 
 // The program's own hotkeys; a window of the program in front takes none here.
 bool ProgramHotkey(TvekMWnd4& W, std::uint16_t Word)

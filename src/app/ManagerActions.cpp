@@ -453,6 +453,11 @@ TActionStates ComputeActionStates(const TActionContext& C)
                         (asFolder || C.SelectedCount >= 2) && item->CheckCanChange(false, false) && !item->IsSW();
     for (const char* n : {"PrivateAllAct", "PrivateGroupAct", "PrivateMeAct"})
         s.Enable(n, rights);
+    // Debug runs test the permissions of the focused folder.
+    for (const char* n : {CanReadItemName, CanWriteItemName}) {
+        s.Show(n, C.DebugMode);
+        s.Enable(n, asFolder != nullptr);
+    }
     // Commands that come later never look available.
     for (const TManagerActionDef& d : Table())
         if (d.PendingText != 0)

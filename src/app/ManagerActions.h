@@ -41,6 +41,10 @@ const char* ManagerMenuText(TManagerMenu Menu);
 // The Sort and Import submenus carry an enabled state of their own.
 inline constexpr const char* SortMenuName = "SortMenu";
 inline constexpr const char* ImportMenuName = "ImportMenu";
+// The permission test of debug runs: two menu entries of their own (not actions of the
+// table) whose state the rules set too.
+inline constexpr const char* CanReadItemName = "CanReadItem";
+inline constexpr const char* CanWriteItemName = "CanWriteItem";
 
 struct TActionState {
     bool Enabled = true;
@@ -77,6 +81,7 @@ struct TActionContext {
     bool FileCommands = false;      // the phrase-file commands are installed
     bool LinkHandler = false;       // the program opens phr:// links
     bool SnipwrightExport = false;  // "-snipwrightexport" or the hidden-options mode
+    bool DebugMode = false;         // a debug run: the permission test is offered
     // Whether a folder stands on the desktop as a floating toolbar.
     std::function<bool(const TCustomVekData* Folder)> HasToolbar;
 };

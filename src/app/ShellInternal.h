@@ -24,6 +24,9 @@ void UpdateCaption(TvekMWnd4& W);
 // The manager's status line and the tray hint after the window's state changed.
 void RefreshWindowState(TvekMWnd4& W);
 
+// Debug runs log every running process at start-up, framed by dashed lines.
+void LogRunningProcesses(TvekMWnd4& W);
+
 // Every group of macro commands the program carries, registered once.
 void RegisterMacroCommands();
 

@@ -1,5 +1,7 @@
 #include "platform/ProcessList.h"
 
+#include "core/GenFuncU.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <unistd.h>
@@ -87,6 +89,15 @@ void EnumVisibleWindowApps(QList<TWindowApp>& List)
         if (!title.isEmpty())
             List.append({exe, title});
     });
+}
+
+QStringList RunningProcessLines()
+{
+    QStringList lines;
+    const IProcessList& list = ProcessList();
+    for (const TProcessEntry& p : list.Processes())
+        lines << p.Name + QStringLiteral(" - ") + GetFileDescription(list.ProcessExePath(p.ProcessId));
+    return lines;
 }
 
 void EnumWindowsMatching(QStringList& List, const QString& Filter)

@@ -41,6 +41,12 @@ struct TWindowApp {
 // desktop's window order; programs already listed and this program are skipped.
 void EnumVisibleWindowApps(QList<TWindowApp>& List);
 
+// One line per running process, by process number: the file name of its program
+// (its short name where the program cannot be read, as for other users' processes),
+// " - " and the description of the program file. Programs on this desktop carry no
+// description: only this program names itself, every other line ends in " - ".
+QStringList RunningProcessLines();
+
 // Adds the trimmed titles of the visible top-level windows whose program path contains
 // Filter (ignoring case; an empty filter takes every program), each title once
 // (ignoring case); this program's windows are skipped. The list is not cleared.

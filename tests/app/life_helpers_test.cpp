@@ -1,5 +1,6 @@
-// Helpers of the main window (item hints, folder counts, choices of an abbreviation),
-// the wait window's layout and status text, and the link handler's desktop file.
+// Helpers of the main window (item hints, folder counts, choices of an abbreviation,
+// the running processes of a debug log), the wait window's layout and status text, and
+// the link handler's desktop file.
 
 #include "LifeFixture.h"
 
@@ -7,6 +8,7 @@
 #include "model/VekFolder.h"
 
 #include <QHash>
+#include <QProcess>
 
 TEST_F(LifeTest, ItemHintsTellWhyAnItemCannotBeChanged)
 {
@@ -127,6 +129,36 @@ TEST(WaitLayout, TextBarAndButtonFindTheirPlaces)
     EXPECT_EQ(l.Button, QRect(318, 20, 75, 25));
     in.ButtonVisible = false;
     EXPECT_EQ(LayoutWaitWindow(in).ClientWidth, 324);
+}
+
+// A debug start lists every running process of the real system between two dashed
+// lines, unstamped: a program of another kind with an empty description, this program
+// with its name.
+TEST_F(LifeTest, ADebugStartLogsTheRunningProcessesBetweenDashedLines)
+{
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(sleeper.waitForStarted());
+    ASSERT_TRUE(Start({QStringLiteral("-debug")}));
+    sleeper.kill();
+    sleeper.waitForFinished();
+
+    const QString dashes(102, u'-');
+    const QStringList lines = LogText().split(QStringLiteral("\r\n"));
+    const qsizetype title = lines.indexOf(QStringLiteral("Running proccesses:"));
+    ASSERT_GT(title, 0) << LogText().toStdString();
+    EXPECT_EQ(lines[title - 1], dashes);
+    const qsizetype end = lines.indexOf(dashes, title + 1);
+    ASSERT_GT(end, title + 2);
+    const QStringList processes = lines.mid(title + 1, end - title - 1);
+    for (const QString& line : processes) {
+        EXPECT_FALSE(line.startsWith(u'(') || line.startsWith(u'[')) << line.toStdString();
+        EXPECT_GT(line.indexOf(QStringLiteral(" - ")), 0) << line.toStdString();
+    }
+    EXPECT_TRUE(processes.contains(QStringLiteral("sleep - "))) << processes.join(u'\n').toStdString();
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QStringLiteral(" - ") +
+                         QCoreApplication::applicationName().left(64);
+    EXPECT_TRUE(processes.contains(self)) << processes.join(u'\n').toStdString();
 }
 
 TEST(DesktopFile, DeclaresTheLinkHandler)

@@ -12,6 +12,7 @@
 #include "app/ui/ManagerEditorActions.h"
 #include "app/ui/ManagerItemCommands.h"
 #include "app/ui/ManagerMoreCommands.h"
+#include "app/ui/PermTest.h"
 #include "app/ui/TreeNavigation.h"
 #include "app/ui/frames/EditorFrames.h"
 #include "app/ui/frames/ExtendedFrame.h"
@@ -371,6 +372,7 @@ TManagerWindow::TManagerWindow(QWidget* Parent) : QMainWindow(Parent)
     BindCommands();
     fItemCommands = new TManagerItemCommands(this);
     new TManagerMoreCommands(this);
+    new TPermTestCommands(this);
     // The item frames bind their commands to the actions.
     RegisterEditorFrame(VekDataTypes::Phrase, new TPhraseFrame);
     RegisterEditorFrame(VekDataTypes::Variable, new TVarFrame);
@@ -470,6 +472,17 @@ void TManagerWindow::BuildActions()
     HideAct->setObjectName(QStringLiteral("HideAct"));
     fFileMenu->insertAction(ExitAct, HideAct);
     fFileMenu->insertSeparator(ExitAct);
+    // Debug runs test the focused folder's permissions from the Help menu (the menu
+    // hides the separator while the entries are hidden).
+    QMenu* help = fMenus[int(TManagerMenu::Help)];
+    help->addSeparator();
+    for (const auto& [name, text] : {std::pair{CanReadItemName, "Permission Test: Can &Read..."},
+                                     std::pair{CanWriteItemName, "Permission Test: Can &Write..."}}) {
+        auto* a = new QAction(QString::fromLatin1(text), this);
+        a->setObjectName(QLatin1String(name));
+        fActions.insert(QLatin1String(name), a);
+        help->addAction(a);
+    }
 }
 
 void TManagerWindow::BuildPopups()
@@ -1345,6 +1358,7 @@ TActionContext TManagerWindow::ActionContext() const
     if (fEditorActions)
         fEditorActions->FillContext(c);
     c.SnipwrightExport = fW && (fW->Settings.doSnipwright || fW->Settings.ShowHidden());
+    c.DebugMode = fW && fW->Settings.doDebug;
     c.HasToolbar = HasToolbar;
     c.LinkHandler = LinkHandlerRegistered;
     if (fW && fW->Shell && fW->Shell->FileCommands) {
