@@ -5,7 +5,7 @@
 #include <QSet>
 #include <algorithm>
 
-static_assert(sizeof(TStringData) == 32);
+static_assert(sizeof(TStringData) == 24);
 
 // ------------------------------------------------------------------ key helpers
 
@@ -23,7 +23,7 @@ QStringView LowerProbe(QStringView Value, QString& Buffer)
     return Value;
 }
 
-const QString& TDataStringList::Lower(const Entry& E) const
+const TItemText& TDataStringList::Lower(const Entry& E) const
 {
     if (!E.OwnLower)
         return E.Rec.Value;
@@ -34,7 +34,7 @@ const QString& TDataStringList::Lower(const Entry& E) const
 
 TDataStringList::EntryIndex TDataStringList::NewEntry(const QString& Value, void* Data, bool Refinable)
 {
-    static_assert(sizeof(Entry) == 40);
+    static_assert(sizeof(Entry) == 32);
     EntryIndex i;
     if (!fFree.empty()) {
         i = fFree.back();
@@ -69,7 +69,7 @@ void TDataStringList::FreeEntry(EntryIndex I)
 
 int TDataStringList::CompareEntry(const Entry& E, QStringView LowerValue) const
 {
-    const int c = QStringView(Lower(E)).compare(LowerValue, Qt::CaseSensitive);
+    const int c = Lower(E).compare(LowerValue);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -167,7 +167,7 @@ TDataStringList::EntryIndex TDataStringList::HashFind(QStringView LowerValue, st
             return kNoEntry;
         ++KeysVisited;
         const Entry& e = At(k);
-        if (e.Hash == Hash && QStringView(Lower(e)) == LowerValue)
+        if (e.Hash == Hash && Lower(e).Equals(LowerValue))
             return k;
     }
 }
@@ -444,15 +444,15 @@ void TDataStringList::FindWithValuePart(QStringView Value, QList<const TStringDa
     int up = i;
     if (found) {
         take(i);
-        for (int k = i - 1; k >= 0 && QStringView(Lower(At(fList[size_t(k)]))) == lower; --k)
+        for (int k = i - 1; k >= 0 && Lower(At(fList[size_t(k)])).Equals(lower); --k)
             take(k);
         up = i + 1;
     }
     // Keys that begin with the typed value stand together right after its sorted place.
     for (int k = up; k < Count(); ++k) {
         ++KeysVisited;
-        const QString& key = Lower(At(fList[size_t(k)]));
-        if (!QStringView(key).startsWith(lower))
+        const TItemText& key = Lower(At(fList[size_t(k)]));
+        if (!key.startsWith(lower))
             break;
         const qsizetype K = key.size();
         if (K - L >= PartDif || K <= L)
@@ -483,8 +483,8 @@ void TDataStringList::FindRefinements(QStringView Value, QList<const TStringData
     for (; it != fRefinable.end(); ++it) {
         ++KeysVisited;
         const Entry& e = **it;
-        const QString& key = Lower(e);
-        if (!QStringView(key).startsWith(lower))
+        const TItemText& key = Lower(e);
+        if (!key.startsWith(lower))
             break;
         const qsizetype K = key.size();
         if (K > L && K - L >= PartDif)
@@ -495,12 +495,12 @@ void TDataStringList::FindRefinements(QStringView Value, QList<const TStringData
 void TDataStringList::GetStrings(QStringList& AList) const
 {
     EnsureOrdered();
-    QString last;
+    const TItemText* last = nullptr;
     for (EntryIndex k : fList) {
-        const QString& v = At(k).Rec.Value;
-        if (!v.isEmpty() && v != last) {
-            AList.append(v);
-            last = v;
+        const TItemText& v = At(k).Rec.Value;
+        if (!v.isEmpty() && !(last && v == *last)) {
+            AList.append(v.ToString());
+            last = &v;
         }
     }
 }
@@ -508,12 +508,12 @@ void TDataStringList::GetStrings(QStringList& AList) const
 void TDataStringList::GetStringsEx(QStringList& AList, const TDataListFilterProc& FilterProc) const
 {
     EnsureOrdered();
-    QString last;
+    const TItemText* last = nullptr;
     for (EntryIndex k : fList) {
         const TStringData& rec = At(k).Rec;
-        if (!rec.Value.isEmpty() && rec.Value != last && FilterProc(rec.Data)) {
-            AList.append(rec.Value);
-            last = rec.Value;
+        if (!rec.Value.isEmpty() && !(last && rec.Value == *last) && FilterProc(rec.Data)) {
+            AList.append(rec.Value.ToString());
+            last = &rec.Value;
         }
     }
 }
@@ -532,7 +532,7 @@ std::unique_ptr<TRegExList::Expr> TRegExList::MakeExpr(const QString& Pattern)
 
 void TRegExList::EntryAdded(Entry* E)
 {
-    RE[E] = MakeExpr(E->Rec.Value);
+    RE[E] = MakeExpr(E->Rec.Value.ToString());
 }
 
 void TRegExList::EntryRemoved(const Entry* E)
@@ -549,13 +549,13 @@ void TRegExList::Clear()
 void TRegExList::FindRegExValue(const QString& Value, QList<TStringData>& DestList)
 {
     EnsureOrdered(); // equal patterns stand together and share one match
-    QString lastKey;
+    const TItemText* lastKey = nullptr;
     QString lastMatch;
     bool haveLast = false;
     for (size_t i = 0; i < fList.size(); ++i) {
         const Entry& entry = At(fList[i]);
         const TStringData& rec = entry.Rec;
-        if (haveLast && rec.Value == lastKey) {
+        if (haveLast && rec.Value == *lastKey) {
             DestList.append(TStringData{rec.Data, lastMatch});
             continue;
         }
@@ -565,7 +565,7 @@ void TRegExList::FindRegExValue(const QString& Value, QList<TStringData>& DestLi
             x.Valid = x.RE.isValid();
             if (!x.Valid)
                 Logger().Add(QStringLiteral("Invalid regular expression skipped: %1 (%2)")
-                                 .arg(rec.Value, x.RE.errorString()),
+                                 .arg(rec.Value.ToString(), x.RE.errorString()),
                              false, lmExceptions);
         }
         if (!x.Valid) {
@@ -575,7 +575,7 @@ void TRegExList::FindRegExValue(const QString& Value, QList<TStringData>& DestLi
         const QRegularExpressionMatch m = x.RE.match(Value);
         if (m.hasMatch()) {
             haveLast = true;
-            lastKey = rec.Value;
+            lastKey = &rec.Value;
             lastMatch = m.captured(0);
             DestList.append(TStringData{rec.Data, lastMatch});
         } else {

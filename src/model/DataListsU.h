@@ -8,6 +8,8 @@
 // Text keys are compared ignoring case: both sides lower-cased character by character,
 // then compared by UTF-16 code unit.
 
+#include "model/ItemText.h"
+
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
@@ -20,10 +22,12 @@
 #include <unordered_map>
 #include <vector>
 
-// Entry of a text-keyed list: the data pointer and the key exactly as given.
+// Entry of a text-keyed list: the data pointer and the key exactly as given. A short
+// Latin-1 key (most abbreviations) is kept inside the entry; a longer one shares the
+// characters of the QString it was given.
 struct TStringData {
     void* Data = nullptr;
-    QString Value;
+    TItemText Value;
 };
 
 using TDataListFilterProc = std::function<bool(void* Data)>;
@@ -98,9 +102,10 @@ public:
 protected:
     using EntryIndex = std::uint32_t;
     static constexpr EntryIndex kNoEntry = 0xFFFFFFFFu;
-    // An entry: 40 bytes in the list's own blocks (no allocation per entry), named by
-    // its number there. An entry whose key is already lower-case (most autotexts) keeps
-    // no second copy of it; the lower-cased keys of the others are kept beside.
+    // An entry: 32 bytes in the list's own blocks (no allocation per entry, none for a
+    // short key), named by its number there. An entry whose key is already lower-case
+    // (most autotexts) keeps no second copy of it; the lower-cased keys of the others are
+    // kept beside.
     struct Entry {
         TStringData Rec;
         EntryIndex NextSame = kNoEntry;  // the next entry of the same key; the hash holds the first
@@ -118,10 +123,10 @@ protected:
         bool operator()(QStringView A, const Entry* B) const { return List->CompareEntry(*B, A) > 0; }
     };
     static std::uint32_t KeyHash(QStringView Lower) { return std::uint32_t(qHash(Lower)) & 0x3FFFFFFFu; }
-    const QString& Lower(const Entry& E) const;
+    const TItemText& Lower(const Entry& E) const;
     // -1, 0, 1: entry key against the lower-cased probe.
     int CompareEntry(const Entry& E, QStringView LowerValue) const;
-    bool EntryLess(const Entry& A, const Entry& B) const { return CompareEntry(A, Lower(B)) < 0; }
+    bool EntryLess(const Entry& A, const Entry& B) const { return Lower(A).compare(Lower(B)) < 0; }
     Entry& At(EntryIndex I) const { return fBlocks[I >> kBlockBits][I & (kBlockSize - 1)]; }
     EntryIndex NewEntry(const QString& Value, void* Data, bool Refinable);
     void FreeEntry(EntryIndex I);
@@ -151,7 +156,7 @@ protected:
     std::vector<std::unique_ptr<Entry[]>> fBlocks;
     EntryIndex fBlockUsed = 0;        // entries handed out from the blocks
     std::vector<EntryIndex> fFree;    // freed entries, used again first
-    std::unordered_map<const Entry*, QString> fLowerKeys;
+    std::unordered_map<const Entry*, TItemText> fLowerKeys;
     // [0, fSorted) in key order, then the entries added since in arrival order.
     mutable std::vector<EntryIndex> fList;
     mutable size_t fSorted = 0;

@@ -3,10 +3,13 @@
 // Latin-1 (most descriptions and abbreviations) is kept inside the field itself, so it
 // costs no block of its own; any other text is a shared reference to the characters of
 // the QString it was given (no copy is made). Reading the field gives a QString: a short
-// text is built anew, a longer one shares the characters.
+// text is built anew, a longer one shares the characters. Comparisons and searches work
+// on the kept characters as they stand (Latin-1 or UTF-16), by UTF-16 code unit, without
+// making a QString.
 
 #include <QString>
 #include <QStringView>
+#include <compare>
 #include <cstdint>
 #include <cstring>
 
@@ -16,8 +19,8 @@ public:
 
     TItemText() noexcept { SetInlineSize(0); }
     TItemText(const QString& Value) { Store(Value, true); }
-    // The text as a shared reference even when it is short: for a text that is kept
-    // elsewhere too (an abbreviation shares its characters with the index's key).
+    // The text as a shared reference even when it is short: for a text whose characters
+    // are kept elsewhere too.
     static TItemText Shared(const QString& Value)
     {
         TItemText t;
@@ -89,14 +92,62 @@ public:
     // Kept inside the field (no block of its own).
     bool IsInline() const { return !IsShared(); }
 
-    bool Equals(QStringView Other) const
+    // Calls Fn with the kept characters: a QLatin1StringView for a text inside the field,
+    // a QStringView for a shared one.
+    template <class F>
+    decltype(auto) Visit(F&& Fn) const
     {
         if (IsShared())
-            return QStringView(Start(HeapData()), HeapSize()) == Other;
-        return QLatin1String(reinterpret_cast<const char*>(fBytes), InlineSize()) == Other;
+            return Fn(QStringView(Start(HeapData()), HeapSize()));
+        return Fn(QLatin1StringView(reinterpret_cast<const char*>(fBytes), InlineSize()));
     }
-    friend bool operator==(const TItemText& A, const TItemText& B) { return A.Equals(B.ToString()); }
-    friend bool operator!=(const TItemText& A, const TItemText& B) { return !(A == B); }
+
+    bool Equals(QStringView Other) const
+    {
+        return Visit([&](auto v) { return v == Other; });
+    }
+    bool Equals(const QString& Other) const { return Equals(QStringView(Other)); }
+    bool Equals(const TItemText& Other) const
+    {
+        if (size() != Other.size())
+            return false;
+        return Visit([&](auto a) { return Other.Visit([&](auto b) { return a == b; }); });
+    }
+    // Below, equal to or above zero as the text sorts before, with or after Other.
+    int compare(QStringView Other, Qt::CaseSensitivity Cs = Qt::CaseSensitive) const
+    {
+        return Visit([&](auto v) { return v.compare(Other, Cs); });
+    }
+    int compare(const QString& Other, Qt::CaseSensitivity Cs = Qt::CaseSensitive) const
+    {
+        return compare(QStringView(Other), Cs);
+    }
+    int compare(const TItemText& Other, Qt::CaseSensitivity Cs = Qt::CaseSensitive) const
+    {
+        return Visit([&](auto a) { return Other.Visit([&](auto b) { return a.compare(b, Cs); }); });
+    }
+    // Ignoring case, a Latin-1 text is searched as a QString: Qt's Latin-1 searches miss
+    // a part beyond Latin-1 that folds into it ("\u0178" in "\u00FF").
+    bool startsWith(QStringView Prefix, Qt::CaseSensitivity Cs = Qt::CaseSensitive) const
+    {
+        if (Cs == Qt::CaseInsensitive && !IsShared())
+            return ToString().startsWith(Prefix, Cs);
+        return Visit([&](auto v) { return v.startsWith(Prefix, Cs); });
+    }
+    bool contains(QStringView Part, Qt::CaseSensitivity Cs = Qt::CaseSensitive) const
+    {
+        if (Cs == Qt::CaseInsensitive && !IsShared())
+            return ToString().contains(Part, Cs);
+        return Visit([&](auto v) { return v.contains(Part, Cs); });
+    }
+    QString toLower() const { return ToString().toLower(); }
+
+    friend bool operator==(const TItemText& A, const TItemText& B) { return A.Equals(B); }
+    friend bool operator!=(const TItemText& A, const TItemText& B) { return !A.Equals(B); }
+    friend std::strong_ordering operator<=>(const TItemText& A, const TItemText& B)
+    {
+        return A.compare(B) <=> 0;
+    }
     friend bool operator==(const TItemText& A, const QString& B) { return A.Equals(B); }
     friend bool operator!=(const TItemText& A, const QString& B) { return !A.Equals(B); }
     friend bool operator==(const QString& A, const TItemText& B) { return B.Equals(A); }

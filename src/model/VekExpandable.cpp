@@ -435,7 +435,7 @@ void TVekData::SetAutotext(const QString& Value)
     if (Value == fAutotext || !CheckCanChange(false, false))
         return;
     UnregisterTriggers();
-    fAutotext = TItemText::Shared(Value);
+    fAutotext = Value;
     UpdateAutotext();
     UpdateVisuals();
     DoModified();
@@ -1019,7 +1019,7 @@ void TVekData::ReadSQLFields(const TSQLRow& Row)
     if (Row.value(QStringLiteral("atexttype")).toInt() != 0)
         Extra().RegEx = Row.value(QStringLiteral("atext")).toString();
     else
-        fAutotext = TItemText::Shared(Row.value(QStringLiteral("atext")).toString());
+        fAutotext = Row.value(QStringLiteral("atext")).toString();
     StoreOwnChars(true, DecodeDelimiterChars(Row.value(QStringLiteral("leftchars")).toString()));
     StoreOwnChars(false, DecodeDelimiterChars(Row.value(QStringLiteral("rightchars")).toString()));
     fLeftAutoCharsMode = std::uint8_t(left);
@@ -1106,7 +1106,7 @@ bool TVekData::ReadOptionTag(const QString& TagName, const QString& TagText)
         }
     } else if (n == u"autotext"_tag) {
         UnregisterTriggers();
-        fAutotext = TItemText::Shared(DecodeText(TagText));
+        fAutotext = DecodeText(TagText);
     } else if (n == u"regex"_tag) {
         UnregisterTriggers();
         const QString v = DecodeText(TagText);

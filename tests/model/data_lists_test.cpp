@@ -254,89 +254,103 @@ TEST(DataStringList, NonAsciiKeysCompareIgnoringCase)
 // a time must answer as the reference does at every step.
 TEST(DataStringList, InterleavedChangesAnswerAsAReferenceMultimap)
 {
-    std::mt19937 rng(11);
-    // Few short keys: long runs of one key and many keys meeting in the same probes.
-    auto key = [&] {
-        QString k;
-        const int len = 1 + int(rng() % 3);
-        for (int i = 0; i < len; ++i)
-            k += QChar(u"abcABC"[rng() % 6]);
-        return k;
-    };
-    TDataStringList l;
-    std::multimap<QString, void*> ref; // by lower-cased key
-    // Whether a pair is refinable goes with its data pointer, so that equal pairs agree.
-    auto isRefinable = [](void* d) { return (quintptr(d) / 16) % 3 == 0; };
-    for (int step = 0; step < 6000; ++step) {
-        const QString k = key();
-        const unsigned op = rng() % 11;
-        if (op < 5) {
-            void* d = P(int(rng() % 50) + 1);
-            l.Insert(k, d, isRefinable(d));
-            ref.emplace(k.toLower(), d);
-        } else if (op < 8) {
-            auto [a, b] = ref.equal_range(k.toLower());
-            if (a != b) {
-                auto victim = std::next(a, std::ptrdiff_t(rng() % std::distance(a, b)));
-                // Delete takes the key in any case.
-                l.Delete(rng() % 2 ? k.toUpper() : k, victim->second);
-                ref.erase(victim);
+    for (int form = 0; form < 2; ++form) {
+        SCOPED_TRACE(form);
+        std::mt19937 rng(11);
+        // Keys of two forms. Few short ASCII keys: long runs of one key and many keys meeting
+        // in the same probes. Keys in and beyond Latin-1 around the length that an entry keeps
+        // inside itself (15): one lowered key held inside an entry and shared by another
+        // ("ŸA" and "ÿa"), mixed in one key order.
+        auto key = [&] {
+            QString k;
+            if (form == 0) {
+                const int len = 1 + int(rng() % 3);
+                for (int i = 0; i < len; ++i)
+                    k += QChar(u"abcABC"[rng() % 6]);
+                return k;
             }
-        } else if (op == 10) {
-            // The refine search, one add at a time: the exact key's entries and the
-            // longer refinable keys (in key order) of a probe.
-            const QString probe = key();
-            const QString lower = probe.toLower();
-            const int partDif = int(rng() % 3);
-            QList<const TStringData*> dest;
-            l.FindRefinements(probe, dest, partDif);
-            std::vector<std::pair<QString, void*>> want, got;
-            auto [a, b] = ref.equal_range(lower);
-            for (auto it = a; it != b; ++it)
-                want.emplace_back(it->first, it->second);
-            for (const auto& [key, data] : ref)
-                if (isRefinable(data) && key.size() > lower.size() && key.size() - lower.size() >= partDif &&
-                    key.startsWith(lower))
-                    want.emplace_back(key, data);
-            QString last;
-            for (const TStringData* d : dest) {
-                const QString dl = d->Value.toLower();
-                if (dl != lower) {
-                    ASSERT_LE(last, dl) << step << " longer keys come in key order";
-                    last = dl;
+            if (rng() % 2)
+                k = QStringLiteral("Abcdefghijklm");
+            const int len = 1 + int(rng() % 3);
+            for (int i = 0; i < len; ++i)
+                k += QChar(u"aA\u00FF\u0178\u0101\u0100"[rng() % 6]);
+            return k;
+        };
+        TDataStringList l;
+        std::multimap<QString, void*> ref; // by lower-cased key
+        // Whether a pair is refinable goes with its data pointer, so that equal pairs agree.
+        auto isRefinable = [](void* d) { return (quintptr(d) / 16) % 3 == 0; };
+        for (int step = 0; step < 6000; ++step) {
+            const QString k = key();
+            const unsigned op = rng() % 11;
+            if (op < 5) {
+                void* d = P(int(rng() % 50) + 1);
+                l.Insert(k, d, isRefinable(d));
+                ref.emplace(k.toLower(), d);
+            } else if (op < 8) {
+                auto [a, b] = ref.equal_range(k.toLower());
+                if (a != b) {
+                    auto victim = std::next(a, std::ptrdiff_t(rng() % std::distance(a, b)));
+                    // Delete takes the key in any case.
+                    l.Delete(rng() % 2 ? k.toUpper() : k, victim->second);
+                    ref.erase(victim);
                 }
-                got.emplace_back(dl, d->Data);
+            } else if (op == 10) {
+                // The refine search, one add at a time: the exact key's entries and the
+                // longer refinable keys (in key order) of a probe.
+                const QString probe = key();
+                const QString lower = probe.toLower();
+                const int partDif = int(rng() % 3);
+                QList<const TStringData*> dest;
+                l.FindRefinements(probe, dest, partDif);
+                std::vector<std::pair<QString, void*>> want, got;
+                auto [a, b] = ref.equal_range(lower);
+                for (auto it = a; it != b; ++it)
+                    want.emplace_back(it->first, it->second);
+                for (const auto& [key, data] : ref)
+                    if (isRefinable(data) && key.size() > lower.size() && key.size() - lower.size() >= partDif &&
+                        key.startsWith(lower))
+                        want.emplace_back(key, data);
+                QString last;
+                for (const TStringData* d : dest) {
+                    const QString dl = d->Value.toLower();
+                    if (dl != lower) {
+                        ASSERT_LE(last, dl) << step << " longer keys come in key order";
+                        last = dl;
+                    }
+                    got.emplace_back(dl, d->Data);
+                }
+                std::sort(want.begin(), want.end());
+                std::sort(got.begin(), got.end());
+                ASSERT_EQ(got, want) << step << " " << probe.toStdString();
+                ASSERT_EQ(l.RefinableCount(), int(std::count_if(ref.begin(), ref.end(), [&](const auto& e) { return isRefinable(e.second); })));
+            } else if (op == 9) {
+                // The ordered search sees the entries added since the last one too.
+                const QString prefix = key().left(1);
+                QList<const TStringData*> dest;
+                l.FindWithValuePart(prefix, dest, 0);
+                const auto want = std::count_if(ref.begin(), ref.end(),
+                                                [&](const auto& e) { return e.first.startsWith(prefix.toLower()); });
+                ASSERT_EQ(dest.size(), want) << step;
+            } else if (op == 8) {
+                QStringList strings;
+                l.GetStrings(strings);
+                for (int i = 1; i < strings.size(); ++i)
+                    ASSERT_LE(strings[i - 1].toLower(), strings[i].toLower()) << step;
             }
+            ASSERT_EQ(l.Count(), int(ref.size())) << step;
+            const QString probe = key();
+            QList<void*> found;
+            l.Find(probe, found);
+            QList<void*> want;
+            auto [a, b] = ref.equal_range(probe.toLower());
+            for (auto it = a; it != b; ++it)
+                if (!want.contains(it->second))
+                    want.append(it->second);
+            std::sort(found.begin(), found.end());
             std::sort(want.begin(), want.end());
-            std::sort(got.begin(), got.end());
-            ASSERT_EQ(got, want) << step << " " << probe.toStdString();
-            ASSERT_EQ(l.RefinableCount(), int(std::count_if(ref.begin(), ref.end(), [&](const auto& e) { return isRefinable(e.second); })));
-        } else if (op == 9) {
-            // The ordered search sees the entries added since the last one too.
-            const QString prefix = key().left(1);
-            QList<const TStringData*> dest;
-            l.FindWithValuePart(prefix, dest, 0);
-            const auto want = std::count_if(ref.begin(), ref.end(),
-                                            [&](const auto& e) { return e.first.startsWith(prefix.toLower()); });
-            ASSERT_EQ(dest.size(), want) << step;
-        } else if (op == 8) {
-            QStringList strings;
-            l.GetStrings(strings);
-            for (int i = 1; i < strings.size(); ++i)
-                ASSERT_LE(strings[i - 1].toLower(), strings[i].toLower()) << step;
+            ASSERT_EQ(found, want) << step << " " << probe.toStdString();
         }
-        ASSERT_EQ(l.Count(), int(ref.size())) << step;
-        const QString probe = key();
-        QList<void*> found;
-        l.Find(probe, found);
-        QList<void*> want;
-        auto [a, b] = ref.equal_range(probe.toLower());
-        for (auto it = a; it != b; ++it)
-            if (!want.contains(it->second))
-                want.append(it->second);
-        std::sort(found.begin(), found.end());
-        std::sort(want.begin(), want.end());
-        ASSERT_EQ(found, want) << step << " " << probe.toStdString();
     }
 }
 

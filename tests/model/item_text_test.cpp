@@ -97,4 +97,49 @@ TEST(ItemText, ALongTextIsSharedNotCopiedAndKeepsItsValueWhenTheSourceChanges)
     EXPECT_EQ(self.ToString(), Repeat(u's', 30));
 }
 
+// Texts kept inside the field (Latin-1) and shared ones (UTF-16) compare, equal and search
+// one another as their QStrings do, by UTF-16 code unit: the index orders and finds keys
+// of both forms in one list.
+TEST(ItemText, ComparesAndSearchesAsItsQStringDoes)
+{
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("a"),
+        QStringLiteral("A"),
+        QStringLiteral("ab"),
+        QStringLiteral("abcdefghijklmno"),
+        QStringLiteral("abcdefghijklmnop"),
+        QString(QChar(0xFF)),
+        QString(QChar(0xFF)) + u'a',
+        QString(QChar(0x178)),
+        QString(QChar(0x100)) + u'a',
+        QString(QChar(0x101)),
+        QStringLiteral("a") + QChar(0) + u'b',
+        QString::fromUtf8("a\xF0\x9F\x98\x80"),
+    };
+    auto sign = [](int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); };
+    for (const QString& a : texts) {
+        // Each text both ways it can be held: inside the field where it fits, and shared.
+        const TItemText forms[] = {TItemText(a), TItemText::Shared(a)};
+        for (const TItemText& fa : forms) {
+            for (const QString& b : texts) {
+                SCOPED_TRACE((a + u'|' + b + (fa.IsInline() ? u'i' : u's')).toStdString());
+                EXPECT_EQ(fa.Equals(QStringView(b)), a == b);
+                for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+                    EXPECT_EQ(sign(fa.compare(b, cs)), sign(a.compare(b, cs)));
+                    EXPECT_EQ(fa.startsWith(b, cs), a.startsWith(b, cs));
+                    EXPECT_EQ(fa.contains(b, cs), a.contains(b, cs));
+                }
+                for (const TItemText& fb : {TItemText(b), TItemText::Shared(b)}) {
+                    EXPECT_EQ(fa == fb, a == b);
+                    for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive})
+                        EXPECT_EQ(sign(fa.compare(fb, cs)), sign(a.compare(b, cs)));
+                    EXPECT_EQ(fa < fb, a < b);
+                }
+            }
+            EXPECT_EQ(fa.toLower(), a.toLower());
+        }
+    }
+}
+
 }  // namespace
