@@ -1,5 +1,6 @@
 #include "core/VekXMLParser.h"
 
+#include "core/Base64Buffer.h"
 #include "core/Logger.h"
 
 #include <QBuffer>
@@ -158,19 +159,32 @@ QByteArray Base64DecodeBytes(QStringView Text)
     return out;
 }
 
+namespace {
+thread_local std::vector<char> tDecodedBytes;
+}
+
+QByteArrayView Base64DecodeToBuffer(QStringView Text)
+{
+    std::vector<char>& bytes = tDecodedBytes;
+    const size_t room = size_t(DecodedRoom(Text));
+    // A buffer left very large by an earlier long value is not kept for a short one.
+    if (bytes.size() > (1u << 20) && room <= (1u << 20))
+        std::vector<char>().swap(bytes);
+    if (bytes.size() < room)
+        bytes.resize(room);
+    const char* end = DecodeBase64Into(bytes.data(), Text);
+    return QByteArrayView(bytes.data(), end - bytes.data());
+}
+
 QString Base64DecodeUTF8(QStringView Text)
 {
     if (Text.isEmpty())
         return QString();
     // The bytes go to a reused buffer: the text itself is the only allocation.
-    thread_local std::vector<char> bytes;
-    if (bytes.size() < size_t(DecodedRoom(Text)))
-        bytes.resize(size_t(DecodedRoom(Text)));
-    const char* end = DecodeBase64Into(bytes.data(), Text);
-    QString r = QString::fromUtf8(bytes.data(), end - bytes.data());
+    QString r = QString::fromUtf8(Base64DecodeToBuffer(Text));
     // A very long value does not keep its buffer for the rest of the thread's life.
-    if (bytes.size() > (1u << 20))
-        std::vector<char>().swap(bytes);
+    if (tDecodedBytes.size() > (1u << 20))
+        std::vector<char>().swap(tDecodedBytes);
     return r;
 }
 

@@ -1,8 +1,10 @@
 #include "model/PhraseXmlDoc.h"
 
+#include "core/Base64Buffer.h"
 #include "core/Folders.h"
 #include "core/StrParseU.h"
 #include "core/VekXMLParser.h"
+#include "model/ItemText.h"
 #include "model/VekFile.h"
 #include "model/VekFolder.h"
 
@@ -53,6 +55,36 @@ QString XmlDecodeText(QStringView Text, int FileVersion)
     if (FileVersion == 0)
         return XMLUnescapeText(Text);
     return Base64DecodeUTF8(Text);
+}
+
+TItemText XmlDecodeItemText(QStringView Text, int FileVersion)
+{
+    if (FileVersion == 0)
+        return TItemText(XMLUnescapeText(Text));
+    if (Text.isEmpty())
+        return TItemText();
+    const QByteArrayView bytes = Base64DecodeToBuffer(Text);
+    // UTF-8 of at most MaxInline Latin-1 characters: ASCII bytes and the two-byte forms
+    // C2 and C3 (U+0080 to U+00FF). Anything else is decoded as UTF-8 in full.
+    if (bytes.size() <= 2 * TItemText::MaxInline) {
+        char latin1[TItemText::MaxInline];
+        qsizetype n = 0;
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const auto* const end = p + bytes.size();
+        while (p < end && n < TItemText::MaxInline) {
+            if (*p < 0x80) {
+                latin1[n++] = char(*p++);
+            } else if ((*p == 0xC2 || *p == 0xC3) && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+                latin1[n++] = char(((p[0] & 0x03) << 6) | (p[1] & 0x3F));
+                p += 2;
+            } else {
+                break;
+            }
+        }
+        if (p == end)
+            return TItemText::FromLatin1(latin1, n);
+    }
+    return TItemText(QString::fromUtf8(bytes));
 }
 
 QString XmlFormatDate(TDateTime Value)

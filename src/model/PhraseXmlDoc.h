@@ -16,6 +16,7 @@
 
 class QIODevice;
 class TCustomVekFile;
+class TItemText;
 
 // ---- reading values ----
 // Boolean text: "True"/"False" in any case, or a number (0 false); else Default.
@@ -26,6 +27,9 @@ bool XmlReadInt(QStringView Text, int& Value);
 bool XmlReadDate(QStringView Text, TDateTime& Value);
 // A text value by the version of the document being read: 0 entity-escaped, else base64.
 QString XmlDecodeText(QStringView Text, int FileVersion);
+// The same for an item's text field: a short Latin-1 text goes straight into the field,
+// without a QString being made for it.
+TItemText XmlDecodeItemText(QStringView Text, int FileVersion);
 
 // ---- writing elements (each "<name>value</name>" and CR LF) ----
 void XmlAppendText(QString& Out, QStringView Name, QStringView Value);

@@ -918,10 +918,11 @@ bool TCustomVekData::ReadBaseTag(const QString& TagName, const QString& TagText)
         return true;
     }
     if (TagName == u"description"_tag) {
-        if (ReadingFileVersion() == 0)
+        const int version = ReadingFileVersion();
+        if (version == 0)
             SetDescription(XMLUnescapeText(TagText));
         else
-            fDescription = Base64DecodeUTF8(TagText);
+            fDescription = XmlDecodeItemText(TagText, version);
         return true;
     }
     if (TagName == u"color"_tag) {

@@ -1106,7 +1106,7 @@ bool TVekData::ReadOptionTag(const QString& TagName, const QString& TagText)
         }
     } else if (n == u"autotext"_tag) {
         UnregisterTriggers();
-        fAutotext = DecodeText(TagText);
+        fAutotext = XmlDecodeItemText(TagText, ReadingFileVersion());
     } else if (n == u"regex"_tag) {
         UnregisterTriggers();
         const QString v = DecodeText(TagText);

@@ -6,6 +6,7 @@
 
 #include "core/Folders.h"
 #include "core/VekXMLParser.h"
+#include "model/ItemText.h"
 #include "model/PhraseXmlDoc.h"
 
 #include <gtest/gtest.h>
@@ -266,6 +267,43 @@ TEST(PhraseXml, DescriptionsAndAbbreviationsOfEveryLengthAndAlphabetComeBack)
     EXPECT_EQ(i, texts.size());
     const QString again = PhraseDocumentText(copy.File);
     EXPECT_EQ(again.mid(again.indexOf(QLatin1String("<phrase>"))), doc.mid(doc.indexOf(QLatin1String("<phrase>"))));
+}
+
+// An item's text field takes a stored value as the text decoder does, whatever its bytes:
+// short Latin-1 values go into the field, everything else (longer, beyond Latin-1, bytes
+// that are no UTF-8) comes out as the full UTF-8 decoder makes it.
+TEST(PhraseXml, ItemTextFieldsDecodeStoredValuesAsTextsDo)
+{
+    struct Row {
+        const char* Name;
+        QByteArray Bytes;
+        bool Inline;
+    } rows[] = {
+        {"nothing", QByteArray(), true},
+        {"ASCII", "sig", true},
+        {"fifteen ASCII", "abcdefghijklmno", true},
+        {"sixteen ASCII", "abcdefghijklmnop", false},
+        {"fifteen Latin-1 letters", QString(15, QChar(0xE9)).toUtf8(), true},
+        {"sixteen Latin-1 letters", QString(16, QChar(0xFF)).toUtf8(), false},
+        {"U+0080 and U+00BF", QString(QChar(0x80)).toUtf8() + QString(QChar(0xBF)).toUtf8(), true},
+        {"beyond Latin-1", QString(QChar(0x100)).toUtf8(), false},
+        {"NUL and line ends", QByteArray("a\0\r\nb", 5), true},
+        {"lead byte at the end", "ab\xC3", false},
+        {"lead byte before ASCII", "\xC3(", false},
+        {"overlong form", "\xC0\x80", false},
+        {"lone continuation byte", "\x80", false},
+        {"byte-order mark", "\xEF\xBB\xBFa", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Name);
+        const QString stored = Base64EncodeBytes(r.Bytes);
+        const QString want = XmlDecodeText(stored, CurrentFileVersion);
+        const TItemText field = XmlDecodeItemText(stored, CurrentFileVersion);
+        EXPECT_EQ(field.ToString(), want);
+        EXPECT_EQ(field.IsInline(), r.Inline);
+    }
+    // Documents of version 0 keep entity-escaped values.
+    EXPECT_EQ(XmlDecodeItemText(u"a &amp; b", 0).ToString(), QStringLiteral("a & b"));
 }
 
 TEST(PhraseXml, LegacyEntityCoding)
