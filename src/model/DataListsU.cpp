@@ -23,6 +23,42 @@ QStringView LowerProbe(QStringView Value, QString& Buffer)
     return Value;
 }
 
+namespace {
+// Code-unit comparisons of a kept key (Latin-1 inside its entry, or UTF-16) with a probe,
+// done in place: the searches run them for every key they look at.
+template <class Unit>
+int CompareUnits(const Unit* Key, qsizetype KeySize, QStringView Probe)
+{
+    const qsizetype n = std::min(KeySize, Probe.size());
+    const char16_t* p = Probe.utf16();
+    for (qsizetype i = 0; i < n; ++i)
+        if (char16_t(Key[i]) != p[i])
+            return char16_t(Key[i]) < p[i] ? -1 : 1;
+    return KeySize < Probe.size() ? -1 : (KeySize > Probe.size() ? 1 : 0);
+}
+int CompareUnits(QLatin1StringView Key, QStringView Probe)
+{
+    return CompareUnits(reinterpret_cast<const unsigned char*>(Key.data()), Key.size(), Probe);
+}
+int CompareUnits(QStringView Key, QStringView Probe) { return CompareUnits(Key.utf16(), Key.size(), Probe); }
+
+int CompareKey(const TItemText& Key, QStringView Probe)
+{
+    return Key.Visit([&](auto v) { return CompareUnits(v, Probe); });
+}
+
+bool KeyEquals(const TItemText& Key, QStringView Probe)
+{
+    return Key.size() == Probe.size() && CompareKey(Key, Probe) == 0;
+}
+
+bool KeyStartsWith(const TItemText& Key, QStringView Prefix)
+{
+    return Key.size() >= Prefix.size() &&
+           Key.Visit([&](auto v) { return CompareUnits(v.first(Prefix.size()), Prefix); }) == 0;
+}
+}
+
 const TItemText& TDataStringList::Lower(const Entry& E) const
 {
     if (!E.OwnLower)
@@ -69,8 +105,7 @@ void TDataStringList::FreeEntry(EntryIndex I)
 
 int TDataStringList::CompareEntry(const Entry& E, QStringView LowerValue) const
 {
-    const int c = Lower(E).compare(LowerValue);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return CompareKey(Lower(E), LowerValue);
 }
 
 bool TDataStringList::LengthPresent(qsizetype Len) const
@@ -167,7 +202,7 @@ TDataStringList::EntryIndex TDataStringList::HashFind(QStringView LowerValue, st
             return kNoEntry;
         ++KeysVisited;
         const Entry& e = At(k);
-        if (e.Hash == Hash && Lower(e).Equals(LowerValue))
+        if (e.Hash == Hash && KeyEquals(Lower(e), LowerValue))
             return k;
     }
 }
@@ -444,7 +479,7 @@ void TDataStringList::FindWithValuePart(QStringView Value, QList<const TStringDa
     int up = i;
     if (found) {
         take(i);
-        for (int k = i - 1; k >= 0 && Lower(At(fList[size_t(k)])).Equals(lower); --k)
+        for (int k = i - 1; k >= 0 && KeyEquals(Lower(At(fList[size_t(k)])), lower); --k)
             take(k);
         up = i + 1;
     }
@@ -452,7 +487,7 @@ void TDataStringList::FindWithValuePart(QStringView Value, QList<const TStringDa
     for (int k = up; k < Count(); ++k) {
         ++KeysVisited;
         const TItemText& key = Lower(At(fList[size_t(k)]));
-        if (!key.startsWith(lower))
+        if (!KeyStartsWith(key, lower))
             break;
         const qsizetype K = key.size();
         if (K - L >= PartDif || K <= L)
@@ -484,7 +519,7 @@ void TDataStringList::FindRefinements(QStringView Value, QList<const TStringData
         ++KeysVisited;
         const Entry& e = **it;
         const TItemText& key = Lower(e);
-        if (!key.startsWith(lower))
+        if (!KeyStartsWith(key, lower))
             break;
         const qsizetype K = key.size();
         if (K > L && K - L >= PartDif)
