@@ -12,6 +12,8 @@
 #include "../tests/model/FirebirdServer.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -79,13 +81,25 @@ void Load(benchmark::State& State, const QString& Location)
     }
 }
 
+// The database is written once per run of the program (or kept in the folder that
+// QUILLET_BENCH_SQL_DIR names and used again by later runs); each repetition loads it
+// anew. The first repetition is the load that a program's start sees: the process's
+// memory is new to it.
 void BM_LoadEmbedded(benchmark::State& State)
 {
     EnsureApp();
-    QTemporaryDir dir;
-    Load(State, MakeDatabase(dir.path()));
+    static QTemporaryDir temp;
+    static const QString db = [] {
+        const QString kept = qEnvironmentVariable("QUILLET_BENCH_SQL_DIR");
+        if (kept.isEmpty())
+            return MakeDatabase(temp.path());
+        QDir().mkpath(kept);
+        const QString file = kept + QStringLiteral("/bench.veksql");
+        return QFileInfo::exists(file) ? file : MakeDatabase(kept);
+    }();
+    Load(State, db);
 }
-BENCHMARK(BM_LoadEmbedded)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LoadEmbedded)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 // The same database from a server on loopback, which opens it after it was written.
 void BM_LoadServer(benchmark::State& State)

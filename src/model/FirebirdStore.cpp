@@ -557,26 +557,25 @@ struct TFirebirdStore::TImpl {
         return row;
     }
 
-    QList<TSQLRow> Select(fb::ITransaction* Tx, const QString& Sql, const QVariantList& Params, int Max = -1)
+    // Runs Sql and hands each fetched row's message buffer to Row until it answers False
+    // or the rows end. Cols: the columns of the output message, by name.
+    template <class F>
+    void ForEachRow(fb::ITransaction* Tx, const QString& Sql, const QVariantList& Params, F&& Row)
     {
-        return Guard([&] {
+        Guard([&] {
             fb::IStatement* s = Prepare(Sql);
             TStatus st;
             TInput in;
             Bind(s, Tx, Params, in);
             fb::IMessageMetadata* out = s->getOutputMetadata(&st);
             std::vector<unsigned char> buf(out->getMessageLength(&st));
-            QList<TSQLRow> rows;
             fb::IResultSet* rs = nullptr;
             try {
                 const std::vector<TColumn> cols = Columns(out);
-                QStringList names;
-                names.reserve(qsizetype(cols.size()));
-                for (const TColumn& c : cols)
-                    names.append(c.Name);
                 rs = s->openCursor(&st, Tx, in.Meta, in.Buffer.data(), out, 0);
-                while ((Max < 0 || rows.size() < Max) && rs->fetchNext(&st, buf.data()) == fb::IStatus::RESULT_OK)
-                    rows.append(Decode(cols, names, buf.data(), Tx));
+                while (rs->fetchNext(&st, buf.data()) == fb::IStatus::RESULT_OK)
+                    if (!Row(cols, static_cast<const unsigned char*>(buf.data())))
+                        break;
                 rs->close(&st);
             } catch (...) {
                 if (rs)
@@ -585,8 +584,64 @@ struct TFirebirdStore::TImpl {
                 throw;
             }
             out->release();
-            return rows;
         });
+    }
+
+    QList<TSQLRow> Select(fb::ITransaction* Tx, const QString& Sql, const QVariantList& Params, int Max = -1)
+    {
+        QList<TSQLRow> rows;
+        if (Max == 0)
+            return rows;
+        QStringList names;
+        ForEachRow(Tx, Sql, Params, [&](const std::vector<TColumn>& Cols, const unsigned char* Buf) {
+            if (names.isEmpty())
+                for (const TColumn& c : Cols)
+                    names.append(c.Name);
+            rows.append(Decode(Cols, names, Buf, Tx));
+            return Max < 0 || rows.size() < Max;
+        });
+        return rows;
+    }
+
+    // An integer column of a fetched row; False for NULL.
+    static bool IntOf(const TColumn& Col, const unsigned char* Buf, qint64& Value)
+    {
+        if (*reinterpret_cast<const short*>(Buf + Col.NullOffset))
+            return false;
+        const unsigned char* p = Buf + Col.Offset;
+        switch (Col.Type) {
+        case SQL_SHORT: { std::int16_t n; std::memcpy(&n, p, sizeof n); Value = n; return true; }
+        case SQL_LONG: { std::int32_t n; std::memcpy(&n, p, sizeof n); Value = n; return true; }
+        case SQL_INT64: { ISC_INT64 n; std::memcpy(&n, p, sizeof n); Value = n; return true; }
+        default:
+            throw EVekSQLError(QStringLiteral("Not an integer column: ") + Col.Name);
+        }
+    }
+
+    // The bytes of a text column of a fetched row into Out: an inline text as it came, a
+    // blob read whole. False for NULL.
+    bool AppendText(const TColumn& Col, const unsigned char* Buf, fb::ITransaction* Tx, std::vector<char>& Out)
+    {
+        if (*reinterpret_cast<const short*>(Buf + Col.NullOffset))
+            return false;
+        const unsigned char* p = Buf + Col.Offset;
+        switch (Col.Type) {
+        case SQL_VARYING: {
+            std::uint16_t n;
+            std::memcpy(&n, p, sizeof n);
+            Out.insert(Out.end(), p + sizeof n, p + sizeof n + n);
+            return true;
+        }
+        case SQL_BLOB: {
+            ISC_QUAD id;
+            std::memcpy(&id, p, sizeof id);
+            const QByteArray data = ReadBlob(Tx, id);
+            Out.insert(Out.end(), data.constData(), data.constData() + data.size());
+            return true;
+        }
+        default:
+            throw EVekSQLError(QStringLiteral("Not a text column: ") + Col.Name);
+        }
     }
 
     void Execute(fb::ITransaction* Tx, const QString& Sql, const QVariantList& Params)
@@ -1052,12 +1107,19 @@ void TFirebirdStore::PrefetchRows()
     }
     const QStringList phraseTexts = {QStringLiteral("plain"), QStringLiteral("rtf"), QStringLiteral("html")};
     QList<int> phraseWidths;
-    const QList<TSQLRow> longest =
-        SelectForLoad(QStringLiteral("SELECT MAX(OCTET_LENGTH(\"plain\")) AS \"plain\", MAX(OCTET_LENGTH(\"rtf\")) AS "
-                                     "\"rtf\", MAX(OCTET_LENGTH(\"html\")) AS \"html\" FROM phrases"));
-    if (!longest.isEmpty())
+    qint64 phraseCount = 0, phraseBytes = 0;
+    const QList<TSQLRow> longest = SelectForLoad(
+        QStringLiteral("SELECT COUNT(*) AS n, MAX(OCTET_LENGTH(\"plain\")) AS \"plain\", MAX(OCTET_LENGTH(\"rtf\")) AS "
+                       "\"rtf\", MAX(OCTET_LENGTH(\"html\")) AS \"html\", SUM(OCTET_LENGTH(\"plain\")) AS sp, "
+                       "SUM(OCTET_LENGTH(\"rtf\")) AS sr, SUM(OCTET_LENGTH(\"html\")) AS sh FROM phrases"));
+    if (!longest.isEmpty()) {
+        const TSQLRow& l = longest.first();
         for (const QString& t : phraseTexts)
-            phraseWidths.append(InlineWidth(longest.first().value(t), kInlineText));
+            phraseWidths.append(InlineWidth(l.value(t), kInlineText));
+        phraseCount = l.value(QStringLiteral("n")).toLongLong();
+        for (const char* sum : {"sp", "sr", "sh"})
+            phraseBytes += l.value(QString::fromLatin1(sum)).toLongLong();
+    }
     struct TTable {
         const char* Name;
         QStringList Columns, Texts;  // empty Columns: every column, texts as blobs
@@ -1067,15 +1129,12 @@ void TFirebirdStore::PrefetchRows()
         {"folders",
          {QStringLiteral("id"), QStringLiteral("popupvis"), QStringLiteral("active")},
          {QStringLiteral("info"), QStringLiteral("ltextadd"), QStringLiteral("rtextadd")}},
-        {"phrases", {QStringLiteral("id"), QStringLiteral("viewmode")}, phraseTexts},
         {"vars", {}, {}},
     };
     for (const TTable& table : tables) {
         QHash<int, TSQLRow>& rows = fPrefetched[QLatin1String(table.Name)];
-        const QString sql = table.Columns.isEmpty()
-                                ? QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table.Name))
-                                : InlineSelect(table.Name, table.Columns, table.Texts,
-                                               table.Texts == phraseTexts ? phraseWidths : QList<int>());
+        const QString sql = table.Columns.isEmpty() ? QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table.Name))
+                                                    : InlineSelect(table.Name, table.Columns, table.Texts);
         QList<TSQLRow> selected = SelectForLoad(sql);
         rows.reserve(selected.size());
         for (TSQLRow& r : selected) {
@@ -1083,6 +1142,51 @@ void TFirebirdStore::PrefetchRows()
             rows.insert(r.value(QStringLiteral("id")).toInt(), std::move(r));
         }
     }
+    // The phrase rows go straight from the fetched messages into one buffer of bytes.
+    fPrefetchedPhrases.reserve(size_t(std::max<qint64>(phraseCount, 0)));
+    fPhraseBytes.reserve(size_t(std::clamp<qint64>(phraseBytes, 0, qint64(1) << 30)));
+    const QString phraseSql = InlineSelect("phrases", {QStringLiteral("id"), QStringLiteral("viewmode")}, phraseTexts,
+                                           phraseWidths);
+    InTransaction(false, false, [&] {
+        fb::ITransaction* tx = d->FreshMainTx();
+        const TImpl::TColumn *id = nullptr, *mode = nullptr, *inlined[3] = {}, *blob[3] = {};
+        d->ForEachRow(tx, phraseSql, {}, [&](const std::vector<TImpl::TColumn>& Cols, const unsigned char* Buf) {
+            if (!id) {
+                for (const TImpl::TColumn& c : Cols) {
+                    if (c.Name == u"id")
+                        id = &c;
+                    else if (c.Name == u"viewmode")
+                        mode = &c;
+                    for (int t = 0; t < 3; ++t) {
+                        if (c.Name == phraseTexts[t])
+                            blob[t] = &c;
+                        else if (c.Name == phraseTexts[t] + QStringLiteral("_inline"))
+                            inlined[t] = &c;
+                    }
+                }
+                if (!id || !mode || !inlined[0] || !inlined[1] || !inlined[2] || !blob[0] || !blob[1] || !blob[2])
+                    throw EVekSQLError(QStringLiteral("The phrase rows lack a column"));
+            }
+            TPrefetchedPhrase p;
+            qint64 v = 0;
+            if (!TImpl::IntOf(*id, Buf, v))
+                return true;
+            p.ID = int(v);
+            p.HasViewMode = TImpl::IntOf(*mode, Buf, v);
+            p.ViewMode = p.HasViewMode ? int(v) : 0;
+            for (int t = 0; t < 3; ++t) {
+                const qint64 at = qint64(fPhraseBytes.size());
+                if (d->AppendText(*inlined[t], Buf, tx, fPhraseBytes) || d->AppendText(*blob[t], Buf, tx, fPhraseBytes)) {
+                    p.Offset[t] = at;
+                    p.Length[t] = int(qint64(fPhraseBytes.size()) - at);
+                }
+            }
+            fPrefetchedPhrases.push_back(p);
+            return true;
+        });
+    });
+    std::sort(fPrefetchedPhrases.begin(), fPrefetchedPhrases.end(),
+              [](const TPrefetchedPhrase& a, const TPrefetchedPhrase& b) { return a.ID < b.ID; });
     for (const TSQLRow& r :
          Select(QStringLiteral("SELECT \"id\", \"type\", \"filename\", \"data\" FROM embfiles ORDER BY \"fid\"")))
         fPrefetchedFiles[r.value(QStringLiteral("id")).toInt()].append(
@@ -1099,6 +1203,8 @@ void TFirebirdStore::DropPrefetch()
     fChildColumns.clear();
     fPrefetched.clear();
     fPrefetchedFiles.clear();
+    std::vector<TPrefetchedPhrase>().swap(fPrefetchedPhrases);
+    std::vector<char>().swap(fPhraseBytes);
 }
 
 bool TFirebirdStore::SelectRow(const QString& Table, int ID, TSQLRow& Row, bool ViaLock)
@@ -1106,6 +1212,8 @@ bool TFirebirdStore::SelectRow(const QString& Table, int ID, TSQLRow& Row, bool 
     if (!KnownTable(Table))
         throw EVekSQLError(QStringLiteral("Unknown table: ") + Table);
     if (fPrefetching && !ViaLock) {
+        if (Table == u"phrases")
+            return SelectPrefetchedPhrase(ID, Row);
         auto t = fPrefetched.find(Table);
         if (t != fPrefetched.end()) {
             if (auto r = t->constFind(ID); r != t->constEnd()) {
@@ -1139,6 +1247,26 @@ void TFirebirdStore::UpdateRow(const QString& Table, int ID, const TSQLSetList& 
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE \"id\" = ?").arg(Table, set.join(QStringLiteral(", ")));
     InTransaction(ViaLock, OwnTransaction && !fImporting,
                   [&] { d->Execute(ViaLock ? d->Lock : d->Main, sql, params); });
+}
+
+bool TFirebirdStore::SelectPrefetchedPhrase(int ID, TSQLRow& Row) const
+{
+    const auto p = std::lower_bound(fPrefetchedPhrases.cbegin(), fPrefetchedPhrases.cend(), ID,
+                                    [](const TPrefetchedPhrase& a, int id) { return a.ID < id; });
+    if (p == fPrefetchedPhrases.cend() || p->ID != ID)
+        return false;
+    // The columns in the order of their names, as a row of a statement has them.
+    static const QStringList columns = {QStringLiteral("html"), QStringLiteral("id"), QStringLiteral("plain"),
+                                        QStringLiteral("rtf"), QStringLiteral("viewmode")};
+    constexpr int kTextColumn[3] = {2, 3, 0};  // plain, rtf, html
+    Row = TSQLRow(columns);
+    Row.at(1) = p->ID;
+    if (p->HasViewMode)
+        Row.at(4) = p->ViewMode;
+    for (int t = 0; t < 3; ++t)
+        if (p->Length[t] >= 0)
+            Row.at(kTextColumn[t]) = QString::fromUtf8(fPhraseBytes.data() + p->Offset[t], p->Length[t]);
+    return true;
 }
 
 TDateTime TFirebirdStore::SelectModDate(int ID, bool ViaLock)

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TCustomVekFile;
 
@@ -170,6 +171,19 @@ private:
     std::unique_ptr<TImpl> d;
     // Prefetched rows by table and id, and embedded files by item id.
     QHash<QString, QHash<int, TSQLRow>> fPrefetched;
+    // The prefetched phrase rows, by id: their texts' bytes (as stored) lie one after
+    // another in fPhraseBytes, so that a phrase row costs no allocation of its own
+    // until the phrase reads it.
+    struct TPrefetchedPhrase {
+        int ID = 0;
+        int ViewMode = 0;
+        bool HasViewMode = false;
+        qint64 Offset[3] = {};
+        int Length[3] = {-1, -1, -1};  // plain, rtf, html; -1: NULL
+    };
+    std::vector<TPrefetchedPhrase> fPrefetchedPhrases;
+    std::vector<char> fPhraseBytes;
+    bool SelectPrefetchedPhrase(int ID, TSQLRow& Row) const;
     QHash<int, QList<TSQLEmbFile>> fPrefetchedFiles;
     bool fPrefetching = false;
     QString fLoadStamp;
