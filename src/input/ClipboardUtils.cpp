@@ -96,7 +96,8 @@ bool WaitForClipboard()
     while (clip.FetchCount() == 0) {
         if (clock.TickCount() - start >= ClipboardWaitMs)
             return false;
-        clock.Sleep(1);
+        // The other program's requests arrive as events: each is answered at once.
+        WaitForMessages(clock, 1);
         ProcessPendingMessages();
     }
     return true;

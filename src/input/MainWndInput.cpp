@@ -179,7 +179,7 @@ bool TvekMWnd4::WaitForKeyboardBlock(std::uint8_t State)
         ProcessPendingMessages();
         if (answered())
             break;
-        clock.Sleep(1);
+        WaitForMessages(clock, 1);
     }
     return answered() && Input.KeyboardBlockAck == State;
 }

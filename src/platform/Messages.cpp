@@ -1,5 +1,10 @@
 #include "platform/Messages.h"
 
+#include "platform/Desktop.h"
+
+#include <QThread>
+#include <QTimer>
+
 QEvent::Type TMessageEvent::eventType()
 {
     static const QEvent::Type t = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -27,4 +32,20 @@ void ProcessPendingMessages()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+void WaitForMessages(IClock& clock, int ms)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (ms <= 0 || !dynamic_cast<TSystemClock*>(&clock) || !app || QThread::currentThread() != app->thread()) {
+        clock.Sleep(ms);
+        return;
+    }
+    QCoreApplication::sendPostedEvents();
+    // Wakes the wait when nothing arrives.
+    QTimer guard;
+    guard.setSingleShot(true);
+    guard.setTimerType(Qt::PreciseTimer);
+    guard.start(ms);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

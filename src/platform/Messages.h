@@ -35,6 +35,11 @@ LPARAM SendMessageTo(QObject* receiver, unsigned msg, WPARAM wParam = 0, LPARAM 
 // message handler (a wait that keeps the program responsive), where the event loop
 // alone would hold posted messages back until the handler returns.
 void ProcessPendingMessages();
+class IClock;
+// A step of a wait for something that a message brings (an answer of the hook, a
+// request of another program): on the real clock, returns as soon as an event arrived
+// and was handled, at the latest after ms; a simulated clock only advances by ms.
+void WaitForMessages(IClock& clock, int ms);
 
 // Desktop messages.
 constexpr unsigned WM_QUIT = 0x0012;

@@ -10,6 +10,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,6 +84,31 @@ private:
     std::thread fThread;
 };
 
+// Runs xdotool and waits until it ended and the condition holds. Meanwhile the test's
+// thread waits in the event loop as the program's own does: what the program is sent
+// (the recorded keys, another program's clipboard requests) is handled as soon as it
+// arrives, and not only every few milliseconds.
+bool TypeAndWait(const QStringList& args, const std::function<bool()>& condition, int guardMs = 20000)
+{
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(Env().Environment());
+    xdotool.start(QStringLiteral("xdotool"), args);
+    QTimer tick; // wakes the loop to look at the condition again
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.start(1);
+    QElapsedTimer guard;
+    guard.start();
+    while (xdotool.state() != QProcess::NotRunning || !condition()) {
+        if (guard.elapsed() > guardMs) {
+            xdotool.kill();
+            xdotool.waitForFinished();
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 struct TLatencyCase {
     int Length;
     bool ByKeys;
@@ -124,8 +151,7 @@ TEST_P(X11Measure, EndingCharacterToLastCharacterInTheTarget)
     QString before;
     for (int i = 0; i < c.Runs; ++i) {
         TTextWatcher watch(editor.ReportPath(), before + QLatin1Char('x'), before + QLatin1Char('x'));
-        Env().Xdotool({QStringLiteral("type"), QStringLiteral("x")});
-        ASSERT_TRUE(WaitUntil([&] { return watch.Whole() >= 0; }));
+        ASSERT_TRUE(TypeAndWait({QStringLiteral("type"), QStringLiteral("x")}, [&] { return watch.Whole() >= 0; }));
         baselines.push_back(watch.Whole());
         before += QLatin1Char('x');
     }
@@ -143,8 +169,9 @@ TEST_P(X11Measure, EndingCharacterToLastCharacterInTheTarget)
         const QString phrase = before + text;
         const QString expected = phrase + QLatin1Char(' ');
         TTextWatcher watch(editor.ReportPath(), phrase, expected);
-        Env().Xdotool({QStringLiteral("key"), QStringLiteral("space")});
-        ASSERT_TRUE(WaitUntil([&] { return watch.Whole() >= 0; }, 120000)) << editor.Text().right(300).toStdString();
+        ASSERT_TRUE(TypeAndWait({QStringLiteral("key"), QStringLiteral("space")}, [&] { return watch.Whole() >= 0; },
+                                120000))
+            << editor.Text().right(300).toStdString();
         ASSERT_TRUE(WaitUntil([&] { return !road.Wnd->Input.fisPasting; }));
         totals.push_back(watch.Phrase());
         trailings.push_back(watch.Whole());

@@ -1,9 +1,13 @@
 #include "input/MainWnd.h"
+#include "platform/Desktop.h"
 #include "platform/Messages.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 TEST(Messages, PostedMessagesArriveInOrderAndSentOnesAnswer)
@@ -21,4 +25,45 @@ TEST(Messages, PostedMessagesArriveInOrderAndSentOnesAnswer)
     EXPECT_EQ(seen, (std::vector<unsigned>{'b', 't'}));
     EXPECT_EQ(SendMessageTo(&wnd, 0x412), 7);
     EXPECT_EQ(SendMessageTo(&wnd, 0x999), 0);
+}
+
+namespace {
+
+class TCountingClock : public IClock {
+public:
+    qint64 Now = 0;
+    qint64 TickCount() const override { return Now; }
+    void Sleep(int ms) override { Now += ms; }
+};
+
+} // namespace
+
+// A wait step on the real clock ends with the message that another thread posts (the
+// hook's answer, another program's clipboard request) and has handled it: a step that
+// slept instead would end with the message still queued. A simulated clock advances by
+// the step and handles nothing.
+TEST(Messages, AWaitStepHandlesWhatArrivesAndASimulatedClockOnlyAdvances)
+{
+    TvekMWnd4 wnd;
+    std::atomic<int> seen{0};
+    wnd.SetMessageHandler(0x401, [&](TMessage&) { ++seen; });
+
+    TCountingClock simulated;
+    PostMessageTo(&wnd, 0x401);
+    WaitForMessages(simulated, 5);
+    EXPECT_EQ(simulated.Now, 5);
+    EXPECT_EQ(seen, 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(seen, 1);
+
+    TSystemClock real; // counts from 0
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        PostMessageTo(&wnd, 0x401);
+    });
+    // Other events may end a step first.
+    while (seen == 1 && real.TickCount() < 20000)
+        WaitForMessages(real, 5000);
+    poster.join();
+    EXPECT_EQ(seen, 2);
 }
