@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QTest>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -259,6 +260,27 @@ TEST_F(X11Desktop, KeymapChangeWhileTypingIsFollowed)
     ASSERT_TRUE(Env().SetLayout(QStringLiteral("de")));
     // The same keys now type the other letters: press them by their key codes.
     Xdo({kKey, QStringLiteral("29"), QStringLiteral("52")});
+    EXPECT_TRUE(editor->WaitForText(QStringLiteral("yzzy")));
+    EXPECT_TRUE(WaitUntil([&] { return Rx.Chars() == QStringLiteral("yzzy"); })) << Rx.Chars().toStdString();
+}
+
+// The program may read typed keys late (its thread busy): keys typed before a layout
+// switch are read in the layout they were typed in, though the switch was announced
+// before they were read, and keys typed after it in the new one.
+TEST_F(X11Desktop, KeysReadAfterALayoutSwitchAreReadInTheLayoutTheyWereTypedIn)
+{
+    StartHook();
+    auto editor = Editor();
+    // Nothing of the program runs meanwhile: the keys and the switch's notice wait.
+    auto xdoNow = [](const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(Env().Environment());
+        p.start(QStringLiteral("xdotool"), args);
+        return p.waitForFinished(20000) && p.exitCode() == 0;
+    };
+    ASSERT_TRUE(xdoNow({kType, QStringLiteral("yz")}));
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("de")));
+    ASSERT_TRUE(xdoNow({kKey, QStringLiteral("29"), QStringLiteral("52")}));
     EXPECT_TRUE(editor->WaitForText(QStringLiteral("yzzy")));
     EXPECT_TRUE(WaitUntil([&] { return Rx.Chars() == QStringLiteral("yzzy"); })) << Rx.Chars().toStdString();
 }

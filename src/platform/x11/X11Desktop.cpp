@@ -192,20 +192,15 @@ void TX11DesktopImpl::handleEvent(XEvent& ev)
     if (fXkbEventBase >= 0 && ev.type == fXkbEventBase) {
         const XkbEvent& xe = reinterpret_cast<const XkbEvent&>(ev);
         if (xe.any.xkb_type == XkbNewKeyboardNotify) {
-            // A new layout may have replaced the borrowed bindings too (the notice
-            // also comes when a client reads the layout by name).
-            fKeymap.Invalidate(true);
-            recheckBorrowed();
-            regrabAll();
+            // The notice also comes when a client reads the layout by name.
+            keymapChanged({xe.any.time, true, false, false});
         } else if (xe.any.xkb_type == XkbMapNotify) {
-            fKeymap.Invalidate(false);
             // Rebinding free key codes (the program's or another's) moves no hotkey.
             const int first = xe.map.first_key_sym, last = first + int(xe.map.num_key_syms) - 1;
             bool freeOnly = xe.map.num_key_syms > 0;
             for (int kc = first; kc <= last && freeOnly; ++kc)
                 freeOnly = std::find(fFreeKeycodes.begin(), fFreeKeycodes.end(), kc) != fFreeKeycodes.end();
-            if (!freeOnly)
-                regrabAll();
+            keymapChanged({xe.any.time, false, freeOnly, false});
         }
         return;
     }
@@ -277,6 +272,65 @@ void TX11DesktopImpl::handleEvent(XEvent& ev)
     default:
         break;
     }
+}
+
+// ---- Changes of the keyboard map ----------------------------------------------------------------
+
+void TX11DesktopImpl::keymapChanged(const TKeymapChange& change)
+{
+    if (!fHook->Recording()) {
+        TKeymapChange now = change;
+        applyKeymapChange(now);
+        return;
+    }
+    fKeymapChanges.push_back(change);
+    noteMark(mkKeymap);
+    pushRecording();
+    XFlush(fDpy.get());
+}
+
+void TX11DesktopImpl::applyKeymapChange(TKeymapChange& change)
+{
+    if (change.Applied)
+        return;
+    change.Applied = true;
+    fKeymap.Invalidate(change.OtherLayout);
+    // A new layout may have replaced the borrowed bindings too.
+    if (change.OtherLayout)
+        recheckBorrowed();
+    if (!change.FreeOnly)
+        regrabAll();
+}
+
+void TX11DesktopImpl::applyKeymapChangesUpTo(unsigned long time)
+{
+    // The server counts its time in 32 bits.
+    for (TKeymapChange& c : fKeymapChanges)
+        if (!c.Applied && std::int32_t(std::uint32_t(time) - std::uint32_t(c.Time)) >= 0) {
+            // The changes before it came before it.
+            for (TKeymapChange& earlier : fKeymapChanges) {
+                if (&earlier == &c)
+                    break;
+                applyKeymapChange(earlier);
+            }
+            applyKeymapChange(c);
+        }
+}
+
+void TX11DesktopImpl::keymapMarkSeen()
+{
+    if (fKeymapChanges.empty())
+        return;
+    TKeymapChange c = fKeymapChanges.front();
+    fKeymapChanges.pop_front();
+    applyKeymapChange(c);
+}
+
+void TX11DesktopImpl::applyAllKeymapChanges()
+{
+    for (TKeymapChange& c : fKeymapChanges)
+        applyKeymapChange(c);
+    fKeymapChanges.clear();
 }
 
 // ---- Key grabs ------------------------------------------------------------------------------------

@@ -118,6 +118,7 @@ private:
         mkResume = -4,   // and set again
         mkRelease = -5,  // the program asked to end the hold
         mkBatchStart = -6, // before a batch of the program's keys sent while typing is not held
+        mkKeymap = -7,   // after the server changed the keyboard map (one per pending change)
     };
     struct TOwnEvent {
         int Keycode = 0; // a key code, or a TMark
@@ -171,6 +172,27 @@ private:
     void forgetWindow(Window w);
     // The window's properties and state (all but Active); false when it is gone.
     bool cachedInfo(Window w, TWindowInfo& info);
+
+    // ---- Changes of the keyboard map ----
+    // The map is read again after the server changed it. While the hook follows the
+    // recording, a change waits until the recorded stream reaches it: keys typed before
+    // the change but read after the server announced it are read in their own layout.
+    // A change applies when the recording brings a key typed at or after its time, or
+    // the mark sent when it was announced, whichever comes first.
+    struct TKeymapChange {
+        unsigned long Time = 0;
+        bool OtherLayout = false; // another layout, not only some keys rebound
+        bool FreeOnly = false;    // only key codes that no layout uses were rebound
+        bool Applied = false;
+    };
+    void keymapChanged(const TKeymapChange& change);
+    void applyKeymapChange(TKeymapChange& change);
+    // Applies the pending changes that happened at or before the server time.
+    void applyKeymapChangesUpTo(unsigned long time);
+    // The recording reached the mark of the oldest pending change.
+    void keymapMarkSeen();
+    void applyAllKeymapChanges();
+    std::deque<TKeymapChange> fKeymapChanges;
 
     // ---- Borrowed key codes for characters the layout lacks ----
     int borrowKeycode(std::uint32_t keysym);

@@ -106,6 +106,8 @@ void TX11DesktopImpl::THook::Stop()
     fRecorder.reset();
     // Reports still on their way die with the relay.
     fRelay.reset();
+    // Without the recording the map follows the server's notices at once.
+    D.applyAllKeymapChanges();
     D.setWordsEnabled(false);
     D.fWords.clear();
     fReceiver = nullptr;
@@ -205,7 +207,7 @@ void TX11DesktopImpl::THook::Process(const TX11Recorded& r)
     }
     case TX11Recorded::DeviceEvent:
         if (r.Type == KeyPress || r.Type == KeyRelease)
-            keyEvent(r.Detail, r.Type == KeyPress, r.State);
+            keyEvent(r.Detail, r.Type == KeyPress, r.State, r.Time);
         else if (r.Type == ButtonPress || r.Type == ButtonRelease)
             buttonEvent(r.Detail, r.Type == ButtonPress, r.X, r.Y);
         break;
@@ -419,6 +421,9 @@ void TX11DesktopImpl::THook::marker(TMark mark)
             fStreamHeld = false;
         }
         break;
+    case mkKeymap:
+        D.keymapMarkSeen();
+        break;
     case mkBatchEnd:
         break;
     }
@@ -481,9 +486,12 @@ void TX11DesktopImpl::THook::replayHeld(TInjector::THoldStep step)
         step);
 }
 
-void TX11DesktopImpl::THook::keyEvent(int keycode, bool down, unsigned state)
+void TX11DesktopImpl::THook::keyEvent(int keycode, bool down, unsigned state, unsigned long time)
 {
     const TOwnKind kind = D.takeOwnKey(keycode, down);
+    // The keyboard map as it was when the key was typed: a change announced already
+    // counts only from its own time on.
+    D.applyKeymapChangesUpTo(time);
     if (kind == TOwnKind::NotOwn && !down && keycode == fEnterPassive) {
         // The swallowed key is up before the hold's grab took over: its grab ended,
         // and what comes next reaches the target.
@@ -496,9 +504,11 @@ void TX11DesktopImpl::THook::keyEvent(int keycode, bool down, unsigned state)
     }
     // The user's keys that the hold sent on are typing like any other.
     const bool own = kind == TOwnKind::Own;
-    // A layout switched meanwhile must be known before the key is read.
-    if (!own && down)
+    // A layout switched before the key must be known before the key is read.
+    if (!own && down) {
         D.processEvents();
+        D.applyKeymapChangesUpTo(time);
+    }
     const std::uint16_t key = D.fKeymap.KeyToVk(keycode, state);
     const WPARAM injected = own ? 1 : 0;
     if (IsModifierVk(key)) {

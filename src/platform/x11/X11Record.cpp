@@ -250,6 +250,7 @@ void TX11Recorder::OnData(XPointer closure, XRecordInterceptData* data)
             r.Kind = TX11Recorded::DeviceEvent;
             r.Detail = e->u.u.detail;
             r.State = e->u.keyButtonPointer.state;
+            r.Time = e->u.keyButtonPointer.time;
             r.X = e->u.keyButtonPointer.rootX;
             r.Y = e->u.keyButtonPointer.rootY;
             self->fBatch.push_back(std::move(r));

@@ -34,6 +34,7 @@ struct TX11Recorded {
     int Type = 0;                 // event type (KeyPress ... ButtonRelease)
     int Detail = 0;               // key code or button
     unsigned State = 0;           // modifier and group state before the event
+    unsigned long Time = 0;       // server time of a device event (ms)
     int X = 0, Y = 0;             // pointer position on the root window
     QByteArray Request;           // a recorded request, as sent
 };

@@ -64,6 +64,8 @@ public:
     void holdWindowGone();
     // Typing is held, or its end is on its way.
     bool Holding() const { return fHold; }
+    // The hook follows the recorded stream.
+    bool Recording() const { return fRecorder != nullptr; }
 
     // Longest hold of the user's typing, and most key events held at once: past
     // either the hold ends and what it held is sent on.
@@ -88,7 +90,7 @@ private:
     void marker(TMark mark);
     void holdKey(int keycode, bool down, unsigned state);
     void replayHeld(TInjector::THoldStep step);
-    void keyEvent(int keycode, bool down, unsigned state);
+    void keyEvent(int keycode, bool down, unsigned state, unsigned long time);
     void buttonEvent(int button, bool down, int x, int y);
     void coreMapping(const QByteArray& request);
     std::uint8_t hookFlags() const;
