@@ -304,17 +304,14 @@ void TX11DesktopImpl::applyKeymapChange(TKeymapChange& change)
 
 void TX11DesktopImpl::applyKeymapChangesUpTo(unsigned long time)
 {
-    // The server counts its time in 32 bits.
+    // The map is read again from the server, which holds it as the last change left it:
+    // while a change after the time waits, the map read before stays (the server has
+    // none older to give). The server counts its time in 32 bits.
+    for (const TKeymapChange& c : fKeymapChanges)
+        if (!c.Applied && std::int32_t(std::uint32_t(time) - std::uint32_t(c.Time)) < 0)
+            return;
     for (TKeymapChange& c : fKeymapChanges)
-        if (!c.Applied && std::int32_t(std::uint32_t(time) - std::uint32_t(c.Time)) >= 0) {
-            // The changes before it came before it.
-            for (TKeymapChange& earlier : fKeymapChanges) {
-                if (&earlier == &c)
-                    break;
-                applyKeymapChange(earlier);
-            }
-            applyKeymapChange(c);
-        }
+        applyKeymapChange(c);
 }
 
 void TX11DesktopImpl::keymapMarkSeen()

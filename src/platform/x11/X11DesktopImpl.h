@@ -177,8 +177,9 @@ private:
     // The map is read again after the server changed it. While the hook follows the
     // recording, a change waits until the recorded stream reaches it: keys typed before
     // the change but read after the server announced it are read in their own layout.
-    // A change applies when the recording brings a key typed at or after its time, or
-    // the mark sent when it was announced, whichever comes first.
+    // The changes apply when the recording brings a key typed at or after the time of
+    // the last of them, or the mark sent when one was announced (every change announced
+    // before the mark lies before it in the server's order), whichever comes first.
     struct TKeymapChange {
         unsigned long Time = 0;
         bool OtherLayout = false; // another layout, not only some keys rebound
@@ -187,9 +188,9 @@ private:
     };
     void keymapChanged(const TKeymapChange& change);
     void applyKeymapChange(TKeymapChange& change);
-    // Applies the pending changes that happened at or before the server time.
+    // Applies the pending changes when all of them happened at or before the server time.
     void applyKeymapChangesUpTo(unsigned long time);
-    // The recording reached the mark of the oldest pending change.
+    // The recording reached the mark of the oldest pending change: it and those before it apply.
     void keymapMarkSeen();
     void applyAllKeymapChanges();
     std::deque<TKeymapChange> fKeymapChanges;
