@@ -168,6 +168,25 @@ TEST_F(X11Hold, TwoThousandKeysTypedDuringOneInsertionFollowItInOrder)
     ExpectTheNextAbbreviationExpands(*Editor, expected);
 }
 
+// An input tool types the characters that the layout lacks by binding a spare key code
+// to each for a moment (xdotool on a US layout): typed while a phrase is written, they
+// follow it as they were typed, and an abbreviation among them is matched.
+TEST_F(X11Hold, CharactersATypingToolBindsToSpareKeysFollowThePhrase)
+{
+    Road.Phrase({QStringLiteral("étw"), QStringLiteral("über")});
+    bool typed = false;
+    ActDuringTheInsertion([&] {
+        typed = XdotoolBlocking({QStringLiteral("type"), QStringLiteral("éß€ étw ")});
+    });
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("x zqx ")});
+    const QString expected = QStringLiteral("x ") + kLongText + QStringLiteral(" éß€ über ");
+    EXPECT_TRUE(Editor->WaitForText(expected)) << Editor->Text().toStdString();
+    EXPECT_TRUE(typed);
+    EXPECT_TRUE(HeldWhenActing);
+    ExpectTheHoldEndedWithTheInsertion();
+    ExpectTheNextAbbreviationExpands(*Editor, expected);
+}
+
 // Keys typed without a pause from inside the insertion until well after it: some go
 // to the hold's grab before its end is asked, some after it is asked (before the grab
 // is lifted), the rest straight to the target. They arrive in the order typed.

@@ -11,6 +11,7 @@
 #include "input/QtClipboardService.h"
 #include "platform/VirtualKeys.h"
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Keymap.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -23,8 +24,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #undef RootWindow // Xlib's macro; the window system's function is meant
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <unistd.h>
@@ -158,6 +161,138 @@ TEST_F(X11Desktop, HeldTypingIsSentOnInOrderAndReportedAsTyped)
     // The keyboard is free again.
     Xdo({QStringLiteral("type"), QStringLiteral("!")});
     EXPECT_TRUE(editor->WaitForText(QStringLiteral("x") + typed + QLatin1Char('!')));
+}
+
+// An input tool of the test's own, as those that type characters a layout lacks: it
+// binds the lowest key code that types nothing to a keysym and presses that key.
+class TKeyTool {
+public:
+    TKeyTool() : fDpy(XOpenDisplay(Env().Display().toLocal8Bit().constData()))
+    {
+        if (!fDpy)
+            return;
+        int min = 0, max = 0, per = 0;
+        XDisplayKeycodes(fDpy, &min, &max);
+        KeySym* syms = XGetKeyboardMapping(fDpy, KeyCode(min), max - min + 1, &per);
+        for (int kc = min; kc <= max && syms && fSpare == 0; ++kc) {
+            bool empty = true;
+            for (int j = 0; j < per; ++j)
+                empty = empty && syms[(kc - min) * per + j] == NoSymbol;
+            if (empty)
+                fSpare = kc;
+        }
+        if (syms)
+            XFree(syms);
+    }
+    ~TKeyTool()
+    {
+        if (fSpare != 0)
+            Bind(NoSymbol);
+        if (fDpy)
+            XCloseDisplay(fDpy);
+    }
+    TKeyTool(const TKeyTool&) = delete;
+    TKeyTool& operator=(const TKeyTool&) = delete;
+    int Spare() const { return fSpare; }
+    void Bind(KeySym sym)
+    {
+        XChangeKeyboardMapping(fDpy, fSpare, 1, &sym, 1);
+        XSync(fDpy, False);
+    }
+    void Tap()
+    {
+        XTestFakeKeyEvent(fDpy, unsigned(fSpare), True, CurrentTime);
+        XTestFakeKeyEvent(fDpy, unsigned(fSpare), False, CurrentTime);
+        XSync(fDpy, False);
+    }
+
+private:
+    Display* fDpy = nullptr;
+    int fSpare = 0;
+};
+
+struct TReboundCase {
+    const char* Name;
+    std::function<void(TKeyTool&)> BeforeHold;
+    std::function<void(TKeyTool&)> DuringHold;
+    QString Text;      // what the editor holds and the hook reports once the hold is over
+    QString TextAfter; // and after the spare key is pressed once more (empty: not pressed)
+    bool Borrows;      // the program binds a key code of its own to send a key on
+};
+
+void PrintTo(const TReboundCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class X11HeldRebound : public X11Desktop, public ::testing::WithParamInterface<TReboundCase> {};
+
+// A key that a client binds to another keysym (or to none) between the moment it was
+// typed while typing was held and the moment it is sent on still types what it typed:
+// the editor gets it, and the hook reports it as typed, once.
+TEST_P(X11HeldRebound, HeldKeyTypesWhatItTypedWhenItWasPressed)
+{
+    const TReboundCase& c = GetParam();
+    TKeyTool tool;
+    ASSERT_NE(tool.Spare(), 0);
+    StartHook();
+    auto editor = Editor();
+    c.BeforeHold(tool);
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEYBORD, 1, 7);
+    ASSERT_TRUE(WaitUntil([&] { return Rx.Has(WM_HOOKBLOCKACK, 1, 7); }));
+    c.DuringHold(tool);
+    EXPECT_EQ(editor->Text(), QString());
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEYBORD, 0, 8);
+    EXPECT_TRUE(editor->WaitForText(c.Text)) << editor->Text().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Rx.Chars() == c.Text; })) << Rx.Chars().toStdString();
+    if (!c.Borrows) {
+        EXPECT_EQ(Desk->BorrowedKeyCount(), 0);
+    }
+    if (c.TextAfter.isEmpty())
+        return;
+    // Pressed now, the key types what it is bound to now.
+    tool.Tap();
+    EXPECT_TRUE(editor->WaitForText(c.TextAfter)) << editor->Text().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Rx.Chars() == c.TextAfter; })) << Rx.Chars().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, X11HeldRebound,
+    ::testing::Values(
+        // xdotool binds a spare key code for each character and unbinds it before the
+        // key is even up.
+        TReboundCase{"ToolTypesCharactersOutsideTheLayout", [](TKeyTool&) {},
+                     [](TKeyTool&) { Env().Xdotool({QStringLiteral("type"), QStringLiteral("aé ß€b")}); },
+                     QStringLiteral("aé ß€b"), QString(), true},
+        TReboundCase{"SpareKeyBoundToAnotherCharacterBeforeTheEnd", [](TKeyTool&) {},
+                     [](TKeyTool& t) {
+                         t.Bind(XK_eacute);
+                         t.Tap();
+                         t.Bind(XK_x);
+                     },
+                     QStringLiteral("é"), QStringLiteral("éx"), true},
+        // A key that keeps its binding goes on by its key code.
+        TReboundCase{"KeyBoundBeforeTheHoldAndKept", [](TKeyTool& t) { t.Bind(XK_odiaeresis); },
+                     [](TKeyTool& t) { t.Tap(); }, QStringLiteral("ö"), QStringLiteral("öö"), false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A held modifier or layout key acts while it is down (or locks): it goes on by its key
+// code whatever it types now. Any other key that types another keysym now, or none,
+// goes by the keysym it typed.
+TEST(X11HeldKeys, OnlyKeysThatTypeSomethingElseNowGoByTheirKeysym)
+{
+    const struct {
+        KeySym Then, Now;
+        bool ByKeysym;
+    } cases[] = {
+        {XK_eacute, NoSymbol, true}, {XK_eacute, XK_x, true},  {XK_Return, NoSymbol, true},
+        {XK_a, XK_a, false},         {NoSymbol, XK_a, false},  {XK_Shift_L, NoSymbol, false},
+        {XK_Control_L, XK_Alt_L, false}, {XK_Caps_Lock, NoSymbol, false}, {XK_ISO_Level3_Shift, XK_a, false},
+        {XK_ISO_Next_Group, NoSymbol, false}, {XK_Mode_switch, NoSymbol, false}, {XK_Num_Lock, NoSymbol, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TX11Keymap::TypesOtherNow(std::uint32_t(c.Then), std::uint32_t(c.Now)), c.ByKeysym)
+            << std::hex << c.Then << " -> " << c.Now;
 }
 
 // ---- The user's keys ---------------------------------------------------------------------------

@@ -831,9 +831,13 @@ int TX11DesktopImpl::borrowKeycode(std::uint32_t keysym)
         kc = it->second;
         fBorrowOrder.erase(std::find(fBorrowOrder.begin(), fBorrowOrder.end(), kc));
     } else {
-        for (int free : fFreeKeycodes) {
-            if (std::find(fBorrowOrder.begin(), fBorrowOrder.end(), free) == fBorrowOrder.end()) {
-                kc = free;
+        // From the top: input tools that bind a spare key code for a moment take the
+        // lowest free one. One that another client has bound meanwhile (the recorded
+        // stream shows it) is passed over.
+        for (auto it = fFreeKeycodes.rbegin(); it != fFreeKeycodes.rend(); ++it) {
+            if (std::find(fBorrowOrder.begin(), fBorrowOrder.end(), *it) == fBorrowOrder.end()
+                && !fKeymap.IsRebound(*it)) {
+                kc = *it;
                 break;
             }
         }

@@ -439,15 +439,17 @@ void TX11DesktopImpl::THook::holdKey(int keycode, bool down, unsigned state)
     }
     if (down) {
         fHeldDown.insert(keycode);
-        fHeld.emplace_back(keycode, true);
+        // What the key types in the map of its time (a client's binding of the key
+        // counts from where the recorded stream shows it).
+        fHeld.push_back({keycode, true, state, D.fKeymap.KeysymOf(keycode, state)});
     } else if (fHeldDown.erase(keycode) != 0) {
-        fHeld.emplace_back(keycode, false);
+        fHeld.push_back({keycode, false});
     } else if (IsModifierVk(key)) {
         // Pressed before the hold: pressed again before the held keys are sent on,
         // so that they type what the user typed.
         if (std::find(fRepress.begin(), fRepress.end(), keycode) == fRepress.end())
             fRepress.push_back(keycode);
-        fHeld.emplace_back(keycode, false);
+        fHeld.push_back({keycode, false});
     }
     // The release of another key pressed before the hold: its press reached the
     // target, its release needs not.
@@ -474,10 +476,11 @@ void TX11DesktopImpl::THook::replayHeld(TInjector::THoldStep step)
                 fEndingHold = false;
             }
             D.fHoldOffSeq = 0;
-            std::vector<std::pair<int, bool>> keys;
+            std::vector<TX11HeldKey> keys;
             keys.reserve(fRepress.size() + fHeld.size());
+            // Modifiers go by their key codes whatever they type.
             for (int kc : fRepress)
-                keys.emplace_back(kc, true);
+                keys.push_back({kc, true});
             keys.insert(keys.end(), fHeld.begin(), fHeld.end());
             fRepress.clear();
             fHeld.clear();

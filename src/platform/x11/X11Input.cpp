@@ -166,25 +166,42 @@ bool TX11DesktopImpl::TInjector::typeChar(TBatch& b, char32_t cp)
         return true;
     }
     // The layout lacks it: a free key code is bound to it for a while.
-    kc = D.borrowKeycode(sym);
-    if (kc == 0) {
+    if (!typeBorrowed(b, sym, false)) {
         fError = QStringLiteral("No free key code is left to type U+%1.").arg(quint32(cp), 4, 16, QLatin1Char('0'));
         return false;
     }
-    // Caps Lock would turn a small letter into a capital: it is off meanwhile.
+    return true;
+}
+
+bool TX11DesktopImpl::TInjector::typeBorrowed(TBatch& b, std::uint32_t sym, bool replayed)
+{
+    b.State(D.fDpy.get());
+    const int kc = D.borrowKeycode(sym);
+    if (kc == 0)
+        return false;
+    // Caps Lock would turn a small letter into a capital: it is off meanwhile. (The key
+    // is bound to the keysym on both levels: Shift does not change it.)
     const bool caps = (b.Mods & LockMask) && xkb_keysym_to_upper(sym) != sym;
     const int capsKey = caps ? D.fKeymap.VkToKey(vk::Capital, false, 0) : 0;
     if (capsKey) {
         press(b, capsKey, true);
         press(b, capsKey, false);
     }
-    press(b, kc, true);
-    press(b, kc, false);
+    press(b, kc, true, replayed);
+    press(b, kc, false, replayed);
     if (capsKey) {
         press(b, capsKey, true);
         press(b, capsKey, false);
     }
     return true;
+}
+
+std::uint32_t TX11DesktopImpl::TInjector::keysymNow(int keycode, unsigned state)
+{
+    for (const auto& [sym, kc] : D.fBorrowed)
+        if (kc == keycode)
+            return TX11Keymap::BoundKeysym({sym, sym}, state & 0xFF);
+    return D.fKeymap.KeysymOf(keycode, state);
 }
 
 void TX11DesktopImpl::TInjector::sendMouse(const TInputEvent& e)
@@ -356,32 +373,50 @@ void TX11DesktopImpl::TInjector::endBatch(TBatch& b, THoldStep step)
     XFlush(dpy);
 }
 
-void TX11DesktopImpl::TInjector::Replay(const std::function<std::vector<std::pair<int, bool>>()>& keysNow,
-                                       THoldStep step)
+void TX11DesktopImpl::TInjector::Replay(const std::function<std::vector<TX11HeldKey>()>& keysNow, THoldStep step)
 {
     TBatch b;
     beginBatch(step);
-    const std::vector<std::pair<int, bool>> keys = keysNow();
+    const std::vector<TX11HeldKey> keys = keysNow();
     // A key the user pressed while typing was held and let go before now: the list has
     // its press and not its release (that went straight to the target, where the key
     // was up). It is let go after the list, or it would stay down for the server,
     // which then takes the user's next press of it for no press at all.
     std::set<int> open;
-    for (const auto& [keycode, down] : keys) {
-        if (down)
-            open.insert(keycode);
+    for (const TX11HeldKey& k : keys) {
+        if (k.Down)
+            open.insert(k.Keycode);
         else
-            open.erase(keycode);
+            open.erase(k.Keycode);
     }
     std::vector<int> letGo;
     for (int keycode : open)
         if (!isDown(b, keycode))
             letGo.push_back(keycode);
-    for (const auto& [keycode, down] : keys) {
-        // The server drops the release of a key that is not down: it is not awaited.
-        if (!down && !isDown(b, keycode))
+    // Keys whose last press was typed by its keysym: their release was sent with it.
+    std::set<int> typedWhole;
+    for (const TX11HeldKey& k : keys) {
+        if (k.Down) {
+            // The key means something else now (a spare key code that an input tool
+            // bound for one character and bound back, or to another since): what it
+            // typed then is typed by its keysym. The map read now follows the recorded
+            // stream up to the end of the hold, and the server is held.
+            if (TX11Keymap::TypesOtherNow(k.Keysym, keysymNow(k.Keycode, k.State))) {
+                if (typeBorrowed(b, k.Keysym, true)) {
+                    typedWhole.insert(k.Keycode);
+                    continue;
+                }
+                qWarning("X11 input: no free key code is left to send on the held keysym 0x%x: its key code goes as it is",
+                         k.Keysym);
+            }
+            typedWhole.erase(k.Keycode);
+        } else if (typedWhole.erase(k.Keycode) != 0) {
             continue;
-        press(b, keycode, down, true);
+        }
+        // The server drops the release of a key that is not down: it is not awaited.
+        if (!k.Down && !isDown(b, k.Keycode))
+            continue;
+        press(b, k.Keycode, k.Down, true);
     }
     for (int keycode : letGo)
         if (isDown(b, keycode))

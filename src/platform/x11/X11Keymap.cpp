@@ -368,12 +368,7 @@ char32_t TX11Keymap::KeyChar(int keycode, unsigned state, bool compose)
     std::uint32_t sym = 0;
     char32_t cp = 0;
     if (auto it = fOverrides.find(keycode); it != fOverrides.end()) {
-        const std::vector<std::uint32_t>& syms = it->second;
-        sym = syms[0];
-        if ((mods & ShiftMask) && syms.size() > 1 && syms[1] != 0)
-            sym = syms[1];
-        if (mods & LockMask)
-            sym = xkb_keysym_to_upper(sym);
+        sym = BoundKeysym(it->second, mods);
         cp = xkb_keysym_to_utf32(sym);
     } else {
         xkb_state_update_mask(fState, mods, 0, 0, 0, 0, xkb_layout_index_t((state >> 13) & 3));
@@ -410,6 +405,38 @@ char32_t TX11Keymap::KeyChar(int keycode, unsigned state, bool compose)
         }
     }
     return cp;
+}
+
+std::uint32_t TX11Keymap::BoundKeysym(const std::vector<std::uint32_t>& syms, unsigned state)
+{
+    if (syms.empty())
+        return 0;
+    std::uint32_t sym = syms[0];
+    if ((state & ShiftMask) && syms.size() > 1 && syms[1] != 0)
+        sym = syms[1];
+    if (state & LockMask)
+        sym = xkb_keysym_to_upper(sym);
+    return sym;
+}
+
+std::uint32_t TX11Keymap::KeysymOf(int keycode, unsigned state)
+{
+    if (!ensure())
+        return 0;
+    if (auto it = fOverrides.find(keycode); it != fOverrides.end())
+        return BoundKeysym(it->second, state & 0xFF);
+    xkb_state_update_mask(fState, state & 0xFF, 0, 0, 0, 0, xkb_layout_index_t((state >> 13) & 3));
+    return xkb_state_key_get_one_sym(fState, xkb_keycode_t(keycode));
+}
+
+bool TX11Keymap::TypesOtherNow(std::uint32_t then, std::uint32_t now)
+{
+    if (then == XKB_KEY_NoSymbol || then == now)
+        return false;
+    const bool modifier = (then >= XKB_KEY_Shift_L && then <= XKB_KEY_Hyper_R)
+        || (then >= XKB_KEY_ISO_Lock && then <= XKB_KEY_ISO_Last_Group_Lock) || then == XKB_KEY_Mode_switch
+        || then == XKB_KEY_Num_Lock;
+    return !modifier;
 }
 
 void TX11Keymap::ResetCompose()

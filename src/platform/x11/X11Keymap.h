@@ -60,6 +60,19 @@ public:
     // locale are followed (Compose: true to feed the compose state). 0 when none.
     char32_t KeyChar(int keycode, unsigned state, bool compose);
     void ResetCompose();
+    // The keysym a key types under the core state, read as KeyChar reads it (Shift and
+    // Caps Lock applied, a client's binding first); 0 when it types none.
+    std::uint32_t KeysymOf(int keycode, unsigned state);
+    // The keysym of a key that a client bound to the keysyms (one per level) under the
+    // core state: the second with Shift where there is one, a capital with Caps Lock.
+    static std::uint32_t BoundKeysym(const std::vector<std::uint32_t>& syms, unsigned state);
+    // Whether a client bound the key in the recorded stream and has not unbound it.
+    bool IsRebound(int keycode) const { return fOverrides.count(keycode) != 0; }
+    // Whether a key that typed the keysym "then" is to be typed by that keysym rather
+    // than by its key code, now that the key types "now": it types something else (or
+    // nothing) now, and it is no modifier or layout key, whose effect lasts while it
+    // is down or beyond.
+    static bool TypesOtherNow(std::uint32_t then, std::uint32_t now);
 
     // The key that types the keysym in the group, and the modifiers to hold for it
     // given the modifiers already in force (locked and held, core mask): Shift,

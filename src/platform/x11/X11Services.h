@@ -8,6 +8,15 @@
 
 #include <functional>
 
+// A key event of the user's that the hold of typing took, with what the key typed
+// then: a client may bind the key to another keysym (or none) before it is sent on.
+struct TX11HeldKey {
+    int Keycode = 0;
+    bool Down = false;
+    unsigned State = 0;       // core state of a press
+    std::uint32_t Keysym = 0; // what the press typed, under that state; 0 none
+};
+
 class TX11DesktopImpl::TInjector : public IInputInjector {
 public:
     explicit TInjector(TX11DesktopImpl& d) : D(d) {}
@@ -18,10 +27,12 @@ public:
     // What a batch does to the hold's grab: lifts it for the batch and sets it again
     // (Pause), or ends it (End).
     enum class THoldStep { Pause, End };
-    // Sends the user's held keys (key code, down) on, in order, marked so that the
-    // hook reports them as typed when it sees them.
+    // Sends the user's held keys on, in order, marked so that the hook reports them as
+    // typed when it sees them. A press whose key types another keysym now than when it
+    // was typed (an input tool bound a spare key code to a character for a moment) is
+    // typed by its keysym, on a borrowed key code, and its release is not sent.
     // The keys are asked for once the grab is lifted (or gone) and the server held.
-    void Replay(const std::function<std::vector<std::pair<int, bool>>()>& keys, THoldStep step);
+    void Replay(const std::function<std::vector<TX11HeldKey>()>& keys, THoldStep step);
 
 private:
     struct TBatch;
@@ -30,6 +41,12 @@ private:
     int keycodeOf(TBatch& b, const TInputEvent& e); // 0 when the key has none
     bool sendKey(TBatch& b, const TInputEvent& e);
     bool typeChar(TBatch& b, char32_t cp);
+    // Types the keysym on a borrowed key code (its press and release marked as the
+    // user's held key when replayed); false when no key code is left.
+    bool typeBorrowed(TBatch& b, std::uint32_t sym, bool replayed);
+    // The keysym the key types now under the state: the program's own bindings count
+    // from when they were sent, those of others from when the recording brought them.
+    std::uint32_t keysymNow(int keycode, unsigned state);
     void press(TBatch& b, int keycode, bool down, bool replayed = false);
     bool isDown(TBatch& b, int keycode);
     void sendMouse(const TInputEvent& e);
@@ -122,7 +139,7 @@ private:
     // On the recording's side: the user's keys go to the grab from here.
     bool fEndingHold = false; // the end of a hold reads the recording up to its mark
     bool fStreamHeld = false;
-    std::vector<std::pair<int, bool>> fHeld; // key code, down: in the order typed
+    std::vector<TX11HeldKey> fHeld;          // in the order typed
     std::set<int> fHeldDown;                 // keys whose press was held
     std::vector<int> fRepress;               // modifiers pressed before the hold, let go in it
     // An Enter or Tab went to its grab, which holds the keyboard until the key is up
