@@ -4,6 +4,7 @@
 #include "core/Folders.h"
 #include "core/StrParseU.h"
 #include "core/VekXMLParser.h"
+#include "core/XMLReadAhead.h"
 #include "model/ItemText.h"
 #include "model/VekFile.h"
 #include "model/VekFolder.h"
@@ -54,6 +55,10 @@ QString XmlDecodeText(QStringView Text, int FileVersion)
 {
     if (FileVersion == 0)
         return XMLUnescapeText(Text);
+    // A phrase's long texts were decoded while the document was read.
+    QString ahead;
+    if (TakeDecodedAhead(Text, ahead))
+        return ahead;
     return Base64DecodeUTF8(Text);
 }
 
@@ -224,5 +229,7 @@ int ReadPhraseDocumentBytes(TCustomVekFile* File, const QByteArray& Bytes)
 
 int ReadPhraseDocumentChunks(TCustomVekFile* File, const TXMLByteSource& Read)
 {
-    return ParseXMLChunks(Read, FileTagEvent(File), FileDataEvent(File));
+    // A phrase's texts are decoded on the reading thread, ahead of the items.
+    static const QStringList decoded{QStringLiteral("text"), QStringLiteral("rtf"), QStringLiteral("html")};
+    return ParseXMLChunksAhead(Read, FileTagEvent(File), FileDataEvent(File), decoded);
 }

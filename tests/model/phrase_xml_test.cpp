@@ -13,6 +13,11 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QRegularExpression>
+
+#include <cstring>
+#include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -601,3 +606,130 @@ TEST(PhraseXml, SortTables)
 }
 
 }  // namespace
+
+namespace {
+struct TDamagedSource : std::runtime_error {
+    TDamagedSource() : std::runtime_error("entry damaged") {}
+};
+
+// A phrase file read from Bytes in pieces (failing after FailAt bytes, -1 never): ahead
+// of the items as a phrase file loads, or in turn. Answers the tree written again, the
+// abbreviations found in the index, and how the read ended.
+QStringList ReadStreamed(const QByteArray& Bytes, bool Ahead, int Version, qint64 FailAt,
+                         const QStringList& Abbreviations)
+{
+    TTestLibrary lib;
+    TCustomVekFile* file = lib.File;
+    qint64 at = 0;
+    const TXMLByteSource read = [&](char* Data, qint64 Max) -> qint64 {
+        if (FailAt >= 0 && at >= FailAt)
+            throw TDamagedSource();
+        const qint64 n = std::min({Max, qint64(4093), qint64(Bytes.size()) - at,
+                                   FailAt >= 0 ? FailAt - at : std::numeric_limits<qint64>::max()});
+        std::memcpy(Data, Bytes.constData() + at, size_t(n));
+        at += n;
+        return n;
+    };
+    QString ending;
+    lib.Main.BeginUpdate();
+    file->SetLoading(true);
+    file->ForceFileVersion(Version);
+    try {
+        const int failures =
+            Ahead ? ReadPhraseDocumentChunks(file, read)
+                  : ParseXMLChunks(read, [file](PXMLTag t) { file->OnTag(t); },
+                                   [file](const QString& n, const QString& t) { file->OnDataTag(n, t); });
+        ending = QStringLiteral("ended, failures %1").arg(failures);
+    } catch (const EVekXMLError& e) {
+        ending = QStringLiteral("xml error: ") + e.Message();
+    } catch (const TDamagedSource&) {
+        ending = QStringLiteral("source damaged");
+    }
+    file->SetLoading(false);
+    lib.Main.EndUpdate();
+    QString tree = DropFileTimes(WriteExport(file), 1);
+    // Items of version 0 carry no times: they get the time they were read at.
+    if (Version == 0)
+        tree.remove(QRegularExpression(QStringLiteral("<(createdate|modified)>[^<]*</\\1>\r\n")));
+    QStringList out{ending, tree, QString::number(file->TotalCount()),
+                    QString::number(file->FolderCount())};
+    for (const QString& a : Abbreviations) {
+        TCustomVekData* found = lib.Main.Find(a);
+        out << a + u'=' + (found ? found->Description() : QStringLiteral("-"));
+    }
+    return out;
+}
+
+QByteArray Utf16Document(const QString& Doc)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.append(reinterpret_cast<const char*>(Doc.utf16()), Doc.size() * 2);
+    return bytes;
+}
+}  // namespace
+
+// A phrase file is read ahead of its items on a reading thread, which decodes the
+// phrases' texts there: every document gives the tree, the index, the counts and the
+// ending that reading it in turn gives, for nested and empty folders, thousands of
+// phrases, a huge phrase, documents of version 0, malformed documents and sources that
+// fail part way (a damaged archive entry).
+TEST(PhraseXml, DocumentsReadAheadBuildWhatReadingInTurnBuilds)
+{
+    TTestLibrary rich;
+    BuildRichTree(rich);
+    const QString richDoc = PhraseDocumentText(rich.File);
+
+    TTestLibrary big;
+    TCustomVekFolder* parent = big.File;
+    for (int depth = 0; depth < 6; ++depth) {
+        big.Folder(parent, QStringLiteral("empty %1").arg(depth));
+        parent = big.Folder(parent, QStringLiteral("level %1").arg(depth));
+    }
+    QStringList abbreviations;
+    for (int i = 0; i < 3000; ++i) {
+        const QString abbreviation = QStringLiteral("ab%1").arg(i);
+        TVekPhrase* p = big.Phrase(i % 2 ? parent : big.File, QStringLiteral("phrase %1").arg(i), abbreviation);
+        p->SetDataStream(QStringLiteral("Text %1 \u00e9\u20ac\r\n").arg(i).repeated(1 + i % 7), QString(), QString(),
+                         nullptr, nullptr, QString(), QString(), QString());
+        if (i % 500 == 0)
+            abbreviations << abbreviation;
+    }
+    big.Phrase(parent, QStringLiteral("huge"), QStringLiteral("huge"))
+        ->SetDataStream(QStringLiteral("0123456789 \u00fc\r\n").repeated(100000), QString(), QString(), nullptr, nullptr,
+                        QString(), QString(), QString());
+    abbreviations << QStringLiteral("huge") << QStringLiteral(";SIG") << QStringLiteral("missing");
+    const QString bigDoc = PhraseDocumentText(big.File);
+
+    const QString legacy = Document(QStringLiteral(
+        "<folder><description>Tom &amp; Jerry</description>\r\n"
+        "<phrase><autotext>t&amp;j</autotext>\r\n<description>cats</description>\r\n"
+        "<text>a &quot;b&quot; &#233;</text>\r\n</phrase>\r\n"
+        "<phrase><description></description>\r\n</phrase>\r\n</folder>\r\n"));
+    const qsizetype cut = bigDoc.indexOf(QLatin1String("</phrase>"), bigDoc.size() / 2);
+    const QString mismatched = bigDoc.left(cut) + QStringLiteral("</folder>") + bigDoc.mid(cut);
+
+    const struct {
+        const char* Name;
+        QString Doc;
+        int Version;
+        qint64 FailAt;
+    } cases[] = {
+        {"every kind of item", richDoc, CurrentFileVersion, -1},
+        {"nested, empty, many and huge", bigDoc, CurrentFileVersion, -1},
+        {"version 0", legacy, 0, -1},
+        {"mismatched tag", mismatched, CurrentFileVersion, -1},
+        {"cut short", bigDoc.left(bigDoc.size() / 3), CurrentFileVersion, -1},
+        {"damaged part way", bigDoc, CurrentFileVersion, qint64(bigDoc.size())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray bytes = Utf16Document(c.Doc);
+        const QStringList inTurn = ReadStreamed(bytes, false, c.Version, c.FailAt, abbreviations);
+        const QStringList ahead = ReadStreamed(bytes, true, c.Version, c.FailAt, abbreviations);
+        ASSERT_EQ(ahead.size(), inTurn.size());
+        for (qsizetype i = 0; i < ahead.size(); ++i)
+            EXPECT_TRUE(ahead[i] == inTurn[i]) << i << ": " << ahead[i].left(300).toStdString() << "\n  in turn: "
+                                               << inTurn[i].left(300).toStdString();
+        EXPECT_GT(inTurn[2].toInt(), 0);
+    }
+}
