@@ -5,8 +5,7 @@
 // run of each), the memory the open library keeps (steady), the high-water mark while
 // opening above the memory before it (peak) and their ratio, and what one phrase keeps
 // beyond its text: in resident memory, and in heap blocks in use (the difference is room
-// the allocator holds between them); and the page faults of an open per 1,000 phrases
-// (each first touch of a fresh page is one, and on a virtual machine they cost much).
+// the allocator holds between them).
 
 #include "BenchLibrary.h"
 #include "core/Folders.h"
@@ -27,7 +26,6 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <map>
-#include <sys/resource.h>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -62,14 +60,6 @@ double TextBytesPerPhrase()
     for (int i = 0; i < n; ++i)
         texts.push_back(PhraseText(i));
     return double(mallinfo2().uordblks - reserved) / n;
-}
-
-// Minor page faults of the whole process (every thread) so far.
-double PageFaults()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_minflt);
 }
 
 double Seconds(const std::function<void()>& Work)
@@ -177,7 +167,7 @@ void BM_OpenLibrary(benchmark::State& state)
     const int n = int(state.range(0));
     SavedLibrary& lib = Library(n);
     const double textBytes = TextBytesPerPhrase();
-    double own = 0, peak = 0, steady = 0, heap = 0, faults = 0;
+    double own = 0, peak = 0, steady = 0, heap = 0;
     double ownBest = 1e300, baselineBest = 1e300;
     std::unique_ptr<TVekMainFile> main;
     SharedDataModelSettings().CharsBefore = DefaultLeftChars();
@@ -190,13 +180,11 @@ void BM_OpenLibrary(benchmark::State& state)
         main.reset();
         const double before = SettledResident();
         const double heapBefore = double(mallinfo2().uordblks);
-        const double faultsBefore = PageFaults();
         state.ResumeTiming();
         const double once = Seconds([&] {
             main = OpenBenchLibrary(lib.Docs);
             FindAutotexts(*main, options, QStringLiteral("see ab00001 "), true, QString(), QString(), match);
         });
-        faults += PageFaults() - faultsBefore;
         own += once;
         ownBest = std::min(ownBest, once);
         matched = matched && !match.Items.isEmpty();
@@ -226,7 +214,6 @@ void BM_OpenLibrary(benchmark::State& state)
     state.counters["peak_per_steady"] = peak / steady;
     state.counters["bytes_per_phrase_beyond_text"] = steady / n - textBytes;
     state.counters["heap_bytes_per_phrase_beyond_text"] = heap / n - textBytes;
-    state.counters["page_faults_per_1000"] = faults / double(state.iterations()) / n * 1000;
 }
 BENCHMARK(BM_OpenLibrary)->Arg(10000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenLibrary)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);

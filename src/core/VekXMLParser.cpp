@@ -2,21 +2,14 @@
 
 #include "core/Base64Buffer.h"
 #include "core/Logger.h"
-#include "core/ThreadHeap.h"
-#include "core/XMLReadAhead.h"
 
 #include <QBuffer>
 #include <QIODevice>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <condition_variable>
-#include <cstdint>
 #include <cstring>
 #include <deque>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 std::atomic<bool> XMLParseStop{false};
@@ -377,41 +370,6 @@ struct TLevel {
 // Appends decoded text to the buffer; False once the input has ended.
 using TXMLFill = std::function<bool(QString& Buffer)>;
 
-// Hands an element's text to its data handler, counting and logging a handler's failure.
-void CallDataEvent(TXMLTag& Tag, int& Errors)
-{
-    if (!Tag.DataEvent)
-        return;
-    try {
-        Tag.DataEvent(Tag.Name, Tag.Text);
-    } catch (const std::exception& e) {
-        ++Errors;
-        Logger().Add(QStringLiteral("XML data handler failed at <%1>: %2\r\nErrorCode: #7301")
-                         .arg(Tag.Name, QString::fromUtf8(e.what())),
-                     false, lmExceptions);
-    } catch (...) {
-        ++Errors;
-        Logger().Add(QStringLiteral("XML data handler failed at <%1>\r\nErrorCode: #7302").arg(Tag.Name),
-                     false, lmExceptions);
-    }
-}
-
-// An element that closed: its name and events go, and the text's room serves the next
-// element of its depth (a handler that kept the text shares it, and the next element
-// then gets a room of its own).
-void ResetTag(TXMLTag& Tag)
-{
-    Tag.Name = QString();
-    if (Tag.Text.capacity() > kKeptTextRoom)
-        Tag.Text = QString();
-    else
-        Tag.Text.resize(0);
-    Tag.TagEvent = nullptr;
-    Tag.DataEvent = nullptr;
-}
-
-class TAheadWriter;
-
 // Walks the document line by line. A streamed document is read into a buffer that
 // keeps only the text not yet consumed (from the start of the innermost element's
 // pending text on), so a long document never stands in memory whole.
@@ -427,8 +385,6 @@ public:
     {
         Init(TagEvent, DataEvent);
     }
-    // Reads ahead: the elements go to Ahead instead of handlers.
-    TXMLReader(TXMLFill Fill, TAheadWriter& Ahead) : fFill(std::move(Fill)), fAhead(&Ahead) { Push(); }
 
     int Run();
 
@@ -446,7 +402,19 @@ private:
         TLevel& l = *fLevels[fDepth++];
         return l;
     }
-    void Pop() { ResetTag(fLevels[--fDepth]->Tag); }
+    void Pop()
+    {
+        TLevel& l = *fLevels[--fDepth];
+        l.Tag.Name = QString();
+        // The text's room serves the next element of this depth (a handler that kept
+        // the text shares it, and the next element then gets a room of its own).
+        if (l.Tag.Text.capacity() > kKeptTextRoom)
+            l.Tag.Text = QString();
+        else
+            l.Tag.Text.resize(0);
+        l.Tag.TagEvent = nullptr;
+        l.Tag.DataEvent = nullptr;
+    }
     TLevel& Top() { return *fLevels[fDepth - 1]; }
 
     bool NextLine();
@@ -455,20 +423,14 @@ private:
     // Drops the consumed text before From (streamed documents only).
     void Discard(qsizetype From);
     // The document text between two offsets, its line breaks written as CR LF, into
-    // Out (whose room is reused), or appended to Out.
+    // Out (whose room is reused).
     void SliceInto(QString& Out, qsizetype From, qsizetype To) const;
-    void SliceAppend(QString& Out, qsizetype From, qsizetype To) const;
-    bool Stopped() const;
     qsizetype SliceLength(qsizetype From, qsizetype To) const;
     int Column(qsizetype PendingStart, qsizetype Pos) const;
     void CallData(TXMLTag& Tag);
-    // Reading ahead: an element opened, or closed with its text ending at To.
-    void AheadOpened(const QString& Name, bool Empty);
-    void AheadClosed(const QString& Name, qsizetype To);
 
     QStringView fDoc;
     TXMLFill fFill;
-    TAheadWriter* fAhead = nullptr;  // reading ahead: the elements go there
     QString fBuffer;       // the unconsumed text of a streamed document
     bool fEnded = false;   // the stream has no more text
     qsizetype fDropped = 0; // characters dropped from the front of the buffer so far
@@ -482,181 +444,6 @@ private:
     qsizetype fPending = 0;   // start of the text read and not yet consumed
     int fDataErrors = 0;
 };
-
-// ---- reading ahead
-
-// One element of a document read ahead, in document order. Its name and text stand in
-// its batch: the handlers' thread takes them into strings of its own, so that the two
-// threads never count references on the same strings while both run.
-struct TAheadEvent {
-    enum TKind : std::uint8_t { Open, OpenEmpty, Close };
-    TKind Kind = Open;
-    bool HasDecoded = false;
-    qsizetype At = 0;  // the name (Open, OpenEmpty) or text (Close) in the batch's Text
-    qsizetype Length = 0;
-    QString Decoded;   // Close: the text decoded ahead (HasDecoded), handed over whole
-};
-
-// The elements split from a piece of the document, with their names and texts in one
-// string.
-struct TAheadBatch {
-    std::vector<TAheadEvent> Events;
-    QString Text;
-    bool Last = false;             // nothing follows: the parse ended here
-    std::exception_ptr Failure;    // Last: how it failed after the events (null: it ended)
-
-    void Clear()
-    {
-        Events.clear();
-        Text.resize(0);
-        Last = false;
-        Failure = nullptr;
-    }
-};
-
-// The batches between the reading thread and the handlers' thread: a few wait at most,
-// so the memory a load takes for them stays bounded whatever the document's length.
-class TAheadQueue {
-public:
-    static constexpr size_t kMaxWaiting = 4;
-    // The text a batch holds before it is handed over (see TAheadWriter).
-    static constexpr qsizetype kBatchRoom = 128 * 1024;
-
-    std::unique_ptr<TAheadBatch> Fresh()
-    {
-        {
-            std::lock_guard<std::mutex> lock(fLock);
-            if (!fFree.empty()) {
-                auto b = std::move(fFree.back());
-                fFree.pop_back();
-                return b;
-            }
-        }
-        return std::make_unique<TAheadBatch>();
-    }
-    // Waits for room; False when the handlers' side stopped taking batches.
-    bool Push(std::unique_ptr<TAheadBatch> Batch)
-    {
-        std::unique_lock<std::mutex> lock(fLock);
-        fChanged.wait(lock, [this] { return fStop || fWaiting.size() < kMaxWaiting; });
-        if (fStop)
-            return false;
-        fWaiting.push_back(std::move(Batch));
-        fChanged.notify_all();
-        return true;
-    }
-    std::unique_ptr<TAheadBatch> Pop()
-    {
-        std::unique_lock<std::mutex> lock(fLock);
-        fChanged.wait(lock, [this] { return !fWaiting.empty(); });
-        auto b = std::move(fWaiting.front());
-        fWaiting.pop_front();
-        fChanged.notify_all();
-        return b;
-    }
-    void Recycle(std::unique_ptr<TAheadBatch> Batch)
-    {
-        // A batch that a very long element made large is not kept.
-        if (Batch->Text.capacity() > 4 * kBatchRoom)
-            return;
-        Batch->Clear();
-        std::lock_guard<std::mutex> lock(fLock);
-        if (fFree.size() < kMaxWaiting + 1)
-            fFree.push_back(std::move(Batch));
-    }
-    void Stop()
-    {
-        std::lock_guard<std::mutex> lock(fLock);
-        fStop = true;
-        fStopped.store(true, std::memory_order_relaxed);
-        fChanged.notify_all();
-    }
-    bool Stopped() const { return fStopped.load(std::memory_order_relaxed); }
-
-private:
-    std::mutex fLock;
-    std::condition_variable fChanged;
-    std::deque<std::unique_ptr<TAheadBatch>> fWaiting;
-    std::vector<std::unique_ptr<TAheadBatch>> fFree;
-    bool fStop = false;
-    std::atomic<bool> fStopped{false};
-};
-
-// The reading thread's side: fills batches and hands each full one over.
-class TAheadWriter {
-public:
-    // A batch goes once it holds this many characters of text or this many elements.
-    static constexpr qsizetype kBatchText = TAheadQueue::kBatchRoom;
-    static constexpr size_t kBatchEvents = 4096;
-
-    TAheadWriter(TAheadQueue& Queue, const QStringList& DecodedElements)
-        : fQueue(Queue), fDecoded(DecodedElements), fBatch(Queue.Fresh())
-    {
-    }
-
-    QString& Text() { return fBatch->Text; }
-    void Opened(const QString& Name, bool Empty)
-    {
-        TAheadEvent& e = fBatch->Events.emplace_back();
-        e.Kind = Empty ? TAheadEvent::OpenEmpty : TAheadEvent::Open;
-        e.At = fBatch->Text.size();
-        e.Length = Name.size();
-        fBatch->Text.append(Name);
-        HandOverWhenFull();
-    }
-    // The element's text is Text() from At on.
-    void Closed(const QString& Name, qsizetype At)
-    {
-        TAheadEvent& e = fBatch->Events.emplace_back();
-        e.Kind = TAheadEvent::Close;
-        e.At = At;
-        e.Length = fBatch->Text.size() - At;
-        if (e.Length > 0 && fDecoded.contains(Name)) {
-            // The same call the handler would make: the same text.
-            e.Decoded = Base64DecodeUTF8(QStringView(fBatch->Text).mid(At, e.Length));
-            e.HasDecoded = true;
-            fHeap.Follow(e.Decoded.constData(), e.Decoded.size() * qsizetype(sizeof(QChar)));
-        }
-        HandOverWhenFull();
-    }
-    // The parse ended (Failure null) or failed: the last batch goes.
-    void Finish(std::exception_ptr Failure)
-    {
-        fBatch->Last = true;
-        fBatch->Failure = std::move(Failure);
-        fQueue.Push(std::move(fBatch));
-    }
-    bool Stopped() const { return fQueue.Stopped(); }
-
-private:
-    void HandOverWhenFull()
-    {
-        if (fBatch->Text.size() < kBatchText && fBatch->Events.size() < kBatchEvents)
-            return;
-        fQueue.Push(std::move(fBatch));
-        fBatch = fQueue.Fresh();
-    }
-
-    TAheadQueue& fQueue;
-    const QStringList& fDecoded;
-    std::unique_ptr<TAheadBatch> fBatch;
-    TThreadHeapGrowth fHeap;
-};
-
-bool TXMLReader::Stopped() const
-{
-    return fAhead ? fAhead->Stopped() : XMLParseStop.load(std::memory_order_relaxed);
-}
-
-void TXMLReader::AheadOpened(const QString& Name, bool Empty) { fAhead->Opened(Name, Empty); }
-
-void TXMLReader::AheadClosed(const QString& Name, qsizetype To)
-{
-    QString& text = fAhead->Text();
-    const qsizetype at = text.size();
-    SliceAppend(text, fPending, To);
-    fAhead->Closed(Name, at);
-}
 
 bool TXMLReader::More()
 {
@@ -730,14 +517,10 @@ bool TXMLReader::NextLine()
 
 void TXMLReader::SliceInto(QString& Out, qsizetype From, qsizetype To) const
 {
-    Out.resize(0);
-    SliceAppend(Out, From, To);
-}
-
-void TXMLReader::SliceAppend(QString& Out, qsizetype From, qsizetype To) const
-{
-    if (To <= From)
+    if (To <= From) {
+        Out.truncate(0);
         return;
+    }
     const QStringView v = fDoc.mid(From, To - From);
     const char16_t* d = v.utf16();
     const qsizetype n = v.size();
@@ -752,13 +535,13 @@ void TXMLReader::SliceAppend(QString& Out, qsizetype From, qsizetype To) const
         if (d[i] == u'\r')
             ++i;
     }
-    const qsizetype at = Out.size();
     if (!lone) {
-        Out.resize(at + n);
-        std::memcpy(static_cast<void*>(Out.data() + at), d, size_t(n) * sizeof(char16_t));
+        Out.resize(n);
+        std::memcpy(static_cast<void*>(Out.data()), d, size_t(n) * sizeof(char16_t));
         return;
     }
-    Out.reserve(at + n + 16);
+    Out.resize(0);
+    Out.reserve(n + 16);
     for (qsizetype i = 0; i < n; ++i) {
         if (d[i] == u'\r') {
             Out.append(QLatin1String("\r\n"));
@@ -796,17 +579,31 @@ int TXMLReader::Column(qsizetype PendingStart, qsizetype Pos) const
     return int(SliceLength(PendingStart, Pos)) + 1 + (PendingStart + fDropped == 0 ? 2 : 0);
 }
 
-void TXMLReader::CallData(TXMLTag& Tag) { CallDataEvent(Tag, fDataErrors); }
+void TXMLReader::CallData(TXMLTag& Tag)
+{
+    if (!Tag.DataEvent)
+        return;
+    try {
+        Tag.DataEvent(Tag.Name, Tag.Text);
+    } catch (const std::exception& e) {
+        ++fDataErrors;
+        Logger().Add(QStringLiteral("XML data handler failed at <%1>: %2\r\nErrorCode: #7301")
+                         .arg(Tag.Name, QString::fromUtf8(e.what())),
+                     false, lmExceptions);
+    } catch (...) {
+        ++fDataErrors;
+        Logger().Add(QStringLiteral("XML data handler failed at <%1>\r\nErrorCode: #7302").arg(Tag.Name),
+                     false, lmExceptions);
+    }
+}
 
 int TXMLReader::Run()
 {
-    // Reading ahead, the handlers' thread clears and watches the stop flag.
-    if (!fAhead)
-        XMLParseStop = false;
+    XMLParseStop = false;
     qsizetype search = 0;
     bool haveLine = false;
     for (;;) {
-        if (Stopped())
+        if (XMLParseStop.load(std::memory_order_relaxed))
             return fDataErrors;
         const char16_t* d = fDoc.utf16();
         qsizetype lt = -1, gt = -1;
@@ -858,10 +655,7 @@ int TXMLReader::Run()
                                        .arg(top.Tag.Name, name.toString())
                                        .arg(fLineNo + 1)
                                        .arg(Column(fPending, lt)));
-            if (fAhead)
-                AheadClosed(top.Tag.Name, lt);
-            else
-                SliceInto(top.Tag.Text, fPending, lt);
+            SliceInto(top.Tag.Text, fPending, lt);
             fPending = gt + 1;
             search = fPending;
             // The text of a long element leaves the buffer before its handler runs.
@@ -869,8 +663,7 @@ int TXMLReader::Run()
                 Discard(fPending);
                 search = fPending;
             }
-            if (!fAhead)
-                CallData(top.Tag);
+            CallData(top.Tag);
             Pop();
             if (fDepth == 0)
                 return fDataErrors;  // the outermost record itself was closed
@@ -899,15 +692,6 @@ int TXMLReader::Run()
                 QStringLiteral("XML Parsing Error: elements nest deeper than %1 levels.\rLine: %2")
                     .arg(MaxXMLDepth)
                     .arg(fLineNo + 1));
-        if (fAhead) {
-            AheadOpened(name, empty);
-            TLevel& child = Push();
-            child.Tag.Name = name;
-            child.Column = Column(pendingBefore, lt);
-            if (empty)
-                Pop();
-            continue;
-        }
         TLevel& parent = Top();
         TLevel& child = Push();
         child.Tag.Name = name;
@@ -968,124 +752,7 @@ int ParseXMLBytes(const QByteArray& Data, const TXMLTagEvent& TagEvent,
     return ParseView(text, TagEvent, DataEvent);
 }
 
-namespace {
-
-// The text decoded ahead for the element whose handler runs now on this thread.
-struct TDecodedAhead {
-    const char16_t* Data = nullptr;
-    qsizetype Size = 0;
-    const QString* Value = nullptr;
-};
-thread_local TDecodedAhead tDecodedAhead;
-
-// The handlers' side of a document read ahead: the elements of each batch reach the
-// handlers as TXMLReader::Run hands them over itself.
-int ConsumeAhead(TAheadQueue& Queue, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent)
-{
-    std::vector<std::unique_ptr<TXMLTag>> levels;
-    size_t depth = 0;
-    auto push = [&]() -> TXMLTag& {
-        if (depth == levels.size())
-            levels.push_back(std::make_unique<TXMLTag>());
-        return *levels[depth++];
-    };
-    TXMLTag& root = push();
-    root.TagEvent = TagEvent;
-    root.DataEvent = DataEvent;
-    TNameCache names;
-    int errors = 0;
-    auto stopped = [] { return XMLParseStop.load(std::memory_order_relaxed); };
-    for (;;) {
-        std::unique_ptr<TAheadBatch> batch = Queue.Pop();
-        const char16_t* text = reinterpret_cast<const char16_t*>(batch->Text.constData());
-        for (const TAheadEvent& e : batch->Events) {
-            if (stopped())
-                return errors;
-            if (e.Kind == TAheadEvent::Close) {
-                TXMLTag& top = *levels[depth - 1];
-                top.Text.resize(e.Length);
-                if (e.Length > 0)
-                    std::memcpy(static_cast<void*>(top.Text.data()), text + e.At, size_t(e.Length) * sizeof(char16_t));
-                const TDecodedAhead outer = tDecodedAhead;
-                if (e.HasDecoded)
-                    tDecodedAhead = {reinterpret_cast<const char16_t*>(top.Text.constData()), top.Text.size(), &e.Decoded};
-                else
-                    tDecodedAhead = {};
-                CallDataEvent(top, errors);
-                tDecodedAhead = outer;
-                ResetTag(*levels[--depth]);
-                // The outermost record itself was closed.
-                if (depth == 0)
-                    return errors;
-                continue;
-            }
-            TXMLTag& parent = *levels[depth - 1];
-            TXMLTag& child = push();
-            child.Name = names.Get(QStringView(text + e.At, e.Length));
-            child.TagEvent = parent.TagEvent;
-            child.DataEvent = parent.DataEvent;
-            // An exception from a tag event ends the parse and reaches the caller.
-            if (parent.TagEvent)
-                parent.TagEvent(&child);
-            if (e.Kind == TAheadEvent::OpenEmpty) {
-                if (!stopped())
-                    CallDataEvent(child, errors);
-                ResetTag(*levels[--depth]);
-            }
-        }
-        if (stopped())
-            return errors;
-        if (batch->Failure)
-            std::rethrow_exception(batch->Failure);
-        if (batch->Last)
-            return errors;
-        Queue.Recycle(std::move(batch));
-    }
-}
-
-// Reads with Fill: on a reading thread ahead of the handlers when Decoded is given.
-int RunFill(TXMLFill Fill, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent,
-            const QStringList* Decoded)
-{
-    if (!Decoded) {
-        TXMLReader reader(std::move(Fill), TagEvent, DataEvent);
-        return reader.Run();
-    }
-    XMLParseStop = false;
-    TAheadQueue queue;
-    auto fill = std::make_shared<TXMLFill>(std::move(Fill));
-    std::thread reading;
-    try {
-        reading = std::thread([&queue, Decoded, fill] {
-            TAheadWriter writer(queue, *Decoded);
-            try {
-                TXMLReader reader(std::move(*fill), writer);
-                reader.Run();
-                writer.Finish(nullptr);
-            } catch (...) {
-                writer.Finish(std::current_exception());
-            }
-        });
-    } catch (const std::system_error&) {
-        // No thread to be had: the document is read as it always was.
-        TXMLReader reader(std::move(*fill), TagEvent, DataEvent);
-        return reader.Run();
-    }
-    // However the handlers' side ends, the reading thread stops and is joined first.
-    struct TJoin {
-        TAheadQueue& Queue;
-        std::thread& Thread;
-        ~TJoin()
-        {
-            Queue.Stop();
-            Thread.join();
-        }
-    } join{queue, reading};
-    return ConsumeAhead(queue, TagEvent, DataEvent);
-}
-
-int ParseChunks(const TXMLByteSource& Read, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent,
-                const QStringList* Decoded)
+int ParseXMLChunks(const TXMLByteSource& Read, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent)
 {
     constexpr qint64 kChunk = 256 * 1024;
     QByteArray head(kChunk, Qt::Uninitialized);
@@ -1171,7 +838,8 @@ int ParseChunks(const TXMLByteSource& Read, const TXMLTagEvent& TagEvent, const 
             Buffer.resize(at + total / 2);
             return true;
         };
-        return RunFill(std::move(fill), TagEvent, DataEvent, Decoded);
+        TXMLReader reader(std::move(fill), TagEvent, DataEvent);
+        return reader.Run();
     }
 #endif
     auto decoder = std::make_shared<QStringDecoder>(encoding);
@@ -1196,28 +864,8 @@ int ParseChunks(const TXMLByteSource& Read, const TXMLTagEvent& TagEvent, const 
         pending->clear();
         return true;
     };
-    return RunFill(std::move(fill), TagEvent, DataEvent, Decoded);
-}
-}  // namespace
-
-int ParseXMLChunks(const TXMLByteSource& Read, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent)
-{
-    return ParseChunks(Read, TagEvent, DataEvent, nullptr);
-}
-
-int ParseXMLChunksAhead(const TXMLByteSource& Read, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent,
-                        const QStringList& DecodedElements)
-{
-    return ParseChunks(Read, TagEvent, DataEvent, &DecodedElements);
-}
-
-bool TakeDecodedAhead(QStringView Text, QString& Decoded)
-{
-    const TDecodedAhead& d = tDecodedAhead;
-    if (!d.Value || Text.size() != d.Size || Text.utf16() != d.Data)
-        return false;
-    Decoded = *d.Value;
-    return true;
+    TXMLReader reader(std::move(fill), TagEvent, DataEvent);
+    return reader.Run();
 }
 
 int ParseXMLStream(QIODevice* Stream, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent)

@@ -4,7 +4,6 @@
 #include "core/Folders.h"
 #include "core/StrParseU.h"
 #include "core/VekXMLParser.h"
-#include "core/XMLReadAhead.h"
 #include "model/ItemText.h"
 #include "model/VekFile.h"
 #include "model/VekFolder.h"
@@ -55,10 +54,6 @@ QString XmlDecodeText(QStringView Text, int FileVersion)
 {
     if (FileVersion == 0)
         return XMLUnescapeText(Text);
-    // A phrase's long texts were decoded while the document was read.
-    QString ahead;
-    if (TakeDecodedAhead(Text, ahead))
-        return ahead;
     return Base64DecodeUTF8(Text);
 }
 
@@ -229,7 +224,5 @@ int ReadPhraseDocumentBytes(TCustomVekFile* File, const QByteArray& Bytes)
 
 int ReadPhraseDocumentChunks(TCustomVekFile* File, const TXMLByteSource& Read)
 {
-    // A phrase's texts are decoded on the reading thread, ahead of the items.
-    static const QStringList decoded{QStringLiteral("text"), QStringLiteral("rtf"), QStringLiteral("html")};
-    return ParseXMLChunksAhead(Read, FileTagEvent(File), FileDataEvent(File), decoded);
+    return ParseXMLChunks(Read, FileTagEvent(File), FileDataEvent(File));
 }

@@ -60,6 +60,5 @@ QString PhraseDocumentText(TCustomVekFile* File);
 // document; answers the number of elements whose handler failed.
 int ReadPhraseDocument(TCustomVekFile* File, QStringView Text);
 int ReadPhraseDocumentBytes(TCustomVekFile* File, const QByteArray& Bytes);
-// The same for a document read piece by piece, on a reading thread ahead of the items
-// (see ParseXMLChunksAhead: Read runs on that thread).
+// The same for a document read piece by piece (see ParseXMLChunks).
 int ReadPhraseDocumentChunks(TCustomVekFile* File, const TXMLByteSource& Read);

@@ -31,7 +31,6 @@
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
@@ -90,30 +89,18 @@ int SupportedFormatVersion()
     return qMax(own, CurrentFileVersion);
 }
 
-// A phrase document is read from its archive on a reading thread while the items built
-// from it read their pictures from the same archive: one at a time.
-std::mutex ArchiveReadLock;
-
-// The document entry failed its check or could not be read (the reading thread's
-// exception, turned into the load's error on the loading thread).
-struct TDocumentReadFailed {
-};
-
 // The open archive as the item readers and writers see it.
 class TArchiveAccess final : public TVekArchiveAccess {
 public:
     TArchiveAccess(TPhraseArchive& Zip, bool ReadOnly) : fZip(Zip), fReadOnly(ReadOnly) {}
     bool AddEntry(const QString& Name, const QByteArray& Data) override
     {
-        std::lock_guard<std::mutex> lock(ArchiveReadLock);
         return !fReadOnly && fZip.AddEntry(Name, Data);
     }
     bool ExtractEntry(const QString& Name, QByteArray& Data) override
     {
         TArchiveError err = TArchiveError::None;
-        std::unique_lock<std::mutex> lock(ArchiveReadLock);
         QByteArray bytes = fZip.ReadEntry(Name, &err);
-        lock.unlock();
         if (err != TArchiveError::None)
             return false;
         Data = std::move(bytes);
@@ -959,26 +946,20 @@ void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
     TArchiveScope scope(this, Zip);
     // A large library takes its memory in one run: see LoadHeap.h.
     TLoadHeapGrowth heap(document->StatedSize());
-    // Runs on the reading thread (see ReadDocument).
     auto read = [&document, &heap](char* Data, qint64 Max) {
         heap.Follow();
-        std::lock_guard<std::mutex> lock(ArchiveReadLock);
         const qint64 n = document->Read(Data, Max);
         // A damaged entry (its check fails at its end) fails the whole load.
         if (n < 0)
-            throw TDocumentReadFailed();
+            throw EVekDamagedError(FileText(2854) + QStringLiteral(" (") + document->Message() + QLatin1Char(')'),
+                                   ArchiveDamageReason(document->Error()));
         return n;
     };
-    try {
-        ReadDocument(read);
-        // Whatever follows the document's last element is read too: the entry's check
-        // comes at its very end.
-        char rest[4096];
-        while (read(rest, sizeof rest) > 0) {
-        }
-    } catch (const TDocumentReadFailed&) {
-        throw EVekDamagedError(FileText(2854) + QStringLiteral(" (") + document->Message() + QLatin1Char(')'),
-                               ArchiveDamageReason(document->Error()));
+    ReadDocument(read);
+    // Whatever follows the document's last element is read too: the entry's check
+    // comes at its very end.
+    char rest[4096];
+    while (read(rest, sizeof rest) > 0) {
     }
 }
 

@@ -1,5 +1,4 @@
 #include "core/VekXMLParser.h"
-#include "core/XMLReadAhead.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -7,11 +6,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -387,30 +383,20 @@ TEST(VekXMLReader, WriterOutputReadsBack)
 }
 
 namespace {
-// Reads Bytes in pieces of at most Chunk bytes.
-TXMLByteSource PieceReader(const QByteArray& Bytes, qint64 Chunk)
-{
-    auto at = std::make_shared<qint64>(0);
-    return [Bytes, Chunk, at](char* Data, qint64 Max) {
-        const qint64 n = std::min({Max, Chunk, qint64(Bytes.size()) - *at});
-        memcpy(Data, Bytes.constData() + *at, size_t(n));
-        *at += n;
-        return n;
-    };
-}
-
-// Parses as ParseXMLChunks, or ahead of the handlers on a reading thread.
-int ParseChunksWay(bool Ahead, const TXMLByteSource& Read, const TXMLTagEvent& Tag, const TXMLDataEvent& Data)
-{
-    return Ahead ? ParseXMLChunksAhead(Read, Tag, Data) : ParseXMLChunks(Read, Tag, Data);
-}
-
 // The events (or the error) of a parse of Bytes read in pieces of Chunk bytes.
-QStringList ChunkedEvents(const QByteArray& Bytes, qint64 Chunk, bool Ahead = false)
+QStringList ChunkedEvents(const QByteArray& Bytes, qint64 Chunk)
 {
     TRecorder r;
+    qint64 at = 0;
     try {
-        ParseChunksWay(Ahead, PieceReader(Bytes, Chunk), r.Tag(), r.Data());
+        ParseXMLChunks(
+            [&](char* Data, qint64 Max) {
+                const qint64 n = std::min({Max, Chunk, qint64(Bytes.size()) - at});
+                memcpy(Data, Bytes.constData() + at, size_t(n));
+                at += n;
+                return n;
+            },
+            r.Tag(), r.Data());
     } catch (const EVekXMLError& e) {
         r.Events << QStringLiteral("error:") + e.Message();
     }
@@ -460,10 +446,8 @@ TEST(VekXMLReader, StreamedDocumentsReadAsWholeOnes)
                                         Utf16(doc, true) + QByteArray("<")};
         for (const QByteArray& bytes : encodings) {
             const QStringList whole = WholeEvents(bytes);
-            for (bool ahead : {false, true})
-                for (qint64 chunk : {1, 2, 3, 7, 65536})
-                    EXPECT_EQ(ChunkedEvents(bytes, chunk, ahead), whole)
-                        << doc.toStdString() << " chunk " << chunk << " ahead " << ahead;
+            for (qint64 chunk : {1, 2, 3, 7, 65536})
+                EXPECT_EQ(ChunkedEvents(bytes, chunk), whole) << doc.toStdString() << " chunk " << chunk;
         }
     }
 }
@@ -480,9 +464,8 @@ TEST(VekXMLReader, LongStreamedElementsKeepTheirText)
     const QByteArray bytes = Utf16(doc, true);
     const QStringList whole = WholeEvents(bytes);
     ASSERT_TRUE(whole.last().startsWith(QStringLiteral("error:XML Parsing Error: mismatched tag.")));
-    for (bool ahead : {false, true})
-        for (qint64 chunk : {4093, 262144})
-            EXPECT_EQ(ChunkedEvents(bytes, chunk, ahead), whole) << chunk << " ahead " << ahead;
+    for (qint64 chunk : {4093, 262144})
+        EXPECT_EQ(ChunkedEvents(bytes, chunk), whole) << chunk;
 }
 
 // Many short elements streamed through the reader's buffer, which drops and moves the
@@ -506,7 +489,7 @@ TEST(VekXMLReader, TextsKeptByHandlersSurviveTheReadersBuffer)
     const int errorLine = int(doc.count(u'\n')) + 1;
     doc += QStringLiteral("</phrases>\r\n");
     const QByteArray bytes = Utf16(doc, true);
-    for (qint64 chunk : {qint64(0), qint64(4093), qint64(262144), -qint64(4093)}) {
+    for (qint64 chunk : {qint64(0), qint64(4093), qint64(262144)}) {
         SCOPED_TRACE(chunk);
         QStringList kept;
         const TXMLDataEvent keep = [&](const QString& Name, const QString& Text) {
@@ -514,178 +497,23 @@ TEST(VekXMLReader, TextsKeptByHandlersSurviveTheReadersBuffer)
                 kept << Text;
         };
         QString error;
+        qint64 at = 0;
         try {
-            // A negative piece size reads ahead of the handlers.
             if (chunk == 0)
                 ParseXMLBytes(bytes, nullptr, keep);
             else
-                ParseChunksWay(chunk < 0, PieceReader(bytes, std::abs(chunk)), nullptr, keep);
+                ParseXMLChunks(
+                    [&](char* Data, qint64 Max) {
+                        const qint64 n = std::min({Max, chunk, qint64(bytes.size()) - at});
+                        memcpy(Data, bytes.constData() + at, size_t(n));
+                        at += n;
+                        return n;
+                    },
+                    nullptr, keep);
         } catch (const EVekXMLError& e) {
             error = e.Message();
         }
         EXPECT_EQ(kept, expected);
         EXPECT_TRUE(error.contains(QStringLiteral("Line: %1\r").arg(errorLine))) << error.toStdString();
     }
-}
-
-namespace {
-// The failure of a byte source, as a damaged archive entry raises it.
-struct TSourceFailed : std::runtime_error {
-    TSourceFailed() : std::runtime_error("source failed") {}
-};
-
-// Everything a parse shows its handlers and caller: the events in order (with the
-// thread each ran on), the count of failed data handlers, and how it ended.
-struct TOutcome {
-    QStringList Events;
-    int Failures = -1;
-    QString Ending;
-    bool operator==(const TOutcome&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& Out, const TOutcome& O)
-{
-    return Out << O.Events.join(u' ').toStdString() << " | failures " << O.Failures << " | "
-               << O.Ending.toStdString();
-}
-
-// Handlers that redirect, fail, keep texts and stop, as real ones do; the source gives
-// the document in pieces of 5 bytes and fails after FailAt bytes (-1: never).
-TOutcome ParseWithHandlers(bool Ahead, const QByteArray& Bytes, qint64 FailAt)
-{
-    TOutcome out;
-    const std::thread::id caller = std::this_thread::get_id();
-    auto note = [&](const QString& Event) {
-        out.Events << Event + (std::this_thread::get_id() == caller ? QString() : QStringLiteral("@other-thread"));
-    };
-    TXMLDataEvent itemData = [&](const QString& n, const QString& t) { note(QStringLiteral("item:%1=%2").arg(n, t)); };
-    TXMLTagEvent tag = [&](PXMLTag t) {
-        note(QStringLiteral("tag:") + t->Name);
-        if (t->Name == u"refuse")
-            throw EVekXMLError(QStringLiteral("refused"));
-        if (t->Name == u"item") {
-            t->TagEvent = nullptr;
-            t->DataEvent = itemData;
-        }
-    };
-    TXMLDataEvent data = [&](const QString& n, const QString& t) {
-        note(QStringLiteral("data:%1=%2").arg(n, t));
-        if (n == u"bad")
-            throw std::runtime_error("bad value");
-        if (n == u"stop")
-            XMLParseStop = true;
-    };
-    const TXMLByteSource pieces = PieceReader(Bytes, 5);
-    qint64 given = 0;
-    const TXMLByteSource read = [&](char* Data, qint64 Max) {
-        if (FailAt >= 0 && given >= FailAt)
-            throw TSourceFailed();
-        const qint64 n = pieces(Data, FailAt >= 0 ? std::min(Max, FailAt - given) : Max);
-        given += n;
-        return n;
-    };
-    try {
-        out.Failures = ParseChunksWay(Ahead, read, tag, data);
-        out.Ending = XMLParseStop.load() ? QStringLiteral("stopped") : QStringLiteral("ended");
-    } catch (const EVekXMLError& e) {
-        out.Ending = QStringLiteral("xml error: ") + e.Message();
-    } catch (const TSourceFailed&) {
-        out.Ending = QStringLiteral("source failed");
-    }
-    return out;
-}
-}  // namespace
-
-// Read ahead of the handlers, a document reaches them as it does read in turn: the same
-// events in the same order, all on the calling thread, and the parse ends, stops, or
-// fails with the same error at the same element, whether a handler, the document or
-// its source fails.
-TEST(VekXMLReader, ReadAheadGivesTheHandlersWhatTheReaderGives)
-{
-    const QString body = QStringLiteral("<?xml version=\"1.0\"?>\r\n<r>\r\n<a>1</a>\r\n<item>\r\n<x>in\r\nitem</x>\r\n"
-                                        "<y/>\r\n</item>\r\n<bad>2</bad>\r\n<b>3</b>\r\n");
-    const struct {
-        const char* Name;
-        QString Doc;
-        qint64 FailAt;
-    } cases[] = {
-        {"whole", body + QStringLiteral("</r>\r\n"), -1},
-        {"handler fails on tag", body + QStringLiteral("<refuse>4</refuse>\r\n<c>5</c>\r\n</r>\r\n"), -1},
-        {"handler stops", body + QStringLiteral("<stop/>\r\n<c>5</c>\r\n</r>\r\n"), -1},
-        {"stop before a malformed part", body + QStringLiteral("<stop>1</stop>\r\n</c>\r\n"), -1},
-        {"mismatched tag", body + QStringLiteral("<c>5</d>\r\n</r>\r\n"), -1},
-        {"cut short", body, -1},
-        {"too deep", body + QStringLiteral("<d>").repeated(MaxXMLDepth + 1), -1},
-        {"source fails", body + QStringLiteral("<c>5</c>\r\n</r>\r\n"), 150},
-        {"source fails at once", body, 0},
-        {"text after the document's end", body + QStringLiteral("</r>\r\n<late>6</late>\r\n"), -1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const QByteArray bytes = Utf16(c.Doc, true);
-        const TOutcome inTurn = ParseWithHandlers(false, bytes, c.FailAt);
-        EXPECT_FALSE(inTurn.Events.isEmpty() && c.FailAt != 0);
-        EXPECT_EQ(ParseWithHandlers(true, bytes, c.FailAt), inTurn);
-    }
-    XMLParseStop = false;
-}
-
-// The texts of the elements named are decoded on the reading thread, and only the
-// element's own handler gets them, for its own text: exactly what Base64DecodeUTF8 makes
-// of it, for texts of any length and bytes that are no valid UTF-8.
-TEST(VekXMLReader, TextsDecodedAheadAreWhatTheirHandlerWouldDecode)
-{
-    const QString texts[] = {
-        QStringLiteral("plain"),
-        QString::fromUtf8("Grüße 😀 €\r\nline"),
-        QStringLiteral("0123456789abcdef\r\n").repeated(100000),  // beyond the reader's pieces
-        QString(),
-    };
-    QString doc = QStringLiteral("<?xml version=\"1.0\"?>\r\n<phrases>\r\n");
-    QStringList expected;
-    for (const QString& t : texts) {
-        AppendXMLTag(doc, u"text", t, true, true, true);
-        AppendXMLTag(doc, u"other", t, true, true, true);
-        expected << t;
-    }
-    // Bytes that are no valid UTF-8 (a lone continuation byte, a cut sequence).
-    const QString broken = Base64EncodeBytes(QByteArray("a\x80z\xE2\x82", 5));
-    doc += QStringLiteral("<text>") + broken + QStringLiteral("</text>\r\n</phrases>\r\n");
-    expected << Base64DecodeUTF8(broken);
-    const QByteArray bytes = Utf16(doc, true);
-
-    QStringList decoded, others;
-    int copies = 0;
-    const TXMLDataEvent data = [&](const QString& Name, const QString& Text) {
-        QString ahead;
-        if (Name == u"text") {
-            EXPECT_EQ(TakeDecodedAhead(Text, ahead), !Text.isEmpty()) << Text.size();
-            if (!Text.isEmpty())
-                EXPECT_EQ(ahead, Base64DecodeUTF8(Text));
-            decoded << ahead;
-            // The same characters elsewhere are not the element's text.
-            const QString copy(Text.constData(), Text.size());
-            copies += TakeDecodedAhead(copy, ahead) && !Text.isEmpty();
-        } else if (Name == u"other") {
-            others << (TakeDecodedAhead(Text, ahead) ? QStringLiteral("decoded") : QStringLiteral("raw"));
-        }
-    };
-    for (qint64 chunk : {qint64(7), qint64(65536)}) {
-        decoded.clear();
-        others.clear();
-        EXPECT_EQ(ParseXMLChunksAhead(PieceReader(bytes, chunk), nullptr, data, {QStringLiteral("text")}), 0);
-        EXPECT_EQ(decoded, expected) << chunk;
-        EXPECT_EQ(others, QStringList(int(std::size(texts)), QStringLiteral("raw")));
-        EXPECT_EQ(copies, 0);
-    }
-    // Outside a handler, and in a parse in turn, nothing was decoded ahead.
-    QString none;
-    EXPECT_FALSE(TakeDecodedAhead(u"cGxhaW4=", none));
-    decoded.clear();
-    ParseXMLChunks(PieceReader(bytes, 65536), nullptr, [&](const QString& Name, const QString& Text) {
-        QString ahead;
-        if (Name == u"text" && TakeDecodedAhead(Text, ahead))
-            decoded << ahead;
-    });
-    EXPECT_TRUE(decoded.isEmpty());
 }
