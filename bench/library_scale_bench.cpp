@@ -5,7 +5,11 @@
 // run of each), the memory the open library keeps (steady), the high-water mark while
 // opening above the memory before it (peak) and their ratio, and what one phrase keeps
 // beyond its text: in resident memory, and in heap blocks in use (the difference is room
-// the allocator holds between them).
+// the allocator holds between them); and the page faults of an open per 1,000 phrases
+// (each first touch of a fresh page is one, and on a virtual machine they cost much).
+// BM_OpenInFreshProcess opens the same libraries in a process of its own each time, as the
+// program opens its library when it starts: on a fresh heap, not on the room an earlier
+// library left.
 
 #include "BenchLibrary.h"
 #include "core/Folders.h"
@@ -16,6 +20,7 @@
 #include "model/VekPhrase.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -26,8 +31,10 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <map>
+#include <sys/resource.h>
 #include <memory>
 #include <unistd.h>
+#include <cstdio>
 #include <vector>
 #include <zip.h>
 
@@ -60,6 +67,14 @@ double TextBytesPerPhrase()
     for (int i = 0; i < n; ++i)
         texts.push_back(PhraseText(i));
     return double(mallinfo2().uordblks - reserved) / n;
+}
+
+// Minor page faults of the whole process (every thread) so far.
+double PageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt);
 }
 
 double Seconds(const std::function<void()>& Work)
@@ -167,7 +182,7 @@ void BM_OpenLibrary(benchmark::State& state)
     const int n = int(state.range(0));
     SavedLibrary& lib = Library(n);
     const double textBytes = TextBytesPerPhrase();
-    double own = 0, peak = 0, steady = 0, heap = 0;
+    double own = 0, peak = 0, steady = 0, heap = 0, faults = 0;
     double ownBest = 1e300, baselineBest = 1e300;
     std::unique_ptr<TVekMainFile> main;
     SharedDataModelSettings().CharsBefore = DefaultLeftChars();
@@ -180,11 +195,13 @@ void BM_OpenLibrary(benchmark::State& state)
         main.reset();
         const double before = SettledResident();
         const double heapBefore = double(mallinfo2().uordblks);
+        const double faultsBefore = PageFaults();
         state.ResumeTiming();
         const double once = Seconds([&] {
             main = OpenBenchLibrary(lib.Docs);
             FindAutotexts(*main, options, QStringLiteral("see ab00001 "), true, QString(), QString(), match);
         });
+        faults += PageFaults() - faultsBefore;
         own += once;
         ownBest = std::min(ownBest, once);
         matched = matched && !match.Items.isEmpty();
@@ -214,9 +231,92 @@ void BM_OpenLibrary(benchmark::State& state)
     state.counters["peak_per_steady"] = peak / steady;
     state.counters["bytes_per_phrase_beyond_text"] = steady / n - textBytes;
     state.counters["heap_bytes_per_phrase_beyond_text"] = heap / n - textBytes;
+    state.counters["page_faults_per_1000"] = faults / double(state.iterations()) / n * 1000;
 }
 BENCHMARK(BM_OpenLibrary)->Arg(10000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenLibrary)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The child's side of BM_OpenInFreshProcess: registered only in a process started for it,
+// with the library's documents folder in QUILLET_BENCH_OPEN_DOCS. It opens the library
+// once and writes the seconds, the page faults and whether an abbreviation matched to the
+// file named in QUILLET_BENCH_OPEN_OUT.
+void OpenOnceForParent(benchmark::State& state)
+{
+    EnsureApp();
+    const QString docs = qEnvironmentVariable("QUILLET_BENCH_OPEN_DOCS");
+    SharedDataModelSettings().CharsBefore = DefaultLeftChars();
+    SharedDataModelSettings().CharsAfter = DefaultRightChars();
+    TAutotextMatchOptions options;
+    TAutotextMatch match;
+    double seconds = 0, faults = 0;
+    std::unique_ptr<TVekMainFile> main;
+    for (auto _ : state) {
+        const double faultsBefore = PageFaults();
+        seconds = Seconds([&] {
+            main = OpenBenchLibrary(docs);
+            FindAutotexts(*main, options, QStringLiteral("see ab00001 "), true, QString(), QString(), match);
+        });
+        faults = PageFaults() - faultsBefore;
+    }
+    QFile out(qEnvironmentVariable("QUILLET_BENCH_OPEN_OUT"));
+    if (out.open(QIODevice::WriteOnly))
+        out.write(QByteArray::number(seconds, 'g', 9) + ' ' + QByteArray::number(faults, 'g', 12) + ' ' +
+                  QByteArray::number(match.Items.isEmpty() ? 0 : 1));
+    out.close();
+    // What the library takes down is no part of the figures.
+    std::fflush(nullptr);
+    _exit(0);
+}
+const bool OpenOnceRegistered = [] {
+    if (qEnvironmentVariableIsSet("QUILLET_BENCH_OPEN_DOCS"))
+        benchmark::RegisterBenchmark("OpenOnceForParent", OpenOnceForParent)->Iterations(1);
+    return true;
+}();
+
+void BM_OpenInFreshProcess(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    SavedLibrary& lib = Library(n);
+    const QString out = lib.Dir.path() + QStringLiteral("/open-figures.txt");
+    double own = 0, ownBest = 1e300, baselineBest = 1e300, faults = 0;
+    bool matched = true;
+    for (auto _ : state) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUILLET_BENCH_OPEN_DOCS"), lib.Docs);
+        env.insert(QStringLiteral("QUILLET_BENCH_OPEN_OUT"), out);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QFile::remove(out);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=^OpenOnceForParent/")});
+        child.waitForFinished(-1);
+        QFile f(out);
+        const QList<QByteArray> figures = f.open(QIODevice::ReadOnly) ? f.readAll().split(' ') : QList<QByteArray>();
+        if (figures.size() != 3) {
+            state.SkipWithError("the opening process gave no figures");
+            return;
+        }
+        const double once = figures[0].toDouble();
+        state.SetIterationTime(once);
+        own += once;
+        ownBest = std::min(ownBest, once);
+        faults += figures[1].toDouble();
+        matched = matched && figures[2] == "1";
+    }
+    double baseline = 0;
+    qint64 document = 0;
+    for (int i = 0; i < int(state.iterations()); ++i) {
+        const double once = Seconds([&] { matched = LibzipRead(lib.Path, &document) && matched; });
+        baseline += once;
+        baselineBest = std::min(baselineBest, once);
+    }
+    if (!matched)
+        state.SkipWithError("the opened library does not match its abbreviations");
+    state.counters["x_libzip_read"] = own / baseline;
+    state.counters["x_libzip_read_best"] = ownBest / baselineBest;
+    state.counters["page_faults_per_1000"] = faults / double(state.iterations()) / n * 1000;
+}
+BENCHMARK(BM_OpenInFreshProcess)->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SaveLibrary(benchmark::State& state)
 {
