@@ -164,17 +164,18 @@ TEST_F(X11Desktop, HeldTypingIsSentOnInOrderAndReportedAsTyped)
 }
 
 // An input tool of the test's own, as those that type characters a layout lacks: it
-// binds the lowest key code that types nothing to a keysym and presses that key.
+// binds the lowest key code that types nothing (or the highest) to a keysym and
+// presses that key.
 class TKeyTool {
 public:
-    TKeyTool() : fDpy(XOpenDisplay(Env().Display().toLocal8Bit().constData()))
+    explicit TKeyTool(bool highest = false) : fDpy(XOpenDisplay(Env().Display().toLocal8Bit().constData()))
     {
         if (!fDpy)
             return;
         int min = 0, max = 0, per = 0;
         XDisplayKeycodes(fDpy, &min, &max);
         KeySym* syms = XGetKeyboardMapping(fDpy, KeyCode(min), max - min + 1, &per);
-        for (int kc = min; kc <= max && syms && fSpare == 0; ++kc) {
+        for (int kc = min; kc <= max && syms && (fSpare == 0 || highest); ++kc) {
             bool empty = true;
             for (int j = 0; j < per; ++j)
                 empty = empty && syms[(kc - min) * per + j] == NoSymbol;
@@ -275,6 +276,32 @@ INSTANTIATE_TEST_SUITE_P(
         TReboundCase{"KeyBoundBeforeTheHoldAndKept", [](TKeyTool& t) { t.Bind(XK_odiaeresis); },
                      [](TKeyTool& t) { t.Tap(); }, QStringLiteral("ö"), QStringLiteral("öö"), false}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// An input tool types characters outside the layout without a pause, from inside a
+// hold until after its end: the tool binds the lowest free key code for each and the
+// program borrows key codes for the held ones meanwhile. Every character is reported
+// as typed, once and in order. (The editor is not asked: it may read a key of the tool
+// after the tool bound it back, hold or not.)
+TEST_F(X11Desktop, CharactersOfATypingToolAcrossTheEndOfAHoldAreReportedInOrder)
+{
+    StartHook();
+    auto editor = Editor();
+    const QString typed = QStringLiteral("é1ß2€3 ").repeated(40);
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEYBORD, 1, 7);
+    ASSERT_TRUE(WaitUntil([&] { return Rx.Has(WM_HOOKBLOCKACK, 1, 7); }));
+    QProcess tool;
+    tool.setProcessEnvironment(Env().Environment());
+    tool.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("1"), typed});
+    ASSERT_TRUE(tool.waitForStarted(20000));
+    // A part of them goes to the hold.
+    WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(editor->Text(), QString());
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEYBORD, 0, 8);
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return Rx.Chars() == typed; })) << Rx.Chars().toStdString();
+    EXPECT_TRUE(Rx.Has(WM_HOOKBLOCKACK, 0, 8));
+}
 
 // A held modifier or layout key acts while it is down (or locks): it goes on by its key
 // code whatever it types now. Any other key that types another keysym now, or none,
@@ -523,6 +550,29 @@ TEST_F(X11Desktop, BorrowedKeyCodesAreBoundBackToNothing)
     TypeTextUnicode(QStringLiteral("✓"), InjectedInputMarker);
     EXPECT_TRUE(editor->WaitForText(QStringLiteral("☕✓✓")));
 }
+
+// An input tool keeps a spare key code bound (the lowest free one, as tools take, or
+// the highest) while the program types a character that the layout lacks: the program
+// borrows another key code, and the tool's key still types the tool's character.
+class X11BorrowBeside : public X11Desktop, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(X11BorrowBeside, BorrowedKeyCodesPassOverKeysAnotherClientBound)
+{
+    TKeyTool tool(GetParam());
+    ASSERT_NE(tool.Spare(), 0);
+    StartHook();
+    auto editor = Editor();
+    tool.Bind(XK_ssharp);
+    // The hook has seen the binding.
+    Desk->Hook().DeliverPending();
+    TypeTextUnicode(QStringLiteral("☕"), InjectedInputMarker);
+    ASSERT_TRUE(editor->WaitForText(QStringLiteral("☕"))) << editor->Text().toStdString();
+    tool.Tap();
+    EXPECT_TRUE(editor->WaitForText(QStringLiteral("☕ß"))) << editor->Text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ToolKey, X11BorrowBeside, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Highest" : "Lowest"); });
 
 // ---- Hotkeys ---------------------------------------------------------------------------------------
 

@@ -192,8 +192,13 @@ void TX11DesktopImpl::handleEvent(XEvent& ev)
     if (fXkbEventBase >= 0 && ev.type == fXkbEventBase) {
         const XkbEvent& xe = reinterpret_cast<const XkbEvent&>(ev);
         if (xe.any.xkb_type == XkbNewKeyboardNotify) {
-            // The notice also comes when a client reads the layout by name.
-            keymapChanged({xe.any.time, true, false, false});
+            // The notice also comes when a client reads the layout by name, and when the
+            // server copies the map of the device that types to the core keyboard (as by a
+            // request to set the map, the key code range unchanged): that happens at the
+            // first key of an input tool, whose bindings of spare keys the copy keeps.
+            const bool copy = xe.new_kbd.req_minor == X_kbSetMap && xe.new_kbd.min_key_code == xe.new_kbd.old_min_key_code
+                && xe.new_kbd.max_key_code == xe.new_kbd.old_max_key_code;
+            keymapChanged({xe.any.time, true, false, false, copy});
         } else if (xe.any.xkb_type == XkbMapNotify) {
             // Rebinding free key codes (the program's or another's) moves no hotkey.
             const int first = xe.map.first_key_sym, last = first + int(xe.map.num_key_syms) - 1;
@@ -294,7 +299,7 @@ void TX11DesktopImpl::applyKeymapChange(TKeymapChange& change)
     if (change.Applied)
         return;
     change.Applied = true;
-    fKeymap.Invalidate(change.OtherLayout);
+    fKeymap.Invalidate(change.OtherLayout && !change.KeepsBindings);
     // A new layout may have replaced the borrowed bindings too.
     if (change.OtherLayout)
         recheckBorrowed();

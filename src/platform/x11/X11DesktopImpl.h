@@ -185,6 +185,7 @@ private:
         bool OtherLayout = false; // another layout, not only some keys rebound
         bool FreeOnly = false;    // only key codes that no layout uses were rebound
         bool Applied = false;
+        bool KeepsBindings = false; // the keys that clients bound stay bound in the new map
     };
     void keymapChanged(const TKeymapChange& change);
     void applyKeymapChange(TKeymapChange& change);
