@@ -441,7 +441,7 @@ void TX11DesktopImpl::THook::holdKey(int keycode, bool down, unsigned state)
         fHeldDown.insert(keycode);
         // What the key types in the map of its time (a client's binding of the key
         // counts from where the recorded stream shows it).
-        fHeld.push_back({keycode, true, state, D.fKeymap.KeysymOf(keycode, state)});
+        fHeld.push_back({keycode, true, state, D.fKeymap.KeysymOf(keycode, state), D.fKeymap.IsRebound(keycode)});
     } else if (fHeldDown.erase(keycode) != 0) {
         fHeld.push_back({keycode, false});
     } else if (IsModifierVk(key)) {

@@ -196,11 +196,18 @@ bool TX11DesktopImpl::TInjector::typeBorrowed(TBatch& b, std::uint32_t sym, bool
     return true;
 }
 
-std::uint32_t TX11DesktopImpl::TInjector::keysymNow(int keycode, unsigned state)
+std::uint32_t TX11DesktopImpl::TInjector::borrowedKeysym(int keycode)
 {
     for (const auto& [sym, kc] : D.fBorrowed)
         if (kc == keycode)
-            return TX11Keymap::BoundKeysym({sym, sym}, state & 0xFF);
+            return sym;
+    return 0;
+}
+
+std::uint32_t TX11DesktopImpl::TInjector::keysymNow(int keycode, unsigned state)
+{
+    if (const std::uint32_t sym = borrowedKeysym(keycode))
+        return TX11Keymap::BoundKeysym({sym, sym}, state & 0xFF);
     return D.fKeymap.KeysymOf(keycode, state);
 }
 
@@ -399,9 +406,10 @@ void TX11DesktopImpl::TInjector::Replay(const std::function<std::vector<TX11Held
         if (k.Down) {
             // The key means something else now (a spare key code that an input tool
             // bound for one character and bound back, or to another since): what it
-            // typed then is typed by its keysym. The map read now follows the recorded
-            // stream up to the end of the hold, and the server is held.
-            if (TX11Keymap::TypesOtherNow(k.Keysym, keysymNow(k.Keycode, k.State))) {
+            // typed then is typed by its keysym. The bindings read now follow the
+            // recorded stream up to the end of the hold, and the server is held.
+            const bool rebound = k.Rebound || D.fKeymap.IsRebound(k.Keycode) || borrowedKeysym(k.Keycode) != 0;
+            if (rebound && TX11Keymap::TypesOtherNow(k.Keysym, keysymNow(k.Keycode, k.State))) {
                 if (typeBorrowed(b, k.Keysym, true)) {
                     typedWhole.insert(k.Keycode);
                     continue;

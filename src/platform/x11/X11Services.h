@@ -15,6 +15,7 @@ struct TX11HeldKey {
     bool Down = false;
     unsigned State = 0;       // core state of a press
     std::uint32_t Keysym = 0; // what the press typed, under that state; 0 none
+    bool Rebound = false;     // a client had bound the key then
 };
 
 class TX11DesktopImpl::TInjector : public IInputInjector {
@@ -28,9 +29,11 @@ public:
     // (Pause), or ends it (End).
     enum class THoldStep { Pause, End };
     // Sends the user's held keys on, in order, marked so that the hook reports them as
-    // typed when it sees them. A press whose key types another keysym now than when it
-    // was typed (an input tool bound a spare key code to a character for a moment) is
-    // typed by its keysym, on a borrowed key code, and its release is not sent.
+    // typed when it sees them. A press whose key a client bound (then or now) and that
+    // types another keysym now than when it was typed (an input tool bound a spare key
+    // code to a character for a moment) is typed by its keysym, on a borrowed key code,
+    // and its release is not sent. (Keys that another layout changed go by their key
+    // codes: whether the new layout is known by then depends on when its notice came.)
     // The keys are asked for once the grab is lifted (or gone) and the server held.
     void Replay(const std::function<std::vector<TX11HeldKey>()>& keys, THoldStep step);
 
@@ -47,6 +50,8 @@ private:
     // The keysym the key types now under the state: the program's own bindings count
     // from when they were sent, those of others from when the recording brought them.
     std::uint32_t keysymNow(int keycode, unsigned state);
+    // The keysym the program bound the key code to; 0 when it is not borrowed.
+    std::uint32_t borrowedKeysym(int keycode);
     void press(TBatch& b, int keycode, bool down, bool replayed = false);
     bool isDown(TBatch& b, int keycode);
     void sendMouse(const TInputEvent& e);
