@@ -14,10 +14,14 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "platform/x11/X11Record.h"
+
 #include <csignal>
 #include <functional>
+#include <set>
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #undef RootWindow // Xlib's macro; the window system's function is meant
 
 namespace {
@@ -164,6 +168,54 @@ TEST_F(X11Hold, TwoThousandKeysTypedDuringOneInsertionFollowItInOrder)
     EXPECT_TRUE(Editor->WaitForText(expected, 120000)) << Editor->Text().toStdString();
     EXPECT_TRUE(typed);
     EXPECT_TRUE(HeldWhenActing);
+    ExpectTheHoldEndedWithTheInsertion();
+    ExpectTheNextAbbreviationExpands(*Editor, expected);
+}
+
+// A server under heavy load now and then leaves a run of events and requests out of
+// the recording although the target got them. Here the recording of an insertion loses
+// some of the program's keys and one of its marks: the keys after the gap are still
+// known as the program's (none is held and sent again, none is taken for typing), the
+// mark after the lost one takes effect in its place, and keys typed meanwhile follow
+// the phrase once.
+TEST_F(X11Hold, KeysAndMarksLeftOutOfTheRecordingDoNotConfuseTheProgram)
+{
+    // The keys typed meanwhile are never left out: a key the grab took and the
+    // recording lost would be lost for good.
+    std::set<int> typing;
+    {
+        Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+        ASSERT_TRUE(dpy);
+        for (const char* sym : {"j", "u", "g", "period", "m", "d"})
+            typing.insert(XKeysymToKeycode(dpy, XStringToKeysym(sym)));
+        XCloseDisplay(dpy);
+    }
+    int events = 0;
+    int noops = 0;
+    Road.Desk->LeaveOutOfRecording([&](const TX11Recorded& r) {
+        if (!Road.Wnd->Input.fisPasting)
+            return false;
+        if (r.Kind == TX11Recorded::DeviceEvent && (r.Type == KeyPress || r.Type == KeyRelease)
+            && !typing.count(r.Detail)) {
+            ++events;
+            return events >= 4 && events < 12;
+        }
+        if (r.Kind == TX11Recorded::ClientRequest && !r.Request.isEmpty() && r.Request[0] == X_NoOperation) {
+            ++noops;
+            return noops == 3;
+        }
+        return false;
+    });
+    bool typed = false;
+    // Keys of letters that the phrase does not hold.
+    ActDuringTheInsertion([&] { typed = XdotoolBlocking({QStringLiteral("type"), QStringLiteral("jug.mud")}); });
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("x zqx ")});
+    const QString expected = QStringLiteral("x ") + kLongText + QStringLiteral(" jug.mud");
+    EXPECT_TRUE(Editor->WaitForText(expected)) << Editor->Text().toStdString();
+    EXPECT_TRUE(typed);
+    EXPECT_GE(noops, 3);
+    EXPECT_GT(Road.Desk->OwnKeyCounts().Unseen, 0);
+    Road.Desk->LeaveOutOfRecording(nullptr);
     ExpectTheHoldEndedWithTheInsertion();
     ExpectTheNextAbbreviationExpands(*Editor, expected);
 }

@@ -560,8 +560,11 @@ void TX11DesktopImpl::noteMark(TMark mark)
 {
     // The no-operation request is recorded after every event sent before it: when
     // the recording reaches it, a key of the batch not seen by then never will be.
+    // Its number is read once it is issued: requests sent through XCB meanwhile are
+    // counted by Xlib only when it sends again.
     XNoOp(fDpy.get());
-    fOwn.push_back({int(mark), false, false});
+    const auto seq = std::uint32_t(NextRequest(fDpy.get()) - 1);
+    fOwn.push_back({int(mark), false, false, seq});
 }
 
 void TX11DesktopImpl::pushRecording()
@@ -573,8 +576,12 @@ void TX11DesktopImpl::pushRecording()
 TX11DesktopImpl::TOwnKind TX11DesktopImpl::takeOwnKey(int keycode, bool down)
 {
     // The program's keys come back in the order they were sent. The server drops
-    // the release of a key that is no longer down (let go by the user meanwhile):
-    // such releases may be passed over, nothing else.
+    // the release of a key that is no longer down (let go by the user meanwhile), and
+    // a server under heavy load now and then leaves a run of them out of the
+    // recording although the target received them: a key of the batch further on
+    // is the program's all the same, and the ones before it are passed over. Only
+    // a key that no key of the batch matches is the user's (the batch ends at the
+    // next mark).
     for (std::size_t i = 0; i < fOwn.size(); ++i) {
         const TOwnEvent e = fOwn[i];
         if (e.Keycode <= 0)
@@ -585,22 +592,27 @@ TX11DesktopImpl::TOwnKind TX11DesktopImpl::takeOwnKey(int keycode, bool down)
             ++fOwnCounts.Recognised;
             return e.Replayed ? TOwnKind::Replayed : TOwnKind::Own;
         }
-        if (e.Down)
-            return TOwnKind::NotOwn;
     }
     return TOwnKind::NotOwn;
 }
 
-TX11DesktopImpl::TMark TX11DesktopImpl::ownBatchSeen()
+std::vector<TX11DesktopImpl::TMark> TX11DesktopImpl::ownMarksSeen(std::uint32_t seq)
 {
-    while (!fOwn.empty()) {
-        const TOwnEvent e = fOwn.front();
-        fOwn.pop_front();
-        if (e.Keycode <= 0)
-            return TMark(e.Keycode);
-        ++fOwnCounts.Unseen;
+    // Marks are known by their request numbers: a mark that the recording left out
+    // takes effect with the next one seen, in its place in the order, and does not
+    // put every later mark one step behind.
+    std::vector<TMark> marks;
+    const auto it = std::find_if(fOwn.begin(), fOwn.end(), [&](const TOwnEvent& e) { return e.Keycode <= 0 && e.Seq == seq; });
+    if (it == fOwn.end())
+        return marks;
+    for (auto e = fOwn.begin(); e != it + 1; ++e) {
+        if (e->Keycode <= 0)
+            marks.push_back(TMark(e->Keycode));
+        else
+            ++fOwnCounts.Unseen;
     }
-    return mkBatchEnd;
+    fOwn.erase(fOwn.begin(), it + 1);
+    return marks;
 }
 
 Window TX11DesktopImpl::holdWindow()
@@ -1095,3 +1107,7 @@ TX11Desktop::TOwnKeyCounts TX11Desktop::OwnKeyCounts() const { return d->OwnKeyC
 int TX11Desktop::BorrowedKeyCount() const { return d->BorrowedKeyCount(); }
 bool TX11Desktop::HoldingTyping() const { return d->HoldingTyping(); }
 void TX11Desktop::RestoreBorrowedKeys() { d->RestoreBorrowedKeys(); }
+void TX11Desktop::LeaveOutOfRecording(std::function<bool(const TX11Recorded&)> filter)
+{
+    d->LeaveOutOfRecording(std::move(filter));
+}

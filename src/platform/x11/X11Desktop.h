@@ -20,10 +20,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class TX11DesktopImpl;
 class TX11Shell;
+struct TX11Recorded;
 
 class TX11Desktop : public IDesktop {
 public:
@@ -64,6 +66,9 @@ public:
     // its way): the insertion's hold never outlives the insertion.
     bool HoldingTyping() const;
     void RestoreBorrowedKeys();
+    // For tests: recorded items for which the filter answers true are passed over, as
+    // a server under heavy load now and then leaves a run of them out of the recording.
+    void LeaveOutOfRecording(std::function<bool(const TX11Recorded&)> filter);
 
 private:
     explicit TX11Desktop(std::unique_ptr<TX11DesktopImpl> impl);

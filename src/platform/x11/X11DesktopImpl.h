@@ -49,6 +49,7 @@ public:
     void RestoreBorrowedKeys();
     int BorrowedKeyCount() const { return int(fBorrowed.size()); }
     bool HoldingTyping() const;
+    void LeaveOutOfRecording(std::function<bool(const TX11Recorded&)> filter) { fLeaveOut = std::move(filter); }
 
 private:
     class THook;
@@ -124,9 +125,10 @@ private:
         int Keycode = 0; // a key code, or a TMark
         bool Down = false;
         bool Replayed = false; // a key of the user's, held and sent on by the program
+        std::uint32_t Seq = 0; // a mark's request number
     };
     enum class TOwnKind { NotOwn, Own, Replayed };
-    void noteOwnKey(int keycode, bool down, bool replayed = false) { fOwn.push_back({keycode, down, replayed}); }
+    void noteOwnKey(int keycode, bool down, bool replayed = false) { fOwn.push_back({keycode, down, replayed, 0}); }
     void noteOwnBatchEnd() { noteMark(mkBatchEnd); }
     void noteMark(TMark mark);
     // The server hands recorded items to the recording client only when it sends
@@ -137,8 +139,10 @@ private:
     void pushRecording();
     // Whether the recorded key event is the next one the program sent.
     TOwnKind takeOwnKey(int keycode, bool down);
-    // The recorded stream reached a marker: answers which one.
-    TMark ownBatchSeen();
+    // The recorded stream reached the marker sent as request `seq`: answers it and
+    // the markers before it that the recording left out, in order (none for a
+    // request that no marker sent).
+    std::vector<TMark> ownMarksSeen(std::uint32_t seq);
 
     // ---- The hold of the user's typing (an active keyboard grab) ----
     // Grabs the keyboard and notes the mark where the grab takes effect; false with the
@@ -219,6 +223,7 @@ private:
     std::map<std::pair<int, unsigned>, int> fGrabRefs;
 
     std::deque<TOwnEvent> fOwn;
+    std::function<bool(const TX11Recorded&)> fLeaveOut; // tests: items the recording leaves out
     unsigned fRegrab = 0; // request of the grab set again after a batch (0 none): its answer is read later
     TX11Desktop::TOwnKeyCounts fOwnCounts;
 

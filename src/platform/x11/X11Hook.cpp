@@ -64,7 +64,8 @@ std::uint32_t TX11DesktopImpl::THook::Start(QObject* mainWindow)
     fRelay = std::make_unique<TX11RecordRelay>([this](const TX11Recorded& r) {
         // Nothing may escape into the event loop.
         try {
-            Process(r);
+            if (!D.fLeaveOut || !D.fLeaveOut(r))
+                Process(r);
         } catch (const std::exception& e) {
             qWarning("X11 hook: %s", e.what());
         }
@@ -200,7 +201,8 @@ void TX11DesktopImpl::THook::Process(const TX11Recorded& r)
     case TX11Recorded::ClientRequest: {
         const int opcode = r.Request.isEmpty() ? 0 : std::uint8_t(r.Request[0]);
         if (opcode == X_NoOperation && r.ClientBase == D.fClientBase)
-            marker(D.ownBatchSeen());
+            for (const TMark mark : D.ownMarksSeen(std::uint32_t(r.ClientSeq)))
+                marker(mark);
         else if (opcode == X_ChangeKeyboardMapping)
             coreMapping(r.Request);
         break;

@@ -269,6 +269,7 @@ void TX11Recorder::OnData(XPointer closure, XRecordInterceptData* data)
             }
             r.Kind = TX11Recorded::ClientRequest;
             r.ClientBase = data->id_base;
+            r.ClientSeq = data->client_seq;
             r.Request = QByteArray(reinterpret_cast<const char*>(data->data), int(data->data_len * 4));
             self->fBatch.push_back(std::move(r));
         }

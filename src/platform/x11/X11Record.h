@@ -31,6 +31,7 @@ struct TX11Recorded {
     TKind Kind = DeviceEvent;
     unsigned long Window = 0;     // the window that went
     unsigned long ClientBase = 0; // the client that sent a request
+    unsigned long ClientSeq = 0;  // and its number
     int Type = 0;                 // event type (KeyPress ... ButtonRelease)
     int Detail = 0;               // key code or button
     unsigned State = 0;           // modifier and group state before the event
