@@ -177,13 +177,33 @@ bool LibzipWrite(const QString& Path, const QByteArray& Document)
     return ok;
 }
 
+// Reads the same archive raw with libzip as many times as it was opened and sets the
+// ratios of the opening to it; answers the document's size.
+qint64 CompareWithLibzip(benchmark::State& state, const QString& path, double own, double ownBest, bool matched)
+{
+    qint64 document = 0;
+    double baseline = 0, baselineBest = 1e300;
+    for (int i = 0; i < int(state.iterations()); ++i) {
+        const double once = Seconds([&] { matched = LibzipRead(path, &document) && matched; });
+        baseline += once;
+        baselineBest = std::min(baselineBest, once);
+    }
+    if (!matched)
+        state.SkipWithError("the opened library does not match its abbreviations");
+    state.counters["x_libzip_read"] = own / baseline;
+    // The fastest run of each beside the other: on a busy machine the sums carry the
+    // other programs' bursts.
+    state.counters["x_libzip_read_best"] = ownBest / baselineBest;
+    return document;
+}
+
 void BM_OpenLibrary(benchmark::State& state)
 {
     const int n = int(state.range(0));
     SavedLibrary& lib = Library(n);
     const double textBytes = TextBytesPerPhrase();
     double own = 0, peak = 0, steady = 0, heap = 0, faults = 0;
-    double ownBest = 1e300, baselineBest = 1e300;
+    double ownBest = 1e300;
     std::unique_ptr<TVekMainFile> main;
     SharedDataModelSettings().CharsBefore = DefaultLeftChars();
     SharedDataModelSettings().CharsAfter = DefaultRightChars();
@@ -212,19 +232,7 @@ void BM_OpenLibrary(benchmark::State& state)
         state.ResumeTiming();
     }
     main.reset();
-    qint64 document = 0;
-    double baseline = 0;
-    for (int i = 0; i < int(state.iterations()); ++i) {
-        const double once = Seconds([&] { matched = LibzipRead(lib.Path, &document) && matched; });
-        baseline += once;
-        baselineBest = std::min(baselineBest, once);
-    }
-    if (!matched)
-        state.SkipWithError("the opened library does not match its abbreviations");
-    state.counters["x_libzip_read"] = own / baseline;
-    // The fastest run of each beside the other: on a busy machine the sums carry the
-    // other programs' bursts.
-    state.counters["x_libzip_read_best"] = ownBest / baselineBest;
+    const qint64 document = CompareWithLibzip(state, lib.Path, own, ownBest, matched);
     state.counters["document_MB"] = double(document) / (1 << 20);
     state.counters["peak_MB"] = peak / (1 << 20);
     state.counters["steady_MB"] = steady / (1 << 20);
@@ -278,7 +286,7 @@ void BM_OpenInFreshProcess(benchmark::State& state)
     const int n = int(state.range(0));
     SavedLibrary& lib = Library(n);
     const QString out = lib.Dir.path() + QStringLiteral("/open-figures.txt");
-    double own = 0, ownBest = 1e300, baselineBest = 1e300, faults = 0;
+    double own = 0, ownBest = 1e300, faults = 0;
     bool matched = true;
     for (auto _ : state) {
         QProcess child;
@@ -303,17 +311,7 @@ void BM_OpenInFreshProcess(benchmark::State& state)
         faults += figures[1].toDouble();
         matched = matched && figures[2] == "1";
     }
-    double baseline = 0;
-    qint64 document = 0;
-    for (int i = 0; i < int(state.iterations()); ++i) {
-        const double once = Seconds([&] { matched = LibzipRead(lib.Path, &document) && matched; });
-        baseline += once;
-        baselineBest = std::min(baselineBest, once);
-    }
-    if (!matched)
-        state.SkipWithError("the opened library does not match its abbreviations");
-    state.counters["x_libzip_read"] = own / baseline;
-    state.counters["x_libzip_read_best"] = ownBest / baselineBest;
+    CompareWithLibzip(state, lib.Path, own, ownBest, matched);
     state.counters["page_faults_per_1000"] = faults / double(state.iterations()) / n * 1000;
 }
 BENCHMARK(BM_OpenInFreshProcess)->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
