@@ -92,6 +92,8 @@ struct SavedLibrary {
     explicit SavedLibrary(int N)
     {
         EnsureApp();
+        // QUILLET_BENCH_KEEP keeps the libraries for a profiler's runs after the benchmark.
+        Dir.setAutoRemove(!qEnvironmentVariableIsSet("QUILLET_BENCH_KEEP"));
         Docs = Dir.path() + QStringLiteral("/docs/");
         Path = Docs + QStringLiteral("phrases.phr");
         TFolderSet f = Folders();
