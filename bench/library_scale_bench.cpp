@@ -4,8 +4,9 @@
 // (save). Counters: the ratio to that baseline (summed over the runs, and of the fastest
 // run of each), the memory the open library keeps (steady), the high-water mark while
 // opening above the memory before it (peak) and their ratio, and what one phrase keeps
-// beyond its text: in resident memory, and in heap blocks in use (the difference is room
-// the allocator holds between them); and the page faults of an open per 1,000 phrases
+// in all, its text as the phrase keeps it, and what it keeps beyond that text: in resident
+// memory, and in heap blocks in use (the difference is room the allocator
+// holds between them); and the page faults of an open per 1,000 phrases
 // (each first touch of a fresh page is one, and on a virtual machine they cost much).
 // BM_OpenInFreshProcess opens the same libraries in a process of its own each time, as the
 // program opens its library when it starts: on a fresh heap, not on the room an earlier
@@ -57,15 +58,16 @@ QString PhraseText(int i)
     return t.left(150);
 }
 
-// What the texts of N phrases take on the heap by themselves.
+// What the texts of N phrases take on the heap by themselves, kept as a phrase keeps its
+// text (the field itself, inside the phrase, is not counted).
 double TextBytesPerPhrase()
 {
     constexpr int n = 20000;
-    std::vector<QString> texts;
+    std::vector<TPhraseText> texts;
     texts.reserve(n);
     const size_t reserved = mallinfo2().uordblks;
     for (int i = 0; i < n; ++i)
-        texts.push_back(PhraseText(i));
+        texts.push_back(TPhraseText(PhraseText(i)));
     return double(mallinfo2().uordblks - reserved) / n;
 }
 
@@ -239,6 +241,8 @@ void BM_OpenLibrary(benchmark::State& state)
     state.counters["peak_MB"] = peak / (1 << 20);
     state.counters["steady_MB"] = steady / (1 << 20);
     state.counters["peak_per_steady"] = peak / steady;
+    state.counters["text_bytes_per_phrase"] = textBytes;
+    state.counters["bytes_per_phrase"] = steady / n;
     state.counters["bytes_per_phrase_beyond_text"] = steady / n - textBytes;
     state.counters["heap_bytes_per_phrase_beyond_text"] = heap / n - textBytes;
     state.counters["page_faults_per_1000"] = faults / double(state.iterations()) / n * 1000;

@@ -251,7 +251,7 @@ void TBatchText::DeletePhraseLengthMin(TCustomVekData* Selected, int Field)
         return;
     const TDeletePredicate shorter = [&](TVekPhrase* p) {
         if (Field == 1)
-            return p->ViewMode() <= 0 && p->GetPlainText(false).size() < m;
+            return p->ViewMode() <= 0 && p->PlainTextView().size() < m;
         if (Field == 2) {
             const QStringList alts = SplitAutotextList(p->Autotext());
             return alts.isEmpty() || std::any_of(alts.begin(), alts.end(), [&](const QString& a) { return a.size() < m; });
@@ -282,7 +282,7 @@ void TBatchText::DeletePhraseLengthMinMax(const QList<TCustomVekData*>& Selectio
     const auto inRange = [&](qsizetype n) { return from <= n && n <= to; };
     const TDeletePredicate doomed = [&](TVekPhrase* p) {
         if (Field == 1)
-            return p->ViewMode() <= 0 && inRange(p->GetPlainText(false).size());
+            return p->ViewMode() <= 0 && inRange(p->PlainTextView().size());
         if (Field == 2) {
             const QStringList alts = SplitAutotextList(p->Autotext());
             if (alts.isEmpty())

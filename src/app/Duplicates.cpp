@@ -32,14 +32,16 @@ TVekPhrase* Comparable(TCustomVekData* Item)
 
 size_t ContentKey(TVekPhrase* P)
 {
-    return qHashMulti(0, P->GetPlainText(false), P->RichTextField(), P->HTMLTextField());
+    // The plain text is hashed as the phrase keeps it: no text is made for each phrase.
+    thread_local QString scratch;
+    return qHashMulti(0, P->PlainTextView().View(scratch), P->RichTextField(), P->HTMLTextField());
 }
 
 } // namespace
 
 bool EqualPhrases(TVekPhrase* A, TVekPhrase* B)
 {
-    return A && B && A != B && Comparable(A) && Comparable(B) && A->GetPlainText(false) == B->GetPlainText(false) &&
+    return A && B && A != B && Comparable(A) && Comparable(B) && A->PlainTextView() == B->PlainTextView() &&
            A->RichTextField() == B->RichTextField() && A->HTMLTextField() == B->HTMLTextField() && A->SameOptions(B);
 }
 

@@ -3,6 +3,7 @@
 #include "core/Folders.h"
 #include "core/GenFuncU.h"
 #include "core/Logger.h"
+#include "core/Base64Buffer.h"
 #include "core/Scrambler.h"
 #include "core/VekXMLParser.h"
 #include "model/PhraseXmlDoc.h"
@@ -202,20 +203,26 @@ QString TVekPhrase::GetPlainText(bool AddText)
 {
     CheckSQLLoaded();
     if (!AddText || !fParentData)
-        return fPlainText;
+        return fPlainText.ToString();
     QString left = fParentData->LeftTextAdd();
     QString right = fParentData->RightTextAdd();
     for (TCustomVekFolder* a = fParentData->ParentData(); a; a = a->ParentData()) {
         left = a->LeftTextAdd() + left;
         right = right + a->RightTextAdd();
     }
-    return left + fPlainText + right;
+    return left + fPlainText.ToString() + right;
+}
+
+const TPhraseText& TVekPhrase::PlainTextView()
+{
+    CheckSQLLoaded();
+    return fPlainText;
 }
 
 QString TVekPhrase::RichText()
 {
     CheckSQLLoaded();
-    return RichRef().isEmpty() ? fPlainText : RichRef();
+    return RichRef().isEmpty() ? fPlainText.ToString() : RichRef();
 }
 
 QString TVekPhrase::HTMLText()
@@ -775,7 +782,7 @@ void TVekPhrase::SaveSQL()
         DropEmptyMedia();
         TSQLSetList set;
         set.append({QStringLiteral("viewmode"), int(fViewMode)});
-        set.append({QStringLiteral("plain"), ScrambleStr(fPlainText, ScramblerKey).toUtf8()});
+        set.append({QStringLiteral("plain"), ScrambleStr(fPlainText.ToString(), ScramblerKey).toUtf8()});
         set.append({QStringLiteral("rtf"), ScrambleStr(RichRef(), ScramblerKey).toUtf8()});
         set.append({QStringLiteral("html"), ScrambleStr(HTMLRef(), ScramblerKey).toUtf8()});
         store->UpdateRow(QStringLiteral("phrases"), fID, set, locked, SQLOwnTransaction());
@@ -795,8 +802,13 @@ QString TVekPhrase::GenXMLNode(bool IncludePermissions)
     out.append(QLatin1String("<phrase>"));
     WriteOptionsXML(out);
     WriteBaseXML(out);
-    if (!fPlainText.isEmpty())
-        XmlAppendText(out, u"text", fPlainText);
+    if (!fPlainText.isEmpty()) {
+        // A Latin-1 text is widened into room that the thread keeps for the next phrase.
+        thread_local QString scratch;
+        XmlAppendText(out, u"text", fPlainText.View(scratch));
+        if (scratch.capacity() > (1 << 20))
+            scratch = QString();
+    }
     if (!RichRef().isEmpty())
         XmlAppendText(out, u"rtf", RichRef());
     if (!HTMLRef().isEmpty())
@@ -837,9 +849,15 @@ void TVekPhrase::OnDataTag(const QString& TagName, const QString& TagText)
     const QStringView n = TagName;
     bool ok = true;
     if (n == u"text"_tag) {
-        const QString v = DecodeMaybeCompressed(TagText, ok);
-        if (ok)
-            fPlainText = v;
+        if (ReadingFileVersion() != 0) {
+            // Base64 of UTF-8: the bytes go straight into the field (ASCII bytes are the
+            // Latin-1 text as they stand).
+            fPlainText = TagText.isEmpty() ? TPhraseText() : TPhraseText::FromUtf8(Base64DecodeToBuffer(TagText));
+        } else {
+            const QString v = DecodeMaybeCompressed(TagText, ok);
+            if (ok)
+                fPlainText = v;
+        }
         PlainTagFound = true;
         UpdatePasteType();
     } else if (n == u"rtf"_tag) {

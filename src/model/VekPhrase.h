@@ -3,6 +3,7 @@
 // is inserted), TVekPhrase (plain, rich, HTML, picture and OLE content) and
 // TVekVariable (a counter that yields its value and advances).
 
+#include "model/PhraseText.h"
 #include "model/VekData.h"
 
 #include <QByteArray>
@@ -54,6 +55,9 @@ public:
     // The plain text; with AddText framed by the added texts of the folders above.
     QString GetPlainText(bool AddText);
     QString AsText() override { return GetPlainText(true); }
+    // The plain text as the phrase keeps it (without the added texts), for reading many
+    // phrases' texts without making a QString for each.
+    const TPhraseText& PlainTextView();
     // The rich text, or the plain text when there is none.
     QString RichText();
     QString RichTextField() const { return RichRef(); }
@@ -121,7 +125,7 @@ private:
     void SetHTMLField(const QString& Value);
 
     std::int8_t fViewMode : 4 = 1;  // -1 to 5
-    QString fPlainText;
+    TPhraseText fPlainText;
 };
 
 class TVekVariable : public TCustomVekPhrase {

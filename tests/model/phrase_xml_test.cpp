@@ -306,6 +306,56 @@ TEST(PhraseXml, ItemTextFieldsDecodeStoredValuesAsTextsDo)
     EXPECT_EQ(XmlDecodeItemText(u"a &amp; b", 0).ToString(), QStringLiteral("a & b"));
 }
 
+// A phrase's text element gives the text the text decoder gives, whatever its bytes; a
+// text of Latin-1 characters is kept one byte per character. Paste type and the document
+// written again follow the text read.
+TEST(PhraseXml, PhraseTextsDecodeStoredValuesAsTextsDo)
+{
+    struct Row {
+        const char* Name;
+        QByteArray Bytes;
+        bool Latin1;
+    } rows[] = {
+        {"ASCII", "Kind regards, Support", true},
+        {"Latin-1 letters", "Gr\xC3\xBC\xC3\x9F\xC3\xA9 \xC2\xA0 \xC3\xBF", true},
+        {"ASCII of the key-paste limit", QByteArray(750, 'a'), true},
+        {"ASCII beyond the key-paste limit", QByteArray(751, 'a'), true},
+        {"Latin-1 beyond the key-paste limit", QString(751, QChar(0xE9)).toUtf8(), true},
+        {"beyond Latin-1", "price \xE2\x82\xAC 5", false},
+        {"NUL and line ends", QByteArray("a\0\r\nb", 5), true},
+        {"lead byte at the end", "ab\xC3", false},
+        {"lead byte before ASCII", "\xC3(", false},
+        {"overlong form", "\xC0\x80", false},
+        {"Latin-1 byte that is no UTF-8", "caf\xE9", false},
+        {"byte-order mark (left out by the decoder)", "\xEF\xBB\xBF" "a", true},
+    };
+    QString body;
+    for (const Row& r : rows)
+        body += QStringLiteral("<phrase>") + Tag("description", QString::fromLatin1(r.Name)) +
+                QStringLiteral("<text>") + Base64EncodeBytes(r.Bytes) + QStringLiteral("</text>\r\n</phrase>\r\n");
+    TTestLibrary lib;
+    Load(lib, Document(body));
+    auto* p = static_cast<TVekPhrase*>(lib.File->FirstChild());
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Name);
+        ASSERT_NE(p, nullptr);
+        const QString want = XmlDecodeText(Base64EncodeBytes(r.Bytes), CurrentFileVersion);
+        EXPECT_EQ(p->GetPlainText(false), want);
+        EXPECT_EQ(p->PlainTextView().IsLatin1(), r.Latin1);
+        EXPECT_EQ(p->PasteType(), want.size() > 750 ? 0 : 1);
+        p = static_cast<TVekPhrase*>(p->NextData());
+    }
+    EXPECT_EQ(p, nullptr);
+
+    TTestLibrary again;
+    Load(again, PhraseDocumentText(lib.File));
+    for (TCustomVekData *a = lib.File->FirstChild(), *b = again.File->FirstChild(); a || b;
+         a = a->NextData(), b = b->NextData()) {
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(static_cast<TVekPhrase*>(b)->GetPlainText(false), static_cast<TVekPhrase*>(a)->GetPlainText(false));
+    }
+}
+
 TEST(PhraseXml, LegacyEntityCoding)
 {
     const QString doc = Document(QStringLiteral(
