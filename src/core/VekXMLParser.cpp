@@ -9,6 +9,9 @@
 #include <QStringEncoder>
 #include <cstring>
 #include <deque>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <vector>
 
@@ -340,23 +343,76 @@ QString GenXMLTag(const QString& Tag, const QString& Value, bool Open, bool Clos
 
 namespace {
 
+// The first of the characters A, B and C at or after P and before End; End when none.
+// Used to scan the document for the characters that end a run of text: each character
+// is looked at once, sixteen at a time where the processor has vector compares.
+template <char16_t A, char16_t B, char16_t C>
+inline const char16_t* FindAnyOf3(const char16_t* P, const char16_t* End)
+{
+    // Most often the run is empty (a line break after a tag, a tag after a line break).
+    if (P < End && (*P == A || *P == B || *P == C))
+        return P;
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi16(short(A));
+    const __m128i vb = _mm_set1_epi16(short(B));
+    const __m128i vc = _mm_set1_epi16(short(C));
+    auto hits = [&](__m128i x) {
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(x, va), _mm_cmpeq_epi16(x, vb)),
+                            _mm_cmpeq_epi16(x, vc));
+    };
+    while (End - P >= 16) {
+        const __m128i h0 = hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)));
+        const __m128i h1 = hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 8)));
+        // One bit per character: the 16-bit hits saturate to bytes.
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(h0, h1)));
+        if (mask)
+            return P + __builtin_ctz(mask);
+        P += 16;
+    }
+    if (End - P >= 8) {
+        const unsigned mask =
+            unsigned(_mm_movemask_epi8(hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)))));
+        if (mask)
+            return P + __builtin_ctz(mask) / 2;
+        P += 8;
+    }
+#endif
+    for (; P < End; ++P)
+        if (*P == A || *P == B || *P == C)
+            return P;
+    return End;
+}
+
 // Tag names repeat endlessly in a phrase document; sharing one QString per name
 // saves an allocation per element.
 class TNameCache {
 public:
-    QString Get(QStringView Name)
+    static size_t Hash(size_t H, char16_t C) { return H * 31 + C; }
+    static size_t Hash(QStringView Name)
+    {
+        size_t h = 0;
+        for (qsizetype i = 0; i < Name.size(); ++i)
+            h = Hash(h, Name.utf16()[i]);
+        return h;
+    }
+
+    // The shared string equal to Name, whose Hash is H.
+    const QString& Get(QStringView Name, size_t H)
     {
         if (Name.isEmpty())
-            return QString();
-        QString& slot = fSlots[qHash(Name) & (kSize - 1)];
-        if (slot != Name)
+            return fEmpty;
+        const qsizetype n = Name.size();
+        QString& slot = fSlots[(H ^ (H >> 8)) & (kSize - 1)];
+        if (slot.size() != n || std::memcmp(slot.utf16(), Name.utf16(), size_t(n) * sizeof(char16_t)) != 0)
             slot = Name.toString();
         return slot;
     }
+    const QString& Get(QStringView Name) { return Get(Name, Hash(Name)); }
 
 private:
     static constexpr size_t kSize = 256;
     QString fSlots[kSize];
+    const QString fEmpty;
 };
 
 // The largest text room an element's level keeps for the next element.
@@ -370,7 +426,10 @@ struct TLevel {
 // Appends decoded text to the buffer; False once the input has ended.
 using TXMLFill = std::function<bool(QString& Buffer)>;
 
-// Walks the document line by line. A streamed document is read into a buffer that
+// Walks the document once from its start, character runs at a time: text runs up to
+// the next "<" or line break, a tag up to its ">" (a tag never spans a line break; a
+// "<" without its ">" on the same line is text). Line breaks are CR LF, CR or LF and
+// are counted as they are passed. A streamed document is read into a buffer that
 // keeps only the text not yet consumed (from the start of the innermost element's
 // pending text on), so a long document never stands in memory whole.
 class TXMLReader {
@@ -405,7 +464,8 @@ private:
     void Pop()
     {
         TLevel& l = *fLevels[--fDepth];
-        l.Tag.Name = QString();
+        // The name stays: it is one of the name cache's strings, and the next element of
+        // this depth most often has the same one.
         // The text's room serves the next element of this depth (a handler that kept
         // the text shares it, and the next element then gets a room of its own).
         if (l.Tag.Text.capacity() > kKeptTextRoom)
@@ -417,14 +477,14 @@ private:
     }
     TLevel& Top() { return *fLevels[fDepth - 1]; }
 
-    bool NextLine();
     // Reads more of a streamed document; False when there is no more.
     bool More();
     // Drops the consumed text before From (streamed documents only).
     void Discard(qsizetype From);
     // The document text between two offsets, its line breaks written as CR LF, into
-    // Out (whose room is reused).
-    void SliceInto(QString& Out, qsizetype From, qsizetype To) const;
+    // Out (whose room is reused). Lone tells whether the text holds a break other than
+    // CR LF.
+    void SliceInto(QString& Out, qsizetype From, qsizetype To, bool Lone) const;
     qsizetype SliceLength(qsizetype From, qsizetype To) const;
     int Column(qsizetype PendingStart, qsizetype Pos) const;
     void CallData(TXMLTag& Tag);
@@ -437,11 +497,11 @@ private:
     std::vector<std::unique_ptr<TLevel>> fLevels;
     size_t fDepth = 0;
     TNameCache fNames;
-    int fLineNo = -1;
-    qsizetype fLineStart = 0;
-    qsizetype fLineEnd = 0;
-    qsizetype fNextLine = 0;  // start of the line after the current one
+    int fLineNo = 0;          // line breaks passed so far
+    qsizetype fLineStart = 0; // where the current line starts, counted from the document's start
+    qsizetype fPos = 0;       // the next character to look at
     qsizetype fPending = 0;   // start of the text read and not yet consumed
+    bool fLone = false;       // the pending text holds a line break other than CR LF
     int fDataErrors = 0;
 };
 
@@ -479,63 +539,19 @@ void TXMLReader::Discard(qsizetype From)
     }
     fDropped += From;
     fPending -= From;
-    fLineStart = std::max<qsizetype>(fLineStart - From, 0);
-    fLineEnd = std::max<qsizetype>(fLineEnd - From, 0);
-    fNextLine -= From;
+    fPos -= From;
     fDoc = fBuffer;
 }
 
-bool TXMLReader::NextLine()
-{
-    ++fLineNo;
-    qsizetype e = fNextLine;
-    for (;;) {
-        const char16_t* d = fDoc.utf16();
-        const qsizetype n = fDoc.size();
-        while (e < n && d[e] != u'\n' && d[e] != u'\r')
-            ++e;
-        // A line is whole when its break was seen (and for CR, what follows it).
-        if (e < n && !(d[e] == u'\r' && e + 1 == n))
-            break;
-        const qsizetype scanned = e - fNextLine;
-        if (!More())
-            break;
-        e = fNextLine + scanned;
-    }
-    const char16_t* d = fDoc.utf16();
-    const qsizetype n = fDoc.size();
-    if (fNextLine >= n)
-        return false;
-    fLineStart = fNextLine;
-    fLineEnd = e;
-    if (e < n && d[e] == u'\r' && e + 1 < n && d[e + 1] == u'\n')
-        fNextLine = e + 2;
-    else
-        fNextLine = e < n ? e + 1 : n;
-    return true;
-}
-
-void TXMLReader::SliceInto(QString& Out, qsizetype From, qsizetype To) const
+void TXMLReader::SliceInto(QString& Out, qsizetype From, qsizetype To, bool Lone) const
 {
     if (To <= From) {
         Out.truncate(0);
         return;
     }
-    const QStringView v = fDoc.mid(From, To - From);
-    const char16_t* d = v.utf16();
-    const qsizetype n = v.size();
-    bool lone = false;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (d[i] > u'\r')
-            continue;
-        if (d[i] == u'\n' || (d[i] == u'\r' && (i + 1 >= n || d[i + 1] != u'\n'))) {
-            lone = true;
-            break;
-        }
-        if (d[i] == u'\r')
-            ++i;
-    }
-    if (!lone) {
+    const char16_t* d = fDoc.utf16() + From;
+    const qsizetype n = To - From;
+    if (!Lone) {
         Out.resize(n);
         std::memcpy(static_cast<void*>(Out.data()), d, size_t(n) * sizeof(char16_t));
         return;
@@ -600,34 +616,20 @@ void TXMLReader::CallData(TXMLTag& Tag)
 int TXMLReader::Run()
 {
     XMLParseStop = false;
-    qsizetype search = 0;
-    bool haveLine = false;
     for (;;) {
         if (XMLParseStop.load(std::memory_order_relaxed))
             return fDataErrors;
         const char16_t* d = fDoc.utf16();
-        qsizetype lt = -1, gt = -1;
-        if (haveLine) {
-            for (qsizetype i = search; i < fLineEnd; ++i)
-                if (d[i] == u'<') {
-                    lt = i;
-                    break;
-                }
-            if (lt >= 0)
-                for (qsizetype i = lt + 1; i < fLineEnd; ++i)
-                    if (d[i] == u'>') {
-                        gt = i;
-                        break;
-                    }
-        }
-        if (gt < 0) {
-            if (NextLine()) {
-                haveLine = true;
-                search = fLineStart;
+        qsizetype n = fDoc.size();
+        const qsizetype at = FindAnyOf3<u'<', u'\r', u'\n'>(d + fPos, d + n) - d;
+        if (at == n) {
+            fPos = n;
+            if (More())
                 continue;
-            }
             // End of input: every element still open is an error; only the
-            // declaration's pseudo-element never closes.
+            // declaration's pseudo-element never closes. A last line without its
+            // break counts as a line.
+            const int lines = fLineNo + (fDropped + fDoc.size() > fLineStart ? 1 : 0);
             while (fDepth > 1) {
                 TLevel& top = Top();
                 if (top.Tag.Name == u"xml") {
@@ -636,33 +638,83 @@ int TXMLReader::Run()
                 }
                 throw EVekXMLError(QStringLiteral("XML Parsing Error: no element found.\rExpected: </%1>\rLine: %2\rColumn: %3")
                                        .arg(top.Tag.Name)
-                                       .arg(fLineNo + 1)
+                                       .arg(lines + 1)
                                        .arg(top.Column));
             }
             return fDataErrors;
         }
+        if (d[at] == u'\n') {
+            ++fLineNo;
+            fLone = true;
+            fPos = at + 1;
+            fLineStart = fDropped + fPos;
+            continue;
+        }
+        if (d[at] == u'\r') {
+            qsizetype cr = at;
+            if (cr + 1 == n) {
+                // Whether an LF follows is known only with more text.
+                fPos = cr;
+                if (More())
+                    continue;
+                // (More may have moved the text.)
+                cr = fPos;
+                d = fDoc.utf16();
+                n = fDoc.size();
+            }
+            ++fLineNo;
+            if (cr + 1 < n && d[cr + 1] == u'\n') {
+                fPos = cr + 2;
+            } else {
+                fPos = cr + 1;
+                fLone = true;
+            }
+            fLineStart = fDropped + fPos;
+            continue;
+        }
 
-        QStringView tag = fDoc.mid(lt + 1, gt - lt - 1);
-        const qsizetype blank = tag.indexOf(u' ');
-        if (blank >= 0)
-            tag = tag.left(blank);
+        // A "<": a tag when its ">" comes before the line ends.
+        const qsizetype close = FindAnyOf3<u'>', u'\r', u'\n'>(d + at + 1, d + n) - d;
+        if (close == n) {
+            fPos = at;
+            if (!More())
+                fPos = fDoc.size();  // the "<" is text, and so is the rest of the document
+            continue;
+        }
+        if (d[close] != u'>') {
+            fPos = close;  // the "<" is text
+            continue;
+        }
+        const qsizetype lt = at, gt = close;
 
-        if (tag.startsWith(u'/')) {
-            const QStringView name = tag.mid(1);
+        // The tag's name ends at a blank (what follows is ignored).
+        const char16_t* const t = d + lt + 1;
+        const qsizetype tagLength = gt - lt - 1;
+
+        if (tagLength > 0 && t[0] == u'/') {
             TLevel& top = Top();
-            if (name != top.Tag.Name)
+            const QString& open = top.Tag.Name;
+            QStringView name(t + 1, tagLength - 1);
+            // (A name never holds a blank, so a whole match needs no look for one.)
+            const bool same = name.size() == open.size() &&
+                              std::memcmp(name.utf16(), open.utf16(), size_t(name.size()) * sizeof(char16_t)) == 0;
+            if (!same) {
+                const qsizetype blank = name.indexOf(u' ');
+                if (blank >= 0)
+                    name.truncate(blank);
+            }
+            if (!same && name != open)
                 throw EVekXMLError(QStringLiteral("XML Parsing Error: mismatched tag.\rExpected: </%1>\rFound: </%2>\rLine: %3\rColumn: %4")
                                        .arg(top.Tag.Name, name.toString())
                                        .arg(fLineNo + 1)
                                        .arg(Column(fPending, lt)));
-            SliceInto(top.Tag.Text, fPending, lt);
+            SliceInto(top.Tag.Text, fPending, lt, fLone);
             fPending = gt + 1;
-            search = fPending;
+            fLone = false;
+            fPos = fPending;
             // The text of a long element leaves the buffer before its handler runs.
-            if (fFill && fPending > (1 << 20)) {
+            if (fFill && fPending > (1 << 20))
                 Discard(fPending);
-                search = fPending;
-            }
             CallData(top.Tag);
             Pop();
             if (fDepth == 0)
@@ -671,21 +723,25 @@ int TXMLReader::Run()
         }
 
         const qsizetype pendingBefore = fPending;
+        const bool loneBefore = fLone;
         fPending = gt + 1;
-        search = fPending;
+        fLone = false;
+        fPos = fPending;
+        size_t hash = 0;
+        qsizetype nameLength = 0;
+        for (; nameLength < tagLength && t[nameLength] != u' '; ++nameLength)
+            hash = TNameCache::Hash(hash, t[nameLength]);
+        const QStringView tag(t, nameLength);
         bool empty = false;
-        QString name;
+        QStringView nameText = tag;
         if (fLineNo == 0 && tag.contains(u"?xml")) {
-            name = QStringLiteral("xml");
-        } else if (tag.endsWith(u'/')) {
-            name = fNames.Get(tag.chopped(1));
+            nameText = u"xml";
+        } else if (tag.endsWith(u'/') || tag.startsWith(u'!')) {
+            nameText = tag.chopped(1);
             empty = true;
-        } else if (tag.startsWith(u'!')) {
-            name = fNames.Get(tag.chopped(1));
-            empty = true;
-        } else {
-            name = fNames.Get(tag);
         }
+        const QString& name =
+            nameText.utf16() == t && nameText.size() == nameLength ? fNames.Get(nameText, hash) : fNames.Get(nameText);
         // fDepth counts the reader's own root level too.
         if (fDepth > size_t(MaxXMLDepth))
             throw EVekXMLNestingError(
@@ -694,10 +750,13 @@ int TXMLReader::Run()
                     .arg(fLineNo + 1));
         TLevel& parent = Top();
         TLevel& child = Push();
-        child.Tag.Name = name;
+        if (!child.Tag.Name.isSharedWith(name) || name.isEmpty())
+            child.Tag.Name = name;
         child.Tag.TagEvent = parent.Tag.TagEvent;
         child.Tag.DataEvent = parent.Tag.DataEvent;
-        child.Column = Column(pendingBefore, lt);
+        // Text without lone line breaks is written as it stands.
+        child.Column = loneBefore ? Column(pendingBefore, lt)
+                                  : int(lt - pendingBefore) + 1 + (pendingBefore + fDropped == 0 ? 2 : 0);
         // An exception from a tag event ends the parse and reaches the caller.
         if (parent.Tag.TagEvent)
             parent.Tag.TagEvent(&child.Tag);

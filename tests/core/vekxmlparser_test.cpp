@@ -517,3 +517,115 @@ TEST(VekXMLReader, TextsKeptByHandlersSurviveTheReadersBuffer)
         EXPECT_TRUE(error.contains(QStringLiteral("Line: %1\r").arg(errorLine))) << error.toStdString();
     }
 }
+
+// Runs of text of every length up to a few dozen characters before a tag, a line break
+// or a "<" that starts no tag, with each kind of line break: texts, line numbers and
+// columns come out the same wherever the run ends, whole or streamed.
+TEST(VekXMLReader, TextRunsOfEveryLengthEndWhereTheirTagOrBreakStands)
+{
+    const QString pattern = QStringLiteral("abc defghij 0123456789 KLMNOPQRSTUVWXYZ äöü € xyz ");
+    for (const QString& brk : {QStringLiteral("\r\n"), QStringLiteral("\r"), QStringLiteral("\n")}) {
+        for (int length = 0; length <= 40; ++length) {
+            const QString x = pattern.left(length);
+            SCOPED_TRACE(QStringLiteral("length %1, break %2").arg(length).arg(brk == u"\r\n" ? "CR LF" : brk == u"\r" ? "CR" : "LF").toStdString());
+            // A "<" without its ">" on the same line is text; a lone break is written as CR LF.
+            const QString doc = QStringLiteral("<r>") + brk + QStringLiteral("<t>") + x + brk + QStringLiteral("y > z</t>") +
+                                brk + x + QStringLiteral("<u>") + x + QStringLiteral("< ") + x + brk + QStringLiteral("</u>") +
+                                brk + QStringLiteral("<w>") + x;
+            TRecorder r;
+            QString error;
+            try {
+                r.Parse(doc);
+            } catch (const EVekXMLError& e) {
+                error = e.Message();
+            }
+            EXPECT_EQ(r.Events, (QStringList{"tag:r", "tag:t", QStringLiteral("data:t=") + x + QStringLiteral("\r\ny > z"), "tag:u",
+                                             QStringLiteral("data:u=") + x + QStringLiteral("< ") + x + QStringLiteral("\r\n"), "tag:w"}));
+            // Five breaks and a last line without one; the "<w>" stands after a break,
+            // which counts as two characters whatever its kind.
+            EXPECT_EQ(error.toStdString(), "XML Parsing Error: no element found.\rExpected: </w>\rLine: 7\rColumn: 3");
+            // The column of a wrong closing tag counts every break of the text before it as two.
+            const QString mismatched = QStringLiteral("<a>") + x + brk + x + QStringLiteral("</b>");
+            EXPECT_EQ(ErrorOf(mismatched).toStdString(),
+                      QStringLiteral("XML Parsing Error: mismatched tag.\rExpected: </a>\rFound: </b>\rLine: 2\rColumn: %1")
+                          .arg(2 * length + 3)
+                          .toStdString());
+            const QByteArray bytes = Utf16(doc + brk, true);
+            const QStringList whole = WholeEvents(bytes);
+            for (qint64 chunk : {1, 3, 34})
+                EXPECT_EQ(ChunkedEvents(bytes, chunk), whole) << chunk;
+        }
+    }
+}
+
+// Documents cut or damaged at every point, with each kind of line break: the error (or
+// the events) of a streamed read are those of the whole document, and a document whose
+// last line has no break counts that line.
+TEST(VekXMLReader, DamagedDocumentsGiveTheSameErrorsWhereverTheyEnd)
+{
+    const struct {
+        const char* Doc;
+        const char* Message;
+    } cases[] = {
+        {"<a>\r<b/>\r", "XML Parsing Error: no element found.\rExpected: </a>\rLine: 3\rColumn: 3"},
+        {"<a>\n<b/>", "XML Parsing Error: no element found.\rExpected: </a>\rLine: 3\rColumn: 3"},
+        {"<a>\r", "XML Parsing Error: no element found.\rExpected: </a>\rLine: 2\rColumn: 3"},
+        {"\n\n<a>x", "XML Parsing Error: no element found.\rExpected: </a>\rLine: 4\rColumn: 7"},
+        {"<a>x\ny<b>", "XML Parsing Error: no element found.\rExpected: </b>\rLine: 3\rColumn: 5"},
+        {"<a>x\r\ny<b>", "XML Parsing Error: no element found.\rExpected: </b>\rLine: 3\rColumn: 5"},
+        {"<a>\r\r<b>x</c>", "XML Parsing Error: mismatched tag.\rExpected: </b>\rFound: </c>\rLine: 3\rColumn: 2"},
+        {"<a><b\n></b></a>", "XML Parsing Error: mismatched tag.\rExpected: </a>\rFound: </b>\rLine: 2\rColumn: 6"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorOf(QString::fromUtf8(c.Doc)).toStdString(), c.Message) << c.Doc;
+
+    const QString doc = QStringLiteral("<?xml version=\"1.0\"?>\r<phrases>\n<phrase>\r\n<id>7</id>\r<plain>one\ntwo\r\nthree\r"
+                                       "</plain>\n</phrase>\r\n</phrases>\r\n");
+    for (qsizetype cut = 0; cut <= doc.size(); ++cut) {
+        const QByteArray bytes = Utf16(doc.left(cut), true);
+        const QStringList whole = WholeEvents(bytes);
+        for (qint64 chunk : {1, 5})
+            EXPECT_EQ(ChunkedEvents(bytes, chunk), whole) << cut << " chunk " << chunk;
+    }
+}
+
+// Elements of more than a million characters, with each kind of line break and
+// without any, streamed in pieces and read whole: every text comes out whole, its lone
+// breaks written as CR LF.
+TEST(VekXMLReader, LongElementsWithEveryKindOfBreak)
+{
+    for (const QString& brk : {QStringLiteral("\n"), QStringLiteral("\r"), QString()}) {
+        // (A "<" is text when no ">" follows it on its line.)
+        const QString line = QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyz %1 ABCDEFGHIJKLMNOPQRSTUVWXYZ")
+                                 .arg(brk.isEmpty() ? QStringLiteral("no tag") : QStringLiteral("<no tag"));
+        const QString big = (line + brk).repeated(15000);
+        const QString doc = QStringLiteral("<r>\r\n<t>") + big + QStringLiteral("</t>\r\n<u>after</u>\r\n</r>\r\n");
+        QString expected = big;
+        expected.replace(u'\r', u'\n').replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        const QByteArray bytes = Utf16(doc, true);
+        for (qint64 chunk : {qint64(0), qint64(65533)}) {
+            SCOPED_TRACE(chunk);
+            QStringList names;
+            QString text;
+            const TXMLDataEvent keep = [&](const QString& Name, const QString& Text) {
+                names << Name;
+                if (Name == u"t")
+                    text = Text;
+            };
+            qint64 at = 0;
+            if (chunk == 0)
+                ParseXMLBytes(bytes, nullptr, keep);
+            else
+                ParseXMLChunks(
+                    [&](char* Data, qint64 Max) {
+                        const qint64 n = std::min({Max, chunk, qint64(bytes.size()) - at});
+                        memcpy(Data, bytes.constData() + at, size_t(n));
+                        at += n;
+                        return n;
+                    },
+                    nullptr, keep);
+            EXPECT_EQ(names, (QStringList{"t", "u", "r"}));
+            EXPECT_TRUE(text == expected) << text.size() << " against " << expected.size();
+        }
+    }
+}
