@@ -32,9 +32,9 @@ TVekPhrase* Comparable(TCustomVekData* Item)
 
 size_t ContentKey(TVekPhrase* P)
 {
-    // The plain text is hashed as the phrase keeps it: no text is made for each phrase.
-    thread_local QString scratch;
-    return qHashMulti(0, P->PlainTextView().View(scratch), P->RichTextField(), P->HTMLTextField());
+    // The texts are hashed as the phrase keeps them: no text is made for each phrase.
+    thread_local QString plain, rich, html;
+    return qHashMulti(0, P->PlainTextView().View(plain), P->RichTextView().View(rich), P->HTMLTextView().View(html));
 }
 
 } // namespace
@@ -42,7 +42,7 @@ size_t ContentKey(TVekPhrase* P)
 bool EqualPhrases(TVekPhrase* A, TVekPhrase* B)
 {
     return A && B && A != B && Comparable(A) && Comparable(B) && A->PlainTextView() == B->PlainTextView() &&
-           A->RichTextField() == B->RichTextField() && A->HTMLTextField() == B->HTMLTextField() && A->SameOptions(B);
+           A->RichTextView() == B->RichTextView() && A->HTMLTextView() == B->HTMLTextView() && A->SameOptions(B);
 }
 
 QString TDuplicateRemover::MergeAutotextLists(const QString& A, const QString& B)

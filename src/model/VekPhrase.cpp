@@ -165,30 +165,30 @@ TPhraseMedia& TVekPhrase::Media()
     return *x.Media;
 }
 
-const QString& TVekPhrase::RichRef() const
+const TPhraseText& TVekPhrase::RichRef() const
 {
-    static const QString none;
+    static const TPhraseText none;
     return MediaOrNull() ? MediaOrNull()->RichText : none;
 }
 
-const QString& TVekPhrase::HTMLRef() const
+const TPhraseText& TVekPhrase::HTMLRef() const
 {
-    static const QString none;
+    static const TPhraseText none;
     return MediaOrNull() ? MediaOrNull()->HTMLText : none;
 }
 
-void TVekPhrase::SetRichField(const QString& Value)
+void TVekPhrase::SetRichField(TPhraseText Value)
 {
     if (!Value.isEmpty())
-        Media().RichText = Value;
+        Media().RichText = std::move(Value);
     else if (MediaOrNull())
         MediaOrNull()->RichText.clear();
 }
 
-void TVekPhrase::SetHTMLField(const QString& Value)
+void TVekPhrase::SetHTMLField(TPhraseText Value)
 {
     if (!Value.isEmpty())
-        Media().HTMLText = Value;
+        Media().HTMLText = std::move(Value);
     else if (MediaOrNull())
         MediaOrNull()->HTMLText.clear();
 }
@@ -222,13 +222,13 @@ const TPhraseText& TVekPhrase::PlainTextView()
 QString TVekPhrase::RichText()
 {
     CheckSQLLoaded();
-    return RichRef().isEmpty() ? fPlainText.ToString() : RichRef();
+    return RichRef().isEmpty() ? fPlainText.ToString() : RichRef().ToString();
 }
 
 QString TVekPhrase::HTMLText()
 {
     CheckSQLLoaded();
-    QString result = HTMLRef();
+    QString result = HTMLRef().ToString();
     const QString temp = TempDir();
     const QStringList files = MediaOrNull() ? MediaOrNull()->HTMLFiles : QStringList();
     qsizetype pos = 0;
@@ -558,16 +558,18 @@ void TVekPhrase::TakeHTMLImages()
     static const QRegularExpression srcAttr(QStringLiteral("src\\s*=\\s*\""),
                                             QRegularExpression::CaseInsensitiveOption);
     const QString temp = TempDir();
+    QString html = HTMLRef().ToString();
+    bool replaced = false;
     qsizetype pos = 0;
     for (;;) {
-        const QRegularExpressionMatch m = srcAttr.match(HTMLRef(), pos);
+        const QRegularExpressionMatch m = srcAttr.match(html, pos);
         if (!m.hasMatch())
             break;
         const qsizetype valueStart = m.capturedEnd(0);
-        const qsizetype valueEnd = HTMLRef().indexOf(u'"', valueStart);
+        const qsizetype valueEnd = html.indexOf(u'"', valueStart);
         if (valueEnd < 0)
             break;
-        QString value = HTMLRef().mid(valueStart, valueEnd - valueStart);
+        QString value = html.mid(valueStart, valueEnd - valueStart);
         pos = valueEnd + 1;
         if (value.contains(kImageTag, Qt::CaseInsensitive))
             continue;
@@ -597,9 +599,12 @@ void TVekPhrase::TakeHTMLImages()
             media.HTMLFiles.append(name);
         }
         const QString placeholder = kImageTag + name + u']';
-        Media().HTMLText.replace(valueStart, valueEnd - valueStart, placeholder);
+        html.replace(valueStart, valueEnd - valueStart, placeholder);
+        replaced = true;
         pos = valueStart + placeholder.size() + 1;
     }
+    if (replaced)
+        SetHTMLField(html);
 }
 
 void TVekPhrase::Assign(TCustomVekData* Data)
@@ -783,8 +788,8 @@ void TVekPhrase::SaveSQL()
         TSQLSetList set;
         set.append({QStringLiteral("viewmode"), int(fViewMode)});
         set.append({QStringLiteral("plain"), ScrambleStr(fPlainText.ToString(), ScramblerKey).toUtf8()});
-        set.append({QStringLiteral("rtf"), ScrambleStr(RichRef(), ScramblerKey).toUtf8()});
-        set.append({QStringLiteral("html"), ScrambleStr(HTMLRef(), ScramblerKey).toUtf8()});
+        set.append({QStringLiteral("rtf"), ScrambleStr(RichRef().ToString(), ScramblerKey).toUtf8()});
+        set.append({QStringLiteral("html"), ScrambleStr(HTMLRef().ToString(), ScramblerKey).toUtf8()});
         store->UpdateRow(QStringLiteral("phrases"), fID, set, locked, SQLOwnTransaction());
     } catch (const EVekError&) {
         NoteSQLSaveFailure(QStringLiteral("Failed to save SQL for phrase: %1").arg(fID), lmExceptions);
@@ -802,17 +807,16 @@ QString TVekPhrase::GenXMLNode(bool IncludePermissions)
     out.append(QLatin1String("<phrase>"));
     WriteOptionsXML(out);
     WriteBaseXML(out);
-    if (!fPlainText.isEmpty()) {
-        // A Latin-1 text is widened into room that the thread keeps for the next phrase.
-        thread_local QString scratch;
+    // A Latin-1 text is widened into room that the thread keeps for the next phrase.
+    thread_local QString scratch;
+    if (!fPlainText.isEmpty())
         XmlAppendText(out, u"text", fPlainText.View(scratch));
-        if (scratch.capacity() > (1 << 20))
-            scratch = QString();
-    }
     if (!RichRef().isEmpty())
-        XmlAppendText(out, u"rtf", RichRef());
+        XmlAppendText(out, u"rtf", RichRef().View(scratch));
     if (!HTMLRef().isEmpty())
-        XmlAppendText(out, u"html", HTMLRef());
+        XmlAppendText(out, u"html", HTMLRef().View(scratch));
+    if (scratch.capacity() > (1 << 20))
+        scratch = QString();
     if (MediaOrNull()) {
         const TPhraseMedia& m = *MediaOrNull();
         if (!m.GraphicFile.isEmpty()) {
@@ -844,31 +848,35 @@ QString TVekPhrase::DecodeMaybeCompressed(const QString& TagText, bool& Ok) cons
     return DecodeText(TagText);
 }
 
+TPhraseText TVekPhrase::DecodeTextField(const QString& TagText, bool& Ok) const
+{
+    if (ReadingFileVersion() == 0)
+        return TPhraseText(DecodeMaybeCompressed(TagText, Ok));
+    // Base64 of UTF-8: the bytes go straight into the field (ASCII bytes are the Latin-1
+    // text as they stand).
+    Ok = true;
+    return TagText.isEmpty() ? TPhraseText() : TPhraseText::FromUtf8(Base64DecodeToBuffer(TagText));
+}
+
 void TVekPhrase::OnDataTag(const QString& TagName, const QString& TagText)
 {
     const QStringView n = TagName;
     bool ok = true;
     if (n == u"text"_tag) {
-        if (ReadingFileVersion() != 0) {
-            // Base64 of UTF-8: the bytes go straight into the field (ASCII bytes are the
-            // Latin-1 text as they stand).
-            fPlainText = TagText.isEmpty() ? TPhraseText() : TPhraseText::FromUtf8(Base64DecodeToBuffer(TagText));
-        } else {
-            const QString v = DecodeMaybeCompressed(TagText, ok);
-            if (ok)
-                fPlainText = v;
-        }
+        TPhraseText v = DecodeTextField(TagText, ok);
+        if (ok)
+            fPlainText = std::move(v);
         PlainTagFound = true;
         UpdatePasteType();
     } else if (n == u"rtf"_tag) {
-        const QString v = DecodeMaybeCompressed(TagText, ok);
+        TPhraseText v = DecodeTextField(TagText, ok);
         if (ok)
-            SetRichField(v);
+            SetRichField(std::move(v));
         UpdatePasteType();
     } else if (n == u"html"_tag) {
-        const QString v = DecodeMaybeCompressed(TagText, ok);
+        TPhraseText v = DecodeTextField(TagText, ok);
         if (ok)
-            SetHTMLField(v);
+            SetHTMLField(std::move(v));
         UpdatePasteType();
     } else if (n == u"imgpath"_tag) {
         Media().GraphicFile = DecodeText(TagText);

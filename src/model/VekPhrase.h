@@ -33,8 +33,8 @@ protected:
 // Rich and HTML text, picture, OLE document and HTML pictures of a phrase (most phrases
 // have none, and keep no room for them: the record hangs on the item's side record).
 struct TPhraseMedia {
-    QString RichText;
-    QString HTMLText;
+    TPhraseText RichText;
+    TPhraseText HTMLText;
     QByteArray Graphic;        // picture bytes
     QString GraphicExt;        // format as extension with the dot (".bmp", ".jpg", ...)
     QString GraphicFile;       // name of the picture's archive entry
@@ -60,10 +60,13 @@ public:
     const TPhraseText& PlainTextView();
     // The rich text, or the plain text when there is none.
     QString RichText();
-    QString RichTextField() const { return RichRef(); }
+    QString RichTextField() const { return RichRef().ToString(); }
     // The HTML with its picture placeholders resolved to files of the temporary folder.
     QString HTMLText();
-    QString HTMLTextField() const { return HTMLRef(); }
+    QString HTMLTextField() const { return HTMLRef().ToString(); }
+    // The rich and the HTML text as the phrase keeps them (the HTML with its placeholders).
+    const TPhraseText& RichTextView() const { return RichRef(); }
+    const TPhraseText& HTMLTextView() const { return HTMLRef(); }
     TPhraseViewMode ViewMode();
     TPhraseViewMode ViewModeField() const { return fViewMode; }
     void SetViewMode(TPhraseViewMode Value);
@@ -118,11 +121,13 @@ private:
     bool SameGraphic(const QByteArray* MetaData) const;
     bool SameOLE(const QByteArray* OLEData) const;
     QString DecodeMaybeCompressed(const QString& TagText, bool& Ok) const;
+    // The same into a text field: base64 of UTF-8 goes from its bytes straight into it.
+    TPhraseText DecodeTextField(const QString& TagText, bool& Ok) const;
 
-    const QString& RichRef() const;
-    const QString& HTMLRef() const;
-    void SetRichField(const QString& Value);
-    void SetHTMLField(const QString& Value);
+    const TPhraseText& RichRef() const;
+    const TPhraseText& HTMLRef() const;
+    void SetRichField(TPhraseText Value);
+    void SetHTMLField(TPhraseText Value);
 
     std::int8_t fViewMode : 4 = 1;  // -1 to 5
     TPhraseText fPlainText;

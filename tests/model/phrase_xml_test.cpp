@@ -292,7 +292,7 @@ TEST(PhraseXml, ItemTextFieldsDecodeStoredValuesAsTextsDo)
         {"lead byte before ASCII", "\xC3(", false},
         {"overlong form", "\xC0\x80", false},
         {"lone continuation byte", "\x80", false},
-        {"byte-order mark", "\xEF\xBB\xBFa", false},
+        {"byte-order mark (left out by the decoder)", "\xEF\xBB\xBF" "a", true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.Name);
@@ -306,9 +306,9 @@ TEST(PhraseXml, ItemTextFieldsDecodeStoredValuesAsTextsDo)
     EXPECT_EQ(XmlDecodeItemText(u"a &amp; b", 0).ToString(), QStringLiteral("a & b"));
 }
 
-// A phrase's text element gives the text the text decoder gives, whatever its bytes; a
-// text of Latin-1 characters is kept one byte per character. Paste type and the document
-// written again follow the text read.
+// A phrase's text elements (plain, rich and HTML) give the texts the text decoder gives,
+// whatever their bytes; a text of Latin-1 characters is kept one byte per character.
+// Paste type and the document written again follow the texts read.
 TEST(PhraseXml, PhraseTextsDecodeStoredValuesAsTextsDo)
 {
     struct Row {
@@ -329,20 +329,34 @@ TEST(PhraseXml, PhraseTextsDecodeStoredValuesAsTextsDo)
         {"Latin-1 byte that is no UTF-8", "caf\xE9", false},
         {"byte-order mark (left out by the decoder)", "\xEF\xBB\xBF" "a", true},
     };
+    // Each row gives two phrases: one with the bytes as its plain text, one with them as
+    // its rich and its HTML text.
     QString body;
-    for (const Row& r : rows)
+    for (const Row& r : rows) {
+        const QString value = Base64EncodeBytes(r.Bytes);
         body += QStringLiteral("<phrase>") + Tag("description", QString::fromLatin1(r.Name)) +
-                QStringLiteral("<text>") + Base64EncodeBytes(r.Bytes) + QStringLiteral("</text>\r\n</phrase>\r\n");
+                QStringLiteral("<text>") + value + QStringLiteral("</text>\r\n</phrase>\r\n");
+        body += QStringLiteral("<phrase>") + Tag("description", QString::fromLatin1(r.Name)) +
+                QStringLiteral("<rtf>") + value + QStringLiteral("</rtf>\r\n<html>") + value +
+                QStringLiteral("</html>\r\n</phrase>\r\n");
+    }
     TTestLibrary lib;
     Load(lib, Document(body));
     auto* p = static_cast<TVekPhrase*>(lib.File->FirstChild());
     for (const Row& r : rows) {
         SCOPED_TRACE(r.Name);
-        ASSERT_NE(p, nullptr);
         const QString want = XmlDecodeText(Base64EncodeBytes(r.Bytes), CurrentFileVersion);
+        ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->GetPlainText(false), want);
         EXPECT_EQ(p->PlainTextView().IsLatin1(), r.Latin1);
         EXPECT_EQ(p->PasteType(), want.size() > 750 ? 0 : 1);
+        p = static_cast<TVekPhrase*>(p->NextData());
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->RichTextField(), want);
+        EXPECT_EQ(p->HTMLTextField(), want);
+        EXPECT_EQ(p->RichTextView().IsLatin1(), r.Latin1);
+        EXPECT_EQ(p->HTMLTextView().IsLatin1(), r.Latin1);
+        EXPECT_EQ(p->PasteType(), 0);
         p = static_cast<TVekPhrase*>(p->NextData());
     }
     EXPECT_EQ(p, nullptr);
@@ -352,7 +366,11 @@ TEST(PhraseXml, PhraseTextsDecodeStoredValuesAsTextsDo)
     for (TCustomVekData *a = lib.File->FirstChild(), *b = again.File->FirstChild(); a || b;
          a = a->NextData(), b = b->NextData()) {
         ASSERT_TRUE(a && b);
-        EXPECT_EQ(static_cast<TVekPhrase*>(b)->GetPlainText(false), static_cast<TVekPhrase*>(a)->GetPlainText(false));
+        auto* pa = static_cast<TVekPhrase*>(a);
+        auto* pb = static_cast<TVekPhrase*>(b);
+        EXPECT_EQ(pb->GetPlainText(false), pa->GetPlainText(false));
+        EXPECT_EQ(pb->RichTextField(), pa->RichTextField());
+        EXPECT_EQ(pb->HTMLTextField(), pa->HTMLTextField());
     }
 }
 
