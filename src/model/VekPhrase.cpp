@@ -858,35 +858,72 @@ TPhraseText TVekPhrase::DecodeTextField(const QString& TagText, bool& Ok) const
     return TagText.isEmpty() ? TPhraseText() : TPhraseText::FromUtf8(Base64DecodeToBuffer(TagText));
 }
 
+namespace {
+// The elements a phrase reads itself. Most elements of a phrase are the item's own
+// (description, abbreviation, dates): a name is told by its length and first letter
+// before it is compared whole, so those pass on after one or two tests.
+enum class EPhraseTag { Other, Text, Rtf, Html, ImgPath, ImgFormat, ImgFile, OlePath, HtmlImages, ViewMode,
+                        Compressed, Metafile, Phrase };
+
+EPhraseTag PhraseTagOf(QStringView N)
+{
+    const auto pick = [N](QStringView Name, EPhraseTag Tag) { return N == Name ? Tag : EPhraseTag::Other; };
+    switch (N.size()) {
+    case 3:
+        return pick(u"rtf"_tag, EPhraseTag::Rtf);
+    case 4:
+        return N[0] == u't' ? pick(u"text"_tag, EPhraseTag::Text) : pick(u"html"_tag, EPhraseTag::Html);
+    case 6:
+        return pick(u"phrase"_tag, EPhraseTag::Phrase);
+    case 7:
+        if (N[0] == u'o')
+            return pick(u"olepath"_tag, EPhraseTag::OlePath);
+        return N[3] == u'p' ? pick(u"imgpath"_tag, EPhraseTag::ImgPath) : pick(u"imgfile"_tag, EPhraseTag::ImgFile);
+    case 8:
+        if (N[0] == u'v')
+            return pick(u"viewmode"_tag, EPhraseTag::ViewMode);
+        return N[0] == u'm' && N[1] == u'e' ? pick(u"metafile"_tag, EPhraseTag::Metafile) : EPhraseTag::Other;
+    case 9:
+        return pick(u"imgformat"_tag, EPhraseTag::ImgFormat);
+    case 10:
+        if (N[0] == u'h')
+            return pick(u"htmlimages"_tag, EPhraseTag::HtmlImages);
+        return N[0] == u'c' && N[1] == u'o' ? pick(u"compressed"_tag, EPhraseTag::Compressed) : EPhraseTag::Other;
+    default:
+        return EPhraseTag::Other;
+    }
+}
+}  // namespace
+
 void TVekPhrase::OnDataTag(const QString& TagName, const QString& TagText)
 {
-    const QStringView n = TagName;
+    const EPhraseTag tag = PhraseTagOf(TagName);
     bool ok = true;
-    if (n == u"text"_tag) {
+    if (tag == EPhraseTag::Text) {
         TPhraseText v = DecodeTextField(TagText, ok);
         if (ok)
             fPlainText = std::move(v);
         PlainTagFound = true;
         UpdatePasteType();
-    } else if (n == u"rtf"_tag) {
+    } else if (tag == EPhraseTag::Rtf) {
         TPhraseText v = DecodeTextField(TagText, ok);
         if (ok)
             SetRichField(std::move(v));
         UpdatePasteType();
-    } else if (n == u"html"_tag) {
+    } else if (tag == EPhraseTag::Html) {
         TPhraseText v = DecodeTextField(TagText, ok);
         if (ok)
             SetHTMLField(std::move(v));
         UpdatePasteType();
-    } else if (n == u"imgpath"_tag) {
+    } else if (tag == EPhraseTag::ImgPath) {
         Media().GraphicFile = DecodeText(TagText);
-    } else if (n == u"imgformat"_tag) {
+    } else if (tag == EPhraseTag::ImgFormat) {
         Media().GraphicExt = DecodeText(TagText);
-    } else if (n == u"imgfile"_tag) {
+    } else if (tag == EPhraseTag::ImgFile) {
         Media().ImageFileName = DecodeText(TagText);
-    } else if (n == u"olepath"_tag) {
+    } else if (tag == EPhraseTag::OlePath) {
         Media().OLEFile = DecodeText(TagText);
-    } else if (n == u"htmlimages"_tag) {
+    } else if (tag == EPhraseTag::HtmlImages) {
         QStringList names;
         for (const QString& name : DecodeText(TagText).split(u'|', Qt::SkipEmptyParts)) {
             if (IsPlainFileName(name))
@@ -896,21 +933,21 @@ void TVekPhrase::OnDataTag(const QString& TagName, const QString& TagText)
         }
         if (!names.isEmpty() || MediaOrNull())
             Media().HTMLFiles = names;
-    } else if (n == u"viewmode"_tag) {
+    } else if (tag == EPhraseTag::ViewMode) {
         int v;
         if (XmlReadInt(TagText, v) && v >= -1 && v <= 5) {
             fViewMode = std::int8_t(v);
             fIconIndex = std::int16_t(IconForMode(v, fIconIndex));
         }
-    } else if (n == u"compressed"_tag) {
+    } else if (tag == EPhraseTag::Compressed) {
         Compressed = XmlReadBool(TagText, false);
-    } else if (n == u"metafile"_tag) {
+    } else if (tag == EPhraseTag::Metafile) {
         QByteArray bytes = Base64DecodeBytes(TagText);
         if (ReadingFileVersion() == 0 && Compressed && !bytes.isEmpty())
             bytes = Inflate(bytes, ok);
         if (ok && !bytes.isEmpty())
             StoreGraphic(&bytes, QStringLiteral(".wmf"), QString());
-    } else if (n == u"phrase"_tag) {
+    } else if (tag == EPhraseTag::Phrase) {
         const bool hasPicture = MediaOrNull() && (!MediaOrNull()->Graphic.isEmpty() || !MediaOrNull()->GraphicFile.isEmpty());
         const bool hasOLE = MediaOrNull() && (!MediaOrNull()->OLE.isEmpty() || !MediaOrNull()->OLEFile.isEmpty());
         if (!PlainTagFound && fPlainText.isEmpty() && RichRef().isEmpty() && HTMLRef().isEmpty() && !hasPicture &&

@@ -374,6 +374,38 @@ TEST(PhraseXml, PhraseTextsDecodeStoredValuesAsTextsDo)
     }
 }
 
+// Each element of a phrase's own reaches its field; the item's elements of the same
+// lengths and first letters (modified, createdate, timingtype, autotext) stay the item's.
+TEST(PhraseXml, EveryElementOfAPhraseReachesItsField)
+{
+    const QString doc = Document(
+        QStringLiteral("<phrase>") + Tag("autotext", "ml") + Tag("timingtype", "1", false) +
+        Tag("createdate", "45000,5", false) + Tag("modified", "45001,25", false) + Tag("description", "All") +
+        Tag("text", "plain") + Tag("rtf", "{\\rtf1 rich}") + Tag("html", "<p>html</p>") +
+        Tag("imgpath", "12_34.png") + Tag("imgformat", ".png") + Tag("imgfile", "/home/anna/p.png") +
+        Tag("olepath", "56_78.stg") + Tag("htmlimages", "0123ABCD.png|FEDC.gif") + Tag("viewmode", "3", false) +
+        QStringLiteral("</phrase>\r\n"));
+    TTestLibrary lib;
+    Load(lib, doc);
+    auto* p = dynamic_cast<TVekPhrase*>(lib.File->FirstChild());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Autotext(), QStringLiteral("ml"));
+    EXPECT_EQ(p->TimingType(), 1);
+    EXPECT_EQ(p->CreateDate(), 45000.5);
+    EXPECT_EQ(p->ModDate(), 45001.25);
+    EXPECT_EQ(p->Description(), QStringLiteral("All"));
+    EXPECT_EQ(p->GetPlainText(false), QStringLiteral("plain"));
+    EXPECT_EQ(p->RichTextField(), QStringLiteral("{\\rtf1 rich}"));
+    EXPECT_EQ(p->HTMLTextField(), QStringLiteral("<p>html</p>"));
+    EXPECT_EQ(p->GraphicFile(), QStringLiteral("12_34.png"));
+    EXPECT_EQ(p->GraphicExt(), QStringLiteral(".png"));
+    EXPECT_EQ(p->ImageFileName(), QStringLiteral("/home/anna/p.png"));
+    EXPECT_EQ(p->OLEFile(), QStringLiteral("56_78.stg"));
+    EXPECT_EQ(p->HTMLFiles(), (QStringList{"0123ABCD.png", "FEDC.gif"}));
+    EXPECT_EQ(p->ViewModeField(), 3);
+    EXPECT_EQ(lib.Main.Find(QStringLiteral("ML")), p);  // registered when its element closed
+}
+
 TEST(PhraseXml, LegacyEntityCoding)
 {
     const QString doc = Document(QStringLiteral(
