@@ -426,6 +426,7 @@ qint64 TPhraseArchive::Locate(const QString& name) const
 
 QStringList TPhraseArchive::EntryNames() const
 {
+    std::lock_guard lock(fLock);
     QStringList names;
     if (!fZip)
         return names;
@@ -440,11 +441,13 @@ QStringList TPhraseArchive::EntryNames() const
 
 bool TPhraseArchive::HasEntry(const QString& name) const
 {
+    std::lock_guard lock(fLock);
     return Locate(name) >= 0;
 }
 
 bool TPhraseArchive::PasswordFits(const QString& name) const
 {
+    std::lock_guard lock(fLock);
     const qint64 idx = Locate(name);
     if (idx < 0)
         return Fail(TArchiveError::MissingEntry, ErrorText(TArchiveError::MissingEntry) + ": " + name);
@@ -505,6 +508,7 @@ bool TPhraseArchive::TakeBudget(const QString& name, qint64 stated) const
 
 std::unique_ptr<TArchiveEntryReader> TPhraseArchive::OpenEntry(const QString& name, TArchiveError* err, qint64 cap) const
 {
+    std::lock_guard lock(fLock);
     auto failed = [&](TArchiveError e, const QString& m) {
         Fail(e, m);
         if (err)
@@ -548,6 +552,7 @@ std::unique_ptr<TArchiveEntryReader> TPhraseArchive::OpenEntry(const QString& na
     }
     std::unique_ptr<TArchiveEntryReader> r(new TArchiveEntryReader);
     r->fFile = f;
+    r->fLock = &fLock;
     r->fName = name;
     r->fStated = qint64(st.size);
     r->fStatedCrc = aes && (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
@@ -569,8 +574,10 @@ TArchiveEntryReader::~TArchiveEntryReader()
 {
     if (fZs)
         inflateEnd(fZs.get());
-    if (fFile)
+    if (fFile) {
+        std::lock_guard lock(*fLock);
         zip_fclose(fFile);
+    }
 }
 
 qint64 TArchiveEntryReader::Fail(TArchiveError Err, const QString& Message)
@@ -611,8 +618,12 @@ qint64 TArchiveEntryReader::Read(char* Buffer, qint64 Max)
         fGot += n;
         return n;
     };
+    auto read = [this](void* To, zip_uint64_t Size) {
+        std::lock_guard lock(*fLock);
+        return zip_fread(fFile, To, Size);
+    };
     if (!fInflating) {
-        const zip_int64_t n = zip_fread(fFile, Buffer, zip_uint64_t(Max));
+        const zip_int64_t n = read(Buffer, zip_uint64_t(Max));
         if (n < 0)
             return readError();
         // The end of the data: libzip has checked the authentication code or CRC.
@@ -621,7 +632,7 @@ qint64 TArchiveEntryReader::Read(char* Buffer, qint64 Max)
     z_stream& zs = *fZs;
     for (;;) {
         if (zs.avail_in == 0 && !fInputEnded) {
-            const zip_int64_t n = zip_fread(fFile, fIn.data(), fIn.size());
+            const zip_int64_t n = read(fIn.data(), fIn.size());
             if (n < 0)
                 return readError();
             if (n == 0)
@@ -664,8 +675,80 @@ qint64 TArchiveEntryReader::Read(char* Buffer, qint64 Max)
     }
 }
 
+TEntryReadAhead::TEntryReadAhead(TArchiveEntryReader& Entry, qint64 ChunkSize, int Chunks)
+    : fEntry(Entry)
+    , fChunks(size_t(std::max(Chunks, 2)))
+{
+    for (TChunk& c : fChunks)
+        c.Data.resize(size_t(std::max<qint64>(ChunkSize, 1)));
+    fThread = std::thread([this] { Produce(); });
+}
+
+TEntryReadAhead::~TEntryReadAhead()
+{
+    {
+        std::lock_guard lock(fMutex);
+        fStop = true;
+    }
+    fChanged.notify_all();
+    fThread.join();
+}
+
+void TEntryReadAhead::Produce()
+{
+    for (;;) {
+        size_t slot;
+        {
+            std::unique_lock lock(fMutex);
+            fChanged.wait(lock, [&] { return fStop || fFilled - fTaken < fChunks.size(); });
+            if (fStop)
+                return;
+            slot = fFilled % fChunks.size();
+        }
+        TChunk& c = fChunks[slot];
+        const qint64 n = fEntry.Read(c.Data.data(), qint64(c.Data.size()));
+        {
+            std::lock_guard lock(fMutex);
+            if (n > 0) {
+                c.Size = n;
+                ++fFilled;
+            } else {
+                fLast = n;
+            }
+        }
+        fChanged.notify_all();
+        if (n <= 0)
+            return;
+    }
+}
+
+qint64 TEntryReadAhead::Read(char* Buffer, qint64 Max)
+{
+    if (Max <= 0)
+        return 0;
+    std::unique_lock lock(fMutex);
+    fChanged.wait(lock, [&] { return fTaken < fFilled || fLast <= 0; });
+    if (fTaken == fFilled)
+        return fLast; // the end, or the failure the entry reports
+    TChunk& c = fChunks[fTaken % fChunks.size()];
+    // The chunk stays the reader's until it is used up: the thread writes only others.
+    lock.unlock();
+    const qint64 n = std::min(Max, c.Size - fOffset);
+    std::memcpy(Buffer, c.Data.data() + fOffset, size_t(n));
+    fOffset += n;
+    if (fOffset == c.Size) {
+        fOffset = 0;
+        lock.lock();
+        ++fTaken;
+        lock.unlock();
+        fChanged.notify_all();
+    }
+    return n;
+}
+
 QByteArray TPhraseArchive::ReadEntry(const QString& name, TArchiveError* err, qint64 cap) const
 {
+    std::lock_guard lock(fLock);
     auto reader = OpenEntry(name, err, cap);
     if (!reader)
         return QByteArray();
@@ -734,6 +817,7 @@ bool TPhraseArchive::ExtractEntryTo(
 
 QString TPhraseArchive::Comment() const
 {
+    std::lock_guard lock(fLock);
     if (!fZip)
         return {};
     int len = 0;

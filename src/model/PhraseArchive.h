@@ -9,8 +9,11 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 class QIODevice;
@@ -54,6 +57,7 @@ private:
     qint64 Finished();
 
     struct zip_file* fFile = nullptr;
+    std::recursive_mutex* fLock = nullptr; // the archive's: libzip reads of one archive never overlap
     QString fName;
     qint64 fStated = 0;
     qint64 fGot = 0;
@@ -67,6 +71,39 @@ private:
     std::vector<char> fIn;
     TArchiveError fError = TArchiveError::None;
     QString fMessage;
+};
+
+// An entry read ahead on a thread of its own: decrypting, inflating and checking run
+// beside the reader that builds from the data, a few chunks ahead of it. Read keeps
+// the entry's contract (the same bytes, 0 at the end of an intact entry, -1 on failure
+// with the entry's Error and Message); the entry must not be read otherwise meanwhile.
+// Destroying it stops the thread (at most one chunk later) and waits for it.
+class TEntryReadAhead {
+public:
+    explicit TEntryReadAhead(TArchiveEntryReader& Entry, qint64 ChunkSize = 64 * 1024, int Chunks = 4);
+    ~TEntryReadAhead();
+    TEntryReadAhead(const TEntryReadAhead&) = delete;
+    TEntryReadAhead& operator=(const TEntryReadAhead&) = delete;
+
+    qint64 Read(char* Buffer, qint64 Max);
+
+private:
+    struct TChunk {
+        std::vector<char> Data;
+        qint64 Size = 0;
+    };
+    void Produce();
+
+    TArchiveEntryReader& fEntry;
+    std::vector<TChunk> fChunks;
+    std::mutex fMutex;
+    std::condition_variable fChanged;
+    size_t fFilled = 0;    // chunks written by the thread so far
+    size_t fTaken = 0;     // chunks the reader has finished with
+    qint64 fOffset = 0;    // read position in the chunk the reader is on
+    qint64 fLast = 1;      // the thread's last answer from the entry: 0 at the end, -1 on failure
+    bool fStop = false;
+    std::thread fThread;
 };
 
 class TPhraseArchive {
@@ -179,6 +216,9 @@ private:
     // Counts Stated against the budget; False (with the reason) when it does not fit.
     bool TakeBudget(const QString& name, qint64 stated) const;
 
+    // Held by every read of the archive, so that an entry read ahead on another thread
+    // and the entries (pictures) read meanwhile never use libzip at the same time.
+    mutable std::recursive_mutex fLock;
     mutable qint64 fInflateBudget = -1; // -1: not yet computed from the stated sizes
     mutable qint64 fInflated = 0; // stated bytes of the entries opened so far
     mutable TArchiveError fLastError = TArchiveError::None;

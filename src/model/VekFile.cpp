@@ -31,10 +31,13 @@
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace {
 
 const QString kDocumentEntry = QStringLiteral("phrases.phr");
+// Documents from this size on are read ahead on a thread of their own.
+constexpr qint64 kReadAheadFrom = 1 << 20;
 
 // The text of a number, with the English wording of the model's file messages when no
 // translation is installed (the message must never be empty).
@@ -930,13 +933,14 @@ void TCustomVekFile::FinishDocument()
 
 void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
 {
-    if (!Zip.PasswordFits(kDocumentEntry))
+    TArchiveError err = TArchiveError::None;
+    // Opening the document entry checks the archive password (before anyone is asked
+    // for the file's own). The document is inflated into the reader as it is read: the
+    // items are built as the text arrives, and the whole text is never held in memory.
+    auto document = Zip.OpenEntry(kDocumentEntry, &err);
+    if (!document && err != TArchiveError::EntryTooLarge)
         throw EVekDamagedError(FileText(2854), ArchiveDamageReason(TArchiveError::WrongPassword));
     CheckPasswordOnLoad(&Zip);
-    TArchiveError err = TArchiveError::None;
-    // The document is inflated into the reader as it is read: the items are built as
-    // the text arrives, and the whole text is never held in memory.
-    auto document = Zip.OpenEntry(kDocumentEntry, &err);
     if (!document)
         throw EVekDamagedError(FileText(2854) + QStringLiteral(" (") + Zip.LastMessage() + QLatin1Char(')'),
                                ArchiveDamageReason(err));
@@ -946,9 +950,14 @@ void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
     TArchiveScope scope(this, Zip);
     // A large library takes its memory in one run: see LoadHeap.h.
     TLoadHeapGrowth heap(document->StatedSize());
-    auto read = [&document, &heap](char* Data, qint64 Max) {
+    // A large document is decrypted and inflated on a thread of its own, beside the
+    // building of its items.
+    std::optional<TEntryReadAhead> ahead;
+    if (document->StatedSize() >= kReadAheadFrom)
+        ahead.emplace(*document);
+    auto read = [&document, &ahead, &heap](char* Data, qint64 Max) {
         heap.Follow();
-        const qint64 n = document->Read(Data, Max);
+        const qint64 n = ahead ? ahead->Read(Data, Max) : document->Read(Data, Max);
         // A damaged entry (its check fails at its end) fails the whole load.
         if (n < 0)
             throw EVekDamagedError(FileText(2854) + QStringLiteral(" (") + document->Message() + QLatin1Char(')'),

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -432,4 +433,77 @@ TEST(PhraseArchive, AtomicWriteLeavesTheOldFileWhenTheWriteFailsHalfway)
     // A target that cannot be replaced (a folder) fails the same way.
     EXPECT_FALSE(TPhraseArchive::WriteFileAtomic(dir.path(), "x", &error));
     EXPECT_FALSE(TPhraseArchive::WriteFileAtomic(dir.filePath("no/such/folder/x.phr"), "x", &error));
+}
+
+// A document read ahead on another thread gives the bytes a direct read gives, while
+// other entries (pictures) are read from the same archive meanwhile, and its damage is
+// reported as the direct read reports it; a reader that stops early ends the thread.
+TEST(PhraseArchive, AnEntryReadAheadGivesItsBytesAndItsDamageAsADirectRead)
+{
+    QByteArray document(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    QRandomGenerator random(7);
+    for (qsizetype i = 0; i < document.size(); ++i)
+        document[i] = char(i % 3 == 0 ? random.generate() : i % 251); // partly compressible
+    std::vector<std::pair<QString, QByteArray>> entries{{"phrases.phr", document}};
+    for (int i = 0; i < 4; ++i)
+        entries.emplace_back(QStringLiteral("1_%1.png").arg(i), QByteArray(65536 + i, char('a' + i)));
+    const QByteArray archive = BuildArchive(kKey, "", entries);
+    ASSERT_FALSE(archive.isEmpty());
+
+    auto readAll = [](const QByteArray& Bytes, bool PicturesMeanwhile, TArchiveError& Err, QString& Message) {
+        auto zip = TPhraseArchive::OpenBytes(Bytes, kKey);
+        auto entry = zip ? zip->OpenEntry("phrases.phr") : nullptr;
+        if (!entry)
+            return QByteArray("cannot open");
+        TEntryReadAhead ahead(*entry, 4096, 3);
+        QByteArray out;
+        char buffer[10007];
+        int turn = 0;
+        for (;;) {
+            const qint64 n = ahead.Read(buffer, 1 + (turn++ * 7919) % qint64(sizeof buffer));
+            if (PicturesMeanwhile && turn % 50 == 0) {
+                const int i = (turn / 50) % 4;
+                if (zip->ReadEntry(QStringLiteral("1_%1.png").arg(i)) != QByteArray(65536 + i, char('a' + i)))
+                    return QByteArray("picture differs");
+            }
+            if (n < 0) {
+                EXPECT_EQ(ahead.Read(buffer, 1), -1); // and it stays failed
+                Err = entry->Error();
+                Message = entry->Message();
+                return out;
+            }
+            if (n == 0) {
+                EXPECT_EQ(ahead.Read(buffer, 1), 0);
+                Err = TArchiveError::None;
+                return out;
+            }
+            out.append(buffer, n);
+        }
+    };
+    TArchiveError err = TArchiveError::Io;
+    QString message;
+    EXPECT_EQ(readAll(archive, true, err, message), document);
+    EXPECT_EQ(err, TArchiveError::None);
+
+    // A byte of the document's encrypted data changed: its check fails at its end.
+    QByteArray damaged = archive;
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x40);
+    auto direct = TPhraseArchive::OpenBytes(damaged, kKey);
+    ASSERT_TRUE(direct);
+    TArchiveError directErr = TArchiveError::None;
+    EXPECT_TRUE(direct->ReadEntry("phrases.phr", &directErr).isEmpty());
+    ASSERT_NE(directErr, TArchiveError::None);
+    readAll(damaged, false, err, message);
+    EXPECT_EQ(err, directErr);
+    EXPECT_EQ(message, direct->LastMessage());
+
+    // Stopping after the first bytes: the thread ends with the reader.
+    auto zip = TPhraseArchive::OpenBytes(archive, kKey);
+    auto entry = zip->OpenEntry("phrases.phr");
+    {
+        TEntryReadAhead ahead(*entry, 4096, 2);
+        char buffer[100];
+        EXPECT_EQ(ahead.Read(buffer, sizeof buffer), 100);
+        EXPECT_EQ(QByteArray(buffer, 100), document.left(100));
+    }
 }
