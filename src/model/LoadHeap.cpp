@@ -1,6 +1,7 @@
 #include "model/LoadHeap.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #define QUILLET_LOAD_HEAP 1
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 #endif
 
 namespace {
@@ -18,6 +22,8 @@ namespace {
 // The allocator's own padding of a heap growth (its documented default).
 constexpr size_t kDefaultTopPad = 128 * 1024;
 constexpr uintptr_t kHugePage = uintptr_t(2) * 1024 * 1024;
+// Free room inside the heap from which a load's blocks would come before its top grows.
+constexpr qint64 kFreeRoomForPresent = qint64(4) * 1024 * 1024;
 // Loads in progress (a load may start another one, as a merge reads a second file).
 std::atomic<int> ActiveLoads{0};
 
@@ -54,6 +60,15 @@ TLoadHeapGrowth::TLoadHeapGrowth(qint64 ExpectedBytes)
     // The heap's part from here on is advised as it grows.
     fAdvisedEnd = HeapStart() ? HeapStart() : static_cast<char*>(sbrk(0));
     Follow();
+    fAdvisedStart = static_cast<char*>(sbrk(0));
+    fAdvisedStart = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(fAdvisedStart) + kHugePage - 1) &
+                                            ~(kHugePage - 1));
+    // Blocks come from the heap's free room first (a library opened again, after the
+    // last one was freed): then the load's use does not advance at the top, and nothing
+    // is made present ahead of it.
+    const struct mallinfo2 info = mallinfo2();
+    if (info.fordblks - info.keepcost < size_t(kFreeRoomForPresent))
+        fPresenter = std::thread([this] { MakePresent(); });
 #else
     Q_UNUSED(ExpectedBytes);
 #endif
@@ -62,6 +77,14 @@ TLoadHeapGrowth::TLoadHeapGrowth(qint64 ExpectedBytes)
 TLoadHeapGrowth::~TLoadHeapGrowth()
 {
 #ifdef QUILLET_LOAD_HEAP
+    if (fPresenter.joinable()) {
+        {
+            std::lock_guard lock(fMutex);
+            fStop = true;
+        }
+        fWake.notify_all();
+        fPresenter.join();
+    }
     if (fActive && ActiveLoads.fetch_sub(1) == 1) {
         // The room the load did not use was never touched and takes no memory; it goes
         // back with the next block freed at the heap's top (a failed load's items too).
@@ -94,8 +117,37 @@ void TLoadHeapGrowth::Advise(char* From, char* To)
     fAdvisedEnd = reinterpret_cast<char*>(to);
     if (madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0)
         fAdvised += qint64(to - from);
+    fAdvisedEndShared.store(fAdvisedEnd);
 #else
     Q_UNUSED(From);
     Q_UNUSED(To);
+#endif
+}
+
+void TLoadHeapGrowth::MakePresent()
+{
+#ifdef QUILLET_LOAD_HEAP
+    // The pages from fAdvisedStart up to here are present (made so here, or by the load).
+    char* present = fAdvisedStart;
+    std::unique_lock lock(fMutex);
+    while (!fStop) {
+        lock.unlock();
+        // The heap's blocks in use end where its free top begins (the top ends at the break).
+        const struct mallinfo2 info = mallinfo2();
+        char* const inUse = static_cast<char*>(sbrk(0)) - info.keepcost;
+        char* const advised = fAdvisedEndShared.load();
+        char* want = std::min(inUse + PresentAhead, advised);
+        want = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(want) & ~(kHugePage - 1));
+        if (want > present && present >= fAdvisedStart) {
+            char* const from = std::max(present, reinterpret_cast<char*>(
+                                                     reinterpret_cast<uintptr_t>(inUse) & ~(kHugePage - 1)));
+            // Present without changing a byte: blocks the load takes meanwhile keep their data.
+            if (want > from && madvise(from, size_t(want - from), MADV_POPULATE_WRITE) == 0)
+                fPresent.fetch_add(qint64(want - from));
+            present = want;
+        }
+        lock.lock();
+        fWake.wait_for(lock, std::chrono::milliseconds(1), [this] { return fStop; });
+    }
 #endif
 }

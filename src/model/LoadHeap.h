@@ -8,8 +8,17 @@
 // systems without the GNU allocator are left as they are. (Setting the allocator's
 // padding stops its own adjustment of the size from which blocks are mapped apart;
 // it keeps the size it had reached.)
+// The fresh pages are also made present a few huge pages ahead of the heap's use, by a
+// thread of its own: zeroing a page on its first touch then happens beside the load
+// instead of inside it. Nothing beyond a short distance ahead of the blocks in use is
+// made present, so the memory the load did not use still takes none.
 
 #include <QtGlobal>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 class TLoadHeapGrowth {
 public:
@@ -29,11 +38,24 @@ public:
     bool Active() const { return fActive; }
     // The bytes advised for huge pages so far (for tests and benchmarks).
     qint64 AdvisedBytes() const { return fAdvised; }
+    // The bytes made present ahead of use so far (for tests and benchmarks).
+    qint64 PresentBytes() const { return fPresent.load(); }
+
+    // How far ahead of the heap's blocks in use pages are made present.
+    static constexpr qint64 PresentAhead = qint64(8) * 1024 * 1024;
 
 private:
     void Advise(char* From, char* To);
+    void MakePresent();
 
     bool fActive = false;
+    char* fAdvisedStart = nullptr;
     char* fAdvisedEnd = nullptr;
     qint64 fAdvised = 0;
+    std::atomic<char*> fAdvisedEndShared{nullptr};
+    std::atomic<qint64> fPresent{0};
+    std::mutex fMutex;
+    std::condition_variable fWake;
+    bool fStop = false;
+    std::thread fPresenter;
 };

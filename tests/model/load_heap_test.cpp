@@ -6,7 +6,10 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <memory>
+#include <sys/mman.h>
+#include <thread>
 #include <vector>
 #include <unistd.h>
 
@@ -34,6 +37,17 @@ bool HugePagesOnRequest()
     return f.open(QIODevice::ReadOnly) && !f.readAll().contains("[never]");
 }
 
+// Whether this kernel makes pages present on request without writing them.
+bool PresentOnRequest()
+{
+    void* p = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return false;
+    const bool ok = madvise(p, 4096, 23 /* MADV_POPULATE_WRITE */) == 0;
+    munmap(p, 4096);
+    return ok;
+}
+
 } // namespace
 
 TEST(LoadHeap, LargeLoadGrowsTheHeapInOneAdvisedStepAndGivesItBackAfterwards)
@@ -57,6 +71,14 @@ TEST(LoadHeap, LargeLoadGrowsTheHeapInOneAdvisedStepAndGivesItBackAfterwards)
         EXPECT_GE(grownWhileLoading, 64 * kMiB);
         if (huge)
             EXPECT_GE(heap.AdvisedBytes(), 56 * kMiB);
+        // Pages ahead of the blocks in use become present, but only a short way ahead:
+        // the room the load does not use takes no memory.
+        if (huge && PresentOnRequest()) {
+            for (int i = 0; i < 2000 && heap.PresentBytes() == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_GT(heap.PresentBytes(), 0);
+        }
+        EXPECT_LE(heap.PresentBytes(), 9 * kMiB + TLoadHeapGrowth::PresentAhead + 2 * kMiB);
     }
     // Once they are freed, the room beyond them is not kept.
     std::vector<std::unique_ptr<char[]>>().swap(blocks);
