@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QVarLengthArray>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 
 EVekError::EVekError(QString Msg) : fMessage(std::move(Msg)), fUtf8(fMessage.toUtf8()) {}
@@ -39,6 +40,37 @@ bool TryStrToFloatSep(QStringView S, QChar DecimalSep, double& Value)
     const QStringView s = TrimView(S);
     if (s.isEmpty())
         return false;
+    // The common form (dates in documents: "46370,1243773264"): an optional minus,
+    // digits, the separator and digits, at most 15 digits in all. Its digits make an
+    // integer that a double holds exactly, and dividing it by an exact power of ten
+    // rounds once: the same value as the general reading below.
+    {
+        static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const char16_t* p = s.utf16();
+        const char16_t* const end = p + s.size();
+        const bool negative = *p == u'-';
+        p += negative ? 1 : 0;
+        std::int64_t digits = 0;
+        int count = 0, fraction = -1;
+        for (; p < end && count <= 15; ++p) {
+            if (*p >= u'0' && *p <= u'9') {
+                digits = digits * 10 + (*p - u'0');
+                ++count;
+                if (fraction >= 0)
+                    ++fraction;
+            } else if (*p == DecimalSep.unicode() && fraction < 0) {
+                fraction = 0;
+            } else {
+                break;
+            }
+        }
+        if (p == end && count > 0 && count <= 15 && fraction != 0) {
+            const double v = double(digits) / kPow10[fraction < 0 ? 0 : fraction];
+            Value = negative ? -v : v;
+            return true;
+        }
+    }
     // Numbers in documents are short: on the stack, without an allocation per value.
     QVarLengthArray<char, 64> ascii;
     ascii.reserve(s.size());

@@ -696,17 +696,23 @@ TEntryReadAhead::~TEntryReadAhead()
 
 void TEntryReadAhead::Produce()
 {
+    const size_t count = fChunks.size();
     for (;;) {
         size_t slot;
         {
             std::unique_lock lock(fMutex);
-            fChanged.wait(lock, [&] { return fStop || fFilled - fTaken < fChunks.size(); });
+            if (fFilled - fTaken == count && !fStop) {
+                fThreadWaits = true;
+                fChanged.wait(lock, [&] { return fStop || fFilled - fTaken <= count / 2; });
+                fThreadWaits = false;
+            }
             if (fStop)
                 return;
-            slot = fFilled % fChunks.size();
+            slot = fFilled % count;
         }
         TChunk& c = fChunks[slot];
         const qint64 n = fEntry.Read(c.Data.data(), qint64(c.Data.size()));
+        bool wake;
         {
             std::lock_guard lock(fMutex);
             if (n > 0) {
@@ -715,8 +721,10 @@ void TEntryReadAhead::Produce()
             } else {
                 fLast = n;
             }
+            wake = fReaderWaits;
         }
-        fChanged.notify_all();
+        if (wake)
+            fChanged.notify_all();
         if (n <= 0)
             return;
     }
@@ -727,7 +735,11 @@ qint64 TEntryReadAhead::Read(char* Buffer, qint64 Max)
     if (Max <= 0)
         return 0;
     std::unique_lock lock(fMutex);
-    fChanged.wait(lock, [&] { return fTaken < fFilled || fLast <= 0; });
+    if (fTaken == fFilled && fLast > 0) {
+        fReaderWaits = true;
+        fChanged.wait(lock, [&] { return fTaken < fFilled || fLast <= 0; });
+        fReaderWaits = false;
+    }
     if (fTaken == fFilled)
         return fLast; // the end, or the failure the entry reports
     TChunk& c = fChunks[fTaken % fChunks.size()];
@@ -740,8 +752,10 @@ qint64 TEntryReadAhead::Read(char* Buffer, qint64 Max)
         fOffset = 0;
         lock.lock();
         ++fTaken;
+        const bool wake = fThreadWaits && fFilled - fTaken <= fChunks.size() / 2;
         lock.unlock();
-        fChanged.notify_all();
+        if (wake)
+            fChanged.notify_all();
     }
     return n;
 }

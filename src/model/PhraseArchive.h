@@ -80,7 +80,7 @@ private:
 // Destroying it stops the thread (at most one chunk later) and waits for it.
 class TEntryReadAhead {
 public:
-    explicit TEntryReadAhead(TArchiveEntryReader& Entry, qint64 ChunkSize = 64 * 1024, int Chunks = 4);
+    explicit TEntryReadAhead(TArchiveEntryReader& Entry, qint64 ChunkSize = 64 * 1024, int Chunks = 8);
     ~TEntryReadAhead();
     TEntryReadAhead(const TEntryReadAhead&) = delete;
     TEntryReadAhead& operator=(const TEntryReadAhead&) = delete;
@@ -98,6 +98,10 @@ private:
     std::vector<TChunk> fChunks;
     std::mutex fMutex;
     std::condition_variable fChanged;
+    // Each side sleeps only when it cannot go on and is woken only then: the thread when
+    // half of the chunks are free again, the reader when a chunk is there.
+    bool fThreadWaits = false;
+    bool fReaderWaits = false;
     size_t fFilled = 0;    // chunks written by the thread so far
     size_t fTaken = 0;     // chunks the reader has finished with
     qint64 fOffset = 0;    // read position in the chunk the reader is on

@@ -460,7 +460,12 @@ void TCustomVekFolder::InheritToChild(TCustomVekData* Child, bool WithOptions, b
 
 void TCustomVekFolder::ProcOldInheritance()
 {
-    for (TCustomVekData* c = fFirstChild; c; c = c->fNextData) {
+    // A folder without these flags gives nothing to its items, and one without
+    // sub-folders has nothing further down: its items are not walked for nothing.
+    const bool gives = fInheritAO || fInheritApps || fInheritPermissions;
+    if (!gives && FolderCount() == 0)
+        return;
+    for (TCustomVekData* c = gives ? fFirstChild : nullptr; c; c = c->fNextData) {
         auto data = AsExpandable(c);
         auto childFolder = AsFolder(c);
         if (data && fInheritAO && (!childFolder || fInheritSubs))

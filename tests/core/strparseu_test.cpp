@@ -3,6 +3,10 @@
 #include <QLocale>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -426,4 +430,27 @@ TEST(StrParseAnsi, WindowsCodePage)
     for (int b = 0; b < 256; ++b)
         all.append(char(b));
     EXPECT_EQ(StringToAnsi(AnsiToString(all)), all);
+}
+
+// Numbers of the form dates take in documents ("46370,1243773264") read to the very same
+// double as the general reading gives, for every length of the integer and fraction part.
+TEST(StrParseNumbers, DecimalNumbersReadToTheCorrectlyRoundedDouble)
+{
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 20000; ++i) {
+        const int whole = int(random() % 10), fraction = int(random() % 12);
+        std::string ascii = random() % 5 == 0 ? "-" : "";
+        for (int k = 0; k < whole; ++k)
+            ascii += char('0' + random() % 10);
+        if (fraction > 0 || whole == 0)
+            ascii += '.';
+        for (int k = 0; k < fraction || (whole == 0 && k == 0); ++k)
+            ascii += char('0' + random() % 10);
+        const double expected = std::strtod(ascii.c_str(), nullptr);
+        QString text = QString::fromStdString(ascii);
+        text.replace(u'.', u',');
+        double value = 0;
+        ASSERT_TRUE(TryStrToFloatSep(text, u',', value)) << ascii;
+        EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << ascii << " " << value << " " << expected;
+    }
 }

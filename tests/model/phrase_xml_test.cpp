@@ -477,18 +477,27 @@ TEST(PhraseXml, OldInheritanceIsAppliedBelowVersion8000002)
         const char* Version;
         bool Applied;
     } rows[] = {{"8.0.1", true}, {"2.6.0", true}, {"8.0.2", false}, {"9.1.0", false}};
-    for (const Row& r : rows) {
-        TTestLibrary lib;
-        Load(lib, Document(body.arg(QString::fromLatin1(r.Version), apps)));
-        auto f = static_cast<TCustomVekFolder*>(lib.File->FirstChild());
-        auto p = static_cast<TVekPhrase*>(f->FirstChild());
-        auto sub = static_cast<TCustomVekFolder*>(f->LastChild());
-        EXPECT_EQ(p->LeftAutoCharsMode(), r.Applied ? 1 : 2) << r.Version;
-        EXPECT_EQ(p->RightAutoCharsMode(), r.Applied ? 0 : 2) << r.Version;
-        EXPECT_EQ(p->AllowedApps(), r.Applied ? QStringLiteral("kate") : QString()) << r.Version;
-        // Sub-folders take the trigger options only with "inheritsubs", the applications with "inheritsubapps".
-        EXPECT_EQ(sub->LeftAutoCharsMode(), 2) << r.Version;
-        EXPECT_EQ(sub->AllowedApps(), r.Applied ? QStringLiteral("kate") : QString()) << r.Version;
+    // The folder with the flags stands in the file, and below a folder without flags
+    // (which has nothing to give, but its sub-folders are still looked at).
+    for (const bool nested : {false, true}) {
+        for (const Row& r : rows) {
+            TTestLibrary lib;
+            const QString folder = body.arg(QString::fromLatin1(r.Version), apps);
+            Load(lib, Document(nested ? QStringLiteral("<folder><phrase></phrase>\r\n") + folder +
+                                            QStringLiteral("</folder>\r\n")
+                                      : folder));
+            auto f = static_cast<TCustomVekFolder*>(lib.File->FirstChild());
+            if (nested)
+                f = static_cast<TCustomVekFolder*>(f->LastChild());
+            auto p = static_cast<TVekPhrase*>(f->FirstChild());
+            auto sub = static_cast<TCustomVekFolder*>(f->LastChild());
+            EXPECT_EQ(p->LeftAutoCharsMode(), r.Applied ? 1 : 2) << r.Version;
+            EXPECT_EQ(p->RightAutoCharsMode(), r.Applied ? 0 : 2) << r.Version;
+            EXPECT_EQ(p->AllowedApps(), r.Applied ? QStringLiteral("kate") : QString()) << r.Version;
+            // Sub-folders take the trigger options only with "inheritsubs", the applications with "inheritsubapps".
+            EXPECT_EQ(sub->LeftAutoCharsMode(), 2) << r.Version;
+            EXPECT_EQ(sub->AllowedApps(), r.Applied ? QStringLiteral("kate") : QString()) << r.Version;
+        }
     }
 }
 
