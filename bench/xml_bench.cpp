@@ -2,11 +2,13 @@
 // 110 MB of UTF-16 text). Reports MB/s of UTF-16 text, the time per pass, and for
 // the reader the heap it takes beyond the document itself.
 
+#include "core/Base64Buffer.h"
 #include "core/VekXMLParser.h"
 
 #include <QByteArray>
 #include <QString>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <malloc.h>
 #include <vector>
 
@@ -136,5 +138,44 @@ void BM_XMLRead(benchmark::State& state)
     state.counters["extra_heap_MB"] = double(peakExtra) / 1e6;
 }
 BENCHMARK(BM_XMLRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Decoding the phrases' texts as a phrase file holds them (base64 of their UTF-8 bytes in
+// lines of 76 characters) into the reader's reused buffer, beside Qt's own decoder of the
+// same characters given as Latin-1 bytes, timed in the same run.
+void BM_Base64Decode(benchmark::State& state)
+{
+    const auto& values = Values();
+    std::vector<QString> encoded;
+    std::vector<QByteArray> latin1;
+    qint64 chars = 0;
+    for (size_t i = 0; i < values.size(); i += 10) {
+        QString e;
+        const QByteArray utf8 = values[i].Plain.toUtf8();
+        AppendBase64(e, utf8.constData(), utf8.size());
+        chars += e.size();
+        latin1.push_back(e.toLatin1());
+        encoded.push_back(std::move(e));
+    }
+    using TClock = std::chrono::steady_clock;
+    double ours = 0, qt = 0;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        auto t0 = TClock::now();
+        for (const QString& e : encoded)
+            bytes += Base64DecodeToBuffer(e).size();
+        auto t1 = TClock::now();
+        for (const QByteArray& l : latin1)
+            bytes -= QByteArray::fromBase64(l).size();
+        auto t2 = TClock::now();
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        qt += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    benchmark::DoNotOptimize(bytes);
+    state.SetBytesProcessed(state.iterations() * chars * 2);
+    state.counters["values"] = double(encoded.size());
+    state.counters["x_qt_latin1"] = ours / qt;
+}
+BENCHMARK(BM_Base64Decode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <QStringEncoder>
 #include <cstring>
 #include <deque>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 #include <memory>
 #include <vector>
@@ -100,7 +100,65 @@ QString Base64EncodeBytes(const QByteArray& Bytes)
 }
 
 namespace {
-// Decodes into Out, which has room for Text.size() * 3 / 4 + 3 bytes; answers the end.
+#if defined(__x86_64__) || defined(__i386__)
+// Decodes whole groups of four alphabet characters 16 characters at a time, 12 bytes from
+// each block, with byte shuffles of the SSSE3 instruction set, passing over line breaks
+// between groups; P and Out are moved past what was decoded. Stops at any other
+// character (a fill character, a blank, a character beyond ASCII) and where fewer than 16
+// characters are left. Writes up to 16 bytes per block.
+__attribute__((target("ssse3"))) void DecodeBase64BlocksSsse3(const char16_t*& P, const char16_t* End,
+                                                             char*& Out)
+{
+    // The characters are told apart by their two halves: an alphabet character has no bit
+    // in common between its low half's row and its high half's row of these tables.
+    const __m128i lowRows = _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13,
+                                          0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m128i highRows = _mm_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10,
+                                           0x10, 0x10, 0x10, 0x10, 0x10);
+    // What each high half adds to turn a character into its value ("/" has a row of its own).
+    const __m128i shifts = _mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i halfMask = _mm_set1_epi8(0x0F);
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    while (End - P >= 16) {
+        // Sixteen characters to bytes: any above 255 becomes 0 or 255, neither in the alphabet.
+        const __m128i in = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 8)));
+        const __m128i high = _mm_and_si128(_mm_srli_epi32(in, 4), halfMask);
+        const __m128i low = _mm_and_si128(in, halfMask);
+        const __m128i clash = _mm_and_si128(_mm_shuffle_epi8(lowRows, low), _mm_shuffle_epi8(highRows, high));
+        // (Every low row has the bit of the high rows 0, 1 and 8 to F: control characters
+        // and bytes of 128 and above.)
+        const unsigned foreign = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(clash, zero))) & 0xFFFF;
+        const __m128i values =
+            _mm_add_epi8(in, _mm_shuffle_epi8(shifts, _mm_add_epi8(_mm_cmpeq_epi8(in, slash), high)));
+        // Four values of 6 bits to 24 bits in each 32-bit lane, then the lanes' bytes in order.
+        const __m128i pairs = _mm_maddubs_epi16(values, _mm_set1_epi32(0x01400140));
+        const __m128i lanes = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), _mm_shuffle_epi8(lanes, order));
+        if (foreign == 0) {
+            Out += 12;
+            P += 16;
+            continue;
+        }
+        // The whole groups before the first other character count; a line break after
+        // them is passed over, anything else is left to the caller.
+        const int groups = __builtin_ctz(foreign) / 4;
+        Out += 3 * groups;
+        P += 4 * groups;
+        if (*P != u'\r' && *P != u'\n')
+            return;
+        do
+            ++P;
+        while (P < End && (*P == u'\r' || *P == u'\n'));
+    }
+}
+
+const bool kHasSsse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+#endif
+
+// Decodes into Out, which has room for DecodedRoom(Text) bytes; answers the end.
 char* DecodeBase64Into(char* Out, QStringView Text)
 {
     const char16_t* p = Text.utf16();
@@ -110,6 +168,10 @@ char* DecodeBase64Into(char* Out, QStringView Text)
     while (p < end) {
         // Whole groups of four alphabet characters, as nearly all of a value is written.
         if (bits == 0) {
+#if defined(__x86_64__) || defined(__i386__)
+            if (kHasSsse3)
+                DecodeBase64BlocksSsse3(p, end, Out);
+#endif
             while (end - p >= 4) {
                 const char16_t c0 = p[0], c1 = p[1], c2 = p[2], c3 = p[3];
                 if ((c0 | c1 | c2 | c3) >= 128)
@@ -152,7 +214,8 @@ char* DecodeBase64Into(char* Out, QStringView Text)
     return Out;
 }
 
-qsizetype DecodedRoom(QStringView Text) { return Text.size() * 3 / 4 + 3; }
+// Three bytes per four characters, and the room a block decoder writes beyond its bytes.
+qsizetype DecodedRoom(QStringView Text) { return Text.size() * 3 / 4 + 16; }
 }  // namespace
 
 QByteArray Base64DecodeBytes(QStringView Text)

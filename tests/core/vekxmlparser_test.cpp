@@ -122,10 +122,39 @@ TEST(VekXMLWriter, Base64DecodeSkipsForeignCharacters)
         const QString clean = QString::fromLatin1(bytes.toBase64());
         ASSERT_EQ(Base64DecodeBytes(clean), bytes) << n;
         for (int at = 0; at <= clean.size(); ++at)
-            for (const QString foreign : {QStringLiteral(" "), QStringLiteral("\r\n"), QStringLiteral("\u00e9")}) {
+            for (const QString& foreign : {QStringLiteral(" "), QStringLiteral("\r\n"), QStringLiteral("\u00e9")}) {
                 QString noisy = clean;
                 noisy.insert(at, foreign);
                 ASSERT_EQ(Base64DecodeBytes(noisy), bytes) << n << " at " << at;
+            }
+    }
+}
+
+// Values long enough to be decoded many characters at a time, as the writer wraps them
+// and unwrapped with one foreign character anywhere: characters whose low byte is an
+// alphabet character (U+0141 ends in "A", U+012B in "+", U+FF2F in "/") are foreign like
+// any other, and so are control characters.
+TEST(VekXMLWriter, Base64DecodeOfLongValues)
+{
+    QByteArray every(256, Qt::Uninitialized);
+    for (int i = 0; i < 256; ++i)
+        every[i] = char(i);
+    EXPECT_EQ(Base64DecodeBytes(Base64EncodeBytes(every)), every);
+    EXPECT_EQ(Base64DecodeBytes(QString::fromLatin1(every.toBase64())), every);
+    const QString foreigners[] = {QStringLiteral(" "), QStringLiteral("\r\n"), QStringLiteral("\u00e9"),
+                                  QStringLiteral("\u0141"), QStringLiteral("\u012b"), QStringLiteral("\uff2f"),
+                                  QString(QChar(0)), QStringLiteral("\x7f")};
+    for (const int n : {12, 13, 14, 24, 47, 48, 57, 58, 100, 171}) {
+        QByteArray bytes(n, Qt::Uninitialized);
+        for (int i = 0; i < n; ++i)
+            bytes[i] = char((i * 151 + n * 17) & 0xFF);
+        EXPECT_EQ(Base64DecodeBytes(Base64EncodeBytes(bytes)), bytes) << n;
+        const QString clean = QString::fromLatin1(bytes.toBase64());
+        for (int at = 0; at <= clean.size(); ++at)
+            for (const QString& foreign : foreigners) {
+                QString noisy = clean;
+                noisy.insert(at, foreign);
+                ASSERT_EQ(Base64DecodeBytes(noisy), bytes) << n << " at " << at << " before " << foreign.toStdString();
             }
     }
 }
