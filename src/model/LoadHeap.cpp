@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #if defined(__GLIBC__) && defined(__linux__)
 #include <malloc.h>
@@ -63,12 +64,14 @@ TLoadHeapGrowth::TLoadHeapGrowth(qint64 ExpectedBytes)
     fAdvisedStart = static_cast<char*>(sbrk(0));
     fAdvisedStart = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(fAdvisedStart) + kHugePage - 1) &
                                             ~(kHugePage - 1));
-    // Blocks come from the heap's free room first (a library opened again, after the
-    // last one was freed): then the load's use does not advance at the top, and nothing
-    // is made present ahead of it.
+    // Blocks come from the heap's free room first when it has much (a library opened
+    // again, after the last one was freed): then the load's use does not advance at the
+    // top but through that room, and the pages are made present where it goes there.
     const struct mallinfo2 info = mallinfo2();
     if (info.fordblks - info.keepcost < size_t(kFreeRoomForPresent))
         fPresenter = std::thread([this] { MakePresent(); });
+    else if (HeapStart())
+        fPresenter = std::thread([this] { MakePresentInRoom(); });
 #else
     Q_UNUSED(ExpectedBytes);
 #endif
@@ -145,6 +148,49 @@ void TLoadHeapGrowth::MakePresent()
             if (want > from && madvise(from, size_t(want - from), MADV_POPULATE_WRITE) == 0)
                 fPresent.fetch_add(qint64(want - from));
             present = want;
+        }
+        lock.lock();
+        fWake.wait_for(lock, std::chrono::milliseconds(1), [this] { return fStop; });
+    }
+#endif
+}
+
+void TLoadHeapGrowth::MakePresentInRoom()
+{
+#ifdef QUILLET_LOAD_HEAP
+    // The room's pages that the load touches become present one after the other, as the
+    // allocator cuts blocks from a free run: where a page became present since the last
+    // look and the page after it is not, the load has reached that page, and the next
+    // part of the run is made present ahead of it. So the load meets one fault per
+    // PresentStep instead of one per page, and nothing far from where it goes is touched.
+    constexpr size_t kPage = 4096;
+    constexpr size_t kStep = size_t(PresentStep) / kPage;
+    char* const start = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(HeapStart()) & ~(kPage - 1));
+    std::vector<unsigned char> before, now;
+    bool first = true;
+    std::unique_lock lock(fMutex);
+    while (!fStop) {
+        lock.unlock();
+        char* const end = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kPage - 1));
+        const size_t pages = end > start ? size_t(end - start) / kPage : 0;
+        now.resize(pages);
+        if (pages > 0 && mincore(start, pages * kPage, now.data()) == 0) {
+            before.resize(pages, 0);
+            for (size_t i = 1; i < pages && !first; ++i) {
+                if (!(now[i - 1] & 1) || (before[i - 1] & 1) || (now[i] & 1))
+                    continue;
+                size_t j = i;
+                while (j < pages && j - i < kStep && !(now[j] & 1))
+                    ++j;
+                // Present without changing a byte: blocks taken meanwhile keep their data.
+                if (madvise(start + i * kPage, (j - i) * kPage, MADV_POPULATE_WRITE) == 0)
+                    fPresent.fetch_add(qint64((j - i) * kPage));
+                for (size_t k = i; k < j; ++k)
+                    now[k] = 1;
+                i = j;
+            }
+            first = false;
+            before.swap(now);
         }
         lock.lock();
         fWake.wait_for(lock, std::chrono::milliseconds(1), [this] { return fStop; });

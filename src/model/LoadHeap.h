@@ -43,10 +43,13 @@ public:
 
     // How far ahead of the heap's blocks in use pages are made present.
     static constexpr qint64 PresentAhead = qint64(8) * 1024 * 1024;
+    // How much of a free run inside the heap is made present where the load reached it.
+    static constexpr qint64 PresentStep = qint64(2) * 1024 * 1024;
 
 private:
     void Advise(char* From, char* To);
     void MakePresent();
+    void MakePresentInRoom();
 
     bool fActive = false;
     char* fAdvisedStart = nullptr;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <memory>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <thread>
 #include <vector>
@@ -97,5 +98,34 @@ TEST(LoadHeap, SmallDocumentsLeaveTheHeapAlone)
         EXPECT_FALSE(heap.Active()) << size;
         heap.Follow();
         EXPECT_EQ(heap.AdvisedBytes(), 0) << size;
+    }
+}
+
+// A load whose blocks come from free room inside the heap (a library opened again after
+// the last one was freed and its memory given back): the room's pages become present
+// ahead of where the load goes in it, and not much more than the load takes.
+TEST(LoadHeap, ALoadInFreeRoomFindsItsPagesPresentWhereItGoes)
+{
+    if (!HugePagesOnRequest() || !PresentOnRequest())
+        GTEST_SKIP() << "this kernel makes no pages present on request";
+    char* const before = Break();
+    auto room = TakeSmallBlocks(48 * kMiB);
+    if (Break() - before < 32 * kMiB)
+        GTEST_SKIP() << "this allocator does not take its memory from the program break";
+    // A block above the room keeps it inside the heap once it is freed.
+    auto pin = TakeSmallBlocks(4096);
+    std::vector<std::unique_ptr<char[]>>().swap(room);
+    malloc_trim(0);
+    {
+        TLoadHeapGrowth heap(64 * kMiB);
+        ASSERT_TRUE(heap.Active());
+        // Taken in steps, as a load takes its blocks while it reads.
+        std::vector<std::vector<std::unique_ptr<char[]>>> taken;
+        for (int step = 0; step < 32 && heap.PresentBytes() == 0; ++step) {
+            taken.push_back(TakeSmallBlocks(kMiB / 2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_GT(heap.PresentBytes(), 0);
+        EXPECT_LE(heap.PresentBytes(), qint64(taken.size()) * kMiB / 2 + 4 * TLoadHeapGrowth::PresentStep);
     }
 }
