@@ -1,5 +1,6 @@
 #include "model/LoadHeap.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -67,8 +68,11 @@ TLoadHeapGrowth::TLoadHeapGrowth(qint64 ExpectedBytes)
     // Blocks come from the heap's free room first when it has much (a library opened
     // again, after the last one was freed): then the load's use does not advance at the
     // top but through that room, and the pages are made present where it goes there.
+    fAhead = std::min(PresentAhead, ExpectedBytes / 16);
     const struct mallinfo2 info = mallinfo2();
-    if (info.fordblks - info.keepcost < size_t(kFreeRoomForPresent))
+    if (ExpectedBytes < PresentFromBytes)
+        ; // pages are touched by the load itself
+    else if (info.fordblks - info.keepcost < size_t(kFreeRoomForPresent))
         fPresenter = std::thread([this] { MakePresent(); });
     else if (HeapStart())
         fPresenter = std::thread([this] { MakePresentInRoom(); });
@@ -139,7 +143,7 @@ void TLoadHeapGrowth::MakePresent()
         const struct mallinfo2 info = mallinfo2();
         char* const inUse = static_cast<char*>(sbrk(0)) - info.keepcost;
         char* const advised = fAdvisedEndShared.load();
-        char* want = std::min(inUse + PresentAhead, advised);
+        char* want = std::min(inUse + fAhead, advised);
         want = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(want) & ~(kHugePage - 1));
         if (want > present && present >= fAdvisedStart) {
             char* const from = std::max(present, reinterpret_cast<char*>(

@@ -22,8 +22,10 @@
 
 class TLoadHeapGrowth {
 public:
-    // Documents below this many inflated bytes load as they always did.
-    static constexpr qint64 MinimumBytes = qint64(8) * 1024 * 1024;
+    // Documents below this many inflated bytes load as they always did: their items take
+    // a few MiB, beside which one partly used huge page would raise the memory the load
+    // takes at its peak by half.
+    static constexpr qint64 MinimumBytes = qint64(16) * 1024 * 1024;
 
     // ExpectedBytes: about the memory the load will take (the document's inflated size).
     explicit TLoadHeapGrowth(qint64 ExpectedBytes);
@@ -41,7 +43,12 @@ public:
     // The bytes made present ahead of use so far (for tests and benchmarks).
     qint64 PresentBytes() const { return fPresent.load(); }
 
-    // How far ahead of the heap's blocks in use pages are made present.
+    // Documents from this many inflated bytes on have their pages made present ahead
+    // (smaller ones take too few huge pages for it to pay).
+    static constexpr qint64 PresentFromBytes = qint64(32) * 1024 * 1024;
+    // How far ahead of the heap's blocks in use pages are made present: at most this,
+    // and a sixteenth of the document's size, so that the room made present and not yet
+    // used stays small beside what the load keeps.
     static constexpr qint64 PresentAhead = qint64(8) * 1024 * 1024;
     // How much of a free run inside the heap is made present where the load reached it.
     static constexpr qint64 PresentStep = qint64(2) * 1024 * 1024;
@@ -52,6 +59,7 @@ private:
     void MakePresentInRoom();
 
     bool fActive = false;
+    qint64 fAhead = 0;
     char* fAdvisedStart = nullptr;
     char* fAdvisedEnd = nullptr;
     qint64 fAdvised = 0;

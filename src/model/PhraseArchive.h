@@ -80,7 +80,7 @@ private:
 // Destroying it stops the thread (at most one chunk later) and waits for it.
 class TEntryReadAhead {
 public:
-    explicit TEntryReadAhead(TArchiveEntryReader& Entry, qint64 ChunkSize = 64 * 1024, int Chunks = 8);
+    explicit TEntryReadAhead(TArchiveEntryReader& Entry, qint64 ChunkSize = 64 * 1024, int Chunks = 4);
     ~TEntryReadAhead();
     TEntryReadAhead(const TEntryReadAhead&) = delete;
     TEntryReadAhead& operator=(const TEntryReadAhead&) = delete;
