@@ -412,20 +412,28 @@ TEST(VekXMLReader, WriterOutputReadsBack)
 }
 
 namespace {
+// Parses Bytes whole (Chunk 0) or read in pieces of Chunk bytes.
+int ParseInPieces(const QByteArray& Bytes, qint64 Chunk, const TXMLTagEvent& Tag, const TXMLDataEvent& Data)
+{
+    if (Chunk == 0)
+        return ParseXMLBytes(Bytes, Tag, Data);
+    qint64 at = 0;
+    return ParseXMLChunks(
+        [&](char* To, qint64 Max) {
+            const qint64 n = std::min({Max, Chunk, qint64(Bytes.size()) - at});
+            memcpy(To, Bytes.constData() + at, size_t(n));
+            at += n;
+            return n;
+        },
+        Tag, Data);
+}
+
 // The events (or the error) of a parse of Bytes read in pieces of Chunk bytes.
 QStringList ChunkedEvents(const QByteArray& Bytes, qint64 Chunk)
 {
     TRecorder r;
-    qint64 at = 0;
     try {
-        ParseXMLChunks(
-            [&](char* Data, qint64 Max) {
-                const qint64 n = std::min({Max, Chunk, qint64(Bytes.size()) - at});
-                memcpy(Data, Bytes.constData() + at, size_t(n));
-                at += n;
-                return n;
-            },
-            r.Tag(), r.Data());
+        ParseInPieces(Bytes, Chunk, r.Tag(), r.Data());
     } catch (const EVekXMLError& e) {
         r.Events << QStringLiteral("error:") + e.Message();
     }
@@ -526,19 +534,8 @@ TEST(VekXMLReader, TextsKeptByHandlersSurviveTheReadersBuffer)
                 kept << Text;
         };
         QString error;
-        qint64 at = 0;
         try {
-            if (chunk == 0)
-                ParseXMLBytes(bytes, nullptr, keep);
-            else
-                ParseXMLChunks(
-                    [&](char* Data, qint64 Max) {
-                        const qint64 n = std::min({Max, chunk, qint64(bytes.size()) - at});
-                        memcpy(Data, bytes.constData() + at, size_t(n));
-                        at += n;
-                        return n;
-                    },
-                    nullptr, keep);
+            ParseInPieces(bytes, chunk, nullptr, keep);
         } catch (const EVekXMLError& e) {
             error = e.Message();
         }
@@ -641,18 +638,7 @@ TEST(VekXMLReader, LongElementsWithEveryKindOfBreak)
                 if (Name == u"t")
                     text = Text;
             };
-            qint64 at = 0;
-            if (chunk == 0)
-                ParseXMLBytes(bytes, nullptr, keep);
-            else
-                ParseXMLChunks(
-                    [&](char* Data, qint64 Max) {
-                        const qint64 n = std::min({Max, chunk, qint64(bytes.size()) - at});
-                        memcpy(Data, bytes.constData() + at, size_t(n));
-                        at += n;
-                        return n;
-                    },
-                    nullptr, keep);
+            ParseInPieces(bytes, chunk, nullptr, keep);
             EXPECT_EQ(names, (QStringList{"t", "u", "r"}));
             EXPECT_TRUE(text == expected) << text.size() << " against " << expected.size();
         }
