@@ -69,13 +69,13 @@ TLoadHeapGrowth::TLoadHeapGrowth(qint64 ExpectedBytes)
     // again, after the last one was freed): then the load's use does not advance at the
     // top but through that room, and the pages are made present where it goes there.
     fAhead = std::min(PresentAhead, ExpectedBytes / 16);
-    const struct mallinfo2 info = mallinfo2();
-    if (ExpectedBytes < PresentFromBytes)
-        ; // pages are touched by the load itself
-    else if (info.fordblks - info.keepcost < size_t(kFreeRoomForPresent))
-        fPresenter = std::thread([this] { MakePresent(); });
-    else if (HeapStart())
-        fPresenter = std::thread([this] { MakePresentInRoom(); });
+    if (ExpectedBytes >= PresentFromBytes) {
+        const struct mallinfo2 info = mallinfo2();
+        if (info.fordblks - info.keepcost < size_t(kFreeRoomForPresent))
+            fPresenter = std::thread([this] { MakePresent(); });
+        else if (HeapStart())
+            fPresenter = std::thread([this] { MakePresentInRoom(); });
+    }
 #else
     Q_UNUSED(ExpectedBytes);
 #endif
@@ -145,7 +145,7 @@ void TLoadHeapGrowth::MakePresent()
         char* const advised = fAdvisedEndShared.load();
         char* want = std::min(inUse + fAhead, advised);
         want = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(want) & ~(kHugePage - 1));
-        if (want > present && present >= fAdvisedStart) {
+        if (want > present) {
             char* const from = std::max(present, reinterpret_cast<char*>(
                                                      reinterpret_cast<uintptr_t>(inUse) & ~(kHugePage - 1)));
             // Present without changing a byte: blocks the load takes meanwhile keep their data.
