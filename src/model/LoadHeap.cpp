@@ -60,22 +60,21 @@ TLoadHeapGrowth::TLoadHeapGrowth(qint64 ExpectedBytes)
     if (ActiveLoads.fetch_add(1) == 0)
         mallopt(M_TOP_PAD, int(qMin<qint64>(ExpectedBytes, qint64(1) << 30)));
     // The heap's part from here on is advised as it grows.
+    fHuge = ExpectedBytes >= HugePagesFromBytes;
+    fPage = fHuge ? kHugePage : uintptr_t(4096);
     fAdvisedEnd = HeapStart() ? HeapStart() : static_cast<char*>(sbrk(0));
     Follow();
     fAdvisedStart = static_cast<char*>(sbrk(0));
-    fAdvisedStart = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(fAdvisedStart) + kHugePage - 1) &
-                                            ~(kHugePage - 1));
+    fAdvisedStart = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(fAdvisedStart) + fPage - 1) & ~(fPage - 1));
     // Blocks come from the heap's free room first when it has much (a library opened
     // again, after the last one was freed): then the load's use does not advance at the
     // top but through that room, and the pages are made present where it goes there.
     fAhead = std::min(PresentAhead, ExpectedBytes / 16);
-    if (ExpectedBytes >= PresentFromBytes) {
-        const struct mallinfo2 info = mallinfo2();
-        if (info.fordblks - info.keepcost < size_t(kFreeRoomForPresent))
-            fPresenter = std::thread([this] { MakePresent(); });
-        else if (HeapStart())
-            fPresenter = std::thread([this] { MakePresentInRoom(); });
-    }
+    const struct mallinfo2 info = mallinfo2();
+    if (info.fordblks - info.keepcost < size_t(kFreeRoomForPresent))
+        fPresenter = std::thread([this] { MakePresent(); });
+    else if (HeapStart())
+        fPresenter = std::thread([this] { MakePresentInRoom(); });
 #else
     Q_UNUSED(ExpectedBytes);
 #endif
@@ -115,14 +114,14 @@ void TLoadHeapGrowth::Advise(char* From, char* To)
 {
 #ifdef QUILLET_LOAD_HEAP
     // Only whole huge pages can be served as such.
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(From) + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t to = reinterpret_cast<uintptr_t>(To) & ~(kHugePage - 1);
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(From) + fPage - 1) & ~(fPage - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(To) & ~(fPage - 1);
     if (to <= from)
         return;
     // The huge page that reaches beyond the heap's end is advised once the heap has
     // grown past it.
     fAdvisedEnd = reinterpret_cast<char*>(to);
-    if (madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0)
+    if (fHuge && madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0)
         fAdvised += qint64(to - from);
     fAdvisedEndShared.store(fAdvisedEnd);
 #else
@@ -144,10 +143,10 @@ void TLoadHeapGrowth::MakePresent()
         char* const inUse = static_cast<char*>(sbrk(0)) - info.keepcost;
         char* const advised = fAdvisedEndShared.load();
         char* want = std::min(inUse + fAhead, advised);
-        want = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(want) & ~(kHugePage - 1));
+        want = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(want) & ~(fPage - 1));
         if (want > present) {
-            char* const from = std::max(present, reinterpret_cast<char*>(
-                                                     reinterpret_cast<uintptr_t>(inUse) & ~(kHugePage - 1)));
+            char* const from =
+                std::max(present, reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(inUse) & ~(fPage - 1)));
             // Present without changing a byte: blocks the load takes meanwhile keep their data.
             if (want > from && madvise(from, size_t(want - from), MADV_POPULATE_WRITE) == 0)
                 fPresent.fetch_add(qint64(want - from));
@@ -168,7 +167,7 @@ void TLoadHeapGrowth::MakePresentInRoom()
     // part of the run is made present ahead of it. So the load meets one fault per
     // PresentStep instead of one per page, and nothing far from where it goes is touched.
     constexpr size_t kPage = 4096;
-    constexpr size_t kStep = size_t(PresentStep) / kPage;
+    const size_t kStep = size_t(std::min(PresentStep, std::max<qint64>(fAhead, kPage))) / kPage;
     char* const start = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(HeapStart()) & ~(kPage - 1));
     std::vector<unsigned char> before, now;
     bool first = true;

@@ -16,16 +16,19 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 class TLoadHeapGrowth {
 public:
-    // Documents below this many inflated bytes load as they always did: their items take
-    // a few MiB, beside which one partly used huge page would raise the memory the load
-    // takes at its peak by half.
-    static constexpr qint64 MinimumBytes = qint64(16) * 1024 * 1024;
+    // Documents below this many inflated bytes load as they always did.
+    static constexpr qint64 MinimumBytes = qint64(1) * 1024 * 1024;
+    // Documents from this size on take huge pages; smaller ones keep their items in a few
+    // MiB, beside which one partly used huge page would raise the memory the load takes
+    // at its peak by half.
+    static constexpr qint64 HugePagesFromBytes = qint64(16) * 1024 * 1024;
 
     // ExpectedBytes: about the memory the load will take (the document's inflated size).
     explicit TLoadHeapGrowth(qint64 ExpectedBytes);
@@ -43,9 +46,6 @@ public:
     // The bytes made present ahead of use so far (for tests and benchmarks).
     qint64 PresentBytes() const { return fPresent.load(); }
 
-    // Documents from this many inflated bytes on have their pages made present ahead
-    // (smaller ones take too few huge pages for it to pay).
-    static constexpr qint64 PresentFromBytes = qint64(32) * 1024 * 1024;
     // How far ahead of the heap's blocks in use pages are made present: at most this,
     // and a sixteenth of the document's size, so that the room made present and not yet
     // used stays small beside what the load keeps.
@@ -59,7 +59,9 @@ private:
     void MakePresentInRoom();
 
     bool fActive = false;
+    bool fHuge = false;
     qint64 fAhead = 0;
+    uintptr_t fPage = 4096; // the unit of advice and of making present
     char* fAdvisedStart = nullptr;
     char* fAdvisedEnd = nullptr;
     qint64 fAdvised = 0;
