@@ -17,6 +17,9 @@
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
 #endif
 
 namespace {
@@ -185,9 +188,26 @@ void TLoadHeapGrowth::MakePresentInRoom()
                 size_t j = i;
                 while (j < pages && j - i < kStep && !(now[j] & 1))
                     ++j;
-                // Present without changing a byte: blocks taken meanwhile keep their data.
-                if (madvise(start + i * kPage, (j - i) * kPage, MADV_POPULATE_WRITE) == 0)
+                // Where the load takes huge pages, the huge page it reached and the next
+                // one are made huge pages again (their pages in use are copied into them):
+                // the room a freed library left behind came back as small pages. A huge
+                // page with nothing present becomes one when it is made present.
+                const uintptr_t hugeFrom = reinterpret_cast<uintptr_t>(start + i * kPage) & ~(kHugePage - 1);
+                const uintptr_t hugeTo =
+                    std::min(hugeFrom + 2 * kHugePage, reinterpret_cast<uintptr_t>(end) & ~(kHugePage - 1));
+                if (fHuge && hugeTo > hugeFrom) {
+                    for (uintptr_t h = hugeFrom; h < hugeTo; h += kHugePage) {
+                        void* const huge = reinterpret_cast<void*>(h);
+                        if (madvise(huge, kHugePage, MADV_HUGEPAGE) == 0 &&
+                            (madvise(huge, kHugePage, MADV_COLLAPSE) == 0 ||
+                             madvise(huge, kHugePage, MADV_POPULATE_WRITE) == 0))
+                            fPresent.fetch_add(qint64(kHugePage));
+                    }
+                    j = std::min(pages, std::max(j, size_t(reinterpret_cast<char*>(hugeTo) - start) / kPage));
+                } else if (madvise(start + i * kPage, (j - i) * kPage, MADV_POPULATE_WRITE) == 0) {
+                    // Present without changing a byte: blocks taken meanwhile keep their data.
                     fPresent.fetch_add(qint64((j - i) * kPage));
+                }
                 for (size_t k = i; k < j; ++k)
                     now[k] = 1;
                 i = j;

@@ -11,7 +11,10 @@
 // The fresh pages are also made present a few huge pages ahead of the heap's use, by a
 // thread of its own: zeroing a page on its first touch then happens beside the load
 // instead of inside it. Nothing beyond a short distance ahead of the blocks in use is
-// made present, so the memory the load did not use still takes none.
+// made present, so the memory the load did not use still takes none. A load into the
+// free room of a freed library follows its way through that room; where it takes huge
+// pages, the room's parts it reaches are made huge pages again (a trimmed room comes
+// back as small pages, each a fault of its own).
 
 #include <QtGlobal>
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <malloc.h>
 #include <sys/mman.h>
@@ -18,15 +19,30 @@ namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
 
-// Many small blocks, as the items of a library take them.
+constexpr size_t kBlock = 200;
+
+// The byte a block is filled with: its own, from its address.
+int BlockByte(const char* Block) { return int((reinterpret_cast<uintptr_t>(Block) >> 4) & 0xff); }
+
+// Many small blocks, as the items of a library take them, each filled with its own byte.
 std::vector<std::unique_ptr<char[]>> TakeSmallBlocks(qint64 Bytes)
 {
     std::vector<std::unique_ptr<char[]>> blocks;
-    for (qint64 taken = 0; taken < Bytes; taken += 200) {
-        blocks.emplace_back(new char[200]);
-        blocks.back()[0] = 1;
+    for (qint64 taken = 0; taken < Bytes; taken += qint64(kBlock)) {
+        blocks.emplace_back(new char[kBlock]);
+        std::memset(blocks.back().get(), BlockByte(blocks.back().get()), kBlock);
     }
     return blocks;
+}
+
+// Whether every block still holds the bytes TakeSmallBlocks wrote.
+bool BlocksKeptTheirBytes(const std::vector<std::unique_ptr<char[]>>& Blocks)
+{
+    for (const auto& b : Blocks)
+        for (size_t k = 0; k < kBlock; ++k)
+            if (b[k] != char(BlockByte(b.get())))
+                return false;
+    return true;
 }
 
 char* Break() { return static_cast<char*>(sbrk(0)); }
@@ -112,8 +128,11 @@ TEST(LoadHeap, ALoadInFreeRoomFindsItsPagesPresentWhereItGoes)
     auto room = TakeSmallBlocks(48 * kMiB);
     if (Break() - before < 32 * kMiB)
         GTEST_SKIP() << "this allocator does not take its memory from the program break";
-    // A block above the room keeps it inside the heap once it is freed.
+    // A block above the room keeps it inside the heap once it is freed, and a few blocks
+    // inside it stay, as a library's long-lived blocks stay among its freed items.
     auto pin = TakeSmallBlocks(4096);
+    for (size_t i = 0; i < room.size(); i += 64)
+        pin.push_back(std::move(room[i]));
     std::vector<std::unique_ptr<char[]>>().swap(room);
     malloc_trim(0);
     {
@@ -127,5 +146,9 @@ TEST(LoadHeap, ALoadInFreeRoomFindsItsPagesPresentWhereItGoes)
         }
         EXPECT_GT(heap.PresentBytes(), 0);
         EXPECT_LE(heap.PresentBytes(), qint64(taken.size()) * kMiB / 2 + 4 * TLoadHeapGrowth::PresentStep);
+        // Making the room present (or huge pages again) changed no byte of a block in it.
+        for (const auto& step : taken)
+            EXPECT_TRUE(BlocksKeptTheirBytes(step));
+        EXPECT_TRUE(BlocksKeptTheirBytes(pin));
     }
 }
