@@ -197,28 +197,27 @@ TDataStringList::EntryIndex TDataStringList::HashFind(QStringView LowerValue, st
         return kNoEntry;
     const size_t mask = fSlots.size() - 1;
     for (size_t i = Hash & mask;; i = (i + 1) & mask) {
-        const EntryIndex k = fSlots[i];
-        if (k == kNoEntry)
+        const TSlot s = fSlots[i];
+        if (s.Index == kNoEntry)
             return kNoEntry;
         ++KeysVisited;
-        const Entry& e = At(k);
-        if (e.Hash == Hash && KeyEquals(Lower(e), LowerValue))
-            return k;
+        if (s.Hash == Hash && KeyEquals(Lower(At(s.Index)), LowerValue))
+            return s.Index;
     }
 }
 
 void TDataStringList::HashGrow()
 {
-    std::vector<EntryIndex> old(std::max<size_t>(16, fSlots.size() * 2), kNoEntry);
+    std::vector<TSlot> old(std::max<size_t>(16, fSlots.size() * 2));
     old.swap(fSlots);
     const size_t mask = fSlots.size() - 1;
-    for (EntryIndex k : old) {
-        if (k == kNoEntry)
+    for (const TSlot s : old) {
+        if (s.Index == kNoEntry)
             continue;
-        size_t i = At(k).Hash & mask;
-        while (fSlots[i] != kNoEntry)
+        size_t i = s.Hash & mask;
+        while (fSlots[i].Index != kNoEntry)
             i = (i + 1) & mask;
-        fSlots[i] = k;
+        fSlots[i] = s;
     }
 }
 
@@ -228,20 +227,20 @@ void TDataStringList::HashInsert(EntryIndex I)
     if ((fSlotKeys + 1) * 2 > fSlots.size())
         HashGrow();
     Entry& n = At(I);
+    const std::uint32_t hash = n.Hash;
     const size_t mask = fSlots.size() - 1;
-    for (size_t i = n.Hash & mask;; i = (i + 1) & mask) {
-        const EntryIndex k = fSlots[i];
-        if (k == kNoEntry) {
-            fSlots[i] = I;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        TSlot& s = fSlots[i];
+        if (s.Index == kNoEntry) {
+            s = TSlot{I, hash};
             ++fSlotKeys;
             return;
         }
-        const Entry& e = At(k);
-        if (e.Hash == n.Hash && Lower(e) == Lower(n)) {
+        if (s.Hash == hash && Lower(At(s.Index)) == Lower(n)) {
             // The newest entry of a key comes first, as a sorted insert before the equal
             // keys placed it: the order in which several matches are offered.
-            n.NextSame = k;
-            fSlots[i] = I;
+            n.NextSame = s.Index;
+            s.Index = I;
             return;
         }
     }
@@ -250,11 +249,12 @@ void TDataStringList::HashInsert(EntryIndex I)
 void TDataStringList::HashRemove(EntryIndex I)
 {
     const Entry& E = At(I);
+    const std::uint32_t hash = E.Hash;
     const size_t mask = fSlots.size() - 1;
-    size_t i = E.Hash & mask;
-    while (fSlots[i] != kNoEntry && !(At(fSlots[i]).Hash == E.Hash && Lower(At(fSlots[i])) == Lower(E)))
+    size_t i = hash & mask;
+    while (fSlots[i].Index != kNoEntry && !(fSlots[i].Hash == hash && Lower(At(fSlots[i].Index)) == Lower(E)))
         i = (i + 1) & mask;
-    const EntryIndex first = fSlots[i];
+    const EntryIndex first = fSlots[i].Index;
     if (first == kNoEntry)
         return;
     if (first != I) {
@@ -266,23 +266,23 @@ void TDataStringList::HashRemove(EntryIndex I)
         return;
     }
     if (E.NextSame != kNoEntry) {
-        fSlots[i] = E.NextSame;
+        fSlots[i].Index = E.NextSame;
         return;
     }
     // The key's last entry: the slots after it that would no longer be reached move up.
     --fSlotKeys;
     for (size_t j = i;;) {
         j = (j + 1) & mask;
-        if (fSlots[j] == kNoEntry)
+        if (fSlots[j].Index == kNoEntry)
             break;
-        const size_t home = At(fSlots[j]).Hash & mask;
+        const size_t home = fSlots[j].Hash & mask;
         const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
         if (stays)
             continue;
         fSlots[i] = fSlots[j];
         i = j;
     }
-    fSlots[i] = kNoEntry;
+    fSlots[i] = TSlot{};
 }
 
 TDataStringList::EntryIndex TDataStringList::FindFirst(QStringView Value) const

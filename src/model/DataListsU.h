@@ -161,7 +161,13 @@ protected:
     mutable std::vector<EntryIndex> fList;
     mutable size_t fSorted = 0;
     std::multiset<Entry*, RefinableLess> fRefinable{RefinableLess{this}};
-    std::vector<EntryIndex> fSlots;   // kNoEntry: empty
+    // A key's slot holds its first entry and its hash: a probe compares the hash before
+    // it reads an entry, and growing moves slots without reading one.
+    struct TSlot {
+        EntryIndex Index = kNoEntry;  // kNoEntry: empty
+        std::uint32_t Hash = 0;
+    };
+    std::vector<TSlot> fSlots;
     size_t fSlotKeys = 0;
     static constexpr int kLengthSlots = 64;
     int fLengthCount[kLengthSlots] = {};
