@@ -2,6 +2,7 @@
 
 #include "core/Base64Buffer.h"
 #include "core/Logger.h"
+#include "core/XMLNames.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -447,7 +448,9 @@ inline const char16_t* FindAnyOf3(const char16_t* P, const char16_t* End)
 }
 
 // Tag names repeat endlessly in a phrase document; sharing one QString per name
-// saves an allocation per element.
+// saves an allocation per element. A name the program knows is the string over its
+// fixed characters (copies of it count no references, and a handler recognises it by
+// its address); any other name gets a string of its own.
 class TNameCache {
 public:
     static size_t Hash(size_t H, char16_t C) { return H * 31 + C; }
@@ -466,8 +469,11 @@ public:
             return fEmpty;
         const qsizetype n = Name.size();
         QString& slot = fSlots[(H ^ (H >> 8)) & (kSize - 1)];
-        if (slot.size() != n || std::memcmp(slot.utf16(), Name.utf16(), size_t(n) * sizeof(char16_t)) != 0)
-            slot = Name.toString();
+        // (constData: utf16() would copy a string over fixed characters.)
+        if (slot.size() != n || std::memcmp(slot.constData(), Name.utf16(), size_t(n) * sizeof(char16_t)) != 0) {
+            const EXMLName known = XMLNameOfText(Name);
+            slot = known == EXMLName::Other ? Name.toString() : XMLNameString(known);
+        }
         return slot;
     }
     const QString& Get(QStringView Name) { return Get(Name, Hash(Name)); }
@@ -535,8 +541,8 @@ private:
             l.Tag.Text = QString();
         else
             l.Tag.Text.resize(0);
-        l.Tag.TagEvent = nullptr;
-        l.Tag.DataEvent = nullptr;
+        l.Tag.TagEvent.Reset();
+        l.Tag.DataEvent.Reset();
     }
     TLevel& Top() { return *fLevels[fDepth - 1]; }
 
@@ -760,7 +766,7 @@ int TXMLReader::Run()
             QStringView name(t + 1, tagLength - 1);
             // (A name never holds a blank, so a whole match needs no look for one.)
             const bool same = name.size() == open.size() &&
-                              std::memcmp(name.utf16(), open.utf16(), size_t(name.size()) * sizeof(char16_t)) == 0;
+                              std::memcmp(name.utf16(), open.constData(), size_t(name.size()) * sizeof(char16_t)) == 0;
             if (!same) {
                 const qsizetype blank = name.indexOf(u' ');
                 if (blank >= 0)
@@ -813,10 +819,12 @@ int TXMLReader::Run()
                     .arg(fLineNo + 1));
         TLevel& parent = Top();
         TLevel& child = Push();
-        if (!child.Tag.Name.isSharedWith(name) || name.isEmpty())
+        // (The same string again needs no assignment: the name cache's strings differ in
+        // their characters.)
+        if (child.Tag.Name.constData() != name.constData() || child.Tag.Name.size() != name.size())
             child.Tag.Name = name;
-        child.Tag.TagEvent = parent.Tag.TagEvent;
-        child.Tag.DataEvent = parent.Tag.DataEvent;
+        child.Tag.TagEvent.Inherit(parent.Tag.TagEvent);
+        child.Tag.DataEvent.Inherit(parent.Tag.DataEvent);
         // Text without lone line breaks is written as it stands.
         child.Column = loneBefore ? Column(pendingBefore, lt)
                                   : int(lt - pendingBefore) + 1 + (pendingBefore + fDropped == 0 ? 2 : 0);

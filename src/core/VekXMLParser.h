@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <utility>
 
 class QIODevice;
 
@@ -31,12 +32,52 @@ constexpr QStringView operator""_tag(const char16_t* Name, std::size_t Size)
     return QStringView(Name, qsizetype(Size));
 }
 
-// One open element while reading.
+// One of an element's two events: the handler a tag event set for the element, or else
+// the one its parent element uses. Set it to a handler or to nullptr (no events for the
+// element's content); reading it gives the handler that is in use.
+template <class F>
+class TXMLEvent {
+public:
+    TXMLEvent() = default;
+    TXMLEvent(const TXMLEvent&) = delete;
+    TXMLEvent& operator=(const TXMLEvent&) = delete;
+
+    template <class G>
+    TXMLEvent& operator=(G&& Handler)
+    {
+        fOwn = std::forward<G>(Handler);
+        fUse = &fOwn;
+        return *this;
+    }
+    explicit operator bool() const { return bool(*fUse); }
+    template <class... A>
+    void operator()(A&&... Args) const
+    {
+        (*fUse)(std::forward<A>(Args)...);
+    }
+
+    // The reader's side: an element starts with its parent's handler (no copy of it),
+    // and drops a handler of its own when it closes.
+    void Inherit(const TXMLEvent& Parent) { fUse = Parent.fUse; }
+    void Reset()
+    {
+        if (fUse == &fOwn)
+            fOwn = nullptr;
+        fUse = &fOwn;
+    }
+
+private:
+    F fOwn;
+    const F* fUse = &fOwn;
+};
+
+// One open element while reading. Name is one of the reader's shared strings: a handler
+// may keep it.
 struct TXMLTag {
     QString Name;
     QString Text;
-    TXMLTagEvent TagEvent;
-    TXMLDataEvent DataEvent;
+    TXMLEvent<TXMLTagEvent> TagEvent;
+    TXMLEvent<TXMLDataEvent> DataEvent;
 };
 
 // A malformed document; Message() holds the reader's error text.

@@ -3,6 +3,7 @@
 #include "core/Folders.h"
 #include "core/Logger.h"
 #include "core/VekXMLParser.h"
+#include "core/XMLNames.h"
 #include "model/PhraseXmlDoc.h"
 #include "model/VekFile.h"
 #include "model/VekFolder.h"
@@ -897,7 +898,8 @@ void TCustomVekData::WriteBaseXML(QString& Out)
 
 bool TCustomVekData::ReadBaseTag(const QString& TagName, const QString& TagText)
 {
-    if (TagName == u"id"_tag) {
+    switch (XMLNameOf(TagName)) {
+    case EXMLName::Id: {
         if (IsPhraseFile() || BulkInsert.load())
             return true;
         int v = -1;
@@ -906,18 +908,18 @@ bool TCustomVekData::ReadBaseTag(const QString& TagName, const QString& TagText)
         SetID(v);
         return true;
     }
-    if (TagName == u"createdate"_tag) {
+    case EXMLName::Createdate: {
         TDateTime d;
         if (XmlReadDate(TagText, d))
             fCreateDate = d;
         return true;
     }
-    if (TagName == u"modified"_tag) {
+    case EXMLName::Modified: {
         TDateTime d;
         fModDate = XmlReadDate(TagText, d) ? d : fCreateDate;
         return true;
     }
-    if (TagName == u"description"_tag) {
+    case EXMLName::Description: {
         const int version = ReadingFileVersion();
         if (version == 0)
             SetDescription(XMLUnescapeText(TagText));
@@ -925,12 +927,14 @@ bool TCustomVekData::ReadBaseTag(const QString& TagName, const QString& TagText)
             fDescription = XmlDecodeItemText(TagText, version);
         return true;
     }
-    if (TagName == u"color"_tag) {
+    case EXMLName::Color: {
         int v;
         fColor = XmlReadInt(TagText, v) ? std::uint32_t(v) : VekNoColor;
         return true;
     }
-    return false;
+    default:
+        return false;
+    }
 }
 
 void TCustomVekData::OnDataTag(const QString& TagName, const QString& TagText)

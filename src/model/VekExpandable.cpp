@@ -5,6 +5,7 @@
 #include "core/Folders.h"
 #include "core/Logger.h"
 #include "core/VekXMLParser.h"
+#include "core/XMLNames.h"
 #include "model/PhraseXmlDoc.h"
 #include "model/VekData.h"
 #include "model/VekFile.h"
@@ -1094,8 +1095,9 @@ void TVekData::WriteOptionsXML(QString& Out)
 
 bool TVekData::ReadOptionTag(const QString& TagName, const QString& TagText)
 {
-    const QStringView n = TagName;
-    if (n == u"shortcut"_tag) {
+    const EXMLName n = XMLNameOf(TagName);
+    switch (n) {
+    case EXMLName::Shortcut: {
         int v;
         if (XmlReadInt(TagText, v) && v >= 0 && v <= 65535) {
             if (fHotkeyRegistered && fParentMainFile) {
@@ -1104,26 +1106,36 @@ bool TVekData::ReadOptionTag(const QString& TagName, const QString& TagText)
             }
             fHotkey = TExShortcut(v);
         }
-    } else if (n == u"autotext"_tag) {
+        break;
+    }
+    case EXMLName::Autotext:
         UnregisterTriggers();
         fAutotext = XmlDecodeItemText(TagText, ReadingFileVersion());
-    } else if (n == u"regex"_tag) {
+        break;
+    case EXMLName::Regex: {
         UnregisterTriggers();
         const QString v = DecodeText(TagText);
         if (!v.isEmpty() || fExtra)
             Extra().RegEx = v;
-    } else if (n == u"autopaste"_tag) {
+        break;
+    }
+    case EXMLName::Autopaste:
         fAutoPaste = XmlReadBool(TagText, true);
-    } else if (n == u"replace"_tag) {
+        break;
+    case EXMLName::Replace:
         fDoReplace = XmlReadBool(TagText, true);
-    } else if (n == u"remchar"_tag) {
+        break;
+    case EXMLName::Remchar:
         fRemoveChar = XmlReadBool(TagText, false);
-    } else if (n == u"case"_tag) {
+        break;
+    case EXMLName::Case:
         fCaseSensitive = XmlReadBool(TagText, false);
-    } else if (n == u"amodeleft"_tag || n == u"amoderight"_tag) {
+        break;
+    case EXMLName::Amodeleft:
+    case EXMLName::Amoderight: {
         int v;
         if (XmlReadInt(TagText, v) && v >= 0 && v <= 12) {
-            if (n == u"amodeleft"_tag) {
+            if (n == EXMLName::Amodeleft) {
                 if ((v == 12) != (fLeftAutoCharsMode == 12))
                     UnregisterTriggers();
                 fLeftAutoCharsMode = std::uint8_t(v);
@@ -1133,40 +1145,64 @@ bool TVekData::ReadOptionTag(const QString& TagName, const QString& TagText)
                 fRightAutoCharsMode = std::uint8_t(v);
             }
         }
-    } else if (n == u"leftchars"_tag) {
+        break;
+    }
+    case EXMLName::Leftchars:
         StoreOwnChars(true, DecodeDelimiterChars(DecodeText(TagText)));
-    } else if (n == u"rightchars"_tag) {
+        break;
+    case EXMLName::Rightchars:
         StoreOwnChars(false, DecodeDelimiterChars(DecodeText(TagText)));
-    } else if (n == u"allowedapps"_tag) {
+        break;
+    case EXMLName::Allowedapps:
         SetAllowedApps(DecodeText(TagText));
-    } else if (n == u"declineapps"_tag) {
+        break;
+    case EXMLName::Declineapps:
         SetDeclinedApps(DecodeText(TagText));
-    } else if (n == u"appen"_tag) {
+        break;
+    case EXMLName::Appen:
         fAppsEnabled = XmlReadBool(TagText, true);
-    } else if (n == u"timingtype"_tag) {
+        break;
+    case EXMLName::Timingtype: {
         int v;
         if (!XmlReadInt(TagText, v))
             fTimingType = 0;
         else if (v >= 0 && v <= 1)
             fTimingType = std::uint8_t(v);
-    } else if (n == u"timingen"_tag) {
+        break;
+    }
+    case EXMLName::Timingen:
         fTimingEnabled = XmlReadBool(TagText, true);
-    } else if (n == u"timing"_tag) {
+        break;
+    case EXMLName::Timing: {
         int v;
         v = XmlReadInt(TagText, v) ? v : 0;
         if (v != 0 || fExtra)
             Extra().TimingInterval = v;
-    } else {
+        break;
+    }
+    default:
         return false;
     }
     return true;
 }
 
 namespace {
-bool IsItemElement(QStringView n)
+bool IsItemElement(const QString& TagName)
 {
-    return n == u"phrases"_tag || n == u"file"_tag || n == u"folder"_tag || n == u"phrase"_tag || n == u"variable"_tag ||
-           n == u"clipboard"_tag || n == u"autolearn"_tag || n == u"lastused"_tag || n == u"lastsentence"_tag;
+    switch (XMLNameOf(TagName)) {
+    case EXMLName::Phrases:
+    case EXMLName::File:
+    case EXMLName::Folder:
+    case EXMLName::Phrase:
+    case EXMLName::Variable:
+    case EXMLName::Clipboard:
+    case EXMLName::Autolearn:
+    case EXMLName::Lastused:
+    case EXMLName::Lastsentence:
+        return true;
+    default:
+        return false;
+    }
 }
 }
 

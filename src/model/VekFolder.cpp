@@ -4,6 +4,7 @@
 #include "core/Folders.h"
 #include "core/Logger.h"
 #include "core/VekXMLParser.h"
+#include "core/XMLNames.h"
 #include "model/PhraseXmlDoc.h"
 #include "model/VekFile.h"
 #include "model/VekMainFile.h"
@@ -1253,8 +1254,8 @@ void IgnoreContent(TXMLTag* Tag)
 
 void TCustomVekFolder::OnTag(TXMLTag* Tag)
 {
-    const QString& n = Tag->Name;
-    if (n == u"file"_tag) {
+    const EXMLName n = XMLNameOf(Tag->Name);
+    if (n == EXMLName::File) {
         TCustomVekFile* own = OwnFile();
         if ((own && own->GetIsSQL()) || !fParentMainFile) {
             IgnoreContent(Tag);
@@ -1265,7 +1266,7 @@ void TCustomVekFolder::OnTag(TXMLTag* Tag)
             return;
         file->ForceFileVersion(own ? own->FileVersion() : CurrentFileVersion);
         RouteTo(Tag, file, true);
-    } else if (n == u"folder"_tag) {
+    } else if (n == EXMLName::Folder) {
         // Folders below their file: a deeper one refuses the whole document before
         // its tree can cost time and stack (and the count stays below the limit).
         // A file is level 0, its folders count from 1: the new folder's depth is one more.
@@ -1274,14 +1275,14 @@ void TCustomVekFolder::OnTag(TXMLTag* Tag)
             throw EVekXMLNestingError(QStringLiteral("Folders nest deeper than %1 levels").arg(MaxFolderDepth));
         if (TCustomVekData* child = ReaderCreateChild(VekDataTypes::Folder))
             RouteTo(Tag, child, true);
-    } else if (n == u"phrase"_tag || n == u"variable"_tag) {
+    } else if (n == EXMLName::Phrase || n == EXMLName::Variable) {
         TCustomVekData* child =
-            ReaderCreateChild(n == u"phrase"_tag ? VekDataTypes::Phrase : VekDataTypes::Variable);
+            ReaderCreateChild(n == EXMLName::Phrase ? VekDataTypes::Phrase : VekDataTypes::Variable);
         if (child)
             RouteTo(Tag, child, false);
         else
             IgnoreContent(Tag);
-    } else if (n == u"separator"_tag) {
+    } else if (n == EXMLName::Separator) {
         if (SharedDataModelSettings().ImportMergeMode) {
             IgnoreContent(Tag);
             return;

@@ -6,6 +6,7 @@
 #include "core/Base64Buffer.h"
 #include "core/Scrambler.h"
 #include "core/VekXMLParser.h"
+#include "core/XMLNames.h"
 #include "model/PhraseXmlDoc.h"
 #include "model/VekArchiveAccess.h"
 #include "model/VekFile.h"
@@ -859,36 +860,37 @@ TPhraseText TVekPhrase::DecodeTextField(const QString& TagText, bool& Ok) const
 }
 
 namespace {
-// The elements a phrase reads itself. Most elements of a phrase are the item's own
-// (description, abbreviation, dates): a name is told by its length and first letter
-// before it is compared whole, so those pass on after one or two tests.
+// The elements a phrase reads itself.
 enum class EPhraseTag { Other, Text, Rtf, Html, ImgPath, ImgFormat, ImgFile, OlePath, HtmlImages, ViewMode,
                         Compressed, Metafile, Phrase };
 
-EPhraseTag PhraseTagOf(QStringView N)
+EPhraseTag PhraseTagOf(const QString& N)
 {
-    const auto pick = [N](QStringView Name, EPhraseTag Tag) { return N == Name ? Tag : EPhraseTag::Other; };
-    switch (N.size()) {
-    case 3:
-        return pick(u"rtf"_tag, EPhraseTag::Rtf);
-    case 4:
-        return N[0] == u't' ? pick(u"text"_tag, EPhraseTag::Text) : pick(u"html"_tag, EPhraseTag::Html);
-    case 6:
-        return pick(u"phrase"_tag, EPhraseTag::Phrase);
-    case 7:
-        if (N[0] == u'o')
-            return pick(u"olepath"_tag, EPhraseTag::OlePath);
-        return N[3] == u'p' ? pick(u"imgpath"_tag, EPhraseTag::ImgPath) : pick(u"imgfile"_tag, EPhraseTag::ImgFile);
-    case 8:
-        if (N[0] == u'v')
-            return pick(u"viewmode"_tag, EPhraseTag::ViewMode);
-        return N[0] == u'm' && N[1] == u'e' ? pick(u"metafile"_tag, EPhraseTag::Metafile) : EPhraseTag::Other;
-    case 9:
-        return pick(u"imgformat"_tag, EPhraseTag::ImgFormat);
-    case 10:
-        if (N[0] == u'h')
-            return pick(u"htmlimages"_tag, EPhraseTag::HtmlImages);
-        return N[0] == u'c' && N[1] == u'o' ? pick(u"compressed"_tag, EPhraseTag::Compressed) : EPhraseTag::Other;
+    switch (XMLNameOf(N)) {
+    case EXMLName::Text:
+        return EPhraseTag::Text;
+    case EXMLName::Rtf:
+        return EPhraseTag::Rtf;
+    case EXMLName::Html:
+        return EPhraseTag::Html;
+    case EXMLName::Imgpath:
+        return EPhraseTag::ImgPath;
+    case EXMLName::Imgformat:
+        return EPhraseTag::ImgFormat;
+    case EXMLName::Imgfile:
+        return EPhraseTag::ImgFile;
+    case EXMLName::Olepath:
+        return EPhraseTag::OlePath;
+    case EXMLName::Htmlimages:
+        return EPhraseTag::HtmlImages;
+    case EXMLName::Viewmode:
+        return EPhraseTag::ViewMode;
+    case EXMLName::Compressed:
+        return EPhraseTag::Compressed;
+    case EXMLName::Metafile:
+        return EPhraseTag::Metafile;
+    case EXMLName::Phrase:
+        return EPhraseTag::Phrase;
     default:
         return EPhraseTag::Other;
     }

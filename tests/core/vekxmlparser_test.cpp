@@ -1,4 +1,5 @@
 #include "core/VekXMLParser.h"
+#include "core/XMLNames.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -269,6 +271,197 @@ TEST(VekXMLReader, TagEventRedirectsTheContentOfItsElement)
     ParseXMLText(u"<doc><item><name>x</name><sub><deep>1</deep></sub></item><other>2</other></doc>", rootTag, rootData);
     EXPECT_EQ(root, (QStringList{"tag:doc", "tag:item", "tag:other", "other=2", "doc="}));
     EXPECT_EQ(item, (QStringList{"tag:name", "name=x", "tag:sub", "tag:deep", "deep=1", "sub=", "item="}));
+}
+
+// Which handler sees each event when tag events set one, both, or neither of an
+// element's events: its content uses what was set, an element's own siblings and the
+// elements after it go back to their parent's handlers, and a tag event reads the
+// handler its element will use.
+TEST(VekXMLReader, ElementsUseTheirOwnEventsOrTheirParentsUntilTheyClose)
+{
+    struct Case {
+        const char16_t* Doc;
+        QStringList Expected;
+    };
+    const Case cases[] = {
+        // Nothing set: every event reaches the root's handlers, at any depth.
+        {u"<r><a><b>1</b></a><c>2</c></r>",
+         {"root tag:r data", "root tag:a data", "root tag:b data", "root b=1", "root a=", "root tag:c data",
+          "root c=2", "root r="}},
+        // Both set: the content of "own" (and "own" itself) goes to the item handlers; the
+        // sibling after it is the root's again.
+        {u"<r><own><x>1</x><y><z>2</z></y></own><x>3</x></r>",
+         {"root tag:r data", "root tag:own data", "item tag:x data", "item x=1", "item tag:y data",
+          "item tag:z data", "item z=2", "item y=", "item own=", "root tag:x data", "root x=3", "root r="}},
+        // Both set to nothing: the content is not reported at all, the element's next
+        // sibling is.
+        {u"<r><quiet><x>1</x><y>2</y></quiet><x>3</x></r>",
+         {"root tag:r data", "root tag:quiet data", "root tag:x data", "root x=3", "root r="}},
+        // Only the tag event set: the content's texts still reach the root's data handler,
+        // and an element below that finds no data handler of its own uses the root's too.
+        {u"<r><tagonly><x>1</x><y><z>2</z></y></tagonly><x>3</x></r>",
+         {"root tag:r data", "root tag:tagonly data", "item tag:x data", "root x=1", "item tag:y data",
+          "item tag:z data", "root z=2", "root y=", "root tagonly=", "root tag:x data", "root x=3", "root r="}},
+        // Only the data event set: the root's tag event still sees the content's tags.
+        {u"<r><dataonly><x>1</x></dataonly><x>2</x></r>",
+         {"root tag:r data", "root tag:dataonly data", "root tag:x data", "item x=1", "item dataonly=",
+          "root tag:x data", "root x=2", "root r="}},
+        // A tag event below an element with no data handler sees none; an element handled
+        // inside another handled one, and the same names again at the same depth.
+        {u"<r><quiet/><tagonly><nodata><x>1</x></nodata></tagonly><own><own><x>2</x></own><x>3</x></own></r>",
+         {"root tag:r data", "root tag:quiet data", "root tag:tagonly data", "item tag:nodata data",
+          "item tag:x nodata", "root tagonly=", "root tag:own data", "item tag:own data", "item tag:x data", "item x=2", "item own=", "item tag:x data",
+          "item x=3", "item own=", "root r="}},
+        // Empty elements: set events are used for the element's own data event too.
+        {u"<r><own/><quiet/><dataonly/><x/></r>",
+         {"root tag:r data", "root tag:own data", "item own=", "root tag:quiet data", "root tag:dataonly data",
+          "item dataonly=", "root tag:x data", "root x=", "root r="}},
+    };
+    for (const Case& c : cases) {
+        QStringList seen;
+        TXMLDataEvent itemData = [&](const QString& n, const QString& v) { seen << "item " + n + u'=' + v; };
+        TXMLTagEvent itemTag;
+        itemTag = [&](PXMLTag t) {
+            seen << "item tag:" + t->Name + (t->DataEvent ? " data" : " nodata");
+            if (t->Name == u"nodata")
+                t->DataEvent = nullptr;
+            if (t->Name == u"own") {
+                t->TagEvent = itemTag;
+                t->DataEvent = itemData;
+            }
+        };
+        TXMLTagEvent rootTag = [&](PXMLTag t) {
+            seen << "root tag:" + t->Name + (t->DataEvent ? " data" : " nodata");
+            if (t->Name == u"own") {
+                t->TagEvent = itemTag;
+                t->DataEvent = itemData;
+            } else if (t->Name == u"quiet") {
+                t->TagEvent = nullptr;
+                t->DataEvent = nullptr;
+            } else if (t->Name == u"tagonly") {
+                t->TagEvent = itemTag;
+            } else if (t->Name == u"dataonly") {
+                t->DataEvent = itemData;
+            }
+        };
+        TXMLDataEvent rootData = [&](const QString& n, const QString& v) { seen << "root " + n + u'=' + v; };
+        ParseXMLText(QString::fromUtf16(c.Doc), rootTag, rootData);
+        EXPECT_EQ(seen, c.Expected) << QString::fromUtf16(c.Doc).toStdString();
+    }
+}
+
+// A handler a tag event gave an element (and whatever it holds) is let go when the
+// element closes, not kept until another element takes its place.
+TEST(VekXMLReader, AnElementsOwnHandlersAreReleasedWhenItCloses)
+{
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = held;
+    QList<long> countAtData;
+    TXMLTagEvent rootTag = [&](PXMLTag t) {
+        if (t->Name == u"own") {
+            auto token = held;
+            t->TagEvent = [token](PXMLTag) {};
+            t->DataEvent = [token](const QString&, const QString&) {};
+        }
+    };
+    TXMLDataEvent rootData = [&](const QString& n, const QString&) {
+        if (n == u"a")
+            countAtData << watch.use_count();
+    };
+    // No element opens between "own" closing and "a" closing.
+    ParseXMLText(u"<r><a><own><x>1</x></own></a></r>", rootTag, rootData);
+    EXPECT_EQ(countAtData, QList<long>{1});
+    held.reset();
+    EXPECT_TRUE(watch.expired());
+}
+
+// Every element name the program knows reaches handlers as the same string, however
+// often it occurs; it is recognised by its address and by its characters alike, and a
+// handler may keep it beyond the parse. Other names are recognised as none of them.
+TEST(VekXMLReader, KnownElementNamesAreSharedAndRecognised)
+{
+    QString doc = QStringLiteral("<r>");
+    for (int id = 1; id < int(EXMLName::Count); ++id) {
+        const QString name = XMLNameString(EXMLName(id));
+        doc += QStringLiteral("<%1>a</%1><%1 x=\"1\">b</%1><%1/>").arg(name);
+    }
+    doc += QStringLiteral("</r>");
+    QList<QString> kept;
+    QList<const QChar*> addresses;
+    ParseXMLText(doc, nullptr, [&](const QString& n, const QString&) {
+        kept << n;
+        addresses << n.constData();
+    });
+    ASSERT_EQ(kept.size(), 3 * (int(EXMLName::Count) - 1) + 1);
+    for (int id = 1; id < int(EXMLName::Count); ++id) {
+        const EXMLName want = EXMLName(id);
+        for (int k = 0; k < 3; ++k) {
+            const int at = 3 * (id - 1) + k;
+            const QString& n = kept[at];
+            EXPECT_EQ(n, XMLNameString(want));
+            EXPECT_EQ(XMLNameOf(n), want) << n.toStdString();
+            EXPECT_EQ(addresses[at], XMLNameString(want).constData()) << n.toStdString();
+            // The same characters in a string of their own.
+            const QString copy(n.constData(), n.size());
+            EXPECT_NE(copy.constData(), n.constData());
+            EXPECT_EQ(XMLNameOf(copy), want) << n.toStdString();
+            EXPECT_EQ(XMLNameOfText(n), want);
+        }
+    }
+    // Kept names read as their text, also through utf16() (which ends with a NUL).
+    const QString last = kept[kept.size() - 2];
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(last.utf16())), last);
+    EXPECT_EQ(kept.last(), u"r");
+    EXPECT_EQ(XMLNameOf(kept.last()), EXMLName::Other);
+
+    // Near misses: other case, a letter more or less, blanks, names longer than any
+    // known one, a name inside a longer known one's characters.
+    const QString phrases = XMLNameString(EXMLName::Phrases);
+    const struct {
+        QString Name;
+        EXMLName Expected;
+    } names[] = {
+        {QStringLiteral("Autotext"), EXMLName::Other},
+        {QStringLiteral("autotex"), EXMLName::Other},
+        {QStringLiteral("autotexts"), EXMLName::Other},
+        {QStringLiteral(" autotext"), EXMLName::Other},
+        {QString(), EXMLName::Other},
+        {QStringLiteral("lastsentencelastsentencex"), EXMLName::Other},
+        {QString::fromUtf8("t\u00e9xt"), EXMLName::Other},
+        {QString::fromRawData(phrases.constData(), 6), EXMLName::Phrase},
+        {QString::fromRawData(phrases.constData(), 3), EXMLName::Other},
+        {QString::fromRawData(phrases.constData() + 1, 6), EXMLName::Other},
+        {QStringLiteral("autotext"), EXMLName::Autotext},
+    };
+    for (const auto& c : names) {
+        EXPECT_EQ(XMLNameOf(c.Name), c.Expected) << c.Name.toStdString();
+        EXPECT_EQ(XMLNameOfText(c.Name), c.Expected) << c.Name.toStdString();
+    }
+    EXPECT_TRUE(XMLNameString(EXMLName::Other).isNull());
+}
+
+// Names the program does not know are still shared between elements, and kept ones stay
+// intact when the reader's name places are taken by other names.
+TEST(VekXMLReader, UnknownNamesKeepTheirTextWhenTheirPlaceIsReused)
+{
+    QString doc = QStringLiteral("<r>");
+    QStringList expected;
+    for (int i = 0; i < 2000; ++i) {
+        const QString name = QStringLiteral("n%1").arg(i % 700);
+        doc += QStringLiteral("<%1>%2</%1>").arg(name).arg(i);
+        expected << name + u'=' + QString::number(i);
+    }
+    doc += QStringLiteral("</r>");
+    expected << QStringLiteral("r=");
+    QStringList kept;
+    QList<QString> names;
+    ParseXMLText(doc, nullptr, [&](const QString& n, const QString& t) {
+        names << n;
+        kept << n + u'=' + t;
+    });
+    EXPECT_EQ(kept, expected);
+    for (int i = 0; i < names.size() - 1; ++i)
+        ASSERT_EQ(names[i], QStringLiteral("n%1").arg(i % 700)) << i;
 }
 
 TEST(VekXMLReader, DataHandlerFailuresAreCountedAndParsingGoesOn)

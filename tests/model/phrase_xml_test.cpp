@@ -75,6 +75,62 @@ TEST(PhraseXml, ExactElementsOfASmallPhrase)
     EXPECT_EQ(other.Main.Find(QStringLiteral("HW")), q);  // registered when its element closed
 }
 
+// A phrase reads each of its elements alike whether the element's name comes from the
+// document reader or is a string of its own, and an element whose name differs by the
+// case of a letter is none of its fields.
+TEST(PhraseXml, FieldsAreReadByTheirExactNameFromAnySource)
+{
+    const QString dates = Tag("id", "7", false) + Tag("createdate", "45000,5", false) + Tag("modified", "45001,25", false);
+    const QString fields =
+        Tag("autotext", "ab") + Tag("shortcut", "120", false) + Tag("case", "True", false) +
+        Tag("remchar", "True", false) + Tag("autopaste", "False", false) + Tag("replace", "False", false) +
+        Tag("amodeleft", "10", false) + Tag("amoderight", "3", false) + Tag("leftchars", "#9x") +
+        Tag("rightchars", "y") + Tag("allowedapps", "a.exe") + Tag("declineapps", "b.exe") +
+        Tag("appen", "False", false) + Tag("timingtype", "1", false) + Tag("timingen", "True", false) +
+        Tag("timing", "750", false) + Tag("description", "Greeting") + Tag("color", "255", false) +
+        Tag("text", "Hello") + Tag("html", "<b>x</b>") + Tag("viewmode", "2", false);
+    const auto phraseOf = [](TTestLibrary& Lib) { return dynamic_cast<TVekPhrase*>(Lib.File->FirstChild()); };
+
+    TTestLibrary fromDocument;
+    Load(fromDocument, Document(QStringLiteral("<phrase>") + dates + fields + QStringLiteral("</phrase>\r\n")));
+    TVekPhrase* p = phraseOf(fromDocument);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Autotext(), QStringLiteral("ab"));
+    EXPECT_EQ(p->Description(), QStringLiteral("Greeting"));
+    EXPECT_EQ(p->GetPlainText(false), QStringLiteral("Hello"));
+    EXPECT_TRUE(p->CaseSensitive());
+    EXPECT_EQ(p->Color(), 255u);
+    EXPECT_EQ(p->TimingIntervalField(), 750);
+    const QString written = p->GenXMLNode(true);
+
+    // The same elements handed over with names that are strings of their own.
+    TTestLibrary byHand;
+    TVekPhrase* q = byHand.Phrase(byHand.File, QString());
+    byHand.File->SetLoading(true);
+    ParseXMLText(dates + fields, nullptr, [&](const QString& n, const QString& t) {
+        const QString own(n.constData(), n.size());
+        ASSERT_NE(own.constData(), n.constData());
+        q->OnDataTag(own, t);
+    });
+    q->OnDataTag(QStringLiteral("phrase"), QString());
+    byHand.File->SetLoading(false);
+    EXPECT_EQ(q->GenXMLNode(true), written);
+
+    // Every field name with its first letter in capitals: nothing is read but the dates.
+    QString capitals = fields;
+    for (qsizetype at = capitals.indexOf(u'<'); at >= 0; at = capitals.indexOf(u'<', at + 1)) {
+        const qsizetype letter = capitals[at + 1] == u'/' ? at + 2 : at + 1;
+        capitals[letter] = capitals[letter].toUpper();
+    }
+    TTestLibrary misspelt, plain;
+    Load(misspelt, Document(QStringLiteral("<phrase>") + dates + capitals + QStringLiteral("</phrase>\r\n")));
+    Load(plain, Document(QStringLiteral("<phrase>") + dates + QStringLiteral("</phrase>\r\n")));
+    ASSERT_NE(phraseOf(misspelt), nullptr);
+    ASSERT_NE(phraseOf(plain), nullptr);
+    EXPECT_EQ(phraseOf(misspelt)->GenXMLNode(true), phraseOf(plain)->GenXMLNode(true));
+    EXPECT_TRUE(phraseOf(misspelt)->Autotext().isEmpty());
+}
+
 TEST(PhraseXml, DefaultsAreLeftOutAndOtherValuesWritten)
 {
     TTestLibrary lib;
