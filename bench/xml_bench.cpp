@@ -1,9 +1,11 @@
 // Phrase XML reader and writer over a phrase document of 100,000 phrases (about
-// 110 MB of UTF-16 text). Reports MB/s of UTF-16 text, the time per pass, and for
-// the reader the heap it takes beyond the document itself.
+// 110 MB of UTF-16 text). Reports MB/s of UTF-16 text, the time per pass, for the reader
+// the heap it takes beyond the document itself, and with the events of a library's load
+// the time per element.
 
 #include "core/Base64Buffer.h"
 #include "core/VekXMLParser.h"
+#include "core/XMLNames.h"
 
 #include <QByteArray>
 #include <QString>
@@ -138,6 +140,80 @@ void BM_XMLRead(benchmark::State& state)
     state.counters["extra_heap_MB"] = double(peakExtra) / 1e6;
 }
 BENCHMARK(BM_XMLRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same document read the way a library loads it: each folder and each phrase gets
+// events of its own from its parent's tag event, and every value goes to its item's data
+// handler, which tells the element by its name. Measures what each element costs beyond
+// the scan of its characters (events handed on, names told apart); ns_per_element is the
+// whole pass divided by the elements.
+void BM_XMLReadItemEvents(benchmark::State& state)
+{
+    const QByteArray& doc = DocumentBytes();
+    struct TItem {
+        qint64 Known = 0, Other = 0, Chars = 0;
+        void OnData(const QString& Name, const QString& Text)
+        {
+            switch (XMLNameOf(Name)) {
+            case EXMLName::Id:
+            case EXMLName::Description:
+            case EXMLName::Autotext:
+            case EXMLName::Modified:
+            case EXMLName::Owner:
+                ++Known;
+                Chars += Text.size();
+                break;
+            case EXMLName::Phrase:
+            case EXMLName::Folder:
+                break;
+            default:
+                ++Other;
+                Chars += Text.size();
+            }
+        }
+    };
+    qint64 elements = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        std::vector<TItem> items;
+        items.reserve(size_t(kFolders) * (kPhrasesPerFolder + 1) + 1);
+        items.emplace_back();
+        qint64 count = 0;
+        TXMLTagEvent folderTag = [&](PXMLTag Tag) {
+            if (XMLNameOf(Tag->Name) != EXMLName::Phrase)
+                return;
+            TItem* item = &items.emplace_back();
+            Tag->TagEvent = nullptr;
+            Tag->DataEvent = [item, &count](const QString& Name, const QString& Text) {
+                ++count;
+                item->OnData(Name, Text);
+            };
+        };
+        TXMLTagEvent rootTag = [&](PXMLTag Tag) {
+            if (XMLNameOf(Tag->Name) != EXMLName::Folder)
+                return;
+            TItem* item = &items.emplace_back();
+            Tag->TagEvent = folderTag;
+            Tag->DataEvent = [item, &count](const QString& Name, const QString& Text) {
+                ++count;
+                item->OnData(Name, Text);
+            };
+        };
+        TItem* root = &items.front();
+        const auto t0 = std::chrono::steady_clock::now();
+        const int failures = ParseXMLBytes(doc, rootTag, [root, &count](const QString& Name, const QString& Text) {
+            ++count;
+            root->OnData(Name, Text);
+        });
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        benchmark::DoNotOptimize(failures);
+        benchmark::DoNotOptimize(items.back().Chars);
+        elements = count;
+    }
+    state.SetBytesProcessed(state.iterations() * doc.size());
+    state.counters["elements"] = double(elements);
+    state.counters["ns_per_element"] = seconds * 1e9 / (double(elements) * double(state.iterations()));
+}
+BENCHMARK(BM_XMLReadItemEvents)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Decoding the phrases' texts as a phrase file holds them (base64 of their UTF-8 bytes in
 // lines of 76 characters) into the reader's reused buffer, beside Qt's own decoder of the

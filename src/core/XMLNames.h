@@ -42,8 +42,9 @@ enum class EXMLName : std::uint8_t {
         Count
 };
 
-// One row per known name (row 0, for Other, is empty), each name followed by NULs.
-constexpr std::size_t XMLNameRow = 24;
+// One row per known name (row 0, for Other, is empty), each name followed by NULs; a row
+// of a power of two bytes, so that the address check needs no division.
+constexpr std::size_t XMLNameRow = 32;
 extern const char16_t XMLNameChars[std::size_t(EXMLName::Count)][XMLNameRow];
 extern const std::uint8_t XMLNameLengths[std::size_t(EXMLName::Count)];
 
@@ -53,9 +54,11 @@ EXMLName XMLNameOfText(QStringView Name);
 // The name a string spells: one address check for the reader's strings.
 inline EXMLName XMLNameOf(const QString& Name)
 {
-    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(Name.constData()) -
+    // (A null string's characters are at no address, which is never in the rows.)
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(Name.data_ptr().data()) -
                               reinterpret_cast<std::uintptr_t>(&XMLNameChars[0][0]);
     constexpr std::size_t rowBytes = XMLNameRow * sizeof(char16_t);
+    static_assert((rowBytes & (rowBytes - 1)) == 0);
     if (at < sizeof(XMLNameChars) && at % rowBytes == 0) {
         const std::size_t id = at / rowBytes;
         if (id != 0 && Name.size() == XMLNameLengths[id])
