@@ -153,6 +153,8 @@ void BM_BuildAndSortIndex(benchmark::State& State)
     for (auto _ : State) {
         TDataStringList list;
         Fill(list, keys);
+        // The first lookup finds every key in the hash.
+        benchmark::DoNotOptimize(list.Find(keys.front()));
         benchmark::DoNotOptimize(list.Count());
     }
     State.SetItemsProcessed(State.iterations() * State.range(0));

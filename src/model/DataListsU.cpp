@@ -4,6 +4,12 @@
 
 #include <QSet>
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 static_assert(sizeof(TStringData) == 24);
 
@@ -191,8 +197,40 @@ void TDataStringList::DropRefinable(const Entry* E)
 
 // ------------------------------------------------------------------ key hash
 
+namespace {
+constexpr size_t kHugeTable = size_t(2) * 1024 * 1024;
+// The part of a table that one placing pass writes.
+constexpr size_t kCachedTablePart = size_t(256) * 1024;
+}
+
+void* TDataStringList::TTableMemory::Take(size_t Bytes)
+{
+#ifdef __linux__
+    if (Bytes >= kHugeTable) {
+        void* block = nullptr;
+        if (posix_memalign(&block, kHugeTable, Bytes) != 0)
+            throw std::bad_alloc();
+        madvise(block, Bytes, MADV_HUGEPAGE);
+        return block;
+    }
+#endif
+    return ::operator new(Bytes);
+}
+
+void TDataStringList::TTableMemory::Give(void* Block, size_t Bytes)
+{
+#ifdef __linux__
+    if (Bytes >= kHugeTable) {
+        std::free(Block);
+        return;
+    }
+#endif
+    ::operator delete(Block);
+}
+
 TDataStringList::EntryIndex TDataStringList::HashFind(QStringView LowerValue, std::uint32_t Hash) const
 {
+    HashCatchUp();
     if (fSlots.empty())
         return kNoEntry;
     const size_t mask = fSlots.size() - 1;
@@ -206,9 +244,9 @@ TDataStringList::EntryIndex TDataStringList::HashFind(QStringView LowerValue, st
     }
 }
 
-void TDataStringList::HashGrow()
+void TDataStringList::HashGrow(size_t Size)
 {
-    std::vector<TSlot> old(std::max<size_t>(16, fSlots.size() * 2));
+    TSlotTable old(Size);
     old.swap(fSlots);
     const size_t mask = fSlots.size() - 1;
     for (const TSlot s : old) {
@@ -221,33 +259,72 @@ void TDataStringList::HashGrow()
     }
 }
 
-void TDataStringList::HashInsert(EntryIndex I)
+void TDataStringList::HashPlace(EntryIndex I, std::uint32_t Hash)
 {
-    // At most half full: probes stay short.
-    if ((fSlotKeys + 1) * 2 > fSlots.size())
-        HashGrow();
-    Entry& n = At(I);
-    const std::uint32_t hash = n.Hash;
     const size_t mask = fSlots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (size_t i = Hash & mask;; i = (i + 1) & mask) {
         TSlot& s = fSlots[i];
         if (s.Index == kNoEntry) {
-            s = TSlot{I, hash};
+            s = TSlot{I, Hash};
             ++fSlotKeys;
             return;
         }
-        if (s.Hash == hash && Lower(At(s.Index)) == Lower(n)) {
+        if (s.Hash == Hash && Lower(At(s.Index)) == Lower(At(I))) {
             // The newest entry of a key comes first, as a sorted insert before the equal
             // keys placed it: the order in which several matches are offered.
-            n.NextSame = s.Index;
+            At(I).NextSame = s.Index;
             s.Index = I;
             return;
         }
     }
 }
 
+void TDataStringList::HashCatchUp() const
+{
+    if (fHashPending.empty())
+        return;
+    // The list is changed only through its owner's non-const calls; a search catches
+    // the hash up as an ordered search catches the key order up.
+    auto* self = const_cast<TDataStringList*>(this);
+    std::vector<TSlot> pending;
+    pending.swap(self->fHashPending);
+    // At most half full: probes stay short.
+    size_t size = std::max<size_t>(16, fSlots.size());
+    while ((fSlotKeys + pending.size()) * 2 > size)
+        size *= 2;
+    if (size != fSlots.size())
+        self->HashGrow(size);
+    if (pending.size() <= kPlacedInArrivalOrder) {
+        for (const TSlot s : pending)
+            self->HashPlace(s.Index, s.Hash);
+        return;
+    }
+    // Placed part by part of the table, each part small enough to stay in the cache, in
+    // one pass over the added keys for each part: the table is written front to back with
+    // no memory beyond it, and the entries of one key keep the order they came in.
+    int sizeBits = 0;
+    while ((size_t(1) << sizeBits) < size)
+        ++sizeBits;
+    int partBits = 0;
+    while (partBits < 6 && (size * sizeof(TSlot) >> partBits) > kCachedTablePart)
+        ++partBits;
+    const int shift = sizeBits - partBits;
+    const size_t mask = size - 1;
+    for (size_t part = 0; part < (size_t(1) << partBits); ++part)
+        for (const TSlot s : pending)
+            if (((s.Hash & mask) >> shift) == part)
+                self->HashPlace(s.Index, s.Hash);
+}
+
+void TDataStringList::HashInsert(EntryIndex I)
+{
+    // The hash takes it at its next use, with the others added meanwhile.
+    fHashPending.push_back(TSlot{I, At(I).Hash});
+}
+
 void TDataStringList::HashRemove(EntryIndex I)
 {
+    HashCatchUp();
     const Entry& E = At(I);
     const std::uint32_t hash = E.Hash;
     const size_t mask = fSlots.size() - 1;
@@ -323,6 +400,7 @@ void TDataStringList::Clear()
     fRefinable.clear();
     fSlots.clear();
     fSlotKeys = 0;
+    fHashPending.clear();
     fLowerKeys.clear();
     fBlocks.clear();
     fBlockUsed = 0;

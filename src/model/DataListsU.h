@@ -149,7 +149,14 @@ protected:
     EntryIndex HashFind(QStringView LowerValue, std::uint32_t Hash) const;
     void HashInsert(EntryIndex I);
     void HashRemove(EntryIndex I);
-    void HashGrow();
+    void HashGrow(size_t Size);
+    void HashPlace(EntryIndex I, std::uint32_t Hash);
+    // Added entries reach the hash together, at its next use, in the order of their
+    // slots: one growth of the table, and its slots written from front to back instead of
+    // one cache miss for each added key (a library's load adds all of its keys at once).
+    void HashCatchUp() const;
+    // Fewer added keys than this are placed as they came (one by one, as a user adds).
+    static constexpr size_t kPlacedInArrivalOrder = 1024;
 
     static constexpr int kBlockBits = 8;
     static constexpr EntryIndex kBlockSize = EntryIndex(1) << kBlockBits;
@@ -167,8 +174,27 @@ protected:
         EntryIndex Index = kNoEntry;  // kNoEntry: empty
         std::uint32_t Hash = 0;
     };
-    std::vector<TSlot> fSlots;
-    size_t fSlotKeys = 0;
+    // A table of 2 MiB or more takes huge pages: a large library's table is written
+    // with one page fault per 2 MiB instead of one per 4 KiB.
+    struct TTableMemory {
+        static void* Take(size_t Bytes);
+        static void Give(void* Block, size_t Bytes);
+    };
+    template <class T>
+    struct TTableAllocator {
+        using value_type = T;
+        TTableAllocator() = default;
+        template <class U>
+        TTableAllocator(const TTableAllocator<U>&) {}
+        T* allocate(size_t N) { return static_cast<T*>(TTableMemory::Take(N * sizeof(T))); }
+        void deallocate(T* P, size_t N) { TTableMemory::Give(P, N * sizeof(T)); }
+        template <class U>
+        bool operator==(const TTableAllocator<U>&) const { return true; }
+    };
+    using TSlotTable = std::vector<TSlot, TTableAllocator<TSlot>>;
+    mutable TSlotTable fSlots;
+    mutable size_t fSlotKeys = 0;
+    mutable std::vector<TSlot> fHashPending;  // added, not yet in the hash
     static constexpr int kLengthSlots = 64;
     int fLengthCount[kLengthSlots] = {};
     int fLongKeys = 0;

@@ -118,6 +118,48 @@ TEST(DataStringList, BulkAddThenSortFindsEverything)
     }
 }
 
+// Keys added in bulk (thousands at once, as a library loads) reach the hash together:
+// every key answers as it does when each key was looked up right after it came, with the
+// entries of one key newest first, and deleting afterwards takes exactly the pair.
+TEST(DataStringList, KeysAddedInBulkAnswerAsKeysAddedOneByOne)
+{
+    std::mt19937 rng(5);
+    QStringList keys;
+    for (int i = 0; i < 20000; ++i) {
+        // Repeated keys in any case among many distinct ones.
+        QString k = QStringLiteral("k%1").arg(rng() % 6000);
+        if (rng() % 4 == 0)
+            k = k.toUpper();
+        keys.append(k);
+    }
+    TDataStringList bulk, single;
+    for (int i = 0; i < keys.size(); ++i) {
+        bulk.Add(keys[i], P(i + 1));
+        single.Add(keys[i], P(i + 1));
+        QList<void*> seen;
+        single.Find(keys[i], seen);
+    }
+    for (int k = 0; k < 6000; ++k) {
+        const QString key = QStringLiteral("K%1").arg(k);
+        QList<void*> a, b;
+        bulk.Find(key, a);
+        single.Find(key, b);
+        ASSERT_EQ(a, b) << k;
+    }
+    for (int i = 0; i < keys.size(); i += 7) {
+        bulk.Delete(keys[i], P(i + 1));
+        single.Delete(keys[i], P(i + 1));
+    }
+    for (int k = 0; k < 6000; ++k) {
+        const QString key = QStringLiteral("k%1").arg(k);
+        QList<void*> a, b;
+        bulk.Find(key, a);
+        single.Find(key, b);
+        ASSERT_EQ(a, b) << k;
+    }
+    EXPECT_EQ(bulk.Count(), single.Count());
+}
+
 struct RefineCase {
     const char* Name;
     QStringList Keys;
