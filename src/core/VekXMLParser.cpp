@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #if defined(__x86_64__) || defined(__i386__)
@@ -447,19 +448,45 @@ inline const char16_t* FindAnyOf3(const char16_t* P, const char16_t* End)
     return End;
 }
 
+// The length of a tag's name: the tag's text up to its first blank. End is the end of the
+// text in memory (the tag's ">" stands before it).
+inline qsizetype NameLength(const char16_t* T, qsizetype TagLength, const char16_t* End)
+{
+#if defined(__SSE2__)
+    // Names are short: sixteen characters are looked at together where they are there to read.
+    if (TagLength <= 16 && End - T >= 16) {
+        const __m128i blank = _mm_set1_epi16(short(u' '));
+        const __m128i h0 = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(T)), blank);
+        const __m128i h1 = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(T + 8)), blank);
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(h0, h1))) | (1u << TagLength);
+        return __builtin_ctz(mask);
+    }
+#endif
+    qsizetype n = 0;
+    while (n < TagLength && T[n] != u' ')
+        ++n;
+    return n;
+}
+
 // Tag names repeat endlessly in a phrase document; sharing one QString per name
 // saves an allocation per element. A name the program knows is the string over its
 // fixed characters (copies of it count no references, and a handler recognises it by
 // its address); any other name gets a string of its own.
 class TNameCache {
 public:
-    static size_t Hash(size_t H, char16_t C) { return H * 31 + C; }
+    // A place for a name from its length and four of its characters (the first two, the
+    // middle and the last one): tells the names of phrase documents apart without a
+    // look at each character.
     static size_t Hash(QStringView Name)
     {
-        size_t h = 0;
-        for (qsizetype i = 0; i < Name.size(); ++i)
-            h = Hash(h, Name.utf16()[i]);
-        return h;
+        const qsizetype n = Name.size();
+        if (n == 0)
+            return 0;
+        const char16_t* c = Name.utf16();
+        const std::uint64_t key = std::uint64_t(n) | std::uint64_t(c[0]) << 8 |
+                                  std::uint64_t(n > 1 ? c[1] : 0) << 16 | std::uint64_t(c[n >> 1]) << 24 |
+                                  std::uint64_t(c[n - 1]) << 40;
+        return size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - kBits));
     }
 
     // The shared string equal to Name, whose Hash is H.
@@ -468,7 +495,7 @@ public:
         if (Name.isEmpty())
             return fEmpty;
         const qsizetype n = Name.size();
-        QString& slot = fSlots[(H ^ (H >> 8)) & (kSize - 1)];
+        QString& slot = fSlots[H];
         // (constData: utf16() would copy a string over fixed characters.)
         if (slot.size() != n || std::memcmp(slot.constData(), Name.utf16(), size_t(n) * sizeof(char16_t)) != 0) {
             const EXMLName known = XMLNameOfText(Name);
@@ -479,8 +506,8 @@ public:
     const QString& Get(QStringView Name) { return Get(Name, Hash(Name)); }
 
 private:
-    static constexpr size_t kSize = 256;
-    QString fSlots[kSize];
+    static constexpr int kBits = 9;
+    QString fSlots[size_t(1) << kBits];
     const QString fEmpty;
 };
 
@@ -796,10 +823,7 @@ int TXMLReader::Run()
         fPending = gt + 1;
         fLone = false;
         fPos = fPending;
-        size_t hash = 0;
-        qsizetype nameLength = 0;
-        for (; nameLength < tagLength && t[nameLength] != u' '; ++nameLength)
-            hash = TNameCache::Hash(hash, t[nameLength]);
+        const qsizetype nameLength = NameLength(t, tagLength, d + n);
         const QStringView tag(t, nameLength);
         bool empty = false;
         QStringView nameText = tag;
@@ -809,8 +833,7 @@ int TXMLReader::Run()
             nameText = tag.chopped(1);
             empty = true;
         }
-        const QString& name =
-            nameText.utf16() == t && nameText.size() == nameLength ? fNames.Get(nameText, hash) : fNames.Get(nameText);
+        const QString& name = fNames.Get(nameText);
         // fDepth counts the reader's own root level too.
         if (fDepth > size_t(MaxXMLDepth))
             throw EVekXMLNestingError(

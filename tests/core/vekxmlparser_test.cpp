@@ -655,6 +655,38 @@ QByteArray Utf16(const QString& Text, bool LittleEndian)
 }
 }  // namespace
 
+// A tag's name ends at its first blank, for names of every length, with or without
+// what follows the blank, where the tag stands far from the end of the text in memory
+// and where it stands at that end (a document read in small pieces).
+TEST(VekXMLReader, TagNamesOfEveryLengthEndAtTheirFirstBlank)
+{
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    for (int length = 1; length <= 22; ++length) {
+        const QString name = letters.left(length);
+        for (const QString& rest : {QString(), QStringLiteral(" "), QStringLiteral(" a=\"1\""), QStringLiteral("  x y")}) {
+            const QString doc = QStringLiteral("<r><%1%2>v</%1><%1/><%1%2>w</%1 >").arg(name, rest) +
+                                QStringLiteral("</r>");
+            const QStringList expected{"tag:r",         "tag:" + name,         "data:" + name + "=v",
+                                       "tag:" + name,   "data:" + name + "=", "tag:" + name,
+                                       "data:" + name + "=w", "data:r="};
+            const QByteArray bytes = Utf16(doc, true);
+            const std::string label = (name + rest).toStdString();
+            EXPECT_EQ(WholeEvents(bytes), expected) << label;
+            for (qint64 chunk : {1, 2, 7})
+                EXPECT_EQ(ChunkedEvents(bytes, chunk), expected) << label << " in pieces of " << chunk;
+        }
+        // A blank right after "<" leaves an empty name; one inside a closing tag that
+        // names another element is still a mismatch.
+        EXPECT_EQ(ErrorOf(QStringLiteral("<r><%1>v</%1x y></r>").arg(name)).toStdString(),
+                  QStringLiteral("XML Parsing Error: mismatched tag.\rExpected: </%1>\rFound: </%1x>\rLine: 1\rColumn: 2")
+                      .arg(name)
+                      .toStdString());
+    }
+    TRecorder r;
+    r.Parse(QStringLiteral("<r>< a>1</></r>"));
+    EXPECT_EQ(r.Events, (QStringList{"tag:r", "tag:", "data:=1", "data:r="}));
+}
+
 // A document read piece by piece gives the events and errors of the same bytes read
 // whole, wherever the pieces break (inside a CR LF, a surrogate pair, a code unit).
 TEST(VekXMLReader, StreamedDocumentsReadAsWholeOnes)
