@@ -552,11 +552,12 @@ private:
     }
     TLevel& Push()
     {
-        if (fDepth == fLevels.size())
-            fLevels.push_back(std::make_unique<TLevel>());
-        TLevel& l = *fLevels[fDepth++];
-        return l;
+        if (fDepth == fLevels.size()) [[unlikely]]
+            AddLevel();
+        return *fLevels[fDepth++];
     }
+    // (Out of the way of Push: a document reaches its deepest level early.)
+    [[gnu::noinline]] void AddLevel() { fLevels.push_back(std::make_unique<TLevel>()); }
     void Pop()
     {
         TLevel& l = *fLevels[--fDepth];
