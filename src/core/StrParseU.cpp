@@ -144,6 +144,20 @@ double StrToFloatAnySepZero(const QString& S) { return StrToFloatAnySepDef(S, 0.
 
 qint64 StrToInt64Def(QStringView S, qint64 Default)
 {
+    // Plain decimal digits (what stored files hold): no blank, sign or prefix to look
+    // at, and no overflow below 19 digits.
+    if (S.size() > 0 && S.size() <= 18) {
+        quint64 acc = 0;
+        qsizetype i = 0;
+        for (; i < S.size(); ++i) {
+            const unsigned d = unsigned(S[i].unicode()) - u'0';
+            if (d > 9)
+                break;
+            acc = acc * 10 + d;
+        }
+        if (i == S.size())
+            return qint64(acc);
+    }
     QStringView s = TrimView(S);
     bool neg = false;
     if (!s.isEmpty() && (s[0] == u'+' || s[0] == u'-')) {

@@ -65,12 +65,17 @@ TEST(StrParseNumbers, IntegersWithDefault)
         {"42", 42},   {" -7 ", -7},          {"+3", 3},     {"$FF", 255},     {"0x10", 16},
         {"", -1},     {"12a", -1},           {"1.5", -1},   {"-", -1},        {"2147483648", -1},
         {"-2147483648", std::numeric_limits<int>::min()},   {"99999999999999999999", -1},
+        {"007", 7},   {"0", 0},              {"7 ", 7},     {"\u0661", -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StrToIntDef(S(c.In), -1), c.Out) << c.In;
     EXPECT_EQ(StrToInt64Def(u"9223372036854775807", 0), std::numeric_limits<qint64>::max());
     EXPECT_EQ(StrToInt64Def(u"-9223372036854775808", 0), std::numeric_limits<qint64>::min());
     EXPECT_EQ(StrToInt64Def(u"9223372036854775808", 0), 0);
+    // Around the length up to which plain digits are read without an overflow check.
+    EXPECT_EQ(StrToInt64Def(u"999999999999999999", 0), 999999999999999999);
+    EXPECT_EQ(StrToInt64Def(u"1000000000000000000", 0), 1000000000000000000);
+    EXPECT_EQ(StrToInt64Def(u"99999999999999999999", 5), 5);
 }
 
 TEST(StrParseNumbers, BooleanTextsWithDefault)
