@@ -89,9 +89,12 @@ bool TVekPermissions::OwnerOrOpen(const QString& User) const
 {
     if (!fAccessWritesEnabled)
         return true;
+    // The owner as stored (the common case: one's own library) is told at once.
+    if (fOwner.isEmpty() || User == fOwner)
+        return true;
     if (IsRootUser(User))
         return true;
-    if (fOwner.isEmpty() || CompareTextInvariant(User, fOwner) == 0)
+    if (CompareTextInvariant(User, fOwner) == 0)
         return true;
     return Empty();
 }
