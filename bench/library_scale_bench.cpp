@@ -253,11 +253,25 @@ BENCHMARK(BM_OpenLibrary)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillise
 // The child's side of BM_OpenInFreshProcess: registered only in a process started for it,
 // with the library's documents folder in QUILLET_BENCH_OPEN_DOCS. It opens the library
 // once and writes the seconds, the page faults and whether an abbreviation matched to the
-// file named in QUILLET_BENCH_OPEN_OUT.
+// file named in QUILLET_BENCH_OPEN_OUT. With QUILLET_BENCH_OPEN_RAW set it reads the
+// archive with libzip alone instead: the baseline with a fresh process's first-use costs
+// (the cipher library's set-up, the first touches of its code) as the opening has them.
 void OpenOnceForParent(benchmark::State& state)
 {
     EnsureApp();
     const QString docs = qEnvironmentVariable("QUILLET_BENCH_OPEN_DOCS");
+    if (qEnvironmentVariableIsSet("QUILLET_BENCH_OPEN_RAW")) {
+        double seconds = 0;
+        bool read = false;
+        for (auto _ : state)
+            seconds = Seconds([&] { read = LibzipRead(docs + QStringLiteral("phrases.phr")); });
+        QFile out(qEnvironmentVariable("QUILLET_BENCH_OPEN_OUT"));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(QByteArray::number(seconds, 'g', 9) + " 0 " + QByteArray::number(read ? 1 : 0));
+        out.close();
+        std::fflush(nullptr);
+        _exit(0);
+    }
     SharedDataModelSettings().CharsBefore = DefaultLeftChars();
     SharedDataModelSettings().CharsAfter = DefaultRightChars();
     TAutotextMatchOptions options;
@@ -287,26 +301,38 @@ const bool OpenOnceRegistered = [] {
     return true;
 }();
 
+// One run of OpenOnceForParent in a process of its own: its figures (seconds, page
+// faults, whether it matched or read), or none when the process gave none.
+QList<QByteArray> RunFreshProcess(const SavedLibrary& Lib, bool Raw)
+{
+    const QString out = Lib.Dir.path() + QStringLiteral("/open-figures.txt");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLET_BENCH_OPEN_DOCS"), Lib.Docs);
+    env.insert(QStringLiteral("QUILLET_BENCH_OPEN_OUT"), out);
+    if (Raw)
+        env.insert(QStringLiteral("QUILLET_BENCH_OPEN_RAW"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QFile::remove(out);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=^OpenOnceForParent/")});
+    child.waitForFinished(-1);
+    QFile f(out);
+    const QList<QByteArray> figures = f.open(QIODevice::ReadOnly) ? f.readAll().split(' ') : QList<QByteArray>();
+    return figures.size() == 3 ? figures : QList<QByteArray>();
+}
+
 void BM_OpenInFreshProcess(benchmark::State& state)
 {
     const int n = int(state.range(0));
     SavedLibrary& lib = Library(n);
-    const QString out = lib.Dir.path() + QStringLiteral("/open-figures.txt");
-    double own = 0, ownBest = 1e300, faults = 0;
+    double own = 0, ownBest = 1e300, faults = 0, fresh = 0, freshBest = 1e300;
     bool matched = true;
     for (auto _ : state) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUILLET_BENCH_OPEN_DOCS"), lib.Docs);
-        env.insert(QStringLiteral("QUILLET_BENCH_OPEN_OUT"), out);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QFile::remove(out);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=^OpenOnceForParent/")});
-        child.waitForFinished(-1);
-        QFile f(out);
-        const QList<QByteArray> figures = f.open(QIODevice::ReadOnly) ? f.readAll().split(' ') : QList<QByteArray>();
-        if (figures.size() != 3) {
+        const QList<QByteArray> figures = RunFreshProcess(lib, false);
+        // libzip alone in a fresh process too, turn about with the opening.
+        const QList<QByteArray> raw = RunFreshProcess(lib, true);
+        if (figures.isEmpty() || raw.isEmpty()) {
             state.SkipWithError("the opening process gave no figures");
             return;
         }
@@ -315,12 +341,18 @@ void BM_OpenInFreshProcess(benchmark::State& state)
         own += once;
         ownBest = std::min(ownBest, once);
         faults += figures[1].toDouble();
-        matched = matched && figures[2] == "1";
+        matched = matched && figures[2] == "1" && raw[2] == "1";
+        fresh += raw[0].toDouble();
+        freshBest = std::min(freshBest, raw[0].toDouble());
     }
+    // The ratios to libzip in a fresh process: the first-use costs of a process on both sides.
+    state.counters["x_libzip_read_fresh"] = own / fresh;
+    state.counters["x_libzip_read_fresh_best"] = ownBest / freshBest;
     CompareWithLibzip(state, lib.Path, own, ownBest, matched);
     state.counters["page_faults_per_1000"] = faults / double(state.iterations()) / n * 1000;
 }
 BENCHMARK(BM_OpenInFreshProcess)->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenInFreshProcess)->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SaveLibrary(benchmark::State& state)
 {
