@@ -200,7 +200,7 @@ void TDataStringList::DropRefinable(const Entry* E)
 namespace {
 constexpr size_t kHugeTable = size_t(2) * 1024 * 1024;
 // The part of a table that one placing pass writes.
-constexpr size_t kCachedTablePart = size_t(256) * 1024;
+constexpr size_t kCachedTablePart = size_t(1024) * 1024;
 }
 
 void* TDataStringList::TTableMemory::Take(size_t Bytes)
@@ -306,7 +306,7 @@ void TDataStringList::HashCatchUp() const
     while ((size_t(1) << sizeBits) < size)
         ++sizeBits;
     int partBits = 0;
-    while (partBits < 6 && (size * sizeof(TSlot) >> partBits) > kCachedTablePart)
+    while (partBits < 4 && (size * sizeof(TSlot) >> partBits) > kCachedTablePart)
         ++partBits;
     const int shift = sizeBits - partBits;
     const size_t mask = size - 1;
