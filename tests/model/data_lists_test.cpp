@@ -123,11 +123,12 @@ TEST(DataStringList, BulkAddThenSortFindsEverything)
 // entries of one key newest first, and deleting afterwards takes exactly the pair.
 TEST(DataStringList, KeysAddedInBulkAnswerAsKeysAddedOneByOne)
 {
+    // Enough distinct keys for a table placed in more than one pass.
     std::mt19937 rng(5);
     QStringList keys;
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 150000; ++i) {
         // Repeated keys in any case among many distinct ones.
-        QString k = QStringLiteral("k%1").arg(rng() % 6000);
+        QString k = QStringLiteral("k%1").arg(rng() % 100000);
         if (rng() % 4 == 0)
             k = k.toUpper();
         keys.append(k);
@@ -139,7 +140,7 @@ TEST(DataStringList, KeysAddedInBulkAnswerAsKeysAddedOneByOne)
         QList<void*> seen;
         single.Find(keys[i], seen);
     }
-    for (int k = 0; k < 6000; ++k) {
+    for (int k = 0; k < 100000; ++k) {
         const QString key = QStringLiteral("K%1").arg(k);
         QList<void*> a, b;
         bulk.Find(key, a);
@@ -150,7 +151,7 @@ TEST(DataStringList, KeysAddedInBulkAnswerAsKeysAddedOneByOne)
         bulk.Delete(keys[i], P(i + 1));
         single.Delete(keys[i], P(i + 1));
     }
-    for (int k = 0; k < 6000; ++k) {
+    for (int k = 0; k < 100000; ++k) {
         const QString key = QStringLiteral("k%1").arg(k);
         QList<void*> a, b;
         bulk.Find(key, a);
