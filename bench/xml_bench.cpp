@@ -178,26 +178,21 @@ void BM_XMLReadItemEvents(benchmark::State& state)
         items.reserve(size_t(kFolders) * (kPhrasesPerFolder + 1) + 1);
         items.emplace_back();
         qint64 count = 0;
-        TXMLTagEvent folderTag = [&](PXMLTag Tag) {
-            if (XMLNameOf(Tag->Name) != EXMLName::Phrase)
-                return;
-            TItem* item = &items.emplace_back();
-            Tag->TagEvent = nullptr;
-            Tag->DataEvent = [item, &count](const QString& Name, const QString& Text) {
-                ++count;
-                item->OnData(Name, Text);
+        // An element of the kind Kind becomes an item whose children Children reads.
+        auto itemOf = [&](EXMLName Kind, TXMLTagEvent Children) -> TXMLTagEvent {
+            return [&items, &count, Kind, Children](PXMLTag Tag) {
+                if (XMLNameOf(Tag->Name) != Kind)
+                    return;
+                TItem* item = &items.emplace_back();
+                Tag->TagEvent = Children;
+                Tag->DataEvent = [item, &count](const QString& Name, const QString& Text) {
+                    ++count;
+                    item->OnData(Name, Text);
+                };
             };
         };
-        TXMLTagEvent rootTag = [&](PXMLTag Tag) {
-            if (XMLNameOf(Tag->Name) != EXMLName::Folder)
-                return;
-            TItem* item = &items.emplace_back();
-            Tag->TagEvent = folderTag;
-            Tag->DataEvent = [item, &count](const QString& Name, const QString& Text) {
-                ++count;
-                item->OnData(Name, Text);
-            };
-        };
+        const TXMLTagEvent folderTag = itemOf(EXMLName::Phrase, nullptr);
+        const TXMLTagEvent rootTag = itemOf(EXMLName::Folder, folderTag);
         TItem* root = &items.front();
         const auto t0 = std::chrono::steady_clock::now();
         const int failures = ParseXMLBytes(doc, rootTag, [root, &count](const QString& Name, const QString& Text) {

@@ -140,24 +140,22 @@ TEST(DataStringList, KeysAddedInBulkAnswerAsKeysAddedOneByOne)
         QList<void*> seen;
         single.Find(keys[i], seen);
     }
-    for (int k = 0; k < 100000; ++k) {
-        const QString key = QStringLiteral("K%1").arg(k);
-        QList<void*> a, b;
-        bulk.Find(key, a);
-        single.Find(key, b);
-        ASSERT_EQ(a, b) << k;
-    }
+    // Every key (asked in the given case) gives both lists' entries in the same order.
+    auto answerAlike = [&](const char* Form) {
+        for (int k = 0; k < 100000; ++k) {
+            const QString key = QString::fromLatin1(Form).arg(k);
+            QList<void*> a, b;
+            bulk.Find(key, a);
+            single.Find(key, b);
+            ASSERT_EQ(a, b) << k;
+        }
+    };
+    answerAlike("K%1");
     for (int i = 0; i < keys.size(); i += 7) {
         bulk.Delete(keys[i], P(i + 1));
         single.Delete(keys[i], P(i + 1));
     }
-    for (int k = 0; k < 100000; ++k) {
-        const QString key = QStringLiteral("k%1").arg(k);
-        QList<void*> a, b;
-        bulk.Find(key, a);
-        single.Find(key, b);
-        ASSERT_EQ(a, b) << k;
-    }
+    answerAlike("k%1");
     EXPECT_EQ(bulk.Count(), single.Count());
 }
 
