@@ -859,73 +859,35 @@ TPhraseText TVekPhrase::DecodeTextField(const QString& TagText, bool& Ok) const
     return TagText.isEmpty() ? TPhraseText() : TPhraseText::FromUtf8(Base64DecodeToBuffer(TagText));
 }
 
-namespace {
-// The elements a phrase reads itself.
-enum class EPhraseTag { Other, Text, Rtf, Html, ImgPath, ImgFormat, ImgFile, OlePath, HtmlImages, ViewMode,
-                        Compressed, Metafile, Phrase };
-
-EPhraseTag PhraseTagOf(const QString& N)
-{
-    switch (XMLNameOf(N)) {
-    case EXMLName::Text:
-        return EPhraseTag::Text;
-    case EXMLName::Rtf:
-        return EPhraseTag::Rtf;
-    case EXMLName::Html:
-        return EPhraseTag::Html;
-    case EXMLName::Imgpath:
-        return EPhraseTag::ImgPath;
-    case EXMLName::Imgformat:
-        return EPhraseTag::ImgFormat;
-    case EXMLName::Imgfile:
-        return EPhraseTag::ImgFile;
-    case EXMLName::Olepath:
-        return EPhraseTag::OlePath;
-    case EXMLName::Htmlimages:
-        return EPhraseTag::HtmlImages;
-    case EXMLName::Viewmode:
-        return EPhraseTag::ViewMode;
-    case EXMLName::Compressed:
-        return EPhraseTag::Compressed;
-    case EXMLName::Metafile:
-        return EPhraseTag::Metafile;
-    case EXMLName::Phrase:
-        return EPhraseTag::Phrase;
-    default:
-        return EPhraseTag::Other;
-    }
-}
-}  // namespace
-
 void TVekPhrase::OnDataTag(const QString& TagName, const QString& TagText)
 {
-    const EPhraseTag tag = PhraseTagOf(TagName);
+    const EXMLName tag = XMLNameOf(TagName);
     bool ok = true;
-    if (tag == EPhraseTag::Text) {
+    if (tag == EXMLName::Text) {
         TPhraseText v = DecodeTextField(TagText, ok);
         if (ok)
             fPlainText = std::move(v);
         PlainTagFound = true;
         UpdatePasteType();
-    } else if (tag == EPhraseTag::Rtf) {
+    } else if (tag == EXMLName::Rtf) {
         TPhraseText v = DecodeTextField(TagText, ok);
         if (ok)
             SetRichField(std::move(v));
         UpdatePasteType();
-    } else if (tag == EPhraseTag::Html) {
+    } else if (tag == EXMLName::Html) {
         TPhraseText v = DecodeTextField(TagText, ok);
         if (ok)
             SetHTMLField(std::move(v));
         UpdatePasteType();
-    } else if (tag == EPhraseTag::ImgPath) {
+    } else if (tag == EXMLName::Imgpath) {
         Media().GraphicFile = DecodeText(TagText);
-    } else if (tag == EPhraseTag::ImgFormat) {
+    } else if (tag == EXMLName::Imgformat) {
         Media().GraphicExt = DecodeText(TagText);
-    } else if (tag == EPhraseTag::ImgFile) {
+    } else if (tag == EXMLName::Imgfile) {
         Media().ImageFileName = DecodeText(TagText);
-    } else if (tag == EPhraseTag::OlePath) {
+    } else if (tag == EXMLName::Olepath) {
         Media().OLEFile = DecodeText(TagText);
-    } else if (tag == EPhraseTag::HtmlImages) {
+    } else if (tag == EXMLName::Htmlimages) {
         QStringList names;
         for (const QString& name : DecodeText(TagText).split(u'|', Qt::SkipEmptyParts)) {
             if (IsPlainFileName(name))
@@ -935,21 +897,21 @@ void TVekPhrase::OnDataTag(const QString& TagName, const QString& TagText)
         }
         if (!names.isEmpty() || MediaOrNull())
             Media().HTMLFiles = names;
-    } else if (tag == EPhraseTag::ViewMode) {
+    } else if (tag == EXMLName::Viewmode) {
         int v;
         if (XmlReadInt(TagText, v) && v >= -1 && v <= 5) {
             fViewMode = std::int8_t(v);
             fIconIndex = std::int16_t(IconForMode(v, fIconIndex));
         }
-    } else if (tag == EPhraseTag::Compressed) {
+    } else if (tag == EXMLName::Compressed) {
         Compressed = XmlReadBool(TagText, false);
-    } else if (tag == EPhraseTag::Metafile) {
+    } else if (tag == EXMLName::Metafile) {
         QByteArray bytes = Base64DecodeBytes(TagText);
         if (ReadingFileVersion() == 0 && Compressed && !bytes.isEmpty())
             bytes = Inflate(bytes, ok);
         if (ok && !bytes.isEmpty())
             StoreGraphic(&bytes, QStringLiteral(".wmf"), QString());
-    } else if (tag == EPhraseTag::Phrase) {
+    } else if (tag == EXMLName::Phrase) {
         const bool hasPicture = MediaOrNull() && (!MediaOrNull()->Graphic.isEmpty() || !MediaOrNull()->GraphicFile.isEmpty());
         const bool hasOLE = MediaOrNull() && (!MediaOrNull()->OLE.isEmpty() || !MediaOrNull()->OLEFile.isEmpty());
         if (!PlainTagFound && fPlainText.isEmpty() && RichRef().isEmpty() && HTMLRef().isEmpty() && !hasPicture &&
