@@ -294,11 +294,6 @@ void TDataStringList::HashCatchUp() const
         size *= 2;
     if (size != fSlots.size())
         self->HashGrow(size);
-    if (pending.size() <= kPlacedInArrivalOrder) {
-        for (const TSlot s : pending)
-            self->HashPlace(s.Index, s.Hash);
-        return;
-    }
     // Placed part by part of the table, each part small enough to stay in the cache, in
     // one pass over the added keys for each part: the table is written front to back with
     // no memory beyond it, and the entries of one key keep the order they came in.

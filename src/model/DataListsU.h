@@ -155,8 +155,6 @@ protected:
     // slots: one growth of the table, and its slots written from front to back instead of
     // one cache miss for each added key (a library's load adds all of its keys at once).
     void HashCatchUp() const;
-    // Fewer added keys than this are placed as they came (one by one, as a user adds).
-    static constexpr size_t kPlacedInArrivalOrder = 1024;
 
     static constexpr int kBlockBits = 8;
     static constexpr EntryIndex kBlockSize = EntryIndex(1) << kBlockBits;
