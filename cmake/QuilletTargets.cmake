@@ -1,6 +1,12 @@
 # quillet_library(<folder> DEPS ...): src/<folder>/*.cpp becomes quillet_<folder>
 # (no widgets), src/<folder>/ui/*.cpp becomes quillet_<folder>_ui (widgets).
 set(QUILLET_ALL_LIBS "")
+# The headers that most files of a library include, precompiled once per library.
+set(QUILLET_LIB_PCH <QString> <QStringList> <QList> <QByteArray> <QHash> <QObject> <QVariant>
+    <QCoreApplication> <QDir> <QFile> <QFileInfo> <QDateTime> <QTimer> <QUrl>
+    <functional> <algorithm> <memory> <vector> <string> <cstdint> <optional>)
+set(QUILLET_UI_PCH <QWidget> <QDialog> <QLabel> <QLineEdit> <QComboBox> <QCheckBox>
+    <QPushButton> <QHBoxLayout> <QVBoxLayout> <QPlainTextEdit> <QMenu> <QAction>)
 function(quillet_library folder)
   cmake_parse_arguments(Q "" "" "DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp
@@ -10,11 +16,17 @@ function(quillet_library folder)
   add_library(quillet_${folder} STATIC ${_src} ${_hdr} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   target_include_directories(quillet_${folder} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(quillet_${folder} PUBLIC ${Q_DEPS})
+  if(QUILLET_PCH)
+    target_precompile_headers(quillet_${folder} PRIVATE ${QUILLET_LIB_PCH})
+  endif()
   set(_all ${QUILLET_ALL_LIBS} quillet_${folder})
   file(GLOB _ui CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/ui/*.cpp ${CMAKE_SOURCE_DIR}/src/${folder}/ui/*/*.cpp)
   file(GLOB _uih CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/ui/*.h ${CMAKE_SOURCE_DIR}/src/${folder}/ui/*/*.h)
   add_library(quillet_${folder}_ui STATIC ${_ui} ${_uih} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   target_link_libraries(quillet_${folder}_ui PUBLIC quillet_${folder} Qt6::Widgets)
+  if(QUILLET_PCH)
+    target_precompile_headers(quillet_${folder}_ui PRIVATE ${QUILLET_LIB_PCH} ${QUILLET_UI_PCH})
+  endif()
   foreach(d ${Q_DEPS})
     if(d MATCHES "^quillet_" AND TARGET ${d}_ui)
       target_link_libraries(quillet_${folder}_ui PUBLIC ${d}_ui)

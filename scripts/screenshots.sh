@@ -14,46 +14,28 @@ read -r -u 3 display
 export DISPLAY=":$display"
 command -v xsetroot >/dev/null && xsetroot -solid '#5a6e8c' || true
 
-QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
-  "$build/tests/test_input_ui_expopup_widget_test" --gtest_filter='*Screenshot*'
-# The phrase-file dialogs.
-QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
-  "$build/tests/test_app_ui_file_dialogs_test" --gtest_filter='FileDialogs.Screenshots'
-# The editor frames.
-QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
-  "$build/tests/test_app_ui_frame_screenshots_test" --gtest_filter='*Screenshot*'
-# The Snipwright group and snippet frames.
-QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
-  "$build/tests/test_app_ui_sw_frames_test" --gtest_filter='*Screenshot*'
-# The phrase manager.
-QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
-  "$build/tests/test_app_ui_manager_window_test" --gtest_filter='*Screenshot*'
-# The macro menu and insert dialogs.
-QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
-  "$build/tests/test_macros_ui_macro_screenshots_test" --gtest_filter='*Screenshot*'
-# The manager editing a phrase and a list, and the application list dialog.
-QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
-  "$build/tests/test_app_ui_manager_screenshots_test" --gtest_filter='*Screenshot*'
-# The properties dialog and find and replace.
-QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
-  "$build/tests/test_app_ui_manager_more_commands_test" --gtest_filter='*Screenshot*'
-# The Macros menu's clipboard submenu beside a highlighted command.
-QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
-  "$build/tests/test_app_ui_manager_editor_actions_test" --gtest_filter='*Screenshot*'
-# The item commands' dialogs, a cut folder shown faded and the folder frame's batch menu.
-QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
-  "$build/tests/test_app_ui_manager_item_commands_test" --gtest_filter='*Screenshot*'
-# The import file dialog.
-QT_QPA_PLATFORM=xcb QUILLET_SCREENSHOT_DIR="$out" \
-  "$build/tests/test_exchange_ui_import_file_dialog_test" \
-  --gtest_filter='ImportDialogFixture.OpensInTheDocumentsFolderAndAnswersTheChosenScript'
-# The popup at the caret of an outside editor: the program itself on its own X server.
-QUILLET_SCREENSHOT_DIR="$out" \
-  "$build/tests/e2e/test_e2e_program_test" --gtest_filter='ProgramPopup.*'
-# The manager's Macros menu and the date dialog it opens: the program itself.
-QUILLET_SCREENSHOT_DIR="$out" \
-  "$build/tests/e2e/test_e2e_program_test" --gtest_filter='ProgramManager.TheMacrosMenuDateDialog*'
-# The tray menu and a floating toolbar: the program under a real tray host (trayer).
-QUILLET_SCREENSHOT_DIR="$out" \
-  "$build/tests/e2e/test_e2e_program_test" --gtest_filter='ProgramTray.*'
+# shots PROGRAM FILTER: runs each test of the program that the filter picks, one process
+# a test (as ctest does), with the screenshots going to docs/screenshots/.
+shots() {
+  local exe=$1 filter=$2 suite="" t
+  while IFS= read -r line; do
+    if [[ $line != " "* ]]; then suite=${line%% *}; continue; fi
+    t=${line#  }; t=${t%% *}
+    QUILLET_SCREENSHOT_DIR="$out" "$exe" --gtest_filter="$suite$t"
+  done < <("$exe" --gtest_list_tests --gtest_filter="$filter")
+}
+export QT_QPA_PLATFORM=xcb
+# The popup menu; the phrase-file dialogs, editor frames, Snipwright frames, the manager
+# (editing a phrase and a list, the application list, properties, find and replace, the
+# Macros menu's clipboard submenu, the item commands' dialogs, a cut folder shown faded,
+# the folder frame's batch menu); the macro menu and insert dialogs; the import dialog.
+shots "$build/tests/test_input_ui" '*Screenshot*'
+shots "$build/tests/test_app_ui" 'FileDialogs.Screenshots:*Screenshot*'
+shots "$build/tests/test_macros_ui" '*Screenshot*'
+shots "$build/tests/test_exchange_ui" 'ImportDialogFixture.OpensInTheDocumentsFolderAndAnswersTheChosenScript'
+# The program itself on its own X server: the popup at the caret of an outside editor,
+# the manager's Macros menu and the date dialog it opens, the tray menu and a floating
+# toolbar under a real tray host (trayer).
+unset QT_QPA_PLATFORM
+shots "$build/tests/e2e/test_e2e" 'ProgramPopup.*:ProgramManager.TheMacrosMenuDateDialog*:ProgramTray.*'
 echo "screenshots written to $out"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Quillet with its tests and runs every test.
-# test.sh --sanitize runs the same suite in an AddressSanitizer + UBSan build.
+# test.sh --sanitize runs the same suite in an AddressSanitizer + UBSan build made with
+# clang, whose libraries also carry the fuzzers' coverage, so that the libFuzzer targets
+# come out of the same build (scripts/fuzz.sh runs them from there with FUZZ_DIR=build-asan).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -9,7 +11,8 @@ dir=build
 args=(-DQUILLET_TESTS=ON -DQUILLET_BENCH=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
-  args=(-DQUILLET_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DQUILLET_SANITIZE=ON -DQUILLET_BENCH=OFF)
+  export CC=clang CXX=clang++
+  args=(-DQUILLET_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DQUILLET_SANITIZE=ON -DQUILLET_FUZZ=ON -DQUILLET_BENCH=OFF)
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
