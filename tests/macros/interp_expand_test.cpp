@@ -86,6 +86,8 @@ TEST_F(Expand, InsertStepAndSynonyms)
 TEST_F(Expand, UnpluggedStepsAnswer1164AndLog)
 {
     UnregisterMacroStep(TVekMacroType::mtInsert, u"");
+    // The routine of setvar is registered where the program links it: unplug it too.
+    UnregisterMacroStep(TVekMacroType::mtInline, u"setvar");
     EXPECT_EQ(H.Expand(QStringLiteral("a{#insert sig}{#setvar -var x -value 1}b")), QStringLiteral("ab"));
     EXPECT_EQ(GetMacroError(), MacroErrNotAvailable);
     EXPECT_EQ(H.Logs.filter(QStringLiteral("not available")).size(), 2);
