@@ -18,7 +18,9 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 scripts/build.sh "$dir" "${args[@]}"
 cd "$dir"
-ctest --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 -LE 'e2e|scale'
+# Twice as many at once as there are cores: many tests wait for a server, a process or a
+# timer most of their time.
+ctest --no-tests=error --output-on-failure -j "$(( $(nproc) * 2 ))" --timeout 300 -LE 'e2e|scale'
 # Full-scale libraries take a minute each optimised and many under the sanitizers:
 # alone, and in the optimised build only.
 if [ "$dir" = build ]; then
