@@ -443,7 +443,8 @@ TEST(DataIntegerList, NumbersInAnyOrderAnswerAsAReferenceMultimap)
         } else if (op == 8) {
             std::vector<std::pair<int, void*>> listed;
             for (int i = 0; i < l.Count(); ++i)
-                listed.emplace_back(l.GetItem(i)->Value, l.GetItem(i)->Data);
+                // The entries are packed: their fields are read by value, never bound to a reference.
+                listed.push_back({int(l.GetItem(i)->Value), static_cast<void*>(l.GetItem(i)->Data)});
             ASSERT_TRUE(std::is_sorted(listed.begin(), listed.end(),
                                        [](const auto& a, const auto& b) { return a.first < b.first; }))
                 << step;

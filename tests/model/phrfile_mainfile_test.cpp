@@ -324,6 +324,8 @@ TEST(MainFileLocations, LocationTextsByKind)
 TEST(MainFileServices, AggregatesOverTheFiles)
 {
     TempHome home;
+    // Counted up to the files' removal when the main file ends: it outlives the main file.
+    int policies = 0;
     TVekMainFile main(nullptr, "anna", QString(), QString());
     main.SetDocumentsPath(home.Docs());
     main.SetClipboardCacheActive(true);
@@ -341,7 +343,6 @@ TEST(MainFileServices, AggregatesOverTheFiles)
     EXPECT_FALSE(b->IsMainFile());
     EXPECT_FALSE(main.AllFilesReadOnly());
     EXPECT_TRUE(main.WriteAllowed());
-    int policies = 0;
     main.OnNetworkPoliciesChanged = [&](bool, bool) { ++policies; };
     a->SetBlockWrite(12);
     b->SetBlockWrite(12);

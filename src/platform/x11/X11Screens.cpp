@@ -93,7 +93,8 @@ QList<TMonitorInfo> TX11DesktopImpl::TScreens::Monitors() const
     if (i + 4 > areas.size())
         i = 0;
     if (areas.size() >= i + 4) {
-        const QRect announced(int(areas[i]), int(areas[i + 1]), int(areas[i + 2]), int(areas[i + 3]));
+        const QRect announced(static_cast<int>(areas[i]), static_cast<int>(areas[i + 1]), static_cast<int>(areas[i + 2]),
+                              static_cast<int>(areas[i + 3]));
         if (!(announced & root).isEmpty())
             work = announced & root;
     }
