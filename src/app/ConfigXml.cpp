@@ -4,10 +4,13 @@
 #include "core/Scrambler.h"
 
 #include "core/Folders.h"
+#include "core/GenFuncU.h"
 #include "core/Logger.h"
 #include "core/StrParseU.h"
 
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -53,17 +56,26 @@ void TIniText::Parse(const QString& text)
     all.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     all.replace(u'\r', u'\n');
     const QStringList lines = all.split(u'\n');
+    // The names met so far, case-folded: a text of many sections and keys is read in one
+    // pass instead of comparing each name with all before it.
+    QHash<QString, qsizetype> sections;
+    QList<QSet<QString>> keys;
+    qsizetype at = -1;
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             const QString name = line.mid(1, line.size() - 2).trimmed();
-            current = FindSection(name);
-            if (!current) {
+            const QString folded = name.toCaseFolded();
+            auto it = sections.constFind(folded);
+            if (it == sections.constEnd()) {
+                it = sections.insert(folded, fSections.size());
                 fSections.append({name, {}});
-                current = &fSections.last();
+                keys.append(QSet<QString>());
             }
+            at = it.value();
+            current = &fSections[at];
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
@@ -72,13 +84,9 @@ void TIniText::Parse(const QString& text)
         const QString key = line.left(eq).trimmed();
         if (key.isEmpty())
             continue;
-        bool known = false;
-        for (const auto& kv : current->Keys)
-            if (SameName(kv.first, key)) {
-                known = true;
-                break;
-            }
-        if (!known)
+        const qsizetype before = keys[at].size();
+        keys[at].insert(key.toCaseFolded());
+        if (keys[at].size() > before)
             current->Keys.append({key, line.mid(eq + 1).trimmed()});
     }
 }
@@ -179,7 +187,7 @@ bool LoadIniFile(const QString& path, TIniText& ini, QString* error)
             *error = QStringLiteral("file is larger than %1 bytes").arg(TIniText::MaxFileSize);
         return false;
     }
-    const QByteArray bytes = f.read(TIniText::MaxFileSize + 1);
+    const QByteArray bytes = ReadAtMost(f, TIniText::MaxFileSize);
     if (f.error() != QFileDevice::NoError) {
         if (error)
             *error = f.errorString();

@@ -255,6 +255,33 @@ void TDuplicateRemover::DeleteIn(TCustomVekFolder* Folder, TIndex& Index, bool R
     }
 }
 
+bool TDuplicateRemover::HasDuplicates(TCustomVekFolder* Folder, TCustomVekFolder* Excluded, TCustomVekFolder* Scope)
+{
+    if (!Folder || dynamic_cast<TExtendedFile*>(Folder))
+        return false;
+    if (!Scope)
+        Scope = Folder->ParentMainFile();
+    if (!Scope)
+        return false;
+    TIndex index(Scope, Excluded, Scope, false);
+    return AnyTwinIn(Folder, index);
+}
+
+bool TDuplicateRemover::AnyTwinIn(TCustomVekFolder* Folder, TIndex& Index)
+{
+    TCustomVekFolder* search = Index.SearchFolder(Folder);
+    for (TCustomVekData* c = Folder->FirstChild(); c; c = c->NextData()) {
+        if (TVekPhrase* p = Comparable(c)) {
+            if (p->CheckCanMove() && Index.FindTwin(p, search))
+                return true;
+        } else if (auto* sub = dynamic_cast<TCustomVekFolder*>(c); sub && !dynamic_cast<TExtendedFile*>(sub)) {
+            if (AnyTwinIn(sub, Index))
+                return true;
+        }
+    }
+    return false;
+}
+
 void TDuplicateRemover::MoveFolderContent(TCustomVekFolder* Source, TCustomVekFolder* Target)
 {
     if (!Source || !Target || Source == Target)

@@ -50,6 +50,10 @@ public:
     void DeleteDuplicates(TCustomVekFolder* Folder, TCustomVekFolder* Excluded, TCustomVekFolder* Scope,
                           bool Recursive, bool InOwnFolderOnly, bool CleanLists);
 
+    // Folder or a folder below it holds a phrase that DeleteDuplicates (not in its own
+    // folder only) would delete; nothing is changed.
+    bool HasDuplicates(TCustomVekFolder* Folder, TCustomVekFolder* Excluded, TCustomVekFolder* Scope);
+
     // Same-named sibling folders inside Folder become one: the first of a name takes
     // the content (and the properties) of the others, then its own subfolders are
     // merged the same way.
@@ -60,5 +64,6 @@ public:
 private:
     class TIndex;
     void DeleteIn(TCustomVekFolder* Folder, TIndex& Index, bool Recursive, bool CleanLists);
+    static bool AnyTwinIn(TCustomVekFolder* Folder, TIndex& Index);
     TItemRunHost fHost;
 };

@@ -457,6 +457,14 @@ void TvekMWnd4::DoExecText(const QString& Text)
               lmExceptions, true);
     }
     EndMacroExpansion();
+    // What the text changed ({#setphrase}, a variable) is saved at once, as after a
+    // typed expansion: a request of a second start or a link is no less the user's.
+    try {
+        CommitPhraseData(false);
+    } catch (const std::exception& e) {
+        DoLog(QStringLiteral("Error occured while saving after a text: %1\r\nErrorCode: #20").arg(QString::fromUtf8(e.what())),
+              lmExceptions, true);
+    }
 }
 
 void TvekMWnd4::DoExecPhrase(const QString& Autotext)

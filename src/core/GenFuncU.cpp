@@ -350,6 +350,9 @@ QByteArray ReadAtMost(QIODevice& Device, qint64 Cap)
     const qint64 hint = Device.isSequential() ? 0 : Device.size() - Device.pos();
     qint64 block = std::clamp<qint64>(hint + 1, 4096, Cap + 1);
     while (out.size() <= Cap) {
+        // At the end of a file nothing more is asked for: a read reserves the room it asks.
+        if (!out.isEmpty() && !Device.isSequential() && Device.atEnd())
+            break;
         const QByteArray part = Device.read(std::min<qint64>(block, Cap + 1 - out.size()));
         if (part.isEmpty())
             break;

@@ -60,6 +60,17 @@ QString TLogger::FormatLine(const QString& S, bool AddTimeStamp, int MsgType, co
     return line;
 }
 
+QString TLogger::BoundedText(const QString& S)
+{
+    if (S.size() <= MaxLoggedChars)
+        return S;
+    // A surrogate pair is never cut in two.
+    qsizetype keep = MaxLoggedChars;
+    if (S.at(keep - 1).isHighSurrogate())
+        --keep;
+    return S.left(keep) + QStringLiteral(" ... (%1 more characters)").arg(S.size() - keep);
+}
+
 void TLogger::Add(const QString& S, bool AddTimeStamp, int MsgType) noexcept
 {
     try {
@@ -68,7 +79,7 @@ void TLogger::Add(const QString& S, bool AddTimeStamp, int MsgType) noexcept
             QMutexLocker lock(&fLock);
             if (!fActive || fFileName.isEmpty())
                 return;
-            line = FormatLine(S, AddTimeStamp, MsgType);
+            line = FormatLine(BoundedText(S), AddTimeStamp, MsgType);
             bool created = false;
             if (!AppendBytes(fFileName, line.toUtf8() + "\r\n", created))
                 return;

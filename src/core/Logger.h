@@ -40,8 +40,14 @@ public:
     TLogger(const TLogger&) = delete;
     TLogger& operator=(const TLogger&) = delete;
 
+    // The most characters of one logged text that are kept: a longer text is cut there,
+    // and the line says how many characters were left out. A flood of long texts (a
+    // second start's requests) then costs the log file and the viewer a bounded amount.
+    static constexpr qsizetype MaxLoggedChars = 2000;
+
     // Appends one line: "[type] " when MsgType > 0, "(date time) " when stamped,
-    // then S. A new file begins with the UTF-8 byte-order mark. Never throws.
+    // then S (cut at MaxLoggedChars). A new file begins with the UTF-8 byte-order mark.
+    // Never throws.
     void Add(const QString& S, bool AddTimeStamp = false, int MsgType = lmGeneral) noexcept;
 
     QString FileName() const;
@@ -62,6 +68,9 @@ public:
     void SetViewer(TLogViewer* Viewer);
     TLogViewer* Viewer() const { return fViewer; }
 
+    // S as Add keeps it: whole up to MaxLoggedChars, else its beginning and the count
+    // of the characters left out.
+    static QString BoundedText(const QString& S);
     // The line that Add writes for S (without the line end).
     static QString FormatLine(const QString& S, bool AddTimeStamp, int MsgType,
                               const QDateTime& Now = QDateTime::currentDateTime());

@@ -535,8 +535,9 @@ public:
     {
         Init(TagEvent, DataEvent);
     }
-    TXMLReader(TXMLFill Fill, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent)
-        : fFill(std::move(Fill))
+    TXMLReader(TXMLFill Fill, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent,
+               const TXMLStreamLimits* Limits = nullptr)
+        : fFill(std::move(Fill)), fLimits(Limits)
     {
         Init(TagEvent, DataEvent);
     }
@@ -576,6 +577,11 @@ private:
 
     // Reads more of a streamed document; False when there is no more.
     bool More();
+    // Refuses a streamed document whose text broke its limits (before more is read).
+    void CheckLimits() const;
+    // An element opens where the outermost one may: it must be the one the limits name,
+    // and only one.
+    void CheckRoot(QStringView Name) const;
     // Drops the consumed text before From (streamed documents only).
     void Discard(qsizetype From);
     // The document text between two offsets, its line breaks written as CR LF, into
@@ -600,12 +606,55 @@ private:
     qsizetype fPending = 0;   // start of the text read and not yet consumed
     bool fLone = false;       // the pending text holds a line break other than CR LF
     int fDataErrors = 0;
+    const TXMLStreamLimits* fLimits = nullptr;
+    size_t fRootDepth = 0;    // the level of the open outermost element (0: none open)
+    bool fRootClosed = false; // the outermost element opened and closed again
+    qsizetype fOuterFrom = 0; // where the text outside the outermost element began
 };
+
+// The room a tag not yet finished may take beside the longest text of an element.
+constexpr qsizetype kTagRoom = 4096;
+
+void TXMLReader::CheckLimits() const
+{
+    if (fRootDepth == 0) {
+        if (fDropped + fBuffer.size() - fOuterFrom > fLimits->MaxOuterText)
+            throw EVekXMLError(fRootClosed || fLimits->Root.isEmpty()
+                                   ? QStringLiteral("XML Parsing Error: %1 characters of text outside the document's element.\rLine: %2")
+                                         .arg(fLimits->MaxOuterText)
+                                         .arg(fLineNo + 1)
+                                   : QStringLiteral("XML Parsing Error: no <%1> element in the first %2 characters.\rLine: %3")
+                                         .arg(fLimits->Root)
+                                         .arg(fLimits->MaxOuterText)
+                                         .arg(fLineNo + 1));
+        return;
+    }
+    // The text gathered so far, and the start of a tag whose ">" has not come yet.
+    if (fBuffer.size() - fPending > fLimits->MaxTextRun + kTagRoom)
+        throw EVekXMLError(QStringLiteral("XML Parsing Error: the text of <%1> is longer than %2 characters.\rLine: %3")
+                               .arg(fLevels[fDepth - 1]->Tag.Name)
+                               .arg(fLimits->MaxTextRun)
+                               .arg(fLineNo + 1));
+}
+
+void TXMLReader::CheckRoot(QStringView Name) const
+{
+    if (fRootClosed)
+        throw EVekXMLError(QStringLiteral("XML Parsing Error: a second element <%1> after the document's element.\rLine: %2")
+                               .arg(Name.toString())
+                               .arg(fLineNo + 1));
+    if (!fLimits->Root.isEmpty() && Name != fLimits->Root)
+        throw EVekXMLError(QStringLiteral("XML Parsing Error: the document is no <%1> document.\rFound: <%2>\rLine: %3")
+                               .arg(fLimits->Root, Name.toString())
+                               .arg(fLineNo + 1));
+}
 
 bool TXMLReader::More()
 {
     if (!fFill || fEnded)
         return false;
+    if (fLimits)
+        CheckLimits();
     // Consumed text goes once it is a good part of the buffer: amortised, the
     // buffer is copied a constant number of times per character.
     if (fPending > 65536 && fPending > fBuffer.size() / 2)
@@ -806,6 +855,11 @@ int TXMLReader::Run()
                                        .arg(fLineNo + 1)
                                        .arg(Column(fPending, lt)));
             SliceInto(top.Tag.Text, fPending, lt, fLone);
+            if (fDepth == fRootDepth) [[unlikely]] {
+                fRootDepth = 0;
+                fRootClosed = true;
+                fOuterFrom = fDropped + gt + 1;
+            }
             fPending = gt + 1;
             fLone = false;
             fPos = fPending;
@@ -833,6 +887,14 @@ int TXMLReader::Run()
         } else if (tag.endsWith(u'/') || tag.startsWith(u'!')) {
             nameText = tag.chopped(1);
             empty = true;
+        }
+        if (fLimits && fRootDepth == 0 && nameText != u"xml" && !tag.startsWith(u'!')) [[unlikely]] {
+            CheckRoot(nameText);
+            if (empty)
+                fRootClosed = true;
+            else
+                fRootDepth = fDepth + 1;
+            fOuterFrom = fDropped + fPending;
         }
         const QString& name = fNames.Get(nameText);
         // fDepth counts the reader's own root level too.
@@ -906,7 +968,42 @@ int ParseXMLBytes(const QByteArray& Data, const TXMLTagEvent& TagEvent,
     return ParseView(text, TagEvent, DataEvent);
 }
 
-int ParseXMLChunks(const TXMLByteSource& Read, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent)
+namespace {
+TXMLStreamLimits& PhraseLimits()
+{
+    static TXMLStreamLimits limits{QStringLiteral("phrases")};
+    return limits;
+}
+}  // namespace
+
+const TXMLStreamLimits& PhraseDocumentLimits() { return PhraseLimits(); }
+
+void SetPhraseDocumentMaxTextRun(qsizetype Chars)
+{
+    PhraseLimits().MaxTextRun = Chars > 0 ? Chars : TXMLStreamLimits().MaxTextRun;
+}
+
+bool TXMLTextRunGuard::Feed(QStringView Text)
+{
+    const char16_t* d = Text.utf16();
+    const qsizetype n = Text.size();
+    qsizetype run = fRun;
+    qsizetype longest = fLongest;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (d[i] == u'<' || d[i] == u'>') {
+            longest = std::max(longest, run);
+            run = 0;
+        } else {
+            ++run;
+        }
+    }
+    fRun = run;
+    fLongest = std::max(longest, run);
+    return fLongest <= fMax;
+}
+
+int ParseXMLChunks(const TXMLByteSource& Read, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent,
+                   const TXMLStreamLimits* Limits)
 {
     constexpr qint64 kChunk = 256 * 1024;
     QByteArray head(kChunk, Qt::Uninitialized);
@@ -934,20 +1031,47 @@ int ParseXMLChunks(const TXMLByteSource& Read, const TXMLTagEvent& TagEvent, con
         encoding = QStringConverter::Utf8;
         bom = 3;
     } else {
-        // Without a mark the encoding is known only from all of the bytes (UTF-8 when
-        // they are valid UTF-8, else the old code page): such documents are read whole.
+        // Without a mark the encoding comes from the bytes: UTF-8 when they are valid
+        // UTF-8, else the old code page. A short document is decided by all of its bytes
+        // and read whole; a longer one by its first MarklessWholeBytes, and streamed.
         QByteArray all = head;
-        for (;;) {
+        bool ended = false;
+        while (!ended && all.size() < MarklessWholeBytes) {
             const qsizetype at = all.size();
             all.resize(at + kChunk);
             const qint64 n = Read(all.data() + at, kChunk);
             all.resize(at + std::max<qint64>(n, 0));
             if (n < 0)
                 throw EVekXMLError(QStringLiteral("XML Parsing Error: the document cannot be read."));
-            if (n == 0)
-                break;
+            ended = n == 0;
         }
-        return ParseXMLBytes(all, TagEvent, DataEvent);
+        if (ended)
+            return ParseXMLBytes(all, TagEvent, DataEvent);
+        // (A sequence cut at the end of the bytes read is no error: it goes on in the next.)
+        QStringDecoder probe(QStringConverter::Utf8);
+        probe.decode(all);
+        if (probe.hasError()) {
+            auto pending = std::make_shared<QByteArray>(std::move(all));
+            auto chunk = std::make_shared<QByteArray>(kChunk, Qt::Uninitialized);
+            TXMLFill fill = [=](QString& Buffer) {
+                if (pending->isEmpty()) {
+                    const qint64 n = Read(chunk->data(), kChunk);
+                    if (n < 0)
+                        throw EVekXMLError(QStringLiteral("XML Parsing Error: the document cannot be read."));
+                    if (n == 0)
+                        return false;
+                    Buffer += AnsiToString(QByteArray::fromRawData(chunk->constData(), n));
+                    return true;
+                }
+                Buffer += AnsiToString(*pending);
+                pending->clear();
+                return true;
+            };
+            TXMLReader reader(std::move(fill), TagEvent, DataEvent, Limits);
+            return reader.Run();
+        }
+        head = std::move(all);
+        encoding = QStringConverter::Utf8;
     }
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     if (encoding == QStringConverter::Utf16LE) {
@@ -992,7 +1116,7 @@ int ParseXMLChunks(const TXMLByteSource& Read, const TXMLTagEvent& TagEvent, con
             Buffer.resize(at + total / 2);
             return true;
         };
-        TXMLReader reader(std::move(fill), TagEvent, DataEvent);
+        TXMLReader reader(std::move(fill), TagEvent, DataEvent, Limits);
         return reader.Run();
     }
 #endif
@@ -1018,7 +1142,7 @@ int ParseXMLChunks(const TXMLByteSource& Read, const TXMLTagEvent& TagEvent, con
         pending->clear();
         return true;
     };
-    TXMLReader reader(std::move(fill), TagEvent, DataEvent);
+    TXMLReader reader(std::move(fill), TagEvent, DataEvent, Limits);
     return reader.Run();
 }
 

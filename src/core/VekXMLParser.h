@@ -143,10 +143,51 @@ int ParseXMLBytes(const QByteArray& Data, const TXMLTagEvent& TagEvent,
                   const TXMLDataEvent& DataEvent);
 // Reads up to Max bytes into Data: the count, 0 at the end, -1 on a failure (or raises).
 using TXMLByteSource = std::function<qint64(char* Data, qint64 Max)>;
+
+// What a document read piece by piece may hold before it is refused as no document of
+// its kind. Each rule is checked as the text arrives, so that a document that breaks
+// one is refused after reading little more than its bound, never held whole.
+struct TXMLStreamLimits {
+    // The name the outermost element must have (empty: any name). Before it only the
+    // declaration and comments may stand.
+    QString Root;
+    // Characters before the outermost element opens, and after it closed.
+    qsizetype MaxOuterText = 64 * 1024;
+    // Characters one element's text may gather between two tags (its line breaks
+    // included).
+    qsizetype MaxTextRun = qsizetype(40) * 1024 * 1024;
+};
+
+// The limits of a phrase document: its root "phrases", and no value longer than the
+// longest a phrase file holds (the writer refuses longer ones: see TXMLTextRunGuard).
+const TXMLStreamLimits& PhraseDocumentLimits();
+// Tests set a shorter longest value (0 returns to the usual one).
+void SetPhraseDocumentMaxTextRun(qsizetype Chars);
+
 // Parses a document read piece by piece, as ParseXMLBytes would parse all of its bytes.
-// A document with a byte-order mark is never held whole: only the text of the element
-// being read stays in memory. Exceptions of Read reach the caller.
-int ParseXMLChunks(const TXMLByteSource& Read, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent);
+// Only the text of the element being read stays in memory. (Without a byte-order mark
+// the encoding is decided by the first MarklessWholeBytes: UTF-8 when they are valid
+// UTF-8, else the old code page; a shorter document is decided by all of its bytes.)
+// Limits, when given, refuse a document that breaks them with EVekXMLError as soon as
+// it does. Exceptions of Read reach the caller.
+constexpr qint64 MarklessWholeBytes = qint64(4) * 1024 * 1024;
+int ParseXMLChunks(const TXMLByteSource& Read, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent,
+                   const TXMLStreamLimits* Limits = nullptr);
+
+// Counts, as a document is written, the characters between two tags ("<" and ">"), so
+// that a writer can refuse a text longer than its reader takes. Feed it every character
+// written, in order: False once a run is longer than MaxRun.
+class TXMLTextRunGuard {
+public:
+    explicit TXMLTextRunGuard(qsizetype MaxRun) : fMax(MaxRun) {}
+    bool Feed(QStringView Text);
+    qsizetype LongestRun() const { return fLongest; }
+
+private:
+    qsizetype fMax;
+    qsizetype fRun = 0;
+    qsizetype fLongest = 0;
+};
 // Reads the stream from its beginning and parses it as ParseXMLChunks.
 int ParseXMLStream(QIODevice* Stream, const TXMLTagEvent& TagEvent,
                    const TXMLDataEvent& DataEvent);

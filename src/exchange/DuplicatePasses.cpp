@@ -31,3 +31,8 @@ void TDuplicatePasses::MergeDuplicates(TCustomVekFolder* Folder, bool Recurse)
     fProgress = 0;
     Remover.MergeDuplicates(Folder, Recurse);
 }
+
+bool TDuplicatePasses::HasDuplicates(TCustomVekFolder* Folder, TCustomVekFolder* Excluded, TCustomVekFolder* Scope)
+{
+    return Remover.HasDuplicates(Folder, Excluded, Scope);
+}

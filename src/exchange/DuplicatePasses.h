@@ -13,6 +13,7 @@ public:
     void DeleteDuplicates(TCustomVekFolder* Folder, TCustomVekFolder* Excluded, TCustomVekFolder* Scope,
                           bool Recursive) override;
     void MergeDuplicates(TCustomVekFolder* Folder, bool Recurse) override;
+    bool HasDuplicates(TCustomVekFolder* Folder, TCustomVekFolder* Excluded, TCustomVekFolder* Scope) override;
 
     TDuplicateRemover Remover;
 

@@ -180,7 +180,9 @@ TCustomVekFolder* TImportDispatcher::DoImport(const QString& FileName, TCustomVe
         // Only worth asking when the library holds items besides the phrase files and
         // the import itself.
         const int others = fMain.TotalCount() - target->TotalCount() - 1 - fMain.Count();
-        if (target->Count() > 0 && others > 0 && !Optimize && !Silent && !DoMerge)
+        // And only when there is something to remove.
+        if (target->Count() > 0 && others > 0 && !Optimize && !Silent && !DoMerge &&
+            (!fPasses || fPasses->HasDuplicates(target, target, nullptr)))
             Optimize = fHost.Question(875, {}, 840);
         RunPasses(target, DoMerge, Optimize);
         fHost.HideWait();
@@ -241,8 +243,10 @@ bool TImportDispatcher::PhraseFileRoute(const QString& FileName, TCustomVekFolde
     TCustomVekFile* file = ReceivingFile(Target);
     if (file)
         file->ForceFileVersion(Legacy ? 0 : CurrentFileVersion);
-    QByteArray document;
     std::unique_ptr<TPhraseArchive> zip;
+    std::unique_ptr<TArchiveEntryReader> entry;
+    QFile plain;
+    bool oldArchive = false;
     if (TPhraseArchive::LooksLikeArchive(FileName)) {
         TArchiveError err = TArchiveError::None;
         QString message;
@@ -270,27 +274,57 @@ bool TImportDispatcher::PhraseFileRoute(const QString& FileName, TCustomVekFolde
                 return false;
             }
         }
-        document = zip->ReadEntry(QStringLiteral("phrases.phr"), &err);
-        if (err != TArchiveError::None)
+        entry = zip->OpenEntry(QStringLiteral("phrases.phr"), &err);
+        if (!entry)
             throw EImportError(QStringLiteral("Phrase file is damaged! (%1: %2)")
                                    .arg(QFileInfo(FileName).fileName(), zip->LastMessage()));
+        // An old archive keeps its values in the old form, whatever its document says.
+        if (!comment.isEmpty() && ParseVersionNumber(comment.first().trimmed(), 3) < CurrentFileVersion)
+            oldArchive = true;
     } else {
-        QFile f(FileName);
-        document = ReadImportDevice(f, FileName);
+        plain.setFileName(FileName);
+        if (!plain.open(QIODevice::ReadOnly))
+            throw EImportError(QStringLiteral("Cannot read %1: %2").arg(QFileInfo(FileName).fileName(), plain.errorString()));
     }
     // Pictures and documents of the imported phrases are read from the imported archive.
     std::optional<TArchiveScope> archive;
     if (zip && file)
         archive.emplace(file, *zip, true);
+    // The document is read as it streams in, and refused as soon as it cannot be a phrase
+    // document (of whatever root an older version wrote).
+    TXMLStreamLimits limits = PhraseDocumentLimits();
+    limits.Root.clear();
+    const TXMLByteSource read = [&](char* Data, qint64 Max) -> qint64 {
+        if (!entry)
+            return plain.read(Data, Max);
+        const qint64 n = entry->Read(Data, Max);
+        if (n < 0)
+            throw EImportError(QStringLiteral("Phrase file is damaged! (%1: %2)")
+                                   .arg(QFileInfo(FileName).fileName(), entry->Message()));
+        return n;
+    };
     QElapsedTimer timer;
     timer.start();
     try {
-        ParseXMLBytes(
-            document, [Target](PXMLTag Tag) { Target->OnTag(Tag); },
-            [Target](const QString& Name, const QString& Text) {
+        ParseXMLChunks(
+            read, [Target](PXMLTag Tag) { Target->OnTag(Tag); },
+            [Target, file, Legacy, oldArchive](const QString& Name, const QString& Text) {
+                // A document of the older extensions says how its values are written, as
+                // this program writes it: "0" for the plain export (escaped), a version for
+                // a phrase file (encoded). A phrase file's own values are read as opening it
+                // reads them.
+                if (Legacy && file && !oldArchive && Name == u"min_ver"_tag) {
+                    const QString v = Text.trimmed();
+                    if (v == u"0")
+                        file->ForceFileVersion(0);
+                    else if (ParseVersionNumber(v, 3) >= CurrentFileVersion)
+                        file->ForceFileVersion(CurrentFileVersion);
+                    return;
+                }
                 XmlYieldWhileBusy();
                 Target->OnDataTag(Name, Text);
-            });
+            },
+            &limits);
     } catch (const EVekXMLError& e) {
         throw EImportError(QFileInfo(FileName).fileName() + QStringLiteral(": ") + e.Message());
     }

@@ -61,4 +61,7 @@ public:
                                   bool Recursive) = 0;
     // Joins phrases of equal text in Folder into one with the autotexts of all.
     virtual void MergeDuplicates(TCustomVekFolder* Folder, bool Recurse) = 0;
+    // Folder (or a folder below it) holds a phrase that DeleteDuplicates with the same
+    // arguments would delete.
+    virtual bool HasDuplicates(TCustomVekFolder* Folder, TCustomVekFolder* Excluded, TCustomVekFolder* Scope) = 0;
 };

@@ -39,11 +39,24 @@ void ReadBoolText(const QString& Text, bool& Option)
 
 QString ArchiveDescription(TPhraseArchive& Zip, int Version)
 {
+    // Only the document's head is read: the characters searched, in any encoding.
     TArchiveError err = TArchiveError::None;
-    const QString text =
-        DecodeImportText(Zip.ReadEntry(QStringLiteral("phrases.phr"), &err)).left(TCustomVekFile::GetMaxHeaderLength());
-    if (err != TArchiveError::None)
+    auto entry = Zip.OpenEntry(QStringLiteral("phrases.phr"), &err);
+    if (!entry)
         return QString();
+    const int chars = TCustomVekFile::GetMaxHeaderLength();
+    QByteArray head(qsizetype(chars) * 4 + 4, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < head.size()) {
+        const qint64 n = entry->Read(head.data() + got, head.size() - got);
+        if (n < 0)
+            return QString();
+        if (n == 0)
+            break;
+        got += n;
+    }
+    head.truncate(got);
+    const QString text = DecodeImportText(head).left(chars);
     const qsizetype i = text.indexOf(QLatin1String("<description>"));
     if (i < 0)
         return QString();

@@ -224,5 +224,5 @@ int ReadPhraseDocumentBytes(TCustomVekFile* File, const QByteArray& Bytes)
 
 int ReadPhraseDocumentChunks(TCustomVekFile* File, const TXMLByteSource& Read)
 {
-    return ParseXMLChunks(Read, FileTagEvent(File), FileDataEvent(File));
+    return ParseXMLChunks(Read, FileTagEvent(File), FileDataEvent(File), &PhraseDocumentLimits());
 }

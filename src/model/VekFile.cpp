@@ -29,6 +29,8 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QTemporaryFile>
+#include <QVarLengthArray>
+#include <QtEndian>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -68,6 +70,10 @@ QString FileText(int Number)
     case 3795:
         return QStringLiteral("The phrase file has grown beyond the %s MB this computer can open again; it was not "
                               "saved. Move some phrases into another phrase file.");
+    case 3960:
+        return QStringLiteral("A phrase of this phrase file holds more than the %s MB of text one value of a phrase "
+                              "file can hold; it was not saved. Shorten the phrase, or keep its text in a file of its "
+                              "own.");
     case 3710: return QStringLiteral("the disk is full");
     case 3711: return QStringLiteral("permission was denied");
     case 3712: return QStringLiteral("the disk is read-only");
@@ -1105,6 +1111,57 @@ QString TCustomVekFile::GetZipComment()
 }
 
 namespace {
+// Passes the document's UTF-16 bytes on, and notes a value longer than the reader of a
+// phrase document takes: such a document is not written (it could not be opened again).
+class TRunGuardDevice : public QIODevice {
+public:
+    explicit TRunGuardDevice(QIODevice* Target)
+        : fTarget(Target), fGuard(PhraseDocumentLimits().MaxTextRun)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    bool TooLong() const { return fTooLong; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* Data, qint64 Size) override
+    {
+        if (!fTooLong) {
+            const char* d = Data;
+            qint64 n = Size;
+            if (fHasOdd && n > 0) {
+                const char16_t unit = char16_t(uchar(fOdd) | uchar(d[0]) << 8);
+                fTooLong = !fGuard.Feed(QStringView(&unit, 1));
+                ++d;
+                --n;
+                fHasOdd = false;
+            }
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+            if (reinterpret_cast<quintptr>(d) % alignof(char16_t) == 0) {
+                fTooLong = fTooLong || !fGuard.Feed(QStringView(reinterpret_cast<const char16_t*>(d), n / 2));
+            } else
+#endif
+            {
+                QVarLengthArray<char16_t, 4096> units(n / 2);
+                qFromLittleEndian<char16_t>(d, n / 2, units.data());
+                fTooLong = fTooLong || !fGuard.Feed(QStringView(units.constData(), units.size()));
+            }
+            if (n % 2) {
+                fOdd = d[n - 1];
+                fHasOdd = true;
+            }
+        }
+        return fTarget->write(Data, Size);
+    }
+
+private:
+    QIODevice* fTarget;
+    TXMLTextRunGuard fGuard;
+    bool fTooLong = false;
+    bool fHasOdd = false;
+    char fOdd = 0;
+};
+
 void NumberItems(TCustomVekFolder* Folder)
 {
     for (TCustomVekData* c = Folder->FirstChild(); c; c = c->NextData()) {
@@ -1144,7 +1201,9 @@ QByteArray TCustomVekFile::BuildArchive(bool WithChildren, bool* Ok)
             throw EVekFileError(zip->LastMessage());
         // The document is deflated while it is written: the library's text is never
         // held in memory whole.
-        const bool written = zip->AddStreamedEntry(kDocumentEntry, [&](QIODevice* device) {
+        const bool written = zip->AddStreamedEntry(kDocumentEntry, [&](QIODevice* target) {
+            TRunGuardDevice guarded(target);
+            QIODevice* device = &guarded;
             device->write("\xFF\xFE", 2);
             WriteUtf16(device, GenHeaderXML() + GenFileNode());
             if (WithChildren) {
@@ -1152,6 +1211,9 @@ QByteArray TCustomVekFile::BuildArchive(bool WithChildren, bool* Ok)
                 ChildrenToStream(device, false);
             }
             WriteUtf16(device, GenFooterXML());
+            if (guarded.TooLong())
+                throw EVekFileError(SafeFormat(
+                    FileText(3960), {QString::number(PhraseDocumentLimits().MaxTextRun * 3 / 4 / (1024 * 1024))}));
         });
         if (!written && zip->LastError() == TArchiveError::EntryTooLarge)
             throw EVekFileError(SafeFormat(FileText(3795), {QString::number(TPhraseArchive::MemoryEntryCap() >> 20)}));

@@ -196,6 +196,7 @@ TEST(ConfigXml, ValuesAreReadLeniently)
         {"\xEF\xBB\xBF[Misc]\rFirstStart=0\r", false, 30, std::nullopt, false},
         // The first of two sections and of two keys counts.
         {"[Misc]\nFirstStart=0\nFirstStart=1\n[Misc]\nFirstStart=1\n", false, 30, std::nullopt, false},
+        {"[misc]\nfirststart=0\n[MISC]\nFIRSTSTART=1\n[Misc]\nFirstStart=1\n", false, 30, std::nullopt, false},
         {"[Main Window]\nWidth=99999999999\n", false, 30, std::nullopt, true},
     };
     for (const Case& c : cases) {

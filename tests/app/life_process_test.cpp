@@ -17,6 +17,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -97,6 +98,41 @@ TShellEnvironment FirstInstance(TShellEnvironment Env, TProgramBlock& Block)
     FTLanguage().SetCurrentLanguage(0);
     Env.Block = &Block;
     return Env;
+}
+
+// Starts the real program on the simulated desktop and waits until it listens for second
+// starts and has switched expansion on (Enabled counts the lines that say so).
+bool StartAlone(QProcess& First, const QStringList& Args, const QString& SocketPath, const std::function<int()>& Enabled)
+{
+    const int before = Enabled();
+    First.setProcessEnvironment(ProcessEnvironment(true));
+    First.start(kProgram, Args);
+    if (!First.waitForStarted())
+        return false;
+    bool listening = false;
+    for (int i = 0; i < 400 && !listening && First.state() == QProcess::Running; ++i) {
+        QLocalSocket probe;
+        probe.connectToServer(SocketPath);
+        listening = probe.waitForConnected(100);
+        probe.abort();
+        if (!listening)
+            QThread::msleep(50);
+    }
+    for (int i = 0; i < 400 && listening && Enabled() <= before; ++i)
+        QThread::msleep(50);
+    return listening && Enabled() > before;
+}
+
+// The resident memory of a process in KiB (0 when it cannot be read).
+qint64 ResidentKiB(qint64 Pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(Pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
 }
 
 } // namespace
@@ -312,4 +348,66 @@ TEST_F(LifeTest, HelpVersionAndMistypedSwitchesAnswerBeforeAnythingStarts)
     for (const char* sw : {"-import=FILE", "-nohook", "-logwnd", "-proxyport=PORT", "phr://COMMAND", "-portable "})
         EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\n  ") + QRegularExpression::escape(QString::fromLatin1(sw)))))
             << sw;
+}
+
+// A phrase that a second start makes ({#setphrase}, the way to a first phrase) is saved
+// at once, as after a typed expansion: the program killed a second later loses nothing.
+TEST_F(LifeTest, APhraseMadeByASecondStartOutlivesAKill)
+{
+    ASSERT_TRUE(QFileInfo(kProgram).isExecutable()) << "the quillet target is built with the tests";
+    QProcess first;
+    ASSERT_TRUE(StartAlone(first, {QStringLiteral("-debug")}, Path(QStringLiteral("rt/quillet/quillet.sock")),
+                           [this] { return int(LogText().count(QStringLiteral("Quillet enabled [0]"))); }))
+        << first.readAllStandardError().constData();
+    const QByteArray stored = ReadAll(DefaultFile());
+    EXPECT_EQ(RunSecond({QStringLiteral("-execphrase={#setphrase -autotext hx -description Made -content made by a "
+                                        "second start}")}),
+              0);
+    // A second, and on a busy machine until the file was written (never, unsaved).
+    QThread::msleep(1000);
+    for (int i = 0; i < 100 && ReadAll(DefaultFile()) == stored; ++i)
+        QThread::msleep(100);
+    ::kill(pid_t(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(30000));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("command 6: {#setphrase -autotext hx")));
+
+    // A new start finds the phrase in its phrase file.
+    ASSERT_TRUE(Start());
+    auto* phrase = dynamic_cast<TVekPhrase*>(W().PhraseData->Find(QStringLiteral("hx")));
+    ASSERT_NE(phrase, nullptr);
+    EXPECT_EQ(phrase->GetPlainText(false), QStringLiteral("made by a second start"));
+}
+
+// A flood of the largest requests a second start may send, each logged in a debug run:
+// the log keeps a bounded part of each, and the program's memory stays bounded.
+TEST_F(LifeTest, AFloodOfLargeRequestsInADebugRunKeepsMemoryBounded)
+{
+    ASSERT_TRUE(QFileInfo(kProgram).isExecutable()) << "the quillet target is built with the tests";
+    const QString socket = Path(QStringLiteral("rt/quillet/quillet.sock"));
+    QProcess first;
+    ASSERT_TRUE(StartAlone(first, {QStringLiteral("-debug")}, socket,
+                           [this] { return int(LogText().count(QStringLiteral("Quillet enabled [0]"))); }))
+        << first.readAllStandardError().constData();
+    const qint64 before = ResidentKiB(first.processId());
+    ASSERT_GT(before, 0);
+    // Requests the program logs and then ignores: of the largest size it takes.
+    constexpr quint32 kUnknownCommand = 99;
+    const qsizetype chars = qsizetype(TSingleInstance::MaxTextBytes / 2) - 1;
+    QByteArray text;
+    for (qsizetype i = 0; i < chars; ++i)
+        text.append(char('a' + i % 26)).append('\0');
+    text.append("\0\0", 2);
+    constexpr int kFrames = 300;
+    for (int i = 0; i < kFrames; ++i)
+        ASSERT_EQ(SendRawFrame(socket, Header(1, kUnknownCommand, quint32(text.size())) + text).size(), 4) << i;
+    const qint64 after = ResidentKiB(first.processId());
+    const qint64 logBytes = LogText().toUtf8().size();
+    ::kill(pid_t(first.processId()), SIGTERM);
+    first.waitForFinished(30000);
+    std::printf("[ measure ] %d requests of %lld characters in a debug run: memory %lld -> %lld KiB, log %lld bytes\n",
+                kFrames, qlonglong(chars), qlonglong(before), qlonglong(after), qlonglong(logBytes));
+    // Unbounded, the log alone held 300 MB of these texts, and the viewer as much again.
+    EXPECT_LT(after - before, 64 * 1024);
+    EXPECT_LT(logBytes, 16 * 1024 * 1024);
+    EXPECT_EQ(LogText().count(QStringLiteral("command 99: abcdefghij")), kFrames);
 }

@@ -137,6 +137,36 @@ TEST_F(LoggerTest, SecondStartContinuesTheLogAfterASeparator)
     EXPECT_EQ(Read(empty), kBom + "x\r\n");
 }
 
+TEST_F(LoggerTest, LongTextsAreCutAndTheRestCounted)
+{
+    const QString file = Path(QStringLiteral("long.txt"));
+    Logger().SetFileName(file);
+    const qsizetype max = TLogger::MaxLoggedChars;
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two code units
+    const struct {
+        const char* What;
+        QString Text;
+        QString Kept;
+    } cases[] = {
+        {"just at the bound", QString(max, u'a'), QString(max, u'a')},
+        {"one beyond", QString(max + 1, u'b'), QString(max, u'b') + QStringLiteral(" ... (1 more characters)")},
+        {"a megabyte", QString(512 * 1024, u'c'),
+         QString(max, u'c') + QStringLiteral(" ... (%1 more characters)").arg(512 * 1024 - max)},
+        {"a pair across the bound", QString(max - 1, u'd') + pair + QStringLiteral("ee"),
+         QString(max - 1, u'd') + QStringLiteral(" ... (4 more characters)")},
+    };
+    QByteArray expected = kBom;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        fViewer.Lines.clear();
+        Logger().Add(c.Text, false, 0);
+        ASSERT_EQ(fViewer.Lines.size(), 1);
+        EXPECT_EQ(fViewer.Lines.first(), c.Kept);
+        expected += c.Kept.toUtf8() + "\r\n";
+    }
+    EXPECT_EQ(Read(file), expected);
+}
+
 TEST_F(LoggerTest, EightThreadsWriteWholeLinesInTheirOrder)
 {
     const QString file = Path(QStringLiteral("threads.txt"));

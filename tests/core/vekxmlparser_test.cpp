@@ -869,3 +869,119 @@ TEST(VekXMLReader, LongElementsWithEveryKindOfBreak)
         }
     }
 }
+
+namespace {
+// A document of Prefix and then Filler again and again up to Total bytes, read in
+// pieces; Given counts the bytes handed out.
+struct TEndlessDocument {
+    QByteArray Prefix, Filler;
+    qint64 Total = 0;
+    qint64 Given = 0;
+    qint64 Read(char* To, qint64 Max)
+    {
+        qint64 n = 0;
+        while (n < Max && Given < Total) {
+            const qint64 at = Given < Prefix.size() ? Given : (Given - Prefix.size()) % Filler.size();
+            const QByteArray& from = Given < Prefix.size() ? Prefix : Filler;
+            const qint64 take = std::min({Max - n, qint64(from.size()) - at, Total - Given});
+            memcpy(To + n, from.constData() + at, size_t(take));
+            n += take;
+            Given += take;
+        }
+        return n;
+    }
+};
+
+QByteArray Utf16Bytes(const QString& Text)
+{
+    return QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+}
+}  // namespace
+
+// A document that cannot be one of the kind read is refused while it streams in: after
+// little more than the bound it broke, never read whole.
+TEST(VekXMLReader, StreamedDocumentsBeyondTheirLimitsAreRefusedEarly)
+{
+    TXMLStreamLimits limits;
+    limits.Root = QStringLiteral("phrases");
+    limits.MaxOuterText = 1000;
+    limits.MaxTextRun = 100000;
+    const QByteArray le("\xFF\xFE", 2);
+    const QString head = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+    const qint64 total = qint64(64) * 1024 * 1024;
+    const struct {
+        const char* What;
+        QByteArray Prefix, Filler;
+        const char* Error;
+    } cases[] = {
+        {"zeros without a mark", QByteArray(), QByteArray(4096, '\0'), "no <phrases> element in the first 1000"},
+        {"old code page without a mark", QByteArray(), QByteArray(100, '\xE9'), "no <phrases> element in the first"},
+        {"another root", le + Utf16Bytes(head + QStringLiteral("<html>\r\n")), Utf16Bytes(QStringLiteral("<p>x</p>\r\n")),
+         "the document is no <phrases> document.\rFound: <html>"},
+        {"comments before the root", le + Utf16Bytes(head), Utf16Bytes(QStringLiteral("<!-- c -->\r\n")),
+         "no <phrases> element in the first"},
+        {"one endless value", le + Utf16Bytes(head + QStringLiteral("<phrases>\r\n<phrase>\r\n<plain>")),
+         Utf16Bytes(QStringLiteral("QUFB\r\n")), "the text of <plain> is longer than 100000 characters"},
+        {"text in the root", le + Utf16Bytes(head + QStringLiteral("<phrases>")), Utf16Bytes(QStringLiteral("A")),
+         "the text of <phrases> is longer than"},
+        {"a tag without its end", le + Utf16Bytes(head + QStringLiteral("<phrases>\r\n<a")),
+         Utf16Bytes(QStringLiteral("a")), "the text of <phrases> is longer than"},
+        {"utf-8 value", QByteArray("\xEF\xBB\xBF") + (head + QStringLiteral("<phrases><t>")).toUtf8(),
+         QString::fromUtf8("é").toUtf8(), "the text of <t> is longer than"},
+        {"text after the root", le + Utf16Bytes(head + QStringLiteral("<phrases>\r\n</phrases>\r\n")),
+         Utf16Bytes(QStringLiteral(" ")), "characters of text outside the document's element"},
+        {"a second root", le + Utf16Bytes(head + QStringLiteral("<phrases/>\r\n")),
+         Utf16Bytes(QStringLiteral("<phrases>\r\n")), "a second element <phrases>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TEndlessDocument doc{c.Prefix, c.Filler, total};
+        QString error;
+        try {
+            ParseXMLChunks([&](char* To, qint64 Max) { return doc.Read(To, Max); }, nullptr, nullptr, &limits);
+        } catch (const EVekXMLError& e) {
+            error = e.Message();
+        }
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.Error))) << error.toStdString();
+        // Read: the bound, the room of a tag, a piece of the reader and the bytes that
+        // decide the encoding of a document without a mark.
+        EXPECT_LT(doc.Given, qint64(limits.MaxTextRun) * 2 + 16 * 1024 + 256 * 1024 + MarklessWholeBytes)
+            << doc.Given;
+    }
+
+    // A document within its limits reads as without them: a value of exactly the longest
+    // length, comments before the root and a line break after it.
+    const QString value = QString(limits.MaxTextRun - 2, u'Q') + QStringLiteral("\r\n");
+    const QString good = head + QStringLiteral("<!-- c -->\r\n<phrases>\r\n<t>") + value +
+                         QStringLiteral("</t>\r\n<empty/>\r\n</phrases>\r\n");
+    for (const QByteArray& bytes : {le + Utf16Bytes(good), good.toUtf8()}) {
+        TRecorder r;
+        qint64 at = 0;
+        ParseXMLChunks(
+            [&](char* To, qint64 Max) {
+                const qint64 n = std::min(Max, qint64(bytes.size()) - at);
+                memcpy(To, bytes.constData() + at, size_t(n));
+                at += n;
+                return n;
+            },
+            r.Tag(), r.Data(), &limits);
+        const QStringList expected{"tag:xml", "tag:!-", "data:!-=", "tag:phrases", "tag:t",
+                                   "data:t=" + value,  "tag:empty",    "data:empty=",    "data:phrases=\r\n"};
+        EXPECT_EQ(r.Events, expected);
+    }
+}
+
+// What the writer of a phrase document refuses is what its reader would: the longest
+// run of characters between two tags, counted across the pieces written.
+TEST(VekXMLWriter, TextRunGuardCountsAcrossPieces)
+{
+    TXMLTextRunGuard guard(10);
+    EXPECT_TRUE(guard.Feed(u"<a>0123"));
+    EXPECT_TRUE(guard.Feed(u"456789</a>"));
+    EXPECT_EQ(guard.LongestRun(), 10);
+    EXPECT_TRUE(guard.Feed(u"<b>"));
+    EXPECT_TRUE(guard.Feed(u"01234"));
+    EXPECT_FALSE(guard.Feed(u"567890"));
+    EXPECT_FALSE(guard.Feed(u"</b>"));
+    EXPECT_EQ(guard.LongestRun(), 11);
+}

@@ -8,6 +8,7 @@
 #include "core/FTLanguage.h"
 #include "core/Folders.h"
 #include "core/GenFuncU.h"
+#include "app/Duplicates.h"
 #include "exchange/ImportDispatcher.h"
 #include "exchange/ImportHost.h"
 
@@ -76,6 +77,11 @@ public:
                               Scope ? Scope->Description() : QStringLiteral("all")));
     }
     void MergeDuplicates(TCustomVekFolder* Folder, bool) override { Calls.append(QStringLiteral("join ") + Folder->Description()); }
+    // Whether there is anything to remove is the real remover's answer.
+    bool HasDuplicates(TCustomVekFolder* Folder, TCustomVekFolder* Excluded, TCustomVekFolder* Scope) override
+    {
+        return TDuplicateRemover().HasDuplicates(Folder, Excluded, Scope);
+    }
     QStringList Calls;
 };
 

@@ -7,6 +7,7 @@
 #include "core/VekXMLParser.h"
 #include "model/FilePassword.h"
 #include "model/PhraseArchive.h"
+#include "model/PhraseXmlDoc.h"
 #include "model/VekFile.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,10 @@ QString PhraseDoc(bool Escaped, const QString& Description = QStringLiteral("Sha
                           "<phrase>\r\n<description>%5</description>\r\n<text>%6</text>\r\n</phrase>\r\n"
                           "</phrases>\r\n")
         .arg(value(Description), value(QStringLiteral("Greeting")), value(QStringLiteral("hi")),
-             value(QStringLiteral("Hello & <you>")), value(QStringLiteral("Bye")), value(QStringLiteral("See you")));
+             value(QStringLiteral("Hello & <you>")), value(QStringLiteral("Bye")), value(QStringLiteral("See you")))
+        // The plain export says so in its head.
+        .replace(QStringLiteral("<min_ver>2.6.0</min_ver>"), Escaped ? QStringLiteral("<min_ver>0</min_ver>")
+                                                                     : QStringLiteral("<min_ver>2.6.0</min_ver>"));
 }
 
 QByteArray Utf16WithMark(const QString& Text)
@@ -98,6 +102,45 @@ TEST_F(ImportTest, PhraseFilesOfBothVersions)
     EXPECT_EQ(Host.Disabled, 0);
     EXPECT_EQ(Host.Bubbles, (QList<int>{2211, 2211, 2211, 2211}));
     EXPECT_TRUE(Host.Errors.isEmpty());
+}
+
+// A phrase document as this program writes it, under a name other than ".phr" (a shared
+// or downloaded file opened with "-open="): imported, it gives the phrases opening it gives.
+TEST_F(ImportTest, AnImportedPhraseDocumentGivesWhatOpeningItGives)
+{
+    TTestLibrary source;
+    TCustomVekFolder* mail = source.Folder(source.File, QStringLiteral("Mail & more"));
+    source.Phrase(mail, QStringLiteral("Hx"), QStringLiteral("hx"))
+        ->SetData(QString::fromUtf8("Hello & <you> — ünï"), QString(), QString(), nullptr, nullptr, QString(), QString(),
+                  QString());
+    source.Phrase(source.File, QStringLiteral("Sig"), QStringLiteral("sig;regards"))
+        ->SetData(QStringLiteral("Kind regards,\r\nAnna"), QString(), QString(), nullptr, nullptr, QString(), QString(),
+                  QString());
+    const QByteArray document = Utf16WithMark(PhraseDocumentText(source.File));
+    const QStringList expected{"Mail & more/", "  Hx [hx] = " + QString::fromUtf8("Hello & <you> — ünï"),
+                               "Sig [sig;regards] = Kind regards,\r\nAnna"};
+
+    TTestLibrary opened;
+    auto* file = static_cast<TCustomVekFile*>(opened.Main.Add(VekDataTypes::PhraseFile, "shared", QString(), true));
+    ASSERT_EQ(file->SetLocation(WriteFile(QStringLiteral("shared.phr"), document), VekFileTypes::Local, true), slSet);
+    EXPECT_EQ(Tree(file), expected);
+    // Plain, and in an archive as this program writes one.
+    auto zip = TPhraseArchive::Create(PhraseFilePassword());
+    ASSERT_TRUE(zip->AddEntry(QStringLiteral("phrases.phr"), document));
+    ASSERT_TRUE(zip->SetComment(QStringLiteral("2.6.0")));
+    const QByteArray archive = zip->Finish();
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } cases[] = {
+        {"shared.xml", document}, {"shared.atx", document}, {"shared.px3", archive}, {"again.atx", archive}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCustomVekFolder* f = Import(QString::fromLatin1(c.Name), c.Bytes);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(Tree(f), expected);
+    }
+    EXPECT_TRUE(Host.Errors.isEmpty()) << Host.Errors.join(u'\n').toStdString();
 }
 
 TEST_F(ImportTest, NewerPhraseFileIsNotRead)
@@ -211,6 +254,11 @@ TEST_F(ImportTest, DuplicateQuestionAndPasses)
     ASSERT_TRUE(Import(QStringLiteral("third.texter"), "x\n", true, true));
     EXPECT_EQ(Host.Questions.size(), 1);
     EXPECT_EQ(Passes.Calls, QStringList{"dups third excl third scope all"});
+    // Nothing in the import that the library holds already: nothing to ask.
+    Passes.Calls.clear();
+    ASSERT_TRUE(Import(QStringLiteral("unique.texter"), "new\nnothing like it\nthree\n"));
+    EXPECT_EQ(Host.Questions.size(), 1);
+    EXPECT_TRUE(Passes.Calls.isEmpty());
     // Without the passes of the phrase manager the log says that nothing was removed.
     TImportDispatcher bare(Lib.Main, Host);
     bare.DoImport(WriteFile(QStringLiteral("fourth.texter"), "y\n"), Lib.File, nullptr, {}, true, true, false);

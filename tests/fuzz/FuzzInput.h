@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -17,14 +18,23 @@ inline QByteArray FuzzBytes(const uint8_t* Data, size_t Size)
 }
 
 // Writes the input to this process's own file below the temporary folder and
-// answers its path.
+// answers its path. The folder is in memory where the system has one (/dev/shm): a
+// reader that writes its file back safely (flushed to the disk) then costs no disk
+// write per input.
 inline QString FuzzFile(const uint8_t* Data, size_t Size, const char* Suffix)
 {
     static const QString dir = [] {
-        const QString d = QDir::tempPath() + QStringLiteral("/quillet-fuzz-%1").arg(::getpid());
+        const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
+                                                                                  : QDir::tempPath();
+        const QString d = base + QStringLiteral("/quillet-fuzz-%1").arg(::getpid());
         QDir().mkpath(d);
         return d;
     }();
+    // The folder goes with the process.
+    static const struct TRemove {
+        QString Dir;
+        ~TRemove() { QDir(Dir).removeRecursively(); }
+    } cleanup{dir};
     const QString path = dir + QStringLiteral("/input") + QLatin1String(Suffix);
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))

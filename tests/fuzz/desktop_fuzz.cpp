@@ -5,6 +5,15 @@
 #include "core/StrParseU.h"
 #include "core/XMLConfigFile.h"
 
+// Once, before the first input: every write of the settings formats the document
+// through Qt's XML writer, which builds a regular expression of its own each time;
+// compiling that to machine code costs far more than the one match it serves.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    qputenv("QT_ENABLE_REGEXP_JIT", "0");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
     const QString path = FuzzFile(Data, Size, ".xml");

@@ -707,3 +707,95 @@ TEST(PhraseFileLifecycle, SaveRefusesWhatTheReaderWouldRefuse)
     Library again(home);
     EXPECT_TRUE(again.Main.Find(QStringLiteral("lg")));
 }
+
+// A phrase file whose document inflates far beyond its file (a shared or downloaded
+// file made to exhaust the memory) is refused while it inflates, as soon as it breaks
+// the shape of a phrase document; the stored file stays as it was.
+TEST(PhraseFileLifecycle, DocumentsThatCannotBePhraseDocumentsAreRefusedWhileTheyInflate)
+{
+    struct RunGuard {
+        RunGuard() { SetPhraseDocumentMaxTextRun(1024 * 1024); }
+        ~RunGuard() { SetPhraseDocumentMaxTextRun(0); }
+    } run;
+    // An archive whose document is Prefix and then Filler up to Total bytes, deflated
+    // as it is written (never held whole here either).
+    auto inflating = [](const QByteArray& Prefix, const QByteArray& Filler, qint64 Total) {
+        auto zip = TPhraseArchive::Create(ScramblerKey);
+        zip->SetComment(QStringLiteral("2.6.0"));
+        SavePasswordEntry(*zip, QString(), false, false);
+        zip->AddStreamedEntry(QStringLiteral("phrases.phr"), [&](QIODevice* d) {
+            d->write(Prefix);
+            const QByteArray block = Filler.repeated(qMax<qsizetype>(1, 65536 / Filler.size()));
+            for (qint64 at = Prefix.size(); at < Total; at += block.size())
+                d->write(block);
+        });
+        return zip->Finish();
+    };
+    auto utf16 = [](const QString& Text) { return Utf16Document(Text).mid(2); };
+    const QString head = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+    const qint64 total = qint64(256) * 1024 * 1024;
+    const struct {
+        const char* What;
+        QByteArray Prefix, Filler;
+        const char* Reason;
+    } cases[] = {
+        {"zeros", QByteArray(), QByteArray(1, '\0'), "no <phrases> element"},
+        {"another document", Utf16Document(head + QStringLiteral("<html>\r\n")), utf16(QStringLiteral("<p>x</p>\r\n")),
+         "no <phrases> document"},
+        {"one endless value",
+         Utf16Document(head + QStringLiteral("<phrases>\r\n<min_ver>2.6.0</min_ver>\r\n<phrase>\r\n<text>")),
+         utf16(QStringLiteral("QUFBQUFB\r\n")), "the text of <text> is longer than"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TempHome home;
+        QDir().mkpath(home.Docs());
+        const QString other = home.Path("other.phr");
+        const QByteArray bytes = inflating(c.Prefix, c.Filler, total);
+        ASSERT_FALSE(bytes.isEmpty());
+        ASSERT_LT(bytes.size(), 2 * 1024 * 1024);
+        ASSERT_TRUE(WriteAll(other, bytes));
+        {
+            Library lib(home);
+            QStringList logged;
+            lib.Main.OnLog = [&logged](const QString& Text, int) { logged << Text; };
+            auto* f = static_cast<TCustomVekFile*>(lib.Main.Add(VekDataTypes::PhraseFile, "other", QString(), true));
+            ASSERT_EQ(f->SetLocation(other, VekFileTypes::Local, true), slSet);
+            EXPECT_EQ(f->BlockReason(), 2);
+            EXPECT_EQ(f->Count(), 0);
+            EXPECT_TRUE(LastFileLoadError().Text.contains(QStringLiteral("it is not a valid phrase document")))
+                << LastFileLoadError().Text.toStdString();
+            // The reader's own reason is in the log.
+            EXPECT_TRUE(logged.join(u'\n').contains(QString::fromUtf8(c.Reason))) << logged.join(u'\n').toStdString();
+            EXPECT_TRUE(lib.Main.AcceptChanges(true, true));
+        }
+        EXPECT_EQ(ReadAll(other), bytes);
+    }
+}
+
+// A value longer than the reader of a phrase document takes is never written: the save
+// fails with its reason, and the stored file and the changes stay.
+TEST(PhraseFileLifecycle, SaveRefusesAValueLongerThanTheReaderTakes)
+{
+    struct RunGuard {
+        RunGuard() { SetPhraseDocumentMaxTextRun(64 * 1024); }
+        ~RunGuard() { SetPhraseDocumentMaxTextRun(0); }
+    } run;
+    TempHome home;
+    Library lib(home);
+    TCustomVekFile* f = lib.File();
+    // Just within: 48 KiB of text are 64 KiB of encoded value with its line breaks.
+    AddPhrase(f, QStringLiteral("within"), QString(46 * 1024, u'w'), QStringLiteral("wi"));
+    ASSERT_TRUE(lib.Main.AcceptChanges(false, false));
+    EXPECT_TRUE(lib.SaveFailures.isEmpty()) << lib.SaveFailures.join('\n').toStdString();
+    const QByteArray stored = ReadAll(home.DefaultFile());
+    AddPhrase(f, QStringLiteral("beyond"), QString(50 * 1024, u'b'), QStringLiteral("be"));
+    EXPECT_FALSE(lib.Main.AcceptChanges(false, false));
+    ASSERT_EQ(lib.SaveFailures.size(), 1);
+    EXPECT_TRUE(lib.SaveFailures.first().contains(QStringLiteral("MB of text one value of a phrase file can hold")))
+        << lib.SaveFailures.first().toStdString();
+    EXPECT_TRUE(f->Modified());
+    EXPECT_EQ(ReadAll(home.DefaultFile()), stored);
+    Library again(home);
+    EXPECT_TRUE(again.Main.Find(QStringLiteral("wi")));
+}

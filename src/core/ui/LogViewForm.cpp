@@ -82,13 +82,17 @@ void TLogForm::AddMsg(const QString& S, int AType)
 {
     // Categories beyond the eleven are filed with the general ones.
     const int type = AType >= 0 && AType < LogMsgTypeCount ? AType : lmGeneral;
-    if (Messages.size() >= size_t(MaxLines)) {
+    const qint64 bytes = qint64(S.size()) * qint64(sizeof(QChar));
+    while (!Messages.empty() &&
+           (Messages.size() >= size_t(MaxLines) || fKeptBytes + bytes > MaxBytes)) {
         // The oldest kept line is listed first when its category is shown.
         if (ShowAr[Messages.front().second] && List->count() > 0)
             delete List->takeItem(0);
+        fKeptBytes -= qint64(Messages.front().first.size()) * qint64(sizeof(QChar));
         Messages.pop_front();
     }
     Messages.push_back({S, type});
+    fKeptBytes += bytes;
     if (ShowAr[type]) {
         List->addItem(S);
         List->setCurrentRow(List->count() - 1);
@@ -149,5 +153,6 @@ void TLogForm::Relist()
 void TLogForm::ClearClicked()
 {
     Messages.clear();
+    fKeptBytes = 0;
     List->clear();
 }

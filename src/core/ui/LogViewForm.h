@@ -1,8 +1,8 @@
 #pragma once
 // The log viewer: a small always-on-top tool window that lists the lines of the
 // debug log as they are written, filtered by the eleven message categories. It keeps
-// the last MaxLines lines only (the log file keeps every line), so a flood of messages
-// cannot fill the memory.
+// the last MaxLines lines only, and no more than MaxBytes of their text (the log file
+// keeps every line), so a flood of messages cannot fill the memory.
 
 #include "core/Logger.h"
 
@@ -20,13 +20,15 @@ class TLogForm : public QWidget, public TLogViewer {
     Q_OBJECT
 public:
     static constexpr int MaxLines = 10000;
+    // The most text the kept lines hold together (two bytes a character).
+    static constexpr qint64 MaxBytes = qint64(8) * 1024 * 1024;
 
     // Installs itself as the logger's viewer; the destructor removes it again.
     explicit TLogForm(QWidget* Parent = nullptr);
     ~TLogForm() override;
 
-    // Stores a line and lists it when its category is shown; the oldest line goes
-    // when MaxLines are kept.
+    // Stores a line and lists it when its category is shown; the oldest lines go
+    // when MaxLines are kept or their text would pass MaxBytes.
     void AddMsg(const QString& S, int AType) override;
     void ShowViewer() override;
     void HideViewer() override;
@@ -41,6 +43,8 @@ public:
     std::array<QCheckBox*, LogMsgTypeCount> CheckAr{};
     std::array<bool, LogMsgTypeCount> ShowAr{};
     std::deque<QPair<QString, int>> Messages;
+    // The bytes of the kept lines' text.
+    qint64 KeptBytes() const { return fKeptBytes; }
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -52,4 +56,5 @@ private:
 
     // Modifiers of the input that clicked a box (Ctrl shows its category alone).
     Qt::KeyboardModifiers fClickModifiers;
+    qint64 fKeptBytes = 0;
 };

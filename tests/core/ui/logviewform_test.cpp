@@ -109,6 +109,30 @@ TEST(LogViewForm, KeepsOnlyTheLastLines)
     EXPECT_EQ(form.List->item(form.List->count() - 1)->text(), QStringLiteral("line %1").arg(total - 1));
 }
 
+TEST(LogViewForm, KeepsABoundedAmountOfText)
+{
+    TLogForm form;
+    // Long lines: the byte bound is reached long before the line bound.
+    const qsizetype chars = 100 * 1024;
+    const int total = int(TLogForm::MaxBytes / (chars * 2)) * 3;
+    for (int i = 0; i < total; ++i)
+        form.AddMsg(QStringLiteral("%1 ").arg(i, 6) + QString(chars - 7, u'x'), i % 2 == 0 ? 0 : 3);
+    qint64 held = 0;
+    for (const auto& m : form.Messages)
+        held += qint64(m.first.size()) * 2;
+    EXPECT_EQ(held, form.KeptBytes());
+    EXPECT_LE(form.KeptBytes(), TLogForm::MaxBytes);
+    EXPECT_GT(form.KeptBytes(), TLogForm::MaxBytes - chars * 2);
+    EXPECT_EQ(form.List->count(), int(form.Messages.size()));
+    EXPECT_TRUE(form.Messages.back().first.startsWith(QStringLiteral("%1 ").arg(total - 1, 6)));
+    EXPECT_EQ(form.List->item(0)->text(), form.Messages.front().first);
+    // Clearing gives the room back whole; short lines are then kept by the line bound.
+    form.ClearBtn->click();
+    EXPECT_EQ(form.KeptBytes(), 0);
+    form.AddMsg(QStringLiteral("short"), 0);
+    EXPECT_EQ(form.KeptBytes(), 10);
+}
+
 TEST(LogViewForm, ReceivesTheLoggersLines)
 {
     QTemporaryDir dir;
