@@ -138,10 +138,13 @@ void OnFreeData(TvekMWnd4& W, TCustomVekData* Item)
 
 // ---- Automatic lists ----
 
-void OnExtendedCreate(TvekMWnd4&, TExtendedType Kind, TExtendedFile*)
+void OnExtendedCreate(TvekMWnd4& W, TExtendedType Kind, TExtendedFile*)
 {
     if (Kind == ExtendedTypes::ClipCache)
         ClipboardViewer().SetConnected(true);
+    // The lists that are on are kept with the open files.
+    if (W.Shell)
+        QueueOpenFilesList(W);
 }
 
 void OnExtendedDeleted(TvekMWnd4& W, TExtendedType Kind, TExtendedFile*)
@@ -167,6 +170,8 @@ void OnExtendedDeleted(TvekMWnd4& W, TExtendedType Kind, TExtendedFile*)
         break;
     default: break;
     }
+    if (W.Shell)
+        QueueOpenFilesList(W);
 }
 
 // ---- Failed saves and passwords ----

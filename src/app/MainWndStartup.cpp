@@ -456,6 +456,7 @@ bool TvekMWnd4::FormCreate()
         if (!LoadOpenFilesList(*PhraseData, DataFolder() + OpenFilesListName, &error))
             DoLog(error + QStringLiteral("\r\nErrorCode: #5"), lmExceptions, true);
         sh.OpenFilesListRead = true;
+        ReadListSwitches(LoadConfigFile(DataFolder()), *this);
     } catch (const std::exception& e) {
         DoLog(ErrorText(QStringLiteral("Loading the phrase files failed: "), e, 5), lmExceptions, true);
     }

@@ -121,7 +121,27 @@ const QList<TStoredSetting>& StoredSettings()
     return table;
 }
 
+// The switches of the clipboard history and the autocorrect list live in the main
+// file: they are read once its files are open (ReadListSwitches).
+const char* const ListSwitchKeys[] = {"doClipCache", "DoCorrectFolder"};
+
 } // namespace
+
+void ReadListSwitches(const TIniText& Ini, TvekMWnd4& W)
+{
+    for (const char* key : ListSwitchKeys) {
+        if (!Ini.HasKey(kSection, QLatin1String(key)))
+            continue;
+        bool ok = false;
+        const int v = Ini.Value(kSection, QLatin1String(key)).trimmed().toInt(&ok);
+        if (!ok)
+            continue;
+        if (key == ListSwitchKeys[0])
+            W.SetDoClipCache(v != 0);
+        else
+            W.SetDoCorrectFolder(v != 0);
+    }
+}
 
 void ReadMainSettings(const TIniText& Ini, TvekMWnd4& W)
 {
@@ -136,4 +156,8 @@ void WriteMainSettings(TIniText& Ini, const TvekMWnd4& W)
 {
     for (const TStoredSetting& s : StoredSettings())
         Ini.SetValue(kSection, QLatin1String(s.Key), s.Get(W));
+    if (W.PhraseData) {
+        Ini.SetValue(kSection, QLatin1String(ListSwitchKeys[0]), QString::number(W.DoClipCache() ? 1 : 0));
+        Ini.SetValue(kSection, QLatin1String(ListSwitchKeys[1]), QString::number(W.DoCorrectFolder() ? 1 : 0));
+    }
 }

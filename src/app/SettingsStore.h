@@ -14,3 +14,7 @@ inline constexpr const char* SettingsSection = "Settings";
 void ReadMainSettings(const TIniText& Ini, TvekMWnd4& W);
 // Writes W's settings into the section.
 void WriteMainSettings(TIniText& Ini, const TvekMWnd4& W);
+// Switches the clipboard history and the autocorrect list on or off as stored
+// ("doClipCache", "DoCorrectFolder"); called once the phrase files are open, since
+// the switches belong to the main file. A missing key leaves the list as it came.
+void ReadListSwitches(const TIniText& Ini, TvekMWnd4& W);

@@ -87,6 +87,18 @@ public:
     void SetDoClipCache(bool Value);
     bool DoCorrectFolder() const;
     void SetDoCorrectFolder(bool Value);
+    // Adds an entry at the front of the automatic list of a kind (TExtendedType) that
+    // is on and active (an equal older entry leaves); an empty Description is made
+    // from the text. True when the list holds it first.
+    bool AddToAutomaticList(int Kind, const QString& Description, const QString& Plain,
+                            const QString& Rich);
+    // The clipboard viewer's report: what another program copied joins the clipboard
+    // history.
+    void ClipboardChanged();
+    // A phrase was inserted: it joins the last used phrases.
+    void NoteInsertedPhrase(TCustomVekData* Item);
+    // A sentence ending before the caret of the buffer joins the last sentences.
+    void NoteTypedSentence(const AutoWordRec& Rec);
     // The autocorrect list is on and holds at least one item.
     bool AutoCorrectHasEntries() const;
     // The main file's may-configure answer; True without phrase data.
@@ -334,6 +346,9 @@ private:
     void OnHookModifier(std::uint16_t Key, unsigned HookFlags);
     void OnForegroundChanged(HWND Wnd);
     void FatalHookError();
+    // The hook's recording ended while the program ran: it is started again, or the
+    // user is told that expansion stopped.
+    void RecordingEnded();
     void SendOnSwallowedKey(char16_t Ch, bool Extended);
     bool BlockEnterActive() const;
     // Posts WM_HOTKEY when Key with the hook's modifiers is a registered hotkey.

@@ -66,7 +66,14 @@ void TvekMWnd4::InitInput()
             ShowInputBalloon(952, 5, 2000);
     });
     SetMessageHandler(WM_HOOKCLICK, [this](TMessage& m) { OnHookClick(std::uint16_t(m.WParam), unsigned(m.LParam)); });
-    SetMessageHandler(WM_HOOKERROR, [this](TMessage&) { FatalHookError(); });
+    // wParam 1: the hook's recording ended while the program ran (the X server's
+    // connection was lost or killed); anything else: the hook cannot work at all.
+    SetMessageHandler(WM_HOOKERROR, [this](TMessage& m) {
+        if (m.WParam == 1)
+            RecordingEnded();
+        else
+            FatalHookError();
+    });
     SetMessageHandler(WM_HOOKLOG, [this](TMessage& m) { OnHookLog(int(m.WParam), m.LParam); });
     SetMessageHandler(WM_HOOKMOUSEPOS, [this](TMessage& m) {
         Input.LastMousePos = QPoint(int(m.WParam), int(m.LParam));
@@ -93,6 +100,7 @@ void TvekMWnd4::InitInput()
     SetMessageHandler(WM_HOTKEY, [this](TMessage& m) { OnHotkey(std::uint16_t(m.WParam)); });
     SetMessageHandler(WM_DELIMITERHINT, [this](TMessage& m) { OnDelimiterHint(std::uint32_t(m.WParam)); });
 
+    ClipboardViewer().OnClipboardChanged = [this](TClipboardViewer*) { ClipboardChanged(); };
     SetTypingPumpCallback([] { ProcessPendingMessages(); });
     SetMacroWindowHooks([this] { BeginMacroDialog(); }, [this] { EndMacroDialog(); });
     SetMacroClipboardRestore([](bool Force) { RestoreClipboard(Force); });
@@ -109,6 +117,8 @@ void TvekMWnd4::DoneInput()
     SetMacroWindowHooks({}, {});
     SetMacroClipboardRestore({});
     SetTypingPumpCallback({});
+    ClipboardViewer().SetConnected(false);
+    ClipboardViewer().OnClipboardChanged = nullptr;
     FinishClipboardRestore();
     SetClipboardSaveSwitch(false);
 }
@@ -134,6 +144,28 @@ void TvekMWnd4::StopHook()
     HKEngine().SetEnabled(false);
     PostHookMessage(WM_QUIT, 0, 0);
     SetHookThreadId(0);
+}
+
+void TvekMWnd4::RecordingEnded()
+{
+    DoLog(QStringLiteral("The keyboard recording ended; starting it again"), lmExceptions);
+    StopHook();
+    if (!Settings.doHook || Input.AppClosing)
+        return;
+    Input.CharMsgCount = 0;
+    const std::uint32_t id = Desktop().Hook().Start(this);
+    if (id != 0) {
+        // The hook's ready report brings it up to date (settings and blocked keys).
+        SetHookThreadId(id);
+        DoLog(QStringLiteral("Keyboard recording started again"));
+        return;
+    }
+    DoLog(QStringLiteral("Unable to set keyboard hook: ") + Desktop().Hook().LastError(), lmExceptions);
+    ShowMessageBox(QStringLiteral("Quillet no longer receives what you type: the X server ended its keyboard "
+                                  "recording and it could not be started again (%1).\n\nExpansion has stopped. "
+                                  "Restart Quillet to expand abbreviations and hotkeys again.")
+                       .arg(Desktop().Hook().LastError()),
+                   QCoreApplication::applicationName(), mbOK);
 }
 
 void TvekMWnd4::FatalHookError()
@@ -251,6 +283,7 @@ void TvekMWnd4::OnHookLog(int Event, LPARAM Value)
                          : QStringLiteral("Typing held too long: the held keys are sent on");
         break;
     case 19: text = QStringLiteral("Typing hold lost: another program took the keyboard"); break;
+    case 20: text = QStringLiteral("Recording on connection 0x%1").arg(qulonglong(Value), 0, 16); break;
     default: return;
     }
     DoLog(text, lmKeys);
@@ -453,6 +486,8 @@ void TvekMWnd4::AddTypedChar(AutoWordRec* Rec, char16_t Ch, std::uint8_t Key)
         Rec->Text.insert(Rec->Pos, QChar(Ch));
         ++Rec->Pos;
         Input.TrailingText += QChar(Ch);
+        if (Ch == u'.' || Ch == u'!' || Ch == u'?')
+            NoteTypedSentence(*Rec);
         return;
     }
     Input.TrailingText.chop(1);

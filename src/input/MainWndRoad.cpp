@@ -227,6 +227,8 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
             MacroExecItem = nullptr;
             Input.HeldEndingKey = 0;
             retype = !typedAfter.isEmpty() && trailing.endsWith(typedAfter) && !Input.fPasteCanceled;
+            if (!Input.fPasteCanceled)
+                NoteInsertedPhrase(Item);
             const int marker = MacroState().CursorMarker;
             if (marker >= 0 && !Input.fPasteCanceled) {
                 QString ignored;

@@ -8,7 +8,10 @@
 #include "model/PhraseArchive.h"
 #include "model/VekTypes.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 namespace {
@@ -35,6 +38,19 @@ TPasswordPromptAnswer AskPassword(const TPasswordPromptRequest& Request)
     a.Password = r.Password;
     a.Reset = r.Disable;
     return a;
+}
+
+// Returns after Milliseconds; the thread's events are handled meanwhile, except input
+// to the program's own windows (nothing may reach a window behind the prompt).
+void PauseHandlingEvents(int Milliseconds)
+{
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        QThread::msleep(static_cast<unsigned long>(Milliseconds));
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(Milliseconds, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace
@@ -168,9 +184,11 @@ bool DoCheckPassWord(const QString& APwd, const QString& APromt, const QString& 
             return false;
         if (a.Password == expected)
             return true;
-        // A wrong answer: a pause, then the prompt again, marked as a repeat.
+        // A wrong answer: a pause, then the prompt again, marked as a repeat. The
+        // program goes on answering meanwhile (typing is followed, windows repaint,
+        // timers run); only the user's input to its own windows waits.
         if (RetryDelay() > 0)
-            QThread::msleep(static_cast<unsigned long>(RetryDelay()));
+            PauseHandlingEvents(RetryDelay());
         request.LastWasWrong = true;
     }
 }

@@ -410,6 +410,13 @@ QString OpenFilesListText(TVekMainFile& Main)
     for (TCustomVekFile* f : Main.FileList)
         if (f->DataType() == VekDataTypes::PhraseFile)
             text += f->GenXMLNode(false);
+    // The automatic lists that are on, by their elements: each comes back from its own
+    // file in the documents folder.
+    for (TExtendedType k = ExtendedTypes::ClipCache; k <= ExtendedTypes::LastSentence; ++k)
+        if (Main.ExtendedFile(k)) {
+            const QString element = TExtendedFile::ElementName(k);
+            text += QLatin1Char('<') + element + QStringLiteral(">\r\n</") + element + QStringLiteral(">\r\n");
+        }
     text += QStringLiteral("</xml>\r\n");
     return text;
 }
@@ -462,6 +469,7 @@ bool LoadOpenFilesList(TVekMainFile& Main, const QString& Path, QString* Error)
     try {
         // An empty text opens the default phrase file; so does a list without files,
         // at the end of the main file's load.
+        // A list named in it loads itself from its own file at the end of its element.
         Main.LoadFromXML(text);
     } catch (const std::exception& e) {
         // A file element cut short may have made a file without a location: the start

@@ -17,7 +17,8 @@ QString ExtendedListPath(const QString& DocumentsPath, TExtendedType Kind);
 // The program remembers which phrase files are open, and where each one lives, in a
 // list of their reference nodes ("file" elements) in the configuration folder. The
 // next start opens the same files from their locations; a remote file whose server is
-// gone then comes from its cache copy. The automatic lists are not in it.
+// gone then comes from its cache copy. The automatic lists that are on are named in it
+// too; each comes back from its own file in the documents folder.
 
 // The file name of the list in the configuration folder.
 inline const QString OpenFilesListName = QStringLiteral("phrasefiles.xml");

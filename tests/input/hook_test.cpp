@@ -63,6 +63,43 @@ TEST(HookProtocol, AFailedStartIsFatal)
     EXPECT_TRUE(t.Wnd->Input.AppClosing);
 }
 
+TEST(HookProtocol, ARecordingThatEndsIsStartedAgainOrTheUserIsTold)
+{
+    struct TCase {
+        const char* What;
+        bool StartFails;
+    } cases[] = {{"the recording comes back", false}, {"it cannot come back", true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TSimInput t;
+        int a = 0;
+        HKEngine().hke_RegisterHotkey(0x0C50, Item(a));
+        t.Start();
+        const std::uint32_t first = HookThreadId();
+        ASSERT_NE(first, 0u);
+        t.Sim.SetHookStartFails(c.StartFails);
+        PostMessageTo(t.Wnd.get(), WM_HOOKERROR, 1);
+        t.Pump();
+        // The program goes on in either case.
+        EXPECT_FALSE(t.Wnd->Input.AppClosing);
+        EXPECT_TRUE(t.Logged("The keyboard recording ended; starting it again"));
+        if (c.StartFails) {
+            EXPECT_EQ(HookThreadId(), 0u);
+            EXPECT_FALSE(t.Sim.HookRunning());
+            EXPECT_TRUE(t.Logged("Unable to set keyboard hook: " + t.Sim.Hook().LastError()));
+        } else {
+            EXPECT_NE(HookThreadId(), 0u);
+            EXPECT_NE(HookThreadId(), first);
+            EXPECT_EQ(HookThreadId(), t.Sim.HookId());
+            // The new hook learnt the blocked keys again and takes hotkeys.
+            EXPECT_EQ(t.Sim.BlockedWords(), QList<std::uint16_t>{0x0C50});
+            EXPECT_TRUE(HKEngine().Enabled());
+        }
+        t.Sim.SetHookStartFails(false);
+        HKEngine().hke_UnregisterHotkey(0x0C50, Item(a));
+    }
+}
+
 TEST(HookProtocol, ARestartedHookLearnsEveryRegisteredWordAgain)
 {
     TSimInput t;
@@ -170,7 +207,8 @@ TEST(HookProtocol, LogEventsPingAndMousePosition)
         {18, 0, "Typing held too long: the held keys are sent on"},
         {18, 1, "Typing held for too many keys: the held keys are sent on"},
         {18, 2, "The end of the typing hold was not seen in time: the held keys are sent on"},
-        {19, 0, "Typing hold lost: another program took the keyboard"}, {20, 0, nullptr},
+        {19, 0, "Typing hold lost: another program took the keyboard"},
+        {20, 0x1a00000, "Recording on connection 0x1a00000"}, {21, 0, nullptr},
     };
     TSimInput t;
     for (const TCase& c : cases) {

@@ -27,6 +27,17 @@ struct Root {
     TVekMainFile Main{nullptr, QStringLiteral("anna"), QString(), QString()};
 };
 
+// A library with its default phrase file.
+struct Library {
+    explicit Library(const TempHome& home)
+    {
+        Main.SetDocumentsPath(home.Docs());
+        Main.LoadFromXML(QString());
+    }
+    TCustomVekFile* File() { return Main.MainFile(); }
+    TVekMainFile Main{nullptr, QStringLiteral("anna"), QString(), QString()};
+};
+
 TExtendedFile* FilledList(TVekMainFile& main, int entries)
 {
     main.SetLastItemsActive(true);
@@ -213,4 +224,67 @@ TEST(AutomaticLists, DamagedListIsEmptiedQuietly)
     EXPECT_EQ(clip->BlockReason(), 0);
     AddPhrase(clip, "fresh", "x");
     EXPECT_EQ(clip->Count(), 1);
+}
+
+// The lists that are on come back at the next start through the list of open files,
+// each from its own file: the learned entries are kept, the cleared ones are not, and
+// a list that was switched off stays off.
+TEST(AutomaticLists, ListsThatAreOnComeBackWithTheOpenFiles)
+{
+    TempHome home;
+    const QString openFiles = Folders().DataFolder + OpenFilesListName;
+    {
+        Library lib(home);
+        AddPhrase(lib.File(), "own", "own text", "ow");
+        TExtendedFile* used = FilledList(lib.Main, 3);
+        used->SetMaxItemsCount(12);
+        lib.Main.SetAutoCorrectFolderActive(true);
+        AddPhrase(lib.Main.AutoCorrectFolder(), "teh", "the", "teh");
+        lib.Main.SetClipboardCacheActive(true);
+        AddPhrase(lib.Main.ClipboardCache(), "copied", "copied text");
+        ASSERT_TRUE(lib.Main.AcceptChanges(false, true));
+        QString error;
+        ASSERT_TRUE(SaveOpenFilesList(openFiles, OpenFilesListText(lib.Main), &error)) << error.toStdString();
+    }
+    TVekMainFile main(nullptr, "anna", QString(), QString());
+    main.SetDocumentsPath(home.Docs());
+    QString error;
+    ASSERT_TRUE(LoadOpenFilesList(main, openFiles, &error)) << error.toStdString();
+    EXPECT_EQ(main.FilesCount(), 1);
+    EXPECT_TRUE(main.Find("ow"));
+    ASSERT_TRUE(main.LastItemsFolder());
+    EXPECT_TRUE(main.LastItemsActive());
+    EXPECT_EQ(main.LastItemsFolder()->Count(), 0);
+    EXPECT_EQ(main.LastItemsFolder()->MaxItemsCount(), 12);
+    ASSERT_TRUE(main.AutoCorrectFolder());
+    EXPECT_EQ(Names(main.AutoCorrectFolder()), QStringList({"teh"}));
+    EXPECT_TRUE(main.Find("teh"));
+    ASSERT_TRUE(main.ClipboardCache());
+    EXPECT_EQ(main.ClipboardCache()->Count(), 0);
+    EXPECT_FALSE(main.LastSentenceFolder());
+    EXPECT_FALSE(main.LastSentenceActive());
+    // Not modified by coming back: the next end writes nothing new for them.
+    EXPECT_FALSE(main.AutoCorrectFolder()->Modified());
+}
+
+// A list's own settings in its file: the abbreviation that opens it.
+TEST(AutomaticLists, AListOpensByTheAbbreviationItsFileGivesIt)
+{
+    TempHome home;
+    const QString openFiles = Folders().DataFolder + OpenFilesListName;
+    {
+        Library lib(home);
+        lib.Main.SetClipboardCacheActive(true);
+        QString error;
+        ASSERT_TRUE(SaveOpenFilesList(openFiles, OpenFilesListText(lib.Main), &error)) << error.toStdString();
+    }
+    WriteAll(home.Docs() + "clipboard.phr", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n"
+                                            "<autotext>cXFj</autotext>\r\n</phrases>\r\n");
+    TVekMainFile main(nullptr, "anna", QString(), QString());
+    main.SetDocumentsPath(home.Docs());
+    QString error;
+    ASSERT_TRUE(LoadOpenFilesList(main, openFiles, &error)) << error.toStdString();
+    ASSERT_TRUE(main.ClipboardCache());
+    EXPECT_EQ(main.ClipboardCache()->Autotext(), QStringLiteral("qqc"));
+    EXPECT_EQ(main.Find("qqc"), main.ClipboardCache());
 }

@@ -4,6 +4,9 @@
 #include "model/FilePassword.h"
 #include "model/PhraseArchive.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -155,4 +158,29 @@ TEST_F(FilePasswordTest, PromptAsksUntilRightOrCancelled)
     SetPasswordPrompt(std::ref(cancel));
     EXPECT_FALSE(DoCheckPassWord(stored, QString(), "x", false, reset));
     EXPECT_EQ(cancel.requests.size(), 2u);
+}
+
+TEST_F(FilePasswordTest, PauseAfterWrongAnswerKeepsHandlingEvents)
+{
+    // The pause between a wrong answer and the next prompt lets the program's events
+    // run (a timer and a posted call here, as the keyboard hook's reports would).
+    SetPasswordRetryDelay(300);
+    const QString stored = EncodeFilePassword(QStringLiteral("Right1"));
+    bool timerRan = false, postedRan = false;
+    std::vector<std::pair<bool, bool>> seenAtPrompt;
+    int asked = 0;
+    SetPasswordPrompt([&](const TPasswordPromptRequest&) -> TPasswordPromptAnswer {
+        seenAtPrompt.emplace_back(timerRan, postedRan);
+        if (asked++ == 0) {
+            QTimer::singleShot(10, [&] { timerRan = true; });
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { postedRan = true; }, Qt::QueuedConnection);
+            return {true, QStringLiteral("wrong"), false};
+        }
+        return {true, QStringLiteral("Right1"), false};
+    });
+    bool reset = false;
+    EXPECT_TRUE(DoCheckPassWord(stored, QString(), QStringLiteral("x"), false, reset));
+    ASSERT_EQ(seenAtPrompt.size(), 2u);
+    EXPECT_EQ(seenAtPrompt[0], std::make_pair(false, false));
+    EXPECT_EQ(seenAtPrompt[1], std::make_pair(true, true));
 }

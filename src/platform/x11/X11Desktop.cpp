@@ -184,6 +184,14 @@ void TX11DesktopImpl::processEvents()
             qWarning("X11 desktop: %s", e.what());
         }
     }
+    // The server went away (or dropped this connection): nothing more comes from it,
+    // and the program cannot work without it; it ends the way it always ends.
+    if (X11DisplayBroken(dpy) && fNotifier && fNotifier->isEnabled()) {
+        fNotifier->setEnabled(false);
+        QObject::disconnect(fAboutToBlock);
+        qWarning("X11 desktop: the connection to the X server broke");
+        QCoreApplication::exit(1);
+    }
 }
 
 void TX11DesktopImpl::handleEvent(XEvent& ev)

@@ -32,6 +32,7 @@ constexpr WPARAM kLogMessage = 4;
 constexpr WPARAM kLogHoldRefused = 17;
 constexpr WPARAM kLogHoldLimit = 18;
 constexpr WPARAM kLogHoldLost = 19;
+constexpr WPARAM kLogRecording = 20;
 
 } // namespace
 
@@ -190,9 +191,16 @@ void TX11DesktopImpl::THook::Process(const TX11Recorded& r)
 {
     switch (r.Kind) {
     case TX11Recorded::StartOfData:
+        if (fRecorder)
+            post(WM_HOOKLOG, kLogRecording, LPARAM(fRecorder->DataClientBase()));
         post(WM_HOOKREADY, 0, 0);
         break;
     case TX11Recorded::EndOfData:
+        // The program's own stop drops the reports still on their way, this one too:
+        // a stream that ends here ended by itself (the connection was lost or killed),
+        // and typed text is no longer followed.
+        if (fRecorder)
+            post(WM_HOOKERROR, 1, 0);
         break;
     case TX11Recorded::WindowGone:
         if (D.fHoldGrab && D.fHoldWindow != D.fRoot && !D.holdWindowViewable())

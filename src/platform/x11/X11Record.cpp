@@ -96,6 +96,7 @@ bool TX11Recorder::Start(const QByteArray& displayName, QObject* relay, QString*
     fStopping = false;
     fEnded = false;
     fControlBase = xcb_get_setup(XGetXCBConnection(fControl))->resource_id_base;
+    fDataBase = xcb_get_setup(XGetXCBConnection(fData))->resource_id_base;
     {
         std::lock_guard lock(fSyncLock);
         fSyncAsked = fSyncReached = 0;
@@ -142,6 +143,8 @@ void TX11Recorder::run()
     pollfd fds[2] = {{ConnectionNumber(fData), POLLIN, 0}, {fWake[0], POLLIN, 0}};
     while (!fEnded) {
         XRecordProcessReplies(fData);
+        if (X11DisplayBroken(fData))
+            break;
         flush();
         if (fWatchedNew) {
             fWatchedNew = false;
@@ -159,6 +162,14 @@ void TX11Recorder::run()
             break;
         if (fds[0].revents & (POLLERR | POLLHUP))
             break;
+    }
+    // A stream that ended without being asked to (the connection was lost or killed)
+    // is reported as its end, so that the hook can say so.
+    if (!fEnded && !fStopping) {
+        fEnded = true;
+        TX11Recorded r;
+        r.Kind = TX11Recorded::EndOfData;
+        fBatch.push_back(std::move(r));
     }
     flush();
     syncReached(true);

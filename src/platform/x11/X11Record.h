@@ -75,6 +75,9 @@ public:
     // The connection whose no-operation requests DeliverUpTo can wait for (its
     // resource base).
     void SetWatchedClient(unsigned long idBase) { fWatchedBase = idBase; }
+    // The resource base of the connection that receives the recording (it names the
+    // connection in the server's client list).
+    unsigned long DataClientBase() const { return fDataBase; }
     // Like Deliver, but up to the watched connection's no-operation request of the
     // given sequence number (sent already): works while that connection holds the
     // server, when Deliver's own request would wait.
@@ -97,6 +100,7 @@ private:
     std::thread fThread;
     // Deliver's requests (main thread) and how far the recording has come (thread).
     unsigned long fControlBase = 0;
+    unsigned long fDataBase = 0;
     std::uint64_t fSyncAsked = 0;
     std::mutex fSyncLock;
     std::condition_variable fSyncCv;

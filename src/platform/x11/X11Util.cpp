@@ -1,6 +1,7 @@
 #include "platform/x11/X11Util.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 
 #include <mutex>
 #include <unordered_map>
@@ -31,19 +32,45 @@ int OnXError(Display* dpy, XErrorEvent* e)
     return gPreviousHandler ? gPreviousHandler(dpy, e) : 0;
 }
 
+// A connection of the program's own that broke (the server ended, or the connection
+// was killed) leaves the program running: the calls on it fail from then on, and its
+// owner notices through X11DisplayBroken. Without this the handlers before (the
+// toolkit's, Xlib's own) would end the whole process from whichever thread touched the
+// connection first. Other connections go to the handler that was installed before.
+XIOErrorHandler gPreviousIOHandler = nullptr;
+
+int OnIOError(Display* dpy)
+{
+    {
+        std::lock_guard<std::mutex> lock(gErrorsLock);
+        if (gErrors && gErrors->count(dpy))
+            return 0;
+    }
+    return gPreviousIOHandler ? gPreviousIOHandler(dpy) : 0;
+}
+
+void OnConnectionLost(Display*, void*) {}
+
 } // namespace
+
+bool X11DisplayBroken(Display* dpy)
+{
+    return !dpy || xcb_connection_has_error(XGetXCBConnection(dpy)) != 0;
+}
 
 Display* OpenX11Display(const QByteArray& name)
 {
     Display* dpy = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
     if (!dpy)
         return nullptr;
+    XSetIOErrorExitHandler(dpy, OnConnectionLost, nullptr);
     std::lock_guard<std::mutex> lock(gErrorsLock);
     if (!gErrors)
         gErrors = new std::unordered_map<Display*, int>;
     gErrors->emplace(dpy, 0);
     if (!gHandlerInstalled) {
         gPreviousHandler = XSetErrorHandler(OnXError);
+        gPreviousIOHandler = XSetIOErrorHandler(OnIOError);
         gHandlerInstalled = true;
     }
     return dpy;
