@@ -112,7 +112,7 @@ const std::vector<TManagerActionDef>& Table()
         {"UpdatesAct", 3601, "Check for &Updates", "", M::Help, G::Help, false, 0},
         {"WantMoreAct", 3602, "&More Phrases", "", M::Help, G::Help, false, 0},
         {"DonateAct", 3603, "&Donate", "", M::Help, G::Help, false, 0},
-        {"LogAct", 0, "&Log Viewer", "", M::Help, G::None, false, 0},
+        {"LogAct", 3606, "&Log Viewer", "", M::Help, G::None, false, 0},
     };
     return table;
 }

@@ -663,7 +663,6 @@ TEST(ManagerScreenshot, TheTreeShowsEachItemsState)
     FTLanguage().SetCurrentLanguage(0);
     TTestLibrary lib;
     lib.File->SetDescription(QStringLiteral("My phrases"));
-    lib.File->fLocalLocation = QStringLiteral("/home/anna/Documents/Quillet/phrases.phr");
     TCustomVekFolder* letters = lib.Folder(lib.File, QStringLiteral("Letters"));
     lib.Phrase(letters, QStringLiteral("Kind regards"), QStringLiteral("kr"));
     TCustomVekFolder* old = lib.Folder(lib.File, QStringLiteral("Old replies (inactive)"));
@@ -697,9 +696,10 @@ TEST(ManagerScreenshot, TheTreeShowsEachItemsState)
     m.SetCaption(QStringLiteral("Quillet"));
     m.resize(900, 560);
     m.OpenMain();
-    m.findChild<QTreeView*>(QStringLiteral("PhraseTree"))->expandAll();
     m.SelectItem(lib.File);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+    QTest::qWait(200);
+    m.findChild<QTreeView*>(QStringLiteral("PhraseTree"))->expandAll();
     QTest::qWait(200);
     ASSERT_TRUE(m.grab().save(dir + QStringLiteral("/manager-states.png")));
     m.AttachPhraseData(nullptr);
