@@ -15,6 +15,7 @@ PKGS=(
   clang libclang-rt-14-dev
   libldap-dev slapd
   alsa-utils
+  adwaita-icon-theme
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <cstdio>
 #include <exception>
 
@@ -176,6 +177,28 @@ void OnExtendedDeleted(TvekMWnd4& W, TExtendedType Kind, TExtendedFile*)
 
 // ---- Failed saves and passwords ----
 
+// Save again (0) or save under another name (1), for a file still loaded.
+void AfterFailedSave(TvekMWnd4& W, TCustomVekFile* File, int Choice)
+{
+    if (!W.PhraseData || !W.Shell)
+        return;
+    bool loaded = File == W.PhraseData;
+    for (TCustomVekData* c = W.PhraseData->FirstChild(); c && !loaded; c = c->NextData())
+        loaded = c == File;
+    if (!loaded)
+        return;
+    // Failing again is news again.
+    W.Shell->SaveFailuresShown.remove(File);
+    if (Choice == 0) {
+        W.PhraseData->AcceptChanges(false, false);
+        return;
+    }
+    if (IManagerWindow* m = W.Shell->Env.Ui.Manager) {
+        m->ShowItem(File);
+        m->OperateControl({QStringLiteral("SaveAsAct")}, true);
+    }
+}
+
 void OnSaveFailed(TvekMWnd4& W, TCustomVekFile* File, const QString& Reason)
 {
     const QString report = W.GenerateErrorLog(QStringLiteral("Saving %1 failed: %2").arg(File->GetCurrentFile(false), Reason));
@@ -187,7 +210,12 @@ void OnSaveFailed(TvekMWnd4& W, TCustomVekFile* File, const QString& Reason)
     if (shown == Reason)
         return;
     shown = Reason;
-    ShowMessageBox(ShellTextF(3714, {File->GetCurrentFile(false), Reason}), ShellText(825), mbOK);
+    const QString name = File->GetCurrentFile(false);
+    const int choice = ShowFailedSaveDlg(name, ShellTextF(3714, {name, Reason}));
+    if (choice < 0)
+        return;
+    // The choice runs once the failed save is over.
+    QTimer::singleShot(0, QCoreApplication::instance(), [&W, File, choice] { AfterFailedSave(W, File, choice); });
 }
 
 void OnPasswordFailed(TvekMWnd4& W, TCustomVekFile* File)

@@ -158,8 +158,9 @@ namespace {
 // The program's own hotkeys; a window of the program in front takes none here.
 bool ProgramHotkey(TvekMWnd4& W, std::uint16_t Word)
 {
+    // In front, the manager's hotkey field takes a registered combination.
     if (W.IsOwnWindowForeground())
-        return false;
+        return W.Shell && W.Shell->Env.Ui.Manager && W.Shell->Env.Ui.Manager->FrameDoHotkey(Word);
     if (Word == W.Settings.EnDisHotkey) {
         W.SetDisabled(!W.Input.fIsDisabled);
         return true;

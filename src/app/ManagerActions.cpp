@@ -6,6 +6,7 @@
 #include "model/VekMainFile.h"
 #include "model/VekPhrase.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace {
@@ -111,9 +112,36 @@ const std::vector<TManagerActionDef>& Table()
         {"UpdatesAct", 3601, "Check for &Updates", "", M::Help, G::Help, false, 0},
         {"WantMoreAct", 3602, "&More Phrases", "", M::Help, G::Help, false, 0},
         {"DonateAct", 3603, "&Donate", "", M::Help, G::Help, false, 0},
+        {"LogAct", 3606, "&Log Viewer", "", M::Help, G::None, false, 0},
     };
     return table;
 }
+}
+
+QString ManagerActionIconName(const QString& Name)
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral("OpenLocalFileAct"), QStringLiteral("document-open")},
+        {QStringLiteral("SaveAct"), QStringLiteral("document-save")},
+        {QStringLiteral("SaveAsAct"), QStringLiteral("document-save-as")},
+        {QStringLiteral("ExitAct"), QStringLiteral("application-exit")},
+        {QStringLiteral("CutNodeAct"), QStringLiteral("edit-cut")},
+        {QStringLiteral("CopyNodeAct"), QStringLiteral("edit-copy")},
+        {QStringLiteral("PasteNodeAct"), QStringLiteral("edit-paste")},
+        {QStringLiteral("DelAct"), QStringLiteral("edit-delete")},
+        {QStringLiteral("NewPhraseAct"), QStringLiteral("document-new")},
+        {QStringLiteral("NewFolderAct"), QStringLiteral("folder-new")},
+        {QStringLiteral("MacroCalendarAct"), QStringLiteral("x-office-calendar")},
+        {QStringLiteral("FindRepAct"), QStringLiteral("edit-find-replace")},
+        {QStringLiteral("UpAct"), QStringLiteral("go-up")},
+        {QStringLiteral("DownAct"), QStringLiteral("go-down")},
+        {QStringLiteral("SortAscAct"), QStringLiteral("view-sort-ascending")},
+        {QStringLiteral("SortDescAct"), QStringLiteral("view-sort-descending")},
+        {QStringLiteral("RefreshAct"), QStringLiteral("view-refresh")},
+        {QStringLiteral("HelpAct"), QStringLiteral("help-browser")},
+        {QStringLiteral("UpdatesAct"), QStringLiteral("system-software-update")},
+    };
+    return names.value(Name);
 }
 
 const std::vector<TManagerActionDef>& ManagerActionDefs()

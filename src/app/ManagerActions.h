@@ -34,6 +34,9 @@ struct TManagerActionDef {
 
 const std::vector<TManagerActionDef>& ManagerActionDefs();
 const TManagerActionDef* FindManagerAction(const QString& Name);
+// The freedesktop icon name of an action's picture; empty where no standard name fits
+// (the action then shows its text).
+QString ManagerActionIconName(const QString& Name);
 
 // Texts of the menus by menu, and of the pseudo-entries whose state the rules set.
 int ManagerMenuTextNo(TManagerMenu Menu);

@@ -98,6 +98,10 @@ public:
     // A step balloon of the new-phrase guide with Text next to the screen rectangle,
     // whose further steps are the phrase frame's; only while the phrase frame is shown.
     virtual bool ShowPhraseGuideBubble(const QRect&, const QString&) { return false; }
+    // A registered hotkey pressed while a window of the program is in front: the shown
+    // editor frame takes it (into its hotkey field when that has the focus) instead of
+    // the hotkey acting. False when the window is not there to take it.
+    virtual bool FrameDoHotkey(std::uint16_t) { return false; }
 
     // Set by the shell: the user closes the window; the visibility changed; the
     // "Place on Desktop" command on an item; whether a folder stands on the desktop.
@@ -117,6 +121,8 @@ public:
     virtual bool IsWaitVisible() const = 0;
     virtual void SetWaitString(const QString& Text) = 0;
     virtual void IncProgress() = 0;
+    // After ShowWait: hides the Cancel button of an operation that cannot stop midway.
+    virtual void HideCancel() {}
 };
 
 // Answers of the dialog after a phrase file's XML could not be read.

@@ -496,8 +496,12 @@ QString ShowInputExDlg(const QString& caption, const QString& prompt, const QStr
 
 int ShowFailedSaveDlg(const QString& fileName)
 {
+    return ShowFailedSaveDlg(fileName, SafeFormat(DlgCaption(2230), {ShortDisplayName(fileName, 60)}));
+}
+
+int ShowFailedSaveDlg(const QString& fileName, const QString& message)
+{
     TModalDialogGuard modal;
-    const QString message = SafeFormat(DlgCaption(2230), {ShortDisplayName(fileName, 60)});
     const int answer = VekDialogBackend().ShowFailedSaveDlg(message, fileName);
     return (answer == 0 || answer == 1) ? answer : -1;
 }

@@ -180,6 +180,8 @@ QString ShowInputExDlg(const QString& caption, const QString& prompt, const QStr
 
 // After a failed save: 0 save again, 1 choose another location, -1 cancelled.
 int ShowFailedSaveDlg(const QString& fileName);
+// The same with its whole message given (which file, and why it failed).
+int ShowFailedSaveDlg(const QString& fileName, const QString& message);
 
 // Allowed characters with Tab and Enter as tokens: the edited characters (Tab
 // first, then CR, then the rest), or Chars unchanged when cancelled.

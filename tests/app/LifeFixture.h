@@ -269,8 +269,10 @@ public:
     int ShowFailedSaveDlg(const QString& message, const QString&) override
     {
         Boxes.append({QStringLiteral("failed save"), message, 0});
-        return -1;
+        return FailedSaveAnswer;
     }
+    // The failed-save dialog's answer: 0 save again, 1 another location, -1 cancelled.
+    int FailedSaveAnswer = -1;
     int ShowCharsSelectDlg(const QString&, const QString&, QString&) override { return mrCancel; }
     TMultAppsResult ShowMultAppsEditDlg(bool, bool) override { return {}; }
     TInputFormResult ShowInputForm(const TInputFormRequest&) override { return {}; }

@@ -608,6 +608,29 @@ TEST_F(LifeTest, AFailedSaveIsShownWithTheFileAndItsReasonOncePerReason)
     QFile::setPermissions(DefaultFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+// After a failed save the user may have it tried again at once: once the file can be
+// written, "save again" stores the change.
+TEST_F(LifeTest, AFailedSaveIsTriedAgainWhenTheUserSaysSo)
+{
+    ASSERT_TRUE(Start());
+    TVekMainFile& main = *W().PhraseData;
+    AddPhrase(QStringLiteral("one"), QStringLiteral("first"));
+    ASSERT_TRUE(main.AcceptChanges(false, false));
+    QFile::setPermissions(DefaultFile(), QFileDevice::ReadOwner);
+    AddPhrase(QStringLiteral("two"), QStringLiteral("second"));
+    Boxes->FailedSaveAnswer = 0;
+    EXPECT_FALSE(main.AcceptChanges(false, false));
+    ASSERT_TRUE(Boxes->Shown(QStringLiteral("could not be saved")));
+    // The file is writable again before the answer runs.
+    QFile::setPermissions(DefaultFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    Boxes->FailedSaveAnswer = -1;
+    Pump();
+    EXPECT_FALSE(main.MainFile()->Modified());
+    Stop();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(AutotextsOf(W()), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+}
+
 // The phrase files open at the end open again at the next start, from the list in the
 // configuration folder; a file closed meanwhile stays closed, and a start request for a
 // file that is open already opens it once, without a word.

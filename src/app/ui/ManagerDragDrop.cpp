@@ -99,6 +99,12 @@ TDropPosition TTreeDragDrop::PositionIn(const QRect& Row, int Y)
     return TDropPosition::On;
 }
 
+std::function<QByteArray(TCustomVekFolder*)>& TTreeDragDrop::FolderArchiveWriter()
+{
+    static std::function<QByteArray(TCustomVekFolder*)> writer;
+    return writer;
+}
+
 QMimeData* TTreeDragDrop::DragData(const QList<TCustomVekData*>& Items)
 {
     auto* data = new QMimeData;
@@ -107,7 +113,18 @@ QMimeData* TTreeDragDrop::DragData(const QList<TCustomVekData*>& Items)
     if (!folder || folder->IsPhraseFile())
         return data;
     QString error;
-    const QByteArray archive = WriteItemArchive({folder}, &error);
+    QByteArray archive;
+    if (!FolderArchiveWriter())
+        error = QStringLiteral("no folder export is installed");
+    else
+        try {
+            // The shown frame's edits go along.
+            if (fWindow->LastSelected)
+                fWindow->SaveFrameData(false, false);
+            archive = FolderArchiveWriter()(folder);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
     const QString dir = TempFolder();
     QSaveFile file(QDir(dir).filePath(FileNameOf(folder->Description())));
     if (archive.isEmpty() || !QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly) ||

@@ -9,6 +9,7 @@
 #include "app/DragRules.h"
 
 #include <QObject>
+#include <functional>
 #include <QPersistentModelIndex>
 #include <QRect>
 #include <QTimer>
@@ -44,6 +45,10 @@ public:
     // The data a drag of Items out of the tree carries: the tree mark, and for a
     // single folder its archive as a file in the private temporary folder.
     QMimeData* DragData(const QList<TCustomVekData*>& Items);
+    // Writes a folder as the folder export writes it (its file's password, its import
+    // options, only what the user may export); throws with the reason when it cannot.
+    // Installed by the exchange subsystem; without it a dragged folder carries no file.
+    static std::function<QByteArray(TCustomVekFolder*)>& FolderArchiveWriter();
 
     // Delays of the hover timers, in milliseconds.
     static constexpr int HoverMs = 1000;

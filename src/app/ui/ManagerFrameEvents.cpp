@@ -140,8 +140,8 @@ void TManagerWindow::FrameCtrlEnter(QObject* Sender)
 void TManagerWindow::FrameCtrlExit(QObject* Sender)
 {
     TCustomVekData* item = LastSelected;
-    if (NamedAs(Sender, {"DescEdit"}) && item) {
-        // A description of hyphens becomes a separator, a number may become a variable.
+    if (NamedAs(Sender, {"DescEdit"}) && item && item->DataType() == VekDataTypes::Phrase) {
+        // A phrase described by hyphens becomes a separator, by a number maybe a variable.
         auto* edit = qobject_cast<QLineEdit*>(Sender);
         const QString text = edit ? edit->text() : item->Description();
         QPointer<TManagerWindow> self(this);

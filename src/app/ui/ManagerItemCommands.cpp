@@ -62,7 +62,12 @@ TItemRunHost TManagerItemCommands::RunHost() const
     if (!w)
         return h;
     h.TmpEnable = [w](bool Enable) { w->TmpEnable(Enable); };
-    h.ShowWait = [w](int TextNo, int Max, bool) { w->ShowWaitForm(FTLanguage().TranslateStr(TextNo), Max); };
+    h.ShowWait = [w](int TextNo, int Max, bool Cancel) {
+        w->ShowWaitForm(FTLanguage().TranslateStr(TextNo), Max);
+        // A Cancel button is offered only where the operation stops on it.
+        if (!Cancel && w->Shell && w->Shell->Env.Ui.Wait)
+            w->Shell->Env.Ui.Wait->HideCancel();
+    };
     h.StepWait = [w] {
         if (w->Shell && w->Shell->Env.Ui.Wait && w->Shell->Env.Ui.Wait->IsWaitVisible()) {
             w->Shell->Env.Ui.Wait->IncProgress();

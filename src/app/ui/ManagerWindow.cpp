@@ -1,7 +1,9 @@
 #include "app/ui/ManagerWindow.h"
+#include "app/ui/TreeIcons.h"
 
 #include "app/DragRules.h"
 #include "app/FileCommands.h"
+#include "app/FrameRules.h"
 #include "app/PhraseTreeModel.h"
 #include "app/ShellInternal.h"
 #include "app/ShellState.h"
@@ -21,6 +23,8 @@
 #include "app/ui/frames/SWFrames.h"
 #include "app/ui/frames/VarFrame.h"
 #include "core/FTLanguage.h"
+#include "core/Folders.h"
+#include "core/Logger.h"
 #include "input/ClipboardUtils.h"
 #include "input/MainWnd.h"
 #include "macros/MacroDialogData.h"
@@ -48,6 +52,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QElapsedTimer>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -194,7 +199,7 @@ private:
 
 namespace {
 
-// Each node shows the icon of its item's kind; items marked by a cut show faded.
+// Each node shows the picture of its item's kind and state; items marked by a cut show faded.
 class TItemIconDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -215,25 +220,10 @@ protected:
                 Option->palette.setColor(role, c);
             }
         const QStyle* style = Option->widget ? Option->widget->style() : QApplication::style();
-        QStyle::StandardPixmap icon = QStyle::SP_FileIcon;
-        switch (item->DataType()) {
-        case VekDataTypes::MainFile:
-        case VekDataTypes::PhraseFile:
-            icon = QStyle::SP_DriveHDIcon;
-            break;
-        case VekDataTypes::Folder:
-            icon = QStyle::SP_DirIcon;
-            break;
-        case VekDataTypes::ExtendedFile:
-            icon = QStyle::SP_FileDialogDetailedView;
-            break;
-        case VekDataTypes::Variable:
-            icon = QStyle::SP_FileDialogInfoView;
-            break;
-        default:
-            break;
-        }
-        Option->icon = style->standardIcon(icon);
+        // The item's kind with its state: cache copy, restricted, inactive, busy,
+        // read-only, password or blocked.
+        const bool expanded = Option->state.testFlag(QStyle::State_Open);
+        Option->icon = TreeNodeIcon(item, TreeNodeImageIndex(item, expanded), expanded, style);
         if (cut)
             Option->icon = QIcon(Option->icon.pixmap(Option->decorationSize, QIcon::Disabled));
         Option->features |= QStyleOptionViewItem::HasDecoration;
@@ -363,8 +353,10 @@ TManagerWindow::TManagerWindow(QWidget* Parent) : QMainWindow(Parent)
             fModel->SetFocusedItem(TPhraseTreeModel::ItemAt(fTree->currentIndex()));
             Q_UNUSED(view);
         });
-        connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                [this] { KeepSelectionOnOneLevel(); });
+        connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+            KeepSelectionOnOneLevel();
+            UpdateSelectionMarker();
+        });
     }
 
     BuildActions();
@@ -413,7 +405,9 @@ void TManagerWindow::BuildActions()
 
     fToolBar = addToolBar(QString());
     fToolBar->setObjectName(QStringLiteral("ToolBar"));
-    fToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Pictures from the desktop's icon theme; a command without one shows its text.
+    UseInstalledIconTheme();
+    fToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     TToolGroup lastGroup = TToolGroup::None;
     // The toolbar shows its groups in a fixed order, whatever the menus' order.
     static const TToolGroup toolOrder[] = {TToolGroup::Clipboard, TToolGroup::File, TToolGroup::Items,
@@ -425,6 +419,8 @@ void TManagerWindow::BuildActions()
         if (*d.Shortcut)
             a->setShortcut(QKeySequence(QString::fromLatin1(d.Shortcut)));
         fActions.insert(QLatin1String(d.Name), a);
+        if (const QString icon = ManagerActionIconName(QLatin1String(d.Name)); !icon.isEmpty())
+            a->setIcon(QIcon::fromTheme(icon));
         QMenu* menu = fMenus[int(d.Menu)];
         const QString name = QLatin1String(d.Name);
         if (name.startsWith(QLatin1String("Sort")))
@@ -466,6 +462,7 @@ void TManagerWindow::BuildActions()
                 fMacroTools.append(tool);
             }
     }
+    AddSortEntries();
     ExitAct = fActions.value(QStringLiteral("ExitAct"));
     // Hiding the window is the manager's own command (the OK of the window).
     HideAct = new QAction(this);
@@ -646,6 +643,7 @@ void TManagerWindow::BindCommands()
     on("SelectAllNodesAct", [this] { SelectAllNodes(); });
     on("RefreshAct", [this] { Reload(); });
     on("UpdatesAct", [] { OpenDownloadPage(); });
+    on("LogAct", [] { Logger().ShowViewer(); });
     on("WrapAct", [this] {
         doWrap = !doWrap;
         if (fW)
@@ -673,6 +671,8 @@ void TManagerWindow::TranslateTexts(const QString& DocumentsFolder)
     for (int i = 0; i < 7; ++i)
         fMenus[i]->setTitle(FrameCaption(ManagerMenuTextNo(menus[i]), ManagerMenuText(menus[i])));
     fSortMenu->setTitle(FrameCaption(3497, "&Sort"));
+    for (QAction* a : fSortEntries)
+        a->setText(FrameCaption(a->property("TextNo").toInt(), a->property("English").toByteArray().constData()));
     fImportMenu->setTitle(FrameCaption(3498, "&Import"));
     fToolBar->setWindowTitle(FrameCaption(3499, "Commands"));
     for (const TManagerActionDef& d : ManagerActionDefs()) {
@@ -847,6 +847,20 @@ TVekDataType TManagerWindow::LastVisibleData() const
 void TManagerWindow::LoadFrameData(TCustomVekData* Item, int LoadType)
 {
     fFrames->LoadFrameData(Item, LoadType);
+    UpdateSelectionMarker();
+}
+
+void TManagerWindow::UpdateSelectionMarker()
+{
+    auto* frame = dynamic_cast<TVarFrame*>(fFrames->Frame(fFrames->LastVisibleData));
+    auto* shown = dynamic_cast<TVekData*>(LastSelected);
+    if (!frame || !shown || frame->isHidden())
+        return;
+    bool same = true;
+    for (TCustomVekData* item : SelectedItems())
+        if (auto* d = dynamic_cast<TVekData*>(item); d && d != shown && SimpleEntryOf(*d) != SimpleEntryOf(*shown))
+            same = false;
+    frame->SetSameSimpleOptions(same);
 }
 
 void TManagerWindow::SaveFrameData(bool Detach, bool Force)
@@ -1122,8 +1136,9 @@ void TManagerWindow::Rename(TCustomVekData* Item, const QString& Text)
 
 void TManagerWindow::AfterRename(TCustomVekData* Item, const QString& Text)
 {
-    // The item may be gone since the rename.
-    if (!fModel->IndexOf(Item).isValid() || Item->Description() != Text)
+    // The item may be gone since the rename. Only a phrase changes its kind: a folder or a
+    // variable keeps any description (a folder would take its phrases along).
+    if (!fModel->IndexOf(Item).isValid() || Item->DataType() != VekDataTypes::Phrase || Item->Description() != Text)
         return;
     TCustomVekFolder* folder = Item->ParentData();
     if (!folder || !fW)
@@ -1239,17 +1254,85 @@ void TManagerWindow::Duplicate()
     if (items.isEmpty())
         return;
     SaveFrameData(false, false);
+    QElapsedTimer timer;
+    timer.start();
+    // The wait window counts every item copied; its Cancel stops after the current one.
+    QList<TCustomVekData*> copied;
+    int total = 0;
+    for (TCustomVekData* item : items)
+        if (item->CheckCanCopy() && !item->IsPhraseFile()) {
+            copied.append(item);
+            auto* folder = dynamic_cast<TCustomVekFolder*>(item);
+            total += 1 + (folder ? folder->TotalCount() : 0);
+        }
     fW->TmpEnable(false);
     fW->PhraseData->BeginUpdate();
-    for (TCustomVekData* item : items)
-        if (item->CheckCanCopy() && !item->IsPhraseFile())
-            DuplicateItem(item, item->ParentData(), item, fW->PhraseData->UserName());
+    fW->ShowWaitForm(FTLanguage().TranslateStr(2949), total);
+    IWaitWindow* wait = fW->Shell ? fW->Shell->Env.Ui.Wait : nullptr;
+    const auto step = [wait] {
+        if (wait && wait->IsWaitVisible()) {
+            wait->IncProgress();
+            QCoreApplication::processEvents();
+        }
+        return WaitCancelled.load();
+    };
+    for (TCustomVekData* item : copied) {
+        if (step())
+            break;
+        DuplicateItem(item, item->ParentData(), item, fW->PhraseData->UserName(), step);
+    }
+    fW->HideWaitForm();
     fW->PhraseData->EndUpdate();
     fW->TmpEnable(true);
+    fW->DoLog(QStringLiteral("Duplicate time: %1").arg(timer.elapsed()), 0, true);
     UpdateControls();
 }
 
-void TManagerWindow::Sort(bool Descending)
+// The sort menu: the field is that of the submenu (its tag: 243 autotext, 286 phrase
+// text, none the description), the mode that of the entry (202 and 203 by length).
+void TManagerWindow::AddSortEntries()
+{
+    struct TEntry {
+        const char* Name;
+        int TextNo;
+        const char* English;
+        bool Descending;
+        int Mode;
+    };
+    static const TEntry entries[] = {{"Asc", 3550, "Sort &Ascending", false, 0},
+                                     {"Desc", 3551, "Sort &Descending", true, 0},
+                                     {"LenAsc", 202, "Ascending by &Length", false, 1},
+                                     {"LenDesc", 203, "Descending by L&ength", true, 1}};
+    const auto add = [this](QMenu* Menu, const QString& Prefix, int Field, const TEntry& E) {
+        auto* a = new QAction(Menu);
+        a->setObjectName(Prefix + QLatin1String(E.Name) + QStringLiteral("Item"));
+        a->setProperty("TextNo", E.TextNo);
+        a->setProperty("English", QByteArray(E.English));
+        connect(a, &QAction::triggered, this, [this, E, Field] { Sort(E.Descending, Field, E.Mode); });
+        Menu->addAction(a);
+        fSortEntries.append(a);
+    };
+    // The description's two alphabetical entries are the sort actions themselves.
+    for (const TEntry& e : entries)
+        if (e.Mode == 1)
+            add(fSortMenu, QStringLiteral("Sort"), 0, e);
+    static const struct {
+        const char* Name;
+        int Field, TextNo;
+        const char* English;
+    } fields[] = {{"Autotext", 1, 243, "By &Autotext"}, {"Text", 2, 286, "By Phrase &Text"}};
+    for (const auto& f : fields) {
+        auto* sub = fSortMenu->addMenu(QString());
+        sub->setObjectName(QStringLiteral("SortBy") + QLatin1String(f.Name) + QStringLiteral("Menu"));
+        sub->menuAction()->setProperty("TextNo", f.TextNo);
+        sub->menuAction()->setProperty("English", QByteArray(f.English));
+        fSortEntries.append(sub->menuAction());
+        for (const TEntry& e : entries)
+            add(sub, QStringLiteral("Sort") + QLatin1String(f.Name), f.Field, e);
+    }
+}
+
+void TManagerWindow::Sort(bool Descending, int Field, int Mode)
 {
     if (!fW || !fW->PhraseData)
         return;
@@ -1267,7 +1350,7 @@ void TManagerWindow::Sort(bool Descending)
         sorted.append(parent);
     }
     for (TCustomVekFolder* f : sorted)
-        f->Sort(Descending ? 1 : 0, false, 0, 0);
+        f->Sort(Descending ? 1 : 0, false, Field, Mode);
     fW->PhraseData->EndUpdate();
     fW->TmpEnable(true);
     for (TCustomVekFolder* f : sorted)
@@ -1374,6 +1457,8 @@ void TManagerWindow::ApplyActionStates(const TActionStates& States)
     for (auto it = States.begin(); it != States.end(); ++it) {
         if (it.key() == QLatin1String(SortMenuName)) {
             fSortMenu->setEnabled(it->Enabled);
+            for (QAction* a : fSortEntries)
+                a->setEnabled(it->Enabled);
             continue;
         }
         if (it.key() == QLatin1String(ImportMenuName)) {
@@ -1428,6 +1513,14 @@ bool TManagerWindow::NewPhraseWizard(TCustomVekData* Data, const QString& RichTe
     SelectItem(phrase);
     if (auto* frame = dynamic_cast<TPhraseFrame*>(EditorFrame(VekDataTypes::Phrase)))
         frame->ShowNewPhraseWizard();
+    return true;
+}
+
+bool TManagerWindow::FrameDoHotkey(std::uint16_t Hotkey)
+{
+    if (!IsShown() || !isActiveWindow())
+        return false;
+    fFrames->FrameDoHotkey(Hotkey);
     return true;
 }
 

@@ -64,6 +64,7 @@ public:
     QRect ItemScreenRect(TCustomVekData* Item) const override;
     bool NewPhraseWizard(TCustomVekData* Data, const QString& RichText) override;
     bool ShowPhraseGuideBubble(const QRect& Rect, const QString& Text) override;
+    bool FrameDoHotkey(std::uint16_t Hotkey) override;
 
     // Saves the shown frame and every change, then hides the window; False when the
     // changes could not be saved.
@@ -197,7 +198,11 @@ private:
     void MoveUp();
     void MoveDown();
     void Duplicate();
-    void Sort(bool Descending);
+    // Field: 0 description, 1 autotext, 2 text; Mode: 0 alphabetical, 1 by length.
+    void Sort(bool Descending, int Field = 0, int Mode = 0);
+    void AddSortEntries();
+    // The shown frame marks a selection whose items differ in their confirmation.
+    void UpdateSelectionMarker();
     void ToggleActive();
     void ToggleShowInPopup();
     void SelectAllNodes();
@@ -216,6 +221,8 @@ private:
     QLabel* fStatus = nullptr;
     QMenu* fFileMenu = nullptr;
     QMenu* fSortMenu = nullptr;
+    // The sort menu's entries besides the two sort actions (by length, by autotext, by text).
+    QList<QAction*> fSortEntries;
     QMenu* fImportMenu = nullptr;
     QMenu* fTreePopup = nullptr;
     QMenu* fSWPopup = nullptr; // the tree menu of a Snipwright library's items

@@ -48,6 +48,12 @@ void TWaitForm::ShowWait(const QString& Caption, const QString& Text, int Max, c
     show();
 }
 
+void TWaitForm::HideCancel()
+{
+    CancelBtn->hide();
+    Relayout();
+}
+
 void TWaitForm::HideWait()
 {
     hide();

@@ -19,6 +19,7 @@ public:
     bool IsWaitVisible() const override;
     void SetWaitString(const QString& Text) override;
     void IncProgress() override;
+    void HideCancel() override;
 
     QLabel* WaitLbl = nullptr;
     QProgressBar* ProgressBar = nullptr;

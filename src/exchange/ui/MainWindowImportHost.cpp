@@ -1,6 +1,8 @@
 #include "exchange/ui/MainWindowImportHost.h"
 
 #include "app/ShellState.h"
+#include "app/TrayActions.h"
+#include "app/ui/ManagerDragDrop.h"
 #include "app/ui/ManagerWindow.h"
 #include "core/FTLanguage.h"
 #include "core/Folders.h"
@@ -8,6 +10,7 @@
 #include "core/Logger.h"
 #include "core/VekDialogs.h"
 #include "exchange/DuplicatePasses.h"
+#include "exchange/Export.h"
 #include "exchange/ImportDispatcher.h"
 #include "exchange/ImportText.h"
 #include "exchange/SWLibrary.h"
@@ -207,6 +210,12 @@ void InstallImportSubsystem()
     TMainWindowImportHost::SelectNodeHook() = [](TCustomVekData* Item) {
         if (TManagerWindow* m = TManagerWindow::Instance())
             m->SelectItem(Item);
+    };
+    // A folder dragged out of the tree is written as the folder export writes it.
+    TTreeDragDrop::FolderArchiveWriter() = [](TCustomVekFolder* Folder) { return DoExportToStream(Folder); };
+    // The help bubble at the node of an imported folder.
+    TMainWindowImportHost::NodeBubbleHook() = [](TCustomVekData* Item, const QString&) {
+        ShowNodeBubble(MainWindow(), Item, 0);
     };
     TMainWindowImportHost::SaveFrameHook() = [] {
         if (TManagerWindow* m = TManagerWindow::Instance())

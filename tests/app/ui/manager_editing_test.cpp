@@ -6,10 +6,13 @@
 #include "SimRoad.h"
 
 #include "app/FileCommands.h"
+#include "app/FrameRules.h"
 #include "app/PhraseTreeModel.h"
 #include "app/ShellState.h"
 #include "app/ui/ManagerWindow.h"
 #include "app/ui/StdSpinEdit.h"
+#include "app/ui/VisualHotkeyEdit.h"
+#include "app/ui/frames/EditorFrames.h"
 #include "app/ui/frames/ExtendedFrame.h"
 #include "app/ui/frames/PhraseFrame.h"
 #include "app/ui/frames/VarFrame.h"
@@ -29,6 +32,7 @@
 #include <QDate>
 #include <QListWidget>
 #include <QTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QCheckBox>
@@ -36,6 +40,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTreeView>
 
 namespace {
@@ -294,6 +300,184 @@ TEST(ManagerEditing, AConfirmationModeChosenForSeveralSelectedVariablesReachesEa
     EXPECT_EQ(m.M.SelectedItems(), QList<TCustomVekData*>{vars[0]});
     SetNoticeEnabled(nsMultiEdit, true);
     SetVekDialogBackend(old);
+}
+
+// A refused question about several selected variables leaves the frame and the item
+// as they were: the next save writes nothing of the refused confirmation mode.
+TEST(ManagerEditing, ARefusedConfirmationModeLeavesTheFrameAndTheStoredVariableAsTheyWere)
+{
+    TSimRoad t;
+    TVekPhrase* phrase = t.Phrase("btw", "by the way");
+    QList<TVekVariable*> vars;
+    for (const char* name : {"one", "two"}) {
+        auto* v = static_cast<TVekVariable*>(t.File->Add(VekDataTypes::Variable, name, QString(), true));
+        v->SetAutotext(QString::fromLatin1(name));
+        v->SetCaseSensitive(true);
+        vars.append(v);
+    }
+    struct TModes {
+        int Left, Right;
+        bool AutoPaste, Case, RemChar;
+        bool operator==(const TModes&) const = default;
+    };
+    const auto modesOf = [](TVekVariable* v) {
+        return TModes{v->LeftAutoCharsMode(), v->RightAutoCharsMode(), v->AutoPaste(), v->CaseSensitive(),
+                      v->RemoveExecChar()};
+    };
+    const TModes before = modesOf(vars[0]);
+    TManagerOn m(t.Wnd.get());
+    // The question is on and answered Cancel.
+    auto dialogs = std::make_shared<phrfile_test::RecordingDialogs>();
+    const auto old = SetVekDialogBackend(dialogs);
+    SetNoticeEnabled(nsMultiEdit, true);
+    m.M.SelectItem(vars[0]);
+    auto* tree = m.M.VisibleTree();
+    tree->selectionModel()->select(static_cast<TPhraseTreeModel*>(tree->model())->IndexOf(vars[1]),
+                                   QItemSelectionModel::Select);
+    ASSERT_EQ(m.M.SelectedItems().size(), 2);
+    auto* frame = m.Frame<TVarFrame>(VekDataTypes::Variable);
+    const int shown = frame->SimpleCombo->currentIndex();
+    const int left = frame->LeftEdit->currentIndex(), right = frame->RightEdit->currentIndex();
+    for (int entry : {0, 1, 2}) {
+        if (entry == shown)
+            continue;
+        frame->SimpleCombo->setCurrentIndex(entry);
+        emit frame->SimpleCombo->activated(entry);
+        EXPECT_EQ(frame->SimpleCombo->currentIndex(), shown) << entry;
+        EXPECT_EQ(frame->LeftEdit->currentIndex(), left) << entry;
+        EXPECT_EQ(frame->RightEdit->currentIndex(), right) << entry;
+        EXPECT_TRUE(frame->CaseCheck->isChecked()) << entry;
+    }
+    // Leaving the item saves the frame into it.
+    m.M.SelectItem(phrase);
+    EXPECT_TRUE(modesOf(vars[0]) == before);
+    EXPECT_TRUE(modesOf(vars[1]) == before);
+    SetVekDialogBackend(old);
+}
+
+// Hyphens or a number typed as the description of a folder or a variable rename it and
+// nothing more; only a phrase becomes a separator or a variable.
+TEST(ManagerEditing, HyphensOrANumberTypedAsAFoldersOrAVariablesDescriptionKeepTheItem)
+{
+    for (const char* typed : {"---", "_", "2024"}) {
+        SCOPED_TRACE(typed);
+        TSimRoad t;
+        auto* folder = static_cast<TCustomVekFolder*>(t.File->Add(VekDataTypes::Folder, "box", QString(), true));
+        TCustomVekData* inner = folder->Add(VekDataTypes::Phrase, "inner", QString(), true);
+        auto* var = static_cast<TVekVariable*>(t.File->Add(VekDataTypes::Variable, "counter", QString(), true));
+        var->SetValue(5);
+        TVekPhrase* phrase = t.Phrase("btw", "by the way");
+        TManagerOn m(t.Wnd.get());
+        auto dialogs = std::make_shared<phrfile_test::RecordingDialogs>();
+        dialogs->Answer = [](const QString&) { return int(mrYes); };
+        const auto old = SetVekDialogBackend(dialogs);
+        m.M.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m.M));
+        for (TCustomVekData* item : QList<TCustomVekData*>{folder, var}) {
+            m.M.SelectItem(item);
+            QLineEdit* desc = m.M.Frames()->Frame(item->DataType())->DescEdit();
+            ASSERT_TRUE(desc && desc->isVisible());
+            Retype(desc, QString::fromLatin1(typed));
+            // The focus moves on to the tree.
+            m.M.VisibleTree()->setFocus();
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(item->Description(), QString::fromLatin1(typed));
+        }
+        EXPECT_EQ(folder->ParentData(), t.File);
+        EXPECT_EQ(folder->FirstChild(), inner);
+        EXPECT_EQ(folder->NextData(), var);
+        EXPECT_EQ(var->DataType(), VekDataTypes::Variable);
+        EXPECT_EQ(var->Value(), 5);
+        EXPECT_TRUE(dialogs->Boxes.empty());
+        // A phrase still becomes a separator (or, asked, a variable) at its place.
+        m.M.SelectItem(phrase);
+        QLineEdit* desc = m.M.Frames()->Frame(VekDataTypes::Phrase)->DescEdit();
+        Retype(desc, QString::fromLatin1(typed));
+        m.M.VisibleTree()->setFocus();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(var->NextData());
+        EXPECT_EQ(var->NextData()->DataType(), typed[0] == '2' ? VekDataTypes::Variable : VekDataTypes::Separator);
+        SetVekDialogBackend(old);
+    }
+}
+
+// A registered hotkey (another phrase's) pressed while the manager is in front goes
+// into the focused hotkey field instead of expanding that phrase.
+TEST(ManagerEditing, AHotkeyHandedOverGoesIntoTheFocusedHotkeyField)
+{
+    TSimRoad t;
+    TVekPhrase* phrase = t.Phrase("btw", "by the way");
+    const std::uint16_t taken = 0x400 | 0x200 | 'H'; // Ctrl+Alt+H
+    phrase->SetHotkey(taken);
+    auto* var = static_cast<TVekVariable*>(t.File->Add(VekDataTypes::Variable, "counter", QString(), true));
+    TManagerOn m(t.Wnd.get());
+    auto dialogs = std::make_shared<phrfile_test::RecordingDialogs>();
+    const auto old = SetVekDialogBackend(dialogs);
+    m.M.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m.M));
+    m.M.SelectItem(var);
+    auto* frame = m.Frame<TVarFrame>(VekDataTypes::Variable);
+    // Not focused: the field keeps its key, yet the manager took the hotkey.
+    frame->DescEdit()->setFocus();
+    EXPECT_TRUE(m.M.FrameDoHotkey(taken));
+    EXPECT_EQ(frame->ShortEdit->Hotkey(), 0);
+    frame->ShortEdit->setFocus();
+    ASSERT_TRUE(frame->ShortEdit->Focused());
+    EXPECT_TRUE(m.M.FrameDoHotkey(taken));
+    EXPECT_EQ(frame->ShortEdit->Hotkey(), taken);
+    m.M.SelectItem(phrase);
+    EXPECT_EQ(var->Hotkey(), taken);
+    // A hidden manager takes nothing.
+    m.M.HideMain();
+    EXPECT_FALSE(m.M.FrameDoHotkey(taken));
+    QCoreApplication::processEvents();
+    SetVekDialogBackend(old);
+}
+
+// Several variables that differ in their confirmation mark the autotext label with
+// " *"; a control switched off by its folder says why when the mouse rests on it.
+TEST(ManagerEditing, ASelectionOfDifferentOptionsIsMarkedAndDisabledControlsSayWhy)
+{
+    TSimRoad t;
+    auto* one = static_cast<TVekVariable*>(t.File->Add(VekDataTypes::Variable, "one", QString(), true));
+    auto* two = static_cast<TVekVariable*>(t.File->Add(VekDataTypes::Variable, "two", QString(), true));
+    auto* three = static_cast<TVekVariable*>(t.File->Add(VekDataTypes::Variable, "three", QString(), true));
+    two->SetAutoPaste(!one->AutoPaste());
+    ASSERT_NE(SimpleEntryOf(*one), SimpleEntryOf(*two));
+    auto* off = static_cast<TCustomVekFolder*>(t.File->Add(VekDataTypes::Folder, "off", QString(), true));
+    auto* inside = static_cast<TVekVariable*>(off->Add(VekDataTypes::Variable, "inside", QString(), true));
+    off->SetActive(false);
+    TManagerOn m(t.Wnd.get());
+    auto* frame = m.Frame<TVarFrame>(VekDataTypes::Variable);
+    auto* tree = m.M.VisibleTree();
+    const auto add = [&](TCustomVekData* Item) {
+        tree->selectionModel()->select(static_cast<TPhraseTreeModel*>(tree->model())->IndexOf(Item),
+                                       QItemSelectionModel::Select);
+    };
+    m.M.SelectItem(one);
+    EXPECT_EQ(frame->AbbrevLabel->text(), QStringLiteral("&Autotext"));
+    add(three); // the same options
+    EXPECT_EQ(frame->AbbrevLabel->text(), QStringLiteral("&Autotext"));
+    add(two);
+    EXPECT_EQ(frame->AbbrevLabel->text(), QStringLiteral("&Autotext *"));
+    m.M.SelectItem(two);
+    EXPECT_EQ(frame->AbbrevLabel->text(), QStringLiteral("&Autotext"));
+
+    m.M.SelectItem(inside);
+    ASSERT_TRUE(frame->AllowAppsCheck->isVisible());
+    ASSERT_FALSE(frame->AllowAppsCheck->isEnabled());
+    const QPoint at = frame->AllowAppsCheck->geometry().center();
+    QHelpEvent help(QEvent::ToolTip, frame->mapFrom(frame->AllowAppsCheck->parentWidget(), at),
+                    frame->AllowAppsCheck->parentWidget()->mapToGlobal(at));
+    QApplication::sendEvent(frame, &help);
+    EXPECT_EQ(QToolTip::text(), FTLanguage().TranslateStr(966));
+    EXPECT_FALSE(QToolTip::text().isEmpty());
+    QToolTip::hideText();
+    // Over an enabled control of an active folder nothing is said.
+    m.M.SelectItem(one);
+    EXPECT_TRUE(frame->DisabledHintAt(frame->mapFrom(frame->AllowAppsCheck->parentWidget(), at)).isEmpty());
 }
 
 TEST(ManagerEditing, EscapeAndHideAcceptTheFrameAndHideTheWindow)

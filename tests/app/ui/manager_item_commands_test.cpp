@@ -11,6 +11,8 @@
 #include "app/ui/ItemDialogsQt.h"
 #include "app/ui/ManagerItemCommands.h"
 #include "app/ui/ManagerWindow.h"
+#include "app/ui/WaitForm.h"
+#include "app/ShellState.h"
 #include "app/ui/frames/EditorFrames.h"
 #include "app/ui/frames/FileFrames.h"
 #include "app/ui/frames/PhraseFrame.h"
@@ -24,6 +26,7 @@
 #include "platform/sim/SimDesktop.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QImage>
@@ -34,6 +37,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QGuiApplication>
@@ -326,8 +331,10 @@ TEST_F(TItemUiFixture, AHugeDropBecomesOnePhraseButNothingIsDroppedWhileAFileLoa
     EXPECT_LE(made->Description().size(), 128);
 }
 
-// A folder dragged out of the tree travels as "<folder>.phr", an item archive.
-TEST_F(TItemUiFixture, AFolderDraggedOutIsAnArchiveFile)
+// A folder dragged out of the tree travels as a file only when the folder export is
+// there to write it (the exchange's tests read that file back); never as a copy of the
+// clipboard's archive, which knows nothing of the file's password.
+TEST_F(TItemUiFixture, AFolderDraggedOutWithoutTheFolderExportCarriesNoFile)
 {
     QTemporaryDir dir;
     const TFolderSet old = Folders();
@@ -343,25 +350,73 @@ TEST_F(TItemUiFixture, AFolderDraggedOutIsAnArchiveFile)
         EXPECT_TRUE(data->hasFormat(MimeTreeItems));
     }
     SetFolders(folders);
-    Box->SetDescription(QStringLiteral("a/b"));
+    ASSERT_FALSE(TTreeDragDrop::FolderArchiveWriter());
     std::unique_ptr<QMimeData> data(DragDrop()->DragData({Box}));
     ASSERT_TRUE(data->hasFormat(MimeTreeItems));
-    ASSERT_EQ(data->urls().size(), 1);
-    const QString path = data->urls().first().toLocalFile();
-    EXPECT_TRUE(path.endsWith(QStringLiteral("/a_b.phr"))) << path.toStdString();
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    TCustomVekFolder* target = Lib.Folder(Lib.File, QStringLiteral("target"));
-    const TItemPasteResult r = ReadItemArchive(f.readAll(), target, nullptr);
-    EXPECT_EQ(r.ErrorText, 0) << r.Error.toStdString();
-    EXPECT_EQ(ChildNames(target), QStringList{"a/b"});
-    auto* copy = dynamic_cast<TCustomVekFolder*>(target->FirstChild());
-    ASSERT_TRUE(copy);
-    EXPECT_EQ(ChildNames(copy), (QStringList{"p1", "p2"}));
+    EXPECT_TRUE(data->urls().isEmpty());
+    EXPECT_TRUE(QDir(folders.TempFolder).entryList(QDir::Files).isEmpty());
+    // A writer that fails leaves no file either; the drag still moves inside the tree.
+    TTreeDragDrop::FolderArchiveWriter() = [](TCustomVekFolder*) -> QByteArray {
+        throw std::runtime_error("disk full");
+    };
+    std::unique_ptr<QMimeData> failed(DragDrop()->DragData({Box}));
+    EXPECT_TRUE(failed->hasFormat(MimeTreeItems));
+    EXPECT_TRUE(failed->urls().isEmpty());
+    TTreeDragDrop::FolderArchiveWriter() = nullptr;
     // Phrases travel only inside the tree.
     std::unique_ptr<QMimeData> phrase(DragDrop()->DragData({P1}));
     EXPECT_TRUE(phrase->urls().isEmpty());
     SetFolders(old);
+}
+
+// Duplicating shows the wait window with a progress of every item copied; its Cancel
+// stops the copy after the current item. Removing duplicates cannot stop midway and
+// offers no Cancel.
+TEST_F(TItemUiFixture, DuplicateWaitsWithACancelAndRemoveDuplicatesWithout)
+{
+    TShellState shell;
+    TWaitForm wait;
+    shell.Env.Ui.Wait = &wait;
+    shell.Env.Ui.Manager = M.get();
+    W.Shell = &shell;
+    for (int i = 0; i < 30; ++i)
+        Lib.Phrase(Box, QStringLiteral("many %1").arg(i));
+    const int children = Box->Count();
+    int maximum = 0;
+    bool cancelShown = false;
+    QObject::connect(wait.ProgressBar, &QProgressBar::valueChanged, &wait, [&](int Value) {
+        maximum = wait.ProgressBar->maximum();
+        cancelShown = wait.CancelBtn->isVisible();
+        if (Value == 6 && cancelShown)
+            wait.CancelBtn->click();
+    });
+    M->SelectItem(Box);
+    Trigger("DuplicateAct");
+    EXPECT_FALSE(wait.isVisible());
+    EXPECT_EQ(maximum, 1 + Box->TotalCount());
+    auto* copy = dynamic_cast<TCustomVekFolder*>(Box->NextData());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->Description(), Box->Description());
+    EXPECT_GT(copy->Count(), 0);
+    EXPECT_LT(copy->Count(), children);
+    EXPECT_EQ(ChildNames(copy), ChildNames(Box).mid(0, copy->Count()));
+    // Without Cancel the whole folder is copied.
+    QObject::disconnect(wait.ProgressBar, nullptr, &wait, nullptr);
+    M->SelectItem(copy);
+    Trigger("DuplicateAct");
+    auto* second = dynamic_cast<TCustomVekFolder*>(copy->NextData());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->Count(), copy->Count());
+
+    QObject::connect(wait.ProgressBar, &QProgressBar::valueChanged, &wait,
+                     [&] { cancelShown = wait.CancelBtn->isVisible() && !wait.CancelBtn->isHidden(); });
+    cancelShown = true;
+    Lib.Phrase(Box, QStringLiteral("p1"));
+    M->SelectItem(Box);
+    Trigger("DelDuplicatesAct");
+    EXPECT_FALSE(cancelShown);
+    EXPECT_FALSE(wait.isVisible());
+    W.Shell = nullptr;
 }
 
 // The folder frame's menus run the batch text commands on the selection.

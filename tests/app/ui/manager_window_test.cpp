@@ -10,10 +10,13 @@
 #include "app/PhraseTreeModel.h"
 #include "app/ui/ManagerItemCommands.h"
 #include "app/ui/ManagerWindow.h"
+#include "app/ui/TreeIcons.h"
 #include "app/ui/frames/EditorFrames.h"
 #include "app/ui/frames/FileFrames.h"
 #include "core/FTLanguage.h"
+#include "core/ui/LogViewForm.h"
 #include "input/MainWnd.h"
+#include "model/VekPermissions.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +24,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMap>
 #include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
@@ -378,6 +384,85 @@ TEST_F(TManagerFixture, TheTreesItemsAreReadableThroughAccessibility)
     EXPECT_TRUE(names.contains(TreeNodeCaption(P[0], false)));
 }
 
+// The Sort menu sorts by description, by autotext or by text, alphabetically or by
+// length, either way; each entry from the menu as the user picks it.
+TEST_F(TManagerFixture, EachSortEntryOrdersTheFolderByItsFieldAndMode)
+{
+    TCustomVekFolder* s = Lib.Folder(Lib.File, QStringLiteral("sorted"));
+    const auto phrase = [&](const char* Desc, const char* Autotext, const char* Text) {
+        TVekPhrase* p = Lib.Phrase(s, QLatin1String(Desc), QLatin1String(Autotext));
+        p->SetData(QLatin1String(Text), QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
+        return p;
+    };
+    TVekPhrase* a = phrase("b", "cc", "zz");
+    TVekPhrase* b = phrase("aaa", "a", "yyyy");
+    TVekPhrase* c = phrase("cc", "bbb", "x");
+    const QMap<TCustomVekData*, QString> names{{a, "A"}, {b, "B"}, {c, "C"}};
+    const struct {
+        const char* Entry;
+        const char* Order;
+    } cases[] = {
+        {"SortAscAct", "BAC"},           {"SortDescAct", "CAB"},
+        {"SortLenAscItem", "ACB"},       {"SortLenDescItem", "BCA"},
+        {"SortAutotextAscItem", "BCA"},  {"SortAutotextDescItem", "ACB"},
+        {"SortAutotextLenAscItem", "BAC"}, {"SortAutotextLenDescItem", "CAB"},
+        {"SortTextAscItem", "CBA"},      {"SortTextDescItem", "ABC"},
+        {"SortTextLenAscItem", "CAB"},   {"SortTextLenDescItem", "BAC"},
+    };
+    QMenu* sortMenu = M->findChild<QMenu*>(QStringLiteral("SortMenu"));
+    ASSERT_TRUE(sortMenu);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Entry);
+        Focus(a);
+        auto* entry = M->findChild<QAction*>(QLatin1String(k.Entry));
+        ASSERT_TRUE(entry);
+        EXPECT_FALSE(entry->text().isEmpty());
+        ASSERT_TRUE(entry->isEnabled());
+        // The entry sits in the Sort menu or one of its two submenus.
+        QMenu* in = qobject_cast<QMenu*>(entry->associatedObjects().value(0));
+        ASSERT_TRUE(in);
+        EXPECT_TRUE(in == sortMenu || in->menuAction()->associatedObjects().contains(sortMenu));
+        entry->trigger();
+        QString order;
+        for (TCustomVekData* i = s->FirstChild(); i; i = i->NextData())
+            order += names.value(i);
+        EXPECT_EQ(order, QLatin1String(k.Order));
+    }
+    // A single phrase in its folder cannot be sorted: the entries are off.
+    Focus(Other->FirstChild());
+    EXPECT_FALSE(M->findChild<QAction*>(QStringLiteral("SortTextLenAscItem"))->isEnabled());
+}
+
+// A phrase file on show names its kind and location in the status line.
+TEST_F(TManagerFixture, TheStatusLineOfAPhraseFileNamesItsKindAndLocation)
+{
+    Lib.File->fLocalLocation = QStringLiteral("/home/anna/phrases.phr");
+    Focus(Lib.File);
+    auto* status = M->findChild<QLabel*>(QStringLiteral("StatusLbl"));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->text(), QStringLiteral("  Phrase file: ") + Lib.File->GetCurrentFile(false));
+    EXPECT_TRUE(status->text().endsWith(QStringLiteral("phrases.phr"))) << status->text().toStdString();
+}
+
+// The Help menu opens the log viewer again after it was closed.
+TEST_F(TManagerFixture, TheHelpMenusLogEntryOpensTheLogViewer)
+{
+    TLogForm log;
+    ASSERT_FALSE(log.isVisible());
+    QAction* entry = M->Action(QStringLiteral("LogAct"));
+    ASSERT_TRUE(entry);
+    auto* help = M->findChild<QMenu*>(QStringLiteral("HelpMenu"));
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(help->actions().contains(entry));
+    EXPECT_EQ(entry->text(), QStringLiteral("&Log Viewer"));
+    ASSERT_TRUE(entry->isEnabled());
+    entry->trigger();
+    EXPECT_TRUE(log.isVisible());
+    log.close();
+    entry->trigger();
+    EXPECT_TRUE(log.isVisible());
+}
+
 TEST(ManagerWindowAlone, AnEmptyLibraryAndNoDataAreShownWithoutAnItem)
 {
     TTestLibrary lib;
@@ -434,6 +519,100 @@ TEST(FileFrames, FolderAndFileFramesLoadAndSaveTheirTriggerOptions)
 
 // The README's picture of the manager on a small library: run by scripts/screenshots.sh
 // on Xvfb, skipped elsewhere.
+// Every state of a phrase file, a folder and a phrase shows its own picture in the tree:
+// the rows below differ only in their items' states (their names are all the same).
+TEST(ManagerTreePictures, EachStateOfAnItemPaintsItsOwnPicture)
+{
+    FTLanguage().SetSource(QStringLiteral(QUILLET_BINARY_DIR "/phrlang.lng"));
+    FTLanguage().SetCurrentLanguage(0);
+    TTestLibrary lib;
+    const QString name = QStringLiteral("x");
+    lib.File->SetDescription(name);
+    const auto file = [&] {
+        return static_cast<TCustomVekFile*>(lib.Main.Add(VekDataTypes::PhraseFile, name, QString(), false));
+    };
+    struct TRow {
+        TCustomVekData* Item;
+        TNodeState State;
+    };
+    QList<TRow> files{{lib.File, TNodeState::Plain}};
+    TCustomVekFile* f = file();
+    f->fCacheLoaded = true;
+    files.append({f, TNodeState::CacheCopy});
+    f = file();
+    f->SetActive(false);
+    files.append({f, TNodeState::Inactive});
+    TCustomVekFile* busy = file();
+    files.append({busy, TNodeState::Busy});
+    f = file();
+    f->fPwd = QStringLiteral("secret");
+    f->fPwdOnStart = true;
+    files.append({f, TNodeState::Password});
+    TCustomVekFile* readOnly = file();
+    TCustomVekFile* blocked = file();
+    blocked->SetBlockWrite(5);
+    files.append({blocked, TNodeState::Blocked});
+    // Folders and phrases: plain ones in the first file, the rest by their own state or
+    // their file's.
+    QList<TRow> folders{{lib.Folder(lib.File, name), TNodeState::Plain}};
+    // Restricted: only some users may change it.
+    TCustomVekFolder* folder = lib.Folder(lib.File, name);
+    folder->Permissions()->SetWriteUsers(QStringLiteral("anna"));
+    folder->Permissions()->SetWriteGroups(QString());
+    folder->Permissions()->SetWriteDomains(QString());
+    folders.append({folder, TNodeState::Restricted});
+    folder = lib.Folder(lib.File, name);
+    folder->SetActive(false);
+    folders.append({folder, TNodeState::Inactive});
+    // A file whose lock failed shows its folders and phrases busy.
+    TCustomVekFile* locked = file();
+    folders.append({lib.Folder(locked, name), TNodeState::Busy});
+    QList<TRow> phrases{{lib.Phrase(lib.File, name), TNodeState::Plain}};
+    phrases.append({lib.Phrase(locked, name), TNodeState::Busy});
+    folders.append({lib.Folder(readOnly, name), TNodeState::ReadOnly});
+    phrases.append({lib.Phrase(readOnly, name), TNodeState::ReadOnly});
+    readOnly->SetReadOnly(true);
+    files.append({readOnly, TNodeState::ReadOnly});
+    busy->fBusy = true;
+    locked->SetFailedToLock(true);
+
+    TvekMWnd4 w;
+    w.PhraseData = &lib.Main;
+    TManagerWindow m;
+    m.AttachPhraseData(&w);
+    m.resize(900, 900);
+    m.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+    auto* tree = m.findChild<QTreeView*>(QStringLiteral("PhraseTree"));
+    auto* model = static_cast<TPhraseTreeModel*>(tree->model());
+    for (const QList<TRow>* rows : {&files, &folders, &phrases})
+        for (const TRow& r : *rows)
+            if (r.Item->ParentData())
+                tree->expand(model->IndexOf(r.Item->ParentData()));
+    tree->selectionModel()->clear();
+    tree->setCurrentIndex(QModelIndex());
+    tree->clearFocus();
+    const QImage shot = tree->viewport()->grab().toImage();
+    // The picture and a little of the (equal) caption at the row's left.
+    const auto picture = [&](TCustomVekData* Item) {
+        const QRect r = tree->visualRect(model->IndexOf(Item));
+        return shot.copy(QRect(r.left(), r.top(), 24, r.height()) & shot.rect());
+    };
+    for (const QList<TRow>* rows : {&files, &folders, &phrases}) {
+        QList<QImage> seen;
+        for (const TRow& r : *rows) {
+            SCOPED_TRACE(r.Item->DataType() * 100 + int(r.State));
+            EXPECT_EQ(TreeNodeState(r.Item, TreeNodeImageIndex(r.Item, false)), r.State);
+            const QImage p = picture(r.Item);
+            ASSERT_FALSE(p.isNull());
+            for (const QImage& other : seen)
+                EXPECT_NE(p, other);
+            seen.append(p);
+        }
+    }
+    m.AttachPhraseData(nullptr);
+}
+
 TEST(ManagerScreenshot, TheManagerOnAFixtureLibrary)
 {
     const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
@@ -470,6 +649,59 @@ TEST(ManagerScreenshot, TheManagerOnAFixtureLibrary)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
     QTest::qWait(200);
     ASSERT_TRUE(m.grab().save(dir + QStringLiteral("/manager.png")));
+    m.AttachPhraseData(nullptr);
+}
+
+// The tree with items in their states (cache copy, password, busy, read-only, inactive,
+// restricted) and the status line of the item shown.
+TEST(ManagerScreenshot, TheTreeShowsEachItemsState)
+{
+    const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR is not set";
+    FTLanguage().SetSource(QStringLiteral(QUILLET_BINARY_DIR "/phrlang.lng"));
+    FTLanguage().SetCurrentLanguage(0);
+    TTestLibrary lib;
+    lib.File->SetDescription(QStringLiteral("My phrases"));
+    TCustomVekFolder* letters = lib.Folder(lib.File, QStringLiteral("Letters"));
+    lib.Phrase(letters, QStringLiteral("Kind regards"), QStringLiteral("kr"));
+    TCustomVekFolder* old = lib.Folder(lib.File, QStringLiteral("Old replies (inactive)"));
+    lib.Phrase(old, QStringLiteral("Out of office"), QStringLiteral("ooo"));
+    old->SetActive(false);
+    TCustomVekFolder* team = lib.Folder(lib.File, QStringLiteral("Team only (restricted)"));
+    team->Permissions()->SetWriteUsers(QStringLiteral("anna"));
+    team->Permissions()->SetWriteGroups(QString());
+    team->Permissions()->SetWriteDomains(QString());
+    const auto file = [&](const char* Name) {
+        return static_cast<TCustomVekFile*>(lib.Main.Add(VekDataTypes::PhraseFile, QLatin1String(Name), QString(), false));
+    };
+    TCustomVekFile* secret = file("Contracts (password)");
+    lib.Phrase(secret, QStringLiteral("Clause 1"), QStringLiteral("c1"));
+    secret->fPwd = QStringLiteral("x");
+    secret->fPwdOnOpen = true;
+    TCustomVekFile* web = file("Web phrases (cache copy)");
+    lib.Phrase(web, QStringLiteral("Opening hours"), QStringLiteral("oh"));
+    web->fCacheLoaded = true;
+    TCustomVekFile* shared = file("Shared phrases (busy)");
+    lib.Phrase(shared, QStringLiteral("Address"), QStringLiteral("addr"));
+    shared->fBusy = true;
+    TCustomVekFile* fixed = file("Handbook (read-only)");
+    lib.Phrase(fixed, QStringLiteral("Policy"), QStringLiteral("pol"));
+    fixed->SetReadOnly(true);
+    TvekMWnd4 w;
+    w.PhraseData = &lib.Main;
+    TManagerWindow m;
+    m.AttachPhraseData(&w);
+    m.TranslateTexts(QString());
+    m.SetCaption(QStringLiteral("Quillet"));
+    m.resize(900, 560);
+    m.OpenMain();
+    m.SelectItem(lib.File);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+    QTest::qWait(200);
+    m.findChild<QTreeView*>(QStringLiteral("PhraseTree"))->expandAll();
+    QTest::qWait(200);
+    ASSERT_TRUE(m.grab().save(dir + QStringLiteral("/manager-states.png")));
     m.AttachPhraseData(nullptr);
 }
 

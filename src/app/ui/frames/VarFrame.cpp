@@ -14,11 +14,13 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QToolTip>
 #include <limits>
 
 namespace {
@@ -171,7 +173,7 @@ void TVarFrame::Translate()
     Label32->setText(FrameCaption(200, "&Value"));
     Label33->setText(FrameCaption(201, "&Increment"));
     ShortLbl->setText(FrameCaption(41, "&Shortcut"));
-    AbbrevLabel->setText(FrameCaption(42, "&Autotext"));
+    UpdateAutotextMarker();
     RegExLbl->setText(QStringLiteral("RegEx"));
     LeadLbl->setText(FrameCaption(168, "Prefix"));
     TrailLbl->setText(FrameCaption(169, "Postfix"));
@@ -426,6 +428,56 @@ void TVarFrame::SaveFields()
     v->SetRightChars(RChars);
 }
 
+void TVarFrame::SetSameSimpleOptions(bool Value)
+{
+    fSameSimpleOptions = Value;
+    UpdateAutotextMarker();
+}
+
+void TVarFrame::UpdateAutotextMarker()
+{
+    const bool marked = !fDetailsVisible && !fSameSimpleOptions;
+    AbbrevLabel->setText(FrameCaption(42, "&Autotext") + (marked ? QStringLiteral(" *") : QString()));
+    QPalette p = palette();
+    if (marked)
+        p.setColor(QPalette::WindowText, p.color(QPalette::Link));
+    AbbrevLabel->setPalette(p);
+}
+
+QString TVarFrame::DisabledHintAt(const QPoint& Pos) const
+{
+    TVekData* v = Item();
+    const TCustomVekFolder* p = v ? ActiveFolder() : nullptr;
+    if (!p)
+        return QString();
+    const bool autotext = p->AutotextActive(), hotkeys = p->HotkeysActive();
+    for (QWidget* w = childAt(Pos); w && w != this; w = w->parentWidget()) {
+        const bool off = !w->isEnabled();
+        if (!hotkeys && (w == ShortLbl || (w == ShortEdit && off)))
+            return FrameCaption(964, "");
+        if (!autotext && (w == AbbrevLabel || w == AbbrevEdit || w == LeadLbl || w == TrailLbl ||
+                          (off && (w == LeftEdit || w == RightEdit || w == RemCharCheck || w == AutoPasteCheck))))
+            return FrameCaption(963, "");
+        if (!autotext && !hotkeys && off && (w == AllowAppsCheck || w == AllowAppsLbl))
+            return FrameCaption(966, "");
+    }
+    return QString();
+}
+
+bool TVarFrame::event(QEvent* Event)
+{
+    // Disabled controls show no hints of their own: the frame says why they are off.
+    if (Event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(Event);
+        const QString hint = DisabledHintAt(help->pos());
+        if (!hint.isEmpty()) {
+            QToolTip::showText(help->globalPos(), hint, this);
+            return true;
+        }
+    }
+    return TVekFrame::event(Event);
+}
+
 void TVarFrame::SimpleComboChange()
 {
     if (!SimpleCombo->isEnabled())
@@ -433,6 +485,10 @@ void TVarFrame::SimpleComboChange()
     const bool wasSkipping = SkipCheck;
     SkipCheck = true;
     const int entry = SimpleCombo->currentIndex();
+    // What the detail controls showed, for a change the user refuses.
+    const int oldLeft = LeftEdit->currentIndex(), oldRight = RightEdit->currentIndex();
+    const bool oldAutoPaste = AutoPasteCheck->isChecked(), oldCase = CaseCheck->isChecked(),
+               oldRemChar = RemCharCheck->isChecked();
     TSimpleModes m;
     if (SimpleEntryModes(entry, m)) {
         LeftEdit->setCurrentIndex(m.Left - 1);
@@ -452,8 +508,21 @@ void TVarFrame::SimpleComboChange()
     RemCharCheck->setEnabled(RemCharAllowed());
     if (wasSkipping || entry == 3 || entry < 0)
         return;
-    if (!Fire(Events.OnComboBoxChange, static_cast<QObject*>(SimpleCombo)))
-        SetSimpleFromItem();
+    if (Fire(Events.OnComboBoxChange, static_cast<QObject*>(SimpleCombo))) {
+        SetSameSimpleOptions(true);
+        return;
+    }
+    // Refused: every control shows the item as it was, so that saving the frame keeps it.
+    SkipCheck = true;
+    LeftEdit->setCurrentIndex(oldLeft);
+    RightEdit->setCurrentIndex(oldRight);
+    AutoPasteCheck->setChecked(oldAutoPaste);
+    CaseCheck->setChecked(oldCase);
+    RemCharCheck->setChecked(oldRemChar);
+    SkipCheck = wasSkipping;
+    RemCharCheck->setEnabled(RemCharAllowed());
+    SetSimpleFromItem();
+    SimpleCombo->setToolTip(FrameCaption(2680 + std::max(0, SimpleCombo->currentIndex()), ""));
 }
 
 void TVarFrame::AddAutotext()

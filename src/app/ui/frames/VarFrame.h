@@ -40,6 +40,14 @@ public:
     // Where the lists are edited; tests answer in the dialog's place (False: cancelled).
     std::function<bool(QString& Allowed, QString& Declined)> AskApps;
 
+    // False while several selected items differ in their confirmation: the autotext
+    // label then carries " *".
+    bool SameSimpleOptions() const { return fSameSimpleOptions; }
+    void SetSameSimpleOptions(bool Value);
+    // The hint that says why the control at Pos is off (autotext or hotkeys switched off
+    // for the item's folder); empty for an enabled control or none.
+    QString DisabledHintAt(const QPoint& Pos) const;
+
     // The trigger is a regular expression (left mode 12).
     bool RegExMode = false;
     QString LChars, RChars;
@@ -59,6 +67,7 @@ protected:
     void LoadFields() override;
     void SaveFields() override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    bool event(QEvent* Event) override;
     // The item as far as its trigger options go (nullptr for another kind).
     TVekData* Item() const;
     // The folder whose autotext and hotkey switches rule the item's controls.
@@ -74,6 +83,8 @@ private:
 
 protected:
     bool fDetailsVisible = false;
+    bool fSameSimpleOptions = true;
+    void UpdateAutotextMarker();
 
 private:
     TAppGridDlg* fAppDialog = nullptr;
