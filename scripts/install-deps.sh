@@ -15,6 +15,7 @@ PKGS=(
   clang libclang-rt-14-dev
   libldap-dev slapd
   alsa-utils
+  libwmf-bin emf2svg libqt6svg6
 )
 missing=()
 for p in "${PKGS[@]}"; do
