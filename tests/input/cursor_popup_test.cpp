@@ -768,6 +768,10 @@ TEST(CursorPopup, HotkeyPopupsOfferANewPhraseInTheirFolders)
     auto* sub = static_cast<TCustomVekFolder*>(folder->Add(VekDataTypes::Folder, "More", QString(), true));
     auto* yo = static_cast<TVekPhrase*>(sub->Add(VekDataTypes::Phrase, "yo", QString(), true));
     yo->SetData("Yo!", QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
+    // Folders whose insert menu shows (the folder option).
+    folder->SetShowInsertMenu(true);
+    sub->SetShowInsertMenu(true);
+    ASSERT_TRUE(folder->ShowInsertMenu() && sub->ShowInsertMenu());
     t.Phrase("sig", "first");
     t.Phrase("sig", "second");
     t.Start();
@@ -779,7 +783,7 @@ TEST(CursorPopup, HotkeyPopupsOfferANewPhraseInTheirFolders)
     t.Press("Ctrl+Alt+G");
     ASSERT_TRUE(t.Wnd->CursorPopupVisible());
     TExMenuItem* root = t.Wnd->CursorPopup().Items();
-    ASSERT_EQ(root->StaticCount(), 1) << t.Wnd->Input.HotkeyPopup << "\n" << t.Log.join(u'\n').toStdString();
+    ASSERT_EQ(root->StaticCount(), 1);
     EXPECT_EQ(root->GetStaticItem(0)->GetCaption(0), caption);
     TExMenuItem* more = root->Child(1);
     ASSERT_NE(more, nullptr);
