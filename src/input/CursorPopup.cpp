@@ -324,25 +324,7 @@ namespace {
 struct TPopupTarget {
     QString AppExe;
     QString Caption;
-    // Folders offer their new-phrase entry (popups opened by a hotkey or a link).
-    bool CreateNew = false;
 };
-
-// The new-phrase entry of Folder's level in the cursor popup, captioned for the folder.
-void AddNewPhraseEntry(TvekMWnd4* w, TExMenuItem* Level, TCustomVekFolder* Folder)
-{
-    TFolderMenuEvents events;
-    events.OnInsertMenuClick = [w](TExPopupMenu*, TCustomVekFolder* f) {
-        w->CursorPopup().Hide(hrClosed);
-        if (w->Input.NewPhraseInFolder)
-            w->Input.NewPhraseInFolder(f);
-        else
-            w->DoLog(QStringLiteral("New phrase in \"%1\": no manager to open").arg(f->Description()), lmPopups);
-    };
-    SetNewPhraseEntry(Level, Folder, Folder->ShowInsertMenu(), events);
-    if (Level->StaticCount() > 0)
-        Level->GetStaticItem(Level->StaticCount() - 1)->SetCaption(0, FTLanguage().TranslateStr(712));
-}
 
 TExMenuItem* NewEntry(TvekMWnd4* w, TCustomVekData* item, int depth, const TPopupTarget& target)
 {
@@ -360,8 +342,6 @@ TExMenuItem* NewEntry(TvekMWnd4* w, TCustomVekData* item, int depth, const TPopu
                     continue;
                 e->Add(NewEntry(w, c, depth + 1, target));
             }
-        if (target.CreateNew)
-            AddNewPhraseEntry(w, e, folder);
     } else {
         e->OnClick = [w, item](TExMenuItem*) { w->PopupItemClick(item); };
         e->OnMouse = [w, item](TExMenuItem*, TMouseButton Button, TExShiftState, int X, int Y, bool& Handled) {
@@ -439,15 +419,10 @@ void TvekMWnd4::ShowPhrasePopup(const QList<TCustomVekData*>& List, std::uint8_t
     for (qsizetype i = list.size() - 1; i >= 0; --i)
         if (!list[i] || HasListedAncestor(list[i], list))
             list.removeAt(i);
-    m.Items()->StaticClear();
-    target.CreateNew = Input.HotkeyPopup;
     if (list.size() == 1 && list.first()->IsFolder()) {
         // One folder: its content is the popup.
         TExMenuItem* folder = NewEntry(this, list.first(), 0, target);
         m.MoveItems(folder, m.Items());
-        if (target.CreateNew)
-            if (auto* f = dynamic_cast<TCustomVekFolder*>(list.first()))
-                AddNewPhraseEntry(this, m.Items(), f);
     } else {
         // Folders follow the phrases in list order; each phrase goes to the top.
         for (TCustomVekData* item : list) {

@@ -755,50 +755,6 @@ TEST(CursorPopup, DelAfterMovingThroughAnAutotextPopupDeletesAfterAsking)
     EXPECT_FALSE(t.Sim.IsWordBlocked(vk::Delete));
 }
 
-// A popup opened by a hotkey offers a new phrase in the folder it shows (and in each
-// folder it lists); the entry opens the manager on a new phrase there. A popup opened
-// by typing has no such entry.
-TEST(CursorPopup, HotkeyPopupsOfferANewPhraseInTheirFolders)
-{
-    TSimRoad t;
-    auto* folder = static_cast<TCustomVekFolder*>(t.File->Add(VekDataTypes::Folder, "Greetings", QString(), true));
-    folder->SetHotkey(0x0C47); // Ctrl+Alt+G
-    auto* hi = static_cast<TVekPhrase*>(folder->Add(VekDataTypes::Phrase, "hello", QString(), true));
-    hi->SetData("Hello!", QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
-    auto* sub = static_cast<TCustomVekFolder*>(folder->Add(VekDataTypes::Folder, "More", QString(), true));
-    auto* yo = static_cast<TVekPhrase*>(sub->Add(VekDataTypes::Phrase, "yo", QString(), true));
-    yo->SetData("Yo!", QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
-    // Folders whose insert menu shows (the folder option).
-    folder->SetShowInsertMenu(true);
-    sub->SetShowInsertMenu(true);
-    ASSERT_TRUE(folder->ShowInsertMenu() && sub->ShowInsertMenu());
-    t.Phrase("sig", "first");
-    t.Phrase("sig", "second");
-    t.Start();
-    t.Editor();
-    QList<TCustomVekFolder*> asked;
-    t.Wnd->Input.NewPhraseInFolder = [&](TCustomVekFolder* f) { asked << f; };
-    const QString caption = FTLanguage().TranslateStr(712);
-
-    t.Press("Ctrl+Alt+G");
-    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
-    TExMenuItem* root = t.Wnd->CursorPopup().Items();
-    ASSERT_EQ(root->StaticCount(), 1);
-    EXPECT_EQ(root->GetStaticItem(0)->GetCaption(0), caption);
-    TExMenuItem* more = root->Child(1);
-    ASSERT_NE(more, nullptr);
-    ASSERT_EQ(more->StaticCount(), 1) << "the listed folder has its own entry";
-    TExMenuItem* entry = root->GetStaticItem(0);
-    entry->OnClick(entry);
-    EXPECT_EQ(asked, QList<TCustomVekFolder*>{folder});
-    EXPECT_FALSE(t.Wnd->CursorPopupVisible());
-
-    t.TypeSlowly("sig ");
-    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
-    EXPECT_EQ(t.Wnd->CursorPopup().Items()->StaticCount(), 0);
-    t.Press("Esc");
-}
-
 // The sounds of events go to the desktop's sound service: the popup's file when the
 // popup shows, the insertion's file when the phrase goes in, the warning tone for a file
 // that is missing, nothing for an event without a file; and a desktop that cannot
