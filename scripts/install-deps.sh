@@ -16,6 +16,7 @@ PKGS=(
   libldap-dev slapd
   alsa-utils
   adwaita-icon-theme
+  libwmf-bin emf2svg libqt6svg6
 )
 missing=()
 for p in "${PKGS[@]}"; do

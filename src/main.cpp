@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QString::fromLatin1(QuilletVersion));
     InstallExMenuWidgets();
 
-    // Help, version and mistyped switches are answered before anything starts.
+    // Help and version are answered before anything starts.
     const TCommandLineCheck check = CheckCommandLine(app.arguments().mid(1));
     switch (check.Action) {
     case TCommandLineCheck::Help:
@@ -100,13 +100,13 @@ int main(int argc, char** argv)
     case TCommandLineCheck::Version:
         std::printf("%s %s\n", TProgramBlock::ApplicationTitle, QuilletVersion);
         return 0;
-    case TCommandLineCheck::Unknown:
-        std::fprintf(stderr, "%s: unknown switch \"%s\" (quillet --help lists the switches)\n",
-                     TProgramBlock::ApplicationTitle, check.Param.toLocal8Bit().constData());
-        return 2;
     case TCommandLineCheck::Run:
         break;
     }
+    // A mistyped switch is told about and skipped; the other switches take effect.
+    for (const QString& unknown : check.Unknown)
+        std::fprintf(stderr, "%s: unknown switch \"%s\" skipped (quillet --help lists the switches)\n",
+                     TProgramBlock::ApplicationTitle, unknown.toLocal8Bit().constData());
 
     // The unit initialisations, in their fixed order.
     TUnitSequence units;

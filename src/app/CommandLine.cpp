@@ -65,7 +65,7 @@ const std::vector<TSwitch>& Switches()
     static const std::vector<TSwitch> table = {
         {"-shutdown", skExact, "ends the running Quillet, saving what is modified", [](auto&, auto&, S&, C& c) { c.Shutdown = true; return false; }},
         {"-import=", skPrefix, "-import=FILE: imports FILE into the main phrase file after loading", [](auto& v, auto&, S& s, C&) { s.ImportOnStart = v; return true; }},
-        {"-open=", skPrefix, "-open=FILE: opens the phrase file FILE beside the main one after loading", [](auto& v, auto&, S& s, C&) { s.OpenOnStart = v; return true; }},
+        {"-open=", skPrefix, "-open=FILE: opens the phrase file FILE beside the main one after loading; FILE may be a web (http://, https://) or FTP (ftp://) address", [](auto& v, auto&, S& s, C&) { s.OpenOnStart = v; return true; }},
         {"-addrun=", skPrefix, "-addrun=FILE: accepted; this version does nothing with it", [](auto& v, auto&, S& s, C&) { s.AddFilePhraseOnStart = v; return true; }},
         {"-addfolder=", skPrefix, "-addfolder=FOLDER: accepted; this version does nothing with it", [](auto& v, auto&, S& s, C&) { s.AddFilePhraseOnStart = v; return true; }},
         {"-embfile=", skPrefix, "-embfile=FILE: accepted; this version does nothing with it", [](auto& v, auto&, S& s, C&) { s.EmbFileOnStart = v; return true; }},
@@ -73,32 +73,32 @@ const std::vector<TSwitch>& Switches()
         {"-debug", skExact, "writes a debug log (typed text included) to Debug_Quillet/ in the desktop folder", [](auto&, auto&, S& s, C&) { return Set(s.doDebug, true); }},
         {"-logupdate", skExact, "accepted; no effect", [](auto&, auto&, S& s, C&) { return Set(s.doLogUpdate, true); }},
         {"-autoupdate", skExact, "accepted; no effect", [](auto&, auto&, S& s, C&) { return Set(s.doAutoUpdate, true); }},
-        {"-textadd", skExact, "shows the \"Text addition\" action", [](auto&, auto&, S& s, C&) { return Set(s.doAdds, true); }},
+        {"-textadd", skExact, "accepted; no effect", [](auto&, auto&, S& s, C&) { return Set(s.doAdds, true); }},
         {"-nobeta", skExact, "shows no version number in the window title", [](auto&, auto&, S& s, C&) { return Set(s.doHideVer, true); }},
         {"-alltemplates", skExact, "accepted; no effect", [](auto&, auto&, S& s, C&) { return Set(s.doTemplates, true); }},
         {"-allerrors", skExact, "logs unexpected errors also while Quillet ends", [](auto&, auto&, S& s, C&) { return Set(s.doAllErrors, true); }},
         {"-recursive", skExact, "accepted; no effect", [](auto&, auto&, S& s, C&) { return Set(s.doRecurseAutotext, true); }},
         {"-drawcaret", skPrefix, "-drawcaret[=MODE]: marks where Quillet sees the text caret (MODE 0, 1 or 2)", [](auto&, auto& p, S& s, C& c) { return ReadCaretMode(p, s, c); }},
-        {"-form", skExact, "leaves the feature marker out of toolbar and menu captions", [](auto&, auto&, S& s, C&) { return Set(s.FeatureMarker, false); }},
+        {"-form", skExact, "leaves \" (Quillet)\" out of floating toolbar captions and the macro menu's Form entry", [](auto&, auto&, S& s, C&) { return Set(s.FeatureMarker, false); }},
         {"-nohook", skExact, "installs no keyboard hook: no typed abbreviations", [](auto&, auto&, S& s, C&) { return Set(s.doHook, false); }},
         {"-certcheck", skExact, "accepted; no effect", [](auto&, auto&, S& s, C&) { return Set(s.doVerifyCheck, true); }},
-        {"-url", skExact, "shows the actions for phrase files at a URL", [](auto&, auto&, S& s, C&) { return Set(s.doURL, true); }},
-        {"-ftp", skExact, "shows the actions for phrase files on FTP servers", [](auto&, auto&, S& s, C&) { return Set(s.doFTP, true); }},
+        {"-url", skExact, "accepted; the actions for phrase files at a URL always show", [](auto&, auto&, S& s, C&) { return Set(s.doURL, true); }},
+        {"-ftp", skExact, "accepted; the actions for phrase files on FTP servers always show", [](auto&, auto&, S& s, C&) { return Set(s.doFTP, true); }},
         {"-sql", skExact, "accepted; SQL actions are always shown", [](auto&, auto&, S& s, C&) { return Set(s.doSQL, true); }},
         {"-filterpopup", skExact, "drops popup entries whose text equals one already shown", [](auto&, auto&, S& s, C&) { return Set(s.doFilterPopup, true); }},
         {"-cleanexp", skExact, "leaves permission lists out of exports", [](auto&, auto&, S& s, C&) { return Set(s.CleanExport, true); }},
         {"-root", skExact, "makes the current user the root user, who passes every permission check", [](auto&, auto&, S& s, C&) { return Set(s.RootUserMode, true); }},
         {"-dictionary=", skPrefix, "-dictionary=PATH: accepted; no effect", [](auto& v, auto&, S& s, C&) { s.ALPath = v; return true; }},
         {"-configfile=", skPrefix, "-configfile=PATH: accepted; config.xml is always the one in the configuration folder", [](auto& v, auto&, S& s, C&) { s.ConfigPath = v; return true; }},
-        {"-editdictionary", skExact, "allows editing the dictionary", [](auto&, auto&, S& s, C&) { return Set(s.canEditDict, true); }},
-        {"-nohints", skExact, "shows no hints", [](auto&, auto&, S& s, C&) { return Set(s.doHints, false); }},
+        {"-editdictionary", skExact, "accepted; no effect", [](auto&, auto&, S& s, C&) { return Set(s.canEditDict, true); }},
+        {"-nohints", skExact, "shows no hints: no tooltips in the windows, no hints of popup entries", [](auto&, auto&, S& s, C&) { return Set(s.doHints, false); }},
         {"-logwnd", skExact, "opens the log viewer window", [](auto&, auto&, S& s, C&) { return Set(s.ShowLogWindow, true); }},
         {"-snipwrightexport", skExact, "shows the Snipwright export action", [](auto&, auto&, S& s, C&) { return Set(s.doSnipwright, true); }},
         {"-proxyname=", skPrefix, "-proxyname=USER: proxy user name", [](auto& v, auto&, S& s, C& c) { c.ProxyUser = v; c.ProxyManual = true; return Set(s.ProxyLoaded, true); }},
         {"-proxypass=", skPrefix, "-proxypass=PASSWORD: proxy password", [](auto& v, auto&, S& s, C& c) { c.ProxyPass = v; c.ProxyManual = true; return Set(s.ProxyLoaded, true); }},
         {"-proxyaddr=", skPrefix, "-proxyaddr=HOST: proxy host", [](auto& v, auto&, S& s, C& c) { c.ProxyAddr = v; c.ProxyManual = true; return Set(s.ProxyLoaded, true); }},
         {"-proxyport=", skPrefix, "-proxyport=PORT: proxy port (80 when not a number)", [](auto& v, auto&, S& s, C& c) { if (ReadProxyPort(v, c)) s.ProxyLoaded = true; return true; }},
-        {"-quicksearch", skExact, "switches quick search on", [](auto&, auto&, S& s, C&) { return Set(s.doQS, true); }},
+        {"-quicksearch", skExact, "accepted; no effect", [](auto&, auto&, S& s, C&) { return Set(s.doQS, true); }},
         {"-resetstat", skExact, "accepted; no effect", [](auto&, auto&, S& s, C&) { return Set(s.doCanResetStats, true); }},
         {"phr://", skPrefix, "phr://COMMAND: a link command handed to the running Quillet", [](auto& v, auto&, S& s, C&) { s.ProtocolAct = v; return true; }},
         {"-portableapps", skExact, "keeps settings and phrases in the PortableApps layout", [](auto&, auto&, S&, C& c) { return Set(c.PortableAppsSwitch, true); }},
@@ -133,22 +133,23 @@ bool IsOneOf(const QString& Param, std::initializer_list<const char*> Names)
 
 TCommandLineCheck CheckCommandLine(const QStringList& Params)
 {
+    TCommandLineCheck check;
     for (const QString& param : Params) {
         if (IsOneOf(param, {"--help", "-help", "-h", "-?"}))
-            return {TCommandLineCheck::Help, param};
+            return {TCommandLineCheck::Help, param, {}};
         if (IsOneOf(param, {"--version", "-version"}))
-            return {TCommandLineCheck::Version, param};
+            return {TCommandLineCheck::Version, param, {}};
         QString value;
         const TSwitch* sw = FindSwitch(param, value);
         // Parsing stops at "-shutdown": what follows it is never read.
         if (sw && QLatin1String(sw->Text) == QLatin1String("-shutdown"))
             break;
         // A parameter that is not a switch (a file name, a word) is ignored as
-        // before; a mistyped switch is an error worth telling.
+        // before; a mistyped switch is worth telling, and is skipped as well.
         if (!sw && param.startsWith(u'-'))
-            return {TCommandLineCheck::Unknown, param};
+            check.Unknown.append(param);
     }
-    return {TCommandLineCheck::Run, QString()};
+    return check;
 }
 
 QString CommandLineHelp()

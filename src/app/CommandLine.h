@@ -27,12 +27,13 @@ struct TCommandLine {
 };
 
 // What the process does with its command line before it starts anything: run, or
-// print the switches or the version, or refuse a parameter that looks like a switch
-// but is none (Param names it).
+// print the switches or the version. Parameters that look like switches but are none
+// are listed in Unknown: they are told about and skipped, the rest goes on.
 struct TCommandLineCheck {
-    enum TAction { Run, Help, Version, Unknown };
+    enum TAction { Run, Help, Version };
     TAction Action = Run;
     QString Param;
+    QStringList Unknown;
 };
 TCommandLineCheck CheckCommandLine(const QStringList& Params);
 // The switches, one line each.

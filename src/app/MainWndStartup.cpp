@@ -20,6 +20,7 @@
 #include "core/VekDialogs.h"
 #include "input/ExPopupMenu.h"
 #include "model/FirebirdStore.h"
+#include "input/ExShortcuts.h"
 #include "input/FloatingToolbars.h"
 #include "input/HKEngineU.h"
 #include "input/KeyBd.h"
@@ -411,6 +412,11 @@ bool TvekMWnd4::FormCreate()
     ReadMainSettings(LoadConfigFile(DataFolder()), *this);
     ApplyCommandLine(commandLine, Settings, LogFolder());
     ApplyProcessWideSettings();
+    // Key names as the interface language (and this desktop: Super) gives them, in the
+    // popups' shortcut column, the hotkey fields and the tree.
+    TranslateHotkeyKeyNames();
+    if (sh.Toolbars)
+        sh.Toolbars->CaptionSuffix = Settings.FeatureMarker;
     sh.Config = LoadShellConfig(DataFolder());
     BackupSettings().BackupCount = sh.Config.BackupCount;
     BackupSettings().BackupFolder = sh.Config.BackupFolder;
@@ -561,8 +567,9 @@ void RunStartRequests(TvekMWnd4& W)
         s.OpenOnStart.clear();
         // Open files stay open from run to run: a file that is open already is not
         // opened a second time.
-        if (W.PhraseData && !W.PhraseData->CheckDuplicatePath(QFileInfo(file).absoluteFilePath(),
-                                                               VekFileTypes::Local, nullptr))
+        const bool address = file.contains(QLatin1String("://"));
+        if (!address && W.PhraseData
+            && !W.PhraseData->CheckDuplicatePath(QFileInfo(file).absoluteFilePath(), VekFileTypes::Local, nullptr))
             W.DoLog(QStringLiteral("Phrase file already open: ") + file, lmData, true);
         else
             OpenLocalPhraseFile(W, file);

@@ -4,7 +4,8 @@
 // A link can come from any web page or document. Text that a link asks to expand is
 // expanded with the commands that act on the computer (programs, files, mail, web
 // services, keys and mouse, changes of the phrase library) refused unless the user
-// allows them once for that link; "execctrl" operates only harmless components. The
+// allows them once for that link; "execctrl" operates the controls of the manager's
+// view at once and any other control only with that same consent. The
 // switches of a second start keep their full power: they come from the user's own
 // session.
 
@@ -26,6 +27,8 @@
 #include "platform/Desktop.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
 #include <QTimer>
 #include <cstring>
 #include <exception>
@@ -49,7 +52,11 @@ constexpr int kKeyPasteLimit = 750;
 // Components that a link may operate: those that only show something.
 const QStringList& HarmlessControls()
 {
-    static const QStringList names;
+    // Controls of the manager's view: they change how the manager shows the phrases,
+    // never the phrases, the files or anything outside the program.
+    static const QStringList names = {QStringLiteral("WrapAct"),      QStringLiteral("GutterAct"),
+                                      QStringLiteral("FontBiggerAct"), QStringLiteral("FontSmallerAct"),
+                                      QStringLiteral("FontDefaultAct"), QStringLiteral("FindRepAct")};
     return names;
 }
 
@@ -83,6 +90,9 @@ bool LinkOutOfTime(TvekMWnd4& W)
     return true;
 }
 
+// The link's consent question, asked once per link; What names what acts.
+bool LinkConsent(TvekMWnd4& W, const QString& What);
+
 // Asked by the interpreter before each command of a link's text.
 bool LinkCommandAllowed(TvekMWnd4& W, const QString& Keyword, TVekMacroType Kind)
 {
@@ -90,12 +100,17 @@ bool LinkCommandAllowed(TvekMWnd4& W, const QString& Keyword, TVekMacroType Kind
         return false;
     if (!IsLinkSensitive(Keyword, Kind))
         return true;
+    return LinkConsent(W, Keyword.isEmpty() ? QStringLiteral("keys") : Keyword);
+}
+
+bool LinkConsent(TvekMWnd4& W, const QString& What)
+{
     int& answer = W.Shell->LinkConfirmation;
     if (answer == 0) {
         // The user's keys must reach the question while the hook holds them.
         NotifyMacroWindowShow();
         const bool allowed =
-            W.Shell->Env.Ui.Dialogs->ConfirmLinkCommands(Title(), ShellTextF(3100, {Keyword.isEmpty() ? QStringLiteral("keys") : Keyword}));
+            W.Shell->Env.Ui.Dialogs->ConfirmLinkCommands(Title(), ShellTextF(3100, {What}));
         NotifyMacroWindowHide();
         answer = allowed ? 1 : -1;
         W.DoLog(QStringLiteral("Link commands %1 by the user").arg(allowed ? QStringLiteral("allowed") : QStringLiteral("refused")),
@@ -282,6 +297,8 @@ void RunInTurn(TvekMWnd4& W, std::function<void()> Request)
         ServeWaitingRequests(W);
 }
 
+QString AddressScheme(const QString& Text);
+
 } // namespace
 
 void SetImportHandlers(TImportHandlers Handlers)
@@ -379,6 +396,11 @@ void TvekMWnd4::DoOpenFile(const QString& FileName)
 {
     if (!PhraseData)
         return;
+    // An address names a phrase file on a server: it is opened, never imported.
+    if (!AddressScheme(FileName).isEmpty() && AddressScheme(FileName) != QLatin1String("file")) {
+        OpenLocalPhraseFile(*this, FileName);
+        return;
+    }
     TImportRequest request;
     request.FileName = FileName;
     if (!IsPhraseFileName(FileName)) {
@@ -394,12 +416,69 @@ void TvekMWnd4::DoOpenFile(const QString& FileName)
         OpenLocalPhraseFile(*this, FileName);
 }
 
+namespace {
+
+// The scheme of an address ("http" of "http://host/x.phr"), lower case; empty for a path.
+QString AddressScheme(const QString& Text)
+{
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]+)://"));
+    const QRegularExpressionMatch m = scheme.match(Text);
+    return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+
+// A phrase file at a web or FTP address, as File › Open Web File and Open FTP File
+// open one; any other address is refused with a message that says what opens.
+void OpenPhraseFileAddress(TvekMWnd4& W, const QString& Address, const QString& Scheme)
+{
+    const bool web = Scheme == QLatin1String("http") || Scheme == QLatin1String("https");
+    const bool ftp = Scheme == QLatin1String("ftp");
+    if (!web && !ftp) {
+        W.DoLog(QStringLiteral("Phrase file address refused: ") + Address, lmData, true);
+        ShowMessageBox(QStringLiteral("\"%1\" is not a phrase file Quillet can open.\n\n"
+                                      "-open= takes the path of a phrase file, a web address (http:// or https://) "
+                                      "or an FTP address (ftp://user:password@host/folder/file.phr). "
+                                      "A phrase database opens with File › Open Server Phrase File.")
+                           .arg(Address),
+                       ShellText(825), mbOK);
+        return;
+    }
+    auto* file = dynamic_cast<TCustomVekFile*>(
+        W.PhraseData->Add(VekDataTypes::PhraseFile, ShellText(2976), GetWindowsUserName(), true));
+    if (!file)
+        return;
+    file->fAskForPassword = true;
+    // An FTP location is written without its scheme ("user:password@host/path").
+    const QString location = ftp ? Address.mid(6) : Address;
+    const int result = file->SetLocation(location, web ? VekFileTypes::URL : VekFileTypes::FTP, true);
+    if (result == slSet) {
+        W.DoLog(QStringLiteral("Phrase file opened: ") + Address, lmData, true);
+        return;
+    }
+    file->Delete(true);
+    if (result == slDuplicate) {
+        W.DoLog(QStringLiteral("Phrase file already open: ") + Address, lmData, true);
+        return;
+    }
+    W.DoLog(QStringLiteral("Phrase file not opened: ") + Address, lmData, true);
+    ShowMessageBox(ShellText(2960), ShellText(825), mbOK);
+}
+
+} // namespace
+
 void OpenLocalPhraseFile(TvekMWnd4& W, const QString& FileName)
 {
     TVekMainFile* main = W.PhraseData;
     if (!main || FileName.isEmpty())
         return;
-    const QString path = QFileInfo(FileName).absoluteFilePath();
+    QString name = FileName;
+    const QString scheme = AddressScheme(FileName);
+    if (scheme == QLatin1String("file")) {
+        name = QUrl(FileName).toLocalFile();
+    } else if (!scheme.isEmpty()) {
+        OpenPhraseFileAddress(W, FileName, scheme);
+        return;
+    }
+    const QString path = QFileInfo(name).absoluteFilePath();
     if (Folders().IsPortable() && !IsOnExeDrive(path)) {
         ShowMessageBox(ShellText(928), ShellText(837), mbOK);
         return;
@@ -486,9 +565,30 @@ void TvekMWnd4::DoExecPhrase(const QString& Autotext)
         ExecPhraseInsert(found.first(), false);
         return;
     }
-    if (found.size() > 1)
-        DoLog(QStringLiteral("Phrase popup not available: %1 phrases for \"%2\" not shown").arg(found.size()).arg(Autotext),
-              lmPopups, true);
+    if (found.size() < 2)
+        return;
+    // The user picks one later, outside this link's turn: a link's consent covers
+    // the commands of every phrase it offers.
+    if (Shell && Shell->LinkExpansion) {
+        QString texts;
+        for (TVekData* item : found)
+            if (auto* phrase = dynamic_cast<TCustomVekPhrase*>(item))
+                texts += phrase->AsText();
+        if (!LinkConsentFirst(*this, texts))
+            return;
+    }
+    ProcessPendingMessages();
+    CloseCursorPopup();
+    Input.TrailingText.clear();
+    Input.LastMatchedText.clear();
+    Input.PopupKind = 0;
+    Input.FoundItems.clear();
+    Input.PopupFolder = nullptr;
+    Input.HotkeyPopup = true;
+    QList<TCustomVekData*> items;
+    for (TVekData* item : found)
+        items.append(item);
+    ShowPhrasePopup(items, 2, false);
 }
 
 // ---- Controls and settings --------------------------------------------------------------------
@@ -515,7 +615,10 @@ void TvekMWnd4::DoExecCtrl(const QString& Path)
         DoLog(QStringLiteral("Control not found: ") + Path, lmUI, true);
         return;
     }
-    if (!names.isEmpty() && Shell->LinkExpansion && !HarmlessControls().contains(reached)) {
+    // A link operates a control of the view at once; any other control acts on the
+    // phrases, the files or the computer, and only with the user's consent for this link.
+    if (!names.isEmpty() && Shell->LinkExpansion && !HarmlessControls().contains(reached) &&
+        !LinkConsent(*this, reached)) {
         DoLog(QStringLiteral("Control refused for a link: ") + reached, lmUI, true);
         return;
     }

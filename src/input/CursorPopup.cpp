@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <memory>
+#include <optional>
 
 
 struct TCursorPopupState {
@@ -359,6 +360,48 @@ TExMenuItem* NewEntry(TvekMWnd4* w, TCustomVekData* item, int depth, const TPopu
 
 } // namespace
 
+void TvekMWnd4::FilterPopupPhrases(TExMenuItem* MenuItem, QList<TCustomVekData*>& Found)
+{
+    // "-filterpopup": a plain-text phrase whose text is shown already by another entry
+    // (as its caption or as the text it inserts) is offered once.
+    if (!Settings.doFilterPopup || Found.isEmpty() || !MenuItem)
+        return;
+    // A plain-text phrase: shown as plain text, or holding nothing but its plain text
+    // (no rich text, HTML, picture or document).
+    auto plainText = [](TCustomVekData* d) -> std::optional<QString> {
+        auto* ph = dynamic_cast<TVekPhrase*>(d);
+        if (!ph || (ph->ViewMode() != 0 && (ph->IsRichPhrase() || ph->Metafile())))
+            return std::nullopt;
+        return ph->GetPlainText(true);
+    };
+    QList<TExMenuItem*> kept;
+    for (TExMenuItem* e = MenuItem->FirstChild(); e; e = e->NextMenu()) {
+        if (!e->ItemVisible() || TExMenuItem::IsSeparatorItem(e))
+            continue;
+        auto* data = static_cast<TCustomVekData*>(e->Data);
+        const std::optional<QString> text = data ? plainText(data) : std::nullopt;
+        bool shown = false;
+        for (TExMenuItem* k : kept) {
+            auto* other = static_cast<TCustomVekData*>(k->Data);
+            const std::optional<QString> otherText = other ? plainText(other) : std::nullopt;
+            if (text && (*text == k->MenuText() || (otherText && *text == *otherText)))
+                shown = true;
+        }
+        if (!shown) {
+            kept.append(e);
+            continue;
+        }
+        DoLog(QStringLiteral("Popup entry left out: its text is shown already (%1)").arg(e->MenuText()), lmPopups);
+        Found.removeAll(data);
+    }
+    for (TExMenuItem* e = MenuItem->FirstChild(); e;) {
+        TExMenuItem* next = e->NextMenu();
+        if (!kept.contains(e) && !TExMenuItem::IsSeparatorItem(e) && e->ItemVisible())
+            MenuItem->Delete(e);
+        e = next;
+    }
+}
+
 void TvekMWnd4::ShowPhrasePopup(const QList<TCustomVekData*>& List, std::uint8_t Mode, bool AtMouse)
 {
     if (List.isEmpty() || IsLoadingOrSaving() || Input.fIsDisabled || Input.ManagerVisible)
@@ -389,6 +432,7 @@ void TvekMWnd4::ShowPhrasePopup(const QList<TCustomVekData*>& List, std::uint8_t
                 m.Items()->InsertAfter(nullptr, NewEntry(this, item, 0, target));
         }
     }
+    FilterPopupPhrases(m.Items(), list);
     Input.FoundItems = list;
     if (m.Items()->ChildCount() == 0)
         return;
@@ -423,9 +467,9 @@ int TvekMWnd4::RegisterPopupKeys(const TExPopupMenu& Menu)
             hk.hke_RegisterHotkey(vk::Right, nullptr);
         }
     }
-    // With a single entry Enter inserts it at once.
-    if (!several)
-        hk.hke_RegisterHotkey(vk::Return, nullptr);
+    // The popup opens with its first entry selected, and its info line says Enter
+    // inserts: Enter takes the selected entry from the start.
+    hk.hke_RegisterHotkey(vk::Return, nullptr);
     return 6;
 }
 
@@ -550,6 +594,9 @@ bool TvekMWnd4::CursorPopupKey(std::uint16_t Key, bool IsDown, bool& PassOn)
         return false;
     if (IsNavigationKey(Key) && registered) {
         HKEngine().hke_RegisterHotkey(vk::Return, nullptr);
+        // Once the user moves through the popup, Del deletes the selected entry.
+        if (!s.Choice)
+            HKEngine().hke_RegisterHotkey(vk::Delete, nullptr);
         s.Navigated = true;
         std::uint16_t k = Key;
         level->KeyDown(k, (mods & msCtrl) ? essCtrl : 0);
@@ -572,7 +619,7 @@ bool TvekMWnd4::CursorPopupKey(std::uint16_t Key, bool IsDown, bool& PassOn)
         return true;
     }
     if (Key == vk::Delete && registered && (mods & (msShift | msAlt | msCtrl | msWin)) == 0 && !s.Choice &&
-        Input.HotkeyPopup) {
+        (Input.HotkeyPopup || s.Navigated)) {
         PassOn = false;
         DeleteSelectedPopupItem();
         return true;
@@ -595,13 +642,15 @@ bool TvekMWnd4::CursorPopupKey(std::uint16_t Key, bool IsDown, bool& PassOn)
 
 QString TvekMWnd4::ExpandHintMacros(const QString& Text, TCustomVekData* Item)
 {
-    // Commands that only compute from the text, the date or the program itself;
-    // everything that reaches outside the program waits for a real insertion.
+    // Commands that compute from the text, the date, the program or what this computer
+    // holds (environment, system, keyboard layout, clipboard, a text file). The directory
+    // and the web services are asked only by a real insertion: a hint must not wait for
+    // a server while the popup shows.
     static const QStringList computing = {
         "asc",       "rnd",       "calc",      "datetime",        "date",           "time",     "length",
         "substr",    "trim",      "trimleft",  "trimright",       "replace",        "pos",      "lowercase",
         "uppercase", "lowercasefirst", "uppercasefirst", "vekversion", "decstr", "lastchars", "regexget",
-        "regexpos",  "regexrep"};
+        "regexpos",  "regexrep",  "env",       "os",              "getlayout",      "insertclipboard", "textfile"};
     auto* data = dynamic_cast<TVekData*>(Item);
     QString out;
     qsizetype i = 0;
@@ -678,10 +727,8 @@ int TvekMWnd4::AskOverPopup(const QString& Text, const QString& Caption, int Fla
     m.HideOnDeactivate = hideOnDeactivate;
     if (m.PopupVisible() && RegisterPopupKeys(m) == 6) {
         RegisterPopupShortcuts();
-        if (Input.HotkeyPopup)
+        if (Input.HotkeyPopup || fCursorPopup->Navigated)
             HKEngine().hke_RegisterHotkey(vk::Delete, nullptr);
-        if (fCursorPopup->Navigated)
-            HKEngine().hke_RegisterHotkey(vk::Return, nullptr);
     }
     const HWND target = GetWndBeforePopup();
     if (target && Desktop().Windows().IsWindow(target))

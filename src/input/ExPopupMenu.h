@@ -11,6 +11,7 @@
 // is an IExMenuView made by the installed view factory (src/input/ui installs the
 // widget; without a factory a level is laid out and operated without a window).
 
+#include "core/RunSwitches.h"
 #include "input/ExShortcuts.h"
 #include "platform/Desktop.h"
 
@@ -465,7 +466,7 @@ public:
     int HintDelay = 200;
     int SubPopupDelay = 200;
     bool HideSelectionRect = false;
-    bool ShowItemHints() const { return fShowItemHints && HintLength > 0; }
+    bool ShowItemHints() const { return fShowItemHints && HintLength > 0 && HintsShown(); }
     void SetShowItemHints(bool Value) { fShowItemHints = Value; }
     bool UseNoOverlapRect() const { return fUseNoOverlapRect && PopupPositionMode != 4; }
     void SetUseNoOverlapRect(bool Value) { fUseNoOverlapRect = Value; }

@@ -105,13 +105,17 @@ TExShortcut TextToHotkey(const QString& text)
     for (bool found = true; found;) {
         found = false;
         for (const TModName& m : kModifiers) {
-            const QString& name = Names()[m.NameIndex];
-            if (rest.startsWith(name, Qt::CaseInsensitive)) {
-                rest.remove(0, name.size() + 1); // the name and its separator
-                mods |= m.Bit;
-                found = true;
-                break;
+            // The shown name, or the English one that texts written elsewhere use.
+            for (const QString& name : {Names()[m.NameIndex], QString::fromLatin1(kEnglishNames[m.NameIndex])}) {
+                if (rest.startsWith(name, Qt::CaseInsensitive)) {
+                    rest.remove(0, name.size() + 1); // the name and its separator
+                    mods |= m.Bit;
+                    found = true;
+                    break;
+                }
             }
+            if (found)
+                break;
         }
     }
     // Modifiers alone ("Shift-") stay modifiers alone: an empty rest never matches

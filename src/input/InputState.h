@@ -20,6 +20,8 @@ class TCustomVekData;
 // Delay of the save after insertions that only advanced a variable.
 constexpr int VariableSaveDelayMs = 3000;
 
+class TCustomVekFolder;
+
 struct TInputState {
     // ---- Hook ----------------------------------------------------------------------
     // Modifier state set rebuilt from WM_HOOKMODIFIER (0x02 Shift, 0x04 Alt, 0x08 Ctrl, 0x10 Win).
@@ -80,6 +82,9 @@ struct TInputState {
     // Per-expansion inserted-length counter (-1 after a buffer reset) and its companion.
     int InsertedLength = -1;
     int InsertedCompanion = 0;
+    // The user selected text the program cannot see (select-all, Shift with a caret
+    // key): what is typed next replaces it, so the buffer starts afresh.
+    bool SelectionUnseen = false;
 
     // ---- Cursor popup (the popup itself comes with its own class) -------------------
     std::uint8_t PopupKind = 0; // 0 none, 1 autotext matches, 2 a folder

@@ -193,6 +193,9 @@ public:
     // single folder gives its content) and shows it at the caret, or at the mouse.
     // Mode: 1 typed abbreviation, 2 a hotkey or a folder's hotkey.
     void ShowPhrasePopup(const QList<TCustomVekData*>& List, std::uint8_t Mode, bool AtMouse);
+    // With "-filterpopup": drops the entries of MenuItem (and their items from Found)
+    // whose plain text another entry shows already.
+    void FilterPopupPhrases(TExMenuItem* MenuItem, QList<TCustomVekData*>& Found);
     // The caret of the window before the popup (the mouse point when AtMouse).
     QRect GetPopupRect(bool AtMouse);
     // Registers the keys that steer Menu without data in the hotkey registry: 5 when
@@ -351,6 +354,8 @@ private:
     void RecordingEnded();
     void SendOnSwallowedKey(char16_t Ch, bool Extended);
     bool BlockEnterActive() const;
+    // Keys that change the text without typing: Delete, and selecting.
+    void NoteEditingKey(std::uint16_t Key);
     // Posts WM_HOTKEY when Key with the hook's modifiers is a registered hotkey.
     bool TestHotkey(std::uint16_t Key);
     // Keys while the cursor popup shows (before any hotkey test): true when the key

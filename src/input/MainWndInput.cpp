@@ -444,6 +444,17 @@ void TvekMWnd4::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Extend
         }
     }
 
+    if (Input.SelectionUnseen) {
+        // The key replaces or deletes a selection: nothing typed before it stands
+        // in front of the caret any more.
+        Input.SelectionUnseen = false;
+        rec->Clear();
+        Input.InsertedLength = -1;
+        Input.InsertedCompanion = 0;
+        if (Key == vk::Back)
+            return;
+    }
+
     if (Key == 127 || Ch == 127) {
         rec->Clear();
         Input.InsertedLength = -1;
@@ -538,6 +549,8 @@ bool TvekMWnd4::ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDo
     if (!IsChar)
         EventMonitor().DoInputChanged(HotkeyFromModifierState(std::uint8_t(Key & 0xFF), Input.HookModifiers));
     bool handled = false;
+    if (!IsChar && !IsOwnWindowForeground())
+        NoteEditingKey(Key);
     if (Key == vk::Escape && !IsChar) {
         if (Input.fisPasting)
             SetPasteCanceled(true);
@@ -547,6 +560,25 @@ bool TvekMWnd4::ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDo
     if (!handled && !IsOwnWindowForeground())
         return !TestHotkey(Key);
     return true;
+}
+
+void TvekMWnd4::NoteEditingKey(std::uint16_t Key)
+{
+    const std::uint8_t mods = Input.HookModifiers;
+    const bool caretKey = Key == vk::Left || Key == vk::Right || Key == vk::Up || Key == vk::Down || Key == vk::Home
+        || Key == vk::End || Key == vk::Prior || Key == vk::Next;
+    if (Key == vk::Delete) {
+        // Delete types no character here: it takes text away after the caret or a
+        // selection, and the buffer no longer knows what stands before the caret.
+        Input.SelectionUnseen = false;
+        ResetCurrentAutoWord();
+    } else if (Key == vk::KeyA && (mods & (msCtrl | msAlt | msWin)) == msCtrl) {
+        Input.SelectionUnseen = true;
+    } else if (caretKey && (mods & msShift)) {
+        Input.SelectionUnseen = true;
+    } else if (caretKey) {
+        Input.SelectionUnseen = false;
+    }
 }
 
 bool TvekMWnd4::TestHotkey(std::uint16_t Key)

@@ -137,6 +137,17 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
         DoLog(QStringLiteral("ExecPhraseInsert: an insertion is running; ignored"));
         return;
     }
+    if (auto* phrase = dynamic_cast<TVekPhrase*>(Item); phrase && phrase->Metafile() && !Input.NoFormatNext) {
+        // A picture that cannot be drawn here is refused before anything happens: the
+        // abbreviation stays, nothing is pasted, and the insertion does not count.
+        QImage picture;
+        QString why;
+        if (!phrase->GetGraphic(picture, why)) {
+            DoLog(QStringLiteral("Phrase \"%1\" not inserted: %2").arg(phrase->Description(), why), lmExceptions, true);
+            ShowInputBalloon(QStringLiteral("\"%1\" not inserted: %2").arg(phrase->Description(), why), 0, 5000);
+            return;
+        }
+    }
     TFlagGuard running(Input.InsertRunning);
     Input.LastData = Item;
     QElapsedTimer elapsed;

@@ -2,6 +2,7 @@
 // system hotkeys, the message to the hook, the parsed application lists and the
 // process-wide copies that the data model reads.
 
+#include "core/RunSwitches.h"
 #include "input/MainWnd.h"
 
 #include "core/GenFuncU.h"
@@ -14,6 +15,8 @@
 #include "model/VekTypes.h"
 #include "platform/Desktop.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 
 namespace {
@@ -139,6 +142,33 @@ void TvekMWnd4::SetDoPortable(bool Value)
     SharedDataModelSettings().DoPortable = Value;
 }
 
+namespace {
+
+// "-nohints": takes every tooltip event before a window of the program sees it.
+class TNoHintsFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* Event) override { return Event->type() == QEvent::ToolTip; }
+};
+
+void ApplyHintSwitch(bool Shown)
+{
+    static TNoHintsFilter* filter = nullptr;
+    SetHintsShown(Shown);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!Shown && !filter && app) {
+        filter = new TNoHintsFilter(app);
+        app->installEventFilter(filter);
+    } else if (Shown && filter) {
+        if (app)
+            app->removeEventFilter(filter);
+        delete filter;
+        filter = nullptr;
+    }
+}
+
+} // namespace
+
 void TvekMWnd4::ApplyProcessWideSettings()
 {
     TSharedDataModelSettings& shared = SharedDataModelSettings();
@@ -150,6 +180,8 @@ void TvekMWnd4::ApplyProcessWideSettings()
     shared.CleanExport = Settings.CleanExport;
     if (Settings.RootUserMode)
         shared.RootUserName = GetWindowsUserName();
+    ApplyHintSwitch(Settings.doHints);
+    SetFeatureMarkerShown(Settings.FeatureMarker);
 }
 
 void TvekMWnd4::RegisterProgramHotkeys()

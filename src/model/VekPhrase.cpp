@@ -13,6 +13,13 @@
 #include "model/VekFolder.h"
 #include "model/VekMainFile.h"
 
+#include <QCryptographicHash>
+#include <QMutex>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <functional>
+#include <QUrl>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -294,17 +301,134 @@ QByteArray TVekPhrase::OLEBytes() const { return MediaOrNull() ? MediaOrNull()->
 QString TVekPhrase::OLEFile() const { return MediaOrNull() ? MediaOrNull()->OLEFile : QString(); }
 QStringList TVekPhrase::HTMLFiles() const { return MediaOrNull() ? MediaOrNull()->HTMLFiles : QStringList(); }
 
+namespace {
+
+// Runs a converter of the desktop on Input (written to a private folder) and answers
+// the bytes it wrote to the output file; Error says why there are none.
+QByteArray RunPictureConverter(const QString& Program, const QString& Package, const QByteArray& Input,
+                               const QString& InExt, const QString& OutExt,
+                               const std::function<QStringList(const QString&, const QString&)>& Args, QString& Error)
+{
+    const QString exe = QStandardPaths::findExecutable(Program);
+    if (exe.isEmpty()) {
+        Error = QStringLiteral("%1 is not installed (package %2)").arg(Program, Package);
+        return {};
+    }
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        Error = dir.errorString();
+        return {};
+    }
+    const QString in = dir.filePath(QStringLiteral("picture.") + InExt);
+    const QString out = dir.filePath(QStringLiteral("picture.") + OutExt);
+    QFile f(in);
+    if (!f.open(QIODevice::WriteOnly) || f.write(Input) != Input.size()) {
+        Error = f.errorString();
+        return {};
+    }
+    f.close();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(exe, Args(in, out));
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        Error = QStringLiteral("%1 did not finish").arg(Program);
+        return {};
+    }
+    QFile result(out);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !result.open(QIODevice::ReadOnly) ||
+        result.size() == 0) {
+        const QString said = QString::fromLocal8Bit(p.readAll()).trimmed().left(200);
+        Error = QStringLiteral("%1 could not read the picture%2").arg(Program, said.isEmpty() ? QString() : QStringLiteral(": ") + said);
+        return {};
+    }
+    return result.readAll();
+}
+
+// A Windows metafile drawn by the desktop's converters: WMF by libwmf's wmf2gd (as
+// PNG), EMF by emf2svg (as SVG, drawn by Qt's SVG image plugin). The last pictures
+// are kept, so that the editor and the insertion do not convert the same bytes twice.
+bool DecodeMetafile(const QByteArray& Bytes, const QString& Format, QImage& Image, QString& Error)
+{
+    static QMutex lock;
+    static QList<QPair<QByteArray, QImage>> cache;
+    const QByteArray key = QCryptographicHash::hash(Bytes, QCryptographicHash::Sha1) + Format.toLatin1();
+    {
+        QMutexLocker l(&lock);
+        for (const auto& c : cache)
+            if (c.first == key) {
+                Image = c.second;
+                return true;
+            }
+    }
+    QImage img;
+    if (Format == u"wmf") {
+        const QByteArray png = RunPictureConverter(
+            QStringLiteral("wmf2gd"), QStringLiteral("libwmf-bin"), Bytes, QStringLiteral("wmf"), QStringLiteral("png"),
+            [](const QString& in, const QString& out) {
+                return QStringList{QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-o"), out, in};
+            },
+            Error);
+        if (png.isEmpty())
+            return false;
+        if (!img.loadFromData(png, "png")) {
+            Error = QStringLiteral("wmf2gd wrote no picture");
+            return false;
+        }
+    } else {
+        const QByteArray svg = RunPictureConverter(
+            QStringLiteral("emf2svg-conv"), QStringLiteral("emf2svg"), Bytes, QStringLiteral("emf"), QStringLiteral("svg"),
+            [](const QString& in, const QString& out) {
+                return QStringList{QStringLiteral("-i"), in, QStringLiteral("-o"), out};
+            },
+            Error);
+        if (svg.isEmpty())
+            return false;
+        if (!QImageReader::supportedImageFormats().contains("svg")) {
+            Error = QStringLiteral("Qt's SVG image plugin is not installed (package libqt6svg6)");
+            return false;
+        }
+        if (!img.loadFromData(svg, "svg")) {
+            Error = QStringLiteral("emf2svg wrote no picture Qt can draw");
+            return false;
+        }
+    }
+    Image = img;
+    QMutexLocker l(&lock);
+    cache.prepend({key, img});
+    if (cache.size() > 8)
+        cache.removeLast();
+    return true;
+}
+
+} // namespace
+
 bool TVekPhrase::GetGraphic(QImage& Image) const
 {
-    if (!MediaOrNull() || MediaOrNull()->Graphic.isEmpty() || MediaOrNull()->GraphicExt.isEmpty())
+    QString error;
+    return GetGraphic(Image, error);
+}
+
+bool TVekPhrase::GetGraphic(QImage& Image, QString& Error) const
+{
+    if (!MediaOrNull() || MediaOrNull()->Graphic.isEmpty() || MediaOrNull()->GraphicExt.isEmpty()) {
+        Error = QStringLiteral("the phrase holds no picture");
         return false;
+    }
     const QString format = MediaOrNull()->GraphicExt.mid(1).toLower();
-    // Metafiles have no reader on this desktop; their bytes are kept as they are.
-    if (format == u"wmf" || format == u"emf")
-        return false;
+    if (format == u"wmf" || format == u"emf") {
+        if (!DecodeMetafile(MediaOrNull()->Graphic, format, Image, Error)) {
+            Error = QStringLiteral("the %1 picture cannot be drawn: %2").arg(format.toUpper(), Error);
+            return false;
+        }
+        return true;
+    }
     QImage img;
-    if (!img.loadFromData(MediaOrNull()->Graphic, format.toLatin1().constData()))
+    if (!img.loadFromData(MediaOrNull()->Graphic, format.toLatin1().constData())) {
+        Error = QStringLiteral("the %1 picture cannot be read").arg(format.toUpper());
         return false;
+    }
     Image = img;
     return true;
 }
@@ -328,13 +452,64 @@ const QRegularExpression& UrlPattern(int Type)
 
 const QRegularExpression& FindURLPattern(int URLType) { return UrlPattern(URLType); }
 
+namespace {
+
+// A path of this desktop in Text: "file://" addresses, "~/" paths and absolute paths
+// standing at a word start (not the path part of a web address). Answers the local
+// path and whether it names a folder; empty when there is none.
+QString FindLocalPath(const QString& Text, bool& IsFolder)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("(?:^|(?<=[\\s\"'(<\\[]))(file://[^\\s\"'<>)\\]]+|~/[^\\s\"'<>)\\]]*|/[^\\s\"'<>)\\]/]+(?:/[^\\s\"'<>)\\]/]*)*)"),
+        QRegularExpression::MultilineOption);
+    for (auto it = pattern.globalMatch(Text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString found = m.captured(1);
+        // A sentence's full stop or comma after the path is not part of it.
+        while (found.size() > 1 && QStringLiteral(".,;:!?").contains(found.back()))
+            found.chop(1);
+        QString path = found;
+        bool sure = false;
+        if (found.startsWith(QLatin1String("file://"))) {
+            path = QUrl(found).toLocalFile();
+            sure = !path.isEmpty();
+        } else if (found.startsWith(QLatin1String("~/"))) {
+            path = QDir::homePath() + found.mid(1);
+            sure = true;
+        }
+        if (path.isEmpty())
+            continue;
+        const QFileInfo info(path);
+        // A lone "/word" is taken only when it is there ("and /s" is no path).
+        if (!sure && !info.exists() && path.count(u'/') < 2)
+            continue;
+        IsFolder = info.isDir() || (path.endsWith(u'/') && path.size() > 1);
+        if (path.size() > 1 && path.endsWith(u'/'))
+            path.chop(1);
+        return path;
+    }
+    return {};
+}
+
+} // namespace
+
 QString TVekPhrase::FindURL(TURLType& URLType)
 {
     const QString plain = GetPlainText(false);
     if (plain.isEmpty())
         return {};
     const QString subject = StripNestedMarkers(plain, QStringLiteral("{#"), QStringLiteral("}"));
-    for (int type = 0; type < 4; ++type) {
+    // Files and folders (of this desktop, then drive paths) before web addresses: the
+    // name part of "/home/anna/report.pdf" or "C:\\Docs\\report.txt" is no web address.
+    for (const int type : {0, 2, 3, 1}) {
+        if (type == 2) {
+            bool folder = false;
+            const QString path = FindLocalPath(subject, folder);
+            if (!path.isEmpty()) {
+                URLType = folder ? 3 : 2;
+                return path;
+            }
+        }
         const QRegularExpression& re = UrlPattern(type);
         if (!re.isValid())
             continue;

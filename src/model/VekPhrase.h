@@ -83,6 +83,8 @@ public:
     QStringList HTMLFiles() const;
     // Decodes the picture; False for an unknown format or undecodable bytes.
     bool GetGraphic(QImage& Image) const;
+    // As GetGraphic; on failure Error says why the picture cannot be drawn.
+    bool GetGraphic(QImage& Image, QString& Error) const;
     QString FindURL(TURLType& URLType);
     QString GetItemHint() override;
 

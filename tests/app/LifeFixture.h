@@ -95,7 +95,7 @@ public:
     bool Maximized = false;
     QSize MinimumSize;
     // The components of the window, each a path of names.
-    QList<QStringList> Controls = {{QStringLiteral("ExitAct")}, {QStringLiteral("HideAct")}};
+    QList<QStringList> Controls = {{QStringLiteral("ExitAct")}, {QStringLiteral("HideAct")}, {QStringLiteral("WrapAct")}};
     QList<QPair<QStringList, bool>> Operated;
 
     void OpenMain() override

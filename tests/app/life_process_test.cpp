@@ -162,6 +162,10 @@ TEST_F(LifeTest, SecondStartsOfTheProgramHandTheirRequestsToTheFirst)
         EXPECT_EQ(RunSecond({QStringLiteral("phr://exectext:Hello%20World<br>Bye")}), 0);
         Pump();
         EXPECT_EQ(EditorText(), QStringLiteral("Hello 42Hello World\nBye"));
+        // A mistyped switch is skipped; the request after it is handed on.
+        EXPECT_EQ(RunSecond({QStringLiteral("-foo"), QStringLiteral("-execphrase=!")}), 0);
+        Pump();
+        EXPECT_EQ(EditorText(), QStringLiteral("Hello 42Hello World\nBye!"));
 
         // "-shutdown" ends the first: its event loop returns.
         QProcess shutdown;
@@ -317,8 +321,11 @@ TEST_F(LifeTest, HelpVersionAndMistypedSwitchesAnswerBeforeAnythingStarts)
         {{QStringLiteral("--help")}, 0, "-execphrase=TEXT", ""},
         {{QStringLiteral("-H")}, 0, "-shutdown", ""},
         {{QStringLiteral("--version")}, 0, "Quillet " QUILLET_VERSION, ""},
-        {{QStringLiteral("-debug"), QStringLiteral("--bogus")}, 2, "", "unknown switch \"--bogus\""},
-        {{QStringLiteral("-debugx")}, 2, "", "unknown switch \"-debugx\""},
+        // A mistyped switch is told about and skipped: the program goes on (and here,
+        // without an X display, says it cannot work).
+        {{QStringLiteral("-debug"), QStringLiteral("--bogus")}, 1, "", "unknown switch \"--bogus\" skipped"},
+        {{QStringLiteral("-debugx")}, 1, "", "unknown switch \"-debugx\" skipped"},
+        {{QStringLiteral("--bogus"), QStringLiteral("--help")}, 0, "-execphrase=TEXT", ""},
         // Parsing ends at "-shutdown": what follows is never read.
         {{QStringLiteral("-shutdown"), QStringLiteral("-nonsense")}, -1, "", "unknown switch"},
     };

@@ -4,8 +4,12 @@
 #include "LifeFixture.h"
 
 #include "core/SingleInstance.h"
+#include "input/ExPopupMenu.h"
 #include "macros/MacroInterpreter.h"
 
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace {
@@ -126,6 +130,39 @@ TEST_F(RemoteTest, ALinksPhraseIsInsertedOnlyWhileTheManagerIsHidden)
     EXPECT_EQ(EditorText(), QStringLiteral("Hello 6"));
 }
 
+// Several phrases share the abbreviation: the link opens the popup at the caret, as
+// typing it does, and the user's Enter inserts the selected one; the link's consent
+// covers the commands of the phrases it offers.
+TEST_F(RemoteTest, ALinksAbbreviationSharedBySeveralPhrasesOpensThePopup)
+{
+    AddPhrase(QStringLiteral("zz"), QStringLiteral("first zz"));
+    AddPhrase(QStringLiteral("zz"), QStringLiteral("second zz"));
+    Link(QStringLiteral("execphrase:zz"));
+    ASSERT_TRUE(W().CursorPopupVisible()) << LogText().toStdString();
+    EXPECT_EQ(W().CursorPopup().Items()->ChildCount(), 2);
+    EXPECT_TRUE(EditorText().isEmpty());
+    Sim.Press(QStringLiteral("Down"));
+    Sim.Press(QStringLiteral("Enter"));
+    Pump();
+    EXPECT_EQ(EditorText(), QStringLiteral("second zz"));
+    EXPECT_FALSE(W().CursorPopupVisible());
+    EXPECT_FALSE(LogText().contains(QStringLiteral("Phrase popup not available")));
+
+    AddPhrase(QStringLiteral("kk"), QStringLiteral("plain"));
+    AddPhrase(QStringLiteral("kk"), QStringLiteral("x{#BKSP}y"));
+    Dialogs.Confirms.clear();
+    Dialogs.ConfirmAnswers = {false};
+    Link(QStringLiteral("execphrase:kk"));
+    EXPECT_EQ(Dialogs.Confirms.size(), 1);
+    EXPECT_FALSE(W().CursorPopupVisible());
+    Dialogs.ConfirmAnswers = {true};
+    Link(QStringLiteral("execphrase:kk"));
+    EXPECT_TRUE(W().CursorPopupVisible());
+    Sim.Press(QStringLiteral("Esc"));
+    Pump();
+    EXPECT_EQ(EditorText(), QStringLiteral("second zz"));
+}
+
 TEST_F(RemoteTest, OtherLinkCommands)
 {
     W().SetDisabled(true);
@@ -148,26 +185,44 @@ TEST_F(RemoteTest, OtherLinkCommands)
     EXPECT_TRUE(EditorText().isEmpty());
 }
 
-TEST_F(RemoteTest, ALinkOperatesNoControlThatActs)
+// A link operates the controls of the manager's view at once; a control that acts
+// (ends the program, changes or opens files) only when the user allows it for that
+// link, with the same question its commands get.
+TEST_F(RemoteTest, ALinkOperatesAControlThatActsOnlyWithConsent)
 {
     const struct {
         QString Path;
+        std::deque<bool> Answers;
         bool Opened;
+        int Asked;
+        QStringList Operated;
     } cases[] = {
-        {QString(), true},
-        {QStringLiteral("vekMWnd4;0"), true},
-        {QStringLiteral("ExitAct"), false},
-        {QStringLiteral("HideAct;false"), false},
-        {QStringLiteral("NoSuchControl"), false},
+        {QString(), {}, true, 0, {}},
+        {QStringLiteral("vekMWnd4;0"), {}, true, 0, {}},
+        {QStringLiteral("WrapAct"), {}, true, 0, {QStringLiteral("WrapAct")}},
+        {QStringLiteral("ExitAct"), {false}, false, 1, {}},
+        {QStringLiteral("HideAct;false"), {}, false, 1, {}},
+        {QStringLiteral("ExitAct"), {true}, true, 1, {QStringLiteral("ExitAct")}},
+        {QStringLiteral("NoSuchControl"), {true}, false, 0, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Path.toStdString());
         Manager.HideMain();
         Manager.Opened = 0;
+        Manager.Operated.clear();
+        Dialogs.Confirms.clear();
+        Dialogs.ConfirmAnswers = c.Answers;
         Link(QStringLiteral("execctrl:") + c.Path);
         EXPECT_EQ(Manager.Opened > 0, c.Opened);
-        EXPECT_TRUE(Manager.Operated.isEmpty());
+        QStringList operated;
+        for (const auto& o : Manager.Operated)
+            operated << o.first.join(u',');
+        EXPECT_EQ(operated, c.Operated);
+        EXPECT_EQ(Dialogs.Confirms.size(), c.Asked);
+        if (c.Asked)
+            EXPECT_TRUE(Dialogs.Confirms.first().contains(c.Path.section(u';', 0, 0)));
         EXPECT_FALSE(State().CloseRequested);
+        EXPECT_FALSE(State().LinkExpansion);
     }
 }
 
@@ -242,6 +297,39 @@ TEST_F(RemoteTest, OpeningFilesAddsPhraseFilesAndImportsTheRest)
     W().DoOpenFile(Path(QStringLiteral("list.txt")));
     EXPECT_EQ(W().PhraseData->FilesCount(), files + 2);
     EXPECT_TRUE(LogText().contains(QStringLiteral("Importing is not available in this version")));
+}
+
+// "-open=" of a second start with an address: a web or FTP address opens the phrase
+// file it names, as File › Open Phrase File from URL does; any other address is
+// refused with a message that says what opens, and nothing is made of it.
+TEST_F(RemoteTest, AnAddressToOpenIsOpenedAsTheFileItNames)
+{
+    QTemporaryDir web;
+    ASSERT_TRUE(QFile::copy(DefaultFile(), web.filePath(QStringLiteral("team.phr"))));
+    QProcess server;
+    server.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(QUILLET_SOURCE_DIR "/tests/model/tools/remote_servers.py"), QStringLiteral("http"),
+                  web.path()});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    ASSERT_TRUE(server.waitForReadyRead(10000));
+    const QByteArray announced = server.readLine().trimmed();
+    ASSERT_TRUE(announced.startsWith("PORT ")) << announced.toStdString();
+    const QString url = QStringLiteral("http://127.0.0.1:%1/files/team.phr").arg(QString::fromLatin1(announced.mid(5)));
+    const int files = W().PhraseData->FilesCount();
+
+    Request(icOpen, url);
+    EXPECT_EQ(W().PhraseData->FilesCount(), files + 1) << LogText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("http:"))));
+    Request(icOpen, url);
+    EXPECT_EQ(W().PhraseData->FilesCount(), files + 1);
+
+    Boxes->Boxes.clear();
+    Request(icOpen, QStringLiteral("gopher://host/team.phr"));
+    EXPECT_EQ(W().PhraseData->FilesCount(), files + 1);
+    EXPECT_TRUE(Boxes->Shown(QStringLiteral("web address (http:// or https://)")));
+    EXPECT_FALSE(Boxes->Shown(QStringLiteral("Do you want to create it")));
+    server.kill();
+    server.waitForFinished(5000);
 }
 
 TEST_F(RemoteTest, ImportsGoThroughTheImportSubsystem)

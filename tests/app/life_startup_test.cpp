@@ -3,6 +3,15 @@
 
 #include "LifeFixture.h"
 
+#include "app/CommandLine.h"
+#include "core/GenFuncU.h"
+#include "core/InetU.h"
+#include "core/RunSwitches.h"
+#include "input/ExPopupMenu.h"
+#include "input/ExShortcuts.h"
+#include "input/FloatingToolbars.h"
+#include "model/VekTypes.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -669,4 +678,160 @@ TEST_F(LifeTest, TheOpenPhraseFilesOpenAgainAtTheNextStart)
     EXPECT_EQ(W().PhraseData->FilesCount(), 1);
     EXPECT_EQ(W().PhraseData->MainFile()->GetLocalLocation(), DefaultFile());
     EXPECT_EQ(AutotextsOf(W()), QStringList{QStringLiteral("hw")});
+}
+
+namespace {
+
+// A log viewer that only counts how often it was asked to show.
+class TCountingViewer : public TLogViewer {
+public:
+    int Shown = 0;
+    void AddMsg(const QString&, int) override {}
+    void ShowViewer() override { ++Shown; }
+    void HideViewer() override {}
+    quintptr ViewerHandle() const override { return 0; }
+};
+
+} // namespace
+
+// Every switch that --help lists does what its line says, seen where it shows (the
+// editor, the popup, the log, the files, the window title, the process's settings),
+// or its line says that it has no effect.
+TEST_F(LifeTest, EverySwitchOfTheHelpHasItsEffectOrSaysItHasNone)
+{
+    ASSERT_TRUE(Start());
+    const int baseFiles = W().PhraseData->FilesCount();
+    Stop();
+    ASSERT_TRUE(QFile::copy(DefaultFile(), Path(QStringLiteral("other.phr"))));
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("list.txt")), "btw by the way"));
+    TCountingViewer viewer;
+
+    struct TRow {
+        const char* Switch;
+        QStringList Args;
+        std::function<void()> Effect; // empty: the effect shows in a second start (where named)
+        const char* Where = nullptr;
+    };
+    const TRow rows[] = {
+        {"-debug", {"-debug"},
+         [&] {
+             EXPECT_FALSE(LogText().isEmpty());
+             // Without "-nohints" tooltips reach the windows.
+             QObject window;
+             QEvent tip(QEvent::ToolTip);
+             EXPECT_FALSE(QCoreApplication::sendEvent(&window, &tip));
+             EXPECT_TRUE(HintsShown());
+         }},
+        {"-shutdown", {"-shutdown"}, nullptr, "ShutdownOnTheFirstStartEndsAtOnceWithoutTouchingAnything"},
+        {"-import", {"-debug", "-import=" + Path(QStringLiteral("list.txt"))},
+         [&] { EXPECT_TRUE(LogText().contains(Path(QStringLiteral("list.txt")))); }},
+        {"-open", {"-open=" + Path(QStringLiteral("other.phr"))},
+         [&] { EXPECT_EQ(W().PhraseData->FilesCount(), baseFiles + 1); }},
+        {"-execphrase", {"-execphrase=Hi {#calc 2*3}"}, [&] { EXPECT_EQ(EditorText(), QStringLiteral("Hi 6")); }},
+        {"-nobeta", {"-nobeta"},
+         [&] { EXPECT_FALSE(Manager.Caption.contains(QString::fromLatin1(QuilletVersion))) << Manager.Caption.toStdString(); }},
+        {"-allerrors", {"-debug", "-allerrors"},
+         [&] {
+             State().AppClosing = true;
+             LogUnexpectedError(QStringLiteral("while closing"));
+             State().AppClosing = false;
+             EXPECT_TRUE(LogText().contains(QStringLiteral("Unexpected Error: while closing")));
+         }},
+        {"-drawcaret", {"-drawcaret=1"},
+         [&] {
+             ASSERT_NE(W().Input.CaretMarker.Timer, nullptr);
+             EXPECT_TRUE(W().Input.CaretMarker.Timer->isActive());
+             EXPECT_EQ(W().Settings.CaretMarkerMode, 1);
+         }},
+        {"-form", {"-form"},
+         [&] {
+             EXPECT_FALSE(FeatureMarkerShown());
+             ASSERT_TRUE(State().Toolbars);
+             EXPECT_FALSE(State().Toolbars->CaptionSuffix);
+         }},
+        {"-nohook", {"-nohook"},
+         [&] {
+             AddPhrase(QStringLiteral("btw"), QStringLiteral("by the way"));
+             Sim.Type(QStringLiteral("x btw "));
+             Pump();
+             EXPECT_EQ(EditorText(), QStringLiteral("x btw "));
+         }},
+        {"-filterpopup", {"-filterpopup"},
+         [&] {
+             AddPhrase(QStringLiteral("zz"), QStringLiteral("same text"));
+             AddPhrase(QStringLiteral("zz"), QStringLiteral("same text"));
+             AddPhrase(QStringLiteral("zz"), QStringLiteral("other text"));
+             Sim.Type(QStringLiteral("zz "));
+             Pump();
+             ASSERT_TRUE(W().CursorPopupVisible());
+             EXPECT_EQ(W().CursorPopup().Items()->ChildCount(), 2);
+         }},
+        {"-cleanexp", {"-cleanexp"}, [&] { EXPECT_TRUE(SharedDataModelSettings().CleanExport); }},
+        {"-root", {"-root"}, [&] { EXPECT_EQ(SharedDataModelSettings().RootUserName, GetWindowsUserName()); }},
+        {"-nohints", {"-nohints"},
+         [&] {
+             EXPECT_FALSE(HintsShown());
+             EXPECT_FALSE(W().CursorPopup().ShowItemHints());
+             // A tooltip event is taken before any window sees it.
+             QObject window;
+             QEvent tip(QEvent::ToolTip);
+             EXPECT_TRUE(QCoreApplication::sendEvent(&window, &tip));
+         }},
+        {"-logwnd", {"-logwnd"}, [&] { EXPECT_EQ(viewer.Shown, 1); }},
+        {"-snipwrightexport", {"-snipwrightexport"}, nullptr, "ManagerWindow: SnipwrightExport follows doSnipwright"},
+        {"-proxyname", {"-proxyname=anna"}, [&] { EXPECT_EQ(ProxyUsr, QStringLiteral("anna")); }},
+        {"-proxypass", {"-proxypass=secret"}, [&] { EXPECT_EQ(ProxyPass, QStringLiteral("secret")); }},
+        {"-proxyaddr", {"-proxyaddr=proxy.example.org"},
+         [&] { EXPECT_EQ(ProxyAddr, QStringLiteral("proxy.example.org")); EXPECT_EQ(int(ProxyMode), int(pmManual)); }},
+        {"-proxyport", {"-proxyport=8080"}, [&] { EXPECT_EQ(ProxyPort, 8080); }},
+        {"phr://", {}, nullptr, "SecondStartsOfTheProgramHandTheirRequestsToTheFirst"},
+        {"-portableapps", {}, nullptr, "programblock_test: the folder layout"},
+        {"-portable", {}, nullptr, "programblock_test: the folder layout"},
+    };
+    QStringList covered;
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.Switch);
+        covered << QString::fromLatin1(r.Switch);
+        if (!r.Effect)
+            continue;
+        Logger().SetViewer(&viewer);
+        ASSERT_TRUE(Start(r.Args));
+        r.Effect();
+        Stop();
+        Logger().SetViewer(nullptr);
+        Sim.SetWindowText(Editor, QString());
+    }
+    // Each line of the help: a switch of the table, or one that says it has no effect.
+    const QStringList lines = CommandLineHelp().split(u'\n');
+    int switches = 0;
+    for (const QString& line : lines) {
+        if (!line.startsWith(QLatin1String("  -")) && !line.startsWith(QLatin1String("  phr")))
+            continue;
+        QString name = line.trimmed().section(u' ', 0, 0).section(u'=', 0, 0).section(u'[', 0, 0);
+        if (name.startsWith(QLatin1String("phr://")))
+            name = QStringLiteral("phr://");
+        if (name == QLatin1String("--help") || name == QLatin1String("--version"))
+            continue;
+        ++switches;
+        const bool none = line.contains(QLatin1String("accepted;"));
+        EXPECT_TRUE(covered.contains(name) || none) << line.toStdString();
+    }
+    EXPECT_GE(switches, 38);
+}
+
+// The running program names keys as this desktop does: the popup's row shortcuts read
+// "Super-Num1"; hotkey texts written with the other name are still read.
+TEST_F(LifeTest, KeyNamesInThePopupAreTheDesktops)
+{
+    ASSERT_TRUE(Start());
+    AddPhrase(QStringLiteral("zz"), QStringLiteral("first"));
+    AddPhrase(QStringLiteral("zz"), QStringLiteral("second"));
+    Sim.Type(QStringLiteral("zz "));
+    Pump();
+    ASSERT_TRUE(W().CursorPopupVisible());
+    TExMenuItem* first = W().CursorPopup().Items()->FirstChild();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetFullCaption(W().CursorPopup().StaticHotkeyPosition), QStringLiteral("Super-Num1"));
+    EXPECT_EQ(TextToHotkey(QStringLiteral("Win-Num1")), TextToHotkey(QStringLiteral("Super-Num1")));
+    ResetHotkeyKeyNames();
 }

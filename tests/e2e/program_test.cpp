@@ -771,6 +771,110 @@ TEST(ProgramPopup, ThePopupResizedWithThePointerKeepsItsSizeForTheNextPopup)
     Env().StopWindowManager();
 }
 
+// A popup opened by typing inserts its first entry with Enter at once; a phr://
+// execphrase link of an abbreviation that several phrases share opens the same popup
+// in front of the editor, and Enter inserts the chosen entry; with "-filterpopup" a
+// phrase whose text another entry shows already is left out (the popup is a row
+// shorter and End reaches the other phrase).
+TEST(ProgramPopup, EnterAtOnceALinksPopupAndAFilteredDuplicate)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    // With the accessibility bus the program reads the editor's caret.
+    const bool accessible =
+        !Env().SessionBus().isEmpty() &&
+        !QStandardPaths::findExecutable(QStringLiteral("at-spi-bus-launcher"),
+                                        {QStringLiteral("/usr/libexec"), QStringLiteral("/usr/lib/at-spi2-core")})
+             .isEmpty();
+    const struct {
+        bool Filter;
+        const char* LastEntry;
+    } cases[] = {{false, "Alpha one"}, {true, "Beta two"}};
+    int heights[2] = {0, 0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Filter ? "-filterpopup" : "no filter");
+        TQuillet quillet({{QStringLiteral("zz"), QStringLiteral("Alpha one"), 0, QStringLiteral("First")},
+                          {QStringLiteral("zz"), QStringLiteral("Beta two"), 0, QStringLiteral("Second")},
+                          {QStringLiteral("zz"), QStringLiteral("Alpha one"), 0, QStringLiteral("Third")}},
+                         accessible);
+        const QStringList args = c.Filter ? QStringList{QStringLiteral("-debug"), QStringLiteral("-filterpopup")}
+                                          : QStringList{QStringLiteral("-debug")};
+        ASSERT_TRUE(quillet.Launch(args) && quillet.Ready()) << quillet.Error.toStdString();
+        TTargetEditor editor(QStringLiteral("Quillet test editor"), accessible);
+        ASSERT_TRUE(editor.Started() && editor.Focus());
+        Env().Xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), QString::number(editor.Window()),
+                       QStringLiteral("60"), QStringLiteral("330")});
+        Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+        ASSERT_NE(dpy, nullptr);
+        const QRect editorRect = WindowRectOf(dpy, editor.Window());
+        Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("1200"), QStringLiteral("50")});
+        Env().Xdotool({kType, QStringLiteral("x ")});
+        ASSERT_TRUE(editor.WaitForText(QStringLiteral("x ")));
+        if (accessible) {
+            // The editor joins the accessibility bus a moment after it shows its window.
+            TAtspiCaret atspi;
+            QRect caret;
+            EXPECT_TRUE(WaitUntil([&] { return atspi.CaretOf(editor.ProcessId(), caret); }));
+        }
+        Env().Xdotool({kType, QStringLiteral("zz ")});
+        QRect popup;
+        ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), popup) != 0; }))
+            << editor.Text().toStdString();
+        Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        EXPECT_TRUE(editor.WaitForText(QStringLiteral("x Alpha one "))) << editor.Text().toStdString();
+        EXPECT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), popup) == 0; }));
+
+        EXPECT_TRUE(quillet.SecondStart({QStringLiteral("phr://execphrase:zz")}));
+        ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), popup) != 0; }))
+            << quillet.Output().toStdString();
+        QThread::msleep(200);
+        ProgramPopup(dpy, quillet.ProcessId(), popup);
+        heights[c.Filter ? 1 : 0] = popup.height();
+        EXPECT_EQ(Env().Xdotool({QStringLiteral("getactivewindow")}).toULong(), editor.Window());
+        if (accessible) // at the editor's caret, not at the mouse
+            EXPECT_TRUE(editorRect.contains(popup.topLeft())) << popup.x() << "," << popup.y();
+        const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+        if (!dir.isEmpty() && !c.Filter) {
+            const QRect area = editorRect.adjusted(-1, -22, 1, 1).united(popup);
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                .save(dir + QStringLiteral("/link-popup.png"));
+        }
+        Env().Xdotool({QStringLiteral("key"), QStringLiteral("End"), QStringLiteral("Return")});
+        EXPECT_TRUE(editor.WaitForText(QStringLiteral("x Alpha one ") + QString::fromUtf8(c.LastEntry)))
+            << editor.Text().toStdString() << "\n"
+            << quillet.DebugLog().split(u'\n').filter(QStringLiteral("Popup")).join(u'\n').toStdString();
+        EXPECT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), popup) == 0; }));
+        XCloseDisplay(dpy);
+        EXPECT_TRUE(quillet.Running());
+    }
+    EXPECT_LT(heights[1], heights[0]) << "the duplicate's row is left out";
+    Env().StopWindowManager();
+}
+
+// Text selected with Ctrl+A and deleted with Delete is gone from the typing buffer:
+// the next abbreviation stands at a word start and expands.
+TEST(ProgramTyping, AnAbbreviationAfterSelectAllAndDeleteExpands)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet({{QStringLiteral("btw"), QStringLiteral("by the way")}});
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started() && editor.Focus());
+    Env().Xdotool({kType, QStringLiteral("x btw and then some")});
+    ASSERT_TRUE(editor.WaitForText(QStringLiteral("x by the way and then some")));
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("Delete")});
+    ASSERT_TRUE(editor.WaitForText(QString()));
+    Env().Xdotool({kType, QStringLiteral("btw btw ")});
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("by the way by the way "))) << editor.Text().toStdString();
+    Env().StopWindowManager();
+}
+
 namespace {
 
 // Macro commands that reach out of the phrase, through the program itself: the

@@ -5,10 +5,15 @@
 #include "SimRoad.h"
 #include "../macros/cmd_dialogs_fake.h"
 
+#include "core/FTLanguage.h"
 #include "input/CaretPos.h"
 #include "input/ExPopupMenu.h"
 #include "input/ExShortcuts.h"
+#include "macros/MacroFiles.h"
+#include "macros/MacroInputs.h"
 #include "macros/MacroPhraseRef.h"
+#include "macros/MacroShell.h"
+#include "macros/MacroSystem.h"
 #include "platform/VirtualKeys.h"
 #include "platform/sim/SimSounds.h"
 
@@ -79,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CursorPopupRoad,
     ::testing::Values(
         TPopupCase{"Down and Enter insert the second", "sig ", {"Down", "Enter"}, "Cheers, A. "},
-        TPopupCase{"Enter before any move closes and goes on", "sig ", {"Enter"}, "sig \n"},
+        TPopupCase{"Enter at once inserts the entry shown selected", "sig ", {"Enter"}, "Best regards, Anna "},
+        TPopupCase{"Enter at once after an abbreviation ended by Enter", "sig\n", {"Enter"}, "Best regards, Anna\n"},
+        TPopupCase{"Tab closes and goes on", "sig ", {"Tab"}, "sig \t"},
         TPopupCase{"Esc inserts nothing", "sig ", {"Esc"}, "sig "},
         TPopupCase{"Esc delivers the swallowed Enter", "sig\n", {"Esc"}, "sig\n"},
         TPopupCase{"End then Up", "sig ", {"End", "Up", "Enter"}, "Best regards, Anna "},
@@ -431,6 +438,22 @@ TEST(CursorPopup, HintsShowComputedCommandsAndNameTheOthers)
     t.Phrase("one", "the one");
     t.Phrase("two", "first");
     t.Phrase("two", "second");
+    // What this computer holds shows as its value: the environment, a text file, the
+    // clipboard; the web services and programs are only named.
+    QTemporaryDir dir;
+    const QString notes = dir.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("from a file");
+    }
+    // As the program does at start: the routines of these commands.
+    RegisterShellMacroRoutines();
+    RegisterFileMacroRoutines();
+    RegisterInputMacroRoutines();
+    RegisterSystemMacroRoutines();
+    qputenv("QUILLET_HINT_VALUE", "from the environment");
+    t.Sim.SetClipboardText(QStringLiteral("from the clipboard"));
     const struct {
         QString Text, Expected;
     } cases[] = {
@@ -439,16 +462,24 @@ TEST(CursorPopup, HintsShowComputedCommandsAndNameTheOthers)
         {"{#uppercase abc}", "ABC"},
         {"{#run notepad}", "[run]"},
         {"{#translate -text hi}", "[translate]"},
-        {"{#textfile -file /etc/passwd}", "[textfile]"},
-        {"{#insertclipboard}", "[insertclipboard]"},
+        {"{#adldap -attribute mail}", "[adldap]"},
+        {"{#textfile " + notes + "}", "from a file"},
+        {"{#insertclipboard}", "from the clipboard"},
+        {"<{#env %QUILLET_HINT_VALUE%}>", "<from the environment>"},
         {"a {#uppercase {#autotext}} b", "a BTW b"},
         {"broken {#uppercase", "broken {#uppercase"},
         {"<{#insert one}>", "<the one>"},
         {"<{#insert two}>", "<[insert]>"},
         {"<{#insert none}>", "<[insert]>"},
     };
+    // (A text file's lines end with a line break each.)
     for (const auto& c : cases)
-        EXPECT_EQ(t.Wnd->ExpandHintMacros(c.Text, p), c.Expected) << c.Text.toStdString();
+        EXPECT_EQ(t.Wnd->ExpandHintMacros(c.Text, p).trimmed(), c.Expected) << c.Text.toStdString();
+    for (const char* named : {"{#os}", "{#getlayout}"}) {
+        const QString shown = t.Wnd->ExpandHintMacros(QString::fromLatin1(named), p);
+        EXPECT_FALSE(shown.startsWith(u'[')) << named << " " << shown.toStdString();
+    }
+    qunsetenv("QUILLET_HINT_VALUE");
 }
 
 } // namespace
@@ -694,6 +725,31 @@ TEST(CursorPopup, DelInAHotkeyPopupDeletesAfterAsking)
     ASSERT_EQ(dialogs.Fake->MessageBoxes.size(), 2);
     EXPECT_TRUE(dialogs.Fake->MessageBoxes[0].endsWith(QString::number(mbYesNo | mbDefButton2)));
     EXPECT_EQ(t.Sim.Foreground(), w);
+    EXPECT_EQ(Entries(*t.Wnd).size(), 1);
+    t.Press("Esc");
+    EXPECT_FALSE(t.Sim.IsWordBlocked(vk::Delete));
+}
+
+// In a popup opened by typing, Del passes on until the user moves through the popup;
+// then it deletes the selected entry after asking.
+TEST(CursorPopup, DelAfterMovingThroughAnAutotextPopupDeletesAfterAsking)
+{
+    CmdFakeDialogs::Guard dialogs;
+    TSimRoad t;
+    t.Phrase("sig", "first");
+    t.Phrase("sig", "second");
+    t.Main.OnDeleteNode = [&](TCustomVekData* item) { t.Wnd->ForgetItem(item); };
+    t.Start();
+    t.Editor();
+    t.TypeSlowly("sig ");
+    ASSERT_TRUE(t.Wnd->CursorPopupVisible()) << t.Log.join(u'\n').toStdString();
+    EXPECT_FALSE(t.Sim.IsWordBlocked(vk::Delete));
+    t.Press("Down");
+    EXPECT_TRUE(t.Sim.IsWordBlocked(vk::Delete));
+    dialogs.Fake->MessageBoxAnswers = {mrYes};
+    t.Press("Del");
+    ASSERT_EQ(t.File->Count(), 1);
+    EXPECT_EQ(static_cast<TVekPhrase*>(t.File->FirstChild())->GetPlainText(false), "first");
     EXPECT_EQ(Entries(*t.Wnd).size(), 1);
     t.Press("Esc");
     EXPECT_FALSE(t.Sim.IsWordBlocked(vk::Delete));

@@ -89,4 +89,49 @@ TEST(PhraseLinks, PathsOpenOrShowTheirFolderAndFailuresSaySo)
         << t.Log.join(u'\n').toStdString();
 }
 
+// Paths of this desktop in a phrase are files and folders, found before any web
+// address in their names; Windows drive paths keep being found.
+TEST(PhraseLinks, PathsOfThisDesktopAreFilesAndFolders)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("reports")));
+    const QString folder = dir.filePath(QStringLiteral("reports"));
+    const QString report = folder + QStringLiteral("/report.pdf");
+    struct Case {
+        QString Text;
+        int Type; // 2 file, 3 folder, 1 web, -1 none
+        QString Found;
+    };
+    const Case cases[] = {
+        {QStringLiteral("The report: ") + report + QStringLiteral("."), 2, report},
+        {QStringLiteral("/home/anna/report.pdf"), 2, QStringLiteral("/home/anna/report.pdf")},
+        {QStringLiteral("open \"") + folder + QStringLiteral("\" now"), 3, folder},
+        {QStringLiteral("~/Documents/notes.txt"), 2, QDir::homePath() + QStringLiteral("/Documents/notes.txt")},
+        {QStringLiteral("file://") + report, 2, report},
+        {QStringLiteral("C:\\Docs\\report.txt"), 2, QStringLiteral("C:\\Docs\\report.txt")},
+        // Slashes inside words and web addresses are no paths.
+        {QStringLiteral("see http://example.com/docs/a"), 1, QStringLiteral("http://example.com/docs/a")},
+        {QStringLiteral("1/2 cup, and/or /s"), -1, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        TSimRoad t;
+        TVekPhrase* p = t.Phrase("", c.Text);
+        const TPhraseLink link = FindPhraseLink(p);
+        EXPECT_EQ(link.Type, c.Type);
+        EXPECT_EQ(link.Found, c.Found);
+    }
+
+    // The entry menu offers Open folder for a file and opens the path, not a web address.
+    TSimRoad t;
+    TVekPhrase* p = t.Phrase("", QStringLiteral("Sent: ") + report);
+    t.Wnd->ShowDataMenu(p, QPoint(100, 100));
+    EXPECT_EQ(OfferedLinks(t.Wnd->DataMenu()), (QStringList{"OpenPathMenu", "OpenFolderMenu"}));
+    Click(t.Wnd->DataMenu(), "OpenPathMenu");
+    t.Wnd->ShowDataMenu(p, QPoint(100, 100));
+    Click(t.Wnd->DataMenu(), "OpenFolderMenu");
+    EXPECT_EQ(t.Sim.ShellRequests(),
+              (QStringList{QStringLiteral("open:") + QUrl::fromLocalFile(report).toString(), "show:" + folder}));
+}
+
 } // namespace

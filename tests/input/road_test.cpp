@@ -2,6 +2,7 @@
 // editor and the editor then holds the phrase.
 
 #include "SimRoad.h"
+#include "Metafiles.h"
 
 #include "core/VekDialogs.h"
 #include "input/ClipboardUtils.h"
@@ -113,6 +114,76 @@ TEST(MainRoadDetails, EnterEndsTheAbbreviation)
         // Where the desktop cannot swallow Enter it reached the editor: 4 Backspaces.
         EXPECT_EQ(CountKeys(t.Sim.Injected(), vk::Back), swallows ? 3 : 4);
         EXPECT_EQ(t.BufferText(w), "x ");
+    }
+}
+
+// The user clears the editor with keys that type no character the program sees: the
+// next abbreviation stands at a word start and expands.
+TEST(MainRoadDetails, AnAbbreviationAfterTextClearedByTheKeysExpands)
+{
+    // Each way of clearing: the keys before and the key repeated once per character.
+    const struct {
+        const char* Name;
+        QStringList Keys;
+        QString Repeated;
+    } cases[] = {
+        {"select all, Delete", {"Ctrl+A", "Del"}, QString()},
+        {"select all, Backspace", {"Ctrl+A", "Backspace"}, QString()},
+        {"select all, typed over", {"Ctrl+A"}, QString()},
+        {"Delete after Home", {"Home"}, QStringLiteral("Del")},
+        {"Shift with arrows, typed over", {}, QStringLiteral("Shift+Left")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSimRoad t;
+        t.Phrase("btw", "by the way");
+        t.Start();
+        const HWND w = t.Editor();
+        t.TypeSlowly("x btw and then some");
+        ASSERT_EQ(t.Sim.WindowText(w), "x by the way and then some");
+        for (const QString& k : c.Keys)
+            t.Press(k);
+        const qsizetype length = t.Sim.WindowText(w).size();
+        if (!c.Repeated.isEmpty())
+            for (qsizetype i = 0; i < length; ++i)
+                t.Press(c.Repeated);
+        t.TypeSlowly("btw btw ");
+        EXPECT_EQ(t.Sim.WindowText(w), "by the way by the way ");
+    }
+}
+
+// A picture phrase stored as a Windows metafile is pasted as a picture; one that
+// cannot be drawn is refused before anything happens: the abbreviation stays and the
+// log and a balloon say why.
+TEST(MainRoadDetails, MetafilePicturePhrasesArePastedAsPicturesOrRefusedWhole)
+{
+    const struct {
+        const char* Name;
+        QString Ext;
+        QByteArray Bytes;
+        QString Expected;
+        int Pictures;
+    } cases[] = {
+        {"a WMF picture", QStringLiteral(".wmf"), testmeta::Wmf(), "x  ", 1},
+        {"an EMF picture", QStringLiteral(".emf"), testmeta::Emf(), "x  ", 1},
+        {"an EMF nothing can draw", QStringLiteral(".emf"), QByteArray("EMF? no"), "x pic ", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSimRoad t;
+        TVekPhrase* p = t.Phrase("pic", "");
+        p->SetDataStream(QString(), QString(), QString(), &c.Bytes, nullptr, c.Ext, QString(), QString());
+        p->SetDescription(QStringLiteral("Logo"));
+        t.Start();
+        const HWND w = t.Editor();
+        t.TypeSlowly("x pic ");
+        EXPECT_EQ(t.Sim.WindowText(w), c.Expected);
+        EXPECT_EQ(t.Sim.WindowPictures(w).size(), c.Pictures);
+        if (c.Pictures == 0) {
+            EXPECT_NE(t.Wnd->Input.LastData, p) << "a refused insertion is not the last phrase used";
+            EXPECT_EQ(t.Log.filter(QStringLiteral("\"Logo\" not inserted: the EMF picture cannot be drawn")).size(), 1)
+                << t.Log.join(u'\n').toStdString();
+        }
     }
 }
 

@@ -60,6 +60,20 @@ INSTANTIATE_TEST_SUITE_P(
         // Character 127 (Ctrl+Backspace) empties the buffer.
         TTypingCase{"Char127Clears", [](TSimInput& t) { t.Type("abc"); t.Press("Ctrl+Backspace"); t.Type("d"); }, "d", 1,
                     true, false},
+        // Delete types nothing: the text after or around the caret went, and the
+        // buffer starts afresh.
+        TTypingCase{"DeleteClears", [](TSimInput& t) { t.Type("abc"); t.Press("Del"); t.Type("d"); }, "d", 1, true,
+                    false},
+        // A selection the program cannot see is replaced by the next key.
+        TTypingCase{"SelectAllThenTyped", [](TSimInput& t) { t.Type("x btw"); t.Press("Ctrl+A"); t.Type("d"); }, "d", 1,
+                    true, false},
+        TTypingCase{"SelectAllThenBackspace",
+                    [](TSimInput& t) { t.Type("abc"); t.Press("Ctrl+A"); t.Type("\bd"); }, "d", 1, true, false},
+        TTypingCase{"ShiftArrowThenTyped", [](TSimInput& t) { t.Type("abc"); t.Press("Shift+Left"); t.Type("d"); }, "d",
+                    1, true, false},
+        TTypingCase{"ArrowEndsTheSelection",
+                    [](TSimInput& t) { t.Type("ab"); t.Press("Shift+Left"); t.Press("Right"); t.Type("c"); }, "abc", 3,
+                    true, false},
         TTypingCase{"EnterAndTabKept", [](TSimInput& t) { t.Type("a\tb\n"); }, "a\tb\r", 4, true, false},
         // A composed character beyond the basic plane: both halves, and Backspace
         // removes both.

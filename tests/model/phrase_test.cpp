@@ -3,6 +3,7 @@
 // private temporary folder, hints, addresses found in the text, and counters.
 
 #include "ModelTestSupport.h"
+#include "Metafiles.h"
 
 #include "core/Folders.h"
 #include "core/VekXMLParser.h"
@@ -101,6 +102,41 @@ TEST(Phrase, ViewModeTwoDropsTheTextsButKeepsEntryNames)
     p->SetViewMode(0);
     EXPECT_FALSE(p->Metafile());
     EXPECT_EQ(p->IconIndex(), -1);
+}
+
+// Pictures stored as Windows metafiles are drawn by the desktop's converters (libwmf
+// for WMF, emf2svg for EMF); bytes that are no metafile give an error that says so.
+TEST(Phrase, MetafilePicturesAreDrawn)
+{
+    TTestLibrary lib;
+    TVekPhrase* p = lib.Phrase(lib.File, QStringLiteral("p"));
+    const struct {
+        const char* Ext;
+        QByteArray Bytes;
+        QRgb Middle; // 0: not drawn
+    } cases[] = {
+        {".wmf", testmeta::Wmf(0x000000FF), qRgb(255, 0, 0)},
+        {".WMF", testmeta::Wmf(0x00FF0000), qRgb(0, 0, 255)},
+        {".emf", testmeta::Emf(0x0000FF00), qRgb(0, 255, 0)},
+        {".emf", QByteArray("no metafile at all"), 0},
+        {".wmf", QByteArray("no windows metafile"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ext);
+        p->SetDataStream(QString(), QString(), QString(), &c.Bytes, nullptr, QString::fromLatin1(c.Ext), QString(), QString());
+        ASSERT_TRUE(p->Metafile());
+        QImage image;
+        QString error;
+        const bool drawn = p->GetGraphic(image, error);
+        EXPECT_EQ(drawn, c.Middle != 0) << error.toStdString();
+        if (!drawn) {
+            EXPECT_TRUE(error.contains(QString::fromLatin1(c.Ext).mid(1).toUpper() + QStringLiteral(" picture cannot be drawn")))
+                << error.toStdString();
+            continue;
+        }
+        EXPECT_GT(image.width(), 50);
+        EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF, c.Middle & 0xFFFFFF);
+    }
 }
 
 TEST(Phrase, APictureOfTheSameSizeIsStillAChange)

@@ -1,4 +1,5 @@
 #include "macros/ui/MacroMenuWidgets.h"
+#include "core/RunSwitches.h"
 
 #include "core/FTLanguage.h"
 #include "macros/MacroMenu.h"
@@ -59,7 +60,11 @@ void Fill(QMenu* Menu, const QList<TMacroMenuEntry>& Entries, const std::functio
             Menu->addSeparator()->setProperty("tag", e.Tag);
             break;
         case TMacroMenuEntry::Submenu: {
-            QMenu* sub = Menu->addMenu(EntryIcon(Menu, e.Image), Caption(e.TextId, QString::number(e.TextId)));
+            QString caption = Caption(e.TextId, QString::number(e.TextId));
+            // The form entry carries the feature marker unless "-form" cleared it.
+            if (e.TextId == 1600 && FeatureMarkerShown())
+                caption += FTLanguage().TranslateStr(2847);
+            QMenu* sub = Menu->addMenu(EntryIcon(Menu, e.Image), caption);
             sub->menuAction()->setProperty("tag", e.Tag);
             sub->setObjectName(QStringLiteral("MacroMenu%1").arg(e.Tag));
             Fill(sub, e.Children, OnLDAPClick, OnCommandClick);

@@ -697,6 +697,12 @@ void TSimDesktop::keyEvent(std::uint16_t k, bool down, char16_t unicode, bool in
         postToHook(WM_HOOKCHAR, ch, LPARAM(k) | extBits);
 }
 
+QList<QVariant> TSimDesktop::WindowPictures(HWND w) const
+{
+    const auto it = fWindowMap.find(w);
+    return it == fWindowMap.end() ? QList<QVariant>() : it->second.Pictures;
+}
+
 void TSimDesktop::insertText(TSimWindow& w, const QString& text)
 {
     if (w.SelLength > 0) {
@@ -725,8 +731,20 @@ void TSimDesktop::applyToWindow(std::uint16_t k, char16_t ch)
     if (alt)
         return;
     if (ctrl) {
+        if (k == 'A' && !w.Spec.Terminal) {
+            // Select all, as editors do.
+            w.SelStart = 0;
+            w.SelLength = len;
+            w.Caret = len;
+            return;
+        }
         if (k == 'V' && w.Spec.FetchesClipboard && !w.Spec.Terminal) {
             ++fFetchCount;
+            // A picture in the clipboard is pasted as a picture: the window keeps it.
+            if (fClipData && fClipData->hasImage())
+                w.Pictures.append(fClipData->imageData());
+            else if (fClipData && fClipData->hasFormat(QStringLiteral("image/png")))
+                w.Pictures.append(fClipData->data(QStringLiteral("image/png")));
             if (fClipData && fClipData->hasText())
                 insertText(w, fClipData->text());
         }
@@ -759,8 +777,21 @@ void TSimDesktop::applyToWindow(std::uint16_t k, char16_t ch)
         else if (w.Caret < len)
             w.Text.remove(w.Caret, 1);
         return;
-    case vk::Left: w.Caret = qMax(0, w.Caret - 1); return;
-    case vk::Right: w.Caret = qMin(len, w.Caret + 1); return;
+    case vk::Left:
+    case vk::Right: {
+        // Shift with an arrow selects from where the caret stood.
+        const int to = k == vk::Left ? qMax(0, w.Caret - 1) : qMin(len, w.Caret + 1);
+        if (keyDown(vk::Shift) && !w.Spec.Terminal) {
+            const int anchor = w.SelLength > 0 ? (w.Caret == w.SelStart ? w.SelStart + w.SelLength : w.SelStart)
+                                               : w.Caret;
+            w.SelStart = qMin(anchor, to);
+            w.SelLength = qAbs(anchor - to);
+        } else {
+            w.SelLength = 0;
+        }
+        w.Caret = to;
+        return;
+    }
     case vk::Home: w.Caret = 0; return;
     case vk::End: w.Caret = len; return;
     case vk::Return: insertText(w, QStringLiteral("\n")); return;

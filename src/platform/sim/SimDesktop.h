@@ -13,6 +13,7 @@
 #include "platform/Desktop.h"
 #include "platform/DesktopShell.h"
 
+#include <QVariant>
 #include <QHash>
 #include <QMap>
 #include <QSet>
@@ -43,6 +44,8 @@ struct TSimWindow {
     QString Text; // the text field
     int Caret = 0;
     int SelStart = 0, SelLength = 0;
+    // Pictures pasted into the window, in order (as the clipboard's image data).
+    QList<QVariant> Pictures;
     bool Minimized = false;
     bool Maximized = false;
     std::uint32_t Layout = 0x04090409;
@@ -144,6 +147,8 @@ public:
     bool BlockingEnter() const { return fBlockEnter; }
     bool IgnoringCaps() const { return fIgnoreCaps; }
     int ClipboardFetches() const { return fFetchCount; }
+    // The pictures pasted into a window.
+    QList<QVariant> WindowPictures(HWND w) const;
     bool IsHotkeyRegistered(int id) const;
 
     // ---- The shell ---------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "../../model/ModelTestSupport.h"
 #include "../../model/phrfile_util.h"
+#include "Metafiles.h"
 
 #include "app/RtfDocument.h"
 #include "app/ui/frames/PhraseFrame.h"
@@ -154,6 +155,34 @@ TEST_F(PhraseFrameFixture, ContentThatIsNotEditedIsNeverErased)
         EXPECT_EQ(p->HTMLTextField(), c.Html);
         EXPECT_EQ(p->Metafile(), c.Picture);
         EXPECT_FALSE(p->DataModified);
+    }
+}
+
+// A picture stored as a Windows metafile shows in the editor as drawn, not blank.
+TEST_F(PhraseFrameFixture, MetafilePicturesShowInTheEditor)
+{
+    const struct {
+        const char* Ext;
+        QByteArray Bytes;
+        QColor Fill;
+    } cases[] = {{".wmf", testmeta::Wmf(0x000000FF), Qt::red}, {".emf", testmeta::Emf(0x0000FF00), Qt::green}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ext);
+        TVekPhrase* p = Lib.Phrase(Lib.File, QString::fromLatin1(c.Ext));
+        p->SetDataStream(QString(), QString(), QString(), &c.Bytes, nullptr, QString::fromLatin1(c.Ext), QString(), QString());
+        Load(p);
+        const QVariant shown =
+            Frame.RichMemo->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("phrase-picture")));
+        const QImage image = qvariant_cast<QImage>(shown);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(QColor(image.pixel(image.width() / 2, image.height() / 2)), c.Fill);
+        EXPECT_TRUE(Frame.RichMemo->toHtml().contains(QStringLiteral("phrase-picture")));
+        const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+        if (!dir.isEmpty() && QByteArray(c.Ext) == ".wmf") {
+            Frame.resize(640, 360);
+            QTest::qWait(100);
+            Frame.grab().save(dir + QStringLiteral("/phrase-frame-metafile.png"));
+        }
     }
 }
 
