@@ -93,6 +93,8 @@ protected:
     {
         // A profile of its own, headless.
         Cache = new QTemporaryDir;
+        for (const char* name : {"XDG_CACHE_HOME", "DISPLAY", "WAYLAND_DISPLAY"})
+            Saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
         qputenv("XDG_CACHE_HOME", Cache->path().toUtf8());
         qunsetenv("DISPLAY");
         qunsetenv("WAYLAND_DISPLAY");
@@ -108,6 +110,10 @@ protected:
         }
         delete Cache;
         Cache = nullptr;
+        // The other tests of the program see the environment as it was.
+        for (const TSavedVariable& v : std::as_const(Saved))
+            v.Set ? qputenv(v.Name, v.Value) : qunsetenv(v.Name);
+        Saved.clear();
     }
     void SetUp() override
     {
@@ -135,6 +141,12 @@ protected:
     }
     QString Page(const char* Path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(Server.Port()).arg(QLatin1String(Path)); }
 
+    struct TSavedVariable {
+        const char* Name;
+        QByteArray Value;
+        bool Set;
+    };
+    inline static QList<TSavedVariable> Saved;
     inline static QTemporaryDir* Cache = nullptr;
     TSlowServer Server;
     qint64 SettledAt = 0;

@@ -27,12 +27,16 @@ protected:
     {
         ImportTest::SetUpTestSuite();
         Config = new QTemporaryDir;
+        SavedSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        Saved = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", Config->path().toUtf8());
     }
     static void TearDownTestSuite()
     {
         delete Config;
         Config = nullptr;
+        // The other tests of the program see the user's profile as it was.
+        SavedSet ? qputenv("XDG_CONFIG_HOME", Saved) : qunsetenv("XDG_CONFIG_HOME");
     }
     void SetUp() override
     {
@@ -55,6 +59,8 @@ protected:
                     static_cast<long long>(Job.JobMs));
     }
     inline static QTemporaryDir* Config = nullptr;
+    inline static QByteArray Saved;
+    inline static bool SavedSet = false;
     TWordListImport Words{Lib.Main, Host, &Passes};
 };
 
@@ -135,6 +141,9 @@ TEST_F(WriterTest, FolderExportedAsDocxOdtAndDocReadsBack)
 
 TEST_F(WriterTest, AWriterThatRunsIsUsedAndLeftRunning)
 {
+    // A profile that LibreOffice has made already: its first start restarts itself once,
+    // which a user's running LibreOffice is long past.
+    ASSERT_TRUE(WriterAutoCorrectReplaces().Ok);
     // The user's LibreOffice, already open (headless here), listening as the jobs ask.
     QProcess office;
     office.start(QStandardPaths::findExecutable(QStringLiteral("soffice")),
@@ -146,6 +155,7 @@ TEST_F(WriterTest, AWriterThatRunsIsUsedAndLeftRunning)
     for (int i = 0; i < 1200 && !QFileInfo::exists(lock); ++i)
         QThread::msleep(100);
     ASSERT_TRUE(QFileInfo::exists(lock));
+    QThread::msleep(2000); // and has opened the pipe through which a second start hands over
     TWriterJob job;
     for (int i = 0; i < 3 && !(job = SetWriterAutoCorrectReplace(false)).Ok; ++i)
         QThread::msleep(500);
