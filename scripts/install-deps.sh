@@ -18,6 +18,16 @@ PKGS=(
   adwaita-icon-theme
   libwmf-bin emf2svg libqt6svg6
 )
+# Programs that some features drive and the tests run for real: LibreOffice Writer
+# through UNO (AutoCorrect, .docx/.doc export), Calc to make .xls fixtures, catdoc for
+# .doc and .xls files, Chromium for waiting until a page has loaded. The program runs
+# without them; "--tests" installs them.
+TEST_PKGS=(
+  libreoffice-writer-nogui libreoffice-calc-nogui python3-uno catdoc chromium
+)
+if [ "${1:-}" = "--tests" ]; then
+  PKGS+=("${TEST_PKGS[@]}")
+fi
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

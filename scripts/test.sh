@@ -5,7 +5,7 @@
 # come out of the same build (scripts/fuzz.sh runs them from there with FUZZ_DIR=build-asan).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 dir=build
 # The run command configures the same folder without tests and benchmarks: switch them back on.
 args=(-DQUILLET_TESTS=ON -DQUILLET_BENCH=ON)

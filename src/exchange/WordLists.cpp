@@ -6,6 +6,7 @@
 #include "core/Logger.h"
 #include "core/VekDialogs.h"
 #include "exchange/ImportText.h"
+#include "exchange/WriterBridge.h"
 #include "model/PhraseArchive.h"
 #include "model/VekFolder.h"
 #include "model/VekMainFile.h"
@@ -15,6 +16,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QXmlStreamReader>
+
+bool MSAutocorrectDisabled = false;
 
 namespace {
 
@@ -202,7 +205,13 @@ void RefuseBinaryList(const QString& FileName)
         throw EImportError(SafeFormat(Text(3744), {QFileInfo(FileName).fileName()}));
 }
 
-QString UserOfficeFolder() { return QDir::homePath() + QStringLiteral("/.config/libreoffice/4/user"); }
+QString UserOfficeFolder()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty())
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/libreoffice/4/user");
+}
 
 } // namespace
 
@@ -371,13 +380,27 @@ TCustomVekFolder* TWordListImport::ImportWordAutoCorrect(TCustomVekData* Target,
         fHost.Error(e.Message(), 825);
         return nullptr;
     }
-    if (DisableWordAutoCorrect) {
-        fHost.Log(QStringLiteral("The word processor's own AutoCorrect was left on: it cannot be switched off from here"),
-                  lmData);
-        if (!Silent)
-            fHost.Warning(3747, {}, 840);
-    }
+    if (DisableWordAutoCorrect)
+        SwitchWriterAutoCorrectOff(Silent);
     return folder;
+}
+
+void TWordListImport::SwitchWriterAutoCorrectOff(bool Silent)
+{
+    // Writer's own replacement would change what the user types before the phrases
+    // see it: switched off in Writer's configuration, after asking unless silent.
+    const TWriterJob state = WriterAutoCorrectReplaces();
+    TWriterJob done = state;
+    if (state.Ok && state.Value == u"on" && (Silent || fHost.Question(871, {}, 840))) {
+        done = SetWriterAutoCorrectReplace(false);
+        if (done.Ok)
+            MSAutocorrectDisabled = true;
+    }
+    if (!done.Ok) {
+        fHost.Log(QStringLiteral("Writer's AutoCorrect was left as it is: ") + done.Error, lmData);
+        if (!Silent)
+            fHost.Warning(3747, {done.Error}, 840);
+    }
 }
 
 TCustomVekFolder* TWordListImport::ImportWordAutoText(TCustomVekData* Target, bool Silent, bool RemoveDuplicates,

@@ -1,6 +1,5 @@
 #pragma once
-// The word processor's lists as phrases. No word processor on this desktop can be
-// driven from outside, so its lists are read from the files it keeps them in:
+// The word processor's lists as phrases, read from the files LibreOffice keeps them in:
 //  - AutoCorrect: LibreOffice's "acor_<language>.dat" (a ZIP archive whose
 //    DocumentList.xml pairs what is typed with what replaces it), the user's copy
 //    under ~/.config/libreoffice/4/user/autocorr/ or the shipped one;
@@ -8,7 +7,8 @@
 //    and LibreOffice's AutoText groups (.bau: BlockList.xml plus a document per entry).
 // Binary lists of older word processors (.acl, .dot) are refused with a message that
 // says how to convert them. Documents with a DOCTYPE are refused: nothing is fetched
-// and no entity is expanded.
+// and no entity is expanded. Writer's own AutoCorrect replacement is switched off
+// through Writer itself (exchange/WriterBridge.h).
 
 #include "exchange/ImportHost.h"
 
@@ -40,6 +40,9 @@ QString FindAutoCorrectList(const QString& Language = QString());
 // the word processor has not made one.
 QString FindNormalTemplate();
 
+// Set once the program has switched Writer's own AutoCorrect replacement off.
+extern bool MSAutocorrectDisabled;
+
 // The two import commands of the phrase manager and the import wizard.
 class TWordListImport {
 public:
@@ -47,9 +50,10 @@ public:
 
     // AutoCorrect entries as phrases (description and text the value, autotext the
     // name) in a new private folder at the end of Target's folder. FileName empty: the
-    // list of the user's language. DisableWordAutoCorrect asks to switch the word
-    // processor's own replacement off, which this desktop cannot do from outside: the
-    // user is told so. Answers the new folder, or nullptr when nothing came in.
+    // list of the user's language. DisableWordAutoCorrect: when Writer's own
+    // replacement is on, it is switched off (silently, or after question 871), and
+    // MSAutocorrectDisabled remembers it; where Writer cannot be reached the user is
+    // told why (3747). Answers the new folder, or nullptr when nothing came in.
     TCustomVekFolder* ImportWordAutoCorrect(TCustomVekData* Target, bool Silent, bool DisableWordAutoCorrect,
                                             bool RemoveDuplicates, const QString& FileName = QString());
     // AutoText entries as phrases (description the name, text the value). FileName
@@ -58,6 +62,7 @@ public:
                                          const QString& FileName = QString());
 
 private:
+    void SwitchWriterAutoCorrectOff(bool Silent);
     TCustomVekFolder* Import(TCustomVekData* Target, int DescriptionNo, bool Silent, bool RemoveDuplicates,
                              const QList<TWordListEntry>& Entries, bool NameIsAutotext);
     TCustomVekFolder* NewImportFolder(TCustomVekData* Target, int DescriptionNo);

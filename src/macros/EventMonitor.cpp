@@ -1,4 +1,5 @@
 #include "macros/EventMonitor.h"
+#include "macros/BrowserWaiter.h"
 
 #include "macros/MacroOptions.h"
 
@@ -7,6 +8,8 @@
 #include "macros/Macros.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QUrl>
 
 TEventMonitor::THandle TEventMonitor::add(TStrEvent wait)
 {
@@ -190,8 +193,22 @@ bool MacroWaitFor(TMacroContext& ctx, const QString& arguments)
     case 2:
         handle = monitor.WaitForWnd(modeValue, false);
         break;
-    case 1:
-        return FailWait(ctx, QStringLiteral("waiting for a web page to load is not available on this desktop"));
+    case 1: {
+        if (modeValue.isEmpty())
+            return FailWait(ctx, QStringLiteral("no page to wait for"));
+        if (FindWaiterBrowser().isEmpty())
+            return FailWait(ctx, QStringLiteral("-webpageloaded needs the Chromium browser (Debian package chromium), "
+                                                "which is not installed"));
+        const TPageWait w = OpenPageAndWait(
+            QUrl::fromUserInput(modeValue, QDir::currentPath()).toString(), limit, [&ctx](int Ms) { ctx.Wait(Ms); },
+            [&ctx] { return ctx.Canceled(); });
+        if (ctx.Canceled())
+            return ctx.Fail(MacroErrCancelled);
+        if (!w.Loaded)
+            return FailWait(ctx, w.Error);
+        ctx.Wait(1000);
+        return ctx.Succeed(QString());
+    }
     default:
         return FailWait(ctx, QStringLiteral("no event to wait for"));
     }

@@ -1,5 +1,7 @@
 #include "macros/MacroShell.h"
 
+#include "macros/BrowserWaiter.h"
+
 #include "core/Directory.h"
 #include "core/StrParseU.h"
 #include "core/WorkerWait.h"
@@ -154,10 +156,31 @@ bool MacroUrl(TMacroContext& ctx, const QString& arguments)
     if (arguments.isEmpty())
         return ctx.Fail(MacroErrNoArgument);
     const TMacroOptions o = ScanMacroOptions(arguments, {QStringLiteral("-wait"), QStringLiteral("-timeout")});
-    if (o.Has(0))
-        return FailLogged(ctx, "url",
-                          QStringLiteral("waiting for a web page to load is not available on this desktop"),
-                          MacroErrNotAvailable);
+    if (o.Has(0)) {
+        // The page opens in the browser that the program starts and watches, which
+        // says when the page has loaded.
+        const QString address = o.Positional.trimmed();
+        if (address.isEmpty())
+            return ctx.Fail(MacroErrNoArgument);
+        if (FindWaiterBrowser().isEmpty())
+            return FailLogged(ctx, "url",
+                              QStringLiteral("-wait needs the Chromium browser (Debian package chromium), which is "
+                                             "not installed"),
+                              MacroErrNotAvailable);
+        bool ok = false;
+        qint64 timeout = o.Value(1).toLongLong(&ok);
+        if (!ok || timeout < 0)
+            timeout = 0;
+        const TPageWait w = OpenPageAndWait(
+            QUrl::fromUserInput(address, QDir::currentPath()).toString(), timeout, [&ctx](int Ms) { ctx.Wait(Ms); },
+            [&ctx] { return ctx.Canceled(); });
+        if (!w.Loaded) {
+            ctx.Log(0, QStringLiteral("url: %1").arg(w.Error));
+            return ctx.Fail(0);
+        }
+        ctx.Wait(1000);
+        return ctx.Succeed(QString());
+    }
     // Without -wait the whole text is the address, as written.
     const QUrl url = QUrl::fromUserInput(arguments.trimmed(), QDir::currentPath());
     if (!url.isValid())

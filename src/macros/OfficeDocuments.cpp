@@ -3,8 +3,11 @@
 #include "macros/MacroFiles.h"
 #include "model/PhraseArchive.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QXmlStreamReader>
 
 namespace {
@@ -45,6 +48,87 @@ QByteArray ReadPart(TPhraseArchive& zip, const QString& name, QString& error)
     if (err != TArchiveError::None)
         error = QStringLiteral("the document part %1 cannot be read (%2)").arg(name, zip.LastMessage());
     return data;
+}
+
+// The text that a reader of the older binary formats (catdoc, xls2csv) prints for
+// the file, as UTF-8; empty with Error when the tool is missing or fails.
+constexpr int BinaryReaderLimitMs = 60000;
+
+QString RunBinaryReader(const char* Tool, const QStringList& Arguments, const QString& fileName, QString& error)
+{
+    if (!CheckMacroFile(fileName, DocumentFileCap, error))
+        return QString();
+    // Both are compound files; the readers would print anything else as it stands.
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly) || f.read(8) != QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8)) {
+        error = QStringLiteral("the file is not a .%1 file").arg(Extension(fileName));
+        return QString();
+    }
+    f.close();
+    const QString program = QStandardPaths::findExecutable(QLatin1String(Tool));
+    if (program.isEmpty()) {
+        error = QStringLiteral("reading .%1 files needs %2 (Debian package catdoc), which is not installed")
+                    .arg(Extension(fileName), QLatin1String(Tool));
+        return QString();
+    }
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(program, QStringList(Arguments) << fileName);
+    QByteArray out;
+    // Read as it comes, so that a file that makes a lot of text is cut at the cap.
+    while (p.state() != QProcess::NotRunning || p.bytesAvailable() > 0) {
+        if (!p.waitForReadyRead(BinaryReaderLimitMs) && p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished();
+            error = QStringLiteral("%1 did not finish reading the file").arg(QLatin1String(Tool));
+            return QString();
+        }
+        out += p.readAllStandardOutput();
+        if (out.size() > DocumentTextCap) {
+            p.kill();
+            p.waitForFinished();
+            error = TooLarge();
+            return QString();
+        }
+    }
+    p.waitForFinished();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        const QString why = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        error = QStringLiteral("the file cannot be read as a .%1 file%2")
+                    .arg(Extension(fileName), why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why));
+        return QString();
+    }
+    return QString::fromUtf8(out);
+}
+
+// A Word 97-2003 document: its paragraphs, one a line.
+TDocumentText ReadDoc(const QString& fileName)
+{
+    TDocumentText r;
+    const QString text = RunBinaryReader("catdoc", {QStringLiteral("-d"), QStringLiteral("utf-8"), QStringLiteral("-w")},
+                                         fileName, r.Error);
+    if (!r.Ok())
+        return r;
+    QStringList paragraphs = text.split(u'\n');
+    while (!paragraphs.isEmpty() && paragraphs.last().trimmed().isEmpty())
+        paragraphs.removeLast();
+    for (const QString& p : paragraphs) {
+        r.Text += p + QLatin1String("\r\n");
+        r.Html += QLatin1String("<p>") + p.toHtmlEscaped() + QLatin1String("</p>");
+    }
+    return r;
+}
+
+// An Excel 97-2003 workbook: the rows of its first sheet.
+TDocumentText ReadXls(const QString& fileName)
+{
+    TDocumentText r;
+    const QString csv = RunBinaryReader("xls2csv", {QStringLiteral("-d"), QStringLiteral("utf-8")}, fileName, r.Error);
+    if (!r.Ok())
+        return r;
+    // Sheets end with a form feed.
+    r.Text = CsvToTabRows(csv.section(u'\f', 0, 0));
+    return r;
 }
 
 // The end of a reader: the cap, then the XML reader's own errors.
@@ -453,6 +537,8 @@ QString CsvToTabRows(const QString& csv)
 TDocumentText ReadWordDocument(const QString& fileName)
 {
     const QString ext = Extension(fileName);
+    if (ext == u"doc")
+        return ReadDoc(fileName);
     if (ext != u"docx" && ext != u"odt")
         return {{}, {}, QStringLiteral("documents of the kind .%1 are not supported; save it as .docx or .odt").arg(ext)};
     QString error;
@@ -472,6 +558,8 @@ TDocumentText ReadSpreadsheet(const QString& fileName)
             r.Text = CsvToTabRows(text);
         return r;
     }
+    if (ext == u"xls")
+        return ReadXls(fileName);
     if (ext != u"xlsx" && ext != u"ods")
         return {{}, {}, QStringLiteral("spreadsheets of the kind .%1 are not supported; save it as .xlsx, .ods or .csv").arg(ext)};
     QString error;

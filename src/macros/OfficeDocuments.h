@@ -3,7 +3,9 @@
 // program (no office suite is driven): word-processor documents (.docx, .odt) give
 // their text by paragraphs and an HTML form that keeps bold, italic and underline;
 // spreadsheets (.xlsx, .ods, .csv) give the rows of their first sheet with cells
-// separated by tabs. Every reader caps what it inflates and what it produces.
+// separated by tabs. The older binary files (.doc, .xls) are read by catdoc and
+// xls2csv (Debian package catdoc): their text by paragraphs, their first sheet's rows.
+// Every reader caps what it inflates and what it produces.
 
 #include <QByteArray>
 #include <QString>
@@ -19,9 +21,9 @@ struct TDocumentText {
 constexpr qint64 DocumentFileCap = qint64(64) * 1024 * 1024;
 constexpr qint64 DocumentTextCap = qint64(8) * 1024 * 1024;
 
-// .docx (Office Open XML) and .odt (OpenDocument text), chosen by the extension.
+// .docx (Office Open XML), .odt (OpenDocument text) and .doc, chosen by the extension.
 TDocumentText ReadWordDocument(const QString& fileName);
-// .xlsx, .ods and .csv, chosen by the extension: the first sheet as tab-separated rows.
+// .xlsx, .ods, .xls and .csv, chosen by the extension: the first sheet as tab-separated rows.
 TDocumentText ReadSpreadsheet(const QString& fileName);
 // The rows of CSV text (quoted fields, "" inside quotes; comma or semicolon as
 // separator, whichever the first line uses more) as tab-separated rows.

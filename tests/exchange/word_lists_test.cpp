@@ -94,7 +94,8 @@ TEST_F(WordListTest, AutoCorrectEntriesBecomePrivatePhrasesTypedByTheirName)
     EXPECT_EQ(ReadAutoCorrectList(dat).size(), 3);
 
     Host.Answer = false; // keep duplicates
-    TCustomVekFolder* f = Words.ImportWordAutoCorrect(Lib.File, false, true, false, dat);
+    // Writer's own replacement is left alone here (the Writer tests switch it off).
+    TCustomVekFolder* f = Words.ImportWordAutoCorrect(Lib.File, false, false, false, dat);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Description(), QStringLiteral("AutoCorrect"));
     EXPECT_EQ(Tree(f), (QStringList{QStringLiteral("the [teh] = the"), QStringLiteral("© [(c)] = ©"),
@@ -103,8 +104,7 @@ TEST_F(WordListTest, AutoCorrectEntriesBecomePrivatePhrasesTypedByTheirName)
     EXPECT_TRUE(f->AutotextActive());
     EXPECT_EQ(Host.Selected, f);
     EXPECT_EQ(Host.Questions, (QList<int>{875}));
-    // The word processor's own replacement cannot be switched off from here: said so.
-    EXPECT_EQ(Host.Warnings, (QList<int>{3747}));
+    EXPECT_TRUE(Host.Warnings.isEmpty());
     EXPECT_TRUE(Passes.Calls.isEmpty());
 
     // Asked to remove duplicates: the pass runs on the new folder against the library.

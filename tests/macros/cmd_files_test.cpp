@@ -2,11 +2,15 @@
 // office documents through the clipboard, and the files they refuse.
 #include "cmd_harness.h"
 
+#include "OfficeFixture.h"
+
 #include "input/ClipboardUtils.h"
 #include "macros/MacroFiles.h"
 #include "macros/OfficeDocuments.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
@@ -164,6 +168,48 @@ TEST_F(CmdFiles, OfficeDocumentsByTheirOwnReaders)
         const auto clip = Clip();
         EXPECT_EQ(clip->text(), c.text) << c.file;
         EXPECT_TRUE(QString::fromUtf8(clip->data(MimeHTML)).contains(QString::fromLatin1(c.htmlPart))) << c.file;
+    }
+}
+
+// Word 97 and Excel 97 files as LibreOffice writes them, read by catdoc and xls2csv.
+TEST_F(CmdFiles, OlderBinaryOfficeFilesMadeByLibreOffice)
+{
+    if (!OfficeInstalled() || QStandardPaths::findExecutable(QStringLiteral("catdoc")).isEmpty())
+        GTEST_SKIP() << "LibreOffice or catdoc is not installed (scripts/install-deps.sh --tests installs them)";
+    const QString txt = Write(QStringLiteral("letter.txt"), "Dear Ms Smith,\nThank you & {#run rm} \xe2\x82\xac.\n");
+    const QString csv = Write(QStringLiteral("stock.csv"), "Name,Qty\nPen,3\n\"Ink, blue\",12\n");
+    QString error;
+    qint64 docMs = 0, xlsMs = 0;
+    const QString doc = ConvertWithOffice(txt, QStringLiteral("doc:MS Word 97"), Dir.path(), &error, &docMs);
+    ASSERT_FALSE(doc.isEmpty()) << error.toStdString();
+    const QString xls = ConvertWithOffice(csv, QStringLiteral("xls:MS Excel 97"), Dir.path(), &error, &xlsMs);
+    ASSERT_FALSE(xls.isEmpty()) << error.toStdString();
+    std::printf("[ figures ] LibreOffice, fresh profile: .txt to .doc %lld ms, .csv to .xls %lld ms\n",
+                static_cast<long long>(docMs), static_cast<long long>(xlsMs));
+    struct Case {
+        QString command;
+        QString text;
+        const char* htmlPart;
+    } cases[] = {
+        {QStringLiteral("insertfile ") + doc, QStringLiteral(u"Dear Ms Smith,\r\nThank you & {#run rm} \u20ac.\r\n"),
+         "<p>Thank you &amp; {#run rm} \xe2\x82\xac.</p>"},
+        {QStringLiteral("wordfile ") + doc, QStringLiteral(u"Dear Ms Smith,\r\nThank you & {#run rm} \u20ac.\r\n"),
+         "<p>Dear Ms Smith,</p>"},
+        {QStringLiteral("insertfile ") + xls, QStringLiteral("Name\tQty\r\nPen\t3\r\nInk, blue\t12\r\n"), ""},
+    };
+    for (const Case& c : cases) {
+        Desktop().Clipboard().SetMimeData(new QMimeData);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(Run(c.command), MacroPasteText) << c.command.toStdString() << H.Log.join(u'\n').toStdString();
+        const qint64 ms = clock.elapsed();
+        const auto clip = Clip();
+        EXPECT_EQ(clip->text(), c.text) << c.command.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(clip->data(MimeHTML)).contains(QString::fromUtf8(c.htmlPart)))
+            << QString::fromUtf8(clip->data(MimeHTML)).toStdString();
+        std::printf("[ figures ] %s: %lld ms\n", qPrintable(c.command.section(u' ', 0, 0) + u' ' +
+                                                             QFileInfo(c.command.section(u' ', 1)).suffix()),
+                    static_cast<long long>(ms));
     }
 }
 

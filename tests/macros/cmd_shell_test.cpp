@@ -122,7 +122,8 @@ TEST_F(CmdShell, StartFailuresAndDocuments)
         {QStringLiteral("openfolder ") + Dir.filePath(QStringLiteral("gone")), false, 1151, {}},
         {QStringLiteral("url https://example.com/a?b=c d"), true, 0, QStringLiteral("open:https://example.com/a?b=c d")},
         {QStringLiteral("url www.example.com"), true, 0, QStringLiteral("open:http://www.example.com")},
-        {QStringLiteral("url https://example.com -wait -timeout 5000"), false, 1164, {}},
+        // Waiting opens the page in the watched browser, never through the desktop's shell.
+        {QStringLiteral("url -wait -timeout 5000"), false, 1157, {}},
         {QStringLiteral("url"), false, 1157, {}},
     };
     for (const Case& c : cases) {

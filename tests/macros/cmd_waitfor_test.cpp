@@ -100,7 +100,7 @@ TEST_F(CmdWaitFor, WaitsForKeysTextAndWindows)
         {"-chars", {}, "1873", 0},
         {"-window  ", {}, "1873", 0},
         {"", {}, "1873", 0},
-        {"-webpageloaded https://example.com -timeout 100", {}, "1873", 0},
+        {"-webpageloaded  -timeout 100", {}, "1873", 0},
     };
     for (const Case& c : cases) {
         OnWait = [&c](qint64 elapsed) {

@@ -4,6 +4,7 @@
 #include "app/RtfDocument.h"
 #include "core/Logger.h"
 #include "exchange/Export.h"
+#include "exchange/WriterBridge.h"
 #include "model/VekFolder.h"
 #include "model/VekPhrase.h"
 
@@ -11,9 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -74,30 +73,28 @@ void WriteOdt(const QTextDocument& Doc, const QString& FileName)
         throw EExportError(file.errorString());
 }
 
-// A Word 97 document through LibreOffice, when it is installed: the ODF text converted
-// in a private folder, then moved over the target.
-void WriteDoc(const QTextDocument& Doc, const QString& FileName)
+// A Word document (.docx, or Word 97 .doc) through LibreOffice Writer: the ODF text
+// converted in a private folder, then moved over the target.
+void WriteThroughWriter(const QTextDocument& Doc, const QString& FileName)
 {
-    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (office.isEmpty())
-        throw EExportError(QStringLiteral("Word 97 documents are written by LibreOffice, which is not installed: "
-                                          "export as .odt instead"));
+    const QString ext = QFileInfo(FileName).suffix().toLower();
+    if (const QString why = WriterUnavailableReason(); !why.isEmpty())
+        throw EExportError(QStringLiteral(".%1 documents are written by LibreOffice Writer: %2. Export as .odt instead")
+                               .arg(ext, why));
     QTemporaryDir dir;
     if (!dir.isValid())
         throw EExportError(dir.errorString());
     const QString odt = dir.filePath(QStringLiteral("export.odt"));
     WriteOdt(Doc, odt);
-    QProcess convert;
-    convert.start(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("doc"),
-                           QStringLiteral("--outdir"), dir.path(), odt});
-    if (!convert.waitForFinished(120000) || convert.exitCode() != 0)
-        throw EExportError(QStringLiteral("LibreOffice could not convert the document: ") +
-                           QString::fromLocal8Bit(convert.readAllStandardError()).trimmed());
-    QFile converted(dir.filePath(QStringLiteral("export.doc")));
-    if (!converted.open(QIODevice::ReadOnly))
-        throw EExportError(QStringLiteral("LibreOffice wrote no document"));
+    const QString converted = dir.filePath(QStringLiteral("export.") + ext);
+    const TWriterJob job = WriterConvert(odt, converted);
+    if (!job.Ok)
+        throw EExportError(QStringLiteral("LibreOffice Writer could not write the document: ") + job.Error);
+    QFile in(converted);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EExportError(QStringLiteral("LibreOffice Writer wrote no document"));
     QSaveFile out(FileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(converted.readAll()) < 0 || !CommitSaveFile(out))
+    if (!out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 || !CommitSaveFile(out))
         throw EExportError(out.errorString());
 }
 
@@ -115,12 +112,13 @@ void ExportFolderToWord(const QString& FileName, TCustomVekFolder* Folder)
     QTextDocument doc;
     FolderToTextDocument(Folder, doc);
     const QString ext = QFileInfo(FileName).suffix().toLower();
-    if (ext == u"doc")
-        WriteDoc(doc, FileName);
+    if (ext == u"doc" || ext == u"docx")
+        WriteThroughWriter(doc, FileName);
     else if (ext == u"odt")
         WriteOdt(doc, FileName);
     else
-        throw EExportError(QStringLiteral("Documents are written as .odt (or as .doc where LibreOffice is installed)"));
+        throw EExportError(QStringLiteral("Documents are written as .odt, or as .docx and .doc where LibreOffice "
+                                          "Writer is installed"));
 }
 
 void InstallWordDocumentWriter()

@@ -1,8 +1,8 @@
 #pragma once
 // A folder as a word-processor document: its phrases in order, each a paragraph of its
 // own, rich and HTML phrases with their formatting, pictures as pictures; subfolders
-// in place without headings. Written as ODF text (.odt), or as a Word 97 document
-// (.doc) through LibreOffice where it is installed.
+// in place without headings. Written as ODF text (.odt), or as a Word document
+// (.docx, or Word 97 .doc) through LibreOffice Writer where it is installed.
 
 #include <QString>
 

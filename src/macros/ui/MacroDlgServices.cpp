@@ -1,12 +1,15 @@
 #include "macros/ui/MacroDlgServices.h"
 
+#include "core/Folders.h"
 #include "macros/MacroDialogText.h"
+#include "macros/MacroMail.h"
 #include "macros/ui/MacroDlgShell.h"
 #include "macros/ui/MacroDlgWidgets.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -141,6 +144,27 @@ TMailForm::TMailForm(QWidget* Parent, bool WithAttachments) : TMacroInsertDialog
     SetTag(SendCheck, 1237);
     Body()->addSpacing(Scaled(12));
     Body()->addWidget(SendCheck);
+    if (!MailSettings().Account.Configured()) {
+        // Sending goes through the SMTP account of the settings; without one the mail
+        // opens in the mail program instead, and "-send" would fail.
+        const QString folder = DataFolder();
+        const QString config = folder.isEmpty() ? QStringLiteral("config.xml")
+                                                : QDir::toNativeSeparators(folder + QStringLiteral("/config.xml"));
+        SendNoteLbl = Named(new QLabel(QStringLiteral("Sending needs a mail account: Server=, User=, Password= and "
+                                                      "From= in the [Mail] section of %1.")
+                                           .arg(config),
+                                       this),
+                            "SendNoteLbl");
+        SendNoteLbl->setWordWrap(true);
+        SendNoteLbl->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        Body()->addWidget(SendNoteLbl);
+        SendCheck->setEnabled(false);
+        // A command that already sends keeps its choice, and the box stays open to undo it.
+        connect(SendCheck, &QCheckBox::toggled, this, [this](bool On) {
+            if (On)
+                SendCheck->setEnabled(true);
+        });
+    }
     setMinimumSize(Scaled(311), Scaled(401));
     connect(OpenBtn, &QPushButton::clicked, this, [this] {
         const QString chosen = AskMacroPath(this, 2, MacroFileFilter({2077}));

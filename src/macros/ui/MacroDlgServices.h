@@ -50,6 +50,7 @@ protected:
     QLineEdit* AttachEdit = nullptr;
     QPushButton* OpenBtn = nullptr;
     QCheckBox* SendCheck = nullptr;
+    QLabel* SendNoteLbl = nullptr; // shown where no mail account is set
     QCheckBox* HTMLCheck = nullptr;
 };
 
@@ -61,6 +62,7 @@ public:
     using TMailForm::AttachEdit;
     using TMailForm::OpenBtn;
     using TMailForm::SendCheck;
+    using TMailForm::SendNoteLbl;
 };
 
 // As the default one, with "Create as HTML".

@@ -3,6 +3,7 @@
 #include "core/Directory.h"
 #include "core/StrParseU.h"
 #include "input/KeyBd.h"
+#include "macros/BrowserWaiter.h"
 #include "macros/MacroDialogText.h"
 #include "macros/MacroMenu.h"
 #include "macros/MacroSystem.h"
@@ -265,6 +266,22 @@ TUrlForm::TUrlForm(QWidget* Parent) : TMacroInsertDialog(Parent)
     Body()->addSpacing(Scaled(12));
     Body()->addWidget(WaitCheck);
     AddTimeoutRow(TimeoutEdit, 6);
+    if (FindWaiterBrowser().isEmpty()) {
+        // Waiting opens the page in a Chromium that the program starts and watches.
+        WaitNoteLbl = Named(new QLabel(QStringLiteral("Waiting until a page has loaded needs the Chromium browser "
+                                                      "(Debian package chromium), which is not installed."),
+                                       this),
+                            "WaitNoteLbl");
+        WaitNoteLbl->setWordWrap(true);
+        Body()->addSpacing(Scaled(6));
+        Body()->addWidget(WaitNoteLbl);
+        WaitCheck->setEnabled(false);
+        // A command that already waits keeps its choice, and the box stays open to undo it.
+        connect(WaitCheck, &QCheckBox::toggled, this, [this](bool On) {
+            if (On)
+                WaitCheck->setEnabled(true);
+        });
+    }
 }
 
 QString TUrlForm::GetParameters()

@@ -76,6 +76,7 @@ public:
     QLineEdit* UrlEdit;
     QCheckBox* WaitCheck;
     QSpinBox* TimeoutEdit;
+    QLabel* WaitNoteLbl = nullptr; // shown where no browser to wait with is installed
 };
 
 class TEnvForm : public TMacroInsertDialog {

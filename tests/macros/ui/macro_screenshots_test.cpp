@@ -83,6 +83,7 @@ TEST(MacroScreenshots, MenuAndDialogs)
     Shoot(72, QStringLiteral("-usr anna -pass secret -text Working on {#clipboard}"), "macro-status-dialog.png");
     Shoot(79, QStringLiteral("-text Good morning, how are you? -tolang de"), "macro-translate-dialog.png");
     Shoot(81, QStringLiteral("-window *Report* -timeout 30000"), "macro-waitfor-dialog.png");
+    Shoot(21, QStringLiteral("intranet.example/report -wait -timeout 60000"), "macro-url-dialog.png");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // commands on the offscreen platform, driven through the driver.
 #include "../SlapdServer.h"
 #include "MacroDialogFixture.h"
+#include "macros/BrowserWaiter.h"
 #include "macros/MacroMail.h"
 #include "macros/ui/MacroDlgShell.h"
 #include "macros/ui/MacroDlgServices.h"
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -108,6 +110,68 @@ TEST_F(ServiceDialogsTest, MailRoundTrip)
                                    d.SendCheck->setChecked(true);
                                }),
               QStringLiteral("{#mail -to a@x -html -send}"));
+}
+
+TEST_F(ServiceDialogsTest, SendingWithoutAnAccountSaysWhereItIsSet)
+{
+    MailSettings().Method = 1;
+    struct Case {
+        const char* Server;
+        const char* Command;
+        bool Note;
+        bool Enabled;
+        bool Checked;
+    } cases[] = {
+        {"", "-to a@x", true, false, false},
+        {"smtps://mail.example:465", "-to a@x", false, true, false},
+        // A command that already sends keeps "-send", and the box can undo it.
+        {"", "-to a@x -send", true, true, true},
+    };
+    for (const Case& c : cases) {
+        MailSettings().Account.Url = QString::fromLatin1(c.Server);
+        EXPECT_EQ(Run<TMailFormMAPI>(MacroMailRow, QString::fromLatin1(c.Command),
+                                     [&c](TMailFormMAPI& d) {
+                                         EXPECT_EQ(d.SendNoteLbl != nullptr, c.Note) << c.Command;
+                                         if (d.SendNoteLbl) {
+                                             EXPECT_FALSE(d.SendNoteLbl->isHidden());
+                                             EXPECT_TRUE(d.SendNoteLbl->text().contains(QStringLiteral("[Mail]")));
+                                             EXPECT_TRUE(d.SendNoteLbl->text().contains(QStringLiteral("config.xml")));
+                                         }
+                                         EXPECT_EQ(d.SendCheck->isEnabled(), c.Enabled) << c.Command;
+                                         EXPECT_EQ(d.SendCheck->isChecked(), c.Checked) << c.Command;
+                                     }),
+                  QStringLiteral("{#mail ") + QString::fromLatin1(c.Command) + u'}');
+    }
+}
+
+TEST_F(ServiceDialogsTest, WaitingForAPageSaysWhatItNeeds)
+{
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir empty;
+    struct Case {
+        QByteArray Path;
+        const char* Command;
+        bool Note;
+        bool Enabled;
+    } cases[] = {
+        {empty.path().toUtf8(), "x.org", true, false},
+        {empty.path().toUtf8(), "x.org -wait -timeout 500", true, true},
+        {path, "x.org", false, true},
+    };
+    for (const Case& c : cases) {
+        qputenv("PATH", c.Path);
+        if (c.Path == path && FindWaiterBrowser().isEmpty())
+            continue; // no browser installed here: only the first two hold
+        EXPECT_EQ(Run<TUrlForm>(21, QString::fromLatin1(c.Command),
+                                [&c](TUrlForm& d) {
+                                    EXPECT_EQ(d.WaitNoteLbl != nullptr, c.Note) << c.Command;
+                                    if (d.WaitNoteLbl)
+                                        EXPECT_TRUE(d.WaitNoteLbl->text().contains(QStringLiteral("chromium")));
+                                    EXPECT_EQ(d.WaitCheck->isEnabled(), c.Enabled) << c.Command;
+                                }),
+                  QStringLiteral("{#url ") + QString::fromLatin1(c.Command) + u'}');
+    }
+    qputenv("PATH", path);
 }
 
 TEST_F(ServiceDialogsTest, WebServiceDialogs)

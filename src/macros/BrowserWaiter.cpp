@@ -1,0 +1,456 @@
+#include "macros/BrowserWaiter.h"
+
+#include "core/Logger.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QThread>
+#include <QUrl>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int BrowserStartLimitMs = 30000;
+constexpr int StepMs = 50;
+
+std::mutex BrowserLock;
+
+// Blocking reads and writes on a loopback socket of the worker thread, each step at
+// most StepMs so that a cancel is seen soon.
+class TLoopback {
+public:
+    TLoopback(const std::atomic<bool>& Cancel, QElapsedTimer& Clock, qint64 LimitMs)
+        : fCancel(Cancel), fClock(Clock), fLimit(LimitMs)
+    {
+    }
+    bool TimeLeft() const { return !fCancel.load() && (fLimit <= 0 || fClock.elapsed() < fLimit); }
+    bool Connect(quint16 Port)
+    {
+        fSocket.connectToHost(QStringLiteral("127.0.0.1"), Port);
+        while (TimeLeft())
+            if (fSocket.waitForConnected(StepMs))
+                return true;
+            else if (fSocket.state() == QAbstractSocket::UnconnectedState)
+                return false;
+        return false;
+    }
+    bool Write(const QByteArray& Bytes)
+    {
+        fSocket.write(Bytes);
+        while (fSocket.bytesToWrite() > 0)
+            if (!TimeLeft() || (!fSocket.waitForBytesWritten(StepMs) && fSocket.state() != QAbstractSocket::ConnectedState))
+                return false;
+        return true;
+    }
+    // Exactly Count bytes; false when the time ran out or the peer closed first.
+    bool Read(qint64 Count, QByteArray& Out)
+    {
+        while (fBuffer.size() < Count) {
+            if (!Fill())
+                return false;
+        }
+        Out = fBuffer.left(Count);
+        fBuffer.remove(0, Count);
+        return true;
+    }
+    // Up to and including Marker.
+    bool ReadUntil(const QByteArray& Marker, QByteArray& Out)
+    {
+        qsizetype at;
+        while ((at = fBuffer.indexOf(Marker)) < 0)
+            if (!Fill())
+                return false;
+        Out = fBuffer.left(at + Marker.size());
+        fBuffer.remove(0, at + Marker.size());
+        return true;
+    }
+    QByteArray ReadAll()
+    {
+        while (Fill()) {
+        }
+        return std::exchange(fBuffer, {});
+    }
+    QString ErrorString() const { return fSocket.errorString(); }
+    // A new time limit from now on (0: none).
+    void Restart(qint64 LimitMs)
+    {
+        fClock.restart();
+        fLimit = LimitMs;
+    }
+
+private:
+    bool Fill()
+    {
+        while (TimeLeft()) {
+            if (fSocket.bytesAvailable() > 0 || fSocket.waitForReadyRead(StepMs)) {
+                fBuffer += fSocket.readAll();
+                return true;
+            }
+            if (fSocket.state() != QAbstractSocket::ConnectedState)
+                return false;
+        }
+        return false;
+    }
+
+    QTcpSocket fSocket;
+    QByteArray fBuffer;
+    const std::atomic<bool>& fCancel;
+    QElapsedTimer& fClock;
+    qint64 fLimit;
+};
+
+// One HTTP request to the browser's debugging endpoint; the body of a 200 answer.
+bool HttpRequest(quint16 Port, const char* Method, const QString& Path, const std::atomic<bool>& Cancel,
+                 qint64 LimitMs, QByteArray& Body)
+{
+    QElapsedTimer clock;
+    clock.start();
+    TLoopback io(Cancel, clock, LimitMs);
+    if (!io.Connect(Port))
+        return false;
+    const QByteArray request = QByteArray(Method) + ' ' + Path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                               QByteArray::number(Port) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    QByteArray head;
+    if (!io.Write(request) || !io.ReadUntil("\r\n\r\n", head) || !head.startsWith("HTTP/1.1 200"))
+        return false;
+    // The browser may keep the connection open: the body is as long as it says.
+    for (const QByteArray& line : head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length") {
+            bool ok = false;
+            const qint64 length = line.mid(colon + 1).trimmed().toLongLong(&ok);
+            return ok && length >= 0 && length <= 1024 * 1024 && io.Read(length, Body);
+        }
+    }
+    Body = io.ReadAll();
+    return true;
+}
+
+// A WebSocket client (text frames, as the debugging protocol uses them).
+class TWebSocket {
+public:
+    TWebSocket(const std::atomic<bool>& Cancel, QElapsedTimer& Clock, qint64 LimitMs) : fIo(Cancel, Clock, LimitMs) {}
+    bool TimeLeft() const { return fIo.TimeLeft(); }
+    void Restart(qint64 LimitMs) { fIo.Restart(LimitMs); }
+
+    bool Open(quint16 Port, const QString& Path, QString& Error)
+    {
+        if (!fIo.Connect(Port)) {
+            Error = QStringLiteral("the browser's debugging port does not answer: ") + fIo.ErrorString();
+            return false;
+        }
+        QByteArray nonce(16, 0);
+        for (char& c : nonce)
+            c = char(QRandomGenerator::global()->bounded(256));
+        const QByteArray key = nonce.toBase64();
+        const QByteArray request = "GET " + Path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(Port) +
+                                   "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
+                                   "\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        QByteArray head;
+        if (!fIo.Write(request) || !fIo.ReadUntil("\r\n\r\n", head) || !head.startsWith("HTTP/1.1 101")) {
+            Error = QStringLiteral("the browser refused the debugging connection");
+            return false;
+        }
+        const QByteArray accept =
+            QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
+        if (!head.toLower().contains(("sec-websocket-accept: " + accept).toLower())) {
+            Error = QStringLiteral("the browser's debugging connection gave a wrong handshake");
+            return false;
+        }
+        return true;
+    }
+
+    bool Send(const QJsonObject& Message)
+    {
+        const QByteArray payload = QJsonDocument(Message).toJson(QJsonDocument::Compact);
+        QByteArray frame;
+        frame.append(char(0x81)); // final text frame
+        if (payload.size() < 126) {
+            frame.append(char(0x80 | payload.size()));
+        } else if (payload.size() < 65536) {
+            frame.append(char(0x80 | 126));
+            frame.append(char(payload.size() >> 8));
+            frame.append(char(payload.size() & 0xFF));
+        } else {
+            frame.append(char(0x80 | 127));
+            for (int shift = 56; shift >= 0; shift -= 8)
+                frame.append(char((quint64(payload.size()) >> shift) & 0xFF));
+        }
+        const quint32 maskValue = QRandomGenerator::global()->generate();
+        char mask[4];
+        for (int i = 0; i < 4; ++i)
+            mask[i] = char((maskValue >> (8 * i)) & 0xFF);
+        frame.append(mask, 4);
+        for (qsizetype i = 0; i < payload.size(); ++i)
+            frame.append(char(payload[i] ^ mask[i % 4]));
+        return fIo.Write(frame);
+    }
+
+    // The next whole text message; false when the time ran out or the browser closed.
+    bool Receive(QJsonObject& Message)
+    {
+        QByteArray message;
+        for (;;) {
+            QByteArray head;
+            if (!fIo.Read(2, head))
+                return false;
+            const bool final = head[0] & 0x80;
+            const int opcode = head[0] & 0x0F;
+            quint64 length = quint8(head[1]) & 0x7F;
+            const bool masked = head[1] & 0x80;
+            QByteArray extra;
+            if (length == 126) {
+                if (!fIo.Read(2, extra))
+                    return false;
+                length = (quint64(quint8(extra[0])) << 8) | quint8(extra[1]);
+            } else if (length == 127) {
+                if (!fIo.Read(8, extra))
+                    return false;
+                length = 0;
+                for (char c : extra)
+                    length = (length << 8) | quint8(c);
+            }
+            if (length > quint64(64) * 1024 * 1024)
+                return false;
+            QByteArray mask, payload;
+            if ((masked && !fIo.Read(4, mask)) || !fIo.Read(qint64(length), payload))
+                return false;
+            if (masked)
+                for (qsizetype i = 0; i < payload.size(); ++i)
+                    payload[i] = char(payload[i] ^ mask[i % 4]);
+            if (opcode == 0x8)
+                return false; // closed
+            if (opcode == 0x9 || opcode == 0xA)
+                continue; // ping and pong carry nothing for us
+            message += payload;
+            if (final) {
+                Message = QJsonDocument::fromJson(message).object();
+                return true;
+            }
+        }
+    }
+
+private:
+    TLoopback fIo;
+};
+
+quint16 ActivePort(const QString& Profile)
+{
+    QFile f(Profile + QStringLiteral("/DevToolsActivePort"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    bool ok = false;
+    const uint port = QString::fromLatin1(f.readLine()).trimmed().toUInt(&ok);
+    return ok && port > 0 && port < 65536 ? quint16(port) : 0;
+}
+
+bool BrowserAnswers(quint16 Port, const std::atomic<bool>& Cancel)
+{
+    QByteArray body;
+    return Port != 0 && HttpRequest(Port, "GET", QStringLiteral("/json/version"), Cancel, 2000, body);
+}
+
+QStringList BrowserArguments(const QString& Profile)
+{
+    QStringList args{QStringLiteral("--remote-debugging-port=0"),
+                     QStringLiteral("--remote-allow-origins=http://127.0.0.1"),
+                     QStringLiteral("--user-data-dir=") + Profile,
+                     QStringLiteral("--no-first-run"),
+                     QStringLiteral("--no-default-browser-check"),
+                     QStringLiteral("--disable-background-networking"),
+                     QStringLiteral("--disable-component-update"),
+                     QStringLiteral("--disable-sync")};
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        args << QStringLiteral("--headless") << QStringLiteral("--disable-gpu");
+    // The browser's sandbox refuses to run for root.
+    if (::geteuid() == 0)
+        args << QStringLiteral("--no-sandbox");
+    args << QStringLiteral("about:blank");
+    return args;
+}
+
+// The port of a running waiting browser, started when none runs; 0 with Error.
+quint16 BrowserPort(const std::atomic<bool>& Cancel, qint64& StartMs, QString& Error)
+{
+    const QString profile = WaiterBrowserProfile();
+    std::lock_guard<std::mutex> lock(BrowserLock);
+    quint16 port = ActivePort(profile);
+    if (BrowserAnswers(port, Cancel))
+        return port;
+    const QString program = FindWaiterBrowser();
+    if (program.isEmpty()) {
+        Error = QStringLiteral("waiting for a page needs the Chromium browser (Debian package chromium), which is "
+                               "not installed");
+        return 0;
+    }
+    if (!QDir().mkpath(profile)) {
+        Error = QStringLiteral("the browser's profile folder %1 cannot be made").arg(profile);
+        return 0;
+    }
+    QFile::remove(profile + QStringLiteral("/DevToolsActivePort"));
+    QElapsedTimer clock;
+    clock.start();
+    // The browser's own chatter stays out of the program's output.
+    QProcess browser;
+    browser.setProgram(program);
+    browser.setArguments(BrowserArguments(profile));
+    browser.setStandardInputFile(QProcess::nullDevice());
+    browser.setStandardOutputFile(QProcess::nullDevice());
+    browser.setStandardErrorFile(QProcess::nullDevice());
+    if (!browser.startDetached()) {
+        Error = QStringLiteral("%1 could not be started").arg(program);
+        return 0;
+    }
+    while (clock.elapsed() < BrowserStartLimitMs && !Cancel.load()) {
+        port = ActivePort(profile);
+        if (port != 0 && BrowserAnswers(port, Cancel)) {
+            StartMs = clock.elapsed();
+            Logger().Add(QStringLiteral("The waiting browser started in %1 ms (debugging port %2)")
+                             .arg(StartMs)
+                             .arg(port),
+                         true, lmData);
+            return port;
+        }
+        QThread::msleep(StepMs);
+    }
+    Error = Cancel.load() ? QStringLiteral("canceled")
+                          : QStringLiteral("the browser did not open its debugging port within %1 s")
+                                .arg(BrowserStartLimitMs / 1000);
+    return 0;
+}
+
+// The wait itself, on a worker thread.
+void WaitForPage(const QString& Url, qint64 TimeoutMs, const std::atomic<bool>& Cancel, TPageWait& Result)
+{
+    const quint16 port = BrowserPort(Cancel, Result.StartMs, Result.Error);
+    if (port == 0)
+        return;
+    QByteArray body;
+    if (!HttpRequest(port, "PUT", QStringLiteral("/json/new?about:blank"), Cancel, 10000, body)) {
+        Result.Error = QStringLiteral("the browser did not open a new tab");
+        return;
+    }
+    const QString socketUrl = QJsonDocument::fromJson(body).object().value(QStringLiteral("webSocketDebuggerUrl")).toString();
+    const QUrl target(socketUrl);
+    if (!target.isValid() || target.path().isEmpty()) {
+        Result.Error = QStringLiteral("the browser's new tab has no debugging address");
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    TWebSocket ws(Cancel, clock, 10000);
+    if (!ws.Open(port, target.path(), Result.Error))
+        return;
+    QJsonObject message;
+    if (!ws.Send({{QStringLiteral("id"), 1}, {QStringLiteral("method"), QStringLiteral("Page.enable")}})) {
+        Result.Error = QStringLiteral("the browser's debugging connection closed");
+        return;
+    }
+    do {
+        if (!ws.Receive(message)) {
+            Result.Error = QStringLiteral("the browser's debugging connection closed");
+            return;
+        }
+    } while (message.value(QStringLiteral("id")).toInt() != 1);
+
+    // From here on the time limit counts.
+    QElapsedTimer load;
+    load.start();
+    ws.Restart(TimeoutMs);
+    if (!ws.Send({{QStringLiteral("id"), 2},
+                       {QStringLiteral("method"), QStringLiteral("Page.navigate")},
+                       {QStringLiteral("params"), QJsonObject{{QStringLiteral("url"), Url}}}})) {
+        Result.Error = QStringLiteral("the browser's debugging connection closed");
+        return;
+    }
+    // A load event counts once the navigation has answered: one that the blank tab
+    // may still report comes before that answer.
+    bool navigated = false;
+    while (ws.TimeLeft()) {
+        if (!ws.Receive(message)) {
+            if (ws.TimeLeft())
+                Result.Error = QStringLiteral("the browser's debugging connection closed");
+            break;
+        }
+        if (message.value(QStringLiteral("id")).toInt() == 2) {
+            const QJsonObject r = message.value(QStringLiteral("result")).toObject();
+            const QString failure = r.value(QStringLiteral("errorText")).toString();
+            if (!failure.isEmpty() || message.contains(QStringLiteral("error"))) {
+                Result.Error = QStringLiteral("the browser could not open %1: %2")
+                                   .arg(Url, failure.isEmpty() ? message.value(QStringLiteral("error"))
+                                                                     .toObject()
+                                                                     .value(QStringLiteral("message"))
+                                                                     .toString()
+                                                               : failure);
+                return;
+            }
+            navigated = true;
+        } else if (navigated && message.value(QStringLiteral("method")).toString() == u"Page.loadEventFired") {
+            Result.Loaded = true;
+            Result.LoadMs = load.elapsed();
+            return;
+        }
+    }
+    if (Result.Error.isEmpty())
+        Result.Error = Cancel.load() ? QStringLiteral("canceled")
+                                     : QStringLiteral("the page %1 did not finish loading within %2 ms")
+                                           .arg(Url)
+                                           .arg(TimeoutMs);
+}
+
+} // namespace
+
+QString FindWaiterBrowser()
+{
+    for (const char* name : {"chromium", "chromium-browser"}) {
+        const QString found = QStandardPaths::findExecutable(QLatin1String(name));
+        if (!found.isEmpty())
+            return found;
+    }
+    return QString();
+}
+
+QString WaiterBrowserProfile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/quillet/browser");
+}
+
+TPageWait OpenPageAndWait(const QString& Url, qint64 TimeoutMs, const std::function<void(int)>& Wait,
+                          const std::function<bool()>& Canceled)
+{
+    auto result = std::make_shared<TPageWait>();
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    // The worker does the blocking talk with the browser; this thread keeps handling
+    // its messages meanwhile.
+    std::unique_ptr<QThread> worker(QThread::create([Url, TimeoutMs, cancel, done, result] {
+        WaitForPage(Url, TimeoutMs, *cancel, *result);
+        done->store(true);
+    }));
+    worker->start();
+    while (!done->load()) {
+        if (Canceled && Canceled())
+            cancel->store(true);
+        if (Wait)
+            Wait(10);
+        worker->wait(QDeadlineTimer(5));
+    }
+    worker->wait();
+    if (!result->Loaded)
+        Logger().Add(QStringLiteral("Waiting for %1: %2").arg(Url, result->Error), true, lmData);
+    return *result;
+}

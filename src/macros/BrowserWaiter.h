@@ -1,0 +1,33 @@
+#pragma once
+// Opening a page and waiting until it has loaded ("{#url ... -wait}",
+// "{#waitfor -webpageloaded ...}"). The user's default browser cannot tell anyone when
+// a page has loaded, so these open the page in a browser that the program starts
+// itself: Chromium with its remote debugging protocol on loopback and a profile of its
+// own. The browser stays open after the wait and is used again by the next one; a new
+// tab shows each page, and the page's load event ends the wait.
+//
+// With no display (DISPLAY empty) the browser runs headless.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The browser program used for waiting: chromium on the path; empty when none is installed.
+QString FindWaiterBrowser();
+// The folder of the browser's own profile (beside the program's cache).
+QString WaiterBrowserProfile();
+
+struct TPageWait {
+    bool Loaded = false;
+    QString Error; // why the page did not load (no browser, the address failed, the time limit)
+    qint64 StartMs = -1; // the browser's start, when it was started for this wait
+    qint64 LoadMs = -1;  // from the navigation to the load event
+};
+
+// Opens Url in a new tab of the waiting browser (started when it does not run) and
+// waits for the page's load event, at most TimeoutMs (0: no limit). Wait is called
+// while waiting so that the caller keeps handling its messages; Canceled ends the
+// wait early.
+TPageWait OpenPageAndWait(const QString& Url, qint64 TimeoutMs, const std::function<void(int)>& Wait,
+                          const std::function<bool()>& Canceled);

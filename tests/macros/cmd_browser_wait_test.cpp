@@ -1,0 +1,238 @@
+// "{#url ... -wait}" and "{#waitfor -webpageloaded ...}" against the real Chromium the
+// program starts, and loopback pages: one that answers after a second, one that never
+// answers. The browser runs headless with a fresh profile and is closed at the end.
+#include "cmd_harness.h"
+
+#include "macros/BrowserWaiter.h"
+#include "macros/EventMonitor.h"
+#include "macros/MacroShell.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace {
+
+// A loopback web server on its own thread: "/slow" answers after DelayMs, "/never"
+// never answers, anything else at once. It notes when it sent each answer.
+class TSlowServer : public QThread {
+public:
+    static constexpr int DelayMs = 1000;
+    quint16 Port() const { return fPort.load(); }
+    qint64 AnsweredSlowAt() const { return fSlowAt.load(); }
+    void Stop()
+    {
+        fStop = true;
+        wait();
+    }
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        fPort = server.serverPort();
+        struct TPending {
+            QTcpSocket* Socket;
+            QByteArray Request;
+            qint64 Due = -1;
+        };
+        QList<TPending> pending;
+        QElapsedTimer clock;
+        clock.start();
+        while (!fStop) {
+            if (server.waitForNewConnection(10))
+                while (QTcpSocket* s = server.nextPendingConnection())
+                    pending.append(TPending{s, {}, -1});
+            for (qsizetype i = 0; i < pending.size(); ++i) {
+                TPending& p = pending[i];
+                p.Socket->waitForReadyRead(0);
+                p.Request += p.Socket->readAll();
+                if (p.Due < 0 && p.Request.contains("\r\n\r\n")) {
+                    const QByteArray path = p.Request.split(' ').value(1);
+                    p.Due = path == "/never" ? std::numeric_limits<qint64>::max()
+                                             : clock.elapsed() + (path == "/slow" ? DelayMs : 0);
+                }
+                if (p.Due >= 0 && clock.elapsed() >= p.Due) {
+                    const QByteArray body = "<html><head><title>Loaded</title></head><body>ready</body></html>";
+                    p.Socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                                    QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    p.Socket->waitForBytesWritten(1000);
+                    if (p.Request.split(' ').value(1) == "/slow")
+                        fSlowAt = QDateTime::currentMSecsSinceEpoch();
+                    p.Socket->disconnectFromHost();
+                    delete p.Socket;
+                    pending.removeAt(i--);
+                }
+            }
+        }
+        for (TPending& p : pending)
+            delete p.Socket;
+    }
+
+private:
+    std::atomic<quint16> fPort{0};
+    std::atomic<qint64> fSlowAt{0};
+    std::atomic<bool> fStop{false};
+};
+
+class BrowserWait : public CmdOnDesktop {
+protected:
+    static void SetUpTestSuite()
+    {
+        // A profile of its own, headless.
+        Cache = new QTemporaryDir;
+        for (const char* name : {"XDG_CACHE_HOME", "DISPLAY", "WAYLAND_DISPLAY"})
+            Saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv("XDG_CACHE_HOME", Cache->path().toUtf8());
+        qunsetenv("DISPLAY");
+        qunsetenv("WAYLAND_DISPLAY");
+    }
+    static void TearDownTestSuite()
+    {
+        // The browser outlives the waits: the processes of this suite's profile end here.
+        const QByteArray mark = ("--user-data-dir=" + WaiterBrowserProfile()).toUtf8();
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (pid.toInt() > 0 && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(mark))
+                ::kill(pid.toInt(), SIGTERM);
+        }
+        delete Cache;
+        Cache = nullptr;
+        // The other tests of the program see the environment as it was.
+        for (const TSavedVariable& v : std::as_const(Saved))
+            v.Set ? qputenv(v.Name, v.Value) : qunsetenv(v.Name);
+        Saved.clear();
+    }
+    void SetUp() override
+    {
+        if (FindWaiterBrowser().isEmpty())
+            GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh --tests installs it)";
+        CmdOnDesktop::SetUp();
+        RegisterShellMacroRoutines();
+        RegisterWaitMacroRoutines();
+        H.Interpreter->Host().ErrorNoticeEnabled = [] { return true; };
+        H.Interpreter->Host().ShowErrorNotice = [](const QString&) {};
+        // Every pause of the expansion really passes; the time of the last is noted.
+        H.Interpreter->Host().Wait = [this](int ms) {
+            QThread::msleep(ms);
+            if (ms == 1000)
+                SettledAt = QDateTime::currentMSecsSinceEpoch();
+        };
+        Server.start();
+        while (Server.Port() == 0)
+            QThread::msleep(5);
+    }
+    void TearDown() override
+    {
+        if (Server.isRunning())
+            Server.Stop();
+    }
+    QString Page(const char* Path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(Server.Port()).arg(QLatin1String(Path)); }
+
+    struct TSavedVariable {
+        const char* Name;
+        QByteArray Value;
+        bool Set;
+    };
+    inline static QList<TSavedVariable> Saved;
+    inline static QTemporaryDir* Cache = nullptr;
+    TSlowServer Server;
+    qint64 SettledAt = 0;
+};
+
+TEST_F(BrowserWait, UrlWaitTypesAfterThePageHasLoaded)
+{
+    // The cost a user pays: the browser's first start, then the wait for a page.
+    const TPageWait first = OpenPageAndWait(Page("/fast"), 30000, {}, {});
+    ASSERT_TRUE(first.Loaded) << first.Error.toStdString();
+    const TPageWait again = OpenPageAndWait(Page("/fast"), 30000, {}, {});
+    ASSERT_TRUE(again.Loaded) << again.Error.toStdString();
+    EXPECT_EQ(again.StartMs, -1); // the running browser was used
+    std::printf("[ figures ] browser start %lld ms; a page that answers at once loaded in %lld ms, then %lld ms\n",
+                static_cast<long long>(first.StartMs), static_cast<long long>(first.LoadMs),
+                static_cast<long long>(again.LoadMs));
+
+    QElapsedTimer clock;
+    clock.start();
+    const QString out = H.Expand(QStringLiteral("{#url %1 -wait}then").arg(Page("/slow")));
+    const qint64 took = clock.elapsed();
+    EXPECT_EQ(out, QStringLiteral("then")) << H.Log.join(u'\n').toStdString();
+    // The page answered only after its second; the text came after that answer and
+    // after the settling second that follows the load.
+    ASSERT_GT(Server.AnsweredSlowAt(), 0);
+    EXPECT_GE(SettledAt, Server.AnsweredSlowAt());
+    EXPECT_GE(took, TSlowServer::DelayMs + 1000);
+    std::printf("[ figures ] url -wait on a page answering after %d ms: %lld ms in all\n", TSlowServer::DelayMs,
+                static_cast<long long>(took));
+}
+
+TEST_F(BrowserWait, PageThatNeverLoadsEndsWithTheTimeLimit)
+{
+    struct Case {
+        QString macro;
+        QString logged;
+    } cases[] = {
+        {QStringLiteral("{#url %1 -wait -timeout 2000}then").arg(Page("/never")),
+         QStringLiteral("did not finish loading within 2000 ms")},
+        {QStringLiteral("{#waitfor -webpageloaded %1 -timeout 1500}then").arg(Page("/never")),
+         QStringLiteral("did not finish loading within 1500 ms")},
+    };
+    for (const Case& c : cases) {
+        H.Log.clear();
+        const QString out = H.Expand(c.macro);
+        EXPECT_FALSE(out.contains(QStringLiteral("then"))) << c.macro.toStdString();
+        EXPECT_TRUE(H.Log.join(u'\n').contains(c.logged)) << H.Log.join(u'\n').toStdString();
+    }
+    // The same browser then loads a page that answers.
+    H.Log.clear();
+    EXPECT_EQ(H.Expand(QStringLiteral("{#waitfor -webpageloaded %1 -timeout 20000}then").arg(Page("/fast"))),
+              QStringLiteral("then"))
+        << H.Log.join(u'\n').toStdString();
+}
+
+TEST_F(BrowserWait, AddressThatCannotBeReachedFailsAtOnce)
+{
+    // A closed port: the browser reports the failure, no time limit is needed.
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = closed.serverPort();
+    closed.close();
+    QElapsedTimer clock;
+    clock.start();
+    const QString out = H.Expand(QStringLiteral("{#url http://127.0.0.1:%1/ -wait}then").arg(port));
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_TRUE(H.Log.join(u'\n').contains(QStringLiteral("ERR_CONNECTION_REFUSED"))) << H.Log.join(u'\n').toStdString();
+    EXPECT_LT(clock.elapsed(), 30000);
+}
+
+TEST(BrowserWaitMissing, FailsWithAMessageWhenNoBrowserIsInstalled)
+{
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir empty;
+    qputenv("PATH", empty.path().toUtf8());
+    CmdHarness h;
+    RegisterShellMacroRoutines();
+    RegisterWaitMacroRoutines();
+    h.Interpreter->Host().ErrorNoticeEnabled = [] { return true; };
+    h.Interpreter->Host().ShowErrorNotice = [](const QString&) {};
+    for (const char* macro : {"{#url http://127.0.0.1:9/ -wait}then", "{#waitfor -webpageloaded http://127.0.0.1:9/}then"}) {
+        h.Log.clear();
+        EXPECT_TRUE(h.Expand(QString::fromLatin1(macro)).isEmpty()) << macro;
+        EXPECT_TRUE(h.Log.join(u'\n').contains(QStringLiteral("needs the Chromium browser"))) << h.Log.join(u'\n').toStdString();
+    }
+    qputenv("PATH", path);
+}
+
+} // namespace
