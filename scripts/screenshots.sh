@@ -56,4 +56,7 @@ QUILLET_SCREENSHOT_DIR="$out" \
 # The tray menu and a floating toolbar: the program under a real tray host (trayer).
 QUILLET_SCREENSHOT_DIR="$out" \
   "$build/tests/e2e/test_e2e_program_test" --gtest_filter='ProgramTray.*'
+# The message of a portable program whose drive was removed (needs root to mount a drive).
+QUILLET_SCREENSHOT_DIR="$out" \
+  "$build/tests/e2e/test_e2e_program_test" --gtest_filter='ProgramPortable.*'
 echo "screenshots written to $out"

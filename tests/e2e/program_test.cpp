@@ -1144,3 +1144,209 @@ TEST(ProgramManager, ALinkOpenedByTheDesktopReachesTheRegisteredProgram)
     EXPECT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
     Env().StopWindowManager();
 }
+
+namespace {
+
+// The [Settings] value of Key in the program's config.xml; empty when it is missing.
+QString StoredSetting(const TQuillet& Quillet, const QString& Key)
+{
+    QFile f(Quillet.Path(".config/quillet/config.xml"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString section;
+    for (const QString& raw : QString::fromUtf8(f.readAll()).split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(u'['))
+            section = line;
+        else if (section == QLatin1String("[Settings]") && line.startsWith(Key + u'='))
+            return line.mid(Key.size() + 1);
+    }
+    return {};
+}
+
+// Drags the bottom edge of the popup up by Rows rows (of Count) with the pointer; the
+// popup's new place, or an empty rectangle when it did not shrink.
+QRect DragPopupEdgeUp(Display* dpy, qint64 Pid, const QRect& Before, int Count, double Rows)
+{
+    auto mouse = [](QPoint P) {
+        Env().Xdotool({QStringLiteral("mousemove"), QString::number(P.x()), QString::number(P.y())});
+    };
+    const int row = Before.height() / Count;
+    const QPoint edge(Before.center().x(), Before.bottom() - 1);
+    mouse(edge + QPoint(0, -1));
+    mouse(edge);
+    Env().Xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    mouse(edge + QPoint(0, -row / 2));
+    mouse(edge + QPoint(0, -int(row * Rows)));
+    Env().Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    mouse(QPoint(1200, 50));
+    QRect resized;
+    if (!WaitUntil([&] { return ProgramPopup(dpy, Pid, resized) != 0 && resized.height() < Before.height(); }))
+        return {};
+    return resized;
+}
+
+} // namespace
+
+// What the user changes while the program runs is kept by every normal end: the popup
+// made smaller with the pointer and its hints switched at its info line are in
+// config.xml after a second start's -shutdown and after the tray menu's Exit, the next
+// start opens the popup with that size, and what the user wrote into config.xml by
+// hand meanwhile stays.
+TEST(ProgramSettings, SettingsChangedWhileRunningAreKeptByShutdownAndByTheTrayExit)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    const QString trayerPath = QStandardPaths::findExecutable(QStringLiteral("trayer"));
+    if (trayerPath.isEmpty())
+        GTEST_SKIP() << "trayer is not installed: no tray host (scripts/install-deps.sh installs it)";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    TTestProcess trayer;
+    ASSERT_TRUE(StartTrayer(trayer, trayerPath));
+    Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+    ASSERT_NE(dpy, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return TrayOwned(dpy); }));
+    TQuillet quillet({{QStringLiteral("sig"), QStringLiteral("Best regards, Anna"), 0, QStringLiteral("Formal")},
+                      {QStringLiteral("sig"), QStringLiteral("Cheers, A."), 0, QStringLiteral("Short")},
+                      {QStringLiteral("sig"), QStringLiteral("Anna"), 0, QStringLiteral("Name")},
+                      {QStringLiteral("sig"), QStringLiteral("A."), 0, QStringLiteral("Initial")}});
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    const QString hintsBefore = StoredSetting(quillet, QStringLiteral("DoPopupHints"));
+
+    // The user writes into config.xml while the program runs.
+    {
+        QFile f(quillet.Path(".config/quillet/config.xml"));
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("\r\n[Settings]\r\nPopupSearchCase=1\r\n[Mine]\r\nNote=kept\r\n");
+    }
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started());
+    ASSERT_TRUE(editor.Focus());
+    Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("1200"), QStringLiteral("50")});
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("x sig ")});
+    QRect before;
+    ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), before) != 0; }))
+        << editor.Text().toStdString();
+    const QRect resized = DragPopupEdgeUp(dpy, quillet.ProcessId(), before, 4, 1.5);
+    ASSERT_TRUE(resized.isValid());
+    // A right click on the info line asks whether the hints switch; Yes switches them.
+    Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(resized.center().x()),
+                   QString::number(resized.bottom() - 8), QStringLiteral("click"), QStringLiteral("3")});
+    const QString question = quillet.ActivateWindowNamed(QStringLiteral("Question"));
+    ASSERT_FALSE(question.isEmpty());
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("y")});
+    ASSERT_TRUE(quillet.WaitUntilClosed(question));
+    ASSERT_TRUE(editor.Focus());
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    QRect gone;
+    ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), gone) == 0; }));
+
+    // Ended by a second start.
+    EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
+    ASSERT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
+    const QString items = StoredSetting(quillet, QStringLiteral("MaxPopupItems"));
+    EXPECT_FALSE(items.isEmpty());
+    EXPECT_LT(items.toInt(), 4) << items.toStdString();
+    const QString hints = StoredSetting(quillet, QStringLiteral("DoPopupHints"));
+    EXPECT_NE(hints, hintsBefore);
+    EXPECT_FALSE(hints.isEmpty());
+    EXPECT_EQ(StoredSetting(quillet, QStringLiteral("PopupSearchCase")), QStringLiteral("1")) << "the hand edit stays";
+    {
+        QFile f(quillet.Path(".config/quillet/config.xml"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().contains("Note=kept"));
+    }
+
+    // The next start opens the popup with the size the user gave it.
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    ASSERT_TRUE(editor.Focus());
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("sig ")});
+    QRect next;
+    ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), next) != 0; }))
+        << editor.Text().toStdString();
+    QThread::msleep(200);
+    ProgramPopup(dpy, quillet.ProcessId(), next);
+    EXPECT_EQ(next.height(), resized.height()) << "the popup has the size of the last run";
+    // The hints switched back, and the program ended by the tray menu's Exit.
+    Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(next.center().x()),
+                   QString::number(next.bottom() - 8), QStringLiteral("click"), QStringLiteral("3")});
+    const QString again = quillet.ActivateWindowNamed(QStringLiteral("Question"));
+    ASSERT_FALSE(again.isEmpty());
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("y")});
+    ASSERT_TRUE(quillet.WaitUntilClosed(again));
+    ASSERT_TRUE(editor.Focus());
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), gone) == 0; }));
+    TProgramWindows windows;
+    ASSERT_TRUE(WaitUntil([&] {
+        windows = ProgramWindows(dpy, quillet.ProcessId());
+        return windows.TrayIcon.isValid();
+    }));
+    Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(windows.TrayIcon.center().x()),
+                   QString::number(windows.TrayIcon.center().y()), QStringLiteral("click"), QStringLiteral("3")});
+    ASSERT_TRUE(WaitUntil([&] { return !ProgramWindows(dpy, quillet.ProcessId()).Popups.isEmpty(); }));
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("x")});
+    ASSERT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
+    EXPECT_EQ(StoredSetting(quillet, QStringLiteral("MaxPopupItems")), items);
+    EXPECT_NE(StoredSetting(quillet, QStringLiteral("DoPopupHints")), hints) << "switched back";
+    EXPECT_FALSE(StoredSetting(quillet, QStringLiteral("DoPopupHints")).isEmpty());
+    XCloseDisplay(dpy);
+    Env().StopWindowManager();
+}
+
+// The program runs portable from a drive (a file system mounted for the test) and the
+// drive is removed while it runs: the program says so and ends.
+TEST(ProgramPortable, TheRemovalOfTheProgramsDriveIsToldAndEndsTheProgram)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a drive needs root";
+    QTemporaryDir dir;
+    const QString stick = dir.filePath(QStringLiteral("stick"));
+    QDir().mkpath(stick);
+    auto run = [](const QStringList& Args) {
+        QProcess p;
+        p.start(Args.first(), Args.mid(1));
+        return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    if (!run({QStringLiteral("mount"), QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("stick"), stick}))
+        GTEST_SKIP() << "this machine does not let the test mount a drive";
+    struct TUnmount {
+        QString Path;
+        ~TUnmount()
+        {
+            // Still mounted when the test stopped early.
+            QProcess p;
+            p.start(QStringLiteral("umount"), {QStringLiteral("-l"), Path});
+            p.waitForFinished(20000);
+        }
+    } unmount{stick};
+    const QFileInfo program(QStringLiteral(QUILLET_PROGRAM));
+    ASSERT_TRUE(QFile::copy(program.filePath(), stick + QStringLiteral("/quillet")));
+    ASSERT_TRUE(QFile::copy(program.dir().filePath(QStringLiteral("phrlang.lng")), stick + QStringLiteral("/phrlang.lng")));
+    // The portable notice was seen at an earlier run.
+    {
+        QFile config(stick + QStringLiteral("/config.xml"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("[Dialogs]\r\nShowUSBDlg=0\r\n");
+    }
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet({{QStringLiteral("btw"), QStringLiteral("by the way")}});
+    quillet.Program = stick + QStringLiteral("/quillet");
+    ASSERT_TRUE(quillet.Launch({QStringLiteral("-portable")}) && quillet.Ready()) << quillet.Error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(stick + QStringLiteral("/phrases.phr"))) << "the phrases live on the drive";
+
+    ASSERT_TRUE(run({QStringLiteral("umount"), QStringLiteral("-l"), stick}));
+    const QString box = quillet.ActivateWindowNamed(QStringLiteral("^Quillet$"));
+    ASSERT_FALSE(box.isEmpty()) << quillet.Output().toStdString();
+    if (const QString shots = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        QThread::msleep(300);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + QStringLiteral("/drive-removed.png"));
+    }
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(WaitUntil([&] { return !quillet.Running(); })) << "the program did not end";
+    Env().StopWindowManager();
+}
