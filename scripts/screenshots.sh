@@ -35,7 +35,8 @@ shots "$build/tests/test_macros_ui" '*Screenshot*'
 shots "$build/tests/test_exchange_ui" 'ImportDialogFixture.OpensInTheDocumentsFolderAndAnswersTheChosenScript'
 # The program itself on its own X server: the popup at the caret of an outside editor,
 # the manager's Macros menu and the date dialog it opens, the tray menu and a floating
-# toolbar under a real tray host (trayer).
+# toolbar under a real tray host (trayer), the message of a portable program whose drive was
+# removed (needs root to mount a drive).
 unset QT_QPA_PLATFORM
-shots "$build/tests/e2e/test_e2e" 'ProgramPopup.*:ProgramManager.TheMacrosMenuDateDialog*:ProgramTray.*'
+shots "$build/tests/e2e/test_e2e" 'ProgramPopup.*:ProgramManager.TheMacrosMenuDateDialog*:ProgramTray.*:ProgramPortable.*'
 echo "screenshots written to $out"

@@ -7,10 +7,13 @@
 #include "core/GenFuncU.h"
 #include "core/Logger.h"
 #include "core/StrParseU.h"
+#include "macros/MacroMail.h"
+#include "model/FileBackups.h"
 
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -110,6 +113,12 @@ bool TIniText::HasKey(const QString& section, const QString& key) const
             if (SameName(kv.first, key))
                 return true;
     return false;
+}
+
+void TIniText::RemoveKey(const QString& section, const QString& key)
+{
+    if (TSection* s = FindSection(section))
+        s->Keys.removeIf([&key](const QPair<QString, QString>& kv) { return SameName(kv.first, key); });
 }
 
 QString TIniText::Value(const QString& section, const QString& key, const QString& def) const
@@ -243,13 +252,11 @@ TConfigValues ReadConfigValues(const TIniText& ini, const std::array<bool, Notic
     v.MailFrom = ini.Value(mail, QStringLiteral("From")).trimmed();
     v.MailReportTo = ini.Value(mail, QStringLiteral("ReportTo")).trimmed();
     const auto password = [&ini](const QString& Section, const char* What) {
-        try {
-            return UnscrambleStr(ini.Value(Section, QStringLiteral("Password")), ScramblerKey);
-        } catch (const std::exception&) {
+        QString plain;
+        if (!ReadConfigPassword(ini.Value(Section, QStringLiteral("Password")), plain))
             Logger().Add(QStringLiteral("config.xml: the %1 password is damaged and was not read").arg(QLatin1String(What)),
                          true, lmExceptions);
-        }
-        return QString();
+        return plain;
     };
     v.MailPassword = password(mail, "mail");
     const QString services = QStringLiteral("Services");
@@ -272,6 +279,90 @@ TConfigValues ReadConfigValues(const TIniText& ini, const std::array<bool, Notic
         if (const QString pass = password(database, "database"); !pass.isEmpty())
             v.Database.Password = pass;
     return v;
+}
+
+QString ConfigPasswordText(const QString& Plain)
+{
+    if (Plain.isEmpty())
+        return QString();
+    // The scrambled text holds only codes below 128: one byte per character.
+    return QString::fromLatin1(ScrambleStr(Plain, ScramblerKey).toLatin1().toBase64());
+}
+
+bool ReadConfigPassword(const QString& Stored, QString& Plain)
+{
+    Plain.clear();
+    if (Stored.isEmpty())
+        return true;
+    // The scrambled text ends in a character below 32 (the count of its length's
+    // digits), which base64 never holds: the two forms cannot be taken for each other.
+    static const QRegularExpression base64(QStringLiteral("^[A-Za-z0-9+/]+={0,2}$"));
+    QString scrambled = Stored;
+    if (Stored.size() % 4 == 0 && base64.match(Stored).hasMatch()) {
+        const auto decoded = QByteArray::fromBase64Encoding(Stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded)
+            scrambled = QString::fromLatin1(*decoded);
+    }
+    try {
+        Plain = UnscrambleStr(scrambled, ScramblerKey);
+        return true;
+    } catch (const std::exception&) {
+        Plain.clear();
+        return false;
+    }
+}
+
+void WriteAccountValues(TIniText& ini, const TConfigValues& v)
+{
+    const QString backups = QStringLiteral("Backups");
+    ini.WriteInteger(backups, QStringLiteral("Count"), v.BackupCount);
+    ini.SetValue(backups, QStringLiteral("Folder"), v.BackupFolder.trimmed());
+    const QString mail = QStringLiteral("Mail");
+    ini.WriteInteger(mail, QStringLiteral("Method"), v.MailMethod);
+    ini.SetValue(mail, QStringLiteral("Server"), v.MailServer.trimmed());
+    ini.SetValue(mail, QStringLiteral("User"), v.MailUser.trimmed());
+    ini.SetValue(mail, QStringLiteral("Password"), ConfigPasswordText(v.MailPassword));
+    ini.SetValue(mail, QStringLiteral("From"), v.MailFrom.trimmed());
+    ini.SetValue(mail, QStringLiteral("ReportTo"), v.MailReportTo.trimmed());
+    const QString directory = QStringLiteral("Directory");
+    ini.SetValue(directory, QStringLiteral("Server"), v.Directory.Url.trimmed());
+    ini.SetValue(directory, QStringLiteral("BindDN"), v.Directory.BindDN.trimmed());
+    ini.SetValue(directory, QStringLiteral("Password"), ConfigPasswordText(v.Directory.Password));
+    ini.SetValue(directory, QStringLiteral("Base"), v.Directory.Base.trimmed());
+    ini.SetValue(directory, QStringLiteral("UserFilter"), v.Directory.UserFilter.trimmed());
+    ini.SetValue(directory, QStringLiteral("CAFile"), v.Directory.CAFile.trimmed());
+    const QString database = QStringLiteral("Database");
+    const TSQLAccount defaults;
+    if (v.Database.User.trimmed().isEmpty() || v.Database.User == defaults.User)
+        ini.RemoveKey(database, QStringLiteral("User"));
+    else
+        ini.SetValue(database, QStringLiteral("User"), v.Database.User.trimmed());
+    if (v.Database.Password.isEmpty() || v.Database.Password == defaults.Password)
+        ini.RemoveKey(database, QStringLiteral("Password"));
+    else
+        ini.SetValue(database, QStringLiteral("Password"), ConfigPasswordText(v.Database.Password));
+}
+
+void ApplyAccountValues(const TConfigValues& v)
+{
+    BackupSettings().BackupCount = v.BackupCount;
+    BackupSettings().BackupFolder = v.BackupFolder;
+    TMailSettings& mail = MailSettings();
+    mail.Method = v.MailMethod;
+    mail.Account.Url = v.MailServer;
+    mail.Account.User = v.MailUser;
+    mail.Account.Password = v.MailPassword;
+    mail.Account.From = v.MailFrom;
+    mail.ReportTo = v.MailReportTo;
+    DirectorySettings() = v.Directory;
+    SQLAccount() = v.Database;
+}
+
+bool SaveAccountValues(const QString& configFolder, const TConfigValues& values)
+{
+    TIniText ini = LoadConfigFile(configFolder);
+    WriteAccountValues(ini, values);
+    return SaveConfigFile(configFolder, ini);
 }
 
 std::array<bool, NoticeSwitchCount> CurrentNoticeSwitches()

@@ -29,6 +29,7 @@ public:
     QString ToText() const; // lines end with CR LF
 
     bool HasKey(const QString& section, const QString& key) const;
+    void RemoveKey(const QString& section, const QString& key);
     QString Value(const QString& section, const QString& key, const QString& def = QString()) const;
     void SetValue(const QString& section, const QString& key, const QString& value);
 
@@ -107,6 +108,27 @@ struct TConfigValues {
     // Password (scrambled); each left out keeps the phrase files' default. Only read.
     TSQLAccount Database;
 };
+
+// The passwords of [Database], [Mail] and [Directory] ("Password"): the password
+// scrambled with the program's key, then base64-encoded, so that the stored text holds
+// only letters, digits, "+", "/" and "=" and no character of it is lost to the lines
+// of the file. An empty password is stored as an empty text.
+QString ConfigPasswordText(const QString& Plain);
+// Reads a stored password: the base64 form above or the scrambled text itself (as
+// files written by hand hold it). False when it is damaged.
+bool ReadConfigPassword(const QString& Stored, QString& Plain);
+
+// Writes what the settings window sets: [Backups] Count and Folder, the mail method
+// and account of [Mail] with ReportTo, the directory of [Directory] and the database
+// account of [Database] (an empty user or password leaves the phrase files' default:
+// its key is removed).
+void WriteAccountValues(TIniText& ini, const TConfigValues& values);
+// The same written into config.xml of the folder (the file's other keys kept), in one
+// atomic write; False, logged, when it could not be written.
+bool SaveAccountValues(const QString& configFolder, const TConfigValues& values);
+
+// Gives the running program the backups, mail, directory and database values.
+void ApplyAccountValues(const TConfigValues& values);
 
 // Reads the values; a missing [Dialogs] key keeps the switch's current value.
 TConfigValues ReadConfigValues(const TIniText& ini, const std::array<bool, NoticeSwitchCount>& currentSwitches);

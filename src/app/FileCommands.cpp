@@ -367,13 +367,32 @@ void TFileCommands::RestoreBackup()
         return;
     }
     const int entry = fDialogs->ChooseBackup(BackupEntries(file));
-    // Cancel, or the settings link (the backup settings live in the settings window).
+    // The settings link opens the backup settings.
+    if (entry == -2) {
+        Settings(0);
+        return;
+    }
     if (entry < 0 || entry >= int(backups.size()))
         return;
     const TBackupEntry& chosen = backups[backups.size() - size_t(entry) - 1];
     WithStatusWait(fHost, ShellTextF(953, {Shortened(file->GetCurrentFile(false))}),
                    [&] { return file->RestoreBackupFile(chosen.Path); });
     Call(fHost.LoadFrameData);
+}
+
+bool TFileCommands::Settings(int Page)
+{
+    const QString folder = DataFolder();
+    TConfigValues values = ReadConfigValues(LoadConfigFile(folder), CurrentNoticeSwitches());
+    if (!fDialogs->EditSettings(values, Page))
+        return false;
+    if (!SaveAccountValues(folder, values)) {
+        ShowMessageBox(ShellTextF(3993, {ConfigFilePath(folder)}), ShellText(825), mbOK);
+        return false;
+    }
+    ApplyAccountValues(values);
+    Call(fHost.RefreshActions);
+    return true;
 }
 
 void TFileCommands::ShowAbout()

@@ -10,10 +10,11 @@
 //   OpenLocalFileAct -> Open, NewLocalFileAct -> NewLocalFile,
 //   OpenURLFileAct / OpenFTPFileAct -> OpenRemote(2 / 3),
 //   NewURLFileAct / NewFTPFileAct -> NewRemoteFile(2 / 3),
-//   PassAct -> Password, RestoreBackupAct -> RestoreBackup,
+//   PassAct -> Password, RestoreBackupAct -> RestoreBackup, SettingsAct -> Settings,
 //   NewNetworkFileAct -> NewNetworkFile, OpenNetworkFileAct -> OpenNetwork;
 //   the enabled states: CanSave, CanCancel, CanRestoreBackup, PassCaption.
 
+#include "app/ConfigXml.h"
 #include "model/FileMerge.h"
 #include "model/VekTypes.h"
 
@@ -59,6 +60,14 @@ public:
     // The chosen entry (newest first as given), −1 for Cancel, −2 for the settings link.
     virtual int ChooseBackup(const QStringList& Entries) = 0;
     virtual void ShowAbout(const QString& NameText) = 0;
+    // The settings window at Page (0 backups, 1 database, 2 mail, 3 directory) with
+    // Values; True with the changed values on OK.
+    virtual bool EditSettings(TConfigValues& Values, int Page)
+    {
+        (void)Values;
+        (void)Page;
+        return false;
+    }
 };
 
 // What the window around the commands offers them.
@@ -118,8 +127,11 @@ public:
     // PassAct: set, or remove after asking for it, the selected file's password.
     void Password();
     QString PassCaption() const;
-    // RestoreBackupAct.
+    // RestoreBackupAct; its list's "Settings" link opens the settings at the backups.
     void RestoreBackup();
+    // SettingsAct: the settings window at Page; what it gives is written into
+    // config.xml and used at once. False when nothing was changed or written.
+    bool Settings(int Page = 0);
     bool CanRestoreBackup() const;
     // The entries of the backup list, newest first (entry k is backup count − k − 1).
     QStringList BackupEntries(TCustomVekFile* File) const;

@@ -203,6 +203,9 @@ void OnSaveFailed(TvekMWnd4& W, TCustomVekFile* File, const QString& Reason)
 {
     const QString report = W.GenerateErrorLog(QStringLiteral("Saving %1 failed: %2").arg(File->GetCurrentFile(false), Reason));
     W.DoLog(report, lmExceptions, true);
+    // The program's drive is gone: the report would go there too, and the user was told.
+    if (SaveBlocked.load())
+        return;
     WriteErrorReport(report);
     // The user is told once for each reason; every later attempt is logged only, until
     // a save succeeds.
@@ -449,6 +452,22 @@ void InstallShellMessages(TvekMWnd4& W)
     W.SetMessageHandler(WM_FILELOADERROR, [w](TMessage& m) { FileLoadError(*w, int(m.WParam)); });
     W.SetMessageHandler(WM_COPYDATA, [w](TMessage& m) { m.Result = ReceiveCopyData(*w, m.LParam) ? 1 : 0; });
     W.SetMessageHandler(0x5F4, [](TMessage&) {});
+    // A downloaded phrase file that this user may not change, and a database server
+    // that cannot be reached: the balloon says which file it is.
+    W.SetMessageHandler(WM_FILEREADONLY, [w](TMessage& m) {
+        auto* file = reinterpret_cast<TCustomVekFile*>(m.LParam);
+        if (!w->PhraseData || !w->PhraseData->FileList.contains(file))
+            return;
+        w->ShowBalloon(ShellTextF(2730, {file->Description()}), 0, 10000);
+    });
+    W.SetMessageHandler(WM_SQLUNREACHABLE, [w](TMessage& m) {
+        auto* file = reinterpret_cast<TCustomVekFile*>(m.LParam);
+        if (!w->PhraseData || !w->PhraseData->FileList.contains(file))
+            return;
+        const QString text = ShellText(int(m.WParam)) + QStringLiteral("\r\n") + file->GetCurrentFile(false);
+        w->DoLog(text, lmExceptions, true);
+        w->ShowBalloon(text, 0, 10000);
+    });
 }
 
 // ---- Pause and switch of expansion -------------------------------------------------------------

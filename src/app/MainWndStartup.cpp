@@ -8,6 +8,7 @@
 #include "app/NewPhraseCapture.h"
 #include "app/SettingsStore.h"
 #include "app/ShellInternal.h"
+#include "platform/MountWatch.h"
 #include "app/ToolbarActions.h"
 #include "app/TrayActions.h"
 
@@ -324,6 +325,10 @@ bool TvekMWnd4::FormCreate()
                 Shell->Toolbars->ShowFloatingPopups();
         }
     };
+    ui.Manager->OnCommitted = [this] {
+        if (!SaveConfigFile(*this))
+            DoLog(QStringLiteral("config.xml was not written\r\nErrorCode: #155"), lmExceptions, true);
+    };
     ui.Manager->OnCloseRequest = [this] {
         if (Settings.doMinOnClose)
             Shell->Env.Ui.Manager->HideMain();
@@ -410,6 +415,7 @@ bool TvekMWnd4::FormCreate()
     }
     // The stored settings first; the command line's switches override them.
     ReadMainSettings(LoadConfigFile(DataFolder()), *this);
+    sh.SettingsKnown = MainSettingsSnapshot(*this);
     ApplyCommandLine(commandLine, Settings, LogFolder());
     ApplyProcessWideSettings();
     // Key names as the interface language (and this desktop: Super) gives them, in the
@@ -418,22 +424,12 @@ bool TvekMWnd4::FormCreate()
     if (sh.Toolbars)
         sh.Toolbars->CaptionSuffix = Settings.FeatureMarker;
     sh.Config = LoadShellConfig(DataFolder());
-    BackupSettings().BackupCount = sh.Config.BackupCount;
-    BackupSettings().BackupFolder = sh.Config.BackupFolder;
-    TMailSettings& mail = MailSettings();
-    mail.Method = sh.Config.MailMethod;
-    mail.Account.Url = sh.Config.MailServer;
-    mail.Account.User = sh.Config.MailUser;
-    mail.Account.Password = sh.Config.MailPassword;
-    mail.Account.From = sh.Config.MailFrom;
-    mail.ReportTo = sh.Config.MailReportTo;
+    ApplyAccountValues(sh.Config);
     TWebServiceSettings& services = WebServiceSettings();
     services.Shortener = sh.Config.ServiceShortener;
     services.Status = sh.Config.ServiceStatus;
     services.Translate = sh.Config.ServiceTranslate;
     services.Detect = sh.Config.ServiceDetect;
-    DirectorySettings() = sh.Config.Directory;
-    SQLAccount() = sh.Config.Database;
     sh.ConfigLoaded = true;
     sh.MacroUsed = sh.Config.MacroUsed;
     {
@@ -496,6 +492,14 @@ bool TvekMWnd4::FormCreate()
         ShowBalloon(ShellText(2999), 21, 2000);
     if (Settings.DoPortable && IsNoticeEnabled(14))
         ShowNotice(14);
+    // In portable mode the program runs from a drive that the user may pull out: its
+    // removal is followed through the mount table.
+    if (Settings.DoPortable && !sh.AppDrive.isEmpty() && QDir::cleanPath(sh.AppDrive) != QLatin1String("/")) {
+        sh.DriveWatch = std::make_unique<TMountWatch>(sh.AppDrive, [this] { ProgramDriveRemoved(*this); });
+        if (!sh.DriveWatch->Watching())
+            DoLog(QStringLiteral("The removal of the program's drive %1 cannot be followed").arg(sh.AppDrive),
+                  lmExceptions, true);
+    }
 
     reenable.Armed = false;
     TmpEnable(true);

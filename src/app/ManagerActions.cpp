@@ -37,6 +37,7 @@ const std::vector<TManagerActionDef>& Table()
         {"OptimizeAct", 3538, "O&ptimize Server Data", "", M::File, G::None, false, 0},
         {"FolderPropsAct", 3539, "P&roperties...", "Alt+Return", M::File, G::None, false, 0},
         {"ProtocolAct", 3540, "Open phr:// &Links", "", M::File, G::None, true, 0},
+        {"SettingsAct", 3992, "Se&ttings...", "", M::File, G::None, false, 0},
         {"ExitAct", 3541, "E&xit", "", M::File, G::File, false, 0},
         {"CutNodeAct", 3542, "Cu&t", "Ctrl+X", M::Edit, G::Clipboard, false, 0},
         {"CopyNodeAct", 3543, "&Copy", "Ctrl+C", M::Edit, G::Clipboard, false, 0},

@@ -161,3 +161,23 @@ void WriteMainSettings(TIniText& Ini, const TvekMWnd4& W)
         Ini.SetValue(kSection, QLatin1String(ListSwitchKeys[1]), QString::number(W.DoCorrectFolder() ? 1 : 0));
     }
 }
+
+TSettingsSnapshot MainSettingsSnapshot(const TvekMWnd4& W)
+{
+    TSettingsSnapshot snapshot;
+    for (const TStoredSetting& s : StoredSettings())
+        snapshot.insert(QLatin1String(s.Key), s.Get(W));
+    return snapshot;
+}
+
+void WriteChangedMainSettings(TIniText& Ini, const TvekMWnd4& W, TSettingsSnapshot& Known)
+{
+    for (const TStoredSetting& s : StoredSettings()) {
+        const QString key = QLatin1String(s.Key);
+        const QString now = s.Get(W);
+        const auto known = Known.constFind(key);
+        if (!Ini.HasKey(kSection, key) || known == Known.constEnd() || *known != now)
+            Ini.SetValue(kSection, key, now);
+        Known.insert(key, now);
+    }
+}

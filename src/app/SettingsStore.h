@@ -4,8 +4,14 @@
 // through the settings' setters (so hotkeys register and lists are parsed again); a
 // key that is missing or unreadable keeps the default.
 
+#include <QHash>
+#include <QString>
+
 class TIniText;
 class TvekMWnd4;
+
+// The stored text of each setting as the program last read or wrote it (key to value).
+using TSettingsSnapshot = QHash<QString, QString>;
 
 // The section's name.
 inline constexpr const char* SettingsSection = "Settings";
@@ -18,3 +24,11 @@ void WriteMainSettings(TIniText& Ini, const TvekMWnd4& W);
 // ("doClipCache", "DoCorrectFolder"); called once the phrase files are open, since
 // the switches belong to the main file. A missing key leaves the list as it came.
 void ReadListSwitches(const TIniText& Ini, TvekMWnd4& W);
+
+// W's settings as they stand, in their stored form.
+TSettingsSnapshot MainSettingsSnapshot(const TvekMWnd4& W);
+// Writes the settings that changed since Known (the values last read or written) and
+// those the file lacks; a key that the user edited by hand in the file while the
+// program ran keeps the hand-made value unless the program changed that setting too.
+// Known becomes the settings as they stand now.
+void WriteChangedMainSettings(TIniText& Ini, const TvekMWnd4& W, TSettingsSnapshot& Known);

@@ -59,6 +59,9 @@ void ImportFile(TvekMWnd4& W, const QString& FileName);
 void OpenDownloadPage();
 // The end of the desktop session: saves what is modified and config.xml.
 void QueryEndSession(TvekMWnd4& W);
+// The drive the program runs from was removed (portable mode): nothing is saved any
+// more (phrase files, config.xml, reports), the user is told, and the program ends.
+void ProgramDriveRemoved(TvekMWnd4& W);
 // Opens the report mail of a debug run with its log, for the user to send.
 void OfferBugReport();
 // config.xml with the window's current placement; False when it was not written.

@@ -27,6 +27,7 @@ class TCustomVekFile;
 class TProgramBlock;
 class TVekMainFile;
 class TFileCommands;
+class TMountWatch;
 
 // What the program hands to the main window for one run.
 struct TShellEnvironment {
@@ -89,8 +90,14 @@ struct TShellState {
     QString ProgramVersionText;
     int ProgramVersion = 0;
     QString AppDrive;         // the root of the program's file system
+    // Portable mode: follows the program's drive; once it is removed nothing is saved.
+    std::unique_ptr<TMountWatch> DriveWatch;
+    bool DriveRemoved = false;
     TShellSizes Sizes;
     TConfigValues Config;     // what config.xml held at start
+    // The [Settings] values as last read from or written to config.xml: a save writes
+    // the ones that changed since, so that hand edits of the others are kept.
+    QHash<QString, QString> SettingsKnown;
     bool MacroUsed = false;
     bool TrayAvailable = false;
 

@@ -109,6 +109,9 @@ public:
     std::function<void(bool Shown)> OnShownChanged;
     std::function<void(TCustomVekData* Item)> OnPlaceOnDesktop;
     std::function<bool(const TCustomVekData* Folder)> HasToolbar;
+    // The window committed the user's work (OK, hide, minimise, Ctrl+OK's save): the
+    // shell writes config.xml with the window's placement and the settings.
+    std::function<void()> OnCommitted;
 };
 
 // The wait window of long operations.

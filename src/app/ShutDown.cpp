@@ -12,6 +12,7 @@
 #include "core/Folders.h"
 #include "core/GenFuncU.h"
 #include "core/Logger.h"
+#include "core/ProgramBlock.h"
 #include "core/SysInfo.h"
 #include "core/VekDialogs.h"
 #include "input/ClipboardUtils.h"
@@ -72,9 +73,25 @@ void TvekMWnd4::Close()
     QCoreApplication::exit(Shell->ExitCode);
 }
 
+namespace {
+
+// config.xml with the given placement, the notices, [Misc] and the settings changed
+// at run time, through one atomic write; the keys the user edited by hand meanwhile
+// and the sections the program does not know are kept.
+bool WriteShellConfig(TvekMWnd4& W, const TWindowBounds& Bounds, bool Maximized)
+{
+    TShellState& sh = *W.Shell;
+    return SaveShellConfig(DataFolder(), sh.MacroUsed, Bounds, sh.Config.SplX, Maximized,
+                           [&W, &sh](TIniText& Ini) { WriteChangedMainSettings(Ini, W, sh.SettingsKnown); });
+}
+
+} // namespace
+
 bool SaveConfigFile(TvekMWnd4& W)
 {
     TShellState& sh = *W.Shell;
+    if (!sh.ConfigLoaded || sh.DriveRemoved)
+        return false;
     TWindowBounds bounds;
     bool maximized = false;
     if (IManagerWindow* m = sh.Env.Ui.Manager) {
@@ -82,8 +99,7 @@ bool SaveConfigFile(TvekMWnd4& W)
         maximized = m->IsMaximized();
         sh.Config.SplX = m->SplitterPercent();
     }
-    return SaveShellConfig(DataFolder(), sh.MacroUsed, bounds, sh.Config.SplX, maximized,
-                           [&W](TIniText& Ini) { WriteMainSettings(Ini, W); });
+    return WriteShellConfig(W, bounds, maximized);
 }
 
 void TvekMWnd4::FormDestroy()
@@ -123,8 +139,10 @@ void TvekMWnd4::FormDestroy()
     Step(*this, 154, [&] {
         if (sh.forceSave && sh.Main)
             sh.Main->SetModified(true);
-        // The next start opens the files that are open now.
-        KeepOpenFilesList(*this);
+        // The next start opens the files that are open now (not written to a drive
+        // that is gone).
+        if (!sh.DriveRemoved)
+            KeepOpenFilesList(*this);
         // The tree lets go first: freeing the items then signals no node.
         if (ui.Manager)
             ui.Manager->AttachPhraseData(nullptr);
@@ -134,7 +152,7 @@ void TvekMWnd4::FormDestroy()
         main.reset();
     });
     Step(*this, 155, [&] {
-        if (sh.ConfigLoaded && !SaveShellConfig(DataFolder(), sh.MacroUsed, bounds, sh.Config.SplX, maximized))
+        if (sh.ConfigLoaded && !sh.DriveRemoved && !WriteShellConfig(*this, bounds, maximized))
             DoLog(QStringLiteral("config.xml was not written\r\nErrorCode: #155"), lmExceptions, true);
     });
     Step(*this, 156, [&] {
@@ -168,6 +186,23 @@ void TvekMWnd4::FormDestroy()
     else if (Settings.doDebug && !Settings.ShowHidden() && !sh.UnattendedClose && !sh.osShutDown &&
              ShowMessageBox(FTLanguage().TranslateStr(2665), FTLanguage().TranslateStr(840), mbYesNo) == mrYes)
         OfferBugReport();
+}
+
+void ProgramDriveRemoved(TvekMWnd4& W)
+{
+    TShellState& sh = *W.Shell;
+    if (sh.DriveRemoved || sh.AppClosing)
+        return;
+    sh.DriveRemoved = true;
+    // Nothing goes to the drive any more: the phrase files, config.xml and the reports.
+    SaveBlocked = true;
+    W.DoLog(QStringLiteral("The drive %1 of the program was removed: nothing is saved any more, the program ends")
+                .arg(sh.AppDrive),
+            lmExceptions, true);
+    ShowMessageBox(ShellTextF(3994, {QDir::toNativeSeparators(sh.AppDrive)}),
+                   QString::fromLatin1(TProgramBlock::ApplicationTitle), mbOK);
+    sh.UnattendedClose = true;
+    W.Close();
 }
 
 void OfferBugReport()

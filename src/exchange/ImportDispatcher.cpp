@@ -133,6 +133,22 @@ TCustomVekFolder* TImportDispatcher::DoImport(const QString& FileName, TCustomVe
         fHost.Warning(2994, {}, 825);
         return nullptr;
     }
+    // A file kept in a database takes the whole import in one transaction: from the
+    // folder made for it to the last duplicate removed. Every way out that does not
+    // commit it rolls it back.
+    TCustomVekFile* database = ReceivingFile(Folder);
+    if (database && !database->GetIsSQL())
+        database = nullptr;
+    struct TImportTransaction {
+        TCustomVekFile* File;
+        ~TImportTransaction()
+        {
+            if (File)
+                File->AbortImport();
+        }
+    } transaction{database};
+    if (database)
+        database->StartImport();
     // The folder that receives the import.
     TCustomVekFolder* target = nullptr;
     int countBefore = 0;
@@ -150,9 +166,18 @@ TCustomVekFolder* TImportDispatcher::DoImport(const QString& FileName, TCustomVe
     }
     if (!target)
         return nullptr;
+    // A new folder of a database file has no row yet: it gets one before the items
+    // that go into it, so that their rows name it as their parent.
+    if (database && !DoMerge && target->ID() < 0) {
+        Fail(database->LastSQLError.isEmpty() ? QStringLiteral("The folder of the import could not be written")
+                                              : database->LastSQLError);
+        target->Delete(true);
+        return nullptr;
+    }
 
     const QString ext = Extension(FileName);
     bool parseAborted = false;
+    QString failure; // why an import into a database failed
     {
         TImportScope scope(fMain, fHost, ReceivingFile(target));
         fHost.ShowWait(2949, ext == u".phr" || ext == u".px3" || ext == u".atx" || ext == u".xml" ? 0 : 1000, true);
@@ -172,7 +197,10 @@ TCustomVekFolder* TImportDispatcher::DoImport(const QString& FileName, TCustomVe
                 DirectRoute(FileName, ext, target);
             }
         } catch (const std::exception& e) {
-            Fail(QString::fromUtf8(e.what()));
+            if (!database)
+                Fail(QString::fromUtf8(e.what()));
+            else
+                failure = QString::fromUtf8(e.what());
         }
         fHost.HideWait();
 
@@ -184,8 +212,27 @@ TCustomVekFolder* TImportDispatcher::DoImport(const QString& FileName, TCustomVe
         if (target->Count() > 0 && others > 0 && !Optimize && !Silent && !DoMerge &&
             (!fPasses || fPasses->HasDuplicates(target, target, nullptr)))
             Optimize = fHost.Question(875, {}, 840);
-        RunPasses(target, DoMerge, Optimize);
+        if (failure.isEmpty())
+            RunPasses(target, DoMerge, Optimize);
         fHost.HideWait();
+        if (database) {
+            transaction.File = nullptr;
+            if (failure.isEmpty() && !database->StopImport())
+                failure = database->LastSQLError;
+            else if (!failure.isEmpty())
+                database->AbortImport();
+            if (!failure.isEmpty()) {
+                // The database holds nothing of the import: the file is read again so
+                // that the tree shows what the database holds.
+                scope.EndUpdate();
+                database->Load();
+                fHost.Log(QStringLiteral("Import of %1 into %2 rolled back: %3\r\nErrorCode: #45")
+                              .arg(FileName, database->fSQLLocation, failure),
+                          lmExceptions);
+                fHost.Error(LangText(3970).replace(QLatin1String("%s"), failure), 825);
+                return nullptr;
+            }
+        }
         scope.EndUpdate();
 
         bool nothing;

@@ -1344,6 +1344,20 @@ void TFirebirdStore::StopImport()
     CommitMain();
 }
 
+void TFirebirdStore::AbortImport()
+{
+    fImporting = false;
+    if (!d)
+        return;
+    try {
+        TImpl::End(d->Main, false);
+    } catch (const EFbError& e) {
+        if (e.IsConnectionLoss())
+            fLost = true;
+        throw;
+    }
+}
+
 // ------------------------------------------------------------------ embedded files
 
 QList<TSQLEmbFile> TFirebirdStore::SelectEmbFiles(int ID, bool ViaLock)

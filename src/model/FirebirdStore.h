@@ -98,9 +98,12 @@ public:
     bool Backup(const QString& File, QString* Error = nullptr);
     bool Restore(const QString& File, int RequiredVersion, QString* Error = nullptr);
 
-    // An import runs in one transaction of the main statement.
+    // An import runs in one transaction of the main statement: StopImport commits it,
+    // AbortImport rolls it back (nothing of the import stays in the database).
     void StartImport();
     void StopImport();
+    void AbortImport();
+    bool Importing() const { return fImporting; }
 
     // Reads the type rows and embedded files of every item in a few statements; the
     // reads of the items' rows are then served from memory (a whole file loads

@@ -300,7 +300,7 @@ bool TCustomVekFile::LoadFromURLStream(const QByteArray& XML, bool FileReadOnly,
     if (read && FileReadOnly) {
         LastFileLoadError().File = this;
         if (MainWindowHandle)
-            PostMessageTo(MainWindowHandle, WM_FILEREADONLY, 0, 0);
+            PostMessageTo(MainWindowHandle, WM_FILEREADONLY, 0, LPARAM(this));
     }
     SetReadOnly(FileReadOnly);
     if (fParentMainFile && fParentMainFile->OnDataUpdated)

@@ -707,6 +707,11 @@ namespace {
 int gSQLSaveFailures = 0;
 }
 
+int SQLSaveFailureCount()
+{
+    return gSQLSaveFailures;
+}
+
 void TCustomVekData::NoteSQLSaveFailure(const QString& Text, int MsgType) const
 {
     ++gSQLSaveFailures;

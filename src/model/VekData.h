@@ -29,6 +29,9 @@ class TVekPermissions;
 class TVekSQLStore;
 class TVekMenuEntry;
 
+// How many writes of item rows to a database failed in this run so far.
+int SQLSaveFailureCount();
+
 class TCustomVekData {
 public:
     virtual ~TCustomVekData();

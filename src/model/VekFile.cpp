@@ -264,7 +264,8 @@ int TCustomVekFile::GetNextID(TCustomVekData* AData)
         try {
             return SQL->InsertItemRow(AData);
         } catch (const EVekError& e) {
-            Logger().Add(QStringLiteral("Failed to insert data row: ") + e.Message(), false, lmExceptions);
+            // Counted as a failed write: an import that loses a row is rolled back.
+            NoteSQLSaveFailure(QStringLiteral("Failed to insert data row: ") + e.Message(), lmExceptions);
             return -1;
         }
     }

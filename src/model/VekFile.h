@@ -140,9 +140,16 @@ public:
     // changed the database since it was read (never while a row is locked or a change
     // waits).
     void CheckSQL();
-    // An import into the file runs in one transaction, committed by StopImport.
+    // An import into a file kept in a database runs in one transaction: StartImport
+    // opens it; StopImport commits it and answers True, or, when a row of the import
+    // could not be written or the commit failed, rolls it back and answers False with
+    // the reason in LastSQLError; AbortImport rolls it back. After a roll-back the
+    // caller loads the file again (its items in memory still hold the import). Other
+    // files do nothing and answer True.
     void StartImport();
-    void StopImport();
+    bool StopImport();
+    void AbortImport();
+    int fImportSaveFailures = 0; // the failed row writes counted when the import began
     // The archive open while the file is read or written, nullptr otherwise.
     TVekArchiveAccess* ZipArch = nullptr;
 

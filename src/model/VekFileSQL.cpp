@@ -3,11 +3,13 @@
 
 #include "model/VekFile.h"
 
+#include "core/Folders.h"
 #include "core/Logger.h"
 #include "core/VekDialogs.h"
 #include "model/FirebirdStore.h"
 #include "model/VekMainFile.h"
 #include "model/VekPermissions.h"
+#include "platform/Messages.h"
 
 std::function<bool(TCustomVekFile* File)>& SQLUpgradeQuestion()
 {
@@ -104,6 +106,37 @@ void TCustomVekFile::CheckSQL()
 
 void TCustomVekFile::LoadFromSQLServer()
 {
+    // The password is asked by the asking flags, as for every other kind of file: when
+    // the file is opened or given a new location, at start only when it asks at start,
+    // and when it changed since the last load. A reload of a file that shows its items
+    // asks before anything goes, so that a cancelled question keeps what was loaded.
+    const QString remembered = fPwd;
+    const auto mustAsk = [this, &remembered](const QString& Pwd, bool OnStart) {
+        return !Pwd.isEmpty() && (fAskForPassword || (AksForPwdIfNotSame && Pwd != remembered)) &&
+               (!fAskIfOnStart || OnStart);
+    };
+    bool passwordGiven = false;
+    if (fSQLServer && SQL && fBlockReason == 0 && fSQLServer->Location() == fSQLLocation) {
+        TSQLRow row;
+        bool read = false;
+        try {
+            read = fSQLServer->SelectRow(QStringLiteral("files"), 1, row, false);
+            fSQLServer->CommitMain();
+        } catch (const EVekError& e) {
+            LogMessage(QStringLiteral("The password of %1 could not be read before loading: %2").arg(fSQLLocation, e.Message()),
+                       lmExceptions);
+        }
+        const QString pwd = read ? row.value(QStringLiteral("password")).toString() : QString();
+        if (read && mustAsk(pwd, (row.value(QStringLiteral("passcheck")).toInt() & 1) != 0)) {
+            bool reset = false;
+            if (!DoCheckPassWord(pwd, QString(), GetCurrentFile(false), false, reset)) {
+                LogMessage(QStringLiteral("The password of %1 was not given: the file keeps what it showed").arg(fSQLLocation),
+                           lmData);
+                return;
+            }
+            passwordGiven = true;
+        }
+    }
     fCacheLoaded = false;
     // A second load closes the first connection before it opens the next.
     CloseSQL();
@@ -137,6 +170,9 @@ void TCustomVekFile::LoadFromSQLServer()
                        .arg(LastSQLError),
                    lmExceptions);
         fail(LastSQLConnectResult == SQLConnect::Newer ? 1 : 11);
+        // A server that cannot be reached is told to the user (the file stays read-only).
+        if (LastSQLConnectResult == SQLConnect::Unreachable && MainWindowHandle)
+            PostMessageTo(MainWindowHandle, WM_SQLUNREACHABLE, 2807, LPARAM(this));
         return;
     }
     try {
@@ -157,7 +193,7 @@ void TCustomVekFile::LoadFromSQLServer()
     LoadMainSQL();
     ExtraDataLoaded = LoadSQL();
     bool refused = false;
-    if (!fPwd.isEmpty() && (fPwdOnOpen || fPwdOnStart)) {
+    if (!passwordGiven && mustAsk(fPwd, fPwdOnStart)) {
         bool reset = false;
         refused = !DoCheckPassWord(fPwd, QString(), GetCurrentFile(false), false, reset);
     }
@@ -166,7 +202,14 @@ void TCustomVekFile::LoadFromSQLServer()
         fDescription = VekText(336);
         SetBlockWrite(3);
         fModified = false;
-    } else if (CheckCanRead()) {
+        if (fParentMainFile && fParentMainFile->OnPasswordFailed)
+            fParentMainFile->OnPasswordFailed(this);
+    } else {
+        fAskForPassword = false;
+        fAskIfOnStart = false;
+        AksForPwdIfNotSame = false;
+    }
+    if (!refused && CheckCanRead()) {
         // Every item's texts are in memory once the file is loaded: an expansion never
         // waits for the database.
         try {
@@ -256,18 +299,46 @@ void TVekFile::SaveSQL()
 
 void TCustomVekFile::StartImport()
 {
-    if (fSQLServer && GetIsSQL())
+    if (fSQLServer && GetIsSQL()) {
+        // The rows of the import that cannot be written are counted from here.
+        fImportSaveFailures = SQLSaveFailureCount();
         fSQLServer->StartImport();
+    }
 }
 
-void TCustomVekFile::StopImport()
+bool TCustomVekFile::StopImport()
+{
+    if (!fSQLServer || !fSQLServer->Importing())
+        return true;
+    if (SQLSaveFailureCount() != fImportSaveFailures) {
+        LastSQLError = QStringLiteral("%1 rows of the import could not be written")
+                           .arg(SQLSaveFailureCount() - fImportSaveFailures);
+        LogMessage(QStringLiteral("Failed to stop import: ") + LastSQLError, lmExceptions);
+        AbortImport();
+        return false;
+    }
+    try {
+        fSQLServer->StopImport();
+        return true;
+    } catch (const EVekError& e) {
+        LastSQLError = e.Message();
+        LogMessage(QStringLiteral("Failed to stop import: ") + e.Message(), lmExceptions);
+    }
+    // A failed commit leaves nothing behind.
+    AbortImport();
+    return false;
+}
+
+void TCustomVekFile::AbortImport()
 {
     if (!fSQLServer)
         return;
     try {
-        fSQLServer->StopImport();
+        fSQLServer->AbortImport();
+        LogMessage(QStringLiteral("The import into %1 was rolled back").arg(fSQLLocation), lmData);
     } catch (const EVekError& e) {
-        LogMessage(QStringLiteral("Failed to stop import: ") + e.Message(), lmExceptions);
+        // A connection that is gone took the open transaction with it.
+        LogMessage(QStringLiteral("Failed to roll back the import: ") + e.Message(), lmExceptions);
     }
 }
 

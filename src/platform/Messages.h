@@ -81,8 +81,11 @@ constexpr unsigned WM_BLOCKMOD = 0x413;
 // Messages the main window posts to itself or gets from the desktop layer.
 constexpr unsigned WM_EXECPHRASE = 0x41E;
 constexpr unsigned WM_FILELOADERROR = 0x417;
-// A downloaded phrase file is read-only for this user (wParam 0, lParam 0).
+// A downloaded phrase file is read-only for this user (wParam 0, lParam the file).
 constexpr unsigned WM_FILEREADONLY = 0x41A;
+// The server of a phrase file kept in a database cannot be reached (wParam the text
+// number 2807, lParam the file).
+constexpr unsigned WM_SQLUNREACHABLE = 0x41B;
 constexpr unsigned WM_FOREGROUNDCHANGED = 0x432;
 constexpr unsigned WM_DELIMITERHINT = 0x443;
 constexpr unsigned WM_SHOWINSTANCE = 0x422;

@@ -12,7 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -492,4 +494,99 @@ TEST(ConfigXml, TheMailSectionGivesTheAccountWithItsPasswordUnscrambled)
     EXPECT_EQ(v.Directory.Base, QStringLiteral("ou=people,dc=example"));
     EXPECT_EQ(v.Directory.UserFilter, QStringLiteral("(uid=%u)"));
     EXPECT_TRUE(v.ServiceTranslate.isEmpty());
+}
+
+namespace {
+
+// The first of a fixed series of passwords (letters and digits, 4 to 12 of them, from a
+// seeded generator) whose scrambled text has a character that the lines of an INI file
+// do not keep at that place.
+QString AwkwardPassword(quint32 Seed, const std::function<bool(const QString& Scrambled)>& Awkward)
+{
+    static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    QRandomGenerator random(Seed);
+    for (int i = 0; i < 100000; ++i) {
+        QString password;
+        const int length = 4 + random.bounded(9);
+        for (int k = 0; k < length; ++k)
+            password += letters[random.bounded(int(letters.size()))];
+        if (Awkward(ScrambleStr(password, ScramblerKey)))
+            return password;
+    }
+    return {};
+}
+
+} // namespace
+
+// Passwords given in the settings window go through config.xml whole, also those whose
+// scrambled text holds a line break or blanks at its ends (about one in five), and the
+// three sections keep them apart; the file holds no password in plain text.
+TEST(ConfigXml, AwkwardPasswordsGoThroughTheFileWhole)
+{
+    const struct {
+        const char* What;
+        QString Password;
+    } cases[] = {
+        {"carriage return", AwkwardPassword(1, [](const QString& s) { return s.contains(u'\r'); })},
+        {"line feed", AwkwardPassword(2, [](const QString& s) { return s.contains(u'\n'); })},
+        {"blank", AwkwardPassword(3, [](const QString& s) { return s.contains(u' '); })},
+        {"tab", AwkwardPassword(4, [](const QString& s) { return s.contains(u'\t'); })},
+        {"equals sign and brackets", QStringLiteral("a=b[c];d")},
+        {"beyond Latin-1", QStringLiteral("пароль ✓ 密码")},
+        {"blanks of its own", QStringLiteral("  two words  ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_FALSE(c.Password.isEmpty()) << "no such password found";
+        QTemporaryDir dir;
+        TConfigValues v;
+        v.Database.User = QStringLiteral("anna");
+        v.Database.Password = c.Password;
+        v.MailPassword = c.Password + QStringLiteral("m");
+        v.Directory.Password = c.Password + QStringLiteral("d");
+        ASSERT_TRUE(SaveAccountValues(dir.path(), v));
+        const QByteArray file = ReadAll(QDir(dir.path()).filePath(QStringLiteral("config.xml")));
+        EXPECT_FALSE(file.contains(c.Password.toUtf8()));
+        const TConfigValues back = ReadConfigValues(LoadConfigFile(dir.path()), AllOn());
+        EXPECT_EQ(back.Database.Password, c.Password);
+        EXPECT_EQ(back.MailPassword, c.Password + QStringLiteral("m"));
+        EXPECT_EQ(back.Directory.Password, c.Password + QStringLiteral("d"));
+        EXPECT_EQ(back.Database.User, QStringLiteral("anna"));
+        // The scrambled text itself, as a hand-written file holds it, is still read
+        // where the file can keep it.
+        QString plain;
+        const QString raw = ScrambleStr(c.Password, ScramblerKey);
+        if (raw.trimmed() == raw && !raw.contains(u'\r') && !raw.contains(u'\n')) {
+            EXPECT_TRUE(ReadConfigPassword(raw, plain));
+            EXPECT_EQ(plain, c.Password);
+        }
+    }
+    QString plain;
+    EXPECT_FALSE(ReadConfigPassword(QStringLiteral("%%%\x01"), plain));
+    EXPECT_TRUE(plain.isEmpty());
+    EXPECT_TRUE(ReadConfigPassword(QString(), plain));
+}
+
+// The settings window's values replace the keys of their sections and leave the rest
+// of the file; the factory database account is not written down.
+TEST(ConfigXml, AccountValuesKeepTheOtherKeysOfTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("config.xml"));
+    ASSERT_TRUE(WriteAll(path, "[Mail]\r\nServer=old\r\nExtra=1\r\n[Database]\r\nUser=old\r\nPassword=x\r\n[Mine]\r\nA=b\r\n"));
+    TConfigValues v;
+    v.BackupCount = 3;
+    v.MailServer = QStringLiteral("smtps://mail.example.org:465");
+    ASSERT_TRUE(SaveAccountValues(dir.path(), v));
+    const TIniText ini = LoadConfigFile(dir.path());
+    EXPECT_EQ(ini.Value(QStringLiteral("Mail"), QStringLiteral("Server")), QStringLiteral("smtps://mail.example.org:465"));
+    EXPECT_EQ(ini.Value(QStringLiteral("Mail"), QStringLiteral("Extra")), QStringLiteral("1"));
+    EXPECT_EQ(ini.Value(QStringLiteral("Mine"), QStringLiteral("A")), QStringLiteral("b"));
+    EXPECT_EQ(ini.Value(QStringLiteral("Backups"), QStringLiteral("Count")), QStringLiteral("3"));
+    EXPECT_FALSE(ini.HasKey(QStringLiteral("Database"), QStringLiteral("User")));
+    EXPECT_FALSE(ini.HasKey(QStringLiteral("Database"), QStringLiteral("Password")));
+    const TConfigValues back = ReadConfigValues(ini, AllOn());
+    EXPECT_EQ(back.Database.User, TSQLAccount().User);
+    EXPECT_EQ(back.Database.Password, TSQLAccount().Password);
+    EXPECT_EQ(back.BackupCount, 3);
 }

@@ -7,6 +7,8 @@
 #include "../model/phrfile_util.h"
 #include "../model/remote_util.h"
 #include "model/FileBackups.h"
+#include "macros/MacroMail.h"
+#include "core/Folders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,6 +45,20 @@ public:
         return BackupChoice;
     }
     void ShowAbout(const QString&) override {}
+    // The settings window: records the page and the values it was opened with and
+    // answers with Settings applied (nothing without it: Cancel).
+    QList<int> SettingsPages;
+    QList<TConfigValues> SettingsShown;
+    std::function<void(TConfigValues&)> Settings;
+    bool EditSettings(TConfigValues& Values, int Page) override
+    {
+        SettingsPages << Page;
+        SettingsShown << Values;
+        if (!Settings)
+            return false;
+        Settings(Values);
+        return true;
+    }
 };
 
 struct Fixture {
@@ -320,4 +336,46 @@ TEST(FileCommands, CancelPutsEveryChangedFileBackToItsStoredVersion)
         EXPECT_EQ(ReadAll(f.Home.DefaultFile()), storedMain);
         EXPECT_EQ(ReadAll(f.Home.Path("second.phr")), storedSecond);
     }
+}
+
+// The backup list's "Settings" link opens the settings at the backups; what the user
+// gives there is in config.xml and in use at once (the next save makes its backup), and
+// the settings show it when they open again. Cancel writes nothing.
+TEST(FileCommands, TheBackupListsSettingsLinkOpensTheBackupSettings)
+{
+    Fixture f;
+    BackupSettings().BackupCount = 1;
+    f.SaveWith("one");
+    f.SaveWith("two");
+    ASSERT_EQ(f.File()->ListBackups().size(), 1u);
+    const QString config = QDir(DataFolder()).filePath(QStringLiteral("config.xml"));
+
+    f.Dialogs.BackupChoice = -2;
+    f.Commands->RestoreBackup();
+    ASSERT_EQ(f.Dialogs.SettingsPages, QList<int>{0});
+    EXPECT_EQ(f.Dialogs.SettingsShown.first().BackupCount, 0) << "config.xml holds no backups yet";
+    EXPECT_FALSE(QFileInfo::exists(config)) << "Cancel writes nothing";
+    EXPECT_EQ(Names(f.File()), (QStringList{"one", "two"}));
+
+    f.Dialogs.Settings = [](TConfigValues& v) {
+        v.BackupCount = 4;
+        v.MailServer = QStringLiteral("smtps://mail.example.org:465");
+        v.MailPassword = QStringLiteral("secret\r\n ");
+    };
+    f.Commands->RestoreBackup();
+    EXPECT_EQ(BackupSettings().BackupCount, 4);
+    EXPECT_EQ(MailSettings().Account.Password, QStringLiteral("secret\r\n "));
+    const TConfigValues stored = ReadConfigValues(LoadConfigFile(DataFolder()), CurrentNoticeSwitches());
+    EXPECT_EQ(stored.BackupCount, 4);
+    EXPECT_EQ(stored.MailServer, QStringLiteral("smtps://mail.example.org:465"));
+    EXPECT_EQ(stored.MailPassword, QStringLiteral("secret\r\n "));
+    f.SaveWith("three");
+    EXPECT_EQ(f.File()->ListBackups().size(), 2u);
+
+    // The settings command shows what is stored.
+    f.Dialogs.Settings = nullptr;
+    EXPECT_FALSE(f.Commands->Settings(2));
+    EXPECT_EQ(f.Dialogs.SettingsPages.last(), 2);
+    EXPECT_EQ(f.Dialogs.SettingsShown.last().MailPassword, QStringLiteral("secret\r\n "));
+    MailSettings() = {};
 }

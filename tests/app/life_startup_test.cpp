@@ -834,4 +834,117 @@ TEST_F(LifeTest, KeyNamesInThePopupAreTheDesktops)
     EXPECT_EQ(first->GetFullCaption(W().CursorPopup().StaticHotkeyPosition), QStringLiteral("Super-Num1"));
     EXPECT_EQ(TextToHotkey(QStringLiteral("Win-Num1")), TextToHotkey(QStringLiteral("Super-Num1")));
     ResetHotkeyKeyNames();
+
+namespace {
+
+// The [Settings] value of Key in config.xml; empty when missing.
+QString StoredSetting(const QByteArray& Config, const QString& Key)
+{
+    TIniText ini;
+    ini.Parse(QString::fromUtf8(Config));
+    return ini.Value(QStringLiteral("Settings"), Key);
+}
+
+} // namespace
+
+// A setting changed while the program runs is in config.xml after every normal end (the
+// tray menu's Exit, a second start's -shutdown, the manager's close box where there is
+// no notification area) and after the manager's OK, hide and minimise; the next start
+// reads it back.
+TEST_F(LifeTest, SettingsChangedWhileRunningAreWrittenAtEveryEndAndEveryCommit)
+{
+    enum TEnd { TrayExit, SecondStart, CloseBox };
+    const struct {
+        const char* What;
+        bool Tray;
+        TEnd End;
+    } ends[] = {
+        {"the tray menu's Exit", true, TrayExit},
+        {"a second start's -shutdown", true, SecondStart},
+        {"the close box without a tray", false, CloseBox},
+    };
+    int items = 5;
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.What);
+        Tray.Available = e.Tray;
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(W().Settings.MaxPopupItems, items == 5 ? TMainSettings().MaxPopupItems : items);
+        // The manager commits (OK, hide, minimise): config.xml is written at once.
+        W().SetMaxPopupItems(++items);
+        ASSERT_TRUE(Manager.OnCommitted);
+        Manager.OnCommitted();
+        EXPECT_EQ(StoredSetting(ReadAll(ConfigFile()), QStringLiteral("MaxPopupItems")), QString::number(items));
+        // Changed again, then the program ends.
+        W().SetMaxPopupItems(++items);
+        const bool hints = !W().Settings.DoPopupHints;
+        W().Settings.DoPopupHints = hints;
+        switch (e.End) {
+        case TrayExit: Tray.OnExit(); break;
+        case SecondStart: SendMessageTo(&W(), WM_CLOSE); break;
+        case CloseBox: Manager.OnCloseRequest(); break;
+        }
+        EXPECT_TRUE(State().CloseRequested);
+        Stop();
+        const QByteArray config = ReadAll(ConfigFile());
+        EXPECT_EQ(StoredSetting(config, QStringLiteral("MaxPopupItems")), QString::number(items));
+        EXPECT_EQ(StoredSetting(config, QStringLiteral("DoPopupHints")), hints ? QStringLiteral("1") : QStringLiteral("0"));
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(W().Settings.MaxPopupItems, items);
+        EXPECT_EQ(W().Settings.DoPopupHints, hints);
+        Stop();
+    }
+}
+
+// Notices the phrase files post to the window reach the user as balloons: a downloaded
+// file that is read-only for this user, and a database whose server cannot be reached.
+TEST_F(LifeTest, AReadOnlyDownloadAndAnUnreachableDatabaseServerAreTold)
+{
+    ASSERT_TRUE(Start());
+    TCustomVekFile* main = W().PhraseData->MainFile();
+    PostMessageTo(&W(), WM_FILEREADONLY, 0, LPARAM(main));
+    Pump();
+    EXPECT_EQ(Tray.BalloonCount(SafeFormat(Text(2730), {main->Description()})), 1);
+    // A file that is gone by the time the notice arrives is not named.
+    const int balloons = Tray.Balloons.size();
+    PostMessageTo(&W(), WM_FILEREADONLY, 0, LPARAM(quintptr(0x10)));
+    Pump();
+    EXPECT_EQ(Tray.Balloons.size(), balloons);
+
+    // A database on a server that refuses the connection.
+    auto* team = dynamic_cast<TCustomVekFile*>(W().PhraseData->Add(VekDataTypes::PhraseFile, QString(), QString(), true));
+    ASSERT_NE(team, nullptr);
+    team->SetLocation(QStringLiteral("127.0.0.1/1:") + Path(QStringLiteral("team.veksql")), VekFileTypes::SQLServer, true);
+    Pump();
+    EXPECT_EQ(team->LastSQLConnectResult, SQLConnect::Unreachable) << team->LastSQLError.toStdString();
+    ASSERT_FALSE(Tray.Balloons.isEmpty());
+    EXPECT_TRUE(Tray.Balloons.last().Text.startsWith(Text(2807))) << Tray.Balloons.last().Text.toStdString();
+    EXPECT_TRUE(Tray.Balloons.last().Text.contains(QStringLiteral("team.veksql")));
+    EXPECT_TRUE(team->IsReadOnly());
+}
+
+// The drive of a portable program is removed: the user is told, nothing more is written
+// (the modified phrase file, config.xml, the list of open files, error reports) and the
+// program ends.
+TEST_F(LifeTest, TheRemovalOfTheProgramsDriveEndsItWithoutWritingAnything)
+{
+    ASSERT_TRUE(Start());
+    Stop();
+    const QByteArray library = ReadAll(DefaultFile());
+    const QByteArray config = ReadAll(ConfigFile());
+    ASSERT_FALSE(config.isEmpty());
+    ASSERT_TRUE(Start());
+    AddPhrase(QStringLiteral("lost"), QStringLiteral("never written"));
+    W().SetMaxPopupItems(3);
+    ProgramDriveRemoved(W());
+    EXPECT_TRUE(SaveBlocked.load());
+    EXPECT_TRUE(State().CloseRequested);
+    EXPECT_TRUE(Boxes->Shown(SafeFormat(Text(3994), {State().AppDrive}).left(20)));
+    Manager.OnCommitted();
+    Stop();
+    const bool blocked = SaveBlocked.exchange(false);
+    EXPECT_TRUE(blocked);
+    EXPECT_EQ(ReadAll(DefaultFile()), library);
+    EXPECT_EQ(ReadAll(ConfigFile()), config);
+    EXPECT_FALSE(QFileInfo::exists(LogFolder() + QStringLiteral("error.txt")));
+    EXPECT_EQ(Boxes->Boxes.size(), 1) << "one message, no failed-save questions";
 }

@@ -87,4 +87,52 @@ TEST(SettingsStore, UnreadableValuesKeepTheDefaults)
     EXPECT_EQ(now.PopupShortcutType, defaults.PopupShortcutType);
 }
 
+// A save writes the settings the program changed since it read the file; a key the user
+// edited by hand meanwhile keeps the hand-made value unless the program changed that
+// setting too, and a key missing from the file is written.
+TEST(SettingsStore, ASaveWritesWhatChangedAndKeepsHandEdits)
+{
+    const QString s = QLatin1String(SettingsSection);
+    TSimInput in;
+    TvekMWnd4& w = *in.Wnd;
+    TIniText start;
+    start.SetValue(s, QStringLiteral("MaxPopupItems"), QStringLiteral("9"));
+    start.SetValue(s, QStringLiteral("PopupSearchCase"), QStringLiteral("0"));
+    start.SetValue(s, QStringLiteral("doWrap"), QStringLiteral("0"));
+    ReadMainSettings(start, w);
+    TSettingsSnapshot known = MainSettingsSnapshot(w);
+
+    // While the program runs: the user edits two keys by hand and deletes one; the
+    // program changes one of the edited settings and another one.
+    TIniText file = start;
+    file.SetValue(s, QStringLiteral("PopupSearchCase"), QStringLiteral("1"));
+    file.SetValue(s, QStringLiteral("MaxPopupItems"), QStringLiteral("30"));
+    file.RemoveKey(s, QStringLiteral("doWrap"));
+    w.SetMaxPopupItems(5);
+    w.Settings.DoPopupHints = !w.Settings.DoPopupHints;
+    WriteChangedMainSettings(file, w, known);
+
+    const struct {
+        const char* Key;
+        QString Value;
+        const char* Why;
+    } cases[] = {
+        {"MaxPopupItems", QStringLiteral("5"), "changed by the program too: the program's value"},
+        {"PopupSearchCase", QStringLiteral("1"), "changed by hand only: kept"},
+        {"doWrap", QStringLiteral("0"), "removed by hand: written again"},
+        {"DoPopupHints", QString::number(w.Settings.DoPopupHints ? 1 : 0), "changed by the program"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(file.Value(s, QLatin1String(c.Key)), c.Value) << c.Key << ": " << c.Why;
+    // The next save keeps the hand edit still; a later change of the program wins.
+    WriteChangedMainSettings(file, w, known);
+    EXPECT_EQ(file.Value(s, QStringLiteral("PopupSearchCase")), QStringLiteral("1"));
+    file.SetValue(s, QStringLiteral("MaxPopupItems"), QStringLiteral("30"));
+    WriteChangedMainSettings(file, w, known);
+    EXPECT_EQ(file.Value(s, QStringLiteral("MaxPopupItems")), QStringLiteral("30"));
+    w.SetMaxPopupItems(7);
+    WriteChangedMainSettings(file, w, known);
+    EXPECT_EQ(file.Value(s, QStringLiteral("MaxPopupItems")), QStringLiteral("7"));
+}
+
 } // namespace

@@ -216,7 +216,7 @@ public:
     {
         if (!Error.isEmpty())
             return false;
-        if (!fProcess.Start(QStringLiteral(QUILLET_PROGRAM), args, fEnv)) {
+        if (!fProcess.Start(Program, args, fEnv)) {
             Error = QStringLiteral("quillet did not start");
             return false;
         }
@@ -259,7 +259,7 @@ public:
     {
         QProcess p;
         p.setProcessEnvironment(fEnv);
-        p.start(QStringLiteral(QUILLET_PROGRAM), args);
+        p.start(Program, args);
         // The first instance serves the clipboard meanwhile: keep this loop running.
         const bool done = WaitUntil([&] { return p.state() == QProcess::NotRunning || p.waitForFinished(1); });
         if (!done) {
@@ -375,6 +375,8 @@ public:
     // What the program wrote to its standard output and error so far.
     QString Output() { return QString::fromLocal8Bit(fProcess.Output()); }
     QString Error;
+    // The program that is started (a copy elsewhere for the portable mode).
+    QString Program = QStringLiteral(QUILLET_PROGRAM);
 
 private:
     QTemporaryDir fHome;

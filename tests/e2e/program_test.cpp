@@ -1248,3 +1248,59 @@ TEST(ProgramManager, ALinkOpenedByTheDesktopReachesTheRegisteredProgram)
     EXPECT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
     Env().StopWindowManager();
 }
+
+// The program runs portable from a drive (a file system mounted for the test) and the
+// drive is removed while it runs: the program says so and ends.
+TEST(ProgramPortable, TheRemovalOfTheProgramsDriveIsToldAndEndsTheProgram)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a drive needs root";
+    QTemporaryDir dir;
+    const QString stick = dir.filePath(QStringLiteral("stick"));
+    QDir().mkpath(stick);
+    auto run = [](const QStringList& Args) {
+        QProcess p;
+        p.start(Args.first(), Args.mid(1));
+        return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    if (!run({QStringLiteral("mount"), QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("stick"), stick}))
+        GTEST_SKIP() << "this machine does not let the test mount a drive";
+    struct TUnmount {
+        QString Path;
+        ~TUnmount()
+        {
+            // Still mounted when the test stopped early.
+            QProcess p;
+            p.start(QStringLiteral("umount"), {QStringLiteral("-l"), Path});
+            p.waitForFinished(20000);
+        }
+    } unmount{stick};
+    const QFileInfo program(QStringLiteral(QUILLET_PROGRAM));
+    ASSERT_TRUE(QFile::copy(program.filePath(), stick + QStringLiteral("/quillet")));
+    ASSERT_TRUE(QFile::copy(program.dir().filePath(QStringLiteral("phrlang.lng")), stick + QStringLiteral("/phrlang.lng")));
+    // The portable notice was seen at an earlier run.
+    {
+        QFile config(stick + QStringLiteral("/config.xml"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("[Dialogs]\r\nShowUSBDlg=0\r\n");
+    }
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet({{QStringLiteral("btw"), QStringLiteral("by the way")}});
+    quillet.Program = stick + QStringLiteral("/quillet");
+    ASSERT_TRUE(quillet.Launch({QStringLiteral("-portable")}) && quillet.Ready()) << quillet.Error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(stick + QStringLiteral("/phrases.phr"))) << "the phrases live on the drive";
+
+    ASSERT_TRUE(run({QStringLiteral("umount"), QStringLiteral("-l"), stick}));
+    const QString box = quillet.ActivateWindowNamed(QStringLiteral("^Quillet$"));
+    ASSERT_FALSE(box.isEmpty()) << quillet.Output().toStdString();
+    if (const QString shots = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        QThread::msleep(300);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + QStringLiteral("/drive-removed.png"));
+    }
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(WaitUntil([&] { return !quillet.Running(); })) << "the program did not end";
+    Env().StopWindowManager();
+}

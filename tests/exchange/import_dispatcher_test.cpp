@@ -8,6 +8,7 @@
 #include "model/FilePassword.h"
 #include "model/PhraseArchive.h"
 #include "model/PhraseXmlDoc.h"
+#include "model/FirebirdStore.h"
 #include "model/VekFile.h"
 
 #include <QCoreApplication>
@@ -345,4 +346,77 @@ TEST_F(ImportTest, ArchiveEntriesThatClimbOutOfTheTemporaryFolderAreRefused)
         EXPECT_FALSE(QFileInfo::exists(QFileInfo(Dir.path()).absolutePath() + u'/' + escaped));
     }
     SetFolders(saved);
+}
+
+namespace {
+
+const bool gPrivateFirebirdLocks = [] {
+    static QTemporaryDir locks;
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(locks.path()));
+    return true;
+}();
+
+// A phrase document of Count phrases "p1".."pN"; Broken cuts it off inside the last one.
+QByteArray PhraseXml(int Count, bool Broken)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n<min_ver>0</min_ver>\r\n";
+    for (int i = 1; i <= Count; ++i)
+        xml += "<phrase>\r\n<description>p" + QByteArray::number(i) + "</description>\r\n<autotext>a" +
+               QByteArray::number(i) + "</autotext>\r\n<text>text " + QByteArray::number(i) + "</text>\r\n</phrase>\r\n";
+    if (Broken)
+        xml += "<phrase>\r\n<description>broken</descr";
+    else
+        xml += "</phrases>\r\n";
+    return xml;
+}
+
+// The phrase file kept in the database at Location, loaded by a library of its own.
+struct TDatabaseLibrary {
+    explicit TDatabaseLibrary(const QString& Location) : Lib(nullptr, GetWindowsUserName())
+    {
+        Lib.File->fFileType = VekFileTypes::SQLServer;
+        Lib.File->fSQLLocation = Location;
+        Lib.File->Load();
+    }
+    int Rows() { return Lib.File->fSQLServer->Select(QStringLiteral("SELECT COUNT(*) FROM data")).first().first().toInt(); }
+    TTestLibrary Lib;
+};
+
+} // namespace
+
+// An import into a phrase file kept in a database is one transaction: one that fails
+// halfway (a document cut off after its fifth phrase) leaves no row of it in the
+// database and no item of it in the tree, and says so; a whole one is there for every
+// user of the database.
+TEST_F(ImportTest, AnImportIntoADatabaseThatFailsHalfwayLeavesNothingOfIt)
+{
+    const QString db = Dir.filePath(QStringLiteral("team.veksql"));
+    TFirebirdStore::CreateDatabase(db, SQLAccount());
+    TDatabaseLibrary team(db);
+    ASSERT_TRUE(team.Lib.File->GetIsSQL()) << team.Lib.File->LastSQLError.toStdString();
+    team.Lib.Phrase(team.Lib.File, QStringLiteral("own"), QStringLiteral("ow"))->SaveAllSQL();
+    const int rowsBefore = team.Rows();
+    const QStringList treeBefore = Tree(team.Lib.File);
+    TImportDispatcher dispatcher(team.Lib.Main, Host, &Passes);
+
+    EXPECT_EQ(dispatcher.DoImport(WriteFile(QStringLiteral("half.xml"), PhraseXml(5, true)), team.Lib.File, nullptr,
+                                  QString(), true, false, false),
+              nullptr);
+    ASSERT_EQ(Host.Errors.size(), 1);
+    EXPECT_TRUE(Host.Errors.first().startsWith(FTLanguage().TranslateStr(3970).section(QStringLiteral("%s"), 0, 0)))
+        << Host.Errors.first().toStdString();
+    EXPECT_EQ(team.Rows(), rowsBefore);
+    EXPECT_EQ(Tree(team.Lib.File), treeBefore);
+    EXPECT_EQ(Tree(TDatabaseLibrary(db).Lib.File), treeBefore) << "another user sees no row of it";
+
+    // A whole import is there, also for another user.
+    TCustomVekFolder* whole = dispatcher.DoImport(WriteFile(QStringLiteral("whole.xml"), PhraseXml(5, false)),
+                                                  team.Lib.File, nullptr, QString(), true, false, false);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(Host.Errors.size(), 1);
+
+    EXPECT_GT(team.Rows(), rowsBefore + 5);
+    const QStringList other = Tree(TDatabaseLibrary(db).Lib.File);
+    EXPECT_TRUE(other.contains(QStringLiteral("whole/"))) << other.join(u'\n').toStdString();
+    EXPECT_TRUE(other.contains(QStringLiteral("  p5 [a5] = text 5"))) << other.join(u'\n').toStdString();
 }

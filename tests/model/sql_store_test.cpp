@@ -3,6 +3,7 @@
 // locks between two attachments, and backup and restore.
 
 #include "ModelTestSupport.h"
+#include "model/FilePassword.h"
 #include "model/FirebirdStore.h"
 #include "model/FolderToolbar.h"
 #include "model/VekFile.h"
@@ -674,4 +675,78 @@ TEST_F(SqlStore, TheFileCheckLoadsAgainOnlyWhenAnotherUserChangedRows)
     EXPECT_TRUE(check()) << "a phrase was removed";
     EXPECT_EQ(Child(bob.File(), QStringLiteral("added")), nullptr);
     EXPECT_FALSE(check()) << "nothing changed since";
+}
+
+// A phrase file kept in a database asks its password by the asking flags: when it is
+// opened, not at each load that another user's change brings, and again when its
+// password changed meanwhile. Cancel at such a load keeps what the file showed; Cancel
+// when it is opened leaves it locked.
+TEST_F(SqlStore, ADatabaseFileAsksItsPasswordByTheAskingFlagsAndCancelKeepsWhatItShows)
+{
+    Create();
+    TSqlLibrary anna(Db, QStringLiteral("anna"));
+    anna.Lib.Phrase(anna.File(), QStringLiteral("kept"), QStringLiteral("kp"))->SaveAllSQL();
+    ASSERT_TRUE(anna.File()->ProcWPDWrite(QStringLiteral("pw 1"), false, true));
+
+    int asked = 0;
+    bool accept = true;
+    QString answer = QStringLiteral("pw 1");
+    SetPasswordRetryDelay(0);
+    SetPasswordPrompt([&](const TPasswordPromptRequest&) {
+        ++asked;
+        TPasswordPromptAnswer a;
+        a.Accepted = accept;
+        a.Password = answer;
+        return a;
+    });
+    // Opened by a user who cancels: the file stays locked and empty.
+    {
+        TTestLibrary lib(nullptr, QStringLiteral("carl"));
+        lib.File->fFileType = VekFileTypes::SQLServer;
+        lib.File->fSQLLocation = Db;
+        lib.File->fAskForPassword = true;
+        accept = false;
+        lib.File->Load();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(lib.File->BlockReason(), 3);
+        EXPECT_EQ(Child(lib.File, QStringLiteral("kept")), nullptr);
+    }
+    // Opened by a user who gives it.
+    asked = 0;
+    accept = true;
+    TTestLibrary bob(nullptr, QStringLiteral("bob"));
+    bob.File->fFileType = VekFileTypes::SQLServer;
+    bob.File->fSQLLocation = Db;
+    bob.File->fAskForPassword = true;
+    bob.File->Load();
+    EXPECT_EQ(asked, 1);
+    ASSERT_NE(Child(bob.File, QStringLiteral("kept")), nullptr);
+
+    // Another user's change loads the file again without a question.
+    anna.Lib.Phrase(anna.File(), QStringLiteral("added"), QStringLiteral("ad"))->SaveAllSQL();
+    bob.File->CheckSQL();
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(Child(bob.File, QStringLiteral("added")), nullptr);
+
+    // The password changed: the next load asks; Cancel keeps what the file shows.
+    ASSERT_TRUE(anna.File()->ProcWPDWrite(QStringLiteral("pw 2"), false, true));
+    anna.Lib.Phrase(anna.File(), QStringLiteral("later"), QStringLiteral("lt"))->SaveAllSQL();
+    bob.File->AksForPwdIfNotSame = true;
+    accept = false;
+    bob.File->CheckSQL();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(bob.File->BlockReason(), 0);
+    EXPECT_NE(Child(bob.File, QStringLiteral("kept")), nullptr);
+    EXPECT_NE(Child(bob.File, QStringLiteral("added")), nullptr);
+    EXPECT_EQ(Child(bob.File, QStringLiteral("later")), nullptr);
+    // Given at the next check, the file loads with the change.
+    accept = true;
+    answer = QStringLiteral("pw 2");
+    bob.File->CheckSQL();
+    EXPECT_EQ(asked, 3);
+    EXPECT_NE(Child(bob.File, QStringLiteral("later")), nullptr);
+    bob.File->CheckSQL();
+    EXPECT_EQ(asked, 3) << "asked once per change";
+    SetPasswordPrompt(nullptr);
+    SetPasswordRetryDelay(2000);
 }

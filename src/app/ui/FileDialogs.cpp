@@ -3,6 +3,7 @@
 #include "app/ui/FileDialogs.h"
 
 #include "app/ui/DialogText.h"
+#include "app/ui/SettingsDlg.h"
 #include "core/FTLanguage.h"
 #include "core/StrParseU.h"
 #include "core/VekDialogs.h"
@@ -554,6 +555,17 @@ int TQtFileDialogs::ChooseBackup(const QStringList& Entries)
     if (r == TRestoreBackupDlg::SettingsResult)
         return -2;
     return r == 1 ? d.FileCombo->currentIndex() : -1;
+}
+
+bool TQtFileDialogs::EditSettings(TConfigValues& Values, int Page)
+{
+    TModalDialogGuard modal;
+    TSettingsDlg d(fParent);
+    d.Load(Values, TSettingsDlg::TPage(qBound(0, Page, int(TSettingsDlg::DirectoryPage))));
+    if (d.exec() != 1)
+        return false;
+    d.Store(Values);
+    return true;
 }
 
 void TQtFileDialogs::ShowAbout(const QString& NameText)

@@ -143,6 +143,7 @@ public:
     TMergeDialogAnswer AskMergeAction(const QString& Tip) override;
     int ChooseBackup(const QStringList& Entries) override;
     void ShowAbout(const QString& NameText) override;
+    bool EditSettings(TConfigValues& Values, int Page) override;
 
 private:
     QWidget* fParent;

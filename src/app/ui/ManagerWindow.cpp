@@ -610,6 +610,7 @@ void TManagerWindow::BindCommands()
     });
     file("PassAct", [](TManagerWindow*, TFileCommands& c) { c.Password(); });
     file("RestoreBackupAct", [](TManagerWindow*, TFileCommands& c) { c.RestoreBackup(); });
+    file("SettingsAct", [](TManagerWindow*, TFileCommands& c) { c.Settings(); });
     file("OpenURLFileAct", [](TManagerWindow*, TFileCommands& c) { c.OpenRemote(VekFileTypes::URL); });
     file("OpenFTPFileAct", [](TManagerWindow*, TFileCommands& c) { c.OpenRemote(VekFileTypes::FTP); });
     file("NewURLFileAct", [](TManagerWindow* w, TFileCommands& c) {
@@ -1590,8 +1591,16 @@ void TManagerWindow::OpenMain()
     // Opening the manager checks the phrase files in the background: a file that
     // another program changed meanwhile is merged or loaded again, a database file
     // that other users changed loads again, one whose connection broke connects again.
-    if (!isVisible() && fW && fW->PhraseData)
+    if (!isVisible() && fW && fW->PhraseData) {
         fW->PhraseData->CheckFilesReload();
+        // The files whose password is asked when the manager opens ask it now; a
+        // refused or cancelled password leaves the window closed.
+        fW->TmpEnable(false);
+        const bool passed = fW->PhraseData->CheckPasswords(false, true);
+        fW->TmpEnable(true);
+        if (!passed)
+            return;
+    }
     if (!fPlaced) {
         fPlaced = true;
         if (fMaximizeOnShow) {
@@ -1640,6 +1649,8 @@ bool TManagerWindow::AcceptAll()
 bool TManagerWindow::AcceptAndHide()
 {
     const bool accepted = AcceptAll();
+    if (OnCommitted)
+        OnCommitted();
     HideMain();
     return accepted;
 }
@@ -1649,6 +1660,8 @@ void TManagerWindow::MinimizeCommand()
     if (fW)
         fW->TmpEnable(false);
     AcceptAll();
+    if (OnCommitted)
+        OnCommitted();
     if (fW && fW->Shell && fW->Shell->TrayAvailable)
         HideMain();
     if (fW)
@@ -1663,6 +1676,8 @@ void TManagerWindow::OkCommand()
     if (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) {
         if (TFileCommands* c = FileCommands())
             c->Save();
+        if (OnCommitted)
+            OnCommitted();
     } else {
         AcceptAndHide();
     }

@@ -2,6 +2,7 @@
 // close with.
 
 #include "app/ui/FileDialogs.h"
+#include "app/ui/SettingsDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryFile>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -133,6 +136,50 @@ TEST(FileDialogs, NotFoundChoicesByTheirLabels)
     EXPECT_EQ(QtFileFilter("Phrase files (*.phr)|*.phr"), "Phrase files (*.phr)");
 }
 
+// The settings window shows the stored values at the page asked for, hides its
+// passwords, gives back what the user typed (passwords as typed, the other fields
+// without blanks at their ends) and closes with 1 on OK and 2 on Cancel.
+TEST(FileDialogs, SettingsWindowShowsAndGivesBackTheValues)
+{
+    TConfigValues v;
+    v.BackupCount = 3;
+    v.BackupFolder = QStringLiteral("/media/usb/backups/");
+    v.MailMethod = 2;
+    v.MailServer = QStringLiteral("smtps://mail.example.org:465");
+    v.MailPassword = QStringLiteral(" m\u00e4il ");
+    v.Directory.Password = QStringLiteral("dir=pw");
+    TSettingsDlg d;
+    d.Load(v, TSettingsDlg::MailPage);
+    EXPECT_EQ(d.Pages->currentWidget()->objectName(), QStringLiteral("MailPage"));
+    EXPECT_EQ(d.Pages->count(), 4);
+    EXPECT_EQ(d.BackupCountEdit->value(), 3);
+    EXPECT_EQ(d.MailMethodCombo->currentIndex(), 1);
+    EXPECT_EQ(d.DatabaseUserEdit->text(), TSQLAccount().User);
+    for (QLineEdit* e : {d.DatabasePasswordEdit, d.MailPasswordEdit, d.DirectoryPasswordEdit})
+        EXPECT_EQ(e->echoMode(), QLineEdit::Password) << e->objectName().toStdString();
+    d.show();
+    QTest::keyClicks(d.MailUserEdit, QStringLiteral(" anna "));
+    d.BackupCountEdit->setValue(0);
+    d.MailMethodCombo->setCurrentIndex(0);
+    d.DatabasePasswordEdit->setText(QStringLiteral(" db pass "));
+    TConfigValues back = v;
+    d.Store(back);
+    EXPECT_EQ(back.BackupCount, 0);
+    EXPECT_EQ(d.BackupCountEdit->text(), QStringLiteral("Off"));
+    EXPECT_EQ(back.MailMethod, 1);
+    EXPECT_EQ(back.MailUser, QStringLiteral("anna"));
+    EXPECT_EQ(back.MailPassword, QStringLiteral(" m\u00e4il "));
+    EXPECT_EQ(back.Database.Password, QStringLiteral(" db pass "));
+    EXPECT_EQ(back.Directory.Password, QStringLiteral("dir=pw"));
+    EXPECT_EQ(back.BackupFolder, v.BackupFolder);
+    for (auto [button, result] : {std::pair{d.OKBtn, 1}, std::pair{d.CancelBtn, 2}}) {
+        d.show();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(d.result(), result);
+        EXPECT_FALSE(d.isVisible());
+    }
+}
+
 // Not a check: with QUILLET_SCREENSHOT_DIR set (scripts/screenshots.sh) the dialogs are
 // shown as a user sees them and saved as pictures into that folder.
 TEST(FileDialogs, Screenshots)
@@ -168,4 +215,15 @@ TEST(FileDialogs, Screenshots)
                                   "unexpected end of the document at line 2.\r\rWhat do you want to do?"),
                    true);
     shoot(xml, "damaged-file-dialog");
+    TConfigValues values;
+    values.BackupCount = 5;
+    values.MailServer = QStringLiteral("smtps://mail.example.org:465");
+    values.MailUser = QStringLiteral("anna");
+    values.MailPassword = QStringLiteral("secret");
+    values.MailFrom = QStringLiteral("anna@example.org");
+    TSettingsDlg settings;
+    settings.Load(values, TSettingsDlg::BackupsPage);
+    shoot(settings, "settings-backups");
+    settings.Load(values, TSettingsDlg::MailPage);
+    shoot(settings, "settings-mail");
 }

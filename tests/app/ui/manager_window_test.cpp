@@ -15,6 +15,7 @@
 #include "app/ui/frames/FileFrames.h"
 #include "core/FTLanguage.h"
 #include "core/ui/LogViewForm.h"
+#include "model/FilePassword.h"
 #include "input/MainWnd.h"
 #include "model/VekPermissions.h"
 
@@ -726,4 +727,45 @@ TEST_F(TManagerFixture, ImportAndExportActionsRunTheExchangeCommandOnTheFocusedI
     Focus(P[0]);
     EXPECT_FALSE(M->Action(QStringLiteral("CSVAct"))->isEnabled());
     TManagerWindow::ExchangeCommand() = nullptr;
+}
+
+// A phrase file whose password is asked "on opening main window" asks it when the
+// manager opens: Cancel leaves the window closed, the right password opens it, and a
+// file asked only at start lets the window open without a question.
+TEST_F(TManagerFixture, OpeningTheManagerAsksThePasswordOfAFileThatAsksOnOpening)
+{
+    struct TCase {
+        const char* What;
+        bool OnStart, OnOpen;
+        bool Accept;
+        int Asked;
+        bool Shown;
+    };
+    const TCase cases[] = {
+        {"asked on opening, cancelled", false, true, false, 1, false},
+        {"asked on opening, given", false, true, true, 1, true},
+        {"asked at start only", true, false, false, 0, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        M->hide();
+        Lib.File->fPwd = EncodeFilePassword(QStringLiteral("Geheim 1"));
+        Lib.File->fPwdOnStart = c.OnStart;
+        Lib.File->fPwdOnOpen = c.OnOpen;
+        int asked = 0;
+        SetPasswordRetryDelay(0);
+        SetPasswordPrompt([&](const TPasswordPromptRequest&) {
+            ++asked;
+            TPasswordPromptAnswer a;
+            a.Accepted = c.Accept;
+            a.Password = QStringLiteral("Geheim 1");
+            return a;
+        });
+        M->OpenMain();
+        EXPECT_EQ(asked, c.Asked);
+        EXPECT_EQ(M->isVisible(), c.Shown);
+    }
+    SetPasswordPrompt(nullptr);
+    SetPasswordRetryDelay(2000);
+    Lib.File->fPwd.clear();
 }
