@@ -834,6 +834,7 @@ TEST_F(LifeTest, KeyNamesInThePopupAreTheDesktops)
     EXPECT_EQ(first->GetFullCaption(W().CursorPopup().StaticHotkeyPosition), QStringLiteral("Super-Num1"));
     EXPECT_EQ(TextToHotkey(QStringLiteral("Win-Num1")), TextToHotkey(QStringLiteral("Super-Num1")));
     ResetHotkeyKeyNames();
+}
 
 namespace {
 
