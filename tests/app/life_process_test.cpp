@@ -414,7 +414,17 @@ TEST_F(LifeTest, AFloodOfLargeRequestsInADebugRunKeepsMemoryBounded)
     std::printf("[ measure ] %d requests of %lld characters in a debug run: memory %lld -> %lld KiB, log %lld bytes\n",
                 kFrames, qlonglong(chars), qlonglong(before), qlonglong(after), qlonglong(logBytes));
     // Unbounded, the log alone held 300 MB of these texts, and the viewer as much again.
-    EXPECT_LT(after - before, 64 * 1024);
+    // Under AddressSanitizer freed blocks wait in its quarantine (256 MB) before they go
+    // back: the optimised build holds the bound exactly.
+    qint64 slackKiB = 0;
+#if defined(__SANITIZE_ADDRESS__)
+    slackKiB = 256 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    slackKiB = 256 * 1024;
+#endif
+#endif
+    EXPECT_LT(after - before, 64 * 1024 + slackKiB);
     EXPECT_LT(logBytes, 16 * 1024 * 1024);
     EXPECT_EQ(LogText().count(QStringLiteral("command 99: abcdefghij")), kFrames);
 }
