@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include "QuilletTestPaths.h"
 #include <memory>
 
 namespace {

@@ -33,6 +33,7 @@
 #include <deque>
 #include <memory>
 #include <sys/stat.h>
+#include "QuilletTestPaths.h"
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <unistd.h>
+#include "QuilletTestPaths.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QProcess>
+#include "QuilletTestPaths.h"
 
 TEST_F(LifeTest, ItemHintsTellWhyAnItemCannotBeChanged)
 {

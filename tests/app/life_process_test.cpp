@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include "QuilletTestPaths.h"
 
 namespace {
 

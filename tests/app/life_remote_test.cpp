@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include "QuilletTestPaths.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "QuilletTestPaths.h"
 
 using namespace phrfile_test;
 

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <ostream>
+#include "QuilletTestPaths.h"
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {

@@ -2,6 +2,7 @@
 #include "core/GenFuncU.h"
 
 #include <gtest/gtest.h>
+#include "QuilletTestPaths.h"
 
 namespace {
 TDriveSources Fixture()

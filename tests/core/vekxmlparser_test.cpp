@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include "QuilletTestPaths.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 #include <vector>
+#include "QuilletE2ePaths.h"
 
 namespace program_fixture {
 

@@ -7,6 +7,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include "QuilletE2ePaths.h"
 
 #ifndef QUILLET_TARGET_EDITOR
 #error "QUILLET_TARGET_EDITOR names the target editor program"

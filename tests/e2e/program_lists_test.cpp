@@ -23,6 +23,7 @@
 #include <X11/Xlib.h>
 
 #include <memory>
+#include "QuilletE2ePaths.h"
 
 using namespace program_fixture;
 

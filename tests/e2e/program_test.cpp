@@ -38,6 +38,8 @@
 #include <memory>
 #include <ostream>
 #include <unistd.h>
+#include "QuilletTestPaths.h"
+#include "QuilletE2ePaths.h"
 
 using namespace program_fixture;
 

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include "QuilletTestPaths.h"
 
 class TFirebirdServer {
 public:

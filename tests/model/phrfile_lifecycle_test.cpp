@@ -18,6 +18,7 @@
 #include <cstring>
 #include <sys/mount.h>
 #include <unistd.h>
+#include "QuilletTestPaths.h"
 
 using namespace phrfile_test;
 

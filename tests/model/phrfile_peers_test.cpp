@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include "QuilletTestPaths.h"
 
 using namespace phrfile_test;
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include "QuilletTestPaths.h"
 
 namespace remote_test {
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include "QuilletTestPaths.h"
 
 namespace {
 

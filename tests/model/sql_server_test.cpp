@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <ostream>
+#include "QuilletTestPaths.h"
 
 inline void PrintTo(const QString& S, std::ostream* Os)
 {

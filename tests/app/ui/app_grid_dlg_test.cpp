@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include "QuilletTestPaths.h"
 
 namespace {
 

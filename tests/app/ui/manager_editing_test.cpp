@@ -43,6 +43,7 @@
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QTreeView>
+#include "QuilletTestPaths.h"
 
 namespace {
 

@@ -31,6 +31,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTreeView>
+#include "QuilletTestPaths.h"
 
 namespace {
 

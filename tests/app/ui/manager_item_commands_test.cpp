@@ -50,6 +50,7 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+#include "QuilletTestPaths.h"
 
 namespace {
 

@@ -41,6 +41,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeView>
+#include "QuilletTestPaths.h"
 
 namespace {
 

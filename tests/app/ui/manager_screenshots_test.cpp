@@ -18,6 +18,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QTreeView>
+#include "QuilletTestPaths.h"
 
 namespace {
 

@@ -33,6 +33,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTreeView>
+#include "QuilletTestPaths.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTreeView>
+#include "QuilletTestPaths.h"
 
 namespace {
 

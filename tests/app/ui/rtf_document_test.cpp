@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QUrl>
+#include "QuilletTestPaths.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& S, std::ostream* Os) { *Os << S.toStdString(); }

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
+#include "QuilletTestPaths.h"
 
 namespace {
 

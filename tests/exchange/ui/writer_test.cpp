@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include "QuilletTestPaths.h"
 
 namespace {
 

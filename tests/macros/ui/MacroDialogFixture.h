@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
+#include "QuilletTestPaths.h"
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {

@@ -20,6 +20,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include "QuilletTestPaths.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "QuilletTestPaths.h"
 
 namespace {
 
