@@ -4,10 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-bool ValidColumn(int Index) { return Index >= 0 && Index < 5; }
-} // namespace
-
 TExMenuItem::TExMenuItem()
 {
     fSelFont.Color = clWhite;
@@ -354,7 +350,7 @@ QString TExMenuItem::StaticHotkeyCaption() const
 
 QString TExMenuItem::GetFullCaption(int Index) const
 {
-    if (!ValidColumn(Index))
+    if (!ValidExMenuColumn(Index))
         return {};
     QString s = fCaptions[Index];
     if (s.isEmpty() && fParentPopup && fParentPopup->StaticHotkeyPosition == Index)
@@ -379,7 +375,7 @@ QString TExMenuItem::GetCaption(int Index) const
 
 int TExMenuItem::GetCaptionLength(int Index) const
 {
-    if (!ValidColumn(Index))
+    if (!ValidExMenuColumn(Index))
         return 0;
     const int n = int(GetFullCaption(Index).size());
     return fParentPopup ? std::min(n, std::max(0, fParentPopup->MaxCaptionLength)) : n;
@@ -387,7 +383,7 @@ int TExMenuItem::GetCaptionLength(int Index) const
 
 void TExMenuItem::SetCaption(int Index, const QString& Value)
 {
-    if (!ValidColumn(Index) || fCaptions[Index] == Value)
+    if (!ValidExMenuColumn(Index) || fCaptions[Index] == Value)
         return;
     fCaptions[Index] = Value;
     if (fParentMenu)
@@ -406,21 +402,21 @@ void TExMenuItem::SetMenuText(const QString& Value)
 
 TColor TExMenuItem::GetTextColor(int Index) const
 {
-    if (!ValidColumn(Index) || (!fParentPopup && !fOwnTextColor))
+    if (!ValidExMenuColumn(Index) || (!fParentPopup && !fOwnTextColor))
         return clMenuText;
     return fOwnTextColor ? fTextColors[Index] : fParentPopup->TextColor(Index);
 }
 
 TColor TExMenuItem::GetHighlightTextColor(int Index) const
 {
-    if (!ValidColumn(Index) || (!fParentPopup && !fOwnTextColor))
+    if (!ValidExMenuColumn(Index) || (!fParentPopup && !fOwnTextColor))
         return clHighlightText;
     return fOwnTextColor ? fHighlightTextColors[Index] : fParentPopup->HighlightTextColor(Index);
 }
 
 void TExMenuItem::SetTextColor(int Index, TColor Value)
 {
-    if (!ValidColumn(Index))
+    if (!ValidExMenuColumn(Index))
         return;
     fTextColors[Index] = Value;
     if (fParentPopup && Index == fParentPopup->CapIndex())
@@ -429,7 +425,7 @@ void TExMenuItem::SetTextColor(int Index, TColor Value)
 
 void TExMenuItem::SetHighlightTextColor(int Index, TColor Value)
 {
-    if (!ValidColumn(Index))
+    if (!ValidExMenuColumn(Index))
         return;
     fHighlightTextColors[Index] = Value;
     if (fParentPopup && Index == fParentPopup->CapIndex())

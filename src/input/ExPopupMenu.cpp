@@ -19,8 +19,6 @@ public:
     int TextWidth(const TExFont&, const QString& text) const override { return 7 * int(text.size()); }
     int TextHeight(const TExFont&) const override { return 13; }
 };
-
-bool ValidColumn(int Index) { return Index >= 0 && Index < 5; }
 } // namespace
 
 const IExMenuMetrics& FixedMenuMetrics()
@@ -113,18 +111,18 @@ void TExPopupMenu::SetCapIndex(int Value)
         fCapIndex = Value;
 }
 
-TColor TExPopupMenu::BackgroundColor(int Index) const { return ValidColumn(Index) ? fBackground[Index] : clMenu; }
-TColor TExPopupMenu::HighlightColor(int Index) const { return ValidColumn(Index) ? fHighlight[Index] : clMenuHighlight; }
-TColor TExPopupMenu::TextColor(int Index) const { return ValidColumn(Index) ? fText[Index] : clBtnText; }
+TColor TExPopupMenu::BackgroundColor(int Index) const { return ValidExMenuColumn(Index) ? fBackground[Index] : clMenu; }
+TColor TExPopupMenu::HighlightColor(int Index) const { return ValidExMenuColumn(Index) ? fHighlight[Index] : clMenuHighlight; }
+TColor TExPopupMenu::TextColor(int Index) const { return ValidExMenuColumn(Index) ? fText[Index] : clBtnText; }
 TColor TExPopupMenu::HighlightTextColor(int Index) const
 {
-    return ValidColumn(Index) ? fHighlightText[Index] : clHighlightText;
+    return ValidExMenuColumn(Index) ? fHighlightText[Index] : clHighlightText;
 }
 
 namespace {
 void SetColumnColor(std::array<TColor, 5>& a, int Index, TColor Value, int CapIndex)
 {
-    if (!ValidColumn(Index))
+    if (!ValidExMenuColumn(Index))
         return;
     a[Index] = Value;
     if (Index == CapIndex)

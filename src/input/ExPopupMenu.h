@@ -178,6 +178,10 @@ struct TExLevelWindow {
     int TitleHeight = 0; // the title strip of a toolbar's top level
 };
 
+// The columns an entry has (caption, shortcut, hint...) and the colours they take.
+constexpr int kExMenuColumns = 5;
+constexpr bool ValidExMenuColumn(int Index) { return Index >= 0 && Index < kExMenuColumns; }
+
 class TExMenuItem {
 public:
     TExMenuItem();

@@ -36,6 +36,9 @@ class TVekData;
 // item's description and the text of its right delimiter mode).
 QString DelimiterHintText(const TVekData& Item);
 
+// A window handle as the log writes it: eight upper-case hex digits.
+QString WindowHandleHex(HWND Wnd);
+
 class TvekMWnd4 : public QObject {
     Q_OBJECT
 public:

@@ -39,11 +39,6 @@ QString TypedForLog(const TvekMWnd4& W, const QString& Text)
 
 namespace {
 
-QString Hex8(HWND wnd)
-{
-    return QStringLiteral("%1").arg(quint64(wnd), 8, 16, QLatin1Char('0')).toUpper();
-}
-
 constexpr int kBlockAckWaitMs = 1000;
 
 } // namespace
@@ -677,7 +672,7 @@ HWND TvekMWnd4::GetWndBeforePopup()
         const HWND found = FindTargetWindow(0);
         if (found != 0) {
             DoLog(QStringLiteral("ReChecking window:"), lmWindows);
-            DoLog(QStringLiteral("Window found: (") + Hex8(found) + QLatin1Char(')'), lmWindows);
+            DoLog(QStringLiteral("Window found: (") + WindowHandleHex(found) + QLatin1Char(')'), lmWindows);
             Input.WndBeforePopup = found;
             Input.ReCheckWnd = false;
         }
@@ -734,16 +729,16 @@ void TvekMWnd4::OnForegroundChanged(HWND Wnd)
     EventMonitor().DoWndChanged(info.ProgramName, info.Title);
     if (Input.MacroDialogLevel > 0) {
         Input.MacroDialogWnd = v;
-        DoLog(QStringLiteral("Window activated: ") + Hex8(v), lmWindows);
+        DoLog(QStringLiteral("Window activated: ") + WindowHandleHex(v), lmWindows);
         return;
     }
     if (v == Input.WndBeforePopup) {
-        DoLog(QStringLiteral("Same window activated: ") + Hex8(v), lmWindows);
+        DoLog(QStringLiteral("Same window activated: ") + WindowHandleHex(v), lmWindows);
         return;
     }
     Input.ReCheckWnd = v != windows.ForegroundWindow();
     Input.WndBeforePopup = v;
-    DoLog(QStringLiteral("Window activated: ") + Hex8(v), lmWindows);
+    DoLog(QStringLiteral("Window activated: ") + WindowHandleHex(v), lmWindows);
     if (Input.ReCheckWnd)
         DoLog(QStringLiteral("Window could be wrong. ReCheck needed."), lmWindows);
     if (Input.ForegroundAppChanged && !info.OwnProcess)

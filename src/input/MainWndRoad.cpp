@@ -22,10 +22,6 @@
 
 namespace {
 
-QString Hex8(HWND wnd)
-{
-    return QStringLiteral("%1").arg(quint64(wnd), 8, 16, QLatin1Char('0')).toUpper();
-}
 
 QString ErrorText(const char* label, const std::exception& e, int code)
 {
@@ -48,6 +44,11 @@ struct TFlagGuard {
 };
 
 } // namespace
+
+QString WindowHandleHex(HWND Wnd)
+{
+    return QStringLiteral("%1").arg(quint64(Wnd), 8, 16, QLatin1Char('0')).toUpper();
+}
 
 // ---- WM_EXECPHRASE ------------------------------------------------------------------------
 
@@ -180,7 +181,7 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
     const HWND target = ActivateAndReleaseModifiers(GetWndBeforePopup(),
                                                     fromPopup ? Settings.PopupPasteDelay : Settings.PasteDelay,
                                                     true, Settings.ForceFocus, false);
-    DoLog(QStringLiteral("Pasting to window: ") + Hex8(target));
+    DoLog(QStringLiteral("Pasting to window: ") + WindowHandleHex(target));
     DoLog(QStringLiteral("Pasting. LastText = ") + Input.LastMatchedText);
 
     QString leading, trailing;

@@ -14,7 +14,7 @@
 
 namespace {
 
-bool ToInt(const QString& text, qint64& value)
+bool TrimmedToInt(const QString& text, qint64& value)
 {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
@@ -131,7 +131,7 @@ TLoopParts SplitLoopArguments(const QString& arguments)
         return parts;
     }
     parts.Body = arguments.left(at - 1);
-    if (!ToInt(arguments.mid(at + marker.size()), parts.Count))
+    if (!TrimmedToInt(arguments.mid(at + marker.size()), parts.Count))
         parts.Count = 0;
     return parts;
 }
@@ -141,7 +141,7 @@ bool MacroSleep(TMacroContext& ctx, const QString& arguments)
     if (arguments.isEmpty())
         return ctx.Fail(MacroErrNoArgument);
     qint64 ms = 0;
-    if (!ToInt(arguments, ms))
+    if (!TrimmedToInt(arguments, ms))
         return ctx.Fail(MacroErrNotANumber);
     ms = std::clamp<qint64>(ms, 0, MacroMaxSleepMs);
     if (ms > 0)
@@ -204,9 +204,9 @@ bool MacroMousePosition(TMacroContext& ctx, const QString& arguments)
     const TMacroOptions o = ScanMacroOptions(
         arguments, {QStringLiteral("-x"), QStringLiteral("-y"), QStringLiteral("-rel")});
     qint64 x = 0, y = 0;
-    if (!ToInt(o.Value(0), x))
+    if (!TrimmedToInt(o.Value(0), x))
         x = 0;
-    if (!ToInt(o.Value(1), y))
+    if (!TrimmedToInt(o.Value(1), y))
         y = 0;
     if (!MoveMouse(int(x), int(y), o.Has(2)))
         return ctx.Fail(MacroErrNotAvailable);

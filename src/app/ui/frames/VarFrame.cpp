@@ -23,59 +23,48 @@
 #include <QToolTip>
 #include <limits>
 
-namespace {
-
-QLabel* NamedLabel(QWidget* Owner, const char* Name)
-{
-    auto* l = new QLabel(Owner);
-    l->setObjectName(QLatin1String(Name));
-    return l;
-}
-
-
-}  // namespace
 
 TVarFrame::TVarFrame(QWidget* Parent) : TVekFrame(Parent)
 {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(6, 6, 6, 6);
     grid->setVerticalSpacing(6);
-    DescLbl = NamedLabel(this, "DescLbl");
+    DescLbl = NamedControl<QLabel>(this, "DescLbl");
     auto* desc = new QLineEdit(this);
     SetDescEdit(desc);
-    Label32 = NamedLabel(this, "Label32");
+    Label32 = NamedControl<QLabel>(this, "Label32");
     ValueEdit = NamedControl<TStdSpinEdit>(this, "ValueEdit");
-    Label33 = NamedLabel(this, "Label33");
+    Label33 = NamedControl<QLabel>(this, "Label33");
     IncEdit = NamedControl<TStdSpinEdit>(this, "IncEdit");
     for (TStdSpinEdit* s : {ValueEdit, IncEdit}) {
         s->SetMin(std::numeric_limits<int>::min());
         s->SetMax(std::numeric_limits<int>::max());
         WatchFocus(s->Edit);
     }
-    ShortLbl = NamedLabel(this, "ShortLbl");
+    ShortLbl = NamedControl<QLabel>(this, "ShortLbl");
     ShortEdit = NamedControl<TVisualHotkeyEdit>(this, "ShortEdit");
     WatchFocus(ShortEdit->KeyCombo);
-    AbbrevLabel = NamedLabel(this, "AbbrevLabel");
+    AbbrevLabel = NamedControl<QLabel>(this, "AbbrevLabel");
     AbbrevEdit = NamedControl<QLineEdit>(this, "AbbrevEdit");
     WatchFocus(AbbrevEdit);
-    RegExLbl = NamedLabel(this, "RegExLbl");
+    RegExLbl = NamedControl<QLabel>(this, "RegExLbl");
     RegExMemo = NamedControl<QPlainTextEdit>(this, "RegExMemo");
     RegExMemo->setMaximumHeight(60);
     WatchFocus(RegExMemo);
-    LeadLbl = NamedLabel(this, "LeadLbl");
+    LeadLbl = NamedControl<QLabel>(this, "LeadLbl");
     LeftEdit = NamedControl<QComboBox>(this, "LeftEdit");
-    TrailLbl = NamedLabel(this, "TrailLbl");
+    TrailLbl = NamedControl<QLabel>(this, "TrailLbl");
     RightEdit = NamedControl<QComboBox>(this, "RightEdit");
     SimpleCombo = NamedControl<QComboBox>(this, "SimpleCombo");
     CaseCheck = NamedControl<QCheckBox>(this, "CaseCheck");
     RemCharCheck = NamedControl<QCheckBox>(this, "RemCharCheck");
     AutoPasteCheck = NamedControl<QCheckBox>(this, "AutoPasteCheck");
     TimingCheck = NamedControl<QCheckBox>(this, "TimingCheck");
-    TimingLbl1 = NamedLabel(this, "TimingLbl1");
+    TimingLbl1 = NamedControl<QLabel>(this, "TimingLbl1");
     TimingCombo = NamedControl<QComboBox>(this, "TimingCombo");
-    TimingLbl2 = NamedLabel(this, "TimingLbl2");
+    TimingLbl2 = NamedControl<QLabel>(this, "TimingLbl2");
     AllowAppsCheck = NamedControl<QCheckBox>(this, "AllowAppsCheck");
-    AllowAppsLbl = NamedLabel(this, "AllowAppsLbl");
+    AllowAppsLbl = NamedControl<QLabel>(this, "AllowAppsLbl");
 
     for (auto [label, buddy] : {std::pair<QLabel*, QWidget*>{DescLbl, desc}, {Label32, ValueEdit->Edit},
                                 {Label33, IncEdit->Edit}, {ShortLbl, ShortEdit->KeyCombo},

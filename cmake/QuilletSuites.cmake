@@ -1,0 +1,22 @@
+# quillet_add_suites(<program> LABELS <labels> [TIMEOUT <s>] [ENVIRONMENT <env>...]):
+# every test suite of a GoogleTest program becomes one CTest test that runs the suite's
+# cases in one process of the program (--gtest_filter=<Suite>.*). A process a case
+# spends most of a short case's time starting the program (under the sanitizers about
+# a second for a program with a QApplication); a process a suite keeps the cases of
+# different suites apart and lets CTest run suites in parallel. As with
+# gtest_discover_tests' PRE_TEST mode, the program is asked for its suites when CTest
+# runs, so that a build that adds a case needs no new configure.
+function(quillet_add_suites program)
+  cmake_parse_arguments(Q "" "LABELS;TIMEOUT" "ENVIRONMENT" ${ARGN})
+  if(NOT Q_TIMEOUT)
+    set(Q_TIMEOUT 1200)
+  endif()
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${program}_suites.cmake")
+  file(GENERATE OUTPUT "${script}" CONTENT "set(program \"$<TARGET_FILE:${program}>\")
+set(labels \"${Q_LABELS}\")
+set(timeout ${Q_TIMEOUT})
+set(environment \"${Q_ENVIRONMENT}\")
+include(\"${CMAKE_SOURCE_DIR}/cmake/QuilletSuitesList.cmake\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
