@@ -1,20 +1,27 @@
-# quillet_add_suites(<program> LABELS <labels> [TIMEOUT <s>] [ENVIRONMENT <env>...]):
+# quillet_add_suites(<program> LABELS <labels> [TIMEOUT <s>] [ISOLATED <regex>]
+#                    [ENVIRONMENT <env>...]):
 # every test suite of a GoogleTest program becomes one CTest test that runs the suite's
 # cases in one process of the program (--gtest_filter=<Suite>.*). A process a case
 # spends most of a short case's time starting the program (under the sanitizers about
 # a second for a program with a QApplication); a process a suite keeps the cases of
 # different suites apart and lets CTest run suites in parallel. As with
 # gtest_discover_tests' PRE_TEST mode, the program is asked for its suites when CTest
-# runs, so that a build that adds a case needs no new configure.
+# runs, so that a build that adds a case needs no new configure. The suites ISOLATED
+# matches keep a process a case: their cases start and end whole program lives in the
+# test process, and a life leaves state behind that the next one may trip on.
 function(quillet_add_suites program)
-  cmake_parse_arguments(Q "" "LABELS;TIMEOUT" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(Q "" "LABELS;TIMEOUT;ISOLATED" "ENVIRONMENT" ${ARGN})
   if(NOT Q_TIMEOUT)
     set(Q_TIMEOUT 1200)
+  endif()
+  if(NOT Q_ISOLATED)
+    set(Q_ISOLATED "-")
   endif()
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${program}_suites.cmake")
   file(GENERATE OUTPUT "${script}" CONTENT "set(program \"$<TARGET_FILE:${program}>\")
 set(labels \"${Q_LABELS}\")
 set(timeout ${Q_TIMEOUT})
+set(isolated \"${Q_ISOLATED}\")
 set(environment \"${Q_ENVIRONMENT}\")
 include(\"${CMAKE_SOURCE_DIR}/cmake/QuilletSuitesList.cmake\")
 ")

@@ -14,13 +14,25 @@ if(NOT _rc EQUAL 0)
   return()
 endif()
 string(REPLACE "\n" ";" _lines "${_out}")
+# A suite's line is its name and a dot, a case's line two blanks and its name; either
+# may be followed by "  # TypeParam = ..." or "  # GetParam() = ...".
+set(_suite "")
 foreach(_line IN LISTS _lines)
-  # A suite's line is its name and a dot, maybe followed by "  # TypeParam = ...".
   string(REGEX REPLACE "  #.*$" "" _line "${_line}")
   if(_line MATCHES "^([A-Za-z_][A-Za-z0-9_/]*)\\.$")
     set(_suite "${CMAKE_MATCH_1}")
-    add_test("${_suite}" "${program}" "--gtest_filter=${_suite}.*")
-    set_tests_properties("${_suite}" PROPERTIES LABELS "${labels}" TIMEOUT ${timeout}
+    if(NOT _suite MATCHES "^(${isolated})$")
+      add_test("${_suite}" "${program}" "--gtest_filter=${_suite}.*")
+      set_tests_properties("${_suite}" PROPERTIES LABELS "${labels}" TIMEOUT ${timeout}
+        ENVIRONMENT "${environment}")
+    endif()
+  elseif(_line MATCHES "^  ([A-Za-z0-9_/]+)$")
+    set(_case "${_suite}.${CMAKE_MATCH_1}")
+    if(NOT _suite MATCHES "^(${isolated})$")
+      continue()
+    endif()
+    add_test("${_case}" "${program}" "--gtest_filter=${_case}")
+    set_tests_properties("${_case}" PROPERTIES LABELS "${labels}" TIMEOUT ${timeout}
       ENVIRONMENT "${environment}")
   endif()
 endforeach()

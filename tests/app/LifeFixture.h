@@ -5,6 +5,7 @@
 // start the main window as the program does (TMainWindowRun) with their own command
 // line and read real files.
 
+#include "QStringPrinter.h"
 #include "app/MainWindowRun.h"
 #include "app/ShellInternal.h"
 
@@ -35,10 +36,6 @@
 #include <sys/stat.h>
 #include "QuilletTestPaths.h"
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 // ---- Fakes of the user interface --------------------------------------------------------------
 

@@ -20,13 +20,13 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
+QByteArray ReadFileBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool WriteAll(const QString& path, const QByteArray& bytes)
+bool WriteFileBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
@@ -48,7 +48,7 @@ TConfigValues ReadText(const QByteArray& bytes)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(ConfigFileName);
-    EXPECT_TRUE(WriteAll(path, bytes));
+    EXPECT_TRUE(WriteFileBytes(path, bytes));
     TIniText ini;
     EXPECT_TRUE(LoadIniFile(path, ini));
     return ReadConfigValues(ini, AllOn());
@@ -73,7 +73,7 @@ TEST(ConfigXml, DefaultsAreWrittenExactlyAndReadBack)
     WriteConfigValues(ini, fresh.Dialogs, fresh.MacroUsed,
                       {p.Bounds.x(), p.Bounds.y(), p.Bounds.width(), p.Bounds.height()}, p.SplX, false);
     ASSERT_TRUE(SaveConfigFile(dir.path(), ini));
-    EXPECT_EQ(ReadAll(dir.filePath(ConfigFileName)), ReadAll(Golden("config_defaults.golden")));
+    EXPECT_EQ(ReadFileBytes(dir.filePath(ConfigFileName)), ReadFileBytes(Golden("config_defaults.golden")));
 
     const TConfigValues back = ReadConfigValues(LoadConfigFile(dir.path()), AllOn());
     EXPECT_FALSE(back.FirstStart) << "after the first save the first start is over";
@@ -92,7 +92,7 @@ TEST(ConfigXml, ChangedValuesAreWrittenExactlyAndReadBack)
     WriteConfigValues(ini, switches, true, {-1200, -40, 900, 700}, 33.5, true);
     QTemporaryDir dir;
     ASSERT_TRUE(SaveConfigFile(dir.path(), ini));
-    EXPECT_EQ(ReadAll(dir.filePath(ConfigFileName)), ReadAll(Golden("config_changed.golden")));
+    EXPECT_EQ(ReadFileBytes(dir.filePath(ConfigFileName)), ReadFileBytes(Golden("config_changed.golden")));
 
     const TConfigValues v = ReadConfigValues(LoadConfigFile(dir.path()), AllOn());
     EXPECT_EQ(v.Dialogs, switches);
@@ -115,14 +115,14 @@ TEST(ConfigXml, StartAndSaveOfTheShell)
     QTemporaryDir dir;
     ResetNoticeSwitches();
     SetNoticeEnabled(9, false); // a notice the user switched off in this run
-    ASSERT_TRUE(WriteAll(dir.filePath(ConfigFileName), "[Dialogs]\nShowUSBDlg=0\n[Keep]\nMe=1\n"));
+    ASSERT_TRUE(WriteFileBytes(dir.filePath(ConfigFileName), "[Dialogs]\nShowUSBDlg=0\n[Keep]\nMe=1\n"));
     const TConfigValues v = LoadShellConfig(dir.path());
     EXPECT_FALSE(IsNoticeEnabled(14)) << "stored switch applied";
     EXPECT_FALSE(IsNoticeEnabled(9)) << "missing key keeps the current value";
     EXPECT_TRUE(v.FirstStart);
 
     // The file changes on disk before the save: the save starts from what is there now.
-    ASSERT_TRUE(WriteAll(dir.filePath(ConfigFileName), "[Keep]\nMe=2\n"));
+    ASSERT_TRUE(WriteFileBytes(dir.filePath(ConfigFileName), "[Keep]\nMe=2\n"));
     SetNoticeEnabled(14, true);
     ASSERT_TRUE(SaveShellConfig(dir.path(), true, {5, 6, 800, 600}, 40, false));
     TIniText ini = LoadConfigFile(dir.path());
@@ -152,7 +152,7 @@ TEST(ConfigXml, MissingDialogKeysKeepTheCurrentSwitch)
 TEST(ConfigXml, ForeignSectionsAndKeysSurviveASave)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(WriteAll(dir.filePath(ConfigFileName),
+    ASSERT_TRUE(WriteFileBytes(dir.filePath(ConfigFileName),
                          "; note\r\n[Other]\r\nColour = blue \r\n[Dialogs]\r\nShowDeleteDlg=0\r\nExtra=7\r\n"));
     TIniText ini = LoadConfigFile(dir.path());
     WriteConfigValues(ini, AllOn(), false, {1, 2, 800, 600}, 30, false);
@@ -216,7 +216,7 @@ TEST(ConfigXml, OversizedFileIsNotRead)
     QTemporaryDir dir;
     QByteArray big("[Misc]\nFirstStart=0\n");
     big.append(QByteArray(TIniText::MaxFileSize, 'x'));
-    ASSERT_TRUE(WriteAll(dir.filePath(ConfigFileName), big));
+    ASSERT_TRUE(WriteFileBytes(dir.filePath(ConfigFileName), big));
     TIniText ini;
     QString error;
     EXPECT_FALSE(LoadIniFile(dir.filePath(ConfigFileName), ini, &error));
@@ -242,7 +242,7 @@ TEST(ConfigXml, FoldersThatCannotTakeTheFile)
     QDir::setCurrent(oldCwd);
 
     // A folder that cannot be made (a file stands in its way).
-    ASSERT_TRUE(WriteAll(dir.filePath(QStringLiteral("blocker")), "x"));
+    ASSERT_TRUE(WriteFileBytes(dir.filePath(QStringLiteral("blocker")), "x"));
     EXPECT_FALSE(SaveConfigFile(dir.filePath(QStringLiteral("blocker/quillet")), ini));
 
     // A config.xml that cannot be replaced keeps what it held.
@@ -259,12 +259,12 @@ TEST(ConfigXml, ReadOnlyFolderKeepsTheOldFile)
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("ro"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(WriteAll(folder + QStringLiteral("/config.xml"), "[Misc]\r\nMacroUsed=1\r\n"));
+    ASSERT_TRUE(WriteFileBytes(folder + QStringLiteral("/config.xml"), "[Misc]\r\nMacroUsed=1\r\n"));
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     TIniText ini;
     WriteConfigValues(ini, AllOn(), false, {0, 0, 800, 600}, 30, false);
     EXPECT_FALSE(SaveConfigFile(folder, ini));
-    EXPECT_EQ(ReadAll(folder + QStringLiteral("/config.xml")), QByteArray("[Misc]\r\nMacroUsed=1\r\n"));
+    EXPECT_EQ(ReadFileBytes(folder + QStringLiteral("/config.xml")), QByteArray("[Misc]\r\nMacroUsed=1\r\n"));
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
@@ -275,11 +275,11 @@ TEST(ConfigXml, AFullDiskKeepsTheOldFile)
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("cfg"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(WriteAll(folder + QStringLiteral("/config.xml"), "[Misc]\r\nMacroUsed=1\r\n"));
+    ASSERT_TRUE(WriteFileBytes(folder + QStringLiteral("/config.xml"), "[Misc]\r\nMacroUsed=1\r\n"));
     TIniText ini;
     WriteConfigValues(ini, AllOn(), false, {0, 0, 800, 600}, 30, false);
     EXPECT_FALSE(test_support::UnderFileSizeLimit(16, [&] { return SaveConfigFile(folder, ini); }));
-    EXPECT_EQ(ReadAll(folder + QStringLiteral("/config.xml")), QByteArray("[Misc]\r\nMacroUsed=1\r\n"));
+    EXPECT_EQ(ReadFileBytes(folder + QStringLiteral("/config.xml")), QByteArray("[Misc]\r\nMacroUsed=1\r\n"));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("config.xml")});
 }
 
@@ -546,7 +546,7 @@ TEST(ConfigXml, AwkwardPasswordsGoThroughTheFileWhole)
         v.MailPassword = c.Password + QStringLiteral("m");
         v.Directory.Password = c.Password + QStringLiteral("d");
         ASSERT_TRUE(SaveAccountValues(dir.path(), v));
-        const QByteArray file = ReadAll(QDir(dir.path()).filePath(QStringLiteral("config.xml")));
+        const QByteArray file = ReadFileBytes(QDir(dir.path()).filePath(QStringLiteral("config.xml")));
         EXPECT_FALSE(file.contains(c.Password.toUtf8()));
         const TConfigValues back = ReadConfigValues(LoadConfigFile(dir.path()), AllOn());
         EXPECT_EQ(back.Database.Password, c.Password);
@@ -574,7 +574,7 @@ TEST(ConfigXml, AccountValuesKeepTheOtherKeysOfTheFile)
 {
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(QStringLiteral("config.xml"));
-    ASSERT_TRUE(WriteAll(path, "[Mail]\r\nServer=old\r\nExtra=1\r\n[Database]\r\nUser=old\r\nPassword=x\r\n[Mine]\r\nA=b\r\n"));
+    ASSERT_TRUE(WriteFileBytes(path, "[Mail]\r\nServer=old\r\nExtra=1\r\n[Database]\r\nUser=old\r\nPassword=x\r\n[Mine]\r\nA=b\r\n"));
     TConfigValues v;
     v.BackupCount = 3;
     v.MailServer = QStringLiteral("smtps://mail.example.org:465");

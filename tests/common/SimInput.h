@@ -4,6 +4,7 @@
 // reports and the window's own messages). For test programs that link the input
 // library.
 
+#include "QStringPrinter.h"
 #include "input/HKEngineU.h"
 #include "input/KeyBd.h"
 #include "input/MainWnd.h"
@@ -14,10 +15,6 @@
 #include <memory>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 class TSimInput {
 public:

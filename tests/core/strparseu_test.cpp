@@ -20,7 +20,7 @@ private:
     QLocale fOld;
 };
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U8(const char* utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 
@@ -42,8 +42,8 @@ TEST(StrParseNumbers, EitherDecimalMarkUnderEitherLocale)
         TLocaleGuard guard(loc);
         const QString markBefore = QLocale().decimalPoint();
         for (const auto& c : cases) {
-            EXPECT_DOUBLE_EQ(StrToFloatAnySepDef(S(c.In), def), c.Out) << c.In << " in " << loc.name().toStdString();
-            EXPECT_DOUBLE_EQ(StrToFloatAnySepZero(S(c.In)), c.Out == def ? 0.0 : c.Out) << c.In;
+            EXPECT_DOUBLE_EQ(StrToFloatAnySepDef(U8(c.In), def), c.Out) << c.In << " in " << loc.name().toStdString();
+            EXPECT_DOUBLE_EQ(StrToFloatAnySepZero(U8(c.In)), c.Out == def ? 0.0 : c.Out) << c.In;
         }
         EXPECT_EQ(QLocale().decimalPoint(), markBefore);
     }
@@ -68,7 +68,7 @@ TEST(StrParseNumbers, IntegersWithDefault)
         {"007", 7},   {"0", 0},              {"7 ", 7},     {"\u0661", -1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(StrToIntDef(S(c.In), -1), c.Out) << c.In;
+        EXPECT_EQ(StrToIntDef(U8(c.In), -1), c.Out) << c.In;
     EXPECT_EQ(StrToInt64Def(u"9223372036854775807", 0), std::numeric_limits<qint64>::max());
     EXPECT_EQ(StrToInt64Def(u"-9223372036854775808", 0), std::numeric_limits<qint64>::min());
     EXPECT_EQ(StrToInt64Def(u"9223372036854775808", 0), 0);
@@ -90,7 +90,7 @@ TEST(StrParseNumbers, BooleanTextsWithDefault)
         {"1.0", true, true},   {"0x1", false, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SafeStrToBool(S(c.In), c.Default), c.Out) << c.In << " default " << c.Default;
+        EXPECT_EQ(SafeStrToBool(U8(c.In), c.Default), c.Out) << c.In << " default " << c.Default;
 }
 
 TEST(StrParseNumbers, CompareTextInvariantIgnoresCase)
@@ -123,7 +123,7 @@ TEST(StrParseSplit, SplitTextKeepsInnerAndLeadingEmptyParts)
     };
     for (const auto& c : cases) {
         TSplitResult parts{"stale"};
-        EXPECT_EQ(SplitText(S(c.Text), parts, S(c.Sep)), c.Parts.size()) << c.Text;
+        EXPECT_EQ(SplitText(U8(c.Text), parts, U8(c.Sep)), c.Parts.size()) << c.Text;
         EXPECT_EQ(parts, c.Parts) << c.Text;
     }
     TSplitResult parts;
@@ -138,9 +138,9 @@ TEST(StrParseSplit, JoinAndQuotedPieces)
     EXPECT_EQ(JoinSplitResult(parts, QStringLiteral("|"), 9), QString());
 
     TSplitResult q;
-    EXPECT_EQ(SplitQuoted(S(R"("a" "b""c" x "")"), q, u'"'), 3);
+    EXPECT_EQ(SplitQuoted(U8(R"("a" "b""c" x "")"), q, u'"'), 3);
     EXPECT_EQ(q, (QStringList{"a", "b\"c", ""}));
-    EXPECT_EQ(SplitQuoted(S(R"(x "open end)"), q, u'"'), 1);
+    EXPECT_EQ(SplitQuoted(U8(R"(x "open end)"), q, u'"'), 1);
     EXPECT_EQ(q, QStringList{"open end"});
     EXPECT_EQ(SplitQuoted(QStringLiteral("none"), q, u'"'), 0);
 }
@@ -154,7 +154,7 @@ TEST(StrParseSplit, Counting)
     } cases[] = {{"a b c", " ", 3}, {"", " ", 0},  {"   ", " ", 0},       {" a ", " ", 1},
                  {"a  b", " ", 2},  {"a,b;c", ",;", 3}, {",a", ",", 1}, {"a,", ",", 1}};
     for (const auto& c : cases)
-        EXPECT_EQ(CountWords(S(c.Text), S(c.Seps)), c.Words) << c.Text;
+        EXPECT_EQ(CountWords(U8(c.Text), U8(c.Seps)), c.Words) << c.Text;
     EXPECT_EQ(CountNonBlankChars(u"a b c "), 3);
     EXPECT_EQ(CountCharsNotEqual(u"aXaY", u'a'), 2);
 }
@@ -175,31 +175,31 @@ TEST(StrParseChars, CharactersAroundAPosition)
 
 TEST(StrParseChars, SmallTextTransforms)
 {
-    EXPECT_EQ(UTF8EncodeToStr(S("é€")), QString::fromLatin1("\xC3\xA9\xE2\x82\xAC"));
+    EXPECT_EQ(UTF8EncodeToStr(U8("é€")), QString::fromLatin1("\xC3\xA9\xE2\x82\xAC"));
     EXPECT_EQ(UTF8EncodeToStr(QString()), QString());
     EXPECT_FALSE(HasCasedLetters(QStringLiteral("123 -")));
     EXPECT_TRUE(HasCasedLetters(QStringLiteral("1a")));
-    EXPECT_TRUE(HasCasedLetters(S("ß")));
+    EXPECT_TRUE(HasCasedLetters(U8("ß")));
     const struct {
         const char* In;
         const char* Out;
     } crlf[] = {{"ab\r\n", "ab"}, {"\r\n", ""}, {"\n", "\n"}, {"ab\r\n\r\n", "ab\r\n"}, {"ab\n", "ab\n"}};
     for (const auto& c : crlf)
-        EXPECT_EQ(RemoveTrailingCRLF(S(c.In)), S(c.Out));
-    EXPECT_EQ(CleanControlChars(S(" \x01" "a\tb\x1f" "c \r\n")), QStringLiteral("a b c"));
+        EXPECT_EQ(RemoveTrailingCRLF(U8(c.In)), U8(c.Out));
+    EXPECT_EQ(CleanControlChars(U8(" \x01" "a\tb\x1f" "c \r\n")), QStringLiteral("a b c"));
     EXPECT_EQ(RemoveChars(QStringLiteral("a-b_c-"), u"-_"), QStringLiteral("abc"));
     const struct {
         const char* In;
         const char* Out;
     } unquote[] = {{"  \"x y\"  ", "x y"}, {"\"", ""}, {"\"\"", ""}, {"\"x", "\"x"}, {"x\"", "x\""}, {" a ", "a"}};
     for (const auto& c : unquote)
-        EXPECT_EQ(TrimUnquote(S(c.In)), S(c.Out)) << c.In;
+        EXPECT_EQ(TrimUnquote(U8(c.In)), U8(c.Out)) << c.In;
     const struct {
         const char* In;
         const char* Out;
     } stars[] = {{"*ab*", "ab"}, {"**", ""}, {"*", ""}, {"a*b", "a*b"}, {"**a**", "*a*"}};
     for (const auto& c : stars)
-        EXPECT_EQ(StripAsterisks(S(c.In)), S(c.Out)) << c.In;
+        EXPECT_EQ(StripAsterisks(U8(c.In)), U8(c.Out)) << c.In;
 }
 
 TEST(StrParseChars, MatchWildcard)
@@ -216,7 +216,7 @@ TEST(StrParseChars, MatchWildcard)
         {"", "", true},              {"Ed*", "editor - file", true}, {"*FILE", "Editor - file", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MatchWildcard(S(c.Pattern), S(c.Text)), c.Match) << c.Pattern << " / " << c.Text;
+        EXPECT_EQ(MatchWildcard(U8(c.Pattern), U8(c.Text)), c.Match) << c.Pattern << " / " << c.Text;
 }
 
 // ------------------------------------------------------------------ files, URLs, addresses
@@ -224,9 +224,9 @@ TEST(StrParseChars, MatchWildcard)
 TEST(StrParseFiles, ShortenTextMiddle)
 {
     EXPECT_EQ(ShortenTextMiddle(QStringLiteral("C:\\Users\\Anna\\Documents\\Phrases\\work.phr"), 32, 8, 6, u"/\\"),
-              S("C:\\Users\\Anna\\…\\work.phr"));
+              U8("C:\\Users\\Anna\\…\\work.phr"));
     EXPECT_EQ(ShortenTextMiddle(QStringLiteral("/home/anna/Documents/Quillet/phrases/work.phr"), 32, 8, 6, u"/\\"),
-              S("/home/anna/Documents/…/work.phr"));
+              U8("/home/anna/Documents/…/work.phr"));
     EXPECT_EQ(ShortenTextMiddle(QStringLiteral("short"), 32, 8, 6, u"/"), QStringLiteral("short"));
     EXPECT_THROW(ShortenTextMiddle(QString(40, u'a'), 10, 6, 4, u"/"), EVekError);
     // Never longer than MaxLen, whatever the breaks and minimums.
@@ -263,7 +263,7 @@ TEST(StrParseFiles, ForceFileExt)
         {"/x/y.txt", false, true, "/x/noname.phr"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ForceFileExt(S(c.Name), QStringLiteral("noname"), QStringLiteral("phr"), c.Keep, c.UseDefault), S(c.Out))
+        EXPECT_EQ(ForceFileExt(U8(c.Name), QStringLiteral("noname"), QStringLiteral("phr"), c.Keep, c.UseDefault), U8(c.Out))
             << c.Name;
     try {
         ForceFileExt(QStringLiteral("C:notes"), QStringLiteral("noname"), QStringLiteral("phr"), false, false);
@@ -309,14 +309,14 @@ TEST(StrParseFiles, FTPLocations)
         QString host, user, password, path;
         quint16 port = 0;
         bool passive = !c.Passive;
-        ParseFTPLocation(S(c.Loc), host, user, password, path, port, passive);
-        EXPECT_EQ(host, S(c.Host)) << c.Loc;
-        EXPECT_EQ(user, S(c.User)) << c.Loc;
-        EXPECT_EQ(password, S(c.Password)) << c.Loc;
-        EXPECT_EQ(path, S(c.Path)) << c.Loc;
+        ParseFTPLocation(U8(c.Loc), host, user, password, path, port, passive);
+        EXPECT_EQ(host, U8(c.Host)) << c.Loc;
+        EXPECT_EQ(user, U8(c.User)) << c.Loc;
+        EXPECT_EQ(password, U8(c.Password)) << c.Loc;
+        EXPECT_EQ(path, U8(c.Path)) << c.Loc;
         EXPECT_EQ(port, c.Port) << c.Loc;
         EXPECT_EQ(passive, c.Passive) << c.Loc;
-        EXPECT_EQ(FTPLocationToUrl(S(c.Loc)), S(c.Url)) << c.Loc;
+        EXPECT_EQ(FTPLocationToUrl(U8(c.Loc)), U8(c.Url)) << c.Loc;
     }
 }
 
@@ -334,7 +334,7 @@ TEST(StrParseFiles, MailAddresses)
 TEST(StrParseAppLists, ParseAndWriteBack)
 {
     TAppList list;
-    ParseAppList(S(R"(winword.exe "Doc*" "A ""q"""|notepad.exe|firefox-esr "*Mozilla"|WINWORD.EXE "other"|"Title only"| )"),
+    ParseAppList(U8(R"(winword.exe "Doc*" "A ""q"""|notepad.exe|firefox-esr "*Mozilla"|WINWORD.EXE "other"|"Title only"| )"),
                  list);
     ASSERT_EQ(list.size(), 4);
     EXPECT_EQ(list[0].Name, QStringLiteral("winword.exe"));
@@ -348,7 +348,7 @@ TEST(StrParseAppLists, ParseAndWriteBack)
     EXPECT_EQ(IndexOfApp(list, QStringLiteral("NOTEPAD.EXE")), 1);
 
     const QString text = AppListToText(list);
-    EXPECT_EQ(text, S(R"(winword.exe "Doc*" "A ""q"""|notepad.exe|firefox-esr "*Mozilla"| "Title only")"));
+    EXPECT_EQ(text, U8(R"(winword.exe "Doc*" "A ""q"""|notepad.exe|firefox-esr "*Mozilla"| "Title only")"));
     TAppList again;
     ParseAppList(text, again);
     ASSERT_EQ(again.size(), list.size());
@@ -401,10 +401,10 @@ TEST(StrParseMacroText, MatchingCloseAndQuotes)
     for (const auto& c : cases)
         EXPECT_EQ(FindMatchingClose(c.Text, c.Start, QStringLiteral("{"), QStringLiteral("}")), c.Close)
             << c.Text.toStdString();
-    EXPECT_EQ(FindClosingQuote(S(R"("a""b" x)"), 2, u'"'), 6);
-    EXPECT_EQ(FindClosingQuote(S(R"("ab)"), 2, u'"'), 0);
-    EXPECT_EQ(FindClosingQuote(S(R"("ab")"), 2, u'"'), 4);
-    EXPECT_EQ(FindClosingQuote(S(R"("a""")"), 2, u'"'), 5);
+    EXPECT_EQ(FindClosingQuote(U8(R"("a""b" x)"), 2, u'"'), 6);
+    EXPECT_EQ(FindClosingQuote(U8(R"("ab)"), 2, u'"'), 0);
+    EXPECT_EQ(FindClosingQuote(U8(R"("ab")"), 2, u'"'), 4);
+    EXPECT_EQ(FindClosingQuote(U8(R"("a""")"), 2, u'"'), 5);
 }
 
 TEST(StrParseMacroText, InsertMacrosMarkersAndWordStarts)
@@ -424,13 +424,13 @@ TEST(StrParseMacroText, InsertMacrosMarkersAndWordStarts)
     } words[] = {{"hello world", 9, 6}, {"hello", 3, 0}, {"hello world", 6, 0},
                  {"  ", 2, 1},          {"abc", 0, 0},   {"abc", 99, 99}, {"a, b", 4, 3}};
     for (const auto& w : words)
-        EXPECT_EQ(FindWordStart(S(w.Text), w.Pos, u" ,"), w.Start) << w.Text << " @" << w.Pos;
+        EXPECT_EQ(FindWordStart(U8(w.Text), w.Pos, u" ,"), w.Start) << w.Text << " @" << w.Pos;
 }
 
 TEST(StrParseAnsi, WindowsCodePage)
 {
-    EXPECT_EQ(AnsiToString(QByteArray("\x80\xFC\x41\x9F\x81")), S("€üAŸ\u0081"));
-    EXPECT_EQ(StringToAnsi(S("€üAŸ✓")), QByteArray("\x80\xFC\x41\x9F?"));
+    EXPECT_EQ(AnsiToString(QByteArray("\x80\xFC\x41\x9F\x81")), U8("€üAŸ\u0081"));
+    EXPECT_EQ(StringToAnsi(U8("€üAŸ✓")), QByteArray("\x80\xFC\x41\x9F?"));
     QByteArray all;
     for (int b = 0; b < 256; ++b)
         all.append(char(b));

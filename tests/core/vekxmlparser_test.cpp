@@ -645,7 +645,7 @@ QStringList WholeEvents(const QByteArray& Bytes)
     return r.Events;
 }
 
-QByteArray Utf16(const QString& Text, bool LittleEndian)
+QByteArray Utf16Bytes(const QString& Text, bool LittleEndian)
 {
     QByteArray out(LittleEndian ? "\xFF\xFE" : "\xFE\xFF", 2);
     for (QChar c : Text) {
@@ -670,7 +670,7 @@ TEST(VekXMLReader, TagNamesOfEveryLengthEndAtTheirFirstBlank)
             const QStringList expected{"tag:r",         "tag:" + name,         "data:" + name + "=v",
                                        "tag:" + name,   "data:" + name + "=", "tag:" + name,
                                        "data:" + name + "=w", "data:r="};
-            const QByteArray bytes = Utf16(doc, true);
+            const QByteArray bytes = Utf16Bytes(doc, true);
             const std::string label = (name + rest).toStdString();
             EXPECT_EQ(WholeEvents(bytes), expected) << label;
             for (qint64 chunk : {1, 2, 7})
@@ -704,9 +704,9 @@ TEST(VekXMLReader, StreamedDocumentsReadAsWholeOnes)
     };
     for (const QString& doc : docs) {
         // (A last lone byte of a UTF-16 document is no character and is dropped.)
-        const QByteArray encodings[] = {Utf16(doc, true), Utf16(doc, false),
+        const QByteArray encodings[] = {Utf16Bytes(doc, true), Utf16Bytes(doc, false),
                                         QByteArray("\xEF\xBB\xBF") + doc.toUtf8(), doc.toUtf8(),
-                                        Utf16(doc, true) + QByteArray("<")};
+                                        Utf16Bytes(doc, true) + QByteArray("<")};
         for (const QByteArray& bytes : encodings) {
             const QStringList whole = WholeEvents(bytes);
             for (qint64 chunk : {1, 2, 3, 7, 65536})
@@ -724,7 +724,7 @@ TEST(VekXMLReader, LongStreamedElementsKeepTheirText)
     for (int i = 0; i < 3; ++i)
         doc += QStringLiteral("<p>\r\n<n>%1</n>\r\n<t>").arg(i) + big + QStringLiteral("</t>\r\n</p>\r\n");
     doc += QStringLiteral("<q>\r\n</phrases>\r\n");
-    const QByteArray bytes = Utf16(doc, true);
+    const QByteArray bytes = Utf16Bytes(doc, true);
     const QStringList whole = WholeEvents(bytes);
     ASSERT_TRUE(whole.last().startsWith(QStringLiteral("error:XML Parsing Error: mismatched tag.")));
     for (qint64 chunk : {4093, 262144})
@@ -751,7 +751,7 @@ TEST(VekXMLReader, TextsKeptByHandlersSurviveTheReadersBuffer)
     doc += QStringLiteral("<w>\r\n");
     const int errorLine = int(doc.count(u'\n')) + 1;
     doc += QStringLiteral("</phrases>\r\n");
-    const QByteArray bytes = Utf16(doc, true);
+    const QByteArray bytes = Utf16Bytes(doc, true);
     for (qint64 chunk : {qint64(0), qint64(4093), qint64(262144)}) {
         SCOPED_TRACE(chunk);
         QStringList kept;
@@ -802,7 +802,7 @@ TEST(VekXMLReader, TextRunsOfEveryLengthEndWhereTheirTagOrBreakStands)
                       QStringLiteral("XML Parsing Error: mismatched tag.\rExpected: </a>\rFound: </b>\rLine: 2\rColumn: %1")
                           .arg(2 * length + 3)
                           .toStdString());
-            const QByteArray bytes = Utf16(doc + brk, true);
+            const QByteArray bytes = Utf16Bytes(doc + brk, true);
             const QStringList whole = WholeEvents(bytes);
             for (qint64 chunk : {1, 3, 34})
                 EXPECT_EQ(ChunkedEvents(bytes, chunk), whole) << chunk;
@@ -834,7 +834,7 @@ TEST(VekXMLReader, DamagedDocumentsGiveTheSameErrorsWhereverTheyEnd)
     const QString doc = QStringLiteral("<?xml version=\"1.0\"?>\r<phrases>\n<phrase>\r\n<id>7</id>\r<plain>one\ntwo\r\nthree\r"
                                        "</plain>\n</phrase>\r\n</phrases>\r\n");
     for (qsizetype cut = 0; cut <= doc.size(); ++cut) {
-        const QByteArray bytes = Utf16(doc.left(cut), true);
+        const QByteArray bytes = Utf16Bytes(doc.left(cut), true);
         const QStringList whole = WholeEvents(bytes);
         for (qint64 chunk : {1, 5})
             EXPECT_EQ(ChunkedEvents(bytes, chunk), whole) << cut << " chunk " << chunk;
@@ -854,7 +854,7 @@ TEST(VekXMLReader, LongElementsWithEveryKindOfBreak)
         const QString doc = QStringLiteral("<r>\r\n<t>") + big + QStringLiteral("</t>\r\n<u>after</u>\r\n</r>\r\n");
         QString expected = big;
         expected.replace(u'\r', u'\n').replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-        const QByteArray bytes = Utf16(doc, true);
+        const QByteArray bytes = Utf16Bytes(doc, true);
         for (qint64 chunk : {qint64(0), qint64(65533)}) {
             SCOPED_TRACE(chunk);
             QStringList names;

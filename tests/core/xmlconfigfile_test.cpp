@@ -14,7 +14,7 @@ namespace {
 
 const QString kDesktopHeader = QStringLiteral("<xml>\r<desktop>\r</desktop>\r</xml>");
 
-QByteArray ReadAll(const QString& path)
+QByteArray ReadFileBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -44,7 +44,7 @@ TEST_F(XMLConfigFileTest, ToolbarPositionIsWrittenOneElementPerLine)
         cfg.WriteValue(QStringLiteral("desktop/file_1/folder_7"), QStringLiteral("x"), QStringLiteral("120"));
         cfg.UpdateFile();
     }
-    const QByteArray text = ReadAll(path());
+    const QByteArray text = ReadFileBytes(path());
     EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n")) << text.constData();
     const QByteArray body = "<xml>\n"
                             "  <desktop>\n"
@@ -212,7 +212,7 @@ TEST_F(XMLConfigFileTest, ForeignDeclarationIsRewrittenAsUtf8)
     TXMLConfigFile cfg(path(), kDesktopHeader);
     cfg.WriteString(QStringLiteral("S"), QStringLiteral("v"), QString::fromUtf8("\xE2\x82\xAC\xC3\xA4"));
     cfg.UpdateFile();
-    const QByteArray text = ReadAll(path());
+    const QByteArray text = ReadFileBytes(path());
     EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>")) << text.constData();
     EXPECT_TRUE(text.contains("\xE2\x82\xAC\xC3\xA4"));
     TXMLConfigFile again(path(), kDesktopHeader);
@@ -227,10 +227,10 @@ TEST_F(XMLConfigFileTest, FailedWriteRaisesAndKeepsTheOldFile)
         cfg.WriteInteger(QStringLiteral("S"), QStringLiteral("v"), 1);
         cfg.UpdateFile();
     }
-    const QByteArray before = ReadAll(path());
+    const QByteArray before = ReadFileBytes(path());
     TXMLConfigFile cfg(dir.filePath(QStringLiteral("no/such/folder/x.xml")), kDesktopHeader);
     EXPECT_THROW(cfg.UpdateFile(), EVekError);
-    EXPECT_EQ(ReadAll(path()), before);
+    EXPECT_EQ(ReadFileBytes(path()), before);
 
     // A disk that fills up during the write: an error, the old file stays.
     TXMLConfigFile full(path(), kDesktopHeader);
@@ -239,7 +239,7 @@ TEST_F(XMLConfigFileTest, FailedWriteRaisesAndKeepsTheOldFile)
         EXPECT_THROW(full.UpdateFile(), EVekError);
         return true;
     }));
-    EXPECT_EQ(ReadAll(path()), before);
+    EXPECT_EQ(ReadFileBytes(path()), before);
 }
 
 TEST(XMLConfigFileDays, DateTimeConversion)

@@ -3,6 +3,7 @@
 // hands, and second starts of quillet handing over their command. Also the program's
 // CPU use while the user types and nothing matches (reported, not asserted).
 
+#include "QStringPrinter.h"
 #include "X11Road.h"
 
 #include "app/LinkHandler.h"
@@ -45,10 +46,6 @@ using namespace program_fixture;
 
 namespace {
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 struct TStep {
     QStringList Xdotool;    // the user's hands

@@ -3,6 +3,7 @@
 // layouts, hotkey grabs, windows and their programs, and the failures of a server
 // without the extensions the desktop needs.
 
+#include "QStringPrinter.h"
 #include "X11TestEnv.h"
 
 #include "input/CaretPos.h"
@@ -34,10 +35,6 @@
 
 namespace {
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 TX11TestEnv& Env()
 {

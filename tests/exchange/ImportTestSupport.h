@@ -3,6 +3,7 @@
 // library with one phrase file, fixture files written by the tests, and the tree read
 // back as text.
 
+#include "QStringPrinter.h"
 #include "../model/ModelTestSupport.h"
 
 #include "core/FTLanguage.h"
@@ -19,7 +20,6 @@
 #include <ostream>
 #include "QuilletTestPaths.h"
 
-inline void PrintTo(const QString& S, std::ostream* Os) { *Os << '"' << S.toStdString() << '"'; }
 
 class TFakeImportHost : public IImportHost {
 public:

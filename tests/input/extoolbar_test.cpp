@@ -10,7 +10,7 @@
 
 namespace {
 
-void Pump()
+void PumpToolbarEvents()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -77,11 +77,11 @@ TEST_F(ToolbarFixture, EscAndClicksKeepItOpen)
     M.Popup(10, 10, 0, psmPlain);
     std::uint16_t esc = vk::Escape;
     M.Items()->KeyDown(esc, 0);
-    Pump();
+    PumpToolbarEvents();
     EXPECT_TRUE(M.PopupVisible());
     M.Items()->Select(M.Items()->FirstChild(), false, false, true);
     M.Items()->ExecuteSelected();
-    Pump();
+    PumpToolbarEvents();
     EXPECT_EQ(Clicked, QStringList{QStringLiteral("entry 0")});
     EXPECT_TRUE(M.PopupVisible());
     EXPECT_TRUE(Hidden.isEmpty());

@@ -15,7 +15,7 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
+QByteArray ReadFileBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -47,7 +47,7 @@ TEST(RoadSave, VariablesAreSavedAfterABurstOtherChangesAtOnce)
         phrase->SetData("Hello", QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
         phrase->SetAutotext("hw");
         ASSERT_TRUE(main.AcceptChanges(false, true));
-        const QByteArray clean = ReadAll(path);
+        const QByteArray clean = ReadFileBytes(path);
         ASSERT_FALSE(clean.isEmpty());
         t.Wnd->PhraseData = &main;
         t.Start();
@@ -58,10 +58,10 @@ TEST(RoadSave, VariablesAreSavedAfterABurstOtherChangesAtOnce)
         EXPECT_EQ(t.Sim.WindowText(w), "5 6 ");
         EXPECT_EQ(counter->Value(), 7);
         EXPECT_TRUE(file->Modified()); // left for one save after the burst
-        EXPECT_EQ(ReadAll(path), clean);
+        EXPECT_EQ(ReadFileBytes(path), clean);
         t.Wnd->FlushPhraseDataCommit();
         EXPECT_FALSE(file->Modified());
-        const QByteArray afterBurst = ReadAll(path);
+        const QByteArray afterBurst = ReadFileBytes(path);
         EXPECT_NE(afterBurst, clean);
 
         // An ordinary insertion saves at once, the waiting variable with it.
@@ -69,7 +69,7 @@ TEST(RoadSave, VariablesAreSavedAfterABurstOtherChangesAtOnce)
             t.Type(c);
         EXPECT_EQ(t.Sim.WindowText(w), "5 6 7 Hello ");
         EXPECT_FALSE(file->Modified());
-        EXPECT_NE(ReadAll(path), afterBurst);
+        EXPECT_NE(ReadFileBytes(path), afterBurst);
         EXPECT_FALSE(t.Wnd->Input.CommitTimer->isActive());
 
         // The stored file holds the counter's last value.

@@ -3,6 +3,7 @@
 // with a fixed clock, a seeded random source, texts by number shown as "<text N>"
 // and the log lines kept for inspection.
 
+#include "QStringPrinter.h"
 #include "macros/MacroDate.h"
 #include "macros/MacroInterpreter.h"
 #include "macros/MacroKeys.h"
@@ -82,7 +83,3 @@ protected:
 };
 
 // Readable failure messages.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}

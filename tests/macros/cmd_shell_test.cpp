@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString Helper = QStringLiteral(QUILLET_TEST_DATA "/macros/argv_helper.sh");
+const QString ArgvHelper = QStringLiteral(QUILLET_TEST_DATA "/macros/argv_helper.sh");
 
 class CmdShell : public CmdOnDesktop {
 protected:
@@ -59,7 +59,7 @@ TEST_F(CmdShell, RunPassesPathsAndParametersLiterally)
     ASSERT_TRUE(QDir(Dir.path()).mkpath(QStringLiteral("my tools")));
     ASSERT_TRUE(QDir(Dir.path()).mkpath(QStringLiteral("work dir")));
     const QString program = Dir.filePath(QStringLiteral("my tools/arg helper"));
-    ASSERT_TRUE(QFile::copy(Helper, program));
+    ASSERT_TRUE(QFile::copy(ArgvHelper, program));
     const QString work = Dir.filePath(QStringLiteral("work dir"));
     H.Waited.clear();
     EXPECT_EQ(H.Expand(QStringLiteral("{#run -file \"%1\" -params /x \"two words\" ; $(touch pwned) `touch pwned2` "
@@ -83,12 +83,12 @@ TEST_F(CmdShell, RunWaitsOnlyUntilTheProgramShowsAWindow)
 {
     Sim.SetOnProgramStarted([this](qint64 pid) {
         TSimWindowSpec spec;
-        spec.Title = QStringLiteral("Helper");
+        spec.Title = QStringLiteral("ArgvHelper");
         spec.ProcessId = pid;
         Sim.CreateWindow(spec);
     });
     H.Waited.clear();
-    H.Expand(QStringLiteral("{#run %1}").arg(Helper));
+    H.Expand(QStringLiteral("{#run %1}").arg(ArgvHelper));
     EXPECT_TRUE(H.Waited.isEmpty());
     EXPECT_EQ(HelperLines().size(), 1); // only the working folder: no parameters
 }
@@ -111,7 +111,7 @@ TEST_F(CmdShell, StartFailuresAndDocuments)
         {QStringLiteral("run no-such-program-q7"), false, 1150, {}},
         {QStringLiteral("run /no/such/folder/prog"), false, 1151, {}},
         {QStringLiteral("run ") + Dir.filePath(QStringLiteral("missing")), false, 1150, {}},
-        {QStringLiteral("run -file ") + Helper + QStringLiteral(" -workdir /no/such/folder"), false, 1151, {}},
+        {QStringLiteral("run -file ") + ArgvHelper + QStringLiteral(" -workdir /no/such/folder"), false, 1151, {}},
         {QStringLiteral("run ") + doc, true, 0, QStringLiteral("open:") + QUrl::fromLocalFile(doc).toString()},
         {QStringLiteral("open ") + Dir.filePath(QStringLiteral("missing.txt")), false, 1150, {}},
         {QStringLiteral("open"), false, 1157, {}},

@@ -3,6 +3,7 @@
 // must read at every moment. The runs are bounded; QUILLET_PEER_SECONDS makes the
 // loop of the twenty programs longer (a minute for a soak run).
 
+#include "QStringPrinter.h"
 #include "phrfile_util.h"
 
 #include <QProcess>
@@ -15,10 +16,6 @@
 
 using namespace phrfile_test;
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

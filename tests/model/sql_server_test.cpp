@@ -1,7 +1,9 @@
 // Team phrase files on a real Firebird server on loopback: the connect results of a
 // server location, and two program processes that edit the same folder at once.
 
+#include "QStringPrinter.h"
 #include "FirebirdServer.h"
+#include "FirebirdLocks.h"
 #include "ModelTestSupport.h"
 #include "model/FirebirdStore.h"
 #include "model/VekFile.h"
@@ -16,18 +18,8 @@
 #include <ostream>
 #include "QuilletTestPaths.h"
 
-inline void PrintTo(const QString& S, std::ostream* Os)
-{
-    *Os << '"' << S.toStdString() << '"';
-}
 
 namespace {
-
-const bool gPrivateLocks = [] {
-    static QTemporaryDir locks;
-    qputenv("FIREBIRD_LOCK", QFile::encodeName(locks.path()));
-    return true;
-}();
 
 // One program process of the team (tests/model/tools/sql_peer.cpp).
 class TPeer {

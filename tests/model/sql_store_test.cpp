@@ -2,6 +2,7 @@
 // the connect results, every item kind through its rows, the permission filter, row
 // locks between two attachments, and backup and restore.
 
+#include "FirebirdLocks.h"
 #include "ModelTestSupport.h"
 #include "model/FilePassword.h"
 #include "model/FirebirdStore.h"
@@ -20,13 +21,6 @@
 #include <functional>
 
 namespace {
-
-// The embedded engine keeps its lock files in a folder of this test program alone.
-const bool gPrivateLocks = [] {
-    static QTemporaryDir locks;
-    qputenv("FIREBIRD_LOCK", QFile::encodeName(locks.path()));
-    return true;
-}();
 
 class SqlStore : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // Rich text through the phrase editor's document: RTF in, RTF out, plain text, and
 // damaged RTF that must neither crash nor hang.
 
+#include "QStringPrinter.h"
 #include "app/RtfDocument.h"
 #include "core/RtfText.h"
 
@@ -15,10 +16,6 @@
 #include <QTextList>
 #include <QUrl>
 #include "QuilletTestPaths.h"
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& S, std::ostream* Os) { *Os << S.toStdString(); }
-QT_END_NAMESPACE
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 // The fixture of the insert-macro dialog tests: the dialogs run through the driver
 // with the language of the build, and a step in place of the user.
+#include "QStringPrinter.h"
 #include "core/FTLanguage.h"
 #include "core/ui/FTLanguageWidgets.h"
 #include "macros/MacroDialogData.h"
@@ -12,10 +13,6 @@
 #include <ostream>
 #include "QuilletTestPaths.h"
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 class MacroDialogsTest : public ::testing::Test {
 protected:
