@@ -679,8 +679,9 @@ TEST(ManagerScreenshot, TheTreeShowsEachItemsState)
     };
     TCustomVekFile* secret = file("Contracts (password)");
     lib.Phrase(secret, QStringLiteral("Clause 1"), QStringLiteral("c1"));
+    // Asked at start only: opening the manager asks nothing.
     secret->fPwd = QStringLiteral("x");
-    secret->fPwdOnOpen = true;
+    secret->fPwdOnStart = true;
     TCustomVekFile* web = file("Web phrases (cache copy)");
     lib.Phrase(web, QStringLiteral("Opening hours"), QStringLiteral("oh"));
     web->fCacheLoaded = true;
