@@ -8,7 +8,6 @@
 #include "model/VekPermissions.h"
 #include "model/VekPhrase.h"
 
-#include <QColor>
 #include <algorithm>
 
 QString TreeNodeCaption(const TCustomVekData* Item, bool Focused)
@@ -116,7 +115,6 @@ void TPhraseTreeModel::SetMainFile(TVekMainFile* Main)
     fRoot.Children.clear();
     fNodes.clear();
     fFocused = nullptr;
-    fCut.clear();
     fMain = Main;
     if (fMain) {
         fMain->SetParentTree(this);
@@ -299,7 +297,6 @@ void TPhraseTreeModel::NodeDeleting(TCustomVekData* Item)
     forget(node);
     if (fFocused == Item)
         fFocused = nullptr;
-    fCut.remove(Item);
     if (node->Dead)
         return;
     if (Batching()) {
@@ -333,15 +330,6 @@ void TPhraseTreeModel::SetFocusedItem(TCustomVekData* Item)
     TCustomVekData* old = std::exchange(fFocused, Item);
     NodeChanged(old);
     NodeChanged(Item);
-}
-
-void TPhraseTreeModel::SetCutItems(const QSet<TCustomVekData*>& Items)
-{
-    const QSet<TCustomVekData*> old = std::exchange(fCut, Items);
-    for (TCustomVekData* i : old)
-        NodeChanged(i);
-    for (TCustomVekData* i : Items)
-        NodeChanged(i);
 }
 
 QModelIndex TPhraseTreeModel::index(int Row, int Column, const QModelIndex& Parent) const
@@ -392,8 +380,6 @@ QVariant TPhraseTreeModel::data(const QModelIndex& Index, int Role) const
         return QVariant::fromValue(static_cast<void*>(item));
     case ImageIndexRole:
         return TreeNodeImageIndex(item, IsExpanded && IsExpanded(Index));
-    case CutRole:
-        return fCut.contains(item);
     case Qt::ToolTipRole: {
         // Hints help in a big library only.
         if (!fMain || fMain->TotalCount() < 50)
@@ -409,10 +395,6 @@ QVariant TPhraseTreeModel::data(const QModelIndex& Index, int Role) const
         }
         return hint;
     }
-    case Qt::ForegroundRole:
-        if (fCut.contains(item))
-            return QColor(0x96, 0x96, 0x96);
-        return QVariant();
     default:
         return QVariant();
     }

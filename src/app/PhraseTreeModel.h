@@ -13,7 +13,6 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
-#include <QSet>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -30,7 +29,7 @@ int TreeNodeImageIndex(TCustomVekData* Item, bool Expanded);
 class TPhraseTreeModel : public QAbstractItemModel, public TVekNodeSink {
     Q_OBJECT
 public:
-    enum Roles { ItemRole = Qt::UserRole + 1, ImageIndexRole, CutRole };
+    enum Roles { ItemRole = Qt::UserRole + 1, ImageIndexRole };
 
     explicit TPhraseTreeModel(QObject* Parent = nullptr);
     ~TPhraseTreeModel() override;
@@ -45,9 +44,6 @@ public:
 
     // The focused item shows its bare description.
     void SetFocusedItem(TCustomVekData* Item);
-    // Items marked by Cut paint faded.
-    void SetCutItems(const QSet<TCustomVekData*>& Items);
-    const QSet<TCustomVekData*>& CutItems() const { return fCut; }
     // The state line of a node hint (set by the window; empty without).
     std::function<QString(TCustomVekData*)> StateHint;
     std::function<QString(TCustomVekData*)> FolderCountText;
@@ -107,5 +103,4 @@ private:
     bool fResetting = false;   // beginResetModel was called for the running bracket
     bool fNeedCompact = false;
     TCustomVekData* fFocused = nullptr;
-    QSet<TCustomVekData*> fCut;
 };

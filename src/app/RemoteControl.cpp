@@ -578,13 +578,7 @@ void TvekMWnd4::DoExecPhrase(const QString& Autotext)
             return;
     }
     ProcessPendingMessages();
-    CloseCursorPopup();
-    Input.TrailingText.clear();
-    Input.LastMatchedText.clear();
-    Input.PopupKind = 0;
-    Input.FoundItems.clear();
-    Input.PopupFolder = nullptr;
-    Input.HotkeyPopup = true;
+    BeginHotkeyPopup();
     QList<TCustomVekData*> items;
     for (TVekData* item : found)
         items.append(item);

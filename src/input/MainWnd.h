@@ -371,6 +371,9 @@ private:
     void ShowInputBalloon(int TextNo, int Kind, int Milliseconds);
     void ShowInputBalloon(const QString& Text, int Kind, int Milliseconds);
     void CloseCursorPopup();
+    // Closes the cursor popup and forgets what was typed and matched for it: the
+    // phrases of a hotkey (or of a link) are offered next.
+    void BeginHotkeyPopup();
     // Hides the cursor popup for an insertion, keeping its state.
     void ClosePopup();
     // Autotext matching on the buffer text up to the caret and acting on what it

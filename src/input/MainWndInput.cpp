@@ -554,6 +554,10 @@ bool TvekMWnd4::ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDo
     }
     if (!handled && !IsOwnWindowForeground())
         return !TestHotkey(Key);
+    // A registered hotkey is taken from the desktop also while a window of the program
+    // is in front: it goes to that window (the manager's hotkey field takes it).
+    if (!handled && !IsChar)
+        TestHotkey(Key);
     return true;
 }
 

@@ -48,6 +48,15 @@ void TvekMWnd4::CloseCursorPopup()
     Input.PopupTyped = Input.PopupTypedExtra = Input.PopupAllowance = 0;
 }
 
+void TvekMWnd4::BeginHotkeyPopup()
+{
+    CloseCursorPopup();
+    Input.TrailingText.clear();
+    Input.LastMatchedText.clear();
+    Input.FoundItems.clear();
+    Input.HotkeyPopup = true;
+}
+
 void TvekMWnd4::FindAutotexts(QList<TCustomVekData*>& List, const QString& Text, TCustomVekData*& WaitingItem,
                               bool RefineAllowed, const QString& WindowCaption, const QString& AppExe)
 {

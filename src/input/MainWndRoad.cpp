@@ -451,13 +451,7 @@ void TvekMWnd4::OnHotkey(std::uint16_t Word)
     HKEngine().FindActiveHotkeys(Word, items);
     if (items.isEmpty())
         return;
-    CloseCursorPopup();
-    Input.TrailingText.clear();
-    Input.LastMatchedText.clear();
-    Input.PopupKind = 0;
-    Input.FoundItems.clear();
-    Input.PopupFolder = nullptr;
-    Input.HotkeyPopup = true;
+    BeginHotkeyPopup();
     const AutoWordRec* rec = GetAutoWordRec();
     const QString appExe = rec ? rec->AppExe : QString();
     const QString caption = GetWindowCaption(GetWndBeforePopup());

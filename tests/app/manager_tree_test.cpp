@@ -102,7 +102,7 @@ TEST_F(TTreeFixture, HintsAppearFromFiftyItemsOn)
     EXPECT_TRUE(hint.endsWith(QStringLiteral("\nstate"))) << hint.toStdString();
 }
 
-TEST_F(TTreeFixture, AnItemFreedWhileShownLeavesNoRowAndNoCutMark)
+TEST_F(TTreeFixture, AnItemFreedWhileShownLeavesNoRow)
 {
     TCustomVekFolder* f = Lib.Folder(Lib.File, QStringLiteral("f"));
     TVekPhrase* a = Lib.Phrase(f, QStringLiteral("a"));
@@ -110,12 +110,10 @@ TEST_F(TTreeFixture, AnItemFreedWhileShownLeavesNoRowAndNoCutMark)
     QList<TCustomVekData*> gone;
     Model.OnNodeDeleting = [&gone](TCustomVekData* i) { gone.append(i); };
     Model.SetFocusedItem(a);
-    Model.SetCutItems({a});
     const QPersistentModelIndex kept(Model.IndexOf(a));
     delete f->Remove(a);
     EXPECT_EQ(gone, QList<TCustomVekData*>{a});
     EXPECT_FALSE(kept.isValid());
-    EXPECT_TRUE(Model.CutItems().isEmpty());
     EXPECT_EQ(Captions(Model, Model.IndexOf(f)), QStringList{QStringLiteral("b")});
     // A whole folder freed: its node and every child's node go, each reported.
     gone.clear();

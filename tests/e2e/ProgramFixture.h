@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRect>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -116,6 +117,38 @@ inline bool ProcessHasFocus(Display* dpy, qint64 pid)
         w = parent;
     }
     return false;
+}
+
+// A mapped popup window of a process (override-redirect, as the program's popups are),
+// with its place on the screen; 0 when none shows.
+inline unsigned long ProgramPopup(Display* dpy, qint64 pid, QRect& rect)
+{
+    const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    unsigned long found = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable || !a.override_redirect)
+            continue;
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
+                               &data) == Success &&
+            data && n == 1 && qint64(*reinterpret_cast<unsigned long*>(data)) == pid && a.height > 30) {
+            found = children[i];
+            rect = QRect(a.x, a.y, a.width, a.height);
+        }
+        if (data)
+            XFree(data);
+    }
+    if (children)
+        XFree(children);
+    return found;
 }
 
 // Whether the desktop has a notification area (its selection has an owner).

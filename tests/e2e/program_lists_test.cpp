@@ -53,38 +53,6 @@ QList<unsigned long> RecordingConnections(const QString& Log)
     return bases;
 }
 
-// A mapped popup window of a process (override-redirect, as the program's popups
-// are), with its place on the screen; 0 when none shows.
-unsigned long PopupOf(Display* dpy, qint64 pid, QRect& rect)
-{
-    const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", False);
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    unsigned long found = 0;
-    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count))
-        return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable || !a.override_redirect)
-            continue;
-        Atom type = 0;
-        int format = 0;
-        unsigned long n = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
-                               &data) == Success &&
-            data && n == 1 && qint64(*reinterpret_cast<unsigned long*>(data)) == pid && a.height > 30) {
-            found = children[i];
-            rect = QRect(a.x, a.y, a.width, a.height);
-        }
-        if (data)
-            XFree(data);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
 // What another program copied shows in the clipboard history: its abbreviation (set
 // for the list as the list's frame sets it) opens the history at the caret, and the
 // copied text is its first entry. The history stays switched on from one start to the
@@ -131,7 +99,7 @@ TEST(ProgramLists, TheClipboardHistoryShowsWhatAnotherProgramCopied)
     ASSERT_NE(dpy, nullptr);
     // The history opens as a popup at the caret.
     QRect popup;
-    EXPECT_TRUE(WaitUntil([&] { return PopupOf(dpy, quillet.ProcessId(), popup) != 0; })) << editor.Text().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), popup) != 0; })) << editor.Text().toStdString();
     const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {
         QThread::msleep(300);
@@ -230,7 +198,7 @@ TEST(ProgramEnd, TheXServerEndingUnderTheProgramEndsItCleanly)
         tool({QStringLiteral("mousemove"), QStringLiteral("1200"), QStringLiteral("50")});
         tool({QStringLiteral("type"), QStringLiteral("x sig ")});
         QRect popup;
-        ASSERT_TRUE(WaitUntil([&] { return PopupOf(dpy, program.Id(), popup) != 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, program.Id(), popup) != 0; }));
         const QPoint edge(popup.center().x(), popup.bottom() - 1);
         const int row = popup.height() / 4;
         tool({QStringLiteral("mousemove"), QString::number(edge.x()), QString::number(edge.y() - 1)});
@@ -241,7 +209,7 @@ TEST(ProgramEnd, TheXServerEndingUnderTheProgramEndsItCleanly)
         tool({QStringLiteral("mouseup"), QStringLiteral("1")});
         tool({QStringLiteral("mousemove"), QStringLiteral("1200"), QStringLiteral("50")});
         tool({QStringLiteral("key"), QStringLiteral("Escape")});
-        EXPECT_TRUE(WaitUntil([&] { return PopupOf(dpy, program.Id(), popup) == 0; }));
+        EXPECT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, program.Id(), popup) == 0; }));
         ASSERT_TRUE(second({QStringLiteral("-shutdown")}));
         ASSERT_TRUE(WaitUntil([&] { return !program.Running(); }));
         const QString output = QString::fromLocal8Bit(program.Output());
@@ -258,9 +226,9 @@ TEST(ProgramEnd, TheXServerEndingUnderTheProgramEndsItCleanly)
     tool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), editorWindow});
     tool({QStringLiteral("type"), QStringLiteral("sig ")});
     QRect popup;
-    ASSERT_TRUE(WaitUntil([&] { return PopupOf(dpy, program.Id(), popup) != 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, program.Id(), popup) != 0; }));
     tool({QStringLiteral("key"), QStringLiteral("Escape")});
-    EXPECT_TRUE(WaitUntil([&] { return PopupOf(dpy, program.Id(), popup) == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, program.Id(), popup) == 0; }));
     XCloseDisplay(dpy);
     editor.End();
     server.reset();

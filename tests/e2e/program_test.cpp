@@ -393,6 +393,45 @@ TEST(ProgramManager, SelectedTextBecomesAPhraseByTheHotkey)
     Env().StopWindowManager();
 }
 
+// A hotkey that another phrase holds already is pressed into a variable's hotkey field
+// while the manager is in front: the field takes it (the program's grab of the key does
+// not swallow it, and the phrase is not inserted), and the variable keeps it once saved.
+TEST(ProgramManager, AHotkeyOfAnotherPhraseGoesIntoTheFocusedHotkeyField)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet(QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n<version>0</version>\r\n<nextid>4</nextid>\r\n"
+        "<variable><description>counter</description>\r\n<id>2</id>\r\n<value>7</value>\r\n</variable>\r\n"
+        "<phrase><description>signed</description>\r\n<id>3</id>\r\n<shortcut>3152</shortcut>\r\n"
+        "<text>hotkey phrase</text>\r\n</phrase>\r\n</phrases>\r\n"));
+    ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}) && quillet.Ready()) << quillet.Error.toStdString();
+    ASSERT_FALSE(quillet.ActivateManager().isEmpty());
+    // The variable is the phrase file's first item; Alt+S puts the keyboard into its
+    // hotkey field.
+    PressKeys({"Home", "Right", "Down", "alt+s"});
+    PressKeys({"ctrl+alt+p"}); // the phrase's hotkey
+    const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QStringLiteral("/hotkey-field-hand-over.png"));
+    // Tab leaves the field (which takes every other key, Esc too); Esc then accepts the
+    // changes and hides the window.
+    PressKeys({"Tab", "Escape"});
+    EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
+    EXPECT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
+    const QString log = quillet.DebugLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("Hotkey catched: Ctrl-Alt-P"))) << log.right(2000).toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("not handled"))) << log.right(2000).toStdString();
+    const QString stored = StoredPhraseText(quillet.Path("Documents/Quillet/phrases.phr"));
+    const qsizetype variable = stored.indexOf(QStringLiteral("<variable>"));
+    ASSERT_GE(variable, 0) << stored.left(800).toStdString();
+    const QString variableXml = stored.mid(variable, stored.indexOf(QStringLiteral("</variable>"), variable) - variable);
+    EXPECT_TRUE(variableXml.contains(QStringLiteral("<shortcut>3152</shortcut>"))) << variableXml.toStdString();
+    Env().StopWindowManager();
+}
+
 // A phrase file behind a web address, opened from the manager's File menu: its
 // abbreviation expands in another program; with the web server gone, the program
 // started again opens the file again, from its cache copy, and it still expands.
@@ -597,38 +636,6 @@ TEST(ProgramSnipwright, OpenedLibrarySnippetExpands)
     EXPECT_TRUE(editor.WaitForText(QStringLiteral("x from the snippet library "))) << editor.Text().toStdString();
     EXPECT_TRUE(quillet.Running());
     Env().StopWindowManager();
-}
-
-// A mapped popup window of the program (override-redirect, as its popups are), with
-// its place on the screen; 0 when none shows.
-unsigned long ProgramPopup(Display* dpy, qint64 pid, QRect& rect)
-{
-    const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", False);
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    unsigned long found = 0;
-    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count))
-        return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable || !a.override_redirect)
-            continue;
-        Atom type = 0;
-        int format = 0;
-        unsigned long n = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
-                               &data) == Success &&
-            data && n == 1 && qint64(*reinterpret_cast<unsigned long*>(data)) == pid && a.height > 30) {
-            found = children[i];
-            rect = QRect(a.x, a.y, a.width, a.height);
-        }
-        if (data)
-            XFree(data);
-    }
-    if (children)
-        XFree(children);
-    return found;
 }
 
 QRect WindowRectOf(Display* dpy, unsigned long w)

@@ -645,14 +645,12 @@ TEST(MatchOutcome, ProgramHotkeysAndBalloonsGoToTheShell)
     const HWND w = t.Editor();
     t.Press("Ctrl+Alt+E");
     EXPECT_EQ(shell, QList<std::uint16_t>{0x0C45});
-    // A window of the program in front: a phrase hotkey inserts nothing, and a hotkey
-    // that arrives anyway is the shell's (for the window's editor frame).
+    // A window of the program in front: a phrase hotkey inserts nothing and goes to
+    // the shell (for the window's hotkey field).
     TSimWindowSpec own;
     own.OwnProcess = true;
     t.Sim.CreateWindow(own);
     t.Press("Ctrl+Alt+P");
-    PostMessageTo(t.Wnd.get(), WM_HOTKEY, 0x0C50, 0);
-    t.Pump();
     EXPECT_EQ(shell, (QList<std::uint16_t>{0x0C45, 0x0C50}));
     EXPECT_EQ(t.Sim.WindowText(w), "");
     t.Sim.Activate(w);

@@ -32,6 +32,8 @@
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QUrl>
 #include <QComboBox>
@@ -498,6 +500,37 @@ TEST(ItemDialogs, Screenshots)
         ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
         .save(out + QStringLiteral("/manager-batch-menu.png"));
     menu->close();
+}
+
+// Items cut in the tree paint faded (text and picture) until a copy clears the marks;
+// other rows keep their look.
+TEST(ItemCommands, CutItemsPaintFadedUntilACopy)
+{
+    TSimDesktop sim; // the cut goes through the clipboard
+    sim.Install();
+    TItemUi u;
+    auto* model = qobject_cast<TPhraseTreeModel*>(u.Tree()->model());
+    const auto row = [&](TCustomVekData* Item) {
+        QStyleOptionViewItem option;
+        option.initFrom(u.Tree());
+        option.rect = QRect(0, 0, 160, 20);
+        option.widget = u.Tree();
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        const QModelIndex index = model->IndexOf(Item);
+        u.Tree()->itemDelegateForIndex(index)->paint(&painter, option, index);
+        return image;
+    };
+    const QImage box = row(u.Box), p1 = row(u.P1);
+    u.M->SelectItem(u.Box);
+    ASSERT_EQ(row(u.Box), box); // focus alone changes nothing here
+    u.Trigger("CutNodeAct");
+    EXPECT_NE(row(u.Box), box);
+    EXPECT_EQ(row(u.P1), p1);
+    u.M->SelectItem(u.P1);
+    u.Trigger("CopyNodeAct");
+    EXPECT_EQ(row(u.Box), box);
 }
 
 // The view actions change the phrase editor: word wrap and the special characters.

@@ -16,15 +16,19 @@
 #include "core/FTLanguage.h"
 #include "core/ui/LogViewForm.h"
 #include "model/FilePassword.h"
+#include "model/MainFileServices.h"
 #include "input/MainWnd.h"
 #include "model/VekPermissions.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -654,6 +658,67 @@ TEST(ManagerScreenshot, TheManagerOnAFixtureLibrary)
     m.AttachPhraseData(nullptr);
 }
 
+// A phrase file whose folder is gone since it was last open comes back from the list of
+// open files empty and unavailable: the manager shows it once beside the main file, whose
+// folders show once each, also when the manager is opened again.
+TEST(ManagerWindow, AFileWhoseLocationIsGoneShowsOnceAndEveryFolderOnce)
+{
+    using namespace phrfile_test;
+    TempHome home;
+    const QString list = Folders().DataFolder + OpenFilesListName;
+    QDir().mkpath(home.Path("team"));
+    {
+        TVekMainFile main(nullptr, "anna", QString(), QString());
+        main.SetDocumentsPath(home.Docs());
+        main.LoadFromXML(QString());
+        AddPhrase(AddFolder(main.MainFile(), "Alpha"), "a1", "alpha one", "aa1");
+        AddFolder(main.MainFile(), "Beta");
+        auto* team = static_cast<TCustomVekFile*>(main.Add(VekDataTypes::PhraseFile, "team", QString(), true));
+        ASSERT_EQ(team->SetLocation(home.Path("team/team.phr"), VekFileTypes::Local, true), slSet);
+        AddFolder(team, "Gamma");
+        ASSERT_TRUE(main.AcceptChanges(false, false));
+        QString error;
+        ASSERT_TRUE(SaveOpenFilesList(list, OpenFilesListText(main), &error)) << error.toStdString();
+    }
+    ASSERT_TRUE(QDir(home.Path("team")).removeRecursively());
+
+    TVekMainFile main(nullptr, "anna", QString(), QString());
+    main.SetDocumentsPath(home.Docs());
+    TvekMWnd4 w;
+    w.PhraseData = &main;
+    TManagerWindow m;
+    m.AttachPhraseData(&w);
+    QString error;
+    ASSERT_TRUE(LoadOpenFilesList(main, list, &error)) << error.toStdString();
+    ASSERT_EQ(main.FilesCount(), 2);
+    auto* tree = m.findChild<QTreeView*>(QStringLiteral("PhraseTree"));
+    const auto rows = [&] {
+        QStringList out;
+        std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
+            for (int r = 0; r < tree->model()->rowCount(parent); ++r) {
+                const QModelIndex i = tree->model()->index(r, 0, parent);
+                out << QString(depth, u'.') + TPhraseTreeModel::ItemAt(i)->Description();
+                walk(i, depth + 1);
+            }
+        };
+        walk(QModelIndex(), 0);
+        return out;
+    };
+    const QString file = main.MainFile()->Description();
+    const QStringList expected{file, QStringLiteral(".Alpha"), QStringLiteral("..a1"), QStringLiteral(".Beta"),
+                               main.FileList.last()->Description()};
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open);
+        m.OpenMain();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rows(), expected);
+        EXPECT_EQ(main.FileList.last()->BlockReason(), 12);
+        m.HideMain();
+        QCoreApplication::processEvents();
+    }
+    m.AttachPhraseData(nullptr);
+}
+
 // The tree with items in their states (cache copy, password, busy, read-only, inactive,
 // restricted) and the status line of the item shown.
 TEST(ManagerScreenshot, TheTreeShowsEachItemsState)
@@ -679,8 +744,9 @@ TEST(ManagerScreenshot, TheTreeShowsEachItemsState)
     };
     TCustomVekFile* secret = file("Contracts (password)");
     lib.Phrase(secret, QStringLiteral("Clause 1"), QStringLiteral("c1"));
+    // Asked at start only: opening the manager asks nothing.
     secret->fPwd = QStringLiteral("x");
-    secret->fPwdOnOpen = true;
+    secret->fPwdOnStart = true;
     TCustomVekFile* web = file("Web phrases (cache copy)");
     lib.Phrase(web, QStringLiteral("Opening hours"), QStringLiteral("oh"));
     web->fCacheLoaded = true;
