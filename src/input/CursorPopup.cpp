@@ -910,9 +910,23 @@ TExPopupMenu& NewCommandMenu(std::unique_ptr<TExPopupMenu>& Slot, const QString&
     return *Slot;
 }
 
+// A menu text of the language library without its keyboard marks ("Open &Folder"
+// reads "Open Folder"; "&&" is one "&"): these menus paint their texts as they are.
+QString WithoutMnemonic(const QString& Text)
+{
+    QString out;
+    out.reserve(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        if (Text[i] == u'&' && i + 1 < Text.size())
+            ++i;
+        out += Text[i];
+    }
+    return out;
+}
+
 TExMenuItem* MenuEntry(TExPopupMenu& Menu, const QString& Name, int TextNo, std::function<void()> Action)
 {
-    auto* e = TExMenuItem::NewExMenuItem(0, FTLanguage().TranslateStr(TextNo));
+    auto* e = TExMenuItem::NewExMenuItem(0, WithoutMnemonic(FTLanguage().TranslateStr(TextNo)));
     e->Name = Name;
     e->OnClick = [Action = std::move(Action)](TExMenuItem*) { Action(); };
     Menu.Items()->Add(e);
