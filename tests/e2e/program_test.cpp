@@ -1493,3 +1493,61 @@ TEST(ProgramPicture, AWmfPicturePhraseIsPastedAsAPicture)
     EXPECT_TRUE(quillet.Running());
     Env().StopWindowManager();
 }
+
+// A folder's hotkey opens its content at the caret with an entry for a new phrase in
+// that folder: the entry brings the manager up on a new phrase there, whose name the
+// user types at once; the phrase file keeps it inside the folder.
+TEST(ProgramPopup, AFoldersHotkeyPopupMakesANewPhraseInThatFolder)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n"
+                                    "<version>0</version>\r\n<nextid>4</nextid>\r\n"
+                                    "<folder><description>Mail</description>\r\n<id>2</id>\r\n"
+                                    "<shortcut>3143</shortcut>\r\n" // Ctrl+Alt+G
+                                    "<phrase><description>Regards</description>\r\n<id>3</id>\r\n"
+                                    "<text>Kind regards</text>\r\n</phrase>\r\n</folder>\r\n"
+                                    "<phrase><description>Other</description>\r\n<id>4</id>\r\n"
+                                    "<autotext>oth</autotext>\r\n<text>other</text>\r\n</phrase>\r\n"
+                                    "</phrases>\r\n"));
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started() && editor.Focus());
+    Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+    ASSERT_NE(dpy, nullptr);
+    Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("1200"), QStringLiteral("50")});
+    Env().Xdotool({kType, QStringLiteral("x ")});
+    ASSERT_TRUE(editor.WaitForText(QStringLiteral("x ")));
+    Env().Xdotool({kKey, QStringLiteral("ctrl+alt+g")});
+    QRect popup;
+    ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), popup) != 0; }))
+        << editor.Text().toStdString();
+    QThread::msleep(300);
+    ProgramPopup(dpy, quillet.ProcessId(), popup);
+    Screenshot(popup.adjusted(-4, -4, 4, 4), QStringLiteral("popup-new-phrase-in-folder.png"));
+    // The entry stands below the folder's one phrase and a separator row, above the
+    // info line.
+    Click(QPoint(popup.center().x(), popup.top() + popup.height() * 9 / 16));
+    // The manager comes to the front on the new phrase with its name field focused.
+    ASSERT_TRUE(WaitUntil([&] {
+        const QString active = Env().Xdotool({QStringLiteral("getactivewindow")}).trimmed();
+        return Env().Xdotool({QStringLiteral("getwindowpid"), active}).trimmed() == QString::number(quillet.ProcessId());
+    })) << "the manager did not come to the front";
+    WaitUntil([] { return false; }, 500);
+    TypeText("Thanks");
+    PressKeys({"Escape"});
+    XCloseDisplay(dpy);
+    EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
+    EXPECT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
+    const QString stored = StoredPhraseText(quillet.Path("Documents/Quillet/phrases.phr"));
+    const qsizetype mail = stored.indexOf(StoredField("description", "Mail"));
+    const qsizetype made = stored.indexOf(StoredField("description", "Thanks"));
+    const qsizetype other = stored.indexOf(StoredField("description", "Other"));
+    ASSERT_GE(mail, 0) << stored.left(1200).toStdString();
+    EXPECT_GT(made, mail) << stored.left(1200).toStdString();
+    EXPECT_LT(made, stored.indexOf(QStringLiteral("</folder>"), mail)) << "the new phrase is in the folder";
+    EXPECT_LT(made, other);
+    Env().StopWindowManager();
+}
