@@ -63,6 +63,13 @@ void InstallFloatingToolbars(TvekMWnd4& W)
             return folder && W.Shell->Toolbars && W.Shell->Toolbars->HasToolbar(folder);
         };
     }
+    // The new-phrase entry of a folder in the cursor popup, as in a toolbar.
+    W.Input.NewPhraseInFolder = [&W](TCustomVekFolder* Folder) {
+        if (IManagerWindow* m = W.Shell->Env.Ui.Manager) {
+            m->ShowItem(Folder);
+            m->OperateControl({QStringLiteral("NewPhraseAct")}, true);
+        }
+    };
     W.Input.ForegroundAppChanged = [&W](const QString& AppExe, const QString& Title) {
         if (W.Shell->Toolbars)
             W.Shell->Toolbars->UpdateFloatsAppVisibility(AppExe, Title);

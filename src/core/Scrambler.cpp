@@ -69,29 +69,3 @@ QString UnscrambleStr(const QString& Text, const QString& Key)
         b[j] = QChar(char16_t(Text[j].unicode() ^ Key[j % K].unicode()));
     return Base64DecodeUTF8(b);
 }
-
-QString UnscrambleXorFirst(const QString& Text, const QString& Key)
-{
-    if (Text.isEmpty() || Key.isEmpty())
-        return QString();
-    QByteArray bytes = StringToAnsi(Text);
-    const QByteArray key = StringToAnsi(Key);
-    const qsizetype K = key.size();
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        bytes[i] = char(bytes[i] ^ key[(i + 1) % K]);
-    return AnsiToString(Base64DecodeBytes(QString::fromUtf8(bytes)));
-}
-
-QString UnscrambleBase64First(const QString& Text, const QString& Key)
-{
-    if (Text.isEmpty() || Key.isEmpty())
-        return QString();
-    const QByteArray bytes = Base64DecodeBytes(Text);
-    const auto* codes = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype T = ReadTrailer(codes, bytes.size());
-    const qsizetype K = Key.size();
-    QString r(T, Qt::Uninitialized);
-    for (qsizetype j = 0; j < T; ++j)
-        r[j] = QChar(char16_t(Key[j % K].unicode() ^ codes[j]));
-    return r;
-}

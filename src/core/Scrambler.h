@@ -17,8 +17,3 @@ QString ScrambleStr(const QString& Text, const QString& Key);
 // The value back; empty when Text or Key is empty. A damaged or truncated value
 // raises EConvertError; nothing is read past the end of Text.
 QString UnscrambleStr(const QString& Text, const QString& Key);
-// Reads the older form whose bytes were XOR-ed before the base64 step.
-QString UnscrambleXorFirst(const QString& Text, const QString& Key);
-// Reads the older form that was base64-encoded after scrambling; raises
-// EConvertError for a damaged value.
-QString UnscrambleBase64First(const QString& Text, const QString& Key);

@@ -14,6 +14,8 @@
 #include "input/KeyBd.h"
 #include "input/MainWnd.h"
 #include "input/PhraseLinks.h"
+#include "macros/MacroShell.h"
+#include "macros/MacroWeb.h"
 #include "model/VekFolder.h"
 #include "model/VekMainFile.h"
 #include "model/VekPhrase.h"
@@ -22,8 +24,23 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
+#include <QTimer>
 #include <memory>
 #include <optional>
+#include <thread>
+
+// Values of hint commands that ask a server (the directory, the web services), computed
+// away from the main thread while the popup shows. The workers deliver through a weak
+// reference: once the popup state is gone, their answers are dropped.
+struct THintValues {
+    enum TState { Pending, Done, Failed };
+    struct TEntry {
+        TState State = Pending;
+        QString Value;
+    };
+    QHash<QString, TEntry> Entries;
+};
 
 
 struct TCursorPopupState {
@@ -43,6 +60,8 @@ struct TCursorPopupState {
     // The position menu and the entry context menu, made on first use.
     std::unique_ptr<TExPopupMenu> PositionMenu;
     std::unique_ptr<TExPopupMenu> DataMenu;
+    // Hint values of commands that ask a server: asked once per popup shown.
+    std::shared_ptr<THintValues> HintValues = std::make_shared<THintValues>();
 
     TExPopupMenu& Steered() { return Choice ? *Choice : Menu; }
 };
@@ -324,7 +343,25 @@ namespace {
 struct TPopupTarget {
     QString AppExe;
     QString Caption;
+    // Folders offer their new-phrase entry (popups opened by a hotkey or a link).
+    bool CreateNew = false;
 };
+
+// The new-phrase entry of Folder's level in the cursor popup, captioned for the folder.
+void AddNewPhraseEntry(TvekMWnd4* w, TExMenuItem* Level, TCustomVekFolder* Folder)
+{
+    TFolderMenuEvents events;
+    events.OnInsertMenuClick = [w](TExPopupMenu*, TCustomVekFolder* f) {
+        w->CursorPopup().Hide(hrClosed);
+        if (w->Input.NewPhraseInFolder)
+            w->Input.NewPhraseInFolder(f);
+        else
+            w->DoLog(QStringLiteral("New phrase in \"%1\": no manager to open").arg(f->Description()), lmPopups);
+    };
+    SetNewPhraseEntry(Level, Folder, Folder->ShowInsertMenu(), events);
+    if (Level->StaticCount() > 0)
+        Level->GetStaticItem(Level->StaticCount() - 1)->SetCaption(0, FTLanguage().TranslateStr(712));
+}
 
 TExMenuItem* NewEntry(TvekMWnd4* w, TCustomVekData* item, int depth, const TPopupTarget& target)
 {
@@ -342,6 +379,8 @@ TExMenuItem* NewEntry(TvekMWnd4* w, TCustomVekData* item, int depth, const TPopu
                     continue;
                 e->Add(NewEntry(w, c, depth + 1, target));
             }
+        if (target.CreateNew)
+            AddNewPhraseEntry(w, e, folder);
     } else {
         e->OnClick = [w, item](TExMenuItem*) { w->PopupItemClick(item); };
         e->OnMouse = [w, item](TExMenuItem*, TMouseButton Button, TExShiftState, int X, int Y, bool& Handled) {
@@ -410,6 +449,8 @@ void TvekMWnd4::ShowPhrasePopup(const QList<TCustomVekData*>& List, std::uint8_t
     m.Hide(hrReshow);
     m.Items()->Clear();
     ApplyPopupSettings(m);
+    // Server values are asked again for each popup (a directory entry may change).
+    fCursorPopup->HintValues = std::make_shared<THintValues>();
 
     TPopupTarget target;
     if (const AutoWordRec* rec = GetAutoWordRec())
@@ -419,10 +460,15 @@ void TvekMWnd4::ShowPhrasePopup(const QList<TCustomVekData*>& List, std::uint8_t
     for (qsizetype i = list.size() - 1; i >= 0; --i)
         if (!list[i] || HasListedAncestor(list[i], list))
             list.removeAt(i);
+    m.Items()->StaticClear();
+    target.CreateNew = Input.HotkeyPopup;
     if (list.size() == 1 && list.first()->IsFolder()) {
         // One folder: its content is the popup.
         TExMenuItem* folder = NewEntry(this, list.first(), 0, target);
         m.MoveItems(folder, m.Items());
+        if (target.CreateNew)
+            if (auto* f = dynamic_cast<TCustomVekFolder*>(list.first()))
+                AddNewPhraseEntry(this, m.Items(), f);
     } else {
         // Folders follow the phrases in list order; each phrase goes to the top.
         for (TCustomVekData* item : list) {
@@ -640,12 +686,73 @@ bool TvekMWnd4::CursorPopupKey(std::uint16_t Key, bool IsDown, bool& PassOn)
     return false;
 }
 
+namespace {
+
+// How long a hint waits for a server's value; then the command shows no value.
+constexpr int HintServiceLimitMs = 5000;
+
+} // namespace
+
+QString TvekMWnd4::ServiceHintValue(const QString& Keyword, const QString& Args, bool& Known)
+{
+    CursorPopup();
+    std::shared_ptr<THintValues> values = fCursorPopup->HintValues;
+    const QString key = Keyword + u' ' + Args;
+    if (auto it = values->Entries.constFind(key); it != values->Entries.constEnd()) {
+        // A value that came shows; a failed one shows nothing, as a failed command
+        // inserts nothing; one still asked for is named until it comes.
+        Known = it->State != THintValues::Pending;
+        return it->Value;
+    }
+    QString why;
+    const TCommandValueJob job = Keyword == u"adldap"
+                                     ? AdLdapValueJob(Args, why)
+                                     : TCommandValueJob(WebCommandValueJob(Keyword, Args, HintServiceLimitMs, why));
+    if (!job) {
+        // Nothing to ask: no value, at once.
+        values->Entries.insert(key, {THintValues::Failed, QString()});
+        DoLog(QStringLiteral("Popup hint of %1: no value (%2)").arg(Keyword, why), lmPopups);
+        Known = true;
+        return QString();
+    }
+    values->Entries.insert(key, {});
+    Known = false;
+    const std::weak_ptr<THintValues> weak = values;
+    // The answer (or the end of the wait) fills the value in and shows the hint again.
+    auto arrive = [this, weak, key, Keyword](bool Ok, const QString& Value, const QString& Error) {
+        const std::shared_ptr<THintValues> v = weak.lock();
+        if (!v || !v->Entries.contains(key) || v->Entries[key].State != THintValues::Pending)
+            return;
+        v->Entries[key] = {Ok ? THintValues::Done : THintValues::Failed, Ok ? Value : QString()};
+        if (!Ok)
+            DoLog(QStringLiteral("Popup hint of %1: no value (%2)").arg(Keyword, Error), lmPopups);
+        if (CursorPopupVisible())
+            if (TExMenuItem* level = CursorPopup().CurrentMenu())
+                level->HintTick();
+    };
+    QTimer::singleShot(HintServiceLimitMs, [arrive] {
+        arrive(false, QString(), QStringLiteral("no answer within %1 ms").arg(HintServiceLimitMs));
+    });
+    std::thread([job, arrive] {
+        QString value, error;
+        bool ok = false;
+        try {
+            ok = job(value, error);
+        } catch (const std::exception& e) {
+            error = QString::fromLocal8Bit(e.what());
+        }
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [arrive, ok, value, error] { arrive(ok, value, error); }, Qt::QueuedConnection);
+    }).detach();
+    return QString();
+}
+
 QString TvekMWnd4::ExpandHintMacros(const QString& Text, TCustomVekData* Item)
 {
     // Commands that compute from the text, the date, the program or what this computer
     // holds (environment, system, keyboard layout, clipboard, a text file). The directory
-    // and the web services are asked only by a real insertion: a hint must not wait for
-    // a server while the popup shows.
+    // and the web services are asked on a worker thread: the hint names the command
+    // until the value comes and then shows it.
     static const QStringList computing = {
         "asc",       "rnd",       "calc",      "datetime",        "date",           "time",     "length",
         "substr",    "trim",      "trimleft",  "trimright",       "replace",        "pos",      "lowercase",
@@ -698,6 +805,9 @@ QString TvekMWnd4::ExpandHintMacros(const QString& Text, TCustomVekData* Item)
                     shown = true;
                 }
             }
+        } else if (keyword == QLatin1String("adldap") || keyword == QLatin1String("translate") ||
+                   keyword == QLatin1String("langdetect")) {
+            result = ServiceHintValue(keyword, args, shown);
         } else if (computing.contains(keyword)) {
             QString r;
             Macros();
@@ -800,9 +910,23 @@ TExPopupMenu& NewCommandMenu(std::unique_ptr<TExPopupMenu>& Slot, const QString&
     return *Slot;
 }
 
+// A menu text of the language library without its keyboard marks ("Open &Folder"
+// reads "Open Folder"; "&&" is one "&"): these menus paint their texts as they are.
+QString WithoutMnemonic(const QString& Text)
+{
+    QString out;
+    out.reserve(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        if (Text[i] == u'&' && i + 1 < Text.size())
+            ++i;
+        out += Text[i];
+    }
+    return out;
+}
+
 TExMenuItem* MenuEntry(TExPopupMenu& Menu, const QString& Name, int TextNo, std::function<void()> Action)
 {
-    auto* e = TExMenuItem::NewExMenuItem(0, FTLanguage().TranslateStr(TextNo));
+    auto* e = TExMenuItem::NewExMenuItem(0, WithoutMnemonic(FTLanguage().TranslateStr(TextNo)));
     e->Name = Name;
     e->OnClick = [Action = std::move(Action)](TExMenuItem*) { Action(); };
     Menu.Items()->Add(e);

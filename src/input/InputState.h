@@ -111,6 +111,9 @@ struct TInputState {
     std::function<void()> OutsideClick;
     // Another program's window came to the front (its program file name and title).
     std::function<void(const QString& AppExe, const QString& Title)> ForegroundAppChanged;
+    // The new-phrase entry of a folder in a popup: the manager opens on a new phrase
+    // in that folder.
+    std::function<void(TCustomVekFolder* Folder)> NewPhraseInFolder;
 
     // ---- Phrase road ------------------------------------------------------------------
     bool InsertRunning = false; // a phrase is being inserted

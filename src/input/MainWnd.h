@@ -259,6 +259,9 @@ public:
     // The hint of a popup entry: macros that only compute are shown with their
     // results, every other command as "[" + keyword + "]".
     QString ExpandHintMacros(const QString& Text, TCustomVekData* Item);
+    // The hint value of a command that asks a server: Known once it came (or failed);
+    // until then it is asked for on a worker thread.
+    QString ServiceHintValue(const QString& Keyword, const QString& Args, bool& Known);
     // Plays the sound of an event (0 inserted, 1 popup shown, 3 skipped) when one is set.
     void PlayEventSound(int Index);
 

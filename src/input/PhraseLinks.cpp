@@ -10,13 +10,6 @@ namespace {
 
 constexpr TURLType MailLink = 0, WebLink = 1, FileLink = 2, FolderLink = 3;
 
-// The folder part of a path as the phrase writes it (either separator).
-QString FolderOf(const QString& Path)
-{
-    const qsizetype p = std::max(Path.lastIndexOf(u'\\'), Path.lastIndexOf(u'/'));
-    return p <= 0 ? Path : Path.left(p);
-}
-
 bool OpenAddress(IDesktopShell& Shell, const QString& Address, QString* Error)
 {
     const QUrl url(Address, QUrl::TolerantMode);
@@ -73,11 +66,14 @@ bool OpenPhraseLink(const TPhraseLink& Link, TPhraseLinkAction Action, QString* 
         return OpenAddress(shell, QStringLiteral("mailto:") + Link.Found, Error);
     if (Link.Type == WebLink)
         return OpenAddress(shell, EnsureHttpPrefix(Link.Found), Error);
+    // Open folder shows the named file or folder selected in the folder that holds it
+    // (the file manager opens that folder where it cannot select): the folder seen is
+    // the one the path names, never the one above it.
     bool ok;
     if (Link.Type == FileLink && Action == TPhraseLinkAction::Open)
         ok = shell.OpenUrl(QUrl::fromLocalFile(Link.Found));
     else
-        ok = shell.ShowInFolder(Action == TPhraseLinkAction::ShowFolder ? FolderOf(Link.Found) : Link.Found);
+        ok = shell.ShowInFolder(Link.Found);
     if (!ok && Error)
         *Error = shell.LastError();
     return ok;

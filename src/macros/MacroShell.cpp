@@ -237,16 +237,43 @@ bool MacroFocus(TMacroContext& ctx, const QString& arguments)
     return ctx.Succeed(QString());
 }
 
-bool MacroAdLdap(TMacroContext& ctx, const QString& arguments)
+namespace {
+
+// The attribute and the entry (empty: the current user's) an "adldap" command names.
+void SplitAdLdapArguments(const QString& arguments, QString& attribute, QString& dn)
 {
-    if (arguments.isEmpty())
-        return ctx.Succeed(QString());
-    QString attribute = arguments, dn;
+    attribute = arguments;
+    dn.clear();
     if (const qsizetype at = arguments.indexOf(QLatin1String(" -user ")); at >= 0) {
         attribute = arguments.left(at);
         dn = arguments.mid(at + 7).trimmed();
     }
     attribute = attribute.trimmed();
+}
+
+} // namespace
+
+TCommandValueJob AdLdapValueJob(const QString& arguments, QString& Error)
+{
+    QString attribute, dn;
+    SplitAdLdapArguments(arguments, attribute, dn);
+    const TDirectorySettings settings = DirectorySettings();
+    if (!arguments.isEmpty() && !settings.Configured()) {
+        Error = QStringLiteral("no directory server is set ([Directory] Server= in config.xml)");
+        return {};
+    }
+    return [attribute, dn, settings, empty = arguments.isEmpty()](QString& Value, QString& Error) {
+        Value.clear();
+        return empty || ReadDirectoryAttribute(settings, attribute, dn, Value, &Error);
+    };
+}
+
+bool MacroAdLdap(TMacroContext& ctx, const QString& arguments)
+{
+    if (arguments.isEmpty())
+        return ctx.Succeed(QString());
+    QString attribute, dn;
+    SplitAdLdapArguments(arguments, attribute, dn);
     const TDirectorySettings settings = DirectorySettings();
     if (!settings.Configured())
         return FailLogged(ctx, "adldap", QStringLiteral("no directory server is set ([Directory] Server= in config.xml)"),

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TMacroContext;
 
 // Error text numbers of a start that failed.
@@ -49,5 +51,10 @@ bool MacroFocus(TMacroContext& ctx, const QString& arguments);
 // "attribute [-user distinguished name]": the attribute of the current user's (or the
 // named) directory entry.
 bool MacroAdLdap(TMacroContext& ctx, const QString& arguments);
+// The work of an "adldap" command as a job for a worker thread (the directory settings
+// are taken now): the value, or false with the reason. Empty, with Error, when no
+// directory is set up.
+using TCommandValueJob = std::function<bool(QString& Value, QString& Error)>;
+TCommandValueJob AdLdapValueJob(const QString& arguments, QString& Error);
 bool MacroDde(TMacroContext& ctx, const QString& arguments);
 void RegisterShellMacroRoutines();

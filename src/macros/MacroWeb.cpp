@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <optional>
 #include <curl/curl.h>
 
@@ -146,37 +147,140 @@ TWebServiceSettings& WebServiceSettings()
     return settings;
 }
 
-TWebReply RunWebRequest(const TWebRequest& Request)
+namespace {
+
+// What a request needs besides itself, checked and taken on the calling thread; the
+// error when it cannot go out.
+struct TPreparedRequest {
+    std::optional<TProxy> Proxy;
+    TWebServiceSettings Settings;
+    QString Error;
+};
+
+TPreparedRequest PrepareRequest(const TWebRequest& Request)
 {
+    TPreparedRequest p;
     const QUrl url(Request.Url);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && scheme != u"http")) {
-        TWebReply r;
-        r.Error = QStringLiteral("\"%1\" is no web address").arg(Request.Url);
-        return r;
+        p.Error = QStringLiteral("\"%1\" is no web address").arg(Request.Url);
+        return p;
     }
     // Credentials and texts cross the network encrypted.
     if (scheme == u"http" && !IsLoopbackHost(url.host())) {
-        TWebReply r;
-        r.Error = QStringLiteral("the service address must be https://");
-        return r;
+        p.Error = QStringLiteral("the service address must be https://");
+        return p;
     }
     UpdateProxySettings();
-    std::optional<TProxy> proxy;
     if (!ProxyAddr.isEmpty() && !ProxyBypassed(url.host()))
-        proxy = TProxy{ProxyAddr, ProxyUsr, ProxyPass, ProxyPort};
-    const TWebServiceSettings settings = WebServiceSettings();
+        p.Proxy = TProxy{ProxyAddr, ProxyUsr, ProxyPass, ProxyPort};
+    p.Settings = WebServiceSettings();
+    return p;
+}
+
+// The proxy first when one is set, then directly (blocking).
+TWebReply PerformPrepared(const TWebRequest& Request, const TPreparedRequest& P)
+{
+    if (P.Proxy) {
+        TWebReply reply = Perform(Request, &*P.Proxy, P.Settings);
+        if (!reply.Body.isEmpty() || reply.Ok)
+            return reply;
+    }
+    return Perform(Request, nullptr, P.Settings);
+}
+
+QString TranslateUrl(const QString& Base, const QStringList& o)
+{
+    return Base + QStringLiteral("?v=1.0&ie=UTF8&q=") + UrlEncodeBytes(o[2].toUtf8(), true) + QStringLiteral("&langpair=") +
+           UrlEncodeChars(o[0], false) + QStringLiteral("%7C") + UrlEncodeChars(o[1], false);
+}
+
+QString DetectUrl(const QString& Base, const QStringList& o)
+{
+    return Base + QStringLiteral("?v=1.0&ie=UTF8&q=") + UrlEncodeBytes(o[2].toUtf8(), true);
+}
+
+// The language a detection reply names, emptied when it is not reliable enough.
+QString DetectedLanguage(const QByteArray& Body, bool ReliableAsked, double MinConfidence)
+{
+    bool reliable = false;
+    double confidence = 0;
+    QString language = ParseDetection(Body, reliable, confidence);
+    if ((ReliableAsked && !reliable) || (MinConfidence > 0 && MinConfidence > confidence))
+        language.clear();
+    return language;
+}
+
+double MinConfidenceOf(const QString& Text)
+{
+    bool isNumber = false;
+    const double v = Text.toDouble(&isNumber);
+    return isNumber ? v : -1;
+}
+
+} // namespace
+
+TWebReply RunWebRequest(const TWebRequest& Request)
+{
+    const TPreparedRequest prepared = PrepareRequest(Request);
     TWebReply reply;
+    if (!prepared.Error.isEmpty()) {
+        reply.Error = prepared.Error;
+        return reply;
+    }
     // Events go on being handled (the keyboard hook among them) while the request runs.
-    RunWhileHandlingEvents([&] {
-        if (proxy) {
-            reply = Perform(Request, &*proxy, settings);
-            if (!reply.Body.isEmpty() || reply.Ok)
-                return;
-        }
-        reply = Perform(Request, nullptr, settings);
-    });
+    RunWhileHandlingEvents([&] { reply = PerformPrepared(Request, prepared); });
     return reply;
+}
+
+std::function<bool(QString& Value, QString& Error)> WebCommandValueJob(const QString& Keyword,
+                                                                       const QString& Arguments, int TotalMs,
+                                                                       QString& Error)
+{
+    const bool translate = Keyword == u"translate";
+    if (!translate && Keyword != u"langdetect") {
+        Error = QStringLiteral("\"%1\" asks no web service").arg(Keyword);
+        return {};
+    }
+    QList<bool> present;
+    const QStringList o =
+        translate ? ScanWebOptions(Arguments, {QStringLiteral("-fromlang"), QStringLiteral("-tolang"), QStringLiteral("-text")})
+                  : ScanWebOptions(Arguments,
+                                   {QStringLiteral("-reliable"), QStringLiteral("-minconfidence"), QStringLiteral("-text")},
+                                   &present);
+    if (!translate && o[2].isEmpty())
+        return [](QString& Value, QString&) {
+            Value.clear();
+            return true;
+        };
+    const QString base = translate ? ServiceUrl(WebServiceSettings().Translate, "/ajax/services/language/translate")
+                                   : ServiceUrl(WebServiceSettings().Detect, "/ajax/services/language/detect");
+    if (base.isEmpty()) {
+        Error = QStringLiteral("no %1 service is set (config.xml [Services] %2=)")
+                    .arg(translate ? QStringLiteral("translation") : QStringLiteral("language-detection"),
+                         translate ? QStringLiteral("Translate") : QStringLiteral("Detect"));
+        return {};
+    }
+    TWebRequest r;
+    r.Url = translate ? TranslateUrl(base, o) : DetectUrl(base, o);
+    TPreparedRequest prepared = PrepareRequest(r);
+    if (!prepared.Error.isEmpty()) {
+        Error = prepared.Error;
+        return {};
+    }
+    if (TotalMs > 0)
+        prepared.Settings.TotalMs = std::min(prepared.Settings.TotalMs, TotalMs);
+    const bool reliableAsked = !translate && present[0];
+    const double minConfidence = translate ? -1 : MinConfidenceOf(o[1]);
+    return [r, prepared, translate, reliableAsked, minConfidence](QString& Value, QString& Error) {
+        const TWebReply reply = PerformPrepared(r, prepared);
+        if (!reply.Ok) {
+            Error = reply.Error;
+            return false;
+        }
+        Value = translate ? ParseTranslation(reply.Body) : DetectedLanguage(reply.Body, reliableAsked, minConfidence);
+        return true;
+    };
 }
 
 QString ParseShortenerReply(const QByteArray& Xml)
@@ -264,8 +368,7 @@ bool MacroTranslate(TMacroContext& ctx, const QString& arguments)
     if (base.isEmpty())
         return NoService(ctx, "translate", "translation", "Translate");
     TWebRequest r;
-    r.Url = base + QStringLiteral("?v=1.0&ie=UTF8&q=") + UrlEncodeBytes(o[2].toUtf8(), true) + QStringLiteral("&langpair=") +
-            UrlEncodeChars(o[0], false) + QStringLiteral("%7C") + UrlEncodeChars(o[1], false);
+    r.Url = TranslateUrl(base, o);
     const TWebReply reply = RunWebRequest(r);
     if (!reply.Ok) {
         ctx.Log(0, QStringLiteral("translate: %1").arg(reply.Error));
@@ -282,26 +385,18 @@ bool MacroLangDetect(TMacroContext& ctx, const QString& arguments)
     const QStringList o = ScanWebOptions(
         arguments, {QStringLiteral("-reliable"), QStringLiteral("-minconfidence"), QStringLiteral("-text")}, &present);
     const bool reliableAsked = present[0];
-    bool isNumber = false;
-    double minConfidence = o[1].toDouble(&isNumber);
-    if (!isNumber)
-        minConfidence = -1;
+    const double minConfidence = MinConfidenceOf(o[1]);
     if (o[2].isEmpty())
         return ctx.Succeed(QString());
     const QString base = ServiceUrl(WebServiceSettings().Detect, "/ajax/services/language/detect");
     if (base.isEmpty())
         return NoService(ctx, "langdetect", "language-detection", "Detect");
     TWebRequest r;
-    r.Url = base + QStringLiteral("?v=1.0&ie=UTF8&q=") + UrlEncodeBytes(o[2].toUtf8(), true);
+    r.Url = DetectUrl(base, o);
     const TWebReply reply = RunWebRequest(r);
     if (!reply.Ok)
         return FailLogged(ctx, "langdetect", reply.Error, MacroErrNotAvailable);
-    bool reliable = false;
-    double confidence = 0;
-    QString language = ParseDetection(reply.Body, reliable, confidence);
-    if ((reliableAsked && !reliable) || (minConfidence > 0 && minConfidence > confidence))
-        language.clear();
-    return ctx.SucceedOutside(language);
+    return ctx.SucceedOutside(DetectedLanguage(reply.Body, reliableAsked, minConfidence));
 }
 
 void RegisterWebMacroRoutines()

@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 class TMacroContext;
 
 struct TWebServiceSettings {
@@ -45,6 +47,14 @@ QString ParseShortenerReply(const QByteArray& Xml);
 QString ParseTranslation(const QByteArray& Json);
 // responseData.language, isReliable and confidence of a JSON reply.
 QString ParseDetection(const QByteArray& Json, bool& Reliable, double& Confidence);
+
+// The work of a "translate" or "langdetect" command as a job for a worker thread that
+// may block (the settings and the proxy are taken now; the request takes at most
+// TotalMs): the value, or false with the reason. Empty, with Error, for other keywords
+// and when the request cannot go out (no service set, no usable address).
+std::function<bool(QString& Value, QString& Error)> WebCommandValueJob(const QString& Keyword,
+                                                                       const QString& Arguments, int TotalMs,
+                                                                       QString& Error);
 
 // ---- routines of the command table ----
 bool MacroBitly(TMacroContext& ctx, const QString& arguments);

@@ -192,6 +192,32 @@ TEST_F(TrayTest, TheTrayMenuShowsFoldersWithTheirContentAndNewPhraseEntries)
     TrayPopup(W()).Hide(hrClosed);
 }
 
+// A folder's hotkey opens its content at the caret with an entry for a new phrase in
+// that folder; the entry opens the manager on a new phrase there.
+TEST_F(TrayTest, AFoldersHotkeyPopupOpensTheManagerOnANewPhraseInIt)
+{
+    TCustomVekFile* file = W().PhraseData->MainFile();
+    auto* folder = static_cast<TCustomVekFolder*>(file->Add(VekDataTypes::Folder, QStringLiteral("Mail"), QString(), true));
+    folder->Add(VekDataTypes::Phrase, QStringLiteral("Regards"), QString(), true);
+    folder->SetShowInsertMenu(true);
+    folder->SetHotkey(0x0C47); // Ctrl+Alt+G
+    ASSERT_TRUE(Sim.Press(QStringLiteral("Ctrl+Alt+G")));
+    Pump();
+    TExPopupMenu& popup = W().CursorPopup();
+    ASSERT_TRUE(popup.PopupVisible());
+    TExMenuItem* add = nullptr;
+    for (int i = 0; i < popup.Items()->StaticCount(); ++i)
+        if (popup.Items()->GetStaticItem(i)->Name == QLatin1String("NewPhraseInFolder"))
+            add = popup.Items()->GetStaticItem(i);
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->GetCaption(0), Text(712));
+    add->OnClick(add);
+    EXPECT_FALSE(popup.PopupVisible());
+    EXPECT_EQ(Manager.ShownItem, folder);
+    ASSERT_FALSE(Manager.Operated.isEmpty());
+    EXPECT_EQ(Manager.Operated.last().first, QStringList{QStringLiteral("NewPhraseAct")});
+}
+
 TEST_F(TrayTest, TheClipboardEntryIsAddedOnce)
 {
     ShowNewPhraseMenuItem(W(), true);

@@ -8,29 +8,6 @@
 namespace {
 QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// The older form B: the value's characters XOR-ed with the key, the length
-// trailer, all of it base64-encoded.
-QString MakeBase64First(const QString& Value, const QString& Key)
-{
-    QByteArray bytes;
-    for (qsizetype j = 0; j < Value.size(); ++j)
-        bytes.append(char(Value[j].unicode() ^ Key[j % Key.size()].unicode()));
-    const QByteArray digits = QByteArray::number(Value.size());
-    bytes += digits;
-    bytes.append(char(digits.size()));
-    return Base64EncodeBytes(bytes);
-}
-
-// The older form A: the base64 of the value's code-page bytes, XOR-ed byte by byte
-// with the key shifted by one.
-QString MakeXorFirst(const QString& Value, const QString& Key)
-{
-    QByteArray b = Base64EncodeBytes(StringToAnsi(Value)).toLatin1();
-    const QByteArray key = StringToAnsi(Key);
-    for (qsizetype i = 0; i < b.size(); ++i)
-        b[i] = char(b[i] ^ key[(i + 1) % key.size()]);
-    return AnsiToString(b);
-}
 }  // namespace
 
 TEST(Scrambler, KeyIsEighteenPrintableCharacters)
@@ -82,10 +59,6 @@ TEST(Scrambler, EmptyTextOrKeyGivesEmpty)
     EXPECT_EQ(ScrambleStr(QStringLiteral("a"), QString()), QString());
     EXPECT_EQ(UnscrambleStr(QString(), ScramblerKey), QString());
     EXPECT_EQ(UnscrambleStr(QStringLiteral("abc"), QString()), QString());
-    EXPECT_EQ(UnscrambleBase64First(QString(), ScramblerKey), QString());
-    EXPECT_EQ(UnscrambleXorFirst(QString(), ScramblerKey), QString());
-    EXPECT_EQ(UnscrambleXorFirst(QStringLiteral("abc"), QString()), QString());
-    EXPECT_EQ(UnscrambleBase64First(QStringLiteral("YWJj"), QString()), QString());
 }
 
 TEST(Scrambler, DamagedValuesRaiseAConversionError)
@@ -112,16 +85,3 @@ TEST(Scrambler, DamagedValuesRaiseAConversionError)
     }
 }
 
-TEST(Scrambler, OlderFormsAreRead)
-{
-    const QString values[] = {QStringLiteral("password"), S("Grüße"), QString(40, u'x')};
-    for (const QString& v : values) {
-        EXPECT_EQ(UnscrambleBase64First(MakeBase64First(v, ScramblerKey), ScramblerKey), v);
-        EXPECT_EQ(UnscrambleXorFirst(MakeXorFirst(v, ScramblerKey), ScramblerKey), v);
-    }
-    EXPECT_THROW(UnscrambleBase64First(QStringLiteral("!!!!"), ScramblerKey), EConvertError);
-    const QString formB = MakeBase64First(QStringLiteral("password"), ScramblerKey);
-    const QByteArray raw = Base64DecodeBytes(formB);
-    EXPECT_THROW(UnscrambleBase64First(Base64EncodeBytes(raw.left(raw.size() - 1)), ScramblerKey), EConvertError);
-    EXPECT_THROW(UnscrambleBase64First(Base64EncodeBytes(raw.mid(4)), ScramblerKey), EConvertError);
-}

@@ -405,6 +405,8 @@ public:
 
     bool Running() const { return fProcess.Running(); }
     const QProcessEnvironment& Environment() const { return fEnv; }
+    // A variable of the program's environment (before it starts).
+    void SetEnvironment(const QString& Name, const QString& Value) { fEnv.insert(Name, Value); }
     qint64 ProcessId() const { return fProcess.Id(); }
     // What the program wrote to its standard output and error so far.
     QString Output() { return QString::fromLocal8Bit(fProcess.Output()); }

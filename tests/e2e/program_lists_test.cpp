@@ -53,6 +53,25 @@ QList<unsigned long> RecordingConnections(const QString& Log)
     return bases;
 }
 
+// The popup once it is mapped and its place and size no longer change (the program
+// lays it out after mapping it); 0 when none settles.
+unsigned long SettledPopupOf(Display* dpy, qint64 pid, QRect& rect)
+{
+    QRect last;
+    unsigned long w = 0;
+    const bool settled = WaitUntil([&] {
+        QRect now;
+        w = ProgramPopup(dpy, pid, now);
+        const bool same = w != 0 && now == last;
+        last = now;
+        if (!same)
+            QThread::msleep(150);
+        return same;
+    });
+    rect = last;
+    return settled ? w : 0;
+}
+
 // What another program copied shows in the clipboard history: its abbreviation (set
 // for the list as the list's frame sets it) opens the history at the caret, and the
 // copied text is its first entry. The history stays switched on from one start to the
@@ -144,9 +163,11 @@ TEST(ProgramHook, AKilledRecordingConnectionIsMadeAgain)
     EXPECT_TRUE(quillet.Running());
 }
 
-// The X server ends under the running program, after the user resized its popup,
-// ended it and started it again: the program ends by itself, cleanly (no signal, no
-// report of the sanitizers), as every connection it has to the server breaks at once.
+// The user drags the popup's edge, ends the program by a second start with -shutdown
+// and starts it again: the popup opens with the size the user gave it. Then the X
+// server ends under the running program: the program ends by itself, cleanly (no
+// signal, no report of the sanitizers), as every connection it has to the server
+// breaks at once.
 TEST(ProgramEnd, TheXServerEndingUnderTheProgramEndsItCleanly)
 {
     if (!TXServer::Installed())
@@ -189,6 +210,7 @@ TEST(ProgramEnd, TheXServerEndingUnderTheProgramEndsItCleanly)
     Display* dpy = XOpenDisplay(display.toLocal8Bit().constData());
     ASSERT_NE(dpy, nullptr);
     // First run: the popup resized, Esc, and the program ended by a second start.
+    QRect resized;
     {
         TTestProcess program;
         ASSERT_TRUE(program.Start(QStringLiteral(QUILLET_PROGRAM), {QStringLiteral("-debug")}, env));
@@ -198,16 +220,25 @@ TEST(ProgramEnd, TheXServerEndingUnderTheProgramEndsItCleanly)
         tool({QStringLiteral("mousemove"), QStringLiteral("1200"), QStringLiteral("50")});
         tool({QStringLiteral("type"), QStringLiteral("x sig ")});
         QRect popup;
-        ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, program.Id(), popup) != 0; }));
+        ASSERT_TRUE(SettledPopupOf(dpy, program.Id(), popup) != 0);
+        // The bottom edge dragged up by one and a half rows, in small steps that the
+        // pointer takes one after the other.
         const QPoint edge(popup.center().x(), popup.bottom() - 1);
         const int row = popup.height() / 4;
-        tool({QStringLiteral("mousemove"), QString::number(edge.x()), QString::number(edge.y() - 1)});
-        tool({QStringLiteral("mousemove"), QString::number(edge.x()), QString::number(edge.y())});
+        auto pointer = [&](int y) {
+            tool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(edge.x()), QString::number(y)});
+        };
+        pointer(edge.y() - 1);
+        pointer(edge.y());
         tool({QStringLiteral("mousedown"), QStringLiteral("1")});
-        tool({QStringLiteral("mousemove"), QString::number(edge.x()), QString::number(edge.y() - row)});
-        tool({QStringLiteral("mousemove"), QString::number(edge.x()), QString::number(edge.y() - row - row / 2)});
+        for (int y = edge.y() - 4; y > edge.y() - row - row / 2; y -= 4)
+            pointer(y);
+        pointer(edge.y() - row - row / 2);
         tool({QStringLiteral("mouseup"), QStringLiteral("1")});
         tool({QStringLiteral("mousemove"), QStringLiteral("1200"), QStringLiteral("50")});
+        ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, program.Id(), resized) != 0 && resized.height() < popup.height(); }))
+            << popup.height() << " " << resized.height();
+        SettledPopupOf(dpy, program.Id(), resized);
         tool({QStringLiteral("key"), QStringLiteral("Escape")});
         EXPECT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, program.Id(), popup) == 0; }));
         ASSERT_TRUE(second({QStringLiteral("-shutdown")}));
@@ -226,7 +257,8 @@ TEST(ProgramEnd, TheXServerEndingUnderTheProgramEndsItCleanly)
     tool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), editorWindow});
     tool({QStringLiteral("type"), QStringLiteral("sig ")});
     QRect popup;
-    ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, program.Id(), popup) != 0; }));
+    ASSERT_TRUE(SettledPopupOf(dpy, program.Id(), popup) != 0);
+    EXPECT_EQ(popup.height(), resized.height()) << "the size the user gave the popup is kept across starts";
     tool({QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, program.Id(), popup) == 0; }));
     XCloseDisplay(dpy);

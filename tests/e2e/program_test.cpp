@@ -41,6 +41,7 @@
 #include <unistd.h>
 #include "QuilletTestPaths.h"
 #include "QuilletE2ePaths.h"
+#include "Metafiles.h"
 
 using namespace program_fixture;
 
@@ -1308,5 +1309,249 @@ TEST(ProgramPortable, TheRemovalOfTheProgramsDriveIsToldAndEndsTheProgram)
     }
     Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_TRUE(WaitUntil([&] { return !quillet.Running(); })) << "the program did not end";
+    Env().StopWindowManager();
+}
+
+// The entries of the popup at the caret show their hints (switched on in config.xml),
+// unless the program was started with "-nohints": then no hint window opens.
+TEST(ProgramPopup, EntryHintsShowUnlessStartedWithNoHints)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    for (const bool noHints : {false, true}) {
+        SCOPED_TRACE(noHints ? "-nohints" : "hints on");
+        TQuillet quillet({{QStringLiteral("sig"), QStringLiteral("Best regards, Anna"), 0, QStringLiteral("Formal")},
+                          {QStringLiteral("sig"), QStringLiteral("Cheers, A."), 0, QStringLiteral("Short")}});
+        QDir().mkpath(quillet.Path(".config/quillet"));
+        {
+            QFile config(quillet.Path(".config/quillet/config.xml"));
+            ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+            config.write("[Settings]\r\nDoPopupHints=1\r\n");
+        }
+        ASSERT_TRUE(quillet.Launch(noHints ? QStringList{QStringLiteral("-nohints")} : QStringList{}) && quillet.Ready())
+            << quillet.Error.toStdString();
+        TTargetEditor editor;
+        ASSERT_TRUE(editor.Started() && editor.Focus());
+        Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+        ASSERT_NE(dpy, nullptr);
+        Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("1200"), QStringLiteral("50")});
+        Env().Xdotool({kType, QStringLiteral("x sig ")});
+        QRect popup;
+        ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), popup) != 0; }))
+            << editor.Text().toStdString();
+        // The first entry is selected as the popup opens; its hint follows shortly.
+        auto hintShows = [&] { return ProgramWindows(dpy, quillet.ProcessId()).Popups.size() > 1; };
+        if (noHints) {
+            EXPECT_FALSE(WaitUntil(hintShows, 1500));
+        } else {
+            EXPECT_TRUE(WaitUntil(hintShows));
+            QRect area = popup;
+            for (const QRect& r : ProgramWindows(dpy, quillet.ProcessId()).Popups)
+                area = area.united(r);
+            Screenshot(area.adjusted(-4, -4, 4, 4), QStringLiteral("popup-entry-hint.png"));
+        }
+        Env().Xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        EXPECT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), popup) == 0; }));
+        XCloseDisplay(dpy);
+        EXPECT_TRUE(quillet.Running());
+    }
+    Env().StopWindowManager();
+}
+
+// A phrase that names a file of this desktop: the popup entry's menu (right button)
+// offers Open and Open Folder, and they hand the file and its folder to the desktop's
+// program for them (xdg-open with the user's default applications), never a web address.
+TEST(ProgramPopup, APathInAPhraseOpensTheFileAndItsFolder)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        GTEST_SKIP() << "xdg-open is not installed (package xdg-utils)";
+    QTemporaryDir work;
+    const QString folder = work.filePath(QStringLiteral("reports"));
+    const QString report = folder + QStringLiteral("/q3.pdf");
+    QDir().mkpath(folder);
+    {
+        QFile f(report);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n");
+    }
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet({{QStringLiteral("doc"), QStringLiteral("The report is at ") + report, 0, QStringLiteral("Report")},
+                      {QStringLiteral("doc"), QStringLiteral("No report yet"), 0, QStringLiteral("None")}});
+    // The user's default application for folders, PDF files and web addresses: one that
+    // writes down what it was given.
+    const QString opened = work.filePath(QStringLiteral("opened.txt"));
+    const QString recorder = work.filePath(QStringLiteral("record-open"));
+    {
+        QFile f(recorder);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\n").arg(opened).toUtf8());
+    }
+    QFile::setPermissions(recorder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir().mkpath(quillet.Path(".local/share/applications"));
+    {
+        QFile f(quillet.Path(".local/share/applications/record-open.desktop"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Record\nExec=%1 %f\n"
+                               "MimeType=inode/directory;application/pdf;x-scheme-handler/http;\n")
+                    .arg(recorder)
+                    .toUtf8());
+    }
+    {
+        QFile f(quillet.Path(".config/mimeapps.list"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Default Applications]\ninode/directory=record-open.desktop\napplication/pdf=record-open.desktop\n"
+                "x-scheme-handler/http=record-open.desktop\nx-scheme-handler/https=record-open.desktop\n");
+    }
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started() && editor.Focus());
+    Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+    ASSERT_NE(dpy, nullptr);
+    Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("1200"), QStringLiteral("50")});
+    Env().Xdotool({kType, QStringLiteral("x ")});
+    ASSERT_TRUE(editor.WaitForText(QStringLiteral("x ")));
+    // The entry menu's rows: copy, copy without formatting, paste, open, open folder.
+    const struct {
+        const char* Name;
+        int Row;
+        QString Expected;
+    } cases[] = {{"Open", 3, report}, {"Open Folder", 4, folder}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(opened);
+        Env().Xdotool({kType, QStringLiteral("doc ")});
+        QRect popup;
+        ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), popup) != 0; }))
+            << editor.Text().toStdString();
+        QThread::msleep(200);
+        ProgramPopup(dpy, quillet.ProcessId(), popup);
+        // The right button on the first entry (of two rows).
+        Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(popup.center().x()),
+                       QString::number(popup.top() + popup.height() / 4), QStringLiteral("click"),
+                       QStringLiteral("3")});
+        QRect menu;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const QRect& r : ProgramWindows(dpy, quillet.ProcessId()).Popups)
+                if (r != popup && r.height() > 30)
+                    menu = r;
+            return menu.isValid();
+        }));
+        QThread::msleep(200);
+        if (c.Row == 4)
+            Screenshot(popup.united(menu).adjusted(-4, -4, 4, 4), QStringLiteral("popup-entry-open-folder.png"));
+        Click(QPoint(menu.center().x(), menu.top() + menu.height() * (2 * c.Row + 1) / 10));
+        ASSERT_TRUE(WaitUntil([&] { return QFileInfo(opened).size() > 0; })) << quillet.Output().toStdString();
+        QThread::msleep(200);
+        QFile f(opened);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString said = QString::fromUtf8(f.readAll()).trimmed();
+        EXPECT_EQ(said, c.Expected);
+        EXPECT_FALSE(said.contains(QStringLiteral("http"))) << said.toStdString();
+        EXPECT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), popup) == 0; }));
+    }
+    EXPECT_EQ(editor.Text(), QStringLiteral("x doc doc ")) << "nothing was inserted";
+    XCloseDisplay(dpy);
+    EXPECT_TRUE(quillet.Running());
+    Env().StopWindowManager();
+}
+
+// A picture phrase stored as a Windows metafile (WMF) goes into another program as a
+// picture: the abbreviation is erased and the paste brings an image, drawn from the
+// metafile at its size.
+TEST(ProgramPicture, AWmfPicturePhraseIsPastedAsAPicture)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    if (QStandardPaths::findExecutable(QStringLiteral("wmf2gd")).isEmpty())
+        GTEST_SKIP() << "wmf2gd is not installed (package libwmf-bin)";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n"
+                                       "<version>0</version>\r\n<nextid>3</nextid>\r\n"
+                                       "<phrase><description>Logo</description>\r\n<id>2</id>\r\n"
+                                       "<autotext>pic</autotext>\r\n<metafile>%1</metafile>\r\n</phrase>\r\n"
+                                       "</phrases>\r\n")
+                            .arg(QString::fromLatin1(testmeta::Wmf().toBase64()));
+    TQuillet quillet(xml);
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started() && editor.Focus());
+    Env().Xdotool({kType, QStringLiteral("x pic ")});
+    QFile paste(editor.ReportPath() + QStringLiteral(".paste"));
+    ASSERT_TRUE(WaitUntil([&] { return paste.exists() && paste.size() > 0; }))
+        << editor.Text().toStdString() << quillet.Output().toStdString();
+    ASSERT_TRUE(paste.open(QIODevice::ReadOnly));
+    const QString line = QString::fromUtf8(paste.readAll()).trimmed();
+    EXPECT_TRUE(line.contains(QStringLiteral("image/png"))) << line.toStdString();
+    const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("image (\\d+)x(\\d+)$")).match(line);
+    ASSERT_TRUE(size.hasMatch()) << line.toStdString();
+    EXPECT_GT(size.captured(1).toInt(), 0);
+    EXPECT_GT(size.captured(2).toInt(), 0);
+    EXPECT_GT(size.captured(1).toInt(), size.captured(2).toInt()) << "the metafile is twice as wide as high";
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("x  "))) << editor.Text().toStdString();
+    EXPECT_TRUE(quillet.Running());
+    Env().StopWindowManager();
+}
+
+// A folder's hotkey opens its content at the caret with an entry for a new phrase in
+// that folder: the entry brings the manager up on a new phrase there, whose name the
+// user types at once; the phrase file keeps it inside the folder.
+TEST(ProgramPopup, AFoldersHotkeyPopupMakesANewPhraseInThatFolder)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n"
+                                    "<version>0</version>\r\n<nextid>4</nextid>\r\n"
+                                    "<folder><description>Mail</description>\r\n<id>2</id>\r\n"
+                                    "<shortcut>3143</shortcut>\r\n" // Ctrl+Alt+G
+                                    "<phrase><description>Regards</description>\r\n<id>3</id>\r\n"
+                                    "<text>Kind regards</text>\r\n</phrase>\r\n</folder>\r\n"
+                                    "<phrase><description>Other</description>\r\n<id>4</id>\r\n"
+                                    "<autotext>oth</autotext>\r\n<text>other</text>\r\n</phrase>\r\n"
+                                    "</phrases>\r\n"));
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started() && editor.Focus());
+    Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+    ASSERT_NE(dpy, nullptr);
+    Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("1200"), QStringLiteral("50")});
+    Env().Xdotool({kType, QStringLiteral("x ")});
+    ASSERT_TRUE(editor.WaitForText(QStringLiteral("x ")));
+    Env().Xdotool({kKey, QStringLiteral("ctrl+alt+g")});
+    QRect popup;
+    ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), popup) != 0; }))
+        << editor.Text().toStdString();
+    QThread::msleep(300);
+    ProgramPopup(dpy, quillet.ProcessId(), popup);
+    Screenshot(popup.adjusted(-4, -4, 4, 4), QStringLiteral("popup-new-phrase-in-folder.png"));
+    // The entry stands below the folder's one phrase and a separator row, above the
+    // info line.
+    Click(QPoint(popup.center().x(), popup.top() + popup.height() * 9 / 16));
+    // The manager comes to the front on the new phrase with its name field focused.
+    ASSERT_TRUE(WaitUntil([&] {
+        const QString active = Env().Xdotool({QStringLiteral("getactivewindow")}).trimmed();
+        return Env().Xdotool({QStringLiteral("getwindowpid"), active}).trimmed() == QString::number(quillet.ProcessId());
+    })) << "the manager did not come to the front";
+    WaitUntil([] { return false; }, 500);
+    TypeText("Thanks");
+    PressKeys({"Escape"});
+    XCloseDisplay(dpy);
+    EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
+    EXPECT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
+    const QString stored = StoredPhraseText(quillet.Path("Documents/Quillet/phrases.phr"));
+    const qsizetype mail = stored.indexOf(StoredField("description", "Mail"));
+    const qsizetype made = stored.indexOf(StoredField("description", "Thanks"));
+    const qsizetype other = stored.indexOf(StoredField("description", "Other"));
+    ASSERT_GE(mail, 0) << stored.left(1200).toStdString();
+    EXPECT_GT(made, mail) << stored.left(1200).toStdString();
+    EXPECT_LT(made, stored.indexOf(QStringLiteral("</folder>"), mail)) << "the new phrase is in the folder";
+    EXPECT_LT(made, other);
     Env().StopWindowManager();
 }

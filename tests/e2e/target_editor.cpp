@@ -3,7 +3,9 @@
 // command line 5 ms after the last change, so that a test reads what the "user"
 // sees, and a stream of typed keys does not rewrite the file for every key. The
 // file "<report-file>.focus" says whether the text field has the keyboard
-// ("focused" or "unfocused"), so that a test types only once it has.
+// ("focused" or "unfocused"), so that a test types only once it has. Each paste adds a
+// line to "<report-file>.paste": the formats the clipboard offered and, for a picture,
+// "image WIDTHxHEIGHT" (the text field takes no picture, so this is what it received).
 // With QUILLET_TARGET_KEYLOG naming a file, every key and focus event that reaches
 // the application is written there, one line each (for finding why a key went astray).
 // Usage: quillet_target_editor <report-file> [window-title]
@@ -11,7 +13,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QTimer>
@@ -70,6 +74,31 @@ private:
     QElapsedTimer fClock;
 };
 
+// The text field, telling what each paste brought.
+class TEdit : public QPlainTextEdit {
+public:
+    QString PasteReport;
+
+protected:
+    bool canInsertFromMimeData(const QMimeData* Source) const override
+    {
+        return Source->hasImage() || QPlainTextEdit::canInsertFromMimeData(Source);
+    }
+    void insertFromMimeData(const QMimeData* Source) override
+    {
+        QByteArray line = Source->formats().join(u',').toUtf8();
+        if (Source->hasImage()) {
+            const QImage image = qvariant_cast<QImage>(Source->imageData());
+            line += " image " + QByteArray::number(image.width()) + 'x' + QByteArray::number(image.height());
+        }
+        QFile f(PasteReport);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+            f.write(line + '\n');
+        if (!Source->hasImage())
+            QPlainTextEdit::insertFromMimeData(Source);
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -83,7 +112,8 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     const QString report = QString::fromLocal8Bit(argv[1]);
-    QPlainTextEdit edit;
+    TEdit edit;
+    edit.PasteReport = report + QStringLiteral(".paste");
     edit.setWindowTitle(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("Quillet test editor"));
     edit.resize(640, 240);
     auto write = [&] {

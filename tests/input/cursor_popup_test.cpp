@@ -14,15 +14,21 @@
 #include "macros/MacroPhraseRef.h"
 #include "macros/MacroShell.h"
 #include "macros/MacroSystem.h"
+#include "macros/MacroWeb.h"
+#include "core/InetU.h"
 #include "platform/VirtualKeys.h"
 #include "platform/sim/SimSounds.h"
 
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTcpServer>
+#include <QThread>
+#include <QTcpSocket>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
+#include "QuilletTestPaths.h"
 
 namespace {
 
@@ -439,7 +445,8 @@ TEST(CursorPopup, HintsShowComputedCommandsAndNameTheOthers)
     t.Phrase("two", "first");
     t.Phrase("two", "second");
     // What this computer holds shows as its value: the environment, a text file, the
-    // clipboard; the web services and programs are only named.
+    // clipboard; programs are only named; the web services and the directory, not set
+    // up here, give no value.
     QTemporaryDir dir;
     const QString notes = dir.filePath(QStringLiteral("notes.txt"));
     {
@@ -461,8 +468,8 @@ TEST(CursorPopup, HintsShowComputedCommandsAndNameTheOthers)
         {"{#autotext} said", "btw said"},
         {"{#uppercase abc}", "ABC"},
         {"{#run notepad}", "[run]"},
-        {"{#translate -text hi}", "[translate]"},
-        {"{#adldap -attribute mail}", "[adldap]"},
+        {"{#translate -text hi}", ""},
+        {"{#adldap -attribute mail}", ""},
         {"{#textfile " + notes + "}", "from a file"},
         {"{#insertclipboard}", "from the clipboard"},
         {"<{#env %QUILLET_HINT_VALUE%}>", "<from the environment>"},
@@ -480,6 +487,105 @@ TEST(CursorPopup, HintsShowComputedCommandsAndNameTheOthers)
         EXPECT_FALSE(shown.startsWith(u'[')) << named << " " << shown.toStdString();
     }
     qunsetenv("QUILLET_HINT_VALUE");
+}
+
+// A web service on loopback that answers the requests it holds only when the test says.
+class THeldService {
+public:
+    THeldService()
+    {
+        fServer.listen(QHostAddress::LocalHost);
+        QObject::connect(&fServer, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = fServer.nextPendingConnection())
+                fWaiting << s;
+        });
+    }
+    QString Base() const { return QStringLiteral("http://127.0.0.1:%1").arg(fServer.serverPort()); }
+    int Waiting() const { return int(fWaiting.size()); }
+    void Answer(const QByteArray& Json)
+    {
+        for (QTcpSocket* s : fWaiting) {
+            s->readAll();
+            s->write("HTTP/1.0 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                     QByteArray::number(Json.size()) + "\r\nConnection: close\r\n\r\n" + Json);
+            s->flush();
+            s->disconnectFromHost();
+        }
+        fWaiting.clear();
+    }
+
+private:
+    QTcpServer fServer;
+    QList<QTcpSocket*> fWaiting;
+};
+
+// A popup window that keeps the hints it was given.
+class THintRecorder : public IExMenuView {
+public:
+    explicit THintRecorder(QStringList& Hints) : fHints(Hints) {}
+    void Relayout() override {}
+    void Repaint() override {}
+    void ShowHint(const QString& Text, const QPoint&, int) override
+    {
+        if (!Text.isEmpty())
+            fHints << Text;
+    }
+
+private:
+    QStringList& fHints;
+};
+
+bool PumpUntil(const std::function<bool()>& Done)
+{
+    for (int i = 0; i < 500 && !Done(); ++i) {
+        TSimRoad::Pump();
+        QThread::msleep(10);
+    }
+    return Done();
+}
+
+// A hint whose command asks a server (translate, langdetect, the directory) does not
+// wait for it: the popup shows at once with the command named, and the value shows
+// once the server answers. A command that cannot ask (no service set) shows nothing.
+TEST(CursorPopup, HintsShowServerValuesWhenTheyComeWithoutWaitingForThem)
+{
+    THeldService service;
+    QStringList hints;
+    SetExMenuViewFactory([&hints](TExMenuItem&) { return std::make_unique<THintRecorder>(hints); });
+    WebServiceSettings() = TWebServiceSettings();
+    WebServiceSettings().Translate = service.Base();
+    ProxyMode = pmNone;
+    const QString text = QStringLiteral("<{#translate -text hello -tolang de}>");
+    TSimRoad t;
+    TVekPhrase* p = t.Phrase("hi", text);
+    t.Phrase("hi", text);
+    t.Wnd->Settings.DoPopupHints = true;
+    t.Start();
+    t.Editor();
+    t.TypeSlowly("hi ");
+    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+    // The request is out and held by the service; the popup and its hint are there.
+    ASSERT_TRUE(PumpUntil([&] { return service.Waiting() > 0 && !hints.isEmpty(); }));
+    EXPECT_EQ(hints.last(), QStringLiteral("<[translate]>"));
+    EXPECT_EQ(t.Wnd->ExpandHintMacros(text, p), QStringLiteral("<[translate]>"));
+    EXPECT_EQ(service.Waiting(), 1) << "the value is asked for once";
+
+    service.Answer(R"({"responseData":{"translatedText":"hallo"},"responseStatus":200})");
+    ASSERT_TRUE(PumpUntil([&] { return hints.last() == QStringLiteral("<hallo>"); })) << hints.join(u'|').toStdString();
+    EXPECT_EQ(t.Wnd->ExpandHintMacros(text, p), QStringLiteral("<hallo>"));
+    t.Press("Esc");
+
+    // Without a service the command cannot ask: it shows no value, as it inserts none.
+    WebServiceSettings().Translate.clear();
+    t.TypeSlowly("hi ");
+    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+    bool known = false;
+    EXPECT_EQ(t.Wnd->ServiceHintValue(QStringLiteral("translate"), QStringLiteral("-text x"), known), QString());
+    EXPECT_TRUE(known);
+    EXPECT_EQ(t.Wnd->ExpandHintMacros(text, p), QStringLiteral("<>"));
+    t.Press("Esc");
+    SetExMenuViewFactory(nullptr);
+    WebServiceSettings() = TWebServiceSettings();
 }
 
 } // namespace
@@ -753,6 +859,73 @@ TEST(CursorPopup, DelAfterMovingThroughAnAutotextPopupDeletesAfterAsking)
     EXPECT_EQ(Entries(*t.Wnd).size(), 1);
     t.Press("Esc");
     EXPECT_FALSE(t.Sim.IsWordBlocked(vk::Delete));
+}
+
+// A popup opened by a hotkey offers a new phrase in the folder it shows (and in each
+// folder it lists); the entry opens the manager on a new phrase there. A popup opened
+// by typing has no such entry.
+TEST(CursorPopup, HotkeyPopupsOfferANewPhraseInTheirFolders)
+{
+    TSimRoad t;
+    auto* folder = static_cast<TCustomVekFolder*>(t.File->Add(VekDataTypes::Folder, "Greetings", QString(), true));
+    folder->SetHotkey(0x0C47); // Ctrl+Alt+G
+    auto* hi = static_cast<TVekPhrase*>(folder->Add(VekDataTypes::Phrase, "hello", QString(), true));
+    hi->SetData("Hello!", QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
+    auto* sub = static_cast<TCustomVekFolder*>(folder->Add(VekDataTypes::Folder, "More", QString(), true));
+    auto* yo = static_cast<TVekPhrase*>(sub->Add(VekDataTypes::Phrase, "yo", QString(), true));
+    yo->SetData("Yo!", QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
+    // Folders whose insert menu shows (the folder option).
+    folder->SetShowInsertMenu(true);
+    sub->SetShowInsertMenu(true);
+    ASSERT_TRUE(folder->ShowInsertMenu() && sub->ShowInsertMenu());
+    t.Phrase("sig", "first");
+    t.Phrase("sig", "second");
+    t.Start();
+    t.Editor();
+    QList<TCustomVekFolder*> asked;
+    t.Wnd->Input.NewPhraseInFolder = [&](TCustomVekFolder* f) { asked << f; };
+    // The entry's text comes from the language library, as in the program (a row
+    // without any text would be a separator, and a lone separator is not shown).
+    FTLanguage().SetSource(QStringLiteral(QUILLET_BINARY_DIR "/phrlang.lng"));
+    FTLanguage().SetCurrentLanguage(0);
+    const QString caption = FTLanguage().TranslateStr(712);
+    ASSERT_FALSE(caption.isEmpty());
+
+    // The level's new-phrase entry among its static entries (the level adds a
+    // separator row in front of them once it shows).
+    auto newPhraseEntry = [](TExMenuItem* Level) -> TExMenuItem* {
+        for (int i = 0; Level && i < Level->StaticCount(); ++i)
+            if (Level->GetStaticItem(i)->Name == QLatin1String("NewPhraseInFolder"))
+                return Level->GetStaticItem(i);
+        return nullptr;
+    };
+
+    t.Press("Ctrl+Alt+G");
+    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+    TExMenuItem* root = t.Wnd->CursorPopup().Items();
+    TExMenuItem* entry = newPhraseEntry(root);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetCaption(0), caption);
+    TExMenuItem* more = root->Child(1);
+    ASSERT_NE(more, nullptr);
+    EXPECT_NE(newPhraseEntry(more), nullptr) << "the listed folder has its own entry";
+    entry->OnClick(entry);
+    EXPECT_EQ(asked, QList<TCustomVekFolder*>{folder});
+    EXPECT_FALSE(t.Wnd->CursorPopupVisible());
+
+    // A folder whose insert menu is off offers none.
+    sub->SetShowInsertMenu(false);
+    t.Press("Ctrl+Alt+G");
+    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+    EXPECT_NE(newPhraseEntry(t.Wnd->CursorPopup().Items()), nullptr);
+    EXPECT_EQ(newPhraseEntry(t.Wnd->CursorPopup().Items()->Child(1)), nullptr);
+    t.Press("Esc");
+    ASSERT_FALSE(t.Wnd->CursorPopupVisible());
+
+    t.TypeSlowly("sig ");
+    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+    EXPECT_EQ(newPhraseEntry(t.Wnd->CursorPopup().Items()), nullptr);
+    t.Press("Esc");
 }
 
 // The sounds of events go to the desktop's sound service: the popup's file when the

@@ -4,12 +4,14 @@
 
 #include "SimRoad.h"
 
+#include "core/FTLanguage.h"
 #include "input/ExPopupMenu.h"
 #include "input/PhraseLinks.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "QuilletTestPaths.h"
 
 namespace {
 
@@ -76,7 +78,7 @@ TEST(PhraseLinks, PathsOpenOrShowTheirFolderAndFailuresSaySo)
     ASSERT_TRUE(OpenPhraseLink(file, TPhraseLinkAction::ShowFolder, &error));
     ASSERT_TRUE(OpenPhraseLink({3, QStringLiteral("D:\\Docs")}, TPhraseLinkAction::Open, &error));
     EXPECT_EQ(t.Sim.ShellRequests(), (QStringList{QStringLiteral("open:") + QUrl::fromLocalFile(file.Found).toString(),
-                                                  "show:D:\\Docs", "show:D:\\Docs"}));
+                                                  "show:D:\\Docs\\report.txt", "show:D:\\Docs"}));
     EXPECT_FALSE(OpenPhraseLink(file, TPhraseLinkAction::OpenDomain, &error));
     EXPECT_FALSE(error.isEmpty());
 
@@ -123,15 +125,24 @@ TEST(PhraseLinks, PathsOfThisDesktopAreFilesAndFolders)
     }
 
     // The entry menu offers Open folder for a file and opens the path, not a web address.
+    // Its texts come from the language library without their keyboard marks.
+    FTLanguage().SetSource(QStringLiteral(QUILLET_BINARY_DIR "/phrlang.lng"));
+    FTLanguage().SetCurrentLanguage(0);
     TSimRoad t;
     TVekPhrase* p = t.Phrase("", QStringLiteral("Sent: ") + report);
     t.Wnd->ShowDataMenu(p, QPoint(100, 100));
     EXPECT_EQ(OfferedLinks(t.Wnd->DataMenu()), (QStringList{"OpenPathMenu", "OpenFolderMenu"}));
+    QStringList captions;
+    for (TExMenuItem* e = t.Wnd->DataMenu().Items()->FirstChild(); e; e = e->NextMenu())
+        if (e->ItemVisible())
+            captions << e->GetCaption(0);
+    EXPECT_EQ(captions.filter(QStringLiteral("&")), QStringList()) << captions.join(u'|').toStdString();
+    EXPECT_TRUE(captions.contains(QStringLiteral("Open Folder"))) << captions.join(u'|').toStdString();
     Click(t.Wnd->DataMenu(), "OpenPathMenu");
     t.Wnd->ShowDataMenu(p, QPoint(100, 100));
     Click(t.Wnd->DataMenu(), "OpenFolderMenu");
     EXPECT_EQ(t.Sim.ShellRequests(),
-              (QStringList{QStringLiteral("open:") + QUrl::fromLocalFile(report).toString(), "show:" + folder}));
+              (QStringList{QStringLiteral("open:") + QUrl::fromLocalFile(report).toString(), "show:" + report}));
 }
 
 } // namespace
