@@ -1,5 +1,6 @@
 #include "model/ItemArchive.h"
 
+#include "core/Folders.h"
 #include "core/GenFuncU.h"
 #include "core/VekXMLParser.h"
 #include "model/PhraseArchive.h"
@@ -125,10 +126,18 @@ TItemPasteResult ReadItemArchive(const QByteArray& Bytes, TCustomVekFolder* Fold
                 throw EVekXMLError(document->Message());
             return n;
         };
+        // Only a cancel of this paste stops it.
+        WaitCancelled = false;
         ParseXMLChunks(
             read, [Folder](PXMLTag Tag) { Folder->OnTag(Tag); },
-            [Folder](const QString& Name, const QString& Text) { Folder->OnDataTag(Name, Text); },
+            [Folder](const QString& Name, const QString& Text) {
+                // A long document lets typing and the wait window's cancel through.
+                XmlYieldWhileBusy();
+                Folder->OnDataTag(Name, Text);
+            },
             &PhraseDocumentLimits());
+        if (XMLParseStop.load())
+            r.Error = QStringLiteral("The paste was cancelled");
     } catch (const std::exception& e) {
         r.Error = QString::fromUtf8(e.what());
     }
