@@ -1,13 +1,17 @@
 // Phrase files made to exhaust the memory: an archive of about a megabyte whose document
 // inflates to 240 MiB or 1 GiB, opened beside the library as the program opens any phrase
-// file. Each run reports how long the opening took until the file was refused (or read),
-// the resident set's high-water mark during it, and the longest time the event loop did
-// not run meanwhile (what a key typed during the opening waits at most).
+// file; a phrase file whose picture entries inflate so; and copied items on the clipboard
+// whose document inflates so, pasted into a folder. Each run reports how long the opening
+// took until the file was refused (or read), the resident set's high-water mark during
+// it, and the longest time the event loop did not run meanwhile (what a key typed during
+// the opening waits at most).
 
 #include "BenchLibrary.h"
 #include "core/Scrambler.h"
 #include "model/FilePassword.h"
+#include "model/ItemArchive.h"
 #include "model/PhraseArchive.h"
+#include "model/VekPhrase.h"
 #include "model/VekFile.h"
 #include "model/VekMainFile.h"
 
@@ -15,9 +19,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <map>
 
 namespace {
@@ -79,19 +85,11 @@ QString HostileFile(int ShapeIndex, qint64 Bytes)
     return path;
 }
 
-void BM_OpenHostilePhraseFile(benchmark::State& State)
+// Runs Open once per iteration and reports its time, memory and event-loop gaps.
+void Measure(benchmark::State& State, const std::function<void()>& Open)
 {
-    EnsureApp();
-    const int shape = int(State.range(0));
-    const qint64 bytes = State.range(1) * 1024 * 1024;
-    const QString path = HostileFile(shape, bytes);
-    QTemporaryDir home;
-    const QString docs = home.filePath(QStringLiteral("Documents"));
-    QDir().mkpath(docs);
     double seconds = 0, peak = 0, added = 0, gap = 0;
-    int blocked = 0;
     for (auto _ : State) {
-        auto main = OpenBenchLibrary(docs);
         ResetPeak();
         const qint64 before = CurrentRssBytes();
         QElapsedTimer clock, sinceTick;
@@ -104,28 +102,144 @@ void BM_OpenHostilePhraseFile(benchmark::State& State)
         tick.start();
         clock.start();
         sinceTick.start();
-        auto* file = static_cast<TCustomVekFile*>(main->Add(VekDataTypes::PhraseFile, "shared", QString(), true));
-        file->SetLocation(path, VekFileTypes::Local, true);
+        Open();
         seconds = clock.elapsed() / 1000.0;
         gap = double(qMax(longest, sinceTick.elapsed()));
         peak = double(PeakRssBytes()) / (1024 * 1024);
         added = double(PeakRssBytes() - before) / (1024 * 1024);
-        blocked = file->BlockReason();
-        benchmark::DoNotOptimize(file);
     }
-    State.SetLabel(Shape(shape).Name);
-    State.counters["file_KiB"] = double(QFileInfo(path).size()) / 1024;
     State.counters["seconds"] = seconds;
     State.counters["peak_MB"] = peak;
     State.counters["added_MB"] = added;
     State.counters["longest_gap_ms"] = gap;
+}
+
+void BM_OpenHostilePhraseFile(benchmark::State& State)
+{
+    EnsureApp();
+    const int shape = int(State.range(0));
+    const qint64 bytes = State.range(1) * 1024 * 1024;
+    const QString path = HostileFile(shape, bytes);
+    QTemporaryDir home;
+    const QString docs = home.filePath(QStringLiteral("Documents"));
+    QDir().mkpath(docs);
+    int blocked = 0;
+    std::unique_ptr<TVekMainFile> main;
+    Measure(State, [&] {
+        main = OpenBenchLibrary(docs);
+        auto* file = static_cast<TCustomVekFile*>(main->Add(VekDataTypes::PhraseFile, "shared", QString(), true));
+        file->SetLocation(path, VekFileTypes::Local, true);
+        blocked = file->BlockReason();
+        benchmark::DoNotOptimize(file);
+    });
+    State.SetLabel(Shape(shape).Name);
+    State.counters["file_KiB"] = double(QFileInfo(path).size()) / 1024;
     State.counters["block_reason"] = blocked;
+}
+
+// A phrase file of one phrase whose picture entry is "zeros" (no picture at all) or
+// "png_head" (the first bytes of a real 3x2 picture) followed by zeros to its size.
+QString HostilePictureFile(int Kind, qint64 Bytes, const QString& Docs)
+{
+    static QTemporaryDir dir;
+    QByteArray document, password, png;
+    QString entry, comment;
+    {
+        auto main = OpenBenchLibrary(Docs);
+        auto* p = static_cast<TVekPhrase*>(main->MainFile()->Add(VekDataTypes::Phrase, "pictured", QString(), true));
+        QImage image(3, 2, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        p->SetData(QStringLiteral("with a picture"), QString(), QString(), &image, nullptr, QStringLiteral(".png"),
+                   QString(), QString());
+        entry = p->GraphicFile();
+        const QByteArray saved = main->MainFile()->SaveToArchiveBytes();
+        auto zip = TPhraseArchive::OpenBytes(saved, ScramblerKey);
+        document = zip->ReadEntry(QStringLiteral("phrases.phr"));
+        password = zip->ReadEntry(QStringLiteral("pwd.xml"));
+        png = zip->ReadEntry(entry);
+        comment = zip->Comment();
+    }
+    auto zip = TPhraseArchive::Create(ScramblerKey);
+    zip->SetComment(comment);
+    zip->AddEntry(QStringLiteral("pwd.xml"), password);
+    zip->AddEntry(QStringLiteral("phrases.phr"), document);
+    const QByteArray head = Kind == 0 ? QByteArray() : png.left(33);
+    zip->AddStreamedEntry(entry, [&](QIODevice* d) {
+        d->write(head);
+        const QByteArray block(1024 * 1024, '\0');
+        for (qint64 at = head.size(); at < Bytes; at += block.size())
+            d->write(block.constData(), qMin<qint64>(block.size(), Bytes - at));
+    });
+    const QString path = dir.filePath(QStringLiteral("picture_%1_%2.phr").arg(Kind).arg(Bytes));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(zip->Finish());
+    return path;
+}
+
+void BM_OpenHostilePicture(benchmark::State& State)
+{
+    EnsureApp();
+    const int kind = int(State.range(0));
+    const qint64 bytes = State.range(1) * 1024 * 1024;
+    QTemporaryDir home;
+    const QString docs = home.filePath(QStringLiteral("Documents"));
+    QDir().mkpath(docs);
+    const QString path = HostilePictureFile(kind, bytes, home.filePath(QStringLiteral("maker")));
+    qint64 kept = 0;
+    std::unique_ptr<TVekMainFile> main;
+    Measure(State, [&] {
+        main = OpenBenchLibrary(docs);
+        auto* file = static_cast<TCustomVekFile*>(main->Add(VekDataTypes::PhraseFile, "shared", QString(), true));
+        file->SetLocation(path, VekFileTypes::Local, true);
+        if (auto* p = dynamic_cast<TVekPhrase*>(file->FirstChild()))
+            kept = p->GraphicBytes().size();
+    });
+    State.SetLabel(kind == 0 ? "zeros" : "png_head");
+    State.counters["file_KiB"] = double(QFileInfo(path).size()) / 1024;
+    State.counters["picture_MB_kept"] = double(kept) / (1024 * 1024);
+}
+
+// Copied items whose document has one of the shapes above, pasted into a folder.
+void BM_PasteHostileItems(benchmark::State& State)
+{
+    EnsureApp();
+    const int shape = int(State.range(0));
+    const qint64 bytes = State.range(1) * 1024 * 1024;
+    QByteArray archive;
+    {
+        QFile f(HostileFile(shape, bytes));
+        if (f.open(QIODevice::ReadOnly))
+            archive = f.readAll();
+    }
+    QTemporaryDir home;
+    const QString docs = home.filePath(QStringLiteral("Documents"));
+    QDir().mkpath(docs);
+    auto main = OpenBenchLibrary(docs);
+    int added = 0, error = 0;
+    Measure(State, [&] {
+        const TItemPasteResult r = ReadItemArchive(archive, main->MainFile(), nullptr);
+        added = int(r.Added.size());
+        error = r.ErrorText;
+    });
+    State.SetLabel(Shape(shape).Name);
+    State.counters["added"] = added;
+    State.counters["error_text"] = error;
 }
 
 }  // namespace
 
 // Shapes 0..3 at 240 MiB and 1 GiB of document.
 BENCHMARK(BM_OpenHostilePhraseFile)
+    ->ArgsProduct({{0, 1, 2, 3}, {240, 1024}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+// Picture entries of zeros and of a picture's head and zeros, at 240 MiB and 1 GiB.
+BENCHMARK(BM_OpenHostilePicture)
+    ->ArgsProduct({{0, 1}, {240, 1024}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteHostileItems)
     ->ArgsProduct({{0, 1, 2, 3}, {240, 1024}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

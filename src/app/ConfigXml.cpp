@@ -52,45 +52,74 @@ const TIniText::TSection* TIniText::FindSection(const QString& name) const
 void TIniText::Parse(const QString& text)
 {
     fSections.clear();
-    TSection* current = nullptr;
-    QString all = text;
+    QStringView all(text);
     if (all.startsWith(QChar(0xFEFF)))
-        all.remove(0, 1);
-    all.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    all.replace(u'\r', u'\n');
-    const QStringList lines = all.split(u'\n');
+        all = all.mid(1);
     // The names met so far, case-folded: a text of many sections and keys is read in one
-    // pass instead of comparing each name with all before it.
+    // pass instead of comparing each name with all before it. A section's keys are
+    // compared one by one while they are few, which asks for no folded copies.
+    constexpr qsizetype kFewKeys = 16;
     QHash<QString, qsizetype> sections;
     QList<QSet<QString>> keys;
+    TSection* current = nullptr;
     qsizetype at = -1;
-    for (const QString& raw : lines) {
-        const QString line = raw.trimmed();
+    const qsizetype n = all.size();
+    // Lines end in CR LF, CR or LF; the lines between are read where they stand.
+    for (qsizetype pos = 0; pos < n;) {
+        qsizetype end = pos;
+        while (end < n && all[end] != u'\r' && all[end] != u'\n')
+            ++end;
+        const QStringView line = all.mid(pos, end - pos).trimmed();
+        pos = end + 1;
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
-            const QString name = line.mid(1, line.size() - 2).trimmed();
-            const QString folded = name.toCaseFolded();
-            auto it = sections.constFind(folded);
-            if (it == sections.constEnd()) {
-                it = sections.insert(folded, fSections.size());
-                fSections.append({name, {}});
-                keys.append(QSet<QString>());
+            const QStringView name = line.mid(1, line.size() - 2).trimmed();
+            at = -1;
+            if (fSections.size() < kFewKeys) {
+                for (qsizetype i = 0; i < fSections.size() && at < 0; ++i)
+                    if (name.compare(fSections[i].Name, Qt::CaseInsensitive) == 0)
+                        at = i;
+            } else {
+                if (sections.isEmpty())
+                    for (qsizetype i = 0; i < fSections.size(); ++i)
+                        sections.insert(fSections[i].Name.toCaseFolded(), i);
+                at = sections.value(name.toString().toCaseFolded(), -1);
             }
-            at = it.value();
+            if (at < 0) {
+                at = fSections.size();
+                fSections.append({name.toString(), {}});
+                keys.append(QSet<QString>());
+                if (!sections.isEmpty())
+                    sections.insert(fSections.last().Name.toCaseFolded(), at);
+            }
             current = &fSections[at];
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
         if (!current || eq <= 0)
             continue;
-        const QString key = line.left(eq).trimmed();
+        const QStringView key = line.left(eq).trimmed();
         if (key.isEmpty())
             continue;
-        const qsizetype before = keys[at].size();
-        keys[at].insert(key.toCaseFolded());
-        if (keys[at].size() > before)
-            current->Keys.append({key, line.mid(eq + 1).trimmed()});
+        QSet<QString>& seen = keys[at];
+        bool known = false;
+        if (current->Keys.size() < kFewKeys) {
+            for (const auto& kv : std::as_const(current->Keys))
+                if (key.compare(kv.first, Qt::CaseInsensitive) == 0) {
+                    known = true;
+                    break;
+                }
+        } else {
+            if (seen.isEmpty())
+                for (const auto& kv : std::as_const(current->Keys))
+                    seen.insert(kv.first.toCaseFolded());
+            const qsizetype before = seen.size();
+            seen.insert(key.toString().toCaseFolded());
+            known = seen.size() == before;
+        }
+        if (!known)
+            current->Keys.append({key.toString(), line.mid(eq + 1).trimmed().toString()});
     }
 }
 
@@ -184,9 +213,11 @@ bool LoadIniFile(const QString& path, TIniText& ini, QString* error)
 {
     ini = TIniText();
     QFile f(path);
-    if (!f.exists())
-        return true;
-    if (!f.open(QIODevice::ReadOnly)) {
+    // Read straight into one block: the file is small and read once.
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        // A missing file is an empty one.
+        if (!f.exists())
+            return true;
         if (error)
             *error = f.errorString();
         return false;

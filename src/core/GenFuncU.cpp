@@ -347,8 +347,10 @@ qint64 GetFileSizeByName(const QString& File)
 QByteArray ReadAtMost(QIODevice& Device, qint64 Cap)
 {
     QByteArray out;
+    // A file is asked for its size and one byte more (which shows a file that grew); a
+    // stream for a block at a time.
     const qint64 hint = Device.isSequential() ? 0 : Device.size() - Device.pos();
-    qint64 block = std::clamp<qint64>(hint + 1, 4096, Cap + 1);
+    qint64 block = std::clamp<qint64>(Device.isSequential() ? 4096 : hint + 1, 1, Cap + 1);
     while (out.size() <= Cap) {
         // At the end of a file nothing more is asked for: a read reserves the room it asks.
         if (!out.isEmpty() && !Device.isSequential() && Device.atEnd())

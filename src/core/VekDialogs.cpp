@@ -256,7 +256,14 @@ QString NoticeSwitchKey(int n)
 {
     if (n < 0 || n >= NoticeSwitchCount)
         return QString();
-    return QString::fromLatin1(kSwitchKeys[n]);
+    // Made once: the settings are read and written by these names many times.
+    static const auto keys = [] {
+        std::array<QString, NoticeSwitchCount> k;
+        for (int i = 0; i < NoticeSwitchCount; ++i)
+            k[std::size_t(i)] = QString::fromLatin1(kSwitchKeys[i]);
+        return k;
+    }();
+    return keys[std::size_t(n)];
 }
 
 bool IsNoticeEnabled(int n)

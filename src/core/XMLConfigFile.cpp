@@ -6,7 +6,9 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QHash>
 #include <QIODevice>
+#include <QMutex>
 #include <QSaveFile>
 #include <QTextStream>
 #include <QXmlStreamReader>
@@ -55,6 +57,16 @@ void SetElementText(QDomDocument& doc, QDomElement& e, const QString& text)
 // (a document object of that depth would be written and freed recursively).
 bool NestsDeeperThan(const QByteArray& Data, int Limit)
 {
+    // Every element opens with "<" and a name: a text with no more of those than Limit
+    // cannot nest deeper, and is not read twice.
+    qsizetype opens = 0;
+    for (qsizetype at = Data.indexOf('<'); at >= 0 && opens <= Limit; at = Data.indexOf('<', at + 1)) {
+        const char next = at + 1 < Data.size() ? Data[at + 1] : '\0';
+        if (next != '/' && next != '?' && next != '!')
+            ++opens;
+    }
+    if (opens <= Limit)
+        return false;
     QXmlStreamReader r(Data);
     int depth = 0;
     while (!r.atEnd()) {
@@ -67,16 +79,31 @@ bool NestsDeeperThan(const QByteArray& Data, int Limit)
     return false;
 }
 
+// Parses Data into Doc as QDomDocument::setContent(Data) does, through one reader kept
+// for the thread: a reader's state is large, and making it anew costs more than
+// reading a small settings file.
+bool SetDocumentContent(QDomDocument& Doc, const QByteArray& Data)
+{
+    thread_local QXmlStreamReader reader;
+    reader.clear();
+    reader.addData(Data);
+    reader.setNamespaceProcessing(false);
+    const bool ok = Doc.setContent(&reader, false);
+    reader.clear();
+    return ok;
+}
+
 } // namespace
 
 TXMLConfigFile::TXMLConfigFile(const QString& AFileName, const QString& Header) : fFileName(AFileName)
 {
     bool loaded = false;
     QFile f(AFileName);
-    if (f.exists() && f.size() <= MaxFileSize && f.open(QIODevice::ReadOnly)) {
+    // Read straight into one block: the file is small and read once.
+    if (f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && f.size() <= MaxFileSize) {
         const QByteArray data = ReadAtMost(f, MaxFileSize);
         if (data.size() <= MaxFileSize && !data.trimmed().isEmpty() && !NestsDeeperThan(data, MaxDepth))
-            loaded = fXML.setContent(data) && !fXML.documentElement().isNull();
+            loaded = SetDocumentContent(fXML, data) && !fXML.documentElement().isNull();
     }
     if (!loaded)
         SetFromHeader(Header);
@@ -85,12 +112,23 @@ TXMLConfigFile::TXMLConfigFile(const QString& AFileName, const QString& Header) 
 
 void TXMLConfigFile::SetFromHeader(const QString& Header)
 {
-    fXML = QDomDocument();
-    if (!fXML.setContent(Header) || fXML.documentElement().isNull()) {
-        // A header that is no XML still gives a usable, empty document.
-        fXML = QDomDocument();
-        fXML.appendChild(fXML.createElement(QStringLiteral("xml")));
+    // The few headers there are are parsed once; each file gets a copy of its own.
+    static QMutex lock;
+    static QHash<QString, QDomDocument> parsed;
+    QMutexLocker locked(&lock);
+    auto it = parsed.constFind(Header);
+    if (it == parsed.constEnd()) {
+        QDomDocument doc;
+        if (!doc.setContent(Header) || doc.documentElement().isNull()) {
+            // A header that is no XML still gives a usable, empty document.
+            doc = QDomDocument();
+            doc.appendChild(doc.createElement(QStringLiteral("xml")));
+        }
+        if (parsed.size() >= 16)
+            parsed.clear();
+        it = parsed.insert(Header, doc);
     }
+    fXML = it->cloneNode(true).toDocument();
 }
 
 void TXMLConfigFile::NormalizeDeclaration()
@@ -107,17 +145,33 @@ void TXMLConfigFile::NormalizeDeclaration()
 void TXMLConfigFile::UpdateFile()
 {
     // Reformat: one element per line, nested elements indented.
-    const QByteArray text = fXML.toByteArray(2);
+    const QByteArray text = FormattedText();
     QDomDocument reloaded;
-    if (reloaded.setContent(text))
+    if (SetDocumentContent(reloaded, text))
         fXML = reloaded;
     NormalizeDeclaration();
-    const QByteArray out = fXML.toByteArray(2);
+    const QByteArray out = FormattedText();
     QSaveFile f(fFileName);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EVekError(QStringLiteral("Cannot write the settings file %1: %2").arg(fFileName, f.errorString()));
     if (f.write(out) != out.size() || !CommitSaveFile(f))
         throw EVekError(QStringLiteral("Cannot write the settings file %1: %2").arg(fFileName, f.errorString()));
+}
+
+QByteArray TXMLConfigFile::FormattedText()
+{
+    // The document as QDomDocument::toByteArray(2) writes it. Its declaration is written
+    // here: the document's own writer looks its encoding up with a regular expression
+    // made anew for every document, which costs more than the rest of a small file.
+    QDomNode first = fXML.firstChild();
+    if (!first.isProcessingInstruction() || first.nodeName() != QLatin1String("xml"))
+        return fXML.toByteArray(2);
+    const QDomProcessingInstruction declaration = first.toProcessingInstruction();
+    fXML.removeChild(first);
+    QByteArray out = QStringLiteral("<?xml %1?>\n").arg(declaration.data()).toUtf8();
+    out += fXML.toByteArray(2);
+    fXML.insertBefore(first, fXML.firstChild());
+    return out;
 }
 
 QDomElement TXMLConfigFile::SelectElement(const QString& APath) const

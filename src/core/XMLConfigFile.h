@@ -88,6 +88,8 @@ private:
     QDomElement FindValue(const QString& Section, const QString& Name) const;
     void SetFromHeader(const QString& Header);
     void NormalizeDeclaration();
+    // The document as written to its file: indented by two, with its declaration.
+    QByteArray FormattedText();
 
     QString fFileName;
     QDomDocument fXML;

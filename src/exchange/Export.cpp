@@ -201,17 +201,29 @@ void WriteHTMLFolder(TCustomVekFolder* Folder, QString& Out)
 
 void WriteHTMLFoot(QString& Out) { Out += QLatin1String("</body>\r\n</html>\r\n"); }
 
+namespace {
+// Refuses a document with a value longer than the reader of a phrase document takes:
+// it could never be read back, so nothing of it is written.
+void RefuseTooLongValue(const TPhraseValueGuardDevice& Guard)
+{
+    if (Guard.TooLong())
+        throw EExportError(SafeFormat(Text(3961), {QString::number(PhraseValueLimitMB())}));
+}
+}
+
 void WriteXMLExport(TCustomVekFolder* Folder, QIODevice& Out)
 {
-    Out.write("\xFF\xFE", 2);
+    TPhraseValueGuardDevice guard(&Out);
+    guard.write("\xFF\xFE", 2);
     // The declaration names the encoding the file really has, so that XML readers
     // other than this program's take it.
     QString header = GenPhraseDocHeader(true);
     header.replace(QLatin1String("encoding=\"UTF-8\""), QLatin1String("encoding=\"UTF-16\""));
-    WriteUtf16(&Out, header);
-    WriteUtf16(&Out, Folder->FolderXML());
-    Folder->ChildrenToStream(&Out, true);
-    WriteUtf16(&Out, GenPhraseDocFooter());
+    WriteUtf16(&guard, header);
+    WriteUtf16(&guard, Folder->FolderXML());
+    Folder->ChildrenToStream(&guard, true);
+    WriteUtf16(&guard, GenPhraseDocFooter());
+    RefuseTooLongValue(guard);
 }
 
 void DoExportFolder(TCustomVekFolder* Folder, TPhraseArchive& Archive)
@@ -231,11 +243,13 @@ void DoExportFolder(TCustomVekFolder* Folder, TPhraseArchive& Archive)
     if (!TCustomVekFile::SavePassword(Archive, file->fPwd, file->fPwdOnStart, file->fPwdOnOpen))
         throw EExportError(Archive.LastMessage());
     TArchiveScope scope(file, Archive);
-    const bool ok = Archive.AddStreamedEntry(QStringLiteral("phrases.phr"), [&](QIODevice* Out) {
-        Out->write("\xFF\xFE", 2);
-        WriteUtf16(Out, TCustomVekFile::GenHeaderXML() + Folder->FolderXML());
-        Folder->ChildrenToStream(Out, true);
-        WriteUtf16(Out, TCustomVekFile::GenFooterXML());
+    const bool ok = Archive.AddStreamedEntry(QStringLiteral("phrases.phr"), [&](QIODevice* Target) {
+        TPhraseValueGuardDevice guard(Target);
+        guard.write("\xFF\xFE", 2);
+        WriteUtf16(&guard, TCustomVekFile::GenHeaderXML() + Folder->FolderXML());
+        Folder->ChildrenToStream(&guard, true);
+        WriteUtf16(&guard, TCustomVekFile::GenFooterXML());
+        RefuseTooLongValue(guard);
     });
     if (!ok)
         throw EExportError(Archive.LastMessage());

@@ -1,5 +1,6 @@
 #include "model/ItemArchive.h"
 
+#include "core/Folders.h"
 #include "core/GenFuncU.h"
 #include "core/VekXMLParser.h"
 #include "model/PhraseArchive.h"
@@ -97,8 +98,10 @@ TItemPasteResult ReadItemArchive(const QByteArray& Bytes, TCustomVekFolder* Fold
             r.Error = TPhraseArchive::ErrorText(TArchiveError::WrongPassword);
         return r;
     }
-    const QByteArray document = zip->ReadEntry(kItemsEntry, &err);
-    if (err != TArchiveError::None) {
+    // The items are built as the document inflates, and a document that cannot be one of
+    // items is refused as soon as it shows it: the text is never held whole.
+    auto document = zip->OpenEntry(kItemsEntry, &err);
+    if (!document) {
         r.ErrorText = 2854;
         r.Error = zip->LastMessage();
         return r;
@@ -117,8 +120,24 @@ TItemPasteResult ReadItemArchive(const QByteArray& Bytes, TCustomVekFolder* Fold
             file->ForceFileVersion(CurrentFileVersion);
             scope.emplace(file, *zip, true);
         }
-        ParseXMLBytes(document, [Folder](PXMLTag Tag) { Folder->OnTag(Tag); },
-                      [Folder](const QString& Name, const QString& Text) { Folder->OnDataTag(Name, Text); });
+        const TXMLByteSource read = [&document](char* Data, qint64 Max) {
+            const qint64 n = document->Read(Data, Max);
+            if (n < 0)
+                throw EVekXMLError(document->Message());
+            return n;
+        };
+        // Only a cancel of this paste stops it.
+        WaitCancelled = false;
+        ParseXMLChunks(
+            read, [Folder](PXMLTag Tag) { Folder->OnTag(Tag); },
+            [Folder](const QString& Name, const QString& Text) {
+                // A long document lets typing and the wait window's cancel through.
+                XmlYieldWhileBusy();
+                Folder->OnDataTag(Name, Text);
+            },
+            &PhraseDocumentLimits());
+        if (XMLParseStop.load())
+            r.Error = QStringLiteral("The paste was cancelled");
     } catch (const std::exception& e) {
         r.Error = QString::fromUtf8(e.what());
     }
@@ -129,11 +148,20 @@ TItemPasteResult ReadItemArchive(const QByteArray& Bytes, TCustomVekFolder* Fold
     // The new items: after After, or after the old last child.
     const int added = Folder->Count() - before;
     TCustomVekData* c = After ? After->NextData() : (last ? last->NextData() : Folder->FirstChild());
-    for (int i = 0; i < added && c; ++i, c = c->NextData()) {
-        Renumber(c);
-        r.Added.append(c);
-    }
-    if (!r.Error.isEmpty() && r.Added.isEmpty())
+    QList<TCustomVekData*> fresh;
+    for (int i = 0; i < added && c; ++i, c = c->NextData())
+        fresh.append(c);
+    // A document that failed on the way (damaged, cut short, or refused as it streamed
+    // in) leaves nothing behind: the items read before the failure go again.
+    if (!r.Error.isEmpty()) {
+        for (TCustomVekData* item : std::as_const(fresh))
+            item->Delete(true);
         r.ErrorText = 2854;
+        return r;
+    }
+    for (TCustomVekData* item : std::as_const(fresh)) {
+        Renumber(item);
+        r.Added.append(item);
+    }
     return r;
 }

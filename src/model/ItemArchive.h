@@ -26,5 +26,7 @@ struct TItemPasteResult {
 
 // Reads an item archive into Folder: after After (a child of Folder), or at its end
 // when After is nullptr. The new items get fresh item numbers in Folder's file. An
-// archive that is none, or whose password does not fit, adds nothing (text 2854).
+// archive that is none, whose password does not fit, or whose document is damaged or
+// cannot be one of items (it is read as it inflates, and refused as soon as it shows
+// that) adds nothing (text 2854).
 TItemPasteResult ReadItemArchive(const QByteArray& Bytes, TCustomVekFolder* Folder, TCustomVekData* After);

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QIODevice>
+#include <QVarLengthArray>
 #include <QtEndian>
 #include <limits>
 
@@ -226,3 +227,42 @@ int ReadPhraseDocumentChunks(TCustomVekFile* File, const TXMLByteSource& Read)
 {
     return ParseXMLChunks(Read, FileTagEvent(File), FileDataEvent(File), &PhraseDocumentLimits());
 }
+
+TPhraseValueGuardDevice::TPhraseValueGuardDevice(QIODevice* Target)
+    : fTarget(Target), fGuard(PhraseDocumentLimits().MaxTextRun)
+{
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+qint64 TPhraseValueGuardDevice::writeData(const char* Data, qint64 Size)
+{
+    if (!fTooLong) {
+        const char* d = Data;
+        qint64 n = Size;
+        if (fHasOdd && n > 0) {
+            const char16_t unit = char16_t(uchar(fOdd) | uchar(d[0]) << 8);
+            fTooLong = !fGuard.Feed(QStringView(&unit, 1));
+            ++d;
+            --n;
+            fHasOdd = false;
+        }
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        if (reinterpret_cast<quintptr>(d) % alignof(char16_t) == 0) {
+            fTooLong = fTooLong || !fGuard.Feed(QStringView(reinterpret_cast<const char16_t*>(d), n / 2));
+        } else
+#endif
+        {
+            QVarLengthArray<char16_t, 4096> units(n / 2);
+            qFromLittleEndian<char16_t>(d, n / 2, units.data());
+            fTooLong = fTooLong || !fGuard.Feed(QStringView(units.constData(), units.size()));
+        }
+        if (n % 2) {
+            fOdd = d[n - 1];
+            fHasOdd = true;
+        }
+    }
+    return fTarget->write(Data, Size);
+}
+
+// A value is base64 of UTF-8: three bytes of text in four characters.
+qint64 PhraseValueLimitMB() { return qint64(PhraseDocumentLimits().MaxTextRun) * 3 / 4 / (1024 * 1024); }

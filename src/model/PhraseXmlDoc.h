@@ -11,10 +11,10 @@
 #include "core/VekXMLParser.h"
 #include "model/VekTypes.h"
 
+#include <QIODevice>
 #include <QString>
 #include <QStringView>
 
-class QIODevice;
 class TCustomVekFile;
 class TItemText;
 
@@ -62,3 +62,26 @@ int ReadPhraseDocument(TCustomVekFile* File, QStringView Text);
 int ReadPhraseDocumentBytes(TCustomVekFile* File, const QByteArray& Bytes);
 // The same for a document read piece by piece (see ParseXMLChunks).
 int ReadPhraseDocumentChunks(TCustomVekFile* File, const TXMLByteSource& Read);
+
+// Passes a phrase document's UTF-16LE bytes on to Target and notes a value longer than
+// the reader of a phrase document takes (TooLong): a writer then refuses the document,
+// since it could not be opened again.
+class TPhraseValueGuardDevice : public QIODevice {
+public:
+    explicit TPhraseValueGuardDevice(QIODevice* Target);
+    bool TooLong() const { return fTooLong; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* Data, qint64 Size) override;
+
+private:
+    QIODevice* fTarget;
+    TXMLTextRunGuard fGuard;
+    bool fTooLong = false;
+    bool fHasOdd = false;
+    char fOdd = 0;
+};
+// The most megabytes of text one value of a phrase document holds (for the messages of
+// the writers that refuse longer ones).
+qint64 PhraseValueLimitMB();

@@ -8,6 +8,16 @@
 #include <QString>
 #include <memory>
 
+// Takes an entry piece by piece as it is inflated. Begin comes first with the size the
+// entry states; Take gets the pieces in order. Either answers False to refuse the entry:
+// nothing more of it is read.
+class TEntrySink {
+public:
+    virtual ~TEntrySink() = default;
+    virtual bool Begin(qint64 StatedSize) { (void)StatedSize; return true; }
+    virtual bool Take(const char* Data, qint64 Size) = 0;
+};
+
 class TCustomVekFile;
 class TPhraseArchive;
 
@@ -18,6 +28,9 @@ public:
     virtual bool AddEntry(const QString& Name, const QByteArray& Data) = 0;
     // Reads an entry; False when it is missing or unreadable.
     virtual bool ExtractEntry(const QString& Name, QByteArray& Data) = 0;
+    // Reads an entry into Sink as it streams in; False when it is missing, unreadable,
+    // damaged or refused by the sink.
+    virtual bool ReadEntry(const QString& Name, TEntrySink& Sink) = 0;
 };
 
 // Sets a file's archive for its items while it lives. ReadOnly refuses new entries: an

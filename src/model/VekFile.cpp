@@ -34,6 +34,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -114,6 +115,23 @@ public:
             return false;
         Data = std::move(bytes);
         return true;
+    }
+    bool ReadEntry(const QString& Name, TEntrySink& Sink) override
+    {
+        TArchiveError err = TArchiveError::None;
+        auto entry = fZip.OpenEntry(Name, &err);
+        if (!entry || !Sink.Begin(entry->StatedSize()))
+            return false;
+        std::vector<char> piece(64 * 1024);
+        for (;;) {
+            const qint64 n = entry->Read(piece.data(), qint64(piece.size()));
+            if (n < 0)
+                return false;
+            if (n == 0)
+                return true;
+            if (!Sink.Take(piece.data(), n))
+                return false;
+        }
     }
 
 private:
@@ -1112,57 +1130,6 @@ QString TCustomVekFile::GetZipComment()
 }
 
 namespace {
-// Passes the document's UTF-16 bytes on, and notes a value longer than the reader of a
-// phrase document takes: such a document is not written (it could not be opened again).
-class TRunGuardDevice : public QIODevice {
-public:
-    explicit TRunGuardDevice(QIODevice* Target)
-        : fTarget(Target), fGuard(PhraseDocumentLimits().MaxTextRun)
-    {
-        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    }
-    bool TooLong() const { return fTooLong; }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* Data, qint64 Size) override
-    {
-        if (!fTooLong) {
-            const char* d = Data;
-            qint64 n = Size;
-            if (fHasOdd && n > 0) {
-                const char16_t unit = char16_t(uchar(fOdd) | uchar(d[0]) << 8);
-                fTooLong = !fGuard.Feed(QStringView(&unit, 1));
-                ++d;
-                --n;
-                fHasOdd = false;
-            }
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-            if (reinterpret_cast<quintptr>(d) % alignof(char16_t) == 0) {
-                fTooLong = fTooLong || !fGuard.Feed(QStringView(reinterpret_cast<const char16_t*>(d), n / 2));
-            } else
-#endif
-            {
-                QVarLengthArray<char16_t, 4096> units(n / 2);
-                qFromLittleEndian<char16_t>(d, n / 2, units.data());
-                fTooLong = fTooLong || !fGuard.Feed(QStringView(units.constData(), units.size()));
-            }
-            if (n % 2) {
-                fOdd = d[n - 1];
-                fHasOdd = true;
-            }
-        }
-        return fTarget->write(Data, Size);
-    }
-
-private:
-    QIODevice* fTarget;
-    TXMLTextRunGuard fGuard;
-    bool fTooLong = false;
-    bool fHasOdd = false;
-    char fOdd = 0;
-};
-
 void NumberItems(TCustomVekFolder* Folder)
 {
     for (TCustomVekData* c = Folder->FirstChild(); c; c = c->NextData()) {
@@ -1203,7 +1170,7 @@ QByteArray TCustomVekFile::BuildArchive(bool WithChildren, bool* Ok)
         // The document is deflated while it is written: the library's text is never
         // held in memory whole.
         const bool written = zip->AddStreamedEntry(kDocumentEntry, [&](QIODevice* target) {
-            TRunGuardDevice guarded(target);
+            TPhraseValueGuardDevice guarded(target);
             QIODevice* device = &guarded;
             device->write("\xFF\xFE", 2);
             WriteUtf16(device, GenHeaderXML() + GenFileNode());
@@ -1214,7 +1181,7 @@ QByteArray TCustomVekFile::BuildArchive(bool WithChildren, bool* Ok)
             WriteUtf16(device, GenFooterXML());
             if (guarded.TooLong())
                 throw EVekFileError(SafeFormat(
-                    FileText(3960), {QString::number(PhraseDocumentLimits().MaxTextRun * 3 / 4 / (1024 * 1024))}));
+                    FileText(3960), {QString::number(PhraseValueLimitMB())}));
         });
         if (!written && zip->LastError() == TArchiveError::EntryTooLarge)
             throw EVekFileError(SafeFormat(FileText(3795), {QString::number(TPhraseArchive::MemoryEntryCap() >> 20)}));

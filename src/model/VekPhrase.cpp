@@ -29,6 +29,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QElapsedTimer>
+#include <QtEndian>
+#include <utility>
 #include <zlib.h>
 
 namespace {
@@ -36,6 +38,94 @@ const QString kImageTag = QStringLiteral("[VEK_IMAGE/");
 const QString kHtmlImagesEntry = QStringLiteral("html_images\\");
 // A legacy compressed text may not inflate beyond this.
 constexpr qsizetype kMaxInflated = 64 * 1024 * 1024;
+
+// What a picture entry may hold at most: for each of its pixels (raw 16-bit RGBA takes 8
+// bytes), and beside them what its format carries besides the pixels (profiles, previews).
+constexpr qint64 kPictureBytesPerPixel = 16;
+constexpr qint64 kPictureExtraBytes = qint64(16) * 1024 * 1024;
+// A picture that may hold many frames.
+constexpr qint64 kPictureAnimatedBytes = qint64(256) * 1024 * 1024;
+// How much of a picture entry is looked at before the rest is read: a picture states its
+// kind and size well within it.
+constexpr qint64 kPictureHeadBytes = 1024 * 1024;
+
+// Why an entry of Stated bytes beginning with Head cannot be a picture; empty when it
+// can. A picture names its kind in its first bytes and its size soon after, so that an
+// entry inflating far beyond any picture of that size is refused before it is read.
+QString PictureRefusal(const QByteArray& Head, qint64 Stated)
+{
+    const auto le32 = [&Head](qsizetype At) -> qint64 {
+        return At + 4 <= Head.size() ? qint64(qFromLittleEndian<quint32>(Head.constData() + At)) : -1;
+    };
+    // Windows metafiles state their own length: WMF in 16-bit words after an optional
+    // placeable header of 22 bytes, EMF in bytes in its header record.
+    qint64 declared = -1;
+    const qsizetype wmf = Head.startsWith("\xD7\xCD\xC6\x9A") ? 22 : 0;
+    if (Head.size() >= wmf + 10 && (Head[wmf] == 1 || Head[wmf] == 2) && Head[wmf + 1] == 0 && Head[wmf + 2] == 9 &&
+        Head[wmf + 3] == 0)
+        declared = wmf + le32(wmf + 6) * 2;
+    else if (le32(0) == 1 && Head.mid(40, 4) == " EMF")
+        declared = le32(48);
+    if (declared >= 0)
+        return Stated > declared + kPictureExtraBytes ? QStringLiteral("it is far longer than its metafile says")
+                                                      : QString();
+    QBuffer buffer;
+    buffer.setData(Head);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (reader.format().isEmpty())
+        return QStringLiteral("it holds no picture");
+    const bool animated = reader.supportsAnimation();
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) {
+        // A whole entry within the head is held as it is; a longer one must say its size.
+        return Stated > Head.size() ? QStringLiteral("its first bytes give no picture size") : QString();
+    }
+    const qint64 most = animated ? kPictureAnimatedBytes
+                                 : qint64(size.width()) * size.height() * kPictureBytesPerPixel + kPictureExtraBytes;
+    if (Stated > most)
+        return QStringLiteral("it is far larger than a picture of its size");
+    return QString();
+}
+
+// Gathers a picture entry as it streams in: its first bytes are checked (PictureRefusal)
+// before the rest is read; a picture that passes goes to Keep.
+class TPictureSink : public TEntrySink {
+public:
+    explicit TPictureSink(std::function<bool(const char*, qint64)> Keep) : fKeep(std::move(Keep)) {}
+    QString Refusal;
+
+    bool Begin(qint64 StatedSize) override
+    {
+        fStated = StatedSize;
+        return fStated > 0 || Check();
+    }
+    bool Take(const char* Data, qint64 Size) override
+    {
+        if (fChecked)
+            return fKeep(Data, Size);
+        fHead.append(Data, qsizetype(Size));
+        if (fHead.size() < kPictureHeadBytes && fHead.size() < fStated)
+            return true;
+        return Check();
+    }
+
+private:
+    bool Check()
+    {
+        fChecked = true;
+        Refusal = PictureRefusal(fHead, fStated);
+        if (!Refusal.isEmpty())
+            return false;
+        const QByteArray head = std::exchange(fHead, QByteArray());
+        return head.isEmpty() || fKeep(head.constData(), head.size());
+    }
+
+    std::function<bool(const char*, qint64)> fKeep;
+    QByteArray fHead;
+    qint64 fStated = 0;
+    bool fChecked = false;
+};
 
 QString TempDir()
 {
@@ -833,9 +923,20 @@ bool TVekPhrase::ReadArchiveEntries()
     TPhraseMedia& m = *MediaOrNull();
     bool whole = true;
     if (!m.GraphicFile.isEmpty() && !m.GraphicExt.isEmpty()) {
-        if (!zip->ExtractEntry(m.GraphicFile, m.Graphic)) {
-            Logger().Add(QStringLiteral("Picture missing from the phrase file: ") + m.GraphicFile, false,
-                         lmExceptions);
+        // The picture streams in and is checked by its first bytes: an entry that is no
+        // picture, or far larger than its picture, is never held.
+        QByteArray bytes;
+        TPictureSink sink([&bytes](const char* Data, qint64 Size) {
+            bytes.append(Data, qsizetype(Size));
+            return true;
+        });
+        if (zip->ReadEntry(m.GraphicFile, sink)) {
+            m.Graphic = std::move(bytes);
+        } else {
+            fParentFile->LogMessage(sink.Refusal.isEmpty()
+                                        ? QStringLiteral("Picture missing from the phrase file: ") + m.GraphicFile
+                                        : QStringLiteral("Picture refused (%1): %2").arg(sink.Refusal, m.GraphicFile),
+                                    lmExceptions);
             whole = false;
         }
     }
@@ -850,12 +951,20 @@ bool TVekPhrase::ReadArchiveEntries()
         const QString temp = TempDir();
         QDir().mkpath(temp);
         for (const QString& name : m.HTMLFiles) {
-            QByteArray bytes;
-            if (!IsPlainFileName(name) || !zip->ExtractEntry(kHtmlImagesEntry + name, bytes))
+            if (!IsPlainFileName(name))
                 break;
+            // Each picture streams into its file, checked by its first bytes as it comes.
             QFile f(temp + name);
-            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            if (!f.open(QIODevice::WriteOnly))
                 break;
+            TPictureSink sink([&f](const char* Data, qint64 Size) { return f.write(Data, Size) == Size; });
+            if (!zip->ReadEntry(kHtmlImagesEntry + name, sink)) {
+                f.remove();
+                if (!sink.Refusal.isEmpty())
+                    fParentFile->LogMessage(QStringLiteral("Picture refused (%1): %2").arg(sink.Refusal, name),
+                                            lmExceptions);
+                break;
+            }
         }
     }
     m.OldGraficFile = m.GraphicFile;

@@ -10,6 +10,7 @@
 #include "platform/sim/SimDesktop.h"
 
 #include <QMimeData>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,37 @@ TEST_F(TClipFixture, ForeignOrRefusedClipboardsChangeNothing)
 
     Sim.SetClipboardRefuses(true);
     EXPECT_FALSE(Clip.Copy({B}));
+}
+
+// The items of a paste are built as its document inflates; a document that fails its
+// check only at its very end (its authentication code is damaged) takes back every item
+// it had read: the target is as before, and the cut originals stay.
+TEST_F(TClipFixture, APasteThatFailsAtTheEndOfItsDocumentLeavesNothingBehind)
+{
+    QList<TCustomVekData*> cut{A, B};
+    for (int i = 0; i < 50; ++i)
+        cut << Here.Phrase(Source, QStringLiteral("more %1").arg(i));
+    ASSERT_TRUE(Clip.Cut(cut));
+    std::unique_ptr<QMimeData> held = Sim.Clipboard().MimeData();
+    ASSERT_TRUE(held && held->hasFormat(MimeXMLFormat));
+    // The last byte of the only entry's data, just before the central directory.
+    QByteArray archive = held->data(MimeXMLFormat);
+    const qsizetype end = archive.lastIndexOf("PK\x05\x06");
+    ASSERT_GT(end, 0);
+    const qsizetype directory = qsizetype(qFromLittleEndian<quint32>(archive.constData() + end + 16));
+    ASSERT_EQ(archive.mid(directory, 4), QByteArray("PK\x01\x02"));
+    archive[directory - 1] = char(archive[directory - 1] ^ 0x55);
+    auto* damaged = new QMimeData;
+    for (const QString& format : held->formats())
+        damaged->setData(format, format == MimeXMLFormat ? archive : held->data(format));
+    ASSERT_TRUE(Sim.Clipboard().SetMimeData(damaged));
+
+    EXPECT_TRUE(Clip.Paste(Target, Dialogs).isEmpty());
+    EXPECT_EQ(Dialogs.Asked, QStringList{QStringLiteral("error:") + VekText(2854)});
+    EXPECT_EQ(ChildNames(Target), QStringList{QStringLiteral("t1")});
+    EXPECT_TRUE(ChainIsSound(Target));
+    EXPECT_EQ(Source->Count(), 52);
+    EXPECT_EQ(A->ParentData(), Source);
 }
 
 // Two programs, each with its own library and its own item clipboard, on one desktop.

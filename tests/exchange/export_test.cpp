@@ -307,6 +307,44 @@ TEST_F(ExportTest, RefusedAndFailedExportsLeaveEarlierFilesAlone)
     EXPECT_FALSE(QFileInfo::exists(Dir.filePath(QStringLiteral("none"))));
 }
 
+// A value longer than the reader of a phrase document takes is refused before anything
+// is written: the export could never be read again. The earlier file stays, and the
+// message names the limit; a value just within it exports and reads back.
+TEST_F(ExportTest, AValueLongerThanTheReaderTakesIsRefusedAndTheEarlierFileStays)
+{
+    struct RunGuard {
+        RunGuard() { SetPhraseDocumentMaxTextRun(64 * 1024); }
+        ~RunGuard() { SetPhraseDocumentMaxTextRun(0); }
+    } run;
+    TCustomVekFolder* f = Lib.Folder(Lib.File, QStringLiteral("Long"));
+    // 46 Ki characters are 64 KiB of encoded value with its line breaks; 70 Ki are more
+    // than 64 Ki characters in either form of a value.
+    Phrase(f, QStringLiteral("within"), QStringLiteral("wi"), QString(46 * 1024, u'w'));
+    for (TExportKind kind : {TExportKind::Archive, TExportKind::Xml}) {
+        SCOPED_TRACE(int(kind));
+        const QString ok = Export(kind, f, kind == TExportKind::Xml ? QStringLiteral("ok.xml") : QStringLiteral("ok.phr"));
+        EXPECT_GT(QFileInfo(ok).size(), 0);
+    }
+    Phrase(f, QStringLiteral("beyond"), QStringLiteral("be"), QString(70 * 1024, u'b'));
+    for (TExportKind kind : {TExportKind::Archive, TExportKind::Xml}) {
+        SCOPED_TRACE(int(kind));
+        Out.Errors.clear();
+        const QString earlier = WriteFile(QStringLiteral("earlier.out"), "earlier");
+        const QStringList filesBefore = QDir(Dir.path()).entryList(QDir::Files);
+        EXPECT_FALSE(Exporter.ExportToFile(kind, f, earlier));
+        ASSERT_EQ(Out.Errors.size(), 1);
+        EXPECT_TRUE(Out.Errors[0].contains(QStringLiteral("MB of text one value of a phrase file can hold")))
+            << Out.Errors[0].toStdString();
+        EXPECT_TRUE(Out.Errors[0].contains(QStringLiteral("nothing was written"))) << Out.Errors[0].toStdString();
+        QFile check(earlier);
+        ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+        EXPECT_EQ(check.readAll(), QByteArray("earlier"));
+        EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), filesBefore);
+    }
+    // The folder dragged out of the tree travels in the same form, and is refused alike.
+    EXPECT_THROW(DoExportToStream(f), EExportError);
+}
+
 TEST_F(ExportTest, TheCommandAsksForTheFileAndCancelWritesNothing)
 {
     TCustomVekFolder* f = Lib.Folder(Lib.File, QStringLiteral("a/b: c"));

@@ -37,7 +37,7 @@ inline QString FuzzFile(const uint8_t* Data, size_t Size, const char* Suffix)
     } cleanup{dir};
     const QString path = dir + QStringLiteral("/input") + QLatin1String(Suffix);
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         f.write(reinterpret_cast<const char*>(Data), qint64(Size));
     return path;
 }

@@ -4,6 +4,7 @@
 #include "ModelTestSupport.h"
 #include "phrfile_util.h"
 
+#include "core/VekXMLParser.h"
 #include "model/ItemArchive.h"
 #include "model/PhraseArchive.h"
 
@@ -120,4 +121,67 @@ TEST_F(TArchiveFixture, ArchivesThatAreNotOursAddNothing)
         EXPECT_TRUE(r.Added.isEmpty());
     }
     EXPECT_EQ(Other->Count(), before);
+}
+
+// A pasted archive whose document inflates far beyond its bytes is read as it inflates
+// and refused as soon as it cannot be a document of items; items read before a failure
+// go again, so that a refused paste adds nothing.
+TEST_F(TArchiveFixture, PastedDocumentsThatCannotBeItemsAreRefusedWhileTheyInflate)
+{
+    struct RunGuard {
+        RunGuard() { SetPhraseDocumentMaxTextRun(1024 * 1024); }
+        ~RunGuard() { SetPhraseDocumentMaxTextRun(0); }
+    } run;
+    auto utf16 = [](const QString& Text) {
+        return QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+    };
+    // An item archive whose document is Prefix and then Filler up to 64 MiB.
+    auto inflating = [](const QByteArray& Prefix, const QByteArray& Filler) {
+        auto zip = TPhraseArchive::Create(PhraseFilePassword());
+        zip->SetComment(QStringLiteral("2.6.0\r\n1.0.0\r\n0\r\n0\r\n0\r\n0"));
+        zip->AddStreamedEntry(QStringLiteral("phrases.phr"), [&](QIODevice* d) {
+            d->write(Prefix);
+            const QByteArray block = Filler.repeated(qMax<qsizetype>(1, 65536 / Filler.size()));
+            for (qint64 at = Prefix.size(); at < qint64(64) * 1024 * 1024; at += block.size())
+                d->write(block);
+        });
+        return zip->Finish();
+    };
+    const QString head = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+    // Two whole phrases as a copy writes them, and then a value that never ends.
+    const QByteArray copied = WriteItemArchive({Plain, Deep});
+    QString items;
+    {
+        auto zip = TPhraseArchive::OpenBytes(copied, PhraseFilePassword());
+        ASSERT_TRUE(zip);
+        const QByteArray doc = zip->ReadEntry(QStringLiteral("phrases.phr"));
+        items = QString::fromUtf16(reinterpret_cast<const char16_t*>(doc.constData() + 2), (doc.size() - 2) / 2);
+        items.truncate(items.lastIndexOf(QStringLiteral("</phrases>")));
+    }
+    const struct {
+        const char* What;
+        QByteArray Prefix, Filler;
+    } cases[] = {
+        {"zeros", QByteArray(), QByteArray(1, '\0')},
+        {"another document", "\xFF\xFE" + utf16(head + QStringLiteral("<html>\r\n")), utf16(QStringLiteral("<p>x</p>\r\n"))},
+        {"one endless value",
+         "\xFF\xFE" + utf16(head + QStringLiteral("<phrases>\r\n<min_ver>2.6.0</min_ver>\r\n<phrase>\r\n<text>")),
+         utf16(QStringLiteral("QUFBQUFB\r\n"))},
+        {"whole items, then an endless value", "\xFF\xFE" + utf16(items + QStringLiteral("<phrase>\r\n<text>")),
+         utf16(QStringLiteral("QUFBQUFB\r\n"))},
+    };
+    const int before = Other->Count();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QByteArray bytes = inflating(c.Prefix, c.Filler);
+        ASSERT_LT(bytes.size(), 1024 * 1024);
+        const TItemPasteResult r = ReadItemArchive(bytes, Other, nullptr);
+        EXPECT_EQ(r.ErrorText, 2854);
+        EXPECT_FALSE(r.Error.isEmpty());
+        EXPECT_TRUE(r.Added.isEmpty());
+        EXPECT_EQ(Other->Count(), before);
+        EXPECT_TRUE(ChainIsSound(Other));
+    }
+    // The copy itself still pastes whole.
+    EXPECT_EQ(ReadItemArchive(copied, Other, nullptr).Added.size(), 2);
 }

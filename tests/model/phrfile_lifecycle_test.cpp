@@ -10,6 +10,7 @@
 #include "phrfile_util.h"
 
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
@@ -799,4 +800,104 @@ TEST(PhraseFileLifecycle, SaveRefusesAValueLongerThanTheReaderTakes)
     EXPECT_EQ(ReadAll(home.DefaultFile()), stored);
     Library again(home);
     EXPECT_TRUE(again.Main.Find(QStringLiteral("wi")));
+}
+
+// The pictures of a phrase file stream in and are checked by their first bytes: an entry
+// that is no picture, or far larger than the picture its head describes, is refused
+// before it is read on (a shared file made to exhaust the memory); the phrase and the
+// rest of the file open as they are, and real pictures come back whole.
+TEST(PhraseFileLifecycle, PictureEntriesThatCannotBePicturesAreRefusedAsTheyInflate)
+{
+    TempHome home;
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QString source = home.Path("shown.png");
+    ASSERT_TRUE(image.save(source, "PNG"));
+    QByteArray document, password, png, htmlPng;
+    QString pictureEntry, htmlName, comment;
+    {
+        Library lib(home);
+        // A phrase shows one form: a picture, or HTML with its pictures.
+        TVekPhrase* p = AddPhrase(lib.File(), QStringLiteral("pictured"), QStringLiteral("with a picture"), "pic");
+        p->SetData(QStringLiteral("with a picture"), QString(), QString(), &image, nullptr, QStringLiteral(".png"),
+                   QString(), QString());
+        TVekPhrase* h = AddPhrase(lib.File(), QStringLiteral("html"), QStringLiteral("with HTML"), "htm");
+        h->SetData(QStringLiteral("with HTML"), QString(),
+                   QStringLiteral("<html><body><img src=\"file:///%1\"></body></html>").arg(source), nullptr,
+                   nullptr, QString(), QString(), QString());
+        ASSERT_EQ(h->HTMLFiles().size(), 1);
+        pictureEntry = p->GraphicFile();
+        htmlName = h->HTMLFiles().first();
+        ASSERT_TRUE(lib.Main.AcceptChanges(false, false));
+        auto zip = TPhraseArchive::OpenFile(home.DefaultFile(), ScramblerKey);
+        ASSERT_TRUE(zip);
+        document = zip->ReadEntry(QStringLiteral("phrases.phr"));
+        password = zip->ReadEntry(QStringLiteral("pwd.xml"));
+        png = zip->ReadEntry(pictureEntry);
+        htmlPng = zip->ReadEntry(QStringLiteral("html_images\\") + htmlName);
+        comment = zip->Comment();
+    }
+    ASSERT_TRUE(png.startsWith("\x89PNG"));
+    ASSERT_FALSE(htmlPng.isEmpty());
+    // A placeable metafile whose header says it is 100 bytes long.
+    QByteArray wmf("\xD7\xCD\xC6\x9A", 4);
+    wmf += QByteArray(18, '\0');
+    wmf += QByteArray("\x01\x00\x09\x00\x00\x03\x32\x00\x00\x00", 10);
+    const qint64 total = qint64(64) * 1024 * 1024;
+    const struct {
+        const char* What;
+        QByteArray Picture, HtmlPicture; // each filled up with zeros to 64 MiB when shorter
+        const char* Reason;              // empty: both pictures come back
+    } cases[] = {
+        {"real pictures", png, htmlPng, ""},
+        {"zeros", QByteArray(), QByteArray(), "it holds no picture"},
+        {"a picture's head, then zeros", png.left(33), htmlPng.left(33), "its first bytes give no picture size"},
+        {"a whole picture, then zeros", png, htmlPng, "far larger than a picture of its size"},
+        {"a metafile longer than it says", wmf, wmf, "far longer than its metafile says"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const bool real = !*c.Reason;
+        auto zip = TPhraseArchive::Create(ScramblerKey);
+        zip->SetComment(comment);
+        zip->AddEntry(QStringLiteral("pwd.xml"), password);
+        zip->AddEntry(QStringLiteral("phrases.phr"), document);
+        auto filled = [&](const QByteArray& Head) {
+            return [&Head, real, total](QIODevice* d) {
+                d->write(Head);
+                if (real)
+                    return;
+                const QByteArray block(1024 * 1024, '\0');
+                for (qint64 at = Head.size(); at < total; at += block.size())
+                    d->write(block.constData(), qMin<qint64>(block.size(), total - at));
+            };
+        };
+        ASSERT_TRUE(zip->AddStreamedEntry(pictureEntry, filled(c.Picture)));
+        ASSERT_TRUE(zip->AddStreamedEntry(QStringLiteral("html_images\\") + htmlName, filled(c.HtmlPicture)));
+        const QByteArray bytes = zip->Finish();
+        ASSERT_LT(bytes.size(), 2 * 1024 * 1024);
+        const QString other = home.Path("other.phr");
+        ASSERT_TRUE(WriteAll(other, bytes));
+        const QString extracted = Folders().TempFolder + htmlName;
+        QFile::remove(extracted);
+
+        Library lib(home);
+        QStringList logged;
+        lib.Main.OnLog = [&logged](const QString& Text, int) { logged << Text; };
+        auto* f = static_cast<TCustomVekFile*>(lib.Main.Add(VekDataTypes::PhraseFile, "other", QString(), true));
+        ASSERT_EQ(f->SetLocation(other, VekFileTypes::Local, true), slSet);
+        EXPECT_EQ(f->BlockReason(), 0);
+        auto* p = dynamic_cast<TVekPhrase*>(f->FirstChild());
+        ASSERT_TRUE(p);
+        auto* h = dynamic_cast<TVekPhrase*>(p->NextData());
+        ASSERT_TRUE(h);
+        EXPECT_EQ(p->Description(), QStringLiteral("pictured"));
+        EXPECT_EQ(h->GetPlainText(false), QStringLiteral("with HTML"));
+        EXPECT_EQ(p->GraphicBytes(), real ? png : QByteArray());
+        EXPECT_EQ(QFileInfo::exists(extracted), real);
+        if (real)
+            EXPECT_EQ(ReadAll(extracted), htmlPng);
+        else
+            EXPECT_EQ(logged.join(u'\n').count(QString::fromUtf8(c.Reason)), 2) << logged.join(u'\n').toStdString();
+    }
 }
