@@ -12,6 +12,8 @@
 
 #include "app/ui/ManagerItemCommands.h"
 #include "app/ui/ManagerWindow.h"
+#include "app/ui/frames/EditorFrames.h"
+#include "app/ui/frames/PhraseFrame.h"
 #include "exchange/ui/MainWindowImportHost.h"
 #include "exchange/ui/WriterProgress.h"
 #include "input/MainWnd.h"
@@ -23,6 +25,11 @@
 #include "macros/OfficeDocuments.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentWriter>
+#include <QTextEdit>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -283,6 +290,33 @@ TEST_F(WriterTest, WordProcessorPhraseMadeByTheManagersActionWhileTheProgressWin
         std::printf("[ screenshot ] %s\n", qPrintable(shot));
     // Writer closed again what it started for the phrase.
     EXPECT_EQ(OfficeProcessesOfThePipe(), 0);
+
+    // The phrase frame shows a word processor phrase's document with its formatting,
+    // read-only (here a document with text, as the user's Writer would save it).
+    QTextDocument rich;
+    rich.setHtml(QStringLiteral("<p><b>Dear</b> team,</p><p>see you.</p>"));
+    QBuffer odf;
+    odf.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QTextDocumentWriter(&odf, "ODF").write(&rich));
+    const QByteArray written = odf.data();
+    p->SetDataStream(QString(), QString(), QString(), nullptr, &written, QString(), QString(), QString());
+    m.SelectItem(f);
+    m.SelectItem(p);
+    auto* frame = dynamic_cast<TPhraseFrame*>(m.Frames()->Frame(p->DataType()));
+    ASSERT_NE(frame, nullptr);
+    QTextEdit* memo = frame->RichMemo;
+    ASSERT_TRUE(memo->isVisible());
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_EQ(memo->toPlainText().trimmed(), QStringLiteral("Dear team,\nsee you."));
+    QTextCursor first(memo->document());
+    first.movePosition(QTextCursor::NextCharacter);
+    EXPECT_EQ(first.charFormat().fontWeight(), QFont::Bold);
+    if (const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        m.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+        QTest::qWait(300);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QStringLiteral("/manager-word-phrase.png"));
+    }
 }
 
 TEST_F(WriterTest, AutoTextReadFromWritersOwnGroupsAndTheChosenOne)
