@@ -21,7 +21,7 @@ class TVekVariable;
 enum class TNewItemKind { Folder, Phrase, RichPhrase, PicturePhrase, Separator, HTMLPhrase, Variable, DocPhrase };
 
 // Turns a phrase into a word-processor document: its content becomes a document of the
-// word processor, kept in the phrase with its rich, HTML and plain text. Installed by
+// word processor, kept in the phrase as its document data. Installed by
 // the program's exchange with the word processor. Missing answers why no document can
 // be made (empty when one can); Make answers False with the reason in Error (empty
 // when the user stopped it).
