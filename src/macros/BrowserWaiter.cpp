@@ -519,28 +519,34 @@ bool BiDiCommand(TWebSocket& Ws, int Id, const QString& Method, const QJsonObjec
     return false;
 }
 
+QString NoAnswer(const QString& Error)
+{
+    return Error.isEmpty() ? QStringLiteral("no answer within %1 s").arg(BrowserStartLimitMs / 1000) : Error;
+}
+
 void WaitForPageInFirefox(const QString& Program, const QString& Url, qint64 TimeoutMs,
                           const std::atomic<bool>& Cancel, TPageWait& Result)
 {
     const quint16 port = FirefoxBrowserPort(Program, Cancel, Result.StartMs, Result.Error);
     if (port == 0)
         return;
+    // A Firefox that has just made its profile may take a while to take a session.
     QElapsedTimer clock;
     clock.start();
-    TWebSocket ws(Cancel, clock, 10000);
+    TWebSocket ws(Cancel, clock, BrowserStartLimitMs);
     if (!ws.Open(port, QStringLiteral("/session"), Result.Error))
         return;
     QJsonObject result;
     QString error;
     if (!BiDiCommand(ws, 1, QStringLiteral("session.new"), {{QStringLiteral("capabilities"), QJsonObject()}}, result,
                      error)) {
-        Result.Error = QStringLiteral("the browser refused a remote session: ") + error;
+        Result.Error = QStringLiteral("the browser refused a remote session: ") + NoAnswer(error);
         return;
     }
     // A tab of its own for each page; the session ends with the connection.
     if (!BiDiCommand(ws, 2, QStringLiteral("browsingContext.create"), {{QStringLiteral("type"), QStringLiteral("tab")}},
                      result, error)) {
-        Result.Error = QStringLiteral("the browser did not open a new tab: ") + error;
+        Result.Error = QStringLiteral("the browser did not open a new tab: ") + NoAnswer(error);
         return;
     }
     const QString context = result.value(QStringLiteral("context")).toString();
