@@ -20,10 +20,11 @@ PKGS=(
 )
 # Programs that some features drive and the tests run for real: LibreOffice Writer
 # through UNO (AutoCorrect, .docx/.doc export), Calc to make .xls fixtures, catdoc for
-# .doc and .xls files, Chromium for waiting until a page has loaded. The program runs
-# without them; "--tests" installs them.
+# .doc and .xls files, Chromium and Firefox for waiting until a page has loaded. The
+# program runs without them; "--tests" installs them.
 TEST_PKGS=(
   libreoffice-writer-nogui libreoffice-calc-nogui python3-uno catdoc chromium
+  firefox-esr
 )
 if [ "${1:-}" = "--tests" ]; then
   PKGS+=("${TEST_PKGS[@]}")

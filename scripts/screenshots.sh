@@ -33,6 +33,8 @@ shots "$build/tests/test_input_ui" '*Screenshot*'
 shots "$build/tests/test_app_ui" 'FileDialogs.Screenshots:*Screenshot*'
 shots "$build/tests/test_macros_ui" '*Screenshot*'
 shots "$build/tests/test_exchange_ui" 'ImportDialogFixture.OpensInTheDocumentsFolderAndAnswersTheChosenScript'
+# The window shown while LibreOffice Writer makes a word processor phrase (needs LibreOffice).
+shots "$build/tests/test_exchange_ui" 'WriterTest.WordProcessorPhraseMadeByTheManagersAction*'
 # The program itself on its own X server: the popup at the caret of an outside editor,
 # the manager's Macros menu and the date dialog it opens, the tray menu and a floating
 # toolbar under a real tray host (trayer), the message of a portable program whose drive was

@@ -1,6 +1,7 @@
 #include "app/ItemCommands.h"
 
 #include "app/Duplicates.h"
+#include "core/FTLanguage.h"
 #include "core/StrParseU.h"
 #include "core/VekDialogs.h"
 #include "model/ExtendedFile.h"
@@ -16,6 +17,12 @@ bool IsMainPhraseFile(const TCustomVekData* Item)
     auto* file = dynamic_cast<const TCustomVekFile*>(Item);
     return file && !dynamic_cast<const TExtendedFile*>(Item) && Item->ParentMainFile() &&
            Item->ParentMainFile()->MainFile() == file;
+}
+
+TWordDocumentMaker& WordDocumentMaker()
+{
+    static TWordDocumentMaker maker;
+    return maker;
 }
 
 TNewItemPlace PlaceNewItem(TCustomVekData* Selected, TNewItemKind Kind, bool CtrlOnly)
@@ -91,6 +98,14 @@ TCustomVekData* TItemCommands::NewItem(TCustomVekData* Selected, TNewItemKind Ki
         }
         picture = f.readAll();
     }
+    if (Kind == TNewItemKind::DocPhrase) {
+        const TWordDocumentMaker& maker = WordDocumentMaker();
+        const QString missing = maker.Make ? (maker.Missing ? maker.Missing() : QString()) : QStringLiteral("-");
+        if (!missing.isEmpty()) {
+            fDialogs.Error(FTLanguage().TranslateStr(3507), 825);
+            return nullptr;
+        }
+    }
     if (place.SaveFrameFirst && SaveFrame)
         SaveFrame();
     QString desc;
@@ -116,6 +131,9 @@ TCustomVekData* TItemCommands::NewItem(TCustomVekData* Selected, TNewItemKind Ki
     case TNewItemKind::Variable:
         desc = VekText(1006);
         break;
+    case TNewItemKind::DocPhrase:
+        desc = VekText(1017);
+        break;
     }
     TCustomVekFolder* parent = place.Parent;
     TCustomVekData* after = place.After;
@@ -134,6 +152,17 @@ TCustomVekData* TItemCommands::NewItem(TCustomVekData* Selected, TNewItemKind Ki
     } else if (auto* phrase = dynamic_cast<TVekPhrase*>(item)) {
         if (Kind == TNewItemKind::RichPhrase || Kind == TNewItemKind::HTMLPhrase) {
             phrase->SetViewMode(Kind == TNewItemKind::RichPhrase ? 1 : 3);
+            phrase->SaveSQL();
+        } else if (Kind == TNewItemKind::DocPhrase) {
+            // The phrase is filled from a new empty document; without one it goes again.
+            QString error;
+            if (!WordDocumentMaker().Make(phrase, error)) {
+                phrase->Delete(false);
+                if (!error.isEmpty())
+                    fDialogs.Error(FTLanguage().TranslateStr(3755).replace(QLatin1String("%s"), error), 825);
+                return nullptr;
+            }
+            phrase->SetViewMode(4);
             phrase->SaveSQL();
         } else if (Kind == TNewItemKind::PicturePhrase) {
             const QString ext = u'.' + QFileInfo(pictureFile).suffix().toLower();

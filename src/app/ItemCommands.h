@@ -18,7 +18,18 @@ class TCustomVekFolder;
 class TVekPhrase;
 class TVekVariable;
 
-enum class TNewItemKind { Folder, Phrase, RichPhrase, PicturePhrase, Separator, HTMLPhrase, Variable };
+enum class TNewItemKind { Folder, Phrase, RichPhrase, PicturePhrase, Separator, HTMLPhrase, Variable, DocPhrase };
+
+// Turns a phrase into a word-processor document: its content becomes a document of the
+// word processor, kept in the phrase as its document data. Installed by
+// the program's exchange with the word processor. Missing answers why no document can
+// be made (empty when one can); Make answers False with the reason in Error (empty
+// when the user stopped it).
+struct TWordDocumentMaker {
+    std::function<QString()> Missing;
+    std::function<bool(TVekPhrase* Phrase, QString& Error)> Make;
+};
+TWordDocumentMaker& WordDocumentMaker();
 
 // Where a new item goes.
 struct TNewItemPlace {

@@ -13,6 +13,8 @@
 #include "model/VekPhrase.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QFileInfo>
 #include <QLocale>
 #include <QXmlStreamReader>
@@ -413,7 +415,31 @@ TCustomVekFolder* TWordListImport::ImportWordAutoText(TCustomVekData* Target, bo
     if (file.isEmpty())
         return nullptr;
     try {
-        return Import(Target, 1009, Silent, RemoveDuplicates, ReadAutoTextEntries(file), false);
+        QList<TWordListEntry> entries;
+        bool chosenInWriter = false;
+        if (const QString why = WriterUnavailableReason(); why.isEmpty()) {
+            // Writer's own AutoText: the user's groups and the chosen one when Writer has it.
+            const TWriterJob job = WriterAutoTextGroups(file);
+            if (job.Canceled)
+                return nullptr;
+            if (!job.Ok)
+                throw EImportError(SafeFormat(Text(3756), {job.Error}));
+            for (const QJsonValue g : job.Data.value(QStringLiteral("groups")).toArray()) {
+                const QJsonObject group = g.toObject();
+                chosenInWriter = chosenInWriter || group.value(QStringLiteral("chosen")).toBool();
+                for (const QJsonValue e : group.value(QStringLiteral("entries")).toArray()) {
+                    const TWordListEntry entry{e[QStringLiteral("name")].toString(), e[QStringLiteral("value")].toString()};
+                    if (entry.Value != u"*" && entry.Value.size() >= 5)
+                        entries.append(entry);
+                }
+            }
+        } else {
+            fHost.Log(QStringLiteral("Writer's own AutoText groups are not read: ") + why, lmData);
+        }
+        // A template or group that Writer does not hold is read from its file.
+        if (!chosenInWriter)
+            entries += ReadAutoTextEntries(file);
+        return Import(Target, 1009, Silent, RemoveDuplicates, entries, false);
     } catch (const EImportError& e) {
         fHost.Log(e.Message(), lmExceptions);
         fHost.Error(e.Message(), 825);

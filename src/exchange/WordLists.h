@@ -6,7 +6,7 @@
 //  - AutoText: the glossary part of a .dotx/.dotm template (word/glossary/document.xml)
 //    and LibreOffice's AutoText groups (.bau: BlockList.xml plus a document per entry).
 // Binary lists of older word processors (.acl, .dot) are refused with a message that
-// says how to convert them. Documents with a DOCTYPE are refused: nothing is fetched
+// says how to convert them. The AutoText import asks Writer for its own groups first. Documents with a DOCTYPE are refused: nothing is fetched
 // and no entity is expanded. Writer's own AutoCorrect replacement is switched off
 // through Writer itself (exchange/WriterBridge.h).
 
@@ -57,7 +57,10 @@ public:
     TCustomVekFolder* ImportWordAutoCorrect(TCustomVekData* Target, bool Silent, bool DisableWordAutoCorrect,
                                             bool RemoveDuplicates, const QString& FileName = QString());
     // AutoText entries as phrases (description the name, text the value). FileName
-    // empty: the user chooses the template, starting at the normal one.
+    // empty: the user chooses the template, starting at the normal one. Where Writer
+    // can be driven, its own AutoText groups (the user's, and the chosen one when Writer
+    // holds it) are read from Writer itself; a template or group that Writer does not
+    // hold is read from its file.
     TCustomVekFolder* ImportWordAutoText(TCustomVekData* Target, bool Silent, bool RemoveDuplicates,
                                          const QString& FileName = QString());
 

@@ -8,10 +8,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <csignal>
+#include <memory>
+
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
@@ -19,7 +24,7 @@ namespace {
 // The UNO side. Arguments: pipe name, soffice path, job, job arguments. Answers one
 // JSON object on standard output.
 constexpr char Script[] = R"PY(
-import json, os, subprocess, sys, time
+import json, os, signal, subprocess, sys, time
 try:
     import uno
     from com.sun.star.beans import PropertyValue
@@ -27,6 +32,16 @@ try:
 except Exception as e:
     print(json.dumps({"error": "python3-uno cannot be loaded: %s" % e}))
     sys.exit(0)
+
+class Cancelled(Exception):
+    pass
+
+def cancel(signum, frame):
+    raise Cancelled()
+
+# The program ends a job that its user cancels with SIGTERM: a LibreOffice started here
+# is closed on the way out as after any other job.
+signal.signal(signal.SIGTERM, cancel)
 
 def prop(name, value):
     p = PropertyValue()
@@ -55,15 +70,22 @@ def connect(pipe, office):
     proc = subprocess.Popen([office, "--accept=pipe,name=%s;urp;" % pipe, "--headless", "--invisible",
                              "--norestore", "--nologo", "--nodefault", "--nolockcheck"],
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    while time.time() - begin < 90:
+    try:
+        while time.time() - begin < 90:
+            try:
+                ctx = resolver.resolve(url)
+                break
+            except NoConnectException:
+                time.sleep(0.05)
+        else:
+            raise RuntimeError("LibreOffice did not answer within 90 s")
+    except BaseException:
+        proc.terminate()
         try:
-            ctx = resolver.resolve(url)
-            break
-        except NoConnectException:
-            time.sleep(0.05)
-    else:
-        proc.kill()
-        raise RuntimeError("LibreOffice did not answer within 90 s")
+            proc.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+        raise
     if other:
         # Never close the user's own LibreOffice: this process is taken for it only
         # when it goes on running (a lock left behind by a killed one).
@@ -82,6 +104,33 @@ def config(ctx, path, update):
 AUTOCORRECT = "/org.openoffice.Office.Common/AutoCorrect"
 FILTERS = {"docx": "MS Word 2007 XML", "doc": "MS Word 97", "odt": "writer8", "rtf": "Rich Text Format",
            "html": "HTML (StarWriter)", "txt": "Text (encoded)"}
+
+def autotext(ctx, chosen):
+    # The AutoText groups of the user's own AutoText folder and the chosen group, with
+    # their entries: the long name of each entry and its text.
+    sm = ctx.ServiceManager
+    paths = sm.createInstanceWithContext("com.sun.star.util.PathSettings", ctx)
+    folders = [uno.fileUrlToSystemPath(u) for u in paths.AutoText.split(";") if u.startswith("file:")]
+    writable = uno.fileUrlToSystemPath(paths.getPropertyValue("AutoText_writable"))
+    chosen = os.path.realpath(chosen) if chosen else ""
+    container = sm.createInstanceWithContext("com.sun.star.text.AutoTextContainer", ctx)
+    groups = []
+    for g in container.getElementNames():
+        base = g.partition("*")[0]
+        files = [os.path.join(f, base + ".bau") for f in folders if os.path.isfile(os.path.join(f, base + ".bau"))]
+        real = [os.path.realpath(f) for f in files]
+        own = any(os.path.dirname(r) == os.path.realpath(writable) for r in real)
+        picked = chosen in real
+        group = container.getByName(g)
+        entry = {"name": group.Title, "files": real, "own": own, "chosen": picked, "entries": []}
+        if own or picked:
+            for n, title in zip(group.getElementNames(), group.getTitles()):
+                text = group.getByName(n).getString()
+                if text.endswith("\n"):
+                    text = text[:-1]
+                entry["entries"].append({"name": title, "value": text})
+        groups.append(entry)
+    return {"groups": groups}
 
 def job(ctx, name, args):
     if name == "autocorrect-get":
@@ -109,6 +158,23 @@ def job(ctx, name, args):
         finally:
             doc.close(True)
         return {"value": target}
+    if name == "document":
+        # A Writer document made from Source (empty: a new empty document), stored in
+        # Folder as document.odt.
+        source, folder = args
+        desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+        url = uno.systemPathToFileUrl(source) if source else "private:factory/swriter"
+        doc = desktop.loadComponentFromURL(url, "_blank", 0, (prop("Hidden", True),))
+        if doc is None:
+            raise RuntimeError("Writer cannot open %s" % source)
+        try:
+            doc.storeToURL(uno.systemPathToFileUrl(os.path.join(folder, "document.odt")),
+                           (prop("FilterName", FILTERS["odt"]), prop("Overwrite", True)))
+        finally:
+            doc.close(True)
+        return {"value": os.path.join(folder, "document.odt")}
+    if name == "autotext":
+        return {"data": autotext(ctx, args[0] if args else "")}
     raise RuntimeError("no such job: %s" % name)
 
 def main():
@@ -132,6 +198,9 @@ def main():
                     proc.wait(timeout=30)
                 except subprocess.TimeoutExpired:
                     proc.kill()
+    except Cancelled:
+        out["error"] = "cancelled"
+        out["cancelled"] = True
     except Exception as e:
         out["error"] = str(e) or type(e).__name__
     print(json.dumps(out))
@@ -140,6 +209,7 @@ main()
 )PY";
 
 constexpr int JobLimitMs = 240000;
+constexpr int CancelLimitMs = 30000;
 
 QString Python()
 {
@@ -152,6 +222,12 @@ QString Python()
 QString Office() { return QStandardPaths::findExecutable(QStringLiteral("soffice")); }
 
 } // namespace
+
+TWriterProgressFactory& WriterProgressFactory()
+{
+    static TWriterProgressFactory factory;
+    return factory;
+}
 
 // One pipe for the user's profile: a second profile (another XDG_CONFIG_HOME) gets
 // its own.
@@ -174,16 +250,49 @@ TWriterJob Run(const QString& Job, const QStringList& Arguments)
         return r;
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
+    // A group of its own: a LibreOffice that the job started goes with it when the job
+    // has to be killed.
+    p.setChildProcessModifier([] { ::setpgid(0, 0); });
     p.start(Python(), QStringList{QStringLiteral("-c"), QString::fromUtf8(Script), WriterPipeName(), Office(), Job} + Arguments);
-    // The job takes seconds when LibreOffice has to start: windows keep painting
-    // meanwhile, and user input waits until it is done.
-    QElapsedTimer clock;
-    clock.start();
-    while (!p.waitForFinished(50) && p.state() != QProcess::NotRunning && clock.elapsed() < JobLimitMs)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (p.state() != QProcess::NotRunning) {
+    const auto killGroup = [&p] {
+        if (p.processId() > 0)
+            ::kill(-pid_t(p.processId()), SIGKILL);
         p.kill();
         p.waitForFinished();
+    };
+    // The job takes seconds when LibreOffice has to start: windows keep painting
+    // meanwhile. The progress window takes the user's input (its Cancel); without one,
+    // user input waits until the job is done.
+    std::unique_ptr<IWriterProgress> progress = WriterProgressFactory() ? WriterProgressFactory()(Job) : nullptr;
+    const QEventLoop::ProcessEventsFlags flags =
+        progress ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+    QElapsedTimer clock;
+    clock.start();
+    bool cancelled = false;
+    while (!p.waitForFinished(50) && p.state() != QProcess::NotRunning && clock.elapsed() < JobLimitMs) {
+        QCoreApplication::processEvents(flags);
+        if (progress && progress->Canceled()) {
+            cancelled = true;
+            break;
+        }
+    }
+    progress.reset();
+    if (cancelled) {
+        // The job closes what it started and ends; it is killed when it does not.
+        ::kill(pid_t(p.processId()), SIGTERM);
+        QElapsedTimer closing;
+        closing.start();
+        while (!p.waitForFinished(50) && p.state() != QProcess::NotRunning && closing.elapsed() < CancelLimitMs)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (p.state() != QProcess::NotRunning)
+            killGroup();
+        r.Canceled = true;
+        r.Error = QStringLiteral("the LibreOffice job was cancelled");
+        Logger().Add(QStringLiteral("LibreOffice %1: cancelled by the user").arg(Job), true, lmData);
+        return r;
+    }
+    if (p.state() != QProcess::NotRunning) {
+        killGroup();
         r.Error = QStringLiteral("LibreOffice did not finish the job within %1 s").arg(JobLimitMs / 1000);
         return r;
     }
@@ -197,6 +306,7 @@ TWriterJob Run(const QString& Job, const QStringList& Arguments)
     r.Error = o.value(QStringLiteral("error")).toString();
     r.Ok = r.Error.isEmpty();
     r.Value = o.value(QStringLiteral("value")).toString();
+    r.Data = o.value(QStringLiteral("data")).toObject();
     r.Started = o.value(QStringLiteral("started")).toBool();
     r.StartMs = o.value(QStringLiteral("start_ms")).toInteger(-1);
     r.JobMs = o.value(QStringLiteral("job_ms")).toInteger(-1);
@@ -230,4 +340,15 @@ TWriterJob SetWriterAutoCorrectReplace(bool On)
 TWriterJob WriterConvert(const QString& Source, const QString& Target)
 {
     return Run(QStringLiteral("convert"), {QFileInfo(Source).absoluteFilePath(), QFileInfo(Target).absoluteFilePath()});
+}
+
+TWriterJob WriterMakeDocument(const QString& Source, const QString& Folder)
+{
+    return Run(QStringLiteral("document"),
+               {Source.isEmpty() ? QString() : QFileInfo(Source).absoluteFilePath(), QFileInfo(Folder).absoluteFilePath()});
+}
+
+TWriterJob WriterAutoTextGroups(const QString& Chosen)
+{
+    return Run(QStringLiteral("autotext"), {Chosen.isEmpty() ? QString() : QFileInfo(Chosen).absoluteFilePath()});
 }

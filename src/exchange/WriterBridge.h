@@ -9,17 +9,34 @@
 // Without LibreOffice (Debian packages libreoffice-writer and python3-uno) every job
 // fails with a message that says so; nothing is reported as done.
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <memory>
 
 struct TWriterJob {
     bool Ok = false;
     QString Error;        // why the job failed
     QString Value;        // what a query answered
+    QJsonObject Data;     // what a query answered as a record
+    bool Canceled = false; // the user cancelled the job (nothing was done)
     bool Started = false; // LibreOffice was started for the job (and closed again)
     qint64 StartMs = -1;  // time to reach LibreOffice (its start, when it was started)
     qint64 JobMs = -1;    // the job itself
 };
+
+// What the user sees of a running job: a window with a Cancel button. The factory
+// (installed by the program's windows) makes one per job, given the job's name; the
+// job ends it when it is done. Canceled: the user asked to stop the job.
+class IWriterProgress {
+public:
+    virtual ~IWriterProgress() = default;
+    virtual bool Canceled() const = 0;
+};
+using TWriterProgressFactory = std::function<std::unique_ptr<IWriterProgress>(const QString& Job)>;
+TWriterProgressFactory& WriterProgressFactory();
 
 // The UNO pipe through which the jobs reach the LibreOffice of the user's profile.
 QString WriterPipeName();
@@ -34,3 +51,11 @@ TWriterJob SetWriterAutoCorrectReplace(bool On);
 // Converts a document that Writer reads into Target in Writer's filter for Target's
 // extension (.docx, .doc, .odt, .rtf, .html, .txt).
 TWriterJob WriterConvert(const QString& Source, const QString& Target);
+// A Writer document made from Source (a document Writer reads; empty: a new empty
+// document), stored in Folder as document.odt.
+TWriterJob WriterMakeDocument(const QString& Source, const QString& Folder);
+// Writer's AutoText groups: Data "groups", each with "name" (its title), "files" (the
+// .bau files it is read from), "own" (it lies in the user's own AutoText folder),
+// "chosen" (Chosen is one of its files) and, for own and chosen groups, "entries"
+// ("name": the entry's long name, "value": its text).
+TWriterJob WriterAutoTextGroups(const QString& Chosen);

@@ -8,6 +8,7 @@
 #include "input/HKEngineU.h"
 #include "input/KeyBd.h"
 #include "input/MainWnd.h"
+#include "macros/OfficeDocuments.h"
 #include "macros/Macros.h"
 #include "model/SWItems.h"
 #include "model/VekData.h"
@@ -320,6 +321,22 @@ void TvekMWnd4::InsertPhrase(TCustomVekData* Item, bool Upper, const QString& Le
         data.Plain = ExpandPlainTextMacros(phrase->GetPlainText(true));
         data.RTF = ExpandRichTextMacros(phrase->RichTextField());
         data.HTML = ExpandHTMLTextMacros(phrase->HTMLText().toUtf8());
+        // A word processor phrase holds its document alone: its text and its
+        // formatting (as HTML) come from the document.
+        if (const QByteArray ole = phrase->OLEBytes(); IsOdtBytes(ole)) {
+            const TDocumentText doc = ReadOdtBytes(ole);
+            if (doc.Ok()) {
+                QString text = doc.Text;
+                text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+                if (text.endsWith(u'\n'))
+                    text.chop(1);
+                data.Plain = ExpandPlainTextMacros(text);
+                data.HTML = ExpandHTMLTextMacros(doc.Html.toUtf8());
+            } else {
+                DoLog(QStringLiteral("The document of %1 cannot be read: %2").arg(phrase->Description(), doc.Error),
+                      lmExceptions);
+            }
+        }
         if (phrase->Metafile())
             phrase->GetGraphic(data.Picture);
     }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -292,8 +293,8 @@ quint16 BrowserPort(const std::atomic<bool>& Cancel, qint64& StartMs, QString& E
         return port;
     const QString program = FindWaiterBrowser();
     if (program.isEmpty()) {
-        Error = QStringLiteral("waiting for a page needs the Chromium browser (Debian package chromium), which is "
-                               "not installed");
+        Error = QStringLiteral("waiting for a page needs the Chromium browser or Firefox (Debian package chromium "
+                               "or firefox-esr), and neither is installed");
         return 0;
     }
     if (!QDir().mkpath(profile)) {
@@ -333,8 +334,16 @@ quint16 BrowserPort(const std::atomic<bool>& Cancel, qint64& StartMs, QString& E
 }
 
 // The wait itself, on a worker thread.
+void WaitForPageInFirefox(const QString& Program, const QString& Url, qint64 TimeoutMs,
+                          const std::atomic<bool>& Cancel, TPageWait& Result);
+bool IsFirefox(const QString& Program);
+
 void WaitForPage(const QString& Url, qint64 TimeoutMs, const std::atomic<bool>& Cancel, TPageWait& Result)
 {
+    if (const QString program = FindWaiterBrowser(); IsFirefox(program)) {
+        WaitForPageInFirefox(program, Url, TimeoutMs, Cancel, Result);
+        return;
+    }
     const quint16 port = BrowserPort(Cancel, Result.StartMs, Result.Error);
     if (port == 0)
         return;
@@ -411,12 +420,182 @@ void WaitForPage(const QString& Url, qint64 TimeoutMs, const std::atomic<bool>& 
                                            .arg(TimeoutMs);
 }
 
+// ---- Firefox: WebDriver BiDi on the port that it writes into its profile.
+
+quint16 FirefoxPort(const QString& Profile)
+{
+    QFile f(Profile + QStringLiteral("/WebDriverBiDiServer.json"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const int port = QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("ws_port")).toInt();
+    return port > 0 && port < 65536 ? quint16(port) : 0;
+}
+
+bool FirefoxAnswers(quint16 Port, const std::atomic<bool>& Cancel)
+{
+    if (Port == 0)
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    TLoopback io(Cancel, clock, 2000);
+    return io.Connect(Port);
+}
+
+QStringList FirefoxArguments(const QString& Profile)
+{
+    QStringList args{QStringLiteral("--remote-debugging-port=0"), QStringLiteral("--profile"), Profile,
+                     QStringLiteral("--no-remote")};
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        args << QStringLiteral("--headless");
+    args << QStringLiteral("about:blank");
+    return args;
+}
+
+quint16 FirefoxBrowserPort(const QString& Program, const std::atomic<bool>& Cancel, qint64& StartMs, QString& Error)
+{
+    const QString profile = WaiterBrowserProfile();
+    std::lock_guard<std::mutex> lock(BrowserLock);
+    quint16 port = FirefoxPort(profile);
+    if (FirefoxAnswers(port, Cancel))
+        return port;
+    if (!QDir().mkpath(profile)) {
+        Error = QStringLiteral("the browser's profile folder %1 cannot be made").arg(profile);
+        return 0;
+    }
+    QFile::remove(profile + QStringLiteral("/WebDriverBiDiServer.json"));
+    QElapsedTimer clock;
+    clock.start();
+    QProcess browser;
+    browser.setProgram(Program);
+    browser.setArguments(FirefoxArguments(profile));
+    browser.setStandardInputFile(QProcess::nullDevice());
+    browser.setStandardOutputFile(QProcess::nullDevice());
+    browser.setStandardErrorFile(QProcess::nullDevice());
+    if (!browser.startDetached()) {
+        Error = QStringLiteral("%1 could not be started").arg(Program);
+        return 0;
+    }
+    while (clock.elapsed() < BrowserStartLimitMs && !Cancel.load()) {
+        port = FirefoxPort(profile);
+        if (port != 0 && FirefoxAnswers(port, Cancel)) {
+            StartMs = clock.elapsed();
+            Logger().Add(QStringLiteral("The waiting browser (Firefox) started in %1 ms (WebDriver BiDi port %2)")
+                             .arg(StartMs)
+                             .arg(port),
+                         true, lmData);
+            return port;
+        }
+        QThread::msleep(StepMs);
+    }
+    Error = Cancel.load() ? QStringLiteral("canceled")
+                          : QStringLiteral("the browser did not open its remote protocol within %1 s")
+                                .arg(BrowserStartLimitMs / 1000);
+    return 0;
+}
+
+// A command of the BiDi session and its answer (events that come meanwhile are
+// passed over); false with Error when the browser answered with an error or not at all.
+bool BiDiCommand(TWebSocket& Ws, int Id, const QString& Method, const QJsonObject& Params, QJsonObject& Result,
+                 QString& Error)
+{
+    if (!Ws.Send({{QStringLiteral("id"), Id}, {QStringLiteral("method"), Method}, {QStringLiteral("params"), Params}})) {
+        Error = QStringLiteral("the browser's remote connection closed");
+        return false;
+    }
+    QJsonObject message;
+    while (Ws.Receive(message)) {
+        if (message.value(QStringLiteral("id")).toInt() != Id)
+            continue;
+        if (message.value(QStringLiteral("type")).toString() == u"error") {
+            Error = message.value(QStringLiteral("message")).toString();
+            if (Error.isEmpty())
+                Error = message.value(QStringLiteral("error")).toString();
+            return false;
+        }
+        Result = message.value(QStringLiteral("result")).toObject();
+        return true;
+    }
+    Error = Ws.TimeLeft() ? QStringLiteral("the browser's remote connection closed") : QString();
+    return false;
+}
+
+QString NoAnswer(const QString& Error)
+{
+    return Error.isEmpty() ? QStringLiteral("no answer within %1 s").arg(BrowserStartLimitMs / 1000) : Error;
+}
+
+void WaitForPageInFirefox(const QString& Program, const QString& Url, qint64 TimeoutMs,
+                          const std::atomic<bool>& Cancel, TPageWait& Result)
+{
+    const quint16 port = FirefoxBrowserPort(Program, Cancel, Result.StartMs, Result.Error);
+    if (port == 0)
+        return;
+    // A Firefox that has just made its profile may take a while to take a session.
+    QElapsedTimer clock;
+    clock.start();
+    TWebSocket ws(Cancel, clock, BrowserStartLimitMs);
+    if (!ws.Open(port, QStringLiteral("/session"), Result.Error))
+        return;
+    QJsonObject result;
+    QString error;
+    if (!BiDiCommand(ws, 1, QStringLiteral("session.new"), {{QStringLiteral("capabilities"), QJsonObject()}}, result,
+                     error)) {
+        Result.Error = QStringLiteral("the browser refused a remote session: ") + NoAnswer(error);
+        return;
+    }
+    // A tab of its own for each page; the session ends with the connection.
+    if (!BiDiCommand(ws, 2, QStringLiteral("browsingContext.create"), {{QStringLiteral("type"), QStringLiteral("tab")}},
+                     result, error)) {
+        Result.Error = QStringLiteral("the browser did not open a new tab: ") + NoAnswer(error);
+        return;
+    }
+    const QString context = result.value(QStringLiteral("context")).toString();
+    // From here on the time limit counts: the answer comes once the page has loaded.
+    QElapsedTimer load;
+    load.start();
+    ws.Restart(TimeoutMs);
+    if (BiDiCommand(ws, 3, QStringLiteral("browsingContext.navigate"),
+                    {{QStringLiteral("context"), context},
+                     {QStringLiteral("url"), Url},
+                     {QStringLiteral("wait"), QStringLiteral("complete")}},
+                    result, error)) {
+        Result.Loaded = true;
+        Result.LoadMs = load.elapsed();
+    } else if (!error.isEmpty()) {
+        Result.Error = QStringLiteral("the browser could not open %1: %2").arg(Url, error);
+    } else {
+        Result.Error = Cancel.load() ? QStringLiteral("canceled")
+                                     : QStringLiteral("the page %1 did not finish loading within %2 ms")
+                                           .arg(Url)
+                                           .arg(TimeoutMs);
+    }
+    ws.Restart(2000);
+    BiDiCommand(ws, 4, QStringLiteral("session.end"), {}, result, error);
+}
+
+bool IsFirefox(const QString& Program)
+{
+    return QFileInfo(Program).fileName().startsWith(QLatin1String("firefox"));
+}
+
 } // namespace
 
 QString FindWaiterBrowser()
 {
-    for (const char* name : {"chromium", "chromium-browser"}) {
-        const QString found = QStandardPaths::findExecutable(QLatin1String(name));
+    // The user's choice ($BROWSER, as sensible-browser reads it) when it is one of the
+    // browsers that can tell when a page has loaded; else Chromium, else Firefox.
+    QStringList names{QStringLiteral("chromium"), QStringLiteral("chromium-browser"), QStringLiteral("firefox-esr"),
+                      QStringLiteral("firefox")};
+    for (const QString& choice : qEnvironmentVariable("BROWSER").split(u':', Qt::SkipEmptyParts)) {
+        const QString name = QFileInfo(choice.section(u' ', 0, 0)).fileName();
+        if (names.contains(name)) {
+            names.removeAll(name);
+            names.prepend(name);
+            break;
+        }
+    }
+    for (const QString& name : std::as_const(names)) {
+        const QString found = QStandardPaths::findExecutable(name);
         if (!found.isEmpty())
             return found;
     }
@@ -425,8 +604,9 @@ QString FindWaiterBrowser()
 
 QString WaiterBrowserProfile()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-           QStringLiteral("/quillet/browser");
+    // Each browser keeps a profile of its own.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/quillet/");
+    return IsFirefox(FindWaiterBrowser()) ? base + QStringLiteral("firefox") : base + QStringLiteral("browser");
 }
 
 TPageWait OpenPageAndWait(const QString& Url, qint64 TimeoutMs, const std::function<void(int)>& Wait,

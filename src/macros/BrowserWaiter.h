@@ -2,9 +2,11 @@
 // Opening a page and waiting until it has loaded ("{#url ... -wait}",
 // "{#waitfor -webpageloaded ...}"). The user's default browser cannot tell anyone when
 // a page has loaded, so these open the page in a browser that the program starts
-// itself: Chromium with its remote debugging protocol on loopback and a profile of its
-// own. The browser stays open after the wait and is used again by the next one; a new
-// tab shows each page, and the page's load event ends the wait.
+// itself with a profile of its own: Chromium with its remote debugging protocol on
+// loopback, or Firefox with its WebDriver BiDi protocol on loopback (the one named by
+// $BROWSER when it is one of them, else Chromium, else Firefox). The browser stays
+// open after the wait and is used again by the next one; a new tab shows each page,
+// and the page's load event ends the wait.
 //
 // With no display (DISPLAY empty) the browser runs headless.
 
@@ -13,7 +15,8 @@
 
 #include <functional>
 
-// The browser program used for waiting: chromium on the path; empty when none is installed.
+// The browser program used for waiting: chromium or firefox-esr on the path; empty
+// when neither is installed.
 QString FindWaiterBrowser();
 // The folder of the browser's own profile (beside the program's cache).
 QString WaiterBrowserProfile();

@@ -534,6 +534,28 @@ QString CsvToTabRows(const QString& csv)
     return out;
 }
 
+bool IsOdtBytes(const QByteArray& Bytes)
+{
+    // An ODF package begins with its uncompressed "mimetype" entry.
+    if (Bytes.size() < 30 || !Bytes.startsWith("PK\x03\x04"))
+        return false;
+    const auto u16 = [&Bytes](int At) { return int(quint8(Bytes[At])) | int(quint8(Bytes[At + 1])) << 8; };
+    const int nameLength = u16(26);
+    const int data = 30 + nameLength + u16(28);
+    return Bytes.mid(30, nameLength) == "mimetype" &&
+           Bytes.mid(data, 39) == "application/vnd.oasis.opendocument.text";
+}
+
+TDocumentText ReadOdtBytes(const QByteArray& bytes)
+{
+    TArchiveError err = TArchiveError::None;
+    QString message;
+    auto zip = TPhraseArchive::OpenBytes(bytes, QString(), &err, &message);
+    if (!zip)
+        return {{}, {}, QStringLiteral("the document cannot be read: ") + message};
+    return ReadOdt(*zip);
+}
+
 TDocumentText ReadWordDocument(const QString& fileName)
 {
     const QString ext = Extension(fileName);

@@ -23,6 +23,10 @@ constexpr qint64 DocumentTextCap = qint64(8) * 1024 * 1024;
 
 // .docx (Office Open XML), .odt (OpenDocument text) and .doc, chosen by the extension.
 TDocumentText ReadWordDocument(const QString& fileName);
+// Whether bytes are an OpenDocument text (a package whose first entry names its kind).
+bool IsOdtBytes(const QByteArray& bytes);
+// An OpenDocument text held in memory (a word processor phrase's document).
+TDocumentText ReadOdtBytes(const QByteArray& bytes);
 // .xlsx, .ods, .xls and .csv, chosen by the extension: the first sheet as tab-separated rows.
 TDocumentText ReadSpreadsheet(const QString& fileName);
 // The rows of CSV text (quoted fields, "" inside quotes; comma or semicolon as

@@ -132,7 +132,7 @@ QString BuiltInText(int Number)
         {1005, QStringLiteral("New folder")},
         {1006, QStringLiteral("New variable")},
         {1013, QStringLiteral("Path: %s")},
-        {1017, QStringLiteral("New OLE phrase")},
+        {1017, QStringLiteral("New Writer Document")},
         {1551, QStringLiteral("Tab")},
         {1553, QStringLiteral("Enter")},
         {2976, QStringLiteral("Phrase file")},

@@ -172,7 +172,8 @@ TEST(ManagerActions, TheTableNamesEveryActionOnceWithItsText)
     EXPECT_EQ(toolbar, 24);
     EXPECT_EQ(FindManagerAction(QStringLiteral("UpAct"))->PendingText, 0);
     EXPECT_EQ(FindManagerAction(QStringLiteral("DelAct"))->PendingText, 0);
-    EXPECT_NE(FindManagerAction(QStringLiteral("NewDocPhraseAct"))->PendingText, 0);
+    EXPECT_EQ(FindManagerAction(QStringLiteral("NewDocPhraseAct"))->PendingText, 0);
+    EXPECT_NE(FindManagerAction(QStringLiteral("WordAct"))->PendingText, 0);
     EXPECT_EQ(FindManagerAction(QStringLiteral("Nowhere")), nullptr);
 }
 
@@ -225,10 +226,8 @@ TEST_F(TRulesFixture, StatesFollowTheItemAndTheView)
         const TActionStates s = States(c.Item, c.List);
         for (const auto& [name, enabled] : c.Enabled)
             EXPECT_EQ(On(s, name), enabled) << c.What << ": " << name;
-        // Commands of later versions never look available.
-        EXPECT_FALSE(On(s, "NewDocPhraseAct")) << c.What;
         // The other new-item commands follow the new phrase.
-        for (const char* n : {"NewHTMLPhraseAct", "NewVarAct", "NewRTFPhraseAct"})
+        for (const char* n : {"NewHTMLPhraseAct", "NewVarAct", "NewRTFPhraseAct", "NewDocPhraseAct"})
             EXPECT_EQ(On(s, n), On(s, "NewPhraseAct")) << c.What << ": " << n;
     }
     // Folders carry their switches as check marks.
@@ -407,8 +406,8 @@ TEST_F(TRulesFixture, EditorCommandsFollowTheShownEditor)
         const TActionStates s = ComputeActionStates(ctx);
         for (const auto& [name, enabled] : c.Enabled)
             EXPECT_EQ(On(s, name), enabled) << c.What << ": " << name;
-        for (const char* n : {"HTMLAct", "SourceAct", "CommentAct", "UncommentAct", "WordAct", "NewDocPhraseAct",
-                              "ImportFileAct", "ImpWizAct"})
+        for (const char* n : {"HTMLAct", "SourceAct", "CommentAct", "UncommentAct", "WordAct", "ImportFileAct",
+                              "ImpWizAct"})
             EXPECT_FALSE(On(s, n)) << c.What << ": " << n;
     }
     // The highlighting switch shows its state.

@@ -1,6 +1,7 @@
 // "{#url ... -wait}" and "{#waitfor -webpageloaded ...}" against the real Chromium the
 // program starts, and loopback pages: one that answers after a second, one that never
 // answers. The browser runs headless with a fresh profile and is closed at the end.
+// The same against Firefox (Debian's firefox-esr), chosen by $BROWSER.
 #include "cmd_harness.h"
 
 #include "macros/BrowserWaiter.h"
@@ -10,6 +11,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -215,6 +217,82 @@ TEST_F(BrowserWait, AddressThatCannotBeReachedFailsAtOnce)
     EXPECT_TRUE(out.isEmpty());
     EXPECT_TRUE(H.Log.join(u'\n').contains(QStringLiteral("ERR_CONNECTION_REFUSED"))) << H.Log.join(u'\n').toStdString();
     EXPECT_LT(clock.elapsed(), 30000);
+}
+
+// Firefox, named by $BROWSER as sensible-browser reads it, waits through WebDriver BiDi.
+class BrowserWaitFirefox : public BrowserWait {
+protected:
+    static void SetUpTestSuite()
+    {
+        BrowserWait::SetUpTestSuite();
+        SavedBrowser = qgetenv("BROWSER");
+        SavedBrowserSet = qEnvironmentVariableIsSet("BROWSER");
+        qputenv("BROWSER", "firefox-esr");
+    }
+    static void TearDownTestSuite()
+    {
+        // Firefox names its profile as an argument of its own.
+        const QByteArray profile = WaiterBrowserProfile().toUtf8();
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (pid.toInt() > 0 && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(profile))
+                ::kill(pid.toInt(), SIGTERM);
+        }
+        SavedBrowserSet ? qputenv("BROWSER", SavedBrowser) : qunsetenv("BROWSER");
+        BrowserWait::TearDownTestSuite();
+    }
+    void SetUp() override
+    {
+        if (!QFileInfo(FindWaiterBrowser()).fileName().startsWith(QLatin1String("firefox")))
+            GTEST_SKIP() << "firefox-esr is not installed (scripts/install-deps.sh --tests installs it)";
+        BrowserWait::SetUp();
+    }
+    inline static QByteArray SavedBrowser;
+    inline static bool SavedBrowserSet = false;
+};
+
+TEST_F(BrowserWaitFirefox, TypesAfterTheLoadAndFailsAtTheTimeLimitOrARefusedAddress)
+{
+    const TPageWait first = OpenPageAndWait(Page("/fast"), 60000, {}, {});
+    ASSERT_TRUE(first.Loaded) << first.Error.toStdString();
+    EXPECT_TRUE(WaiterBrowserProfile().endsWith(QStringLiteral("/firefox")));
+    std::printf("[ figures ] Firefox start %lld ms; a page that answers at once loaded in %lld ms\n",
+                static_cast<long long>(first.StartMs), static_cast<long long>(first.LoadMs));
+
+    QElapsedTimer clock;
+    clock.start();
+    const QString out = H.Expand(QStringLiteral("{#url %1 -wait}then").arg(Page("/slow")));
+    const qint64 took = clock.elapsed();
+    EXPECT_EQ(out, QStringLiteral("then")) << H.Log.join(u'\n').toStdString();
+    ASSERT_GT(Server.AnsweredSlowAt(), 0);
+    EXPECT_GE(SettledAt, Server.AnsweredSlowAt());
+    std::printf("[ figures ] url -wait in Firefox on a page answering after %d ms: %lld ms in all\n",
+                TSlowServer::DelayMs, static_cast<long long>(took));
+
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = closed.serverPort();
+    closed.close();
+    struct Case {
+        QString macro;
+        QString logged;
+    } cases[] = {
+        {QStringLiteral("{#url %1 -wait -timeout 2000}then").arg(Page("/never")),
+         QStringLiteral("did not finish loading within 2000 ms")},
+        {QStringLiteral("{#waitfor -webpageloaded %1 -timeout 1500}then").arg(Page("/never")),
+         QStringLiteral("did not finish loading within 1500 ms")},
+        {QStringLiteral("{#url http://127.0.0.1:%1/ -wait}then").arg(port), QStringLiteral("could not open")},
+    };
+    for (const Case& c : cases) {
+        H.Log.clear();
+        EXPECT_FALSE(H.Expand(c.macro).contains(QStringLiteral("then"))) << c.macro.toStdString();
+        EXPECT_TRUE(H.Log.join(u'\n').contains(c.logged)) << H.Log.join(u'\n').toStdString();
+    }
+    // The same browser then loads a page that answers.
+    H.Log.clear();
+    EXPECT_EQ(H.Expand(QStringLiteral("{#waitfor -webpageloaded %1 -timeout 20000}then").arg(Page("/fast"))),
+              QStringLiteral("then"))
+        << H.Log.join(u'\n').toStdString();
 }
 
 TEST(BrowserWaitMissing, FailsWithAMessageWhenNoBrowserIsInstalled)

@@ -36,6 +36,7 @@ TManagerItemCommands::TManagerItemCommands(TManagerWindow* Window)
     on("NewPhraseAct", [this] { NewItem(TNewItemKind::Phrase); });
     on("NewRTFPhraseAct", [this] { NewItem(TNewItemKind::RichPhrase); });
     on("NewBmpPhraseAct", [this] { NewItem(TNewItemKind::PicturePhrase); });
+    on("NewDocPhraseAct", [this] { NewItem(TNewItemKind::DocPhrase); });
     on("NewSepAct", [this] { NewItem(TNewItemKind::Separator); });
     on("NewHTMLPhraseAct", [this] { NewItem(TNewItemKind::HTMLPhrase); });
     on("NewVarAct", [this] { NewItem(TNewItemKind::Variable); });

@@ -4,7 +4,10 @@
 #include "app/RtfDocument.h"
 #include "core/Logger.h"
 #include "exchange/Export.h"
+#include "app/ItemCommands.h"
 #include "exchange/WriterBridge.h"
+#include "exchange/ui/WriterProgress.h"
+#include "macros/OfficeDocuments.h"
 #include "model/VekFolder.h"
 #include "model/VekPhrase.h"
 
@@ -31,6 +34,14 @@ void NewParagraph(QTextCursor& Cursor)
 void AppendPhrase(QTextCursor& Cursor, TVekPhrase* Phrase)
 {
     NewParagraph(Cursor);
+    // A word processor phrase: its document's content.
+    if (const QByteArray ole = Phrase->OLEBytes(); IsWriterDocument(ole)) {
+        const TDocumentText doc = ReadOdtBytes(ole);
+        if (doc.Ok()) {
+            Cursor.insertFragment(QTextDocumentFragment::fromHtml(doc.Html));
+            return;
+        }
+    }
     QImage picture;
     if (Phrase->Metafile() && Phrase->GetGraphic(picture) && Phrase->GetPlainText(false).isEmpty()) {
         Cursor.insertImage(picture);
@@ -121,7 +132,91 @@ void ExportFolderToWord(const QString& FileName, TCustomVekFolder* Folder)
                                           "Writer is installed"));
 }
 
+namespace {
+
+QByteArray ReadAll(const QString& FileName)
+{
+    QFile f(FileName);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& FileName, const QByteArray& Bytes)
+{
+    QFile f(FileName);
+    return f.open(QIODevice::WriteOnly) && f.write(Bytes) == Bytes.size();
+}
+
+} // namespace
+
+bool IsWriterDocument(const QByteArray& Bytes)
+{
+    return IsOdtBytes(Bytes);
+}
+
+bool PhraseToWordDocument(TVekPhrase* Phrase, QString& Error)
+{
+    Error.clear();
+    if (const QString why = WriterUnavailableReason(); !why.isEmpty()) {
+        Error = why;
+        return false;
+    }
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        Error = dir.errorString();
+        return false;
+    }
+    // The phrase's content goes into the document: its own document, else its rich
+    // text, its HTML or its plain text; nothing for an empty phrase.
+    QString source;
+    const QByteArray ole = Phrase->OLEBytes();
+    const QString plain = Phrase->GetPlainText(false);
+    bool written = true;
+    if (IsWriterDocument(ole)) {
+        source = dir.filePath(QStringLiteral("source.odt"));
+        written = WriteAll(source, ole);
+    } else if (!Phrase->RichTextField().isEmpty()) {
+        source = dir.filePath(QStringLiteral("source.rtf"));
+        written = WriteAll(source, Phrase->RichTextField().toUtf8());
+    } else if (!Phrase->HTMLTextField().isEmpty()) {
+        source = dir.filePath(QStringLiteral("source.html"));
+        written = WriteAll(source, Phrase->HTMLText().toUtf8());
+    } else if (!plain.isEmpty()) {
+        source = dir.filePath(QStringLiteral("source.txt"));
+        written = WriteAll(source, plain.toUtf8());
+    }
+    if (!written) {
+        Error = QStringLiteral("the phrase could not be handed to Writer (%1)").arg(dir.path());
+        return false;
+    }
+    const QString out = dir.filePath(QStringLiteral("document"));
+    if (!QDir().mkpath(out)) {
+        Error = QStringLiteral("the folder %1 could not be made").arg(out);
+        return false;
+    }
+    const TWriterJob job = WriterMakeDocument(source, out);
+    if (!job.Ok) {
+        Error = job.Canceled ? QString() : job.Error;
+        return false;
+    }
+    const QByteArray odt = ReadAll(out + QStringLiteral("/document.odt"));
+    if (!IsWriterDocument(odt)) {
+        Error = QStringLiteral("Writer wrote no document");
+        return false;
+    }
+    // The phrase holds the document alone: its text is read from it where it is shown,
+    // inserted or exported.
+    Phrase->SetDataStream(QString(), QString(), QString(), nullptr, &odt, QString(), QString(), QString());
+    if (Phrase->OLEBytes() != odt) {
+        Error = QStringLiteral("the phrase may not be changed");
+        return false;
+    }
+    return true;
+}
+
 void InstallWordDocumentWriter()
 {
+    InstallWriterProgress();
+    WordDocumentMaker().Missing = [] { return WriterUnavailableReason(); };
+    WordDocumentMaker().Make = PhraseToWordDocument;
     SetWordDocumentWriter([](TCustomVekFolder* Folder, const QString& FileName) { ExportFolderToWord(FileName, Folder); });
 }

@@ -249,18 +249,16 @@ TEST_F(TEditorActionsFixture, RightsOfTheSelectedFolderAreSetFromTheWindow)
 TEST_F(TEditorActionsFixture, EntriesWithoutACommandStayOffAndSayWhy)
 {
     const QString none = FTLanguage().TranslateStr(3509);
-    const QString word = FTLanguage().TranslateStr(3507);
     for (TCustomVekData* item : {static_cast<TCustomVekData*>(Phrase), static_cast<TCustomVekData*>(Snippet),
                                  static_cast<TCustomVekData*>(Folder)}) {
         M->SelectItem(item);
-        for (const char* n : {"HTMLAct", "SourceAct", "CommentAct", "UncommentAct", "ImportFileAct", "ImpWizAct"}) {
+        for (const char* n :
+             {"HTMLAct", "SourceAct", "CommentAct", "UncommentAct", "ImportFileAct", "ImpWizAct", "WordAct"}) {
             EXPECT_FALSE(Act(n)->isEnabled()) << n;
             EXPECT_EQ(Act(n)->toolTip(), none) << n;
         }
-        for (const char* n : {"WordAct", "NewDocPhraseAct"}) {
-            EXPECT_FALSE(Act(n)->isEnabled()) << n;
-            EXPECT_EQ(Act(n)->toolTip(), word) << n;
-        }
+        // The word processor phrase is made by Writer: its tooltip is its name.
+        EXPECT_EQ(Act("NewDocPhraseAct")->toolTip(), Act("NewDocPhraseAct")->text().remove(u'&'));
     }
 }
 

@@ -2,9 +2,21 @@
 // list imported and its own replacement switched off (read back from its
 // configuration), a folder exported as .docx, .odt and .doc and read back, a Writer
 // that already runs used and left running, and clear failures without LibreOffice.
+// A word processor phrase made from the manager's action while the progress window
+// shows; Writer's own AutoText groups read
+// through Writer; a job cancelled from the progress window.
 // Each test program has a LibreOffice profile of its own (XDG_CONFIG_HOME).
 
 #include "../ImportTestSupport.h"
+#include "../../app/ItemDialogsFake.h"
+
+#include "app/ui/ManagerItemCommands.h"
+#include "app/ui/ManagerWindow.h"
+#include "app/ui/frames/EditorFrames.h"
+#include "app/ui/frames/PhraseFrame.h"
+#include "exchange/ui/MainWindowImportHost.h"
+#include "exchange/ui/WriterProgress.h"
+#include "input/MainWnd.h"
 
 #include "exchange/Export.h"
 #include "exchange/WordLists.h"
@@ -12,8 +24,21 @@
 #include "exchange/ui/WordDocument.h"
 #include "macros/OfficeDocuments.h"
 
+#include <QAction>
+#include <QBuffer>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentWriter>
+#include <QTextEdit>
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -174,6 +199,194 @@ TEST_F(WriterTest, AWriterThatRunsIsUsedAndLeftRunning)
         office.kill();
 }
 
+// The progress window of the running job, when one shows.
+TWriterProgressForm* ShownProgress()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = dynamic_cast<TWriterProgressForm*>(w); f && f->isVisible())
+            return f;
+    return nullptr;
+}
+
+// LibreOffice processes that run with this test's profile (their UNO pipe).
+int OfficeProcessesOfThePipe()
+{
+    int n = 0;
+    const QByteArray mark = WriterPipeName().toUtf8();
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (pid.toInt() > 0 && cmdline.open(QIODevice::ReadOnly)) {
+            const QByteArray c = cmdline.readAll();
+            n += c.contains(mark) && c.contains("soffice") ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+TEST_F(WriterTest, WordProcessorPhraseMadeByTheManagersActionWhileTheProgressWindowShows)
+{
+    InstallImportSubsystem();
+    TvekMWnd4 w;
+    w.PhraseData = &Lib.Main;
+    TManagerWindow m;
+    m.AttachPhraseData(&w);
+    m.resize(900, 600);
+    m.show();
+    TFakeItemDialogs dialogs;
+    m.ItemCommands()->SetDialogs(&dialogs);
+    TCustomVekFolder* f = Lib.Folder(Lib.File, QStringLiteral("Letters"));
+    Lib.Phrase(f, QStringLiteral("first"));
+    m.SelectItem(f);
+
+    // What the user sees while Writer works.
+    QString shownText, shot;
+    bool modal = false, cancelOffered = false;
+    QTimer watch;
+    watch.setInterval(200);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        TWriterProgressForm* form = ShownProgress();
+        if (!form)
+            return;
+        shownText = form->WaitLbl->text();
+        modal = form->windowModality() == Qt::ApplicationModal;
+        cancelOffered = form->CancelBtn->isVisible() && form->CancelBtn->isEnabled();
+        const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+        if (!dir.isEmpty() && shot.isEmpty() && form->isActiveWindow()) {
+            shot = dir + QStringLiteral("/writer-progress.png");
+            QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+        }
+    });
+    watch.start();
+    QAction* act = m.findChild<QAction*>(QStringLiteral("NewDocPhraseAct"));
+    ASSERT_NE(act, nullptr);
+    ASSERT_TRUE(act->isEnabled());
+    EXPECT_EQ(act->toolTip(), act->text().remove(u'&'));
+    QElapsedTimer clock;
+    clock.start();
+    act->trigger();
+    std::printf("[ figures ] word processor phrase made in %lld ms (Writer started for it)\n",
+                static_cast<long long>(clock.elapsed()));
+    watch.stop();
+
+    EXPECT_TRUE(dialogs.Asked.isEmpty()) << dialogs.Asked.join(u' ').toStdString();
+    auto* p = dynamic_cast<TVekPhrase*>(f->LastChild());
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->Description(), QStringLiteral("first"));
+    EXPECT_EQ(p->Description(), FTLanguage().TranslateStr(1017));
+    EXPECT_EQ(m.LastSelected, p);
+    EXPECT_EQ(p->ViewMode(), 4);
+    // It holds a new empty Writer document, and nothing else.
+    ASSERT_TRUE(IsWriterDocument(p->OLEBytes()));
+    const TDocumentText doc = ReadOdtBytes(p->OLEBytes());
+    EXPECT_TRUE(doc.Ok()) << doc.Error.toStdString();
+    EXPECT_TRUE(doc.Text.trimmed().isEmpty());
+    EXPECT_TRUE(p->RichTextField().isEmpty());
+    EXPECT_TRUE(p->GetPlainText(false).isEmpty());
+    EXPECT_EQ(shownText, TWriterProgressForm::JobText(QStringLiteral("document")));
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(cancelOffered);
+    EXPECT_EQ(ShownProgress(), nullptr);
+    if (!shot.isEmpty())
+        std::printf("[ screenshot ] %s\n", qPrintable(shot));
+    // Writer closed again what it started for the phrase.
+    EXPECT_EQ(OfficeProcessesOfThePipe(), 0);
+
+    // The phrase frame shows a word processor phrase's document with its formatting,
+    // read-only (here a document with text, as the user's Writer would save it).
+    QTextDocument rich;
+    rich.setHtml(QStringLiteral("<p><b>Dear</b> team,</p><p>see you.</p>"));
+    QBuffer odf;
+    odf.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QTextDocumentWriter(&odf, "ODF").write(&rich));
+    const QByteArray written = odf.data();
+    p->SetDataStream(QString(), QString(), QString(), nullptr, &written, QString(), QString(), QString());
+    m.SelectItem(f);
+    m.SelectItem(p);
+    auto* frame = dynamic_cast<TPhraseFrame*>(m.Frames()->Frame(p->DataType()));
+    ASSERT_NE(frame, nullptr);
+    QTextEdit* memo = frame->RichMemo;
+    ASSERT_TRUE(memo->isVisible());
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_EQ(memo->toPlainText().trimmed(), QStringLiteral("Dear team,\nsee you."));
+    QTextCursor first(memo->document());
+    first.movePosition(QTextCursor::NextCharacter);
+    EXPECT_EQ(first.charFormat().fontWeight(), QFont::Bold);
+    if (const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        m.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+        QTest::qWait(300);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QStringLiteral("/manager-word-phrase.png"));
+    }
+}
+
+TEST_F(WriterTest, AutoTextReadFromWritersOwnGroupsAndTheChosenOne)
+{
+    // The user's own AutoText group (here a copy of business cards Writer ships), in the
+    // folder Writer keeps the user's groups in; the chosen group is Writer's "Standard".
+    const QString shipped = QStringLiteral("/usr/lib/libreoffice/share/autotext/en-US");
+    const QString chosen = shipped + QStringLiteral("/standard.bau");
+    if (!QFileInfo::exists(chosen) || !QFileInfo::exists(shipped + QStringLiteral("/crdbus50.bau")))
+        GTEST_SKIP() << "LibreOffice's English AutoText is not installed";
+    const QString own = Profile() + QStringLiteral("/autotext");
+    ASSERT_TRUE(QDir().mkpath(own));
+    QFile::remove(own + QStringLiteral("/cards.bau"));
+    ASSERT_TRUE(QFile::copy(shipped + QStringLiteral("/crdbus50.bau"), own + QStringLiteral("/cards.bau")));
+
+    const TWriterJob groups = WriterAutoTextGroups(chosen);
+    ASSERT_TRUE(groups.Ok) << groups.Error.toStdString();
+    Figure("AutoText groups read", groups);
+
+    TCustomVekFolder* f = Words.ImportWordAutoText(Lib.File, true, false, chosen);
+    ASSERT_NE(f, nullptr) << Host.LogLines.join(u'\n').toStdString();
+    QMap<QString, QString> phrases;
+    for (TCustomVekData* c = f->FirstChild(); c; c = c->NextData())
+        if (auto* p = dynamic_cast<TVekPhrase*>(c))
+            phrases.insert(p->Description(), p->GetPlainText(false));
+    struct TCase {
+        const char* Name;
+        const char* Starts; // nullptr: not imported
+    } cases[] = {
+        {"Attention:", "Attention:"},                          // the chosen group
+        {"Best wishes,", "Best wishes"},                       // its entry of 11 characters
+        {"Modern, only Company", "\n\n\nFexample Acme Co"},    // the user's own group, read by Writer
+        {"Header Page One Brochure", nullptr},                 // another of Writer's shipped groups
+    };
+    for (const TCase& c : cases) {
+        const QString name = QString::fromUtf8(c.Name);
+        EXPECT_EQ(phrases.contains(name), c.Starts != nullptr) << c.Name;
+        if (c.Starts)
+            EXPECT_TRUE(phrases.value(name).startsWith(QString::fromUtf8(c.Starts)))
+                << c.Name << ": " << phrases.value(name).left(40).toStdString();
+    }
+    for (auto it = phrases.cbegin(); it != phrases.cend(); ++it)
+        EXPECT_GE(it.value().size(), 5) << it.key().toStdString();
+}
+
+TEST_F(WriterTest, CancelInTheProgressWindowStopsTheJobAndClosesTheWriterItStarted)
+{
+    InstallWriterProgress();
+    // Cancel while Writer is still starting.
+    QTimer::singleShot(1500, [] {
+        if (TWriterProgressForm* form = ShownProgress())
+            QTest::mouseClick(form->CancelBtn, Qt::LeftButton);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const TWriterJob job = WriterMakeDocument(QString(), Dir.path());
+    const qint64 took = clock.elapsed();
+    WriterProgressFactory() = nullptr;
+    EXPECT_FALSE(job.Ok);
+    EXPECT_TRUE(job.Canceled) << job.Error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Dir.filePath(QStringLiteral("document.odt"))));
+    EXPECT_EQ(ShownProgress(), nullptr);
+    EXPECT_EQ(OfficeProcessesOfThePipe(), 0);
+    std::printf("[ figures ] a job cancelled 1.5 s into Writer's start ended after %lld ms\n",
+                static_cast<long long>(took));
+    // The profile is left fit for the next job.
+    const TWriterJob next = WriterAutoCorrectReplaces();
+    EXPECT_TRUE(next.Ok) << next.Error.toStdString();
+}
+
 TEST(WriterMissing, EachJobSaysSoAndNothingIsReportedDone)
 {
     FTLanguage().SetSource(QStringLiteral(QUILLET_BINARY_DIR "/phrlang.lng"));
@@ -210,6 +423,20 @@ TEST(WriterMissing, EachJobSaysSoAndNothingIsReportedDone)
         }
         EXPECT_FALSE(QFileInfo::exists(target));
     }
+    // No word processor phrase is made: the phrase and its place stay as they were.
+    TVekPhrase* plain = lib.Phrase(f, QStringLiteral("Again"));
+    QString error;
+    EXPECT_FALSE(PhraseToWordDocument(plain, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("not installed"))) << error.toStdString();
+    EXPECT_FALSE(plain->HasOLE());
+    InstallWordDocumentWriter();
+    TFakeItemDialogs dialogs;
+    TItemCommands commands(dialogs);
+    const int before = f->Count();
+    EXPECT_EQ(commands.NewItem(plain, TNewItemKind::DocPhrase, false), nullptr);
+    EXPECT_EQ(f->Count(), before);
+    EXPECT_EQ(dialogs.Asked, QStringList{QStringLiteral("error:") + FTLanguage().TranslateStr(3507)});
+    WriterProgressFactory() = nullptr;
     // .odt needs nothing outside.
     ExportFolderToWord(dir.filePath(QStringLiteral("x.odt")), f);
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("x.odt"))));

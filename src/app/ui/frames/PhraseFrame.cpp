@@ -1,4 +1,5 @@
 #include "app/ui/frames/PhraseFrame.h"
+#include "macros/OfficeDocuments.h"
 
 #include "app/FrameRules.h"
 #include "app/RtfDocument.h"
@@ -294,7 +295,12 @@ void TPhraseFrame::LoadFields()
     fWasPlain = p->RichTextField().isEmpty();
     fViewMode = fContentEditable ? 1 : mode;
     QTextDocument* doc = RichMemo->document();
-    if (fContentEditable || mode == 4) {
+    const QByteArray ole = mode == 4 ? p->OLEBytes() : QByteArray();
+    if (IsOdtBytes(ole)) {
+        // A word processor phrase shows its document's text and formatting.
+        const TDocumentText text = ReadOdtBytes(ole);
+        RichMemo->setHtml(text.Ok() ? text.Html : text.Error.toHtmlEscaped());
+    } else if (fContentEditable || mode == 4) {
         LoadRtfIntoDocument(*doc, p->RichText());
     } else if (mode == 3) {
         RichMemo->setHtml(p->HTMLText());
