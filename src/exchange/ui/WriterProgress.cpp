@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QString Text(int N) { return FTLanguage().TranslateStr(N); }
+QString ProgressText(int N) { return FTLanguage().TranslateStr(N); }
 } // namespace
 
 QString TWriterProgressForm::JobText(const QString& Job)
@@ -22,14 +22,14 @@ QString TWriterProgressForm::JobText(const QString& Job)
         what = 3753;
     else if (Job.startsWith(u"autocorrect"))
         what = 3754;
-    return Text(3749).replace(QLatin1String("%s"), Text(what));
+    return ProgressText(3749).replace(QLatin1String("%s"), ProgressText(what));
 }
 
 TWriterProgressForm::TWriterProgressForm(const QString& Job, QWidget* Parent)
     : QDialog(Parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("WriterProgressForm"));
-    setWindowTitle(Text(3748));
+    setWindowTitle(ProgressText(3748));
     setWindowModality(Qt::ApplicationModal);
     WaitLbl = new QLabel(JobText(Job), this);
     WaitLbl->setObjectName(QStringLiteral("WaitLbl"));
@@ -59,7 +59,7 @@ void TWriterProgressForm::reject()
     // asks the job to stop.
     fCanceled = true;
     CancelBtn->setEnabled(false);
-    WaitLbl->setText(Text(3750));
+    WaitLbl->setText(ProgressText(3750));
 }
 
 void InstallWriterProgress()
