@@ -283,6 +283,57 @@ QStringList BrowserArguments(const QString& Profile)
     return args;
 }
 
+// How one kind of waiting browser is started and reached.
+struct TWaiterBrowserKind {
+    const char* PortFile;                                        // the profile's file that names the port
+    QStringList (*Arguments)(const QString& Profile);
+    quint16 (*Port)(const QString& Profile);                     // the port that file names; 0 when none
+    bool (*Answers)(quint16 Port, const std::atomic<bool>& Cancel);
+    const char* Started;                                         // the log line: %1 ms, %2 port
+    const char* NoPort;                                          // the error of a start that never answers: %1 s
+};
+
+// Starts Program on Profile and waits until it answers on the port it names; 0 with
+// Error when it does not within the start limit or the wait is cancelled.
+quint16 StartWaiterBrowser(const QString& Program, const QString& Profile, const TWaiterBrowserKind& Kind,
+                           const std::atomic<bool>& Cancel, qint64& StartMs, QString& Error)
+{
+    if (!QDir().mkpath(Profile)) {
+        Error = QStringLiteral("the browser's profile folder %1 cannot be made").arg(Profile);
+        return 0;
+    }
+    QFile::remove(Profile + u'/' + QLatin1String(Kind.PortFile));
+    QElapsedTimer clock;
+    clock.start();
+    // The browser's own chatter stays out of the program's output.
+    QProcess browser;
+    browser.setProgram(Program);
+    browser.setArguments(Kind.Arguments(Profile));
+    browser.setStandardInputFile(QProcess::nullDevice());
+    browser.setStandardOutputFile(QProcess::nullDevice());
+    browser.setStandardErrorFile(QProcess::nullDevice());
+    if (!browser.startDetached()) {
+        Error = QStringLiteral("%1 could not be started").arg(Program);
+        return 0;
+    }
+    while (clock.elapsed() < BrowserStartLimitMs && !Cancel.load()) {
+        const quint16 port = Kind.Port(Profile);
+        if (port != 0 && Kind.Answers(port, Cancel)) {
+            StartMs = clock.elapsed();
+            Logger().Add(QString::fromLatin1(Kind.Started).arg(StartMs).arg(port), true, lmData);
+            return port;
+        }
+        QThread::msleep(StepMs);
+    }
+    Error = Cancel.load() ? QStringLiteral("canceled")
+                          : QString::fromLatin1(Kind.NoPort).arg(BrowserStartLimitMs / 1000);
+    return 0;
+}
+
+const TWaiterBrowserKind kChromium{"DevToolsActivePort", BrowserArguments, ActivePort, BrowserAnswers,
+                                   "The waiting browser started in %1 ms (debugging port %2)",
+                                   "the browser did not open its debugging port within %1 s"};
+
 // The port of a running waiting browser, started when none runs; 0 with Error.
 quint16 BrowserPort(const std::atomic<bool>& Cancel, qint64& StartMs, QString& Error)
 {
@@ -297,40 +348,7 @@ quint16 BrowserPort(const std::atomic<bool>& Cancel, qint64& StartMs, QString& E
                                "or firefox-esr), and neither is installed");
         return 0;
     }
-    if (!QDir().mkpath(profile)) {
-        Error = QStringLiteral("the browser's profile folder %1 cannot be made").arg(profile);
-        return 0;
-    }
-    QFile::remove(profile + QStringLiteral("/DevToolsActivePort"));
-    QElapsedTimer clock;
-    clock.start();
-    // The browser's own chatter stays out of the program's output.
-    QProcess browser;
-    browser.setProgram(program);
-    browser.setArguments(BrowserArguments(profile));
-    browser.setStandardInputFile(QProcess::nullDevice());
-    browser.setStandardOutputFile(QProcess::nullDevice());
-    browser.setStandardErrorFile(QProcess::nullDevice());
-    if (!browser.startDetached()) {
-        Error = QStringLiteral("%1 could not be started").arg(program);
-        return 0;
-    }
-    while (clock.elapsed() < BrowserStartLimitMs && !Cancel.load()) {
-        port = ActivePort(profile);
-        if (port != 0 && BrowserAnswers(port, Cancel)) {
-            StartMs = clock.elapsed();
-            Logger().Add(QStringLiteral("The waiting browser started in %1 ms (debugging port %2)")
-                             .arg(StartMs)
-                             .arg(port),
-                         true, lmData);
-            return port;
-        }
-        QThread::msleep(StepMs);
-    }
-    Error = Cancel.load() ? QStringLiteral("canceled")
-                          : QStringLiteral("the browser did not open its debugging port within %1 s")
-                                .arg(BrowserStartLimitMs / 1000);
-    return 0;
+    return StartWaiterBrowser(program, profile, kChromium, Cancel, StartMs, Error);
 }
 
 // The wait itself, on a worker thread.
@@ -451,6 +469,10 @@ QStringList FirefoxArguments(const QString& Profile)
     return args;
 }
 
+const TWaiterBrowserKind kFirefox{"WebDriverBiDiServer.json", FirefoxArguments, FirefoxPort, FirefoxAnswers,
+                                  "The waiting browser (Firefox) started in %1 ms (WebDriver BiDi port %2)",
+                                  "the browser did not open its remote protocol within %1 s"};
+
 quint16 FirefoxBrowserPort(const QString& Program, const std::atomic<bool>& Cancel, qint64& StartMs, QString& Error)
 {
     const QString profile = WaiterBrowserProfile();
@@ -458,39 +480,7 @@ quint16 FirefoxBrowserPort(const QString& Program, const std::atomic<bool>& Canc
     quint16 port = FirefoxPort(profile);
     if (FirefoxAnswers(port, Cancel))
         return port;
-    if (!QDir().mkpath(profile)) {
-        Error = QStringLiteral("the browser's profile folder %1 cannot be made").arg(profile);
-        return 0;
-    }
-    QFile::remove(profile + QStringLiteral("/WebDriverBiDiServer.json"));
-    QElapsedTimer clock;
-    clock.start();
-    QProcess browser;
-    browser.setProgram(Program);
-    browser.setArguments(FirefoxArguments(profile));
-    browser.setStandardInputFile(QProcess::nullDevice());
-    browser.setStandardOutputFile(QProcess::nullDevice());
-    browser.setStandardErrorFile(QProcess::nullDevice());
-    if (!browser.startDetached()) {
-        Error = QStringLiteral("%1 could not be started").arg(Program);
-        return 0;
-    }
-    while (clock.elapsed() < BrowserStartLimitMs && !Cancel.load()) {
-        port = FirefoxPort(profile);
-        if (port != 0 && FirefoxAnswers(port, Cancel)) {
-            StartMs = clock.elapsed();
-            Logger().Add(QStringLiteral("The waiting browser (Firefox) started in %1 ms (WebDriver BiDi port %2)")
-                             .arg(StartMs)
-                             .arg(port),
-                         true, lmData);
-            return port;
-        }
-        QThread::msleep(StepMs);
-    }
-    Error = Cancel.load() ? QStringLiteral("canceled")
-                          : QStringLiteral("the browser did not open its remote protocol within %1 s")
-                                .arg(BrowserStartLimitMs / 1000);
-    return 0;
+    return StartWaiterBrowser(Program, profile, kFirefox, Cancel, StartMs, Error);
 }
 
 // A command of the BiDi session and its answer (events that come meanwhile are
