@@ -543,20 +543,21 @@ bool TvekMWnd4::ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDo
     CountUserAction();
     if (!IsChar)
         EventMonitor().DoInputChanged(HotkeyFromModifierState(std::uint8_t(Key & 0xFF), Input.HookModifiers));
-    bool handled = false;
-    if (!IsChar && !IsOwnWindowForeground())
+    // Asked once a key: it costs the desktop a few round trips.
+    const bool ownWindowInFront = IsOwnWindowForeground();
+    if (!IsChar && !ownWindowInFront)
         NoteEditingKey(Key);
     if (Key == vk::Escape && !IsChar) {
         if (Input.fisPasting)
             SetPasteCanceled(true);
-        handled = true;
         ResetCurrentAutoWord();
+        return true;
     }
-    if (!handled && !IsOwnWindowForeground())
+    if (!ownWindowInFront)
         return !TestHotkey(Key);
     // A registered hotkey is taken from the desktop also while a window of the program
     // is in front: it goes to that window (the manager's hotkey field takes it).
-    if (!handled && !IsChar)
+    if (!IsChar)
         TestHotkey(Key);
     return true;
 }
