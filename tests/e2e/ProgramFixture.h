@@ -368,26 +368,46 @@ public:
             Error = QStringLiteral("the manager did not show");
             return false;
         }
-        for (const char* k : MenuKeys)
+        // The first key opens a menu; the next ones choose in it only once it shows (a
+        // busy machine may take longer than a key's delay to show it).
+        bool first = true;
+        for (const char* k : MenuKeys) {
+            const qsizetype before = VisibleWindows().size();
             Env().Xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), QString::fromLatin1(k)});
+            if (first)
+                WaitUntil([&] { return VisibleWindows().size() > before; }, 5000);
+            first = false;
+        }
         const QString dialog = ActivateWindowNamed(Title);
         if (dialog.isEmpty()) {
-            Error = QStringLiteral("the dialog \"%1\" did not show").arg(Title);
+            Error = QStringLiteral("the dialog \"%1\" did not show; windows shown:").arg(Title) + WindowsShown();
             return false;
         }
         Env().Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
         Env().Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), Answer});
         Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         if (!WaitUntilClosed(dialog)) {
-            Error = QStringLiteral("the dialog \"%1\" did not close; windows shown:").arg(Title);
-            for (const QString& w : Env().Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                                   QString::number(ProcessId())})
-                                        .split(u'\n', Qt::SkipEmptyParts))
-                Error += u' ' + w + QStringLiteral(" \"") +
-                         Env().Xdotool({QStringLiteral("getwindowname"), w}).trimmed() + u'"';
+            Error = QStringLiteral("the dialog \"%1\" did not close; windows shown:").arg(Title) + WindowsShown();
             return false;
         }
         return true;
+    }
+
+    // The program's windows that show, with their titles, and the window in front.
+    QString WindowsShown() const
+    {
+        QString shown;
+        for (const QString& w : VisibleWindows())
+            shown += u' ' + w + QStringLiteral(" \"") + Env().Xdotool({QStringLiteral("getwindowname"), w}).trimmed() + u'"';
+        return shown + QStringLiteral("; in front: ") + Env().Xdotool({QStringLiteral("getactivewindow")}).trimmed();
+    }
+    // The program's windows that show (its menus too).
+    QStringList VisibleWindows() const
+    {
+        return Env()
+            .Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                      QString::number(ProcessId())})
+            .split(u'\n', Qt::SkipEmptyParts);
     }
 
     // The debug log written so far (started with -debug).

@@ -1112,6 +1112,22 @@ TEST(ProgramTray, TrayMenuAndFloatingToolbarInsertIntoTheEditor)
         Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
                        QString::number(at.y())});
     }
+    // The source drops only where the target's last answer welcomed the drop, and a busy
+    // machine answers late: the pointer stirs over the editor until the editor accepted,
+    // and the button goes up once that answer had time to arrive.
+    const QString dragReport = editor.ReportPath() + QStringLiteral(".drag");
+    int stir = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        const QPoint at = drop + QPoint(++stir % 2, 0);
+        Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                       QString::number(at.y())});
+        QThread::msleep(50);
+        return QFile::exists(dragReport);
+    })) << "the editor never accepted the drag";
+    QThread::msleep(300);
+    Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(drop.x()),
+                   QString::number(drop.y())});
+    QThread::msleep(300);
     Env().Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
     EXPECT_TRUE(WaitUntil([&] { return editor.Text().count(QStringLiteral("Kind regards")) == 2; }))
         << editor.Text().toStdString();

@@ -6,11 +6,14 @@
 // ("focused" or "unfocused"), so that a test types only once it has. Each paste adds a
 // line to "<report-file>.paste": the formats the clipboard offered and, for a picture,
 // "image WIDTHxHEIGHT" (the text field takes no picture, so this is what it received).
+// "<report-file>.drag" appears once a drag over the text field was accepted, so that a
+// test lets the button go only when the drag's source has heard that the drop is welcome.
 // With QUILLET_TARGET_KEYLOG naming a file, every key and focus event that reaches
 // the application is written there, one line each (for finding why a key went astray).
 // Usage: quillet_target_editor <report-file> [window-title]
 
 #include <QApplication>
+#include <QDragMoveEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -78,8 +81,18 @@ private:
 class TEdit : public QPlainTextEdit {
 public:
     QString PasteReport;
+    QString DragReport;
 
 protected:
+    void dragMoveEvent(QDragMoveEvent* e) override
+    {
+        QPlainTextEdit::dragMoveEvent(e);
+        if (e->isAccepted() && !QFile::exists(DragReport)) {
+            QFile f(DragReport);
+            if (f.open(QIODevice::WriteOnly))
+                f.write("accepted");
+        }
+    }
     bool canInsertFromMimeData(const QMimeData* Source) const override
     {
         return Source->hasImage() || QPlainTextEdit::canInsertFromMimeData(Source);
@@ -114,6 +127,7 @@ int main(int argc, char** argv)
     const QString report = QString::fromLocal8Bit(argv[1]);
     TEdit edit;
     edit.PasteReport = report + QStringLiteral(".paste");
+    edit.DragReport = report + QStringLiteral(".drag");
     edit.setWindowTitle(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("Quillet test editor"));
     edit.resize(640, 240);
     auto write = [&] {
