@@ -1,5 +1,5 @@
 # quillet_add_suites(<program> LABELS <labels> [TIMEOUT <s>] [ISOLATED <regex>]
-#                    [ENVIRONMENT <env>...]):
+#                    [SLOW <regex>] [ENVIRONMENT <env>...]):
 # every test suite of a GoogleTest program becomes one CTest test that runs the suite's
 # cases in one process of the program (--gtest_filter=<Suite>.*). A process a case
 # spends most of a short case's time starting the program (under the sanitizers about
@@ -9,19 +9,26 @@
 # runs, so that a build that adds a case needs no new configure. The suites ISOLATED
 # matches keep a process a case: their cases start and end whole program lives in the
 # test process, and a life leaves state behind that the next one may trip on.
+# The tests whose names SLOW matches (from their start) are started first: a build
+# folder's first run knows no test's time, and a long test started last would keep the
+# others' cores idle while it ends.
 function(quillet_add_suites program)
-  cmake_parse_arguments(Q "" "LABELS;TIMEOUT;ISOLATED" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(Q "" "LABELS;TIMEOUT;ISOLATED;SLOW" "ENVIRONMENT" ${ARGN})
   if(NOT Q_TIMEOUT)
     set(Q_TIMEOUT 1200)
   endif()
   if(NOT Q_ISOLATED)
     set(Q_ISOLATED "-")
   endif()
+  if(NOT Q_SLOW)
+    set(Q_SLOW "-")
+  endif()
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${program}_suites.cmake")
   file(GENERATE OUTPUT "${script}" CONTENT "set(program \"$<TARGET_FILE:${program}>\")
 set(labels \"${Q_LABELS}\")
 set(timeout ${Q_TIMEOUT})
 set(isolated \"${Q_ISOLATED}\")
+set(slow \"${Q_SLOW}\")
 set(environment \"${Q_ENVIRONMENT}\")
 include(\"${CMAKE_SOURCE_DIR}/cmake/QuilletSuitesList.cmake\")
 ")
