@@ -1,0 +1,409 @@
+// Loading a phrase file: from its location or its cache copy, reading the archive and
+// its document, setting a damaged file aside; and the file's password.
+
+#include "model/VekFile.h"
+#include "model/VekFileInternal.h"
+
+#include "core/Folders.h"
+#include "core/GenFuncU.h"
+#include "core/Logger.h"
+#include "core/Scrambler.h"
+#include "core/VekDialogs.h"
+#include "core/VekXMLParser.h"
+#include "model/ExtendedFile.h"
+#include "model/FilePassword.h"
+#include "model/LoadHeap.h"
+#include "model/PhraseArchive.h"
+#include "model/PhraseXmlDoc.h"
+#include "model/RemoteFile.h"
+#include "model/StatusThread.h"
+#include "model/VekArchiveAccess.h"
+#include "model/FileMerge.h"
+#include "model/VekMainFile.h"
+#include "model/VekNodeSink.h"
+#include "model/FirebirdStore.h"
+#include "platform/Messages.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Documents from this size on are read ahead on a thread of their own.
+constexpr qint64 kReadAheadFrom = 1 << 20;
+
+// The version the program understands: the format it writes, or its own version when
+// that is higher.
+int SupportedFormatVersion()
+{
+    const int own = ParseVersionNumber(GetFileVersionText(QCoreApplication::applicationFilePath()), 3);
+    return qMax(own, CurrentFileVersion);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ loading
+
+void TCustomVekFile::Load()
+{
+    if (fParentMainFile && fParentMainFile != this && !IsNetwork())
+        fParentMainFile->DeleteFromWaitList(this);
+    UIDs.Clear();
+    switch (fFileType) {
+    case VekFileTypes::Local: LoadFromLocal(); break;
+    case VekFileTypes::NetworkServer: LoadFromServer(); break;
+    case VekFileTypes::URL: LoadFromURL(); break;
+    case VekFileTypes::FTP: LoadFromFTP(); break;
+    case VekFileTypes::SQLServer: LoadFromSQLServer(); break;
+    case VekFileTypes::DropBox: LoadFromDropBox(); break;
+    default: break;
+    }
+}
+
+void TCustomVekFile::LoadFromServer()
+{
+    // The network-server kind has no loader: its state only feeds the status display.
+}
+
+void TCustomVekFile::HandleLoadError(int Reason, const QString& Text, bool ShowBox, const QString& Why)
+{
+    LogMessage(QStringLiteral("Loading failed: %1: %2").arg(GetCurrentFile(false), Text), lmExceptions);
+    if (IsExtended()) {
+        // An automatic list that cannot be read simply starts empty.
+        Clear();
+        return;
+    }
+    // Whatever was read so far goes: the file shows empty and read-only until it loads.
+    Clear();
+    SetBlockWrite(Reason);
+    // The user reads the file's name and the reason in words; the reader's own text,
+    // which may quote the damaged bytes, stays in the log.
+    const QString message = SafeFormat(FileText(3707),
+                                       {GetCurrentFile(false), Why});
+    if (Reason == 2) {
+        LastFileLoadError().Text = message;
+        LastFileLoadError().File = this;
+        PendingFileLoadErrors().append(LastFileLoadError());
+        if (MainWindowHandle)
+            PostMessageTo(MainWindowHandle, WM_FILELOADERROR, WPARAM(fFileType), 0);
+    }
+    if (ShowBox)
+        ShowMessageBox(message, FileText(825), mbOK);
+}
+
+bool TCustomVekFile::SetAsideDamaged(const QString& Path, const QString& Text, int Why)
+{
+    // Only the main phrase file: without it nothing can be added at all. Other files
+    // stay where they are, read-only, for their owner to mend or remove.
+    if (!fParentMainFile || fParentMainFile->MainFile() != this || fFileType != VekFileTypes::Local || IsExtended())
+        return false;
+    const QFileInfo fi(Path);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+    QString aside;
+    // Never over another kept file: a second damaged file in the same second gets a number.
+    for (int n = 1; n < 100 && (aside.isEmpty() || QFileInfo::exists(aside)); ++n)
+        aside = fi.absolutePath() + u'/' + fi.completeBaseName() + QStringLiteral(".damaged-") + stamp +
+                (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + suffix;
+    if (QFileInfo::exists(aside) || !QFile::rename(Path, aside)) {
+        LogMessage(QStringLiteral("The damaged file %1 could not be moved aside").arg(Path), lmExceptions);
+        return false;
+    }
+    LogMessage(QStringLiteral("Loading failed: %1: %2\r\nThe file was moved aside to %3; a new phrase file starts")
+                   .arg(Path, Text, aside),
+               lmExceptions);
+    // The library starts empty and writable; its new file is written at the next save.
+    Clear();
+    SetBlockWrite(0);
+    fReadOnly = false;
+    ShowMessageBox(SafeFormat(FileText(3700),
+                              {Path, FileText(Why), aside}),
+                   FileText(825), mbOK);
+    return true;
+}
+
+void TCustomVekFile::LoadFromLocal()
+{
+    const QString path = GetLocalLocation();
+    LogMessage(QStringLiteral("Loading Local file: ") + path, lmData);
+    fCacheLoaded = false;
+    fCanWrite = true;
+    SetBlockWrite(0);
+    fReadOnly = false;
+    LogMessage(QStringLiteral("Check if file exists: ") + path, lmData);
+    const QFileInfo fi(path);
+    if (!path.isEmpty() && fi.isFile() && fi.size() > 0) {
+        // Taken before reading: a version stored meanwhile is merged at the next save.
+        const QString stamp = StoredFileStamp(path);
+        Clear();
+        SetLoading(true);
+        RealLoading = true;
+        if (fParentMainFile)
+            fParentMainFile->BeginUpdate();
+        try {
+            ReadStoredFile(path);
+            SetDefaultDescription();
+            fAskForPassword = false;
+            fAskIfOnStart = false;
+            AksForPwdIfNotSame = false;
+            SetReadOnly(StoredFileReadOnly(path));
+            RememberSyncedVersion(stamp);
+            SaveCacheCopy();
+        } catch (const EVekPassError& e) {
+            HandleLoadError(3, e.Message(), false, QString());
+        } catch (const EVekXMLError& e) {
+            const int why = dynamic_cast<const EVekXMLNestingError*>(&e) ? 3706 : 3705;
+            if (!SetAsideDamaged(path, e.Message(), why))
+                HandleLoadError(2, e.Message(), false, FileText(why));
+        } catch (const EVekDamagedError& e) {
+            if (!SetAsideDamaged(path, e.Message(), e.Reason()))
+                HandleLoadError(4, e.Message(), true, FileText(e.Reason()));
+        } catch (const EVekFileError& e) {
+            HandleLoadError(4, e.Message(), true, e.Message());
+        } catch (const std::exception& e) {
+            HandleLoadError(4, QString::fromUtf8(e.what()), true, QString::fromUtf8(e.what()));
+        }
+        if (fParentMainFile)
+            fParentMainFile->EndUpdate();
+        SetLoading(false);
+        RealLoading = false;
+    } else {
+        SetDefaultDescription();
+        LogMessage(QStringLiteral("File does not exist -> check if directory exists..."), lmData);
+        if (IsMainFile() || IsExtended() || (!path.isEmpty() && fi.absoluteDir().exists())) {
+            // A new file: empty and writable; the first save creates it.
+            SetLoading(true);
+            SetLoading(false);
+            RememberSyncedVersion(QString());
+        } else {
+            // The location is unreachable: the cache copy stands in when there is one.
+            LoadFromCache();
+        }
+    }
+    if (fParentMainFile && fParentMainFile->OnDataUpdated)
+        fParentMainFile->OnDataUpdated(this);
+}
+
+void TCustomVekFile::ReadStoredFile(const QString& Path)
+{
+    const bool sw = Path.endsWith(QLatin1String(".snipwright"), Qt::CaseInsensitive);
+    if (sw && !SWLoader())
+        throw EVekFileError(QStringLiteral("Snippet-tool libraries cannot be read: no reader is installed"));
+    if (sw || !TPhraseArchive::LooksLikeArchive(Path)) {
+        QFile f(Path);
+        errno = 0;
+        if (!f.open(QIODevice::ReadOnly))
+            throw EVekFileError(FileErrorReason(errno, f.errorString()));
+        // Plain documents (exports, older versions) and snippet-tool libraries are read
+        // whole or from a file: never beyond what this machine holds.
+        if (f.size() > TPhraseArchive::MemoryEntryCap())
+            throw EVekDamagedError(TPhraseArchive::ErrorText(TArchiveError::EntryTooLarge),
+                                   ArchiveDamageReason(TArchiveError::EntryTooLarge));
+        if (sw)
+            SWLoader()(this, f.readAll());
+        else
+            ReadDocument([&f](char* Data, qint64 Max) { return f.read(Data, Max); });
+    } else {
+        TArchiveError err = TArchiveError::None;
+        QString message;
+        auto zip = TPhraseArchive::OpenFile(Path, ScramblerKey, &err, &message);
+        if (!zip && err == TArchiveError::Io)
+            throw EVekFileError(message);
+        if (!zip)
+            throw EVekDamagedError(FileText(2854) + QStringLiteral(" (") + message + QLatin1Char(')'),
+                                   ArchiveDamageReason(err));
+        ReadArchive(*zip);
+    }
+    lastFileDate = FileDateUTC(Path);
+}
+
+void TCustomVekFile::ReadStoredBytes(const QByteArray& Data)
+{
+    if (!TPhraseArchive::LooksLikeArchive(Data)) {
+        ReadPlainDocument(Data);
+        return;
+    }
+    TArchiveError err = TArchiveError::None;
+    QString message;
+    auto zip = TPhraseArchive::OpenBytes(Data, ScramblerKey, &err, &message);
+    if (!zip)
+        throw EVekDamagedError(FileText(2854) + QStringLiteral(" (") + message + QLatin1Char(')'),
+                               ArchiveDamageReason(err));
+    ReadArchive(*zip);
+}
+
+void TCustomVekFile::ReadPlainDocument(const QByteArray& Data)
+{
+    // Plain phrase XML of older versions and exports: no password, comment or version.
+    fDocumentRootSeen = false;
+    ReadPhraseDocumentBytes(this, Data);
+    FinishDocument();
+}
+
+void TCustomVekFile::ReadDocument(const TXMLByteSource& Read)
+{
+    fDocumentRootSeen = false;
+    ReadPhraseDocumentChunks(this, Read);
+    FinishDocument();
+}
+
+void TCustomVekFile::FinishDocument()
+{
+    // A load abandoned half way must never be saved over the stored file.
+    if (XMLParseStop.load())
+        throw EVekFileError(QStringLiteral("Loading was cancelled"));
+    // Bytes without a phrase document are no phrase file, even when they hold no tag.
+    if (!fDocumentRootSeen)
+        throw EVekXMLError(QStringLiteral("XML Parsing Error: no phrase document found."));
+}
+
+void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
+{
+    TArchiveError err = TArchiveError::None;
+    // Opening the document entry checks the archive password (before anyone is asked
+    // for the file's own). The document is inflated into the reader as it is read: the
+    // items are built as the text arrives, and the whole text is never held in memory.
+    auto document = Zip.OpenEntry(kDocumentEntry, &err);
+    if (!document && err != TArchiveError::EntryTooLarge)
+        throw EVekDamagedError(FileText(2854), ArchiveDamageReason(TArchiveError::WrongPassword));
+    CheckPasswordOnLoad(&Zip);
+    if (!document)
+        throw EVekDamagedError(FileText(2854) + QStringLiteral(" (") + Zip.LastMessage() + QLatin1Char(')'),
+                               ArchiveDamageReason(err));
+    const QStringList comment = Zip.CommentLines();
+    if (!comment.isEmpty() && ParseVersionNumber(comment.first().trimmed(), 3) > SupportedFormatVersion())
+        SetBlockWrite(1);
+    TArchiveScope scope(this, Zip);
+    // A large library takes its memory in one run: see LoadHeap.h.
+    TLoadHeapGrowth heap(document->StatedSize());
+    // A large document is decrypted and inflated on a thread of its own, beside the
+    // building of its items.
+    std::optional<TEntryReadAhead> ahead;
+    if (document->StatedSize() >= kReadAheadFrom)
+        ahead.emplace(*document);
+    auto read = [&document, &ahead, &heap](char* Data, qint64 Max) {
+        heap.Follow();
+        const qint64 n = ahead ? ahead->Read(Data, Max) : document->Read(Data, Max);
+        // A damaged entry (its check fails at its end) fails the whole load.
+        if (n < 0)
+            throw EVekDamagedError(FileText(2854) + QStringLiteral(" (") + document->Message() + QLatin1Char(')'),
+                                   ArchiveDamageReason(document->Error()));
+        return n;
+    };
+    ReadDocument(read);
+    // Whatever follows the document's last element is read too: the entry's check
+    // comes at its very end.
+    char rest[4096];
+    while (read(rest, sizeof rest) > 0) {
+    }
+}
+
+// ------------------------------------------------------------------ passwords
+
+QString TCustomVekFile::Password() const { return DecodeFilePassword(fPwd); }
+
+bool TCustomVekFile::PassEnabled() const { return !fPwd.isEmpty() && (fPwdOnStart || fPwdOnOpen); }
+
+bool TCustomVekFile::SavePassword(TPhraseArchive& Zip, const QString& APwd, bool OnStart, bool OnOpen)
+{
+    return SavePasswordEntry(Zip, APwd, OnStart, OnOpen);
+}
+
+bool TCustomVekFile::LoadPassword(TPhraseArchive& Zip, QString& APwd, bool& OnStart, bool& OnOpen)
+{
+    return LoadPasswordEntry(Zip, APwd, OnStart, OnOpen);
+}
+
+bool TCustomVekFile::DoCheckPassWord(const QString& APwd, const QString& APromt, const QString& ADesc, bool CanReset,
+                                     bool& DoReset)
+{
+    return ::DoCheckPassWord(APwd, APromt, ADesc, CanReset, DoReset);
+}
+
+void TCustomVekFile::CheckPasswordOnLoad(TPhraseArchive* Zip)
+{
+    const QString remembered = fPwd;
+    fPwd.clear();
+    fPwdOnStart = false;
+    fPwdOnOpen = false;
+    if (Zip)
+        LoadPassword(*Zip, fPwd, fPwdOnStart, fPwdOnOpen);
+    const bool ask = fAskForPassword || (AksForPwdIfNotSame && fPwd != remembered);
+    if (ask && (!fAskIfOnStart || fPwdOnStart) && !ProcPWDRead(QString(), false)) {
+        if (fParentMainFile && fParentMainFile->OnPasswordFailed)
+            fParentMainFile->OnPasswordFailed(this);
+        throw EVekPassError(FileText(2853));
+    }
+}
+
+bool TCustomVekFile::ProcPWDRead(const QString& APromt, bool CanReset)
+{
+    if (fPwd.isEmpty())
+        return true;
+    bool reset = false;
+    if (!DoCheckPassWord(fPwd, APromt, GetCurrentFile(true), CanReset, reset))
+        return false;
+    if (fBlockReason == 3) {
+        fAskForPassword = false;
+        fAskIfOnStart = false;
+        AksForPwdIfNotSame = false;
+        Load();
+    }
+    if (reset && ProcWPDWrite(std::nullopt, false, false))
+        ShowMessageBox(FileText(1918), FileText(837), mbOK);
+    return true;
+}
+
+bool TCustomVekFile::ProcWPDWrite(const std::optional<QString>& APassword, bool AOnStart, bool AOnOpen)
+{
+    if (IsReadOnly())
+        return false;
+    if (APassword && !AOnStart && !AOnOpen)
+        return false;
+    const QString oldPwd = fPwd;
+    const bool oldStart = fPwdOnStart, oldOpen = fPwdOnOpen;
+    const TDateTime oldDate = fPwdDate;
+    fPwdDate = VekNowUTC();
+    if (APassword && !APassword->isEmpty()) {
+        fPwd = EncodeFilePassword(*APassword);
+        fPwdOnStart = AOnStart;
+        fPwdOnOpen = AOnOpen;
+    } else {
+        fPwd.clear();
+        fPwdOnStart = false;
+        fPwdOnOpen = false;
+    }
+    SetModified(true);
+    bool result;
+    if (GetIsSQL()) {
+        DataModified = true;
+        try {
+            SaveSQL();
+            result = true;
+        } catch (const EVekError& e) {
+            LogMessage(QStringLiteral("Failed to save the password: ") + e.Message(), lmExceptions);
+            result = false;
+        }
+    } else {
+        result = SaveToFile();
+    }
+    if (result) {
+        if (auto list = dynamic_cast<TExtendedFile*>(this))
+            list->SetClearOnExit(false);
+    } else {
+        fPwd = oldPwd;
+        fPwdOnStart = oldStart;
+        fPwdOnOpen = oldOpen;
+        fPwdDate = oldDate;
+    }
+    if (fParentMainFile && fParentMainFile->OnDataUpdated)
+        fParentMainFile->OnDataUpdated(this);
+    return result;
+}
+
