@@ -12,32 +12,25 @@ never includes a ui/ header. The desktop back end (platform/x11) is chosen by th
 program: only src/main.cpp includes it. The top-level CMakeLists.txt links each
 library to lower floors only.
 
-Usage: check-floors.py <checkout root>. Prints every include (file:line) and every
-link that points up, and fails when there is one that ALLOWED does not list, or when
-ALLOWED lists one that is gone.
+Usage: check-floors.py <checkout root> [--libs <build folder>]. Prints every include
+(file:line) and every link that points up, and fails when there is one that ALLOWED
+does not list, or when ALLOWED lists one that is gone. With --libs it reads the built
+libraries instead and names every call from a library into code that only a higher
+floor defines (a method declared below and defined above it, say).
 """
 
 import os
 import re
+import subprocess
 import sys
 
 FLOORS = ["core", "platform", "model", "input", "macros", "app", "exchange"]
 MAIN_RANK = len(FLOORS)
 
 # Known upward includes, each "file: header", to be taken away as they are mended.
-ALLOWED = {
-    # The phrase road hands phrases to the macro interpreter and reports what the user
-    # does to the commands that wait for it.
-    "src/input/CursorPopup.cpp: macros/MacroShell.h",
-    "src/input/CursorPopup.cpp: macros/MacroWeb.h",
-    "src/input/MainWndInput.cpp: macros/EventMonitor.h",
-    "src/input/MainWndInput.cpp: macros/Macros.h",
-    "src/input/MainWndOutput.cpp: macros/Macros.h",
-    "src/input/MainWndRoad.cpp: macros/OfficeDocuments.h",
-    "src/input/MainWndRoad.cpp: macros/Macros.h",
-    "src/input/PopupDrag.cpp: macros/Macros.h",
-    "CMakeLists.txt: quillet_input -> quillet_macros",
-}
+ALLOWED = set()
+# Known calls into a higher floor's library, each "library: function", likewise.
+ALLOWED_CALLS = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
@@ -129,25 +122,82 @@ def check_links(root):
     return found
 
 
+def archive_symbols(path):
+    """(defined, undefined) global symbols of a static library, as nm names them."""
+    out = subprocess.run(["nm", "-g", "-P", path], capture_output=True, text=True, check=True).stdout
+    defined, undefined = set(), set()
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) < 2 or line.endswith(":"):
+            continue
+        (undefined if parts[1] == "U" else defined).add(parts[0])
+    return defined, undefined - defined
+
+
+def demangled(symbols):
+    try:
+        out = subprocess.run(["c++filt"], input="\n".join(symbols), capture_output=True, text=True,
+                             check=True).stdout.splitlines()
+        return dict(zip(symbols, out)) if len(out) == len(symbols) else {s: s for s in symbols}
+    except (OSError, subprocess.CalledProcessError):
+        return {s: s for s in symbols}
+
+
+def check_libraries(build):
+    """Calls from a library to code that only a higher floor's library defines."""
+    found = []
+    libs = []
+    for rank, floor in enumerate(FLOORS):
+        for suffix, kind in (("", "base"), ("_ui", "ui")):
+            path = os.path.join(build, f"libquillet_{floor}{suffix}.a")
+            if not os.path.exists(path):
+                found.append((f"{path}: missing", f"{path}: not built (build every library first)"))
+                continue
+            libs.append(((rank, kind), f"quillet_{floor}{suffix}", archive_symbols(path)))
+    for src, name, (_, undefined) in libs:
+        below = set()
+        above = {}
+        for dst, other, (defined, _) in libs:
+            if why_not(src, dst) is None:
+                below |= defined
+            else:
+                for sym in defined:
+                    above.setdefault(sym, other)
+        calls = sorted(sym for sym in undefined if sym not in below and sym in above)
+        names = demangled(calls)
+        for sym in calls:
+            found.append((f"{name}: {names[sym]}", f"{name} calls {names[sym]}, which only {above[sym]} defines"))
+    return found
+
+
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.getcwd()
-    found = check_includes(root) + check_links(root)
+    args = sys.argv[1:]
+    build = None
+    if "--libs" in args:
+        i = args.index("--libs")
+        build = args[i + 1]
+        del args[i:i + 2]
+    root = args[0] if args else os.getcwd()
+    if build:
+        found, allowed = check_libraries(build), ALLOWED_CALLS
+    else:
+        found, allowed = check_includes(root) + check_links(root), ALLOWED
     failed = False
     seen = set()
     for key, message in found:
         seen.add(key)
-        if key in ALLOWED:
+        if key in allowed:
             print("known: " + message)
         else:
             print(message)
             failed = True
-    for key in sorted(ALLOWED - seen):
+    for key in sorted(allowed - seen):
         print(f"{key}: listed as known but no longer there; take it off the list")
         failed = True
     if failed:
         print("Includes and links must point down: " + " < ".join(FLOORS) + " < src/main.cpp")
         return 1
-    print(f"The floors point one way ({len(ALLOWED)} known exceptions).")
+    print(f"The floors point one way ({len(allowed)} known exceptions).")
     return 0
 
 

@@ -8,8 +8,6 @@
 #include "input/HKEngineU.h"
 #include "input/KeyBd.h"
 #include "input/MainWnd.h"
-#include "macros/OfficeDocuments.h"
-#include "macros/Macros.h"
 #include "model/SWItems.h"
 #include "model/VekData.h"
 #include "model/VekMainFile.h"
@@ -225,9 +223,8 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
     if (insert) {
         try {
             DoLog(QStringLiteral("Preparing to paste: %1").arg(elapsed.elapsed()));
-            ResetMacroState(nullptr);
+            BeginExpansion();
             Input.fPasteCanceled = false;
-            MacroState().TypedCharCount = 0;
             MacroExecItem = Item;
             Input.HeldEndingKey = BlockEnterActive() && IsEnterOrTab(trailing) ? trailing.at(0).unicode() : 0;
             try {
@@ -242,7 +239,7 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
             retype = !typedAfter.isEmpty() && trailing.endsWith(typedAfter) && !Input.fPasteCanceled;
             if (!Input.fPasteCanceled)
                 NoteInsertedPhrase(Item);
-            const int marker = MacroState().CursorMarker;
+            const int marker = DeliveryCounters().CursorMarker;
             if (marker >= 0 && !Input.fPasteCanceled) {
                 QString ignored;
                 ParseMacros(0, QStringLiteral("{#LEFT -count %1}").arg(marker), 1, nullptr, QString(), false, 0,
@@ -251,7 +248,7 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
         } catch (const std::exception& e) {
             DoLog(ErrorText("Error occured while pasting a phrase: ", e, 10), lmExceptions);
         }
-        EndMacroExpansion();
+        EndExpansion();
     }
     try {
         CommitPhraseData(!otherChangesBefore && dynamic_cast<TVekVariable*>(Item));
@@ -323,9 +320,8 @@ void TvekMWnd4::InsertPhrase(TCustomVekData* Item, bool Upper, const QString& Le
         data.HTML = ExpandHTMLTextMacros(phrase->HTMLText().toUtf8());
         // A word processor phrase holds its document alone: its text and its
         // formatting (as HTML) come from the document.
-        if (const QByteArray ole = phrase->OLEBytes(); IsOdtBytes(ole)) {
-            const TDocumentText doc = ReadOdtBytes(ole);
-            if (doc.Ok()) {
+        if (TPhraseDocumentText doc; fExpander && fExpander->ReadPhraseDocument(phrase->OLEBytes(), doc)) {
+            if (doc.Error.isEmpty()) {
                 QString text = doc.Text;
                 text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
                 if (text.endsWith(u'\n'))
