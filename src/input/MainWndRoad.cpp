@@ -137,6 +137,12 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
         DoLog(QStringLiteral("ExecPhraseInsert: an insertion is running; ignored"));
         return;
     }
+    if (!fExpander) {
+        // Nothing could be expanded: the abbreviation stays as typed.
+        DoLog(QStringLiteral("Phrase \"%1\" not inserted: no macro language is installed").arg(Item->Description()),
+              lmExceptions, true);
+        return;
+    }
     if (auto* phrase = dynamic_cast<TVekPhrase*>(Item); phrase && phrase->Metafile() && !Input.NoFormatNext) {
         // A picture that cannot be drawn here is refused before anything happens: the
         // abbreviation stays, nothing is pasted, and the insertion does not count.
