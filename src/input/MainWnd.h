@@ -296,9 +296,6 @@ public:
     // The interpreter of this window (src/macros, MainWndMacros.cpp: installed on first
     // use when the program has not installed it yet). Not called from this floor.
     TMacroInterpreter& Macros();
-    // The phrase being inserted (set by the phrase insertion, read by the commands
-    // "autotext", "prefix" and "postfix"); nullptr outside an insertion.
-    TCustomVekData* MacroExecItem = nullptr;
 
 private:
     std::unique_ptr<TPhraseExpander> fExpander;

@@ -231,16 +231,16 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
             DoLog(QStringLiteral("Preparing to paste: %1").arg(elapsed.elapsed()));
             BeginExpansion();
             Input.fPasteCanceled = false;
-            MacroExecItem = Item;
+            Input.ExecItem = Item;
             Input.HeldEndingKey = BlockEnterActive() && IsEnterOrTab(trailing) ? trailing.at(0).unicode() : 0;
             try {
                 InsertPhrase(Item, false, leading, trailing);
             } catch (...) {
-                MacroExecItem = nullptr;
+                Input.ExecItem = nullptr;
                 Input.HeldEndingKey = 0;
                 throw;
             }
-            MacroExecItem = nullptr;
+            Input.ExecItem = nullptr;
             Input.HeldEndingKey = 0;
             retype = !typedAfter.isEmpty() && trailing.endsWith(typedAfter) && !Input.fPasteCanceled;
             if (!Input.fPasteCanceled)
@@ -504,7 +504,7 @@ void TvekMWnd4::ForgetItem(TCustomVekData* Item)
         Input.DragLaterData = nullptr;
     if (Input.PopupFolder == Item)
         Input.PopupFolder = nullptr;
-    if (MacroExecItem == Item)
-        MacroExecItem = nullptr;
+    if (Input.ExecItem == Item)
+        Input.ExecItem = nullptr;
     ForgetPopupItem(Item);
 }

@@ -74,15 +74,15 @@ TMacroHost mainWndMacroHost(TvekMWnd4& W)
     h.BeginDialog = [] { NotifyMacroWindowShow(); };
     h.EndDialog = [] { NotifyMacroWindowHide(); };
     h.LastExecAutotext = [&W] {
-        TVekData* d = mainWndExecItem(W.MacroExecItem);
+        TVekData* d = mainWndExecItem(W.Input.ExecItem);
         return d ? d->LastExecAutotext() : QString();
     };
     h.LastExecPrefix = [&W] {
-        TVekData* d = mainWndExecItem(W.MacroExecItem);
+        TVekData* d = mainWndExecItem(W.Input.ExecItem);
         return d ? d->LastExecPrefix() : QString();
     };
     h.LastExecPostfix = [&W] {
-        TVekData* d = mainWndExecItem(W.MacroExecItem);
+        TVekData* d = mainWndExecItem(W.Input.ExecItem);
         return d ? d->LastExecPostfix() : QString();
     };
     h.ResolveAutotext = [&W](const QString& autotext) -> std::optional<QString> {
