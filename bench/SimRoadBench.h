@@ -6,6 +6,7 @@
 #include "input/HKEngineU.h"
 #include "input/KeyBd.h"
 #include "input/MainWnd.h"
+#include "macros/MainWndMacros.h"
 #include "macros/MacroText.h"
 #include "model/VekFolder.h"
 #include "model/VekMainFile.h"
@@ -58,6 +59,7 @@ public:
     void Start()
     {
         Wnd = std::make_unique<TvekMWnd4>();
+        InstallMacroExpander(*Wnd);
         Wnd->PhraseData = &Main;
         Wnd->StartHook();
         Pump();

@@ -6,6 +6,7 @@
 #include "core/Logger.h"
 #include "core/ProgramBlock.h"
 #include "core/SysInfo.h"
+#include "macros/MainWndMacros.h"
 
 #include <QCoreApplication>
 #include <exception>
@@ -18,6 +19,8 @@ TMainWindowRun::TMainWindowRun(const TShellEnvironment& Env)
     TvekMWnd4* w = fWindow.get();
     w->Shell = fState.get();
     InstallShellMessages(*w);
+    // The phrase road expands phrases with the macro language.
+    InstallMacroExpander(*w);
     SetSessionNotifier(Env.SessionNotifier);
     if (Env.Block)
         Env.Block->SetInstanceHandler([w](const TInstanceMessage& m) { DeliverInstanceMessage(*w, m); });

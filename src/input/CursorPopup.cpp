@@ -14,8 +14,6 @@
 #include "input/KeyBd.h"
 #include "input/MainWnd.h"
 #include "input/PhraseLinks.h"
-#include "macros/MacroShell.h"
-#include "macros/MacroWeb.h"
 #include "model/VekFolder.h"
 #include "model/VekMainFile.h"
 #include "model/VekPhrase.h"
@@ -705,9 +703,10 @@ QString TvekMWnd4::ServiceHintValue(const QString& Keyword, const QString& Args,
         return it->Value;
     }
     QString why;
-    const TCommandValueJob job = Keyword == u"adldap"
-                                     ? AdLdapValueJob(Args, why)
-                                     : TCommandValueJob(WebCommandValueJob(Keyword, Args, HintServiceLimitMs, why));
+    const TPhraseExpander::TValueJob job =
+        fExpander ? fExpander->ServiceValueJob(Keyword, Args, HintServiceLimitMs, why) : TPhraseExpander::TValueJob();
+    if (!fExpander)
+        why = QStringLiteral("no macro language is installed");
     if (!job) {
         // Nothing to ask: no value, at once.
         values->Entries.insert(key, {THintValues::Failed, QString()});
@@ -810,7 +809,6 @@ QString TvekMWnd4::ExpandHintMacros(const QString& Text, TCustomVekData* Item)
             result = ServiceHintValue(keyword, args, shown);
         } else if (computing.contains(keyword)) {
             QString r;
-            Macros();
             ParseMacros(0, QStringLiteral("{#") + keyword + (args.isEmpty() ? QString() : QStringLiteral(" ") + args) +
                                QStringLiteral("}"),
                         255, nullptr, QString(), false, 0, QString(), QString(), false, r);

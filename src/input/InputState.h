@@ -117,6 +117,9 @@ struct TInputState {
 
     // ---- Phrase road ------------------------------------------------------------------
     bool InsertRunning = false; // a phrase is being inserted
+    // The phrase being inserted (read by the commands "autotext", "prefix" and
+    // "postfix"); nullptr outside an insertion.
+    TCustomVekData* ExecItem = nullptr;
     // Items posted with WM_EXECPHRASE and not handled yet (a deleted item is taken out,
     // so that its message finds nothing).
     std::unordered_multiset<TCustomVekData*> PostedExec;

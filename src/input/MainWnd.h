@@ -6,11 +6,14 @@
 //
 // The class is shared by several subsystems: each keeps its state in a class of its
 // own (held below) and defines its TvekMWnd4 methods in a source file beside its code
-// (MainWndInput.cpp in src/input, MainWndMacros.cpp in src/macros, ...).
+// (MainWndInput.cpp in src/input, ...). The macro language, a floor above, is reached
+// through the expander the program installs (input/PhraseExpander.h); the shell (src/app)
+// defines its methods in its own folder and nothing on this floor calls them.
 // Message handlers are registered by number, so no subsystem edits a central switch.
 
 #include "input/InputState.h"
 #include "input/MainSettings.h"
+#include "input/PhraseExpander.h"
 #include "input/PhraseOutput.h"
 #include "platform/Messages.h"
 
@@ -270,9 +273,16 @@ public:
     bool PasteByClipboard(const TPasteData& Data);
     bool PasteKeyByKey(const QString& Text, std::uint8_t PasteFlag, bool ExtraInfo);
 
-    // ==== Macro language (src/macros: MainWndMacros.cpp) ===============================
+    // ==== Macro language (one floor up: input/PhraseExpander.h) =========================
+    // Installs the macro language of this window (the program does at start-up, with
+    // InstallMacroExpander of src/macros); nullptr takes it away.
+    void SetPhraseExpander(std::unique_ptr<TPhraseExpander> Expander);
+    TPhraseExpander* PhraseExpander() const { return fExpander.get(); }
+    // The counters of the running expansion.
+    TDeliveryCounters& DeliveryCounters();
     // Expands the {#...} commands of Text and delivers the result: OutputMode 0 by
-    // clipboard paste, 1 key by key, 255 collected into Result. Never throws.
+    // clipboard paste, 1 key by key, 255 collected into Result. Never throws. Without
+    // an expander nothing is delivered and the log says why.
     void ParseMacros(int Depth, const QString& Text, std::uint8_t OutputMode, TSimRec* Sim,
                      const QString& ParentKeyword, bool UpperFirst, std::uint8_t PasteFlag,
                      const QString& Suffix, const QString& Prefix, bool IsHTML, QString& Result);
@@ -280,14 +290,16 @@ public:
     QString ExpandPlainTextMacros(const QString& Text);
     QString ExpandRichTextMacros(const QString& RTF);
     QByteArray ExpandHTMLTextMacros(const QByteArray& HTML);
-    // The interpreter of this window (made on first use).
+    // Start and end of one expansion (see TPhraseExpander).
+    void BeginExpansion();
+    void EndExpansion();
+    // The interpreter of this window (src/macros, MainWndMacros.cpp: installed on first
+    // use when the program has not installed it yet). Not called from this floor.
     TMacroInterpreter& Macros();
-    // The phrase being inserted (set by the phrase insertion, read by the commands
-    // "autotext", "prefix" and "postfix"); nullptr outside an insertion.
-    TCustomVekData* MacroExecItem = nullptr;
 
 private:
-    std::unique_ptr<TMacroInterpreter, void (*)(TMacroInterpreter*)> fMacros{nullptr, nullptr};
+    std::unique_ptr<TPhraseExpander> fExpander;
+    TDeliveryCounters fNoExpansion; // the counters while no expander is installed
     std::unique_ptr<TCursorPopupState, void (*)(TCursorPopupState*)> fCursorPopup{nullptr, nullptr};
 
 public:

@@ -11,8 +11,6 @@
 #include "core/SysInfo.h"
 #include "core/VekDialogs.h"
 #include "input/ClipboardUtils.h"
-#include "macros/EventMonitor.h"
-#include "macros/Macros.h"
 #include "model/VekTypes.h"
 
 #include <QCoreApplication>
@@ -98,7 +96,6 @@ void TvekMWnd4::InitInput()
     ClipboardViewer().OnClipboardChanged = [this](TClipboardViewer*) { ClipboardChanged(); };
     SetTypingPumpCallback([] { ProcessPendingMessages(); });
     SetMacroWindowHooks([this] { BeginMacroDialog(); }, [this] { EndMacroDialog(); });
-    SetMacroClipboardRestore([](bool Force) { RestoreClipboard(Force); });
     // What the user copied is put back after every paste.
     SetClipboardSaveSwitch(true);
     SharedDataModelSettings().HotkeyText = [](TExShortcut Word) { return HotkeyToText(Word); };
@@ -110,7 +107,6 @@ void TvekMWnd4::DoneInput()
     StopCaretTimer();
     Desktop().Windows().SetForegroundObserver(nullptr);
     SetMacroWindowHooks({}, {});
-    SetMacroClipboardRestore({});
     SetTypingPumpCallback({});
     ClipboardViewer().SetConnected(false);
     ClipboardViewer().OnClipboardChanged = nullptr;
@@ -357,7 +353,8 @@ void TvekMWnd4::HandleHookChar(WPARAM W, LPARAM L)
         if (AutoWordRec* rec = GetAutoWordRec()) {
             AddTypedChar(rec, ch, key);
             // A macro of the phrase may wait for this text (waitfor lets keys pass).
-            EventMonitor().DoCharsChanged(rec->TextToCaret());
+            if (fExpander)
+                fExpander->CharsChanged(rec->TextToCaret());
         }
         CountUserAction();
         DoLog(QStringLiteral("Char typed before the phrase: ") + QString::number(int(ch)));
@@ -464,7 +461,8 @@ void TvekMWnd4::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Extend
     const QString typed = rec->TextToCaret();
     if (LogOn())
         DoLog(QStringLiteral("Current text: ") + TypedForLog(*this, typed));
-    EventMonitor().DoCharsChanged(typed);
+    if (fExpander)
+        fExpander->CharsChanged(typed);
 
     const bool found = MatchAndAct(rec, Ch, Extended == 1);
 
@@ -541,8 +539,8 @@ bool TvekMWnd4::ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDo
     if (Injected)
         return false;
     CountUserAction();
-    if (!IsChar)
-        EventMonitor().DoInputChanged(HotkeyFromModifierState(std::uint8_t(Key & 0xFF), Input.HookModifiers));
+    if (!IsChar && fExpander)
+        fExpander->InputChanged(HotkeyFromModifierState(std::uint8_t(Key & 0xFF), Input.HookModifiers));
     // Asked once a key: it costs the desktop a few round trips.
     const bool ownWindowInFront = IsOwnWindowForeground();
     if (!IsChar && !ownWindowInFront)
@@ -603,7 +601,8 @@ void TvekMWnd4::OnHookClick(std::uint16_t Button, unsigned MouseMsg)
         return;
     if (MouseMsg == WM_LBUTTONDOWN || MouseMsg == WM_RBUTTONDOWN || MouseMsg == WM_MBUTTONDOWN) {
         CountUserAction();
-        EventMonitor().DoInputChanged(Button);
+        if (fExpander)
+            fExpander->InputChanged(Button);
         try {
             CloseCursorPopup();
             if (Input.OutsideClick)
@@ -731,7 +730,8 @@ void TvekMWnd4::OnForegroundChanged(HWND Wnd)
         DoLog(QStringLiteral("Activated window is a balloon hint -> Ignore"), lmWindows);
         return;
     }
-    EventMonitor().DoWndChanged(info.ProgramName, info.Title);
+    if (fExpander)
+        fExpander->WindowChanged(info.ProgramName, info.Title);
     if (Input.MacroDialogLevel > 0) {
         Input.MacroDialogWnd = v;
         DoLog(QStringLiteral("Window activated: ") + WindowHandleHex(v), lmWindows);

@@ -5,7 +5,6 @@
 #include "input/ClipboardUtils.h"
 #include "input/KeyBd.h"
 #include "input/MainWnd.h"
-#include "macros/Macros.h"
 #include "platform/VirtualKeys.h"
 
 #include <QCoreApplication>
@@ -21,9 +20,8 @@ QString UndoMacroEscapes(QString text)
 }
 
 // Characters written count for the caret correction after the paste.
-void CountWritten(int length, int markerLength)
+void CountWritten(TDeliveryCounters& state, int length, int markerLength)
 {
-    TMacroState& state = MacroState();
     state.PasteCounter += length;
     if (state.CursorMarker >= 0)
         state.CursorMarker += markerLength;
@@ -45,7 +43,7 @@ bool TvekMWnd4::PasteByClipboard(const TPasteData& Data)
     // Terminals take Ctrl+V as a key of their own: they paste the primary selection
     // with Shift+Insert, so the phrase goes there too.
     const bool terminal = IsWindowOfClass(Desktop().Windows().ForegroundWindow(), Settings.TerminalClasses);
-    TMacroState& state = MacroState();
+    TDeliveryCounters& state = DeliveryCounters();
     if (ClipboardSaveSwitch() && !state.ClipboardSaved) {
         SaveClipboard(false);
         state.ClipboardSaved = true;
@@ -72,7 +70,7 @@ bool TvekMWnd4::PasteByClipboard(const TPasteData& Data)
     if (endingKey != 0)
         Input.HeldEndingKey = 0;
     // A line break is one caret step: LF alone (our line end), or CR LF as one.
-    CountWritten(int(plain.size()), int(plain.size() - plain.count(QLatin1String("\r\n"))));
+    CountWritten(state, int(plain.size()), int(plain.size() - plain.count(QLatin1String("\r\n"))));
     bool put = SetDataToClipboard(plain, Data.RTF.toUtf8(), Data.HTML.toUtf8(), Data.Picture);
     if (put && terminal && !SetTextToSelection(plain)) {
         DoLog(QStringLiteral("Clipboard paste skipped: the selection could not be set\r\nErrorCode: #34"),
@@ -124,7 +122,8 @@ bool TvekMWnd4::PasteKeyByKey(const QString& Text, std::uint8_t PasteFlag, bool 
         TypeTextUnicodeDelayed(text, Settings.KeyDelay, Settings.doRndDelay, marker);
         break;
     }
-    MacroState().TypedCharCount += int(text.size());
-    CountWritten(int(text.size()), int(text.size()));
+    TDeliveryCounters& counters = DeliveryCounters();
+    counters.TypedCharCount += int(text.size());
+    CountWritten(counters, int(text.size()), int(text.size()));
     return !TypingAborted();
 }

@@ -8,8 +8,6 @@
 #include "input/HKEngineU.h"
 #include "input/KeyBd.h"
 #include "input/MainWnd.h"
-#include "macros/OfficeDocuments.h"
-#include "macros/Macros.h"
 #include "model/SWItems.h"
 #include "model/VekData.h"
 #include "model/VekMainFile.h"
@@ -139,6 +137,12 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
         DoLog(QStringLiteral("ExecPhraseInsert: an insertion is running; ignored"));
         return;
     }
+    if (!fExpander) {
+        // Nothing could be expanded: the abbreviation stays as typed.
+        DoLog(QStringLiteral("Phrase \"%1\" not inserted: no macro language is installed").arg(Item->Description()),
+              lmExceptions, true);
+        return;
+    }
     if (auto* phrase = dynamic_cast<TVekPhrase*>(Item); phrase && phrase->Metafile() && !Input.NoFormatNext) {
         // A picture that cannot be drawn here is refused before anything happens: the
         // abbreviation stays, nothing is pasted, and the insertion does not count.
@@ -225,24 +229,23 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
     if (insert) {
         try {
             DoLog(QStringLiteral("Preparing to paste: %1").arg(elapsed.elapsed()));
-            ResetMacroState(nullptr);
+            BeginExpansion();
             Input.fPasteCanceled = false;
-            MacroState().TypedCharCount = 0;
-            MacroExecItem = Item;
+            Input.ExecItem = Item;
             Input.HeldEndingKey = BlockEnterActive() && IsEnterOrTab(trailing) ? trailing.at(0).unicode() : 0;
             try {
                 InsertPhrase(Item, false, leading, trailing);
             } catch (...) {
-                MacroExecItem = nullptr;
+                Input.ExecItem = nullptr;
                 Input.HeldEndingKey = 0;
                 throw;
             }
-            MacroExecItem = nullptr;
+            Input.ExecItem = nullptr;
             Input.HeldEndingKey = 0;
             retype = !typedAfter.isEmpty() && trailing.endsWith(typedAfter) && !Input.fPasteCanceled;
             if (!Input.fPasteCanceled)
                 NoteInsertedPhrase(Item);
-            const int marker = MacroState().CursorMarker;
+            const int marker = DeliveryCounters().CursorMarker;
             if (marker >= 0 && !Input.fPasteCanceled) {
                 QString ignored;
                 ParseMacros(0, QStringLiteral("{#LEFT -count %1}").arg(marker), 1, nullptr, QString(), false, 0,
@@ -251,7 +254,7 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
         } catch (const std::exception& e) {
             DoLog(ErrorText("Error occured while pasting a phrase: ", e, 10), lmExceptions);
         }
-        EndMacroExpansion();
+        EndExpansion();
     }
     try {
         CommitPhraseData(!otherChangesBefore && dynamic_cast<TVekVariable*>(Item));
@@ -323,9 +326,8 @@ void TvekMWnd4::InsertPhrase(TCustomVekData* Item, bool Upper, const QString& Le
         data.HTML = ExpandHTMLTextMacros(phrase->HTMLText().toUtf8());
         // A word processor phrase holds its document alone: its text and its
         // formatting (as HTML) come from the document.
-        if (const QByteArray ole = phrase->OLEBytes(); IsOdtBytes(ole)) {
-            const TDocumentText doc = ReadOdtBytes(ole);
-            if (doc.Ok()) {
+        if (TPhraseDocumentText doc; fExpander && fExpander->ReadPhraseDocument(phrase->OLEBytes(), doc)) {
+            if (doc.Error.isEmpty()) {
                 QString text = doc.Text;
                 text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
                 if (text.endsWith(u'\n'))
@@ -502,7 +504,7 @@ void TvekMWnd4::ForgetItem(TCustomVekData* Item)
         Input.DragLaterData = nullptr;
     if (Input.PopupFolder == Item)
         Input.PopupFolder = nullptr;
-    if (MacroExecItem == Item)
-        MacroExecItem = nullptr;
+    if (Input.ExecItem == Item)
+        Input.ExecItem = nullptr;
     ForgetPopupItem(Item);
 }

@@ -7,7 +7,6 @@
 #include "input/ClipboardUtils.h"
 #include "input/ExPopupMenu.h"
 #include "input/MainWnd.h"
-#include "macros/Macros.h"
 #include "model/VekPhrase.h"
 
 #include <QMimeData>
@@ -119,7 +118,7 @@ TvekMWnd4::TDragTexts TvekMWnd4::RenderDragText()
         DoLog(QStringLiteral("Drag: the dragged phrase is gone"), lmPopups);
         return t;
     }
-    ResetMacroState(nullptr);
+    BeginExpansion();
     try {
         t.Plain = ExpandPlainTextMacros(phrase->GetPlainText(true));
         t.RTF = ExpandRichTextMacros(phrase->RichTextField());
@@ -127,6 +126,6 @@ TvekMWnd4::TDragTexts TvekMWnd4::RenderDragText()
     } catch (const std::exception& e) {
         DoLog(QString::fromUtf8(e.what()) + QStringLiteral(" in RenderDragText\r\nErrorCode: #27"), 8);
     }
-    EndMacroExpansion();
+    EndExpansion();
     return t;
 }

@@ -44,6 +44,7 @@
 //      (MacroInterpreter.h). Until a routine or step is registered its command
 //      answers error 1164 and writes a log line; it never pretends to succeed.
 
+#include "input/PhraseExpander.h"
 #include "macros/MacroOptions.h"
 
 #include <QDateTime>
@@ -153,7 +154,9 @@ int GetMacroTitleID(int index);
 // ---- Shared execution state (main thread only) -----------------------------------
 
 // The state of one expansion of one phrase, shared by every nested expansion in it.
-struct TMacroState {
+// The counters of the road's output routines (caret marker, characters delivered and
+// typed, the saved clipboard) come from TDeliveryCounters.
+struct TMacroState : TDeliveryCounters {
     // Output and failure of the last command routine.
     QString MacroResult;
     int MacroError = 0;
@@ -174,16 +177,8 @@ struct TMacroState {
     QStringList InheritAutotexts;
     QList<TCustomVekData*> InheritItems;
 
-    // Caret correction after the paste: -1 none, else characters to move left.
-    std::int32_t CursorMarker = -1;
-    // Deliveries counted by the output routines.
-    std::int32_t PasteCounter = 0;
-    // Characters typed key by key since the start of the expansion (zeroed at the
-    // start), and the typing routine's pending-state word (zeroed at the end).
-    std::int32_t TypedCharCount = 0;
+    // The typing routine's pending-state word (zeroed at the end).
     std::int32_t TypingPending = 0;
-    // The clipboard paste saved the clipboard: restore it at the end.
-    bool ClipboardSaved = false;
     // The window's document container used by the file commands.
     QObject* OleContainer = nullptr;
 

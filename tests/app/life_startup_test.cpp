@@ -475,6 +475,18 @@ TEST_F(LifeTest, TheErrorReportCompletesLineBreaksAndNamesThePhraseFile)
     EXPECT_TRUE(report.endsWith(QStringLiteral("\r\nPhrase file: ") + DefaultFile()));
 }
 
+// The program gives its main window the macro language when it makes it: the road
+// expands a phrase's commands from the start.
+TEST_F(LifeTest, TheStartedProgramExpandsPhrasesWithTheMacroLanguage)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(W().PhraseExpander(), nullptr);
+    QString result;
+    W().ParseMacros(0, QStringLiteral("a {#uppercase b}"), 255, nullptr, QString(), false, 0, QString(), QString(),
+                    false, result);
+    EXPECT_EQ(result, QStringLiteral("a B"));
+}
+
 TEST_F(LifeTest, TheProgramsHotkeysAndTheInputSidesNoticesReachTheShell)
 {
     ASSERT_TRUE(Start());

@@ -8,6 +8,7 @@
 #include "input/HKEngineU.h"
 #include "input/KeyBd.h"
 #include "input/MainWnd.h"
+#include "macros/MainWndMacros.h"
 #include "platform/sim/SimDesktop.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@ public:
         SetHookThreadId(0);
         Sim.Install();
         Wnd = std::make_unique<TvekMWnd4>();
+        InstallMacroExpander(*Wnd);
         Wnd->LogTap = [this](const QString& s, int) { Log << s; };
     }
     ~TSimInput()

@@ -10,6 +10,7 @@
 #include "input/MainWnd.h"
 #include "input/QtClipboardService.h"
 #include "macros/MacroKeys.h"
+#include "macros/MainWndMacros.h"
 #include "macros/MacroText.h"
 #include "model/VekFolder.h"
 #include "model/VekMainFile.h"
@@ -40,6 +41,7 @@ public:
         HKEngine().Clear();
         SetHookThreadId(0);
         Wnd = std::make_unique<TvekMWnd4>();
+        InstallMacroExpander(*Wnd);
         Wnd->LogTap = [this](const QString& s, int) { Log << s; };
         Main = std::make_unique<TVekMainFile>(nullptr, QStringLiteral("anna"), QString(), QString());
         RegisterTextMacroRoutines();

@@ -117,6 +117,22 @@ TEST(MainRoadDetails, EnterEndsTheAbbreviation)
     }
 }
 
+// A window that was given no macro language expands nothing: the abbreviation stays
+// as typed, nothing is pasted, and the log says why.
+TEST(MainRoadDetails, WithoutAMacroLanguageTheAbbreviationStaysAndTheLogSaysWhy)
+{
+    TSimRoad t;
+    t.Wnd->SetPhraseExpander(nullptr);
+    t.Phrase("btw", "by the way");
+    t.Start();
+    const HWND w = t.Editor();
+    t.TypeSlowly("x btw ");
+    EXPECT_EQ(t.Sim.WindowText(w), "x btw ");
+    EXPECT_EQ(CountKeys(t.Sim.Injected(), vk::Back), 0);
+    EXPECT_EQ(t.Log.filter(QStringLiteral("\"btw\" not inserted: no macro language is installed")).size(), 1)
+        << t.Log.join(u'\n').toStdString();
+}
+
 // The user clears the editor with keys that type no character the program sees: the
 // next abbreviation stands at a word start and expands.
 TEST(MainRoadDetails, AnAbbreviationAfterTextClearedByTheKeysExpands)

@@ -1,0 +1,78 @@
+// The main window's road to the macro language it was given (input/PhraseExpander.h).
+
+#include "input/PhraseExpander.h"
+
+#include "core/Logger.h"
+#include "input/ClipboardUtils.h"
+#include "input/MainWnd.h"
+
+#include <utility>
+
+void TvekMWnd4::SetPhraseExpander(std::unique_ptr<TPhraseExpander> Expander)
+{
+    fExpander = std::move(Expander);
+}
+
+TDeliveryCounters& TvekMWnd4::DeliveryCounters()
+{
+    return fExpander ? fExpander->Counters() : fNoExpansion;
+}
+
+void TvekMWnd4::ParseMacros(int Depth, const QString& Text, std::uint8_t OutputMode, TSimRec* Sim,
+                            const QString& ParentKeyword, bool UpperFirst, std::uint8_t PasteFlag,
+                            const QString& Suffix, const QString& Prefix, bool IsHTML, QString& Result)
+{
+    if (!fExpander) {
+        Result.clear();
+        DoLog(QStringLiteral("No macro language is installed: the phrase was not expanded"), lmExceptions, true);
+        return;
+    }
+    fExpander->ParseMacros(Depth, Text, OutputMode, Sim, ParentKeyword, UpperFirst, PasteFlag, Suffix, Prefix,
+                           IsHTML, Result);
+}
+
+QString TvekMWnd4::ExpandPlainTextMacros(const QString& Text)
+{
+    if (!fExpander) {
+        DoLog(QStringLiteral("No macro language is installed: the text was not expanded"), lmExceptions, true);
+        return QString();
+    }
+    return fExpander->ExpandPlainText(Text);
+}
+
+QString TvekMWnd4::ExpandRichTextMacros(const QString& RTF)
+{
+    if (!fExpander) {
+        DoLog(QStringLiteral("No macro language is installed: the text was not expanded"), lmExceptions, true);
+        return QString();
+    }
+    return fExpander->ExpandRichText(RTF);
+}
+
+QByteArray TvekMWnd4::ExpandHTMLTextMacros(const QByteArray& HTML)
+{
+    if (!fExpander) {
+        DoLog(QStringLiteral("No macro language is installed: the text was not expanded"), lmExceptions, true);
+        return QByteArray();
+    }
+    return fExpander->ExpandHTMLText(HTML);
+}
+
+void TvekMWnd4::BeginExpansion()
+{
+    if (fExpander)
+        fExpander->BeginExpansion();
+    else
+        fNoExpansion = TDeliveryCounters();
+}
+
+void TvekMWnd4::EndExpansion()
+{
+    if (fExpander) {
+        fExpander->EndExpansion();
+        return;
+    }
+    // Nothing was expanded, but a paste of the road's own may have saved the clipboard.
+    const bool saved = std::exchange(fNoExpansion.ClipboardSaved, false);
+    RestoreClipboard(saved);
+}

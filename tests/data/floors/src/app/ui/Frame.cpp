@@ -1,0 +1,3 @@
+#include "app/Shell.h"
+#include "exchange/ui/Nothing.h"
+#include "input/ui/ExMenuWindow.h"

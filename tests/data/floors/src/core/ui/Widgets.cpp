@@ -1,0 +1,2 @@
+#include "core/Logger.h"
+#include "core/ui/LogViewForm.h"

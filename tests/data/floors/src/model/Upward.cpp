@@ -1,0 +1,3 @@
+#include "core/Logger.h"
+#include "input/MainWnd.h"
+#include "model/ui/Nothing.h"
