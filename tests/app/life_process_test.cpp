@@ -408,6 +408,11 @@ TEST_F(LifeTest, AFloodOfLargeRequestsInADebugRunKeepsMemoryBounded)
     constexpr int kFrames = 300;
     for (int i = 0; i < kFrames; ++i)
         ASSERT_EQ(SendRawFrame(socket, Header(1, kUnknownCommand, quint32(text.size())) + text).size(), 4) << i;
+    // The program answers a frame before it carries it out: the last ones may still be
+    // logged (slowly under the sanitizers) after the last answer came.
+    const auto logged = [this] { return LogText().count(QStringLiteral("command 99: abcdefghij")); };
+    for (int i = 0; i < 600 && logged() < kFrames; ++i)
+        QThread::msleep(100);
     const qint64 after = ResidentKiB(first.processId());
     const qint64 logBytes = LogText().toUtf8().size();
     ::kill(pid_t(first.processId()), SIGTERM);
@@ -427,5 +432,5 @@ TEST_F(LifeTest, AFloodOfLargeRequestsInADebugRunKeepsMemoryBounded)
 #endif
     EXPECT_LT(after - before, 64 * 1024 + slackKiB);
     EXPECT_LT(logBytes, 16 * 1024 * 1024);
-    EXPECT_EQ(LogText().count(QStringLiteral("command 99: abcdefghij")), kFrames);
+    EXPECT_EQ(logged(), kFrames);
 }
