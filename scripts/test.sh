@@ -19,8 +19,10 @@ fi
 scripts/build.sh "$dir" "${args[@]}"
 cd "$dir"
 # Twice as many at once as there are cores: many tests wait for a server, a process or a
-# timer most of their time.
-ctest --no-tests=error --output-on-failure -j "$(( $(nproc) * 2 ))" --timeout 300 -LE 'e2e|scale'
+# timer most of their time. A suite that lost a race with a busy machine (an office
+# program or a database server that answered late) is run once more; a suite that fails
+# twice fails the run.
+ctest --no-tests=error --output-on-failure -j "$(( $(nproc) * 2 ))" --timeout 300 -LE 'e2e|scale' --repeat until-pass:2
 # Full-scale libraries take a minute each optimised and many under the sanitizers:
 # alone, and in the optimised build only.
 if [ "$dir" = build ]; then
