@@ -100,8 +100,9 @@ TXMLConfigFile::TXMLConfigFile(const QString& AFileName, const QString& Header) 
     bool loaded = false;
     QFile f(AFileName);
     // Read straight into one block: the file is small and read once.
-    if (f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && f.size() <= MaxFileSize) {
-        const QByteArray data = ReadAtMost(f, MaxFileSize);
+    qint64 size = 0;
+    if (f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && (size = f.size()) <= MaxFileSize) {
+        const QByteArray data = ReadAtMost(f, MaxFileSize, size);
         if (data.size() <= MaxFileSize && !data.trimmed().isEmpty() && !NestsDeeperThan(data, MaxDepth))
             loaded = SetDocumentContent(fXML, data) && !fXML.documentElement().isNull();
     }
