@@ -270,6 +270,23 @@ TEST_F(XMLConfigFileTest, SavedTextIsTheTextReadBackAndWrittenAgain)
     EXPECT_EQ(mixedAgain.XML().toString(-1), mixed.XML().toString(-1));
 }
 
+TEST_F(XMLConfigFileTest, EachFileIsReadAsIfItWereTheFirst)
+{
+    // Two damaged files (control characters, a declared encoding the reader does not
+    // know): the second reads the same after the first as on its own.
+    const QString data = QStringLiteral(QUILLET_TEST_DATA "/core/desktop/");
+    const QString first = data + QStringLiteral("damaged_first.xml");
+    const QString second = data + QStringLiteral("damaged_second.xml");
+    ASSERT_TRUE(QFile::exists(first) && QFile::exists(second));
+    const QString alone = TXMLConfigFile(second, kDesktopHeader).XML().toString(-1);
+    for (int round = 0; round < 3; ++round) {
+        TXMLConfigFile a(first, kDesktopHeader);
+        EXPECT_FALSE(a.XML().documentElement().isNull());
+        TXMLConfigFile b(second, kDesktopHeader);
+        EXPECT_EQ(b.XML().toString(-1), alone) << round;
+    }
+}
+
 TEST_F(XMLConfigFileTest, FailedWriteRaisesAndKeepsTheOldFile)
 {
     {
