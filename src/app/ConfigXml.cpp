@@ -64,11 +64,21 @@ void TIniText::Parse(const QString& text)
     TSection* current = nullptr;
     qsizetype at = -1;
     const qsizetype n = all.size();
-    // Lines end in CR LF, CR or LF; the lines between are read where they stand.
+    // Lines end in CR LF, CR or LF; the lines between are read where they stand. The
+    // next CR and the next LF are looked up by the string's own search, each again only
+    // once a line has passed it (-1: there is none further on).
+    qsizetype nextCR = -2;
+    qsizetype nextLF = -2;
     for (qsizetype pos = 0; pos < n;) {
-        qsizetype end = pos;
-        while (end < n && all[end] != u'\r' && all[end] != u'\n')
-            ++end;
+        if (nextCR != -1 && nextCR < pos)
+            nextCR = all.indexOf(u'\r', pos);
+        if (nextLF != -1 && nextLF < pos)
+            nextLF = all.indexOf(u'\n', pos);
+        qsizetype end = n;
+        if (nextCR >= 0)
+            end = nextCR;
+        if (nextLF >= 0 && nextLF < end)
+            end = nextLF;
         const QStringView line = all.mid(pos, end - pos).trimmed();
         pos = end + 1;
         if (line.isEmpty() || line.startsWith(u';'))
@@ -222,12 +232,13 @@ bool LoadIniFile(const QString& path, TIniText& ini, QString* error)
             *error = f.errorString();
         return false;
     }
-    if (f.size() > TIniText::MaxFileSize) {
+    const qint64 size = f.size();
+    if (size > TIniText::MaxFileSize) {
         if (error)
             *error = QStringLiteral("file is larger than %1 bytes").arg(TIniText::MaxFileSize);
         return false;
     }
-    const QByteArray bytes = ReadAtMost(f, TIniText::MaxFileSize);
+    const QByteArray bytes = ReadAtMost(f, TIniText::MaxFileSize, size);
     if (f.error() != QFileDevice::NoError) {
         if (error)
             *error = f.errorString();

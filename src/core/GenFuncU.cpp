@@ -344,21 +344,24 @@ qint64 GetFileSizeByName(const QString& File)
     return fi.exists() ? fi.size() : 0;
 }
 
-QByteArray ReadAtMost(QIODevice& Device, qint64 Cap)
+QByteArray ReadAtMost(QIODevice& Device, qint64 Cap, qint64 KnownSize)
 {
     QByteArray out;
-    // A file is asked for its size and one byte more (which shows a file that grew); a
-    // stream for a block at a time.
-    const qint64 hint = Device.isSequential() ? 0 : Device.size() - Device.pos();
-    qint64 block = std::clamp<qint64>(Device.isSequential() ? 4096 : hint + 1, 1, Cap + 1);
+    const bool sequential = Device.isSequential();
+    // A file is asked for its size (unless the caller just did) and one byte more, which
+    // shows a file that grew; a stream for a block at a time.
+    const qint64 hint = sequential ? 0 : (KnownSize >= 0 ? KnownSize : Device.size() - Device.pos());
+    qint64 block = std::clamp<qint64>(sequential ? 4096 : hint + 1, 1, Cap + 1);
     while (out.size() <= Cap) {
-        // At the end of a file nothing more is asked for: a read reserves the room it asks.
-        if (!out.isEmpty() && !Device.isSequential() && Device.atEnd())
-            break;
-        const QByteArray part = Device.read(std::min<qint64>(block, Cap + 1 - out.size()));
+        const qint64 asked = std::min<qint64>(block, Cap + 1 - out.size());
+        const QByteArray part = Device.read(asked);
         if (part.isEmpty())
             break;
         out += part;
+        // A file or buffer that answers fewer bytes than asked is at its end: nothing
+        // more is asked for (a read reserves the room it asks).
+        if (!sequential && part.size() < asked)
+            break;
         block = 1 << 20;
     }
     return out;

@@ -73,7 +73,9 @@ QDateTime GetFileTimeUTC(const QString& File, int Kind);
 qint64 GetFileSizeByName(const QString& File);
 // At most Cap + 1 bytes of the device (a byte beyond the cap shows a file that is, or
 // grew, larger than the cap), with memory taken as the data arrives, not the cap at once.
-QByteArray ReadAtMost(class QIODevice& Device, qint64 Cap);
+// KnownSize: the bytes left in a file or buffer when the caller has just asked for them
+// (asking a file for its size is a call to the system); -1 asks the device.
+QByteArray ReadAtMost(class QIODevice& Device, qint64 Cap, qint64 KnownSize = -1);
 QString GetEnvVarValue(const QString& Name);
 // %NAME% replaced by the variable's value; unknown names stay as written.
 QString ExpandEnvStr(const QString& Text);

@@ -79,18 +79,65 @@ bool NestsDeeperThan(const QByteArray& Data, int Limit)
     return false;
 }
 
-// Parses Data into Doc as QDomDocument::setContent(Data) does, through one reader kept
-// for the thread: a reader's state is large, and making it anew costs more than
-// reading a small settings file.
+// Parses Data into Doc as QDomDocument::setContent(Data) does. Each text gets a reader
+// of its own: a reader kept and cleared for the next text was seen to hand the
+// document builder a view beyond the end of its buffer after some damaged texts.
 bool SetDocumentContent(QDomDocument& Doc, const QByteArray& Data)
 {
-    thread_local QXmlStreamReader reader;
-    reader.clear();
-    reader.addData(Data);
+    QXmlStreamReader reader(Data);
     reader.setNamespaceProcessing(false);
-    const bool ok = Doc.setContent(&reader, false);
-    reader.clear();
-    return ok;
+    return Doc.setContent(&reader, false);
+}
+
+constexpr QLatin1String kDeclarationData("version=\"1.0\" encoding=\"utf-8\"");
+
+// Whether a text node keeps its place when the document is written and read back:
+// reading drops text of blanks alone (whatever counts as a blank).
+bool HoldsMoreThanBlanks(const QString& Text)
+{
+    for (QChar c : Text)
+        if (!c.isSpace())
+            return true;
+    return false;
+}
+
+// Whether the document, written indented and read back, is the same document: the
+// declaration of a UTF-8 document, one document element, and below it elements that
+// hold either elements only or one text of more than blanks, each with at most one
+// attribute (attributes are written in no fixed order). Writing such a document
+// adds nothing that reading it takes away; any other (text beside elements, blank
+// text, comments, CDATA, a document type) is read back before it is written.
+bool ReadsBackAsItStands(const QDomDocument& Doc)
+{
+    QDomNode top = Doc.firstChild();
+    if (!top.isProcessingInstruction() || top.nodeName() != QLatin1String("xml") ||
+        top.toProcessingInstruction().data() != kDeclarationData)
+        return false;
+    top = top.nextSibling();
+    if (!top.isElement() || !top.nextSibling().isNull())
+        return false;
+    // Depth first without recursion: the elements may nest deeply.
+    QDomNode n = top;
+    while (!n.isNull()) {
+        if (n.attributes().count() > 1)
+            return false;
+        const QDomNode first = n.firstChild();
+        if (first.nodeType() == QDomNode::TextNode) {
+            if (!first.nextSibling().isNull() || !HoldsMoreThanBlanks(first.nodeValue()))
+                return false;
+        } else if (!first.isNull()) {
+            for (QDomNode c = first; !c.isNull(); c = c.nextSibling())
+                if (!c.isElement())
+                    return false;
+            n = first;
+            continue;
+        }
+        // Next: the following sibling of this element or of the nearest ancestor below top.
+        while (n != top && n.nextSibling().isNull())
+            n = n.parentNode();
+        n = n == top ? QDomNode() : n.nextSibling();
+    }
+    return true;
 }
 
 } // namespace
@@ -100,8 +147,9 @@ TXMLConfigFile::TXMLConfigFile(const QString& AFileName, const QString& Header) 
     bool loaded = false;
     QFile f(AFileName);
     // Read straight into one block: the file is small and read once.
-    if (f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && f.size() <= MaxFileSize) {
-        const QByteArray data = ReadAtMost(f, MaxFileSize);
+    qint64 size = 0;
+    if (f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && (size = f.size()) <= MaxFileSize) {
+        const QByteArray data = ReadAtMost(f, MaxFileSize, size);
         if (data.size() <= MaxFileSize && !data.trimmed().isEmpty() && !NestsDeeperThan(data, MaxDepth))
             loaded = SetDocumentContent(fXML, data) && !fXML.documentElement().isNull();
     }
@@ -137,20 +185,22 @@ void TXMLConfigFile::NormalizeDeclaration()
     QDomNode first = fXML.firstChild();
     if (first.isProcessingInstruction() && first.nodeName() == QLatin1String("xml"))
         fXML.removeChild(first);
-    fXML.insertBefore(fXML.createProcessingInstruction(QStringLiteral("xml"),
-                                                       QStringLiteral("version=\"1.0\" encoding=\"utf-8\"")),
-                      fXML.firstChild());
+    fXML.insertBefore(fXML.createProcessingInstruction(QStringLiteral("xml"), QString(kDeclarationData)), fXML.firstChild());
 }
 
 void TXMLConfigFile::UpdateFile()
 {
-    // Reformat: one element per line, nested elements indented.
-    const QByteArray text = FormattedText();
-    QDomDocument reloaded;
-    if (SetDocumentContent(reloaded, text))
-        fXML = reloaded;
-    NormalizeDeclaration();
-    const QByteArray out = FormattedText();
+    // Reformat: one element per line, nested elements indented. The text is read back
+    // and written again, which drops the blanks a document holds between its elements;
+    // a document that reads back as it stands is written once.
+    QByteArray out = FormattedText();
+    if (!ReadsBackAsItStands(fXML)) {
+        QDomDocument reloaded;
+        if (SetDocumentContent(reloaded, out))
+            fXML = reloaded;
+        NormalizeDeclaration();
+        out = FormattedText();
+    }
     QSaveFile f(fFileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EVekError(QStringLiteral("Cannot write the settings file %1: %2").arg(fFileName, f.errorString()));

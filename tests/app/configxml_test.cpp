@@ -201,6 +201,8 @@ TEST(ConfigXml, ValuesAreReadLeniently)
         {"[Misc]\nFirstStart=0\nFirstStart=1\n[Misc]\nFirstStart=1\n", false, 30, std::nullopt, false},
         {"[misc]\nfirststart=0\n[MISC]\nFIRSTSTART=1\n[Misc]\nFirstStart=1\n", false, 30, std::nullopt, false},
         {"[Main Window]\nWidth=99999999999\n", false, 30, std::nullopt, true},
+        // Mixed line ends, blank lines of each kind and a last line without an end.
+        {"[Main Window]\r\n\r\nMaximized=1\r\rMainSplitter=40\n\nWidth=640", true, 40, 640, true},
     };
     for (const Case& c : cases) {
         const TConfigValues v = ReadText(QByteArray(c.Text));

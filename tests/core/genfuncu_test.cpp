@@ -1,11 +1,14 @@
 #include "core/GenFuncU.h"
 #include "FileSizeLimit.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRect>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -189,6 +192,71 @@ TEST(GenFuncFiles, TimesAndSizes)
         huge.close();
         EXPECT_EQ(GetFileSizeByName(huge.fileName()), fiveGiB);
     }
+}
+
+namespace {
+
+// A stream that hands out its bytes a few at a time, as a pipe does.
+class TTrickle : public QIODevice {
+public:
+    explicit TTrickle(QByteArray Data) : fData(std::move(Data)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* To, qint64 Max) override
+    {
+        const qint64 n = std::min<qint64>({Max, 3, fData.size() - fAt});
+        memcpy(To, fData.constData() + fAt, size_t(n));
+        fAt += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray fData;
+    qint64 fAt = 0;
+};
+
+} // namespace
+
+TEST(GenFuncFiles, ReadAtMostGivesTheFileUpToOneByteBeyondTheCap)
+{
+    QTemporaryDir dir;
+    const qint64 cap = 64;
+    struct Case { qint64 Size; qint64 KnownSize; qint64 Expected; };
+    const Case cases[] = {
+        {0, -1, 0}, {0, 0, 0}, {5, -1, 5}, {5, 5, 5}, {64, -1, 64}, {64, 64, 64},
+        {65, -1, 65}, {65, 65, 65}, {500, -1, 65}, {500, 500, 65},
+        // The file grew after the caller asked for its size: all of it still counts.
+        {40, 3, 40}, {500, 10, 65},
+        // It shrank: what is there.
+        {5, 60, 5},
+    };
+    for (const Case& c : cases) {
+        QByteArray data(c.Size, Qt::Uninitialized);
+        for (qint64 i = 0; i < c.Size; ++i)
+            data[i] = char('a' + i % 26);
+        const QString file = dir.filePath(QStringLiteral("f%1.bin").arg(c.Size));
+        ASSERT_TRUE(WriteFile(file, data));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        EXPECT_EQ(ReadAtMost(f, cap, c.KnownSize), data.left(c.Expected)) << c.Size << " " << c.KnownSize;
+    }
+    // From the current position on.
+    QFile f(dir.filePath(QStringLiteral("f40.bin")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(f.seek(30));
+    EXPECT_EQ(ReadAtMost(f, cap).size(), 10);
+    // A buffer in memory and a stream that gives a few bytes a read.
+    const QByteArray text(200, 'x');
+    QBuffer buffer;
+    buffer.setData(text.left(50));
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ReadAtMost(buffer, cap), text.left(50));
+    TTrickle small(text.left(50));
+    EXPECT_EQ(ReadAtMost(small, cap), text.left(50));
+    TTrickle large(text);
+    EXPECT_EQ(ReadAtMost(large, cap), text.left(65));
 }
 
 TEST(GenFuncFiles, EnvironmentExpansion)

@@ -220,6 +220,73 @@ TEST_F(XMLConfigFileTest, ForeignDeclarationIsRewrittenAsUtf8)
               QString::fromUtf8("\xE2\x82\xAC\xC3\xA4"));
 }
 
+TEST_F(XMLConfigFileTest, SavedTextIsTheTextReadBackAndWrittenAgain)
+{
+    // Each file is read, given one value and saved; the saved text is what reading that
+    // text back and writing it again gives: blank values and the blanks between elements
+    // are gone, and a second save changes nothing.
+    struct Case { const char* What; QByteArray File; QString Value; QByteArray Body; };
+    const Case cases[] = {
+        {"elements, attributes and awkward text",
+         "<xml><desktop><file_1 a=\"1&#10;2\"><toolbar>left</toolbar><pos x=\"1\"/>"
+         "<t> x&#xd;y\tz]]&gt;&lt;&amp; </t></file_1></desktop></xml>",
+         QStringLiteral("v"),
+         "<xml>\n  <desktop>\n    <file_1 a=\"1&#xa;2\">\n      <toolbar>left</toolbar>\n      <pos x=\"1\"/>\n"
+         "      <t> x&#xd;y\tz]]&gt;&lt;&amp; </t>\n    </file_1>\n    <S>\n      <v>v</v>\n    </S>\n"
+         "  </desktop>\n</xml>\n"},
+        {"a blank value",
+         "<xml><desktop/></xml>", QStringLiteral(" \t "),
+         "<xml>\n  <desktop>\n    <S>\n      <v/>\n    </S>\n  </desktop>\n</xml>\n"},
+        {"an empty value",
+         "<xml><desktop/></xml>", QString(),
+         "<xml>\n  <desktop>\n    <S>\n      <v/>\n    </S>\n  </desktop>\n</xml>\n"},
+        {"a comment and CDATA",
+         "<xml><desktop><!-- note --><c><![CDATA[a<b]]></c></desktop></xml>", QStringLiteral("v"),
+         "<xml>\n  <desktop>\n    <!-- note -->\n    <c><![CDATA[a<b]]></c>\n    <S>\n      <v>v</v>\n    </S>\n"
+         "  </desktop>\n</xml>\n"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(path(), c.File);
+        {
+            TXMLConfigFile cfg(path(), kDesktopHeader);
+            cfg.WriteString(QStringLiteral("S"), QStringLiteral("v"), c.Value);
+            cfg.UpdateFile();
+            // The document in memory is the one saved.
+            EXPECT_EQ(cfg.ReadString(QStringLiteral("S"), QStringLiteral("v"), QStringLiteral("none")),
+                      c.Value.trimmed()) << c.What;
+        }
+        const QByteArray text = ReadFileBytes(path());
+        EXPECT_EQ(text, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + c.Body) << c.What;
+        TXMLConfigFile again(path(), kDesktopHeader);
+        again.UpdateFile();
+        EXPECT_EQ(ReadFileBytes(path()), text) << c.What;
+    }
+
+    // Text beside elements keeps what the earlier save gave it.
+    WriteFile(path(), "<xml><desktop>text<b>x</b>tail</desktop></xml>");
+    TXMLConfigFile mixed(path(), kDesktopHeader);
+    mixed.UpdateFile();
+    TXMLConfigFile mixedAgain(path(), kDesktopHeader);
+    EXPECT_EQ(mixedAgain.XML().toString(-1), mixed.XML().toString(-1));
+}
+
+TEST_F(XMLConfigFileTest, EachFileIsReadAsIfItWereTheFirst)
+{
+    // Two damaged files (control characters, a declared encoding the reader does not
+    // know): the second reads the same after the first as on its own.
+    const QString data = QStringLiteral(QUILLET_TEST_DATA "/core/desktop/");
+    const QString first = data + QStringLiteral("damaged_first.xml");
+    const QString second = data + QStringLiteral("damaged_second.xml");
+    ASSERT_TRUE(QFile::exists(first) && QFile::exists(second));
+    const QString alone = TXMLConfigFile(second, kDesktopHeader).XML().toString(-1);
+    for (int round = 0; round < 3; ++round) {
+        TXMLConfigFile a(first, kDesktopHeader);
+        EXPECT_FALSE(a.XML().documentElement().isNull());
+        TXMLConfigFile b(second, kDesktopHeader);
+        EXPECT_EQ(b.XML().toString(-1), alone) << round;
+    }
+}
+
 TEST_F(XMLConfigFileTest, FailedWriteRaisesAndKeepsTheOldFile)
 {
     {

@@ -9,7 +9,10 @@
 #include <QFileInfo>
 #include <QString>
 #include <cstddef>
+#include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 inline QByteArray FuzzBytes(const uint8_t* Data, size_t Size)
@@ -20,7 +23,9 @@ inline QByteArray FuzzBytes(const uint8_t* Data, size_t Size)
 // Writes the input to this process's own file below the temporary folder and
 // answers its path. The folder is in memory where the system has one (/dev/shm): a
 // reader that writes its file back safely (flushed to the disk) then costs no disk
-// write per input.
+// write per input. The path is made once a suffix, and the file is written with the
+// system's own calls (open, write, close): a file object per input cost more than the
+// reader of a small input.
 inline QString FuzzFile(const uint8_t* Data, size_t Size, const char* Suffix)
 {
     static const QString dir = [] {
@@ -35,10 +40,26 @@ inline QString FuzzFile(const uint8_t* Data, size_t Size, const char* Suffix)
         QString Dir;
         ~TRemove() { QDir(Dir).removeRecursively(); }
     } cleanup{dir};
-    const QString path = dir + QStringLiteral("/input") + QLatin1String(Suffix);
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        f.write(reinterpret_cast<const char*>(Data), qint64(Size));
+    static std::string lastSuffix;
+    static QString path;
+    static QByteArray nativePath;
+    if (path.isEmpty() || lastSuffix != Suffix) {
+        lastSuffix = Suffix;
+        path = dir + QStringLiteral("/input") + QLatin1String(Suffix);
+        nativePath = QFile::encodeName(path);
+    }
+    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        for (size_t done = 0; done < Size;) {
+            const ssize_t n = ::write(fd, Data + done, Size - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        ::close(fd);
+    }
     return path;
 }
 

@@ -6,8 +6,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
+    // The notice switches as the program holds them at its start; reading a file
+    // changes none of them.
+    static const auto switches = CurrentNoticeSwitches();
     TIniText ini;
     if (LoadIniFile(FuzzFile(Data, Size, ".xml"), ini))
-        ReadConfigValues(ini, CurrentNoticeSwitches());
+        ReadConfigValues(ini, switches);
     return 0;
 }
