@@ -370,13 +370,11 @@ public:
         }
         // The first key opens a menu; the next ones choose in it only once it shows (a
         // busy machine may take longer than a key's delay to show it).
-        bool first = true;
-        for (const char* k : MenuKeys) {
-            const qsizetype before = VisibleWindows().size();
-            Env().Xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), QString::fromLatin1(k)});
-            if (first)
-                WaitUntil([&] { return VisibleWindows().size() > before; }, 5000);
-            first = false;
+        const qsizetype shown = VisibleWindows().size();
+        for (auto k = MenuKeys.begin(); k != MenuKeys.end(); ++k) {
+            Env().Xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), QString::fromLatin1(*k)});
+            if (k == MenuKeys.begin())
+                WaitUntil([&] { return VisibleWindows().size() > shown; }, 5000);
         }
         const QString dialog = ActivateWindowNamed(Title);
         if (dialog.isEmpty()) {
