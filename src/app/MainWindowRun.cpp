@@ -12,12 +12,12 @@
 #include <exception>
 
 TMainWindowRun::TMainWindowRun(const TShellEnvironment& Env)
-    : fWindow(std::make_unique<TvekMWnd4>()), fState(std::make_unique<TShellState>())
+    : fWindow(std::make_unique<TvekMWnd4>()), fShell(std::make_unique<TShell>(*fWindow))
 {
     RegisterMacroCommands();
-    fState->Env = Env;
+    fShell->Env = Env;
     TvekMWnd4* w = fWindow.get();
-    w->Shell = fState.get();
+    w->Shell = fShell.get();
     InstallShellMessages(*w);
     // The phrase road expands phrases with the macro language.
     InstallMacroExpander(*w);
@@ -32,7 +32,7 @@ TMainWindowRun::TMainWindowRun(const TShellEnvironment& Env)
             w->Shell->UnattendedClose = true;
             if (w->Shell->Created)
                 QueryEndSession(*w);
-            w->Close();
+            w->Shell->Close();
         } catch (const std::exception& e) {
             Logger().Add(QStringLiteral("Unexpected Error: ") + QString::fromUtf8(e.what()), true, lmExceptions);
         }
@@ -43,8 +43,8 @@ TMainWindowRun::~TMainWindowRun()
 {
     Destroy();
     fTermination.reset();
-    if (fState->Env.Block)
-        fState->Env.Block->SetInstanceHandler({});
+    if (fShell->Env.Block)
+        fShell->Env.Block->SetInstanceHandler({});
     SetSessionNotifier(nullptr);
     fWindow->Shell = nullptr;
     fWindow.reset();
@@ -52,7 +52,7 @@ TMainWindowRun::~TMainWindowRun()
 
 bool TMainWindowRun::Create()
 {
-    return fWindow->FormCreate();
+    return fShell->FormCreate();
 }
 
 int TMainWindowRun::Exec()
@@ -62,13 +62,13 @@ int TMainWindowRun::Exec()
 
 void TMainWindowRun::Destroy()
 {
-    fWindow->FormDestroy();
+    fShell->FormDestroy();
 }
 
 int RunMainWindow(const TShellEnvironment& Env)
 {
     TMainWindowRun run(Env);
-    const int code = run.Create() ? run.Exec() : run.State().ExitCode;
+    const int code = run.Create() ? run.Exec() : run.Shell().ExitCode;
     run.Destroy();
     return code;
 }

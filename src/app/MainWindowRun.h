@@ -1,8 +1,8 @@
 #pragma once
-// One run of the program's first instance: the main window is made, the event loop
-// runs until the window closes, and the window is taken down again.
+// One run of the program's first instance: the main window (the hub) and its shell are
+// made, the event loop runs until the window closes, and both are taken down again.
 
-#include "app/ShellState.h"
+#include "app/Shell.h"
 
 #include <memory>
 
@@ -31,11 +31,12 @@ public:
     void Destroy();
 
     TvekMWnd4& Window() { return *fWindow; }
-    TShellState& State() { return *fState; }
+    TShell& Shell() { return *fShell; }
 
 private:
+    // The shell serves the window and outlives it: the window goes first.
     std::unique_ptr<TvekMWnd4> fWindow;
-    std::unique_ptr<TShellState> fState;
+    std::unique_ptr<TShell> fShell;
     std::unique_ptr<TTerminationSignals> fTermination;
 };
 

@@ -70,7 +70,7 @@ void OnStartLoad(TvekMWnd4& W, TCustomVekFile* File)
 
 void OnEndLoad(TvekMWnd4& W, TCustomVekFile* File)
 {
-    TShellState& sh = *W.Shell;
+    TShell& sh = *W.Shell;
     W.DoLog(QStringLiteral("Finished loading file: %1").arg(File->GetCurrentFile(false)));
     UpdateCaption(W);
     if (W.Settings.LoadCount > 0)
@@ -120,7 +120,7 @@ void OnEndSave(TvekMWnd4& W, TCustomVekFile* File)
 
 void OnFreeData(TvekMWnd4& W, TCustomVekData* Item)
 {
-    TShellState& sh = *W.Shell;
+    TShell& sh = *W.Shell;
     if (sh.BalloonItem == Item)
         sh.BalloonItem = nullptr;
     if (sh.Toolbars)
@@ -201,7 +201,7 @@ void AfterFailedSave(TvekMWnd4& W, TCustomVekFile* File, int Choice)
 
 void OnSaveFailed(TvekMWnd4& W, TCustomVekFile* File, const QString& Reason)
 {
-    const QString report = W.GenerateErrorLog(QStringLiteral("Saving %1 failed: %2").arg(File->GetCurrentFile(false), Reason));
+    const QString report = W.Shell->GenerateErrorLog(QStringLiteral("Saving %1 failed: %2").arg(File->GetCurrentFile(false), Reason));
     W.DoLog(report, lmExceptions, true);
     // The program's drive is gone: the report would go there too, and the user was told.
     if (SaveBlocked.load())
@@ -238,7 +238,7 @@ void FileLoadError(TvekMWnd4& W, int LocationType)
     if (!file || !W.PhraseData || !W.PhraseData->FileList.contains(file))
         file = nullptr;
     W.DoLog(error, lmData);
-    WriteErrorReport(W.GenerateErrorLog(error));
+    WriteErrorReport(W.Shell->GenerateErrorLog(error));
     const QString cr2 = QStringLiteral("\r\r");
     if (LocationType == VekFileTypes::NetworkServer) {
         if (file)
@@ -356,7 +356,7 @@ void AttachMainFileEvents(TvekMWnd4& W)
             StatusWhileWaiting(*w, ShellText(2941));
     };
     m.OnDeleteNode = [w](TCustomVekData* item) { w->ForgetItem(item); };
-    m.OnSQLSaveFailed = [w](TCustomVekData* item) { w->ShowBalloon(ShellTextF(3883, {item->Description()}), 0, 5000); };
+    m.OnSQLSaveFailed = [w](TCustomVekData* item) { w->Shell->ShowBalloon(ShellTextF(3883, {item->Description()}), 0, 5000); };
     m.OnUpdateFloat = [w](TCustomVekData* item) {
         if (w->Shell->Toolbars)
             w->Shell->Toolbars->FolderChanged(item);
@@ -373,8 +373,8 @@ void AttachMainFileEvents(TvekMWnd4& W)
         }
         w->DoLog(text, lmData, true);
     };
-    m.OnClearFileBegin = [w](TCustomVekFile*) { w->TmpEnable(false); };
-    m.OnClearFileEnd = [w](TCustomVekFile*) { w->TmpEnable(true); };
+    m.OnClearFileBegin = [w](TCustomVekFile*) { w->Shell->TmpEnable(false); };
+    m.OnClearFileEnd = [w](TCustomVekFile*) { w->Shell->TmpEnable(true); };
     m.OnExtendedDeleted = [w](TExtendedType k, TExtendedFile* f) { OnExtendedDeleted(*w, k, f); };
     m.OnExtendedCreate = [w](TExtendedType k, TExtendedFile* f) { OnExtendedCreate(*w, k, f); };
     m.OnPasswordFailed = [w](TCustomVekFile* f) { OnPasswordFailed(*w, f); };
@@ -393,7 +393,7 @@ void AttachMainFileEvents(TvekMWnd4& W)
     if (w->Shell->Env.Ui.FileDialogs) {
         TFileCommandHost host;
         host.ShowStatusWait = [w](const QString& text) { StatusWhileWaiting(*w, text); };
-        host.TmpEnable = [w](bool enable) { w->TmpEnable(enable); };
+        host.TmpEnable = [w](bool enable) { w->Shell->TmpEnable(enable); };
         host.HideWindow = [w] {
             if (w->Shell->Env.Ui.Manager)
                 w->Shell->Env.Ui.Manager->HideMain();
@@ -423,7 +423,7 @@ void AttachMainFileEvents(TvekMWnd4& W)
     };
     m.OnToolRestricted = [w](TCustomVekData* item) {
         w->Input.IgnoredPhrase = item;
-        w->ShowBalloon(ShellText(2859), 19, 2000);
+        w->Shell->ShowBalloon(ShellText(2859), 19, 2000);
     };
     m.OnSaveFailed = [w](TCustomVekFile* f, const QString& reason) { OnSaveFailed(*w, f, reason); };
 }
@@ -434,7 +434,7 @@ void InstallShellMessages(TvekMWnd4& W)
     // A close request of a second start ends the program without asking anything.
     W.SetMessageHandler(WM_CLOSE, [w](TMessage&) {
         w->Shell->UnattendedClose = true;
-        w->Close();
+        w->Shell->Close();
     });
     W.SetMessageHandler(WM_SHOWINSTANCE, [w](TMessage&) {
         IManagerWindow* manager = w->Shell->Env.Ui.Manager;
@@ -442,7 +442,7 @@ void InstallShellMessages(TvekMWnd4& W)
             manager->OpenMain();
         else if (manager->IsShown())
             manager->BringToFront();
-        w->ShowBalloon(ShellText(831), 0, 2000);
+        w->Shell->ShowBalloon(ShellText(831), 0, 2000);
     });
     W.SetMessageHandler(WM_WTSSESSION_CHANGE, [w](TMessage& m) { SessionChange(*w, unsigned(m.WParam)); });
     W.SetMessageHandler(WM_QUERYENDSESSION, [w](TMessage& m) {
@@ -458,7 +458,7 @@ void InstallShellMessages(TvekMWnd4& W)
         auto* file = reinterpret_cast<TCustomVekFile*>(m.LParam);
         if (!w->PhraseData || !w->PhraseData->FileList.contains(file))
             return;
-        w->ShowBalloon(ShellTextF(2730, {file->Description()}), 0, 10000);
+        w->Shell->ShowBalloon(ShellTextF(2730, {file->Description()}), 0, 10000);
     });
     W.SetMessageHandler(WM_SQLUNREACHABLE, [w](TMessage& m) {
         auto* file = reinterpret_cast<TCustomVekFile*>(m.LParam);
@@ -466,110 +466,109 @@ void InstallShellMessages(TvekMWnd4& W)
             return;
         const QString text = ShellText(int(m.WParam)) + QStringLiteral("\r\n") + file->GetCurrentFile(false);
         w->DoLog(text, lmExceptions, true);
-        w->ShowBalloon(text, 0, 10000);
+        w->Shell->ShowBalloon(text, 0, 10000);
     });
 }
 
 // ---- Pause and switch of expansion -------------------------------------------------------------
 
-void TvekMWnd4::TmpEnable(bool Enable, bool ShowBalloonText, bool ProcessMessages, const QString& BalloonText)
+void TShell::TmpEnable(bool Enable, bool ShowBalloonText, bool ProcessMessages, const QString& BalloonText)
 {
-    if (!Shell)
+    if (!Serving())
         return;
-    TShellState& sh = *Shell;
     // The calls nest: expansion comes back only when the last pause ends, and an
     // unpaired resume changes nothing.
-    const bool wasPaused = sh.DisabledCount > 0;
+    const bool wasPaused = DisabledCount > 0;
     if (Enable) {
-        if (sh.DisabledCount > 0)
-            --sh.DisabledCount;
+        if (DisabledCount > 0)
+            --DisabledCount;
     } else {
-        ++sh.DisabledCount;
+        ++DisabledCount;
     }
-    sh.isTmpDisabled = sh.DisabledCount > 0;
-    if (wasPaused != sh.isTmpDisabled) {
-        PostHookMessage(WM_HOOKDISABLE, sh.isTmpDisabled ? 1 : 0);
-        if (sh.Env.Ui.Manager)
-            sh.Env.Ui.Manager->SetWindowEnabled(!sh.isTmpDisabled);
-        if (sh.Env.Ui.Tray)
-            sh.Env.Ui.Tray->SetMenuEnabled(!sh.isTmpDisabled);
-        if (sh.isTmpDisabled)
-            CloseCursorPopup();
+    isTmpDisabled = DisabledCount > 0;
+    if (wasPaused != isTmpDisabled) {
+        PostHookMessage(WM_HOOKDISABLE, isTmpDisabled ? 1 : 0);
+        if (Env.Ui.Manager)
+            Env.Ui.Manager->SetWindowEnabled(!isTmpDisabled);
+        if (Env.Ui.Tray)
+            Env.Ui.Tray->SetMenuEnabled(!isTmpDisabled);
+        if (isTmpDisabled)
+            Wnd.CloseCursorPopup();
     }
-    DoLog(QStringLiteral("Quillet %1 [%2]")
-              .arg(Enable ? QStringLiteral("enabled") : QStringLiteral("disabled"))
-              .arg(sh.DisabledCount));
-    RefreshWindowState(*this);
+    Wnd.DoLog(QStringLiteral("Quillet %1 [%2]")
+                  .arg(Enable ? QStringLiteral("enabled") : QStringLiteral("disabled"))
+                  .arg(DisabledCount));
+    RefreshWindowState(Wnd);
     if (ProcessMessages)
         ProcessPendingMessages();
     if (ShowBalloonText)
         ShowBalloon(BalloonText, 0, 2000);
 }
 
-void TvekMWnd4::SetDisabled(bool Value)
+void TShell::SetDisabled(bool Value)
 {
-    const bool changed = Input.fIsDisabled != Value;
-    Input.fIsDisabled = Value;
+    const bool changed = Wnd.Input.fIsDisabled != Value;
+    Wnd.Input.fIsDisabled = Value;
     HKEngine().SetEnabled(!Value);
     if (Value)
         ClipboardViewer().SetConnected(false);
-    else if (PhraseData && PhraseData->ClipboardCacheActive())
+    else if (Wnd.PhraseData && Wnd.PhraseData->ClipboardCacheActive())
         ClipboardViewer().SetConnected(true);
-    if (Shell && Shell->Env.Ui.Tray)
-        Shell->Env.Ui.Tray->SetDisabledChecked(Value);
-    RefreshWindowState(*this);
+    if (Env.Ui.Tray)
+        Env.Ui.Tray->SetDisabledChecked(Value);
+    RefreshWindowState(Wnd);
     if (changed)
         ShowBalloon(ShellText(Value ? 870 : 2829), 0, 2000);
 }
 
-void TvekMWnd4::ShowBalloon(const QString& Text, int Kind, int Timeout)
+void TShell::ShowBalloon(const QString& Text, int Kind, int Timeout)
 {
-    if (!Shell || Text.isEmpty())
+    if (!Serving() || Text.isEmpty())
         return;
-    ITrayService* tray = Shell->Env.Ui.Tray;
+    ITrayService* tray = Env.Ui.Tray;
     if (!tray) {
-        DoLog(QStringLiteral("Balloon not shown (no tray service): ") + Text, lmUI);
+        Wnd.DoLog(QStringLiteral("Balloon not shown (no tray service): ") + Text, lmUI);
         return;
     }
     // Without an icon in a notification area the service shows the balloon as a window
     // of its own, so no balloon is lost.
-    Shell->BalloonKind = Kind;
-    Shell->BalloonText = Text;
+    BalloonKind = Kind;
+    BalloonText = Text;
     tray->ShowBalloon(Title(), Text, Timeout);
 }
 
 // ---- Wait window and status text ----------------------------------------------------------------
 
-void TvekMWnd4::ShowWaitForm(const QString& Text, int Max)
+void TShell::ShowWaitForm(const QString& Text, int Max)
 {
     WaitCancelled = false;
-    if (!Shell || !Shell->Env.Ui.Wait || !Shell->Env.Ui.Manager || !Shell->Env.Ui.Manager->IsShown())
+    if (!Serving() || !Env.Ui.Wait || !Env.Ui.Manager || !Env.Ui.Manager->IsShown())
         return;
-    const TWindowBounds b = Shell->Env.Ui.Manager->NormalBounds();
-    Shell->Env.Ui.Wait->ShowWait(ShellText(874), Text, Max, QRect(b.Left, b.Top, b.Width, b.Height));
+    const TWindowBounds b = Env.Ui.Manager->NormalBounds();
+    Env.Ui.Wait->ShowWait(ShellText(874), Text, Max, QRect(b.Left, b.Top, b.Width, b.Height));
 }
 
-void TvekMWnd4::HideWaitForm()
+void TShell::HideWaitForm()
 {
-    if (Shell && Shell->Env.Ui.Wait)
-        Shell->Env.Ui.Wait->HideWait();
+    if (Serving() && Env.Ui.Wait)
+        Env.Ui.Wait->HideWait();
     WaitCancelled = false;
 }
 
-void TvekMWnd4::ShowStatusWait(const QString& Text)
+void TShell::ShowStatusWait(const QString& Text)
 {
-    if (!Shell)
+    if (!Serving())
         return;
-    Shell->WaitWindowStarted = true;
-    Shell->StatusString = Text;
-    RefreshWindowState(*this);
+    WaitWindowStarted = true;
+    StatusString = Text;
+    RefreshWindowState(Wnd);
 }
 
-void TvekMWnd4::HideStatusWait()
+void TShell::HideStatusWait()
 {
-    if (!Shell)
+    if (!Serving())
         return;
-    Shell->StatusString.clear();
-    Shell->WaitWindowStarted = false;
-    RefreshWindowState(*this);
+    StatusString.clear();
+    WaitWindowStarted = false;
+    RefreshWindowState(Wnd);
 }

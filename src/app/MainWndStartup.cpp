@@ -85,7 +85,7 @@ void ScreenRects(QRect& Primary, QList<QRect>& All)
 // the tray timer retries every second.
 void ShowTrayIcon(TvekMWnd4& W)
 {
-    TShellState& sh = *W.Shell;
+    TShell& sh = *W.Shell;
     ITrayService* tray = sh.Env.Ui.Tray;
     bool shown = false;
     try {
@@ -164,7 +164,7 @@ bool ProgramHotkey(TvekMWnd4& W, std::uint16_t Word)
     if (W.IsOwnWindowForeground())
         return W.Shell && W.Shell->Env.Ui.Manager && W.Shell->Env.Ui.Manager->FrameDoHotkey(Word);
     if (Word == W.Settings.EnDisHotkey) {
-        W.SetDisabled(!W.Input.fIsDisabled);
+        W.Shell->SetDisabled(!W.Input.fIsDisabled);
         return true;
     }
     // The open-settings hotkey has no action of its own.
@@ -187,8 +187,45 @@ bool ProgramHotkey(TvekMWnd4& W, std::uint16_t Word)
 
 } // namespace
 
-TShellState::TShellState() = default;
-TShellState::~TShellState() = default;
+TShell::TShell(TvekMWnd4& Hub) : Wnd(Hub) {}
+TShell::~TShell() = default;
+
+namespace {
+
+// The inert shell of a hub that has none: a child of the hub, so that it goes with it.
+class TInertShell : public QObject {
+public:
+    explicit TInertShell(TvekMWnd4& W) : QObject(&W), Shell(W) {}
+    TShell Shell;
+};
+
+} // namespace
+
+TShell& ShellOf(TvekMWnd4& W)
+{
+    if (W.Shell)
+        return *W.Shell;
+    for (QObject* child : W.children())
+        if (auto* inert = dynamic_cast<TInertShell*>(child))
+            return inert->Shell;
+    return (new TInertShell(W))->Shell;
+}
+
+bool TShell::Serving() const
+{
+    return Wnd.Shell == this;
+}
+
+HWND TShell::FindWndBeforePopup(HWND Window)
+{
+    // The program's own windows (the manager, the popups, the toolbars) never receive text.
+    return FindTargetWindow(Window);
+}
+
+QString TShell::GetVersionID() const
+{
+    return QString();
+}
 
 // ---- Texts ---------------------------------------------------------------------------------
 
@@ -291,47 +328,46 @@ void RegisterMacroCommands()
 
 // ---- Creation --------------------------------------------------------------------------------
 
-bool TvekMWnd4::FormCreate()
+bool TShell::FormCreate()
 {
-    TShellState& sh = *Shell;
-    TShellUi& ui = sh.Env.Ui;
+    TShellUi& ui = Env.Ui;
 
     // Start-up values.
-    Input.fUserActionsCount = 0;
-    ExceptCount = 0;
-    sh.DisabledCount = 0;
-    sh.isTmpDisabled = false;
-    MainWindowHandle = this;
-    sh.AppDrive = QStorageInfo(Folders().ProgramFolder).rootPath();
-    sh.Sizes = TShellSizes::Scaled(ScreenDotsPerInch());
-    SetDoPortable(Folders().IsPortable());
-    OnWindowStateChanged = [this] { RefreshWindowState(*this); };
-    Input.ShowBalloon = [this](const QString& Text, int Kind, int Ms) { ShowBalloon(Text, Kind, Ms); };
+    Wnd.Input.fUserActionsCount = 0;
+    Wnd.ExceptCount = 0;
+    DisabledCount = 0;
+    isTmpDisabled = false;
+    MainWindowHandle = &Wnd;
+    AppDrive = QStorageInfo(Folders().ProgramFolder).rootPath();
+    Sizes = TShellSizes::Scaled(ScreenDotsPerInch());
+    Wnd.SetDoPortable(Folders().IsPortable());
+    Wnd.OnWindowStateChanged = [this] { RefreshWindowState(Wnd); };
+    Wnd.Input.ShowBalloon = [this](const QString& Text, int Kind, int Ms) { ShowBalloon(Text, Kind, Ms); };
     SetMailFailureReporter([this](const QString& Message) {
-        DoLog(Message, lmExceptions, true);
+        Wnd.DoLog(Message, lmExceptions, true);
         ShowBalloon(Message, 0, 10000);
     });
-    Input.ProgramHotkey = [this](std::uint16_t Word) { return ProgramHotkey(*this, Word); };
+    Wnd.Input.ProgramHotkey = [this](std::uint16_t Word) { return ProgramHotkey(Wnd, Word); };
     // Typed text is not expanded while the user works in the manager. Where the desktop
     // has no notification area the manager is the program's normal face and stays
     // open: there it does not pause expansion (its own window in front still does).
     ui.Manager->OnShownChanged = [this](bool shown) {
-        Input.ManagerVisible = shown && Shell->TrayAvailable;
+        Wnd.Input.ManagerVisible = shown && TrayAvailable;
         // The floating toolbars stand on the desktop while the manager is away.
-        if (Shell->Toolbars && Shell->TrayAvailable) {
+        if (Toolbars && TrayAvailable) {
             if (shown)
-                Shell->Toolbars->HideFloatingPopups();
+                Toolbars->HideFloatingPopups();
             else
-                Shell->Toolbars->ShowFloatingPopups();
+                Toolbars->ShowFloatingPopups();
         }
     };
     ui.Manager->OnCommitted = [this] {
-        if (!SaveConfigFile(*this))
-            DoLog(QStringLiteral("config.xml was not written\r\nErrorCode: #155"), lmExceptions, true);
+        if (!SaveConfigFile(Wnd))
+            Wnd.DoLog(QStringLiteral("config.xml was not written\r\nErrorCode: #155"), lmExceptions, true);
     };
     ui.Manager->OnCloseRequest = [this] {
-        if (Settings.doMinOnClose)
-            Shell->Env.Ui.Manager->HideMain();
+        if (Wnd.Settings.doMinOnClose)
+            Env.Ui.Manager->HideMain();
         else
             Close();
     };
@@ -347,36 +383,36 @@ bool TvekMWnd4::FormCreate()
                                      ? EnsurePrivateFolder(parent, &why)
                                      : EnsureFolder(parent);
         if (!parentReady || !EnsurePrivateFolder(TempFolder(), &why))
-            DoLog(QStringLiteral("The temporary folder cannot be used: %1\r\nErrorCode: #11").arg(why), lmExceptions,
+            Wnd.DoLog(QStringLiteral("The temporary folder cannot be used: %1\r\nErrorCode: #11").arg(why), lmExceptions,
                   true);
     }
 
     // The tray icon; a desktop without a notification area shows the manager instead.
     // Opening the manager checks the phrase files (the manager's OpenMain).
-    ui.Tray->OnOpenManager = [this] { Shell->Env.Ui.Manager->OpenMain(); };
+    ui.Tray->OnOpenManager = [this] { Env.Ui.Manager->OpenMain(); };
     ui.Tray->OnExit = [this] { Close(); };
-    ui.Tray->OnToggleDisabled = [this] { SetDisabled(!Input.fIsDisabled); };
-    InstallTrayActions(*this);
-    sh.TrayAvailable = ui.Tray->IsSystemTrayAvailable();
+    ui.Tray->OnToggleDisabled = [this] { SetDisabled(!Wnd.Input.fIsDisabled); };
+    InstallTrayActions(Wnd);
+    TrayAvailable = ui.Tray->IsSystemTrayAvailable();
     // Without a notification area the icon is tried again every second, so that a tray
     // host that starts later still gets it.
-    ShowTrayIcon(*this);
+    ShowTrayIcon(Wnd);
 
     // Expansion stays off until the window is up; every way out switches it on again.
     TmpEnable(false);
     struct TReenable {
-        TvekMWnd4* W;
+        TShell* S;
         bool Armed = true;
         ~TReenable()
         {
             if (Armed)
-                W->TmpEnable(true);
+                S->TmpEnable(true);
         }
     } reenable{this};
 
     // The desktop must be able to serve the program.
-    QString desktopError = sh.Env.Desktop ? sh.Env.Desktop->SelfCheck() : sh.Env.DesktopError;
-    if (!sh.Env.Desktop && desktopError.isEmpty())
+    QString desktopError = Env.Desktop ? Env.Desktop->SelfCheck() : Env.DesktopError;
+    if (!Env.Desktop && desktopError.isEmpty())
         desktopError = QStringLiteral("No desktop backend is available.");
     if (!desktopError.isEmpty()) {
         QString text = ShellTextF(3101, {desktopError});
@@ -385,69 +421,69 @@ bool TvekMWnd4::FormCreate()
                        .arg(QString::fromLatin1(TProgramBlock::ApplicationTitle), desktopError);
         Logger().Add(text, true, lmExceptions);
         ShowMessageBox(text, QString::fromLatin1(TProgramBlock::ApplicationTitle), mbOK);
-        sh.ExitCode = 1;
+        ExitCode = 1;
         return false;
     }
 
-    sh.ProgramVersionText = GetFileVersionText(QCoreApplication::applicationFilePath());
-    sh.ProgramVersion = ParseVersionNumber(3, sh.ProgramVersionText);
+    ProgramVersionText = GetFileVersionText(QCoreApplication::applicationFilePath());
+    ProgramVersion = ParseVersionNumber(3, ProgramVersionText);
 
     // Loading.
-    SetIsLoading(true);
-    UpdateTrayHint(*this);
+    Wnd.SetIsLoading(true);
+    UpdateTrayHint(Wnd);
 
     // The data model's root with its events.
-    sh.Main = std::make_unique<TVekMainFile>(nullptr, GetWindowsUserName(), GetUserGroups(), GetWorkgroupName());
-    PhraseData = sh.Main.get();
+    Main = std::make_unique<TVekMainFile>(nullptr, GetWindowsUserName(), GetUserGroups(), GetWorkgroupName());
+    Wnd.PhraseData = Main.get();
     // The manager's tree shows the items as they load.
-    ui.Manager->AttachPhraseData(this);
-    PhraseData->HotkeyRegistrar = &HKEngine();
-    AttachMainFileEvents(*this);
-    InstallFloatingToolbars(*this);
-    PhraseData->fAskForPassword = true;
-    PhraseData->fAskIfOnStart = true;
+    ui.Manager->AttachPhraseData(&Wnd);
+    Wnd.PhraseData->HotkeyRegistrar = &HKEngine();
+    AttachMainFileEvents(Wnd);
+    InstallFloatingToolbars(Wnd);
+    Wnd.PhraseData->fAskForPassword = true;
+    Wnd.PhraseData->fAskIfOnStart = true;
 
     // Command line and config.xml.
-    const TCommandLine commandLine = ReadCommandLine(sh.Env.Params, Settings, sh.Env.ShiftAloneHeld);
+    const TCommandLine commandLine = ReadCommandLine(Env.Params, Wnd.Settings, Env.ShiftAloneHeld);
     if (commandLine.Shutdown) {
-        sh.ExitCode = 0;
+        ExitCode = 0;
         return false;
     }
     // The stored settings first; the command line's switches override them.
-    ReadMainSettings(LoadConfigFile(DataFolder()), *this);
-    sh.SettingsKnown = MainSettingsSnapshot(*this);
-    ApplyCommandLine(commandLine, Settings, LogFolder());
-    ApplyProcessWideSettings();
+    ReadMainSettings(LoadConfigFile(DataFolder()), Wnd);
+    SettingsKnown = MainSettingsSnapshot(Wnd);
+    ApplyCommandLine(commandLine, Wnd.Settings, LogFolder());
+    Wnd.ApplyProcessWideSettings();
     // Key names as the interface language (and this desktop: Super) gives them, in the
     // popups' shortcut column, the hotkey fields and the tree.
     TranslateHotkeyKeyNames();
-    if (sh.Toolbars)
-        sh.Toolbars->CaptionSuffix = Settings.FeatureMarker;
-    sh.Config = LoadShellConfig(DataFolder());
-    ApplyAccountValues(sh.Config);
+    if (Toolbars)
+        Toolbars->CaptionSuffix = Wnd.Settings.FeatureMarker;
+    Config = LoadShellConfig(DataFolder());
+    ApplyAccountValues(Config);
     TWebServiceSettings& services = WebServiceSettings();
-    services.Shortener = sh.Config.ServiceShortener;
-    services.Status = sh.Config.ServiceStatus;
-    services.Translate = sh.Config.ServiceTranslate;
-    services.Detect = sh.Config.ServiceDetect;
-    sh.ConfigLoaded = true;
-    sh.MacroUsed = sh.Config.MacroUsed;
+    services.Shortener = Config.ServiceShortener;
+    services.Status = Config.ServiceStatus;
+    services.Translate = Config.ServiceTranslate;
+    services.Detect = Config.ServiceDetect;
+    ConfigLoaded = true;
+    MacroUsed = Config.MacroUsed;
     {
         QRect primary;
         QList<QRect> screens;
         ScreenRects(primary, screens);
-        const TMainPlacement p = PlaceMainWindow(sh.Config, primary, VirtualDesktop(screens.isEmpty() ? QList<QRect>{primary} : screens),
-                                                 sh.Sizes);
-        ui.Manager->SetPlacement(p.Bounds, p.Maximize, QSize(sh.Sizes.MinWidth, sh.Sizes.MinHeight));
+        const TMainPlacement p = PlaceMainWindow(Config, primary, VirtualDesktop(screens.isEmpty() ? QList<QRect>{primary} : screens),
+                                                 Sizes);
+        ui.Manager->SetPlacement(p.Bounds, p.Maximize, QSize(Sizes.MinWidth, Sizes.MinHeight));
         ui.Manager->SetSplitterPercent(p.SplX);
     }
 
     // The keyboard hook, before the phrase files load: typing is followed from the
     // start (what is typed while they load is passed over, and reaches the target
     // as typed). Without the hook the program cannot do its work.
-    StartHook();
-    if (Settings.doHook && HookThreadId() == 0) {
-        sh.ExitCode = 1;
+    Wnd.StartHook();
+    if (Wnd.Settings.doHook && HookThreadId() == 0) {
+        ExitCode = 1;
         return false;
     }
 
@@ -456,48 +492,48 @@ bool TvekMWnd4::FormCreate()
     // there is none.
     try {
         QString error;
-        if (!LoadOpenFilesList(*PhraseData, DataFolder() + OpenFilesListName, &error))
-            DoLog(error + QStringLiteral("\r\nErrorCode: #5"), lmExceptions, true);
-        sh.OpenFilesListRead = true;
-        ReadListSwitches(LoadConfigFile(DataFolder()), *this);
+        if (!LoadOpenFilesList(*Wnd.PhraseData, DataFolder() + OpenFilesListName, &error))
+            Wnd.DoLog(error + QStringLiteral("\r\nErrorCode: #5"), lmExceptions, true);
+        OpenFilesListRead = true;
+        ReadListSwitches(LoadConfigFile(DataFolder()), Wnd);
     } catch (const std::exception& e) {
-        DoLog(ErrorText(QStringLiteral("Loading the phrase files failed: "), e, 5), lmExceptions, true);
+        Wnd.DoLog(ErrorText(QStringLiteral("Loading the phrase files failed: "), e, 5), lmExceptions, true);
     }
     // Loading ends with the last file that reported its end.
-    SetIsLoading(Settings.LoadCount != 0);
+    Wnd.SetIsLoading(Wnd.Settings.LoadCount != 0);
     // A new default phrase file is written at once, so that the user finds it where
     // the program keeps the phrases.
-    if (TCustomVekFile* file = PhraseData->MainFile();
+    if (TCustomVekFile* file = Wnd.PhraseData->MainFile();
         file && file->FileType() == VekFileTypes::Local && !file->IsReadOnly() &&
         !QFileInfo::exists(file->GetLocalLocation()) && !file->SaveToFile())
-        DoLog(QStringLiteral("The new phrase file %1 could not be written\r\nErrorCode: #5").arg(file->GetLocalLocation()),
+        Wnd.DoLog(QStringLiteral("The new phrase file %1 could not be written\r\nErrorCode: #5").arg(file->GetLocalLocation()),
               lmExceptions, true);
-    UpdateCaption(*this);
-    DoLog(QStringLiteral("Operating system: ") + GetWindowsVersionText(), lmGeneral, true);
-    DoLog(QString(102, u'-'));
+    UpdateCaption(Wnd);
+    Wnd.DoLog(QStringLiteral("Operating system: ") + GetWindowsVersionText(), lmGeneral, true);
+    Wnd.DoLog(QString(102, u'-'));
 
-    RegisterProgramHotkeys();
-    Input.WndBeforePopup = FindTargetWindow(Desktop().Windows().ForegroundWindow());
+    Wnd.RegisterProgramHotkeys();
+    Wnd.Input.WndBeforePopup = FindTargetWindow(Desktop().Windows().ForegroundWindow());
 
-    if (Settings.CaretTimer)
-        StartCaretTimer();
+    if (Wnd.Settings.CaretTimer)
+        Wnd.StartCaretTimer();
 
-    if (!RegisterSessionNotify(this, 0))
-        DoLog(QStringLiteral("Failed to Register Session Notification\r\nErrorCode: #13"), lmExceptions, true);
+    if (!RegisterSessionNotify(&Wnd, 0))
+        Wnd.DoLog(QStringLiteral("Failed to Register Session Notification\r\nErrorCode: #13"), lmExceptions, true);
 
-    if (Settings.doDebug)
-        LogDebugInformation(*this);
-    RefreshWindowState(*this);
-    if (Settings.doDebug)
+    if (Wnd.Settings.doDebug)
+        LogDebugInformation(Wnd);
+    RefreshWindowState(Wnd);
+    if (Wnd.Settings.doDebug)
         ShowBalloon(ShellText(2999), 21, 2000);
-    if (Settings.DoPortable && IsNoticeEnabled(14))
+    if (Wnd.Settings.DoPortable && IsNoticeEnabled(14))
         ShowNotice(14);
     // In portable mode the program runs from a drive that the user may pull out: its
     // removal is followed through the mount table.
-    if (Settings.DoPortable && !sh.AppDrive.isEmpty() && QDir::cleanPath(sh.AppDrive) != QLatin1String("/")) {
-        sh.DriveWatch = std::make_unique<TMountWatch>(sh.AppDrive, [this] { ProgramDriveRemoved(*this); });
-        if (!sh.DriveWatch->Watching())
-            DoLog(QStringLiteral("The removal of the program's drive %1 cannot be followed").arg(sh.AppDrive),
+    if (Wnd.Settings.DoPortable && !AppDrive.isEmpty() && QDir::cleanPath(AppDrive) != QLatin1String("/")) {
+        DriveWatch = std::make_unique<TMountWatch>(AppDrive, [this] { ProgramDriveRemoved(Wnd); });
+        if (!DriveWatch->Watching())
+            Wnd.DoLog(QStringLiteral("The removal of the program's drive %1 cannot be followed").arg(AppDrive),
                   lmExceptions, true);
     }
 
@@ -505,27 +541,27 @@ bool TvekMWnd4::FormCreate()
     TmpEnable(true);
 
     // The greeting points at the notification area: without one it would mislead.
-    if (sh.Config.FirstStart) {
+    if (Config.FirstStart) {
         SetNoticeEnabled(nsFirstStart, false);
-        if (sh.TrayAvailable)
+        if (TrayAvailable)
             ShowBalloon(ShellText(2708), 7, 2000);
     }
-    if (!sh.TrayAvailable) {
-        DoLog(QStringLiteral("This desktop has no notification area: the manager window is shown."), lmUI, true);
+    if (!TrayAvailable) {
+        Wnd.DoLog(QStringLiteral("This desktop has no notification area: the manager window is shown."), lmUI, true);
         ui.Manager->OpenMain();
     }
-    sh.Created = true;
+    Created = true;
     // Requests of second starts that came while the window was being made.
-    const QList<TInstanceMessage> early = std::exchange(sh.PendingInstanceMessages, {});
+    const QList<TInstanceMessage> early = std::exchange(PendingInstanceMessages, {});
     for (const TInstanceMessage& m : early)
-        DeliverInstanceMessage(*this, m);
+        DeliverInstanceMessage(Wnd, m);
     // The requests of the command line run once the window is up, so that they find
     // the hook and the window that receives text.
-    if (sh.StartRequestsPending) {
-        sh.StartRequestsPending = false;
-        QTimer::singleShot(0, this, [this] {
-            if (Shell && !Shell->AppClosing)
-                RunStartRequests(*this);
+    if (StartRequestsPending) {
+        StartRequestsPending = false;
+        QTimer::singleShot(0, &Wnd, [w = &Wnd] {
+            if (w->Shell && !w->Shell->AppClosing)
+                RunStartRequests(*w);
         });
     }
     return true;
@@ -535,7 +571,7 @@ bool TvekMWnd4::FormCreate()
 
 void KeepOpenFilesList(TvekMWnd4& W)
 {
-    TShellState& sh = *W.Shell;
+    TShell& sh = *W.Shell;
     sh.OpenFilesListPending = false;
     // Only a list that was read at start is written back: a start that failed before
     // must not replace the list of the last run.
@@ -549,7 +585,7 @@ void KeepOpenFilesList(TvekMWnd4& W)
 
 void QueueOpenFilesList(TvekMWnd4& W)
 {
-    TShellState& sh = *W.Shell;
+    TShell& sh = *W.Shell;
     if (sh.OpenFilesListPending || sh.AppClosing)
         return;
     sh.OpenFilesListPending = true;
@@ -588,7 +624,7 @@ void RunStartRequests(TvekMWnd4& W)
     if (!s.ExecPhraseOnStart.isEmpty()) {
         const QString text = s.ExecPhraseOnStart;
         s.ExecPhraseOnStart.clear();
-        W.DoExecText(text);
+        W.Shell->DoExecText(text);
     }
 }
 

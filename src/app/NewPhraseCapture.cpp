@@ -1,6 +1,6 @@
 #include "app/NewPhraseCapture.h"
 
-#include "app/ShellState.h"
+#include "app/Shell.h"
 #include "core/FTLanguage.h"
 #include "core/Logger.h"
 #include "input/ClipboardUtils.h"
@@ -65,7 +65,7 @@ bool NewPhraseFromSelection(TvekMWnd4& W)
     const QString text = !copied.RTF.isEmpty() ? QString::fromUtf8(copied.RTF) : copied.Text;
     if (text.isEmpty()) {
         W.Input.LastData = file;
-        W.ShowBalloon(FTLanguage().TranslateStr(2219), BalloonNewPhrase, 2000);
+        W.Shell->ShowBalloon(FTLanguage().TranslateStr(2219), BalloonNewPhrase, 2000);
         return false;
     }
     return manager->NewPhraseWizard(file, text);

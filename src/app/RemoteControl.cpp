@@ -215,7 +215,7 @@ void ImportIntoMainFile(TvekMWnd4& W, const TImportRequest& Request, bool ShowBa
     main->EndChanges();
     const IManagerWindow* manager = W.Shell->Env.Ui.Manager;
     if (imported && ShowBalloonText && (!manager || !manager->IsShown()))
-        W.ShowBalloon(ShellTextF(847, {QFileInfo(Request.FileName).fileName()}), 18, 2000);
+        W.Shell->ShowBalloon(ShellTextF(847, {QFileInfo(Request.FileName).fileName()}), 18, 2000);
 }
 
 // The import options a phrase file carries; False when they cannot be read. Without
@@ -267,7 +267,7 @@ bool CopyDataText(const TCopyDataStruct& Data, QString& Text, QString& Why)
 // while one does.
 void ServeWaitingRequests(TvekMWnd4& W)
 {
-    TShellState& s = *W.Shell;
+    TShell& s = *W.Shell;
     if (s.ServingRequest)
         return; // the request being served goes on with the next when it returns
     while (!s.WaitingRequests.empty() && !W.Input.InsertRunning && !s.AppClosing) {
@@ -362,13 +362,13 @@ bool ReceiveCopyData(TvekMWnd4& W, LPARAM LParam)
     TvekMWnd4* w = &W;
     switch (data->dwData) {
     case icImport: ImportFile(W, text); break;
-    case icOpen: W.DoOpenFile(text); break;
-    case icExecPhrase: RunInTurn(W, [w, text] { w->DoExecText(text); }); break;
+    case icOpen: W.Shell->DoOpenFile(text); break;
+    case icExecPhrase: RunInTurn(W, [w, text] { w->Shell->DoExecText(text); }); break;
     case icClose:
         W.Shell->UnattendedClose = true;
-        W.Close();
+        W.Shell->Close();
         break;
-    case icProtocol: RunInTurn(W, [w, text] { w->DoCommand(text); }); break;
+    case icProtocol: RunInTurn(W, [w, text] { w->Shell->DoCommand(text); }); break;
     default:
         W.DoLog(QStringLiteral("Second instance request %1 ignored").arg(data->dwData), lmGeneral, true);
         return false;
@@ -392,28 +392,28 @@ void ImportFile(TvekMWnd4& W, const QString& FileName)
     ImportIntoMainFile(W, request, !request.Silent);
 }
 
-void TvekMWnd4::DoOpenFile(const QString& FileName)
+void TShell::DoOpenFile(const QString& FileName)
 {
-    if (!PhraseData)
+    if (!Wnd.PhraseData)
         return;
     // An address names a phrase file on a server: it is opened, never imported.
     if (!AddressScheme(FileName).isEmpty() && AddressScheme(FileName) != QLatin1String("file")) {
-        OpenLocalPhraseFile(*this, FileName);
+        OpenLocalPhraseFile(Wnd, FileName);
         return;
     }
     TImportRequest request;
     request.FileName = FileName;
     if (!IsPhraseFileName(FileName)) {
-        ImportIntoMainFile(*this, request, true);
+        ImportIntoMainFile(Wnd, request, true);
         return;
     }
     bool known = false;
-    if (!ReadImportOptions(*this, request, known))
+    if (!ReadImportOptions(Wnd, request, known))
         return;
     if (known && request.OnlyImport)
-        ImportIntoMainFile(*this, request, true);
+        ImportIntoMainFile(Wnd, request, true);
     else
-        OpenLocalPhraseFile(*this, FileName);
+        OpenLocalPhraseFile(Wnd, FileName);
 }
 
 namespace {
@@ -501,11 +501,11 @@ void OpenLocalPhraseFile(TvekMWnd4& W, const QString& FileName)
 
 // ---- Texts and phrases ------------------------------------------------------------------------
 
-void TvekMWnd4::DoExecText(const QString& Text)
+void TShell::DoExecText(const QString& Text)
 {
     // One insertion at a time: a request that comes while one runs waits for its end.
-    if (Input.InsertRunning) {
-        QTimer::singleShot(20, this, [this, Text] { DoExecText(Text); });
+    if (Wnd.Input.InsertRunning) {
+        QTimer::singleShot(20, &Wnd, [this, Text] { DoExecText(Text); });
         return;
     }
     struct TEnd {
@@ -517,81 +517,81 @@ void TvekMWnd4::DoExecText(const QString& Text)
             W->Input.MacroDialogLevel = 0;
         }
     };
-    Input.InsertRunning = true;
-    SetIsPasting(true);
-    TEnd end{this};
-    WaitForKeyboardBlock(1);
-    CloseCursorPopup();
-    const bool fromPopup = Input.lastPopup != 0 || Input.PopupKind != 0;
-    ActivateAndReleaseModifiers(GetWndBeforePopup(), fromPopup ? Settings.PopupPasteDelay : Settings.PasteDelay, true,
-                                Settings.ForceFocus, false);
+    Wnd.Input.InsertRunning = true;
+    Wnd.SetIsPasting(true);
+    TEnd end{&Wnd};
+    Wnd.WaitForKeyboardBlock(1);
+    Wnd.CloseCursorPopup();
+    const bool fromPopup = Wnd.Input.lastPopup != 0 || Wnd.Input.PopupKind != 0;
+    ActivateAndReleaseModifiers(Wnd.GetWndBeforePopup(), fromPopup ? Wnd.Settings.PopupPasteDelay : Wnd.Settings.PasteDelay, true,
+                                Wnd.Settings.ForceFocus, false);
     ResetMacroState(nullptr);
-    Input.fPasteCanceled = false;
+    Wnd.Input.fPasteCanceled = false;
     const std::uint8_t mode = (Text.size() > kKeyPasteLimit || kKeyPasteLimit == 1) ? MacroOutClipboard : MacroOutKeys;
     QString ignored;
     try {
-        ParseMacros(0, Text, mode, nullptr, QString(), false, 0, QString(), QString(), false, ignored);
+        Wnd.ParseMacros(0, Text, mode, nullptr, QString(), false, 0, QString(), QString(), false, ignored);
     } catch (const std::exception& e) {
-        DoLog(QStringLiteral("Error occured while expanding a text: %1\r\nErrorCode: #20").arg(QString::fromUtf8(e.what())),
+        Wnd.DoLog(QStringLiteral("Error occured while expanding a text: %1\r\nErrorCode: #20").arg(QString::fromUtf8(e.what())),
               lmExceptions, true);
     }
     EndMacroExpansion();
     // What the text changed ({#setphrase}, a variable) is saved at once, as after a
     // typed expansion: a request of a second start or a link is no less the user's.
     try {
-        CommitPhraseData(false);
+        Wnd.CommitPhraseData(false);
     } catch (const std::exception& e) {
-        DoLog(QStringLiteral("Error occured while saving after a text: %1\r\nErrorCode: #20").arg(QString::fromUtf8(e.what())),
+        Wnd.DoLog(QStringLiteral("Error occured while saving after a text: %1\r\nErrorCode: #20").arg(QString::fromUtf8(e.what())),
               lmExceptions, true);
     }
 }
 
-void TvekMWnd4::DoExecPhrase(const QString& Autotext)
+void TShell::DoExecPhrase(const QString& Autotext)
 {
-    if (!PhraseData || IsOwnWindowForeground() || Input.ManagerVisible)
+    if (!Wnd.PhraseData || Wnd.IsOwnWindowForeground() || Wnd.Input.ManagerVisible)
         return;
-    AutoWordRec* rec = GetAutoWordRec();
-    const QString caption = rec ? GetWindowCaption(rec->MainWindow) : QString();
+    AutoWordRec* rec = Wnd.GetAutoWordRec();
+    const QString caption = rec ? Wnd.GetWindowCaption(rec->MainWindow) : QString();
     const QString appExe = rec ? rec->AppExe : QString();
     QList<TVekData*> found;
-    PhraseData->FindAutotext(Autotext, &found, true);
+    Wnd.PhraseData->FindAutotext(Autotext, &found, true);
     for (qsizetype i = found.size() - 1; i >= 0; --i)
         if (!found[i]->CanPasteToApp(appExe, caption))
             found.removeAt(i);
     if (found.size() == 1) {
         auto* phrase = dynamic_cast<TCustomVekPhrase*>(found.first());
-        if (Shell && Shell->LinkExpansion && phrase && !LinkConsentFirst(*this, phrase->AsText()))
+        if (LinkExpansion && phrase && !LinkConsentFirst(Wnd, phrase->AsText()))
             return;
-        ExecPhraseInsert(found.first(), false);
+        Wnd.ExecPhraseInsert(found.first(), false);
         return;
     }
     if (found.size() < 2)
         return;
     // The user picks one later, outside this link's turn: a link's consent covers
     // the commands of every phrase it offers.
-    if (Shell && Shell->LinkExpansion) {
+    if (LinkExpansion) {
         QString texts;
         for (TVekData* item : found)
             if (auto* phrase = dynamic_cast<TCustomVekPhrase*>(item))
                 texts += phrase->AsText();
-        if (!LinkConsentFirst(*this, texts))
+        if (!LinkConsentFirst(Wnd, texts))
             return;
     }
     ProcessPendingMessages();
-    BeginHotkeyPopup();
+    Wnd.BeginHotkeyPopup();
     QList<TCustomVekData*> items;
     for (TVekData* item : found)
         items.append(item);
-    ShowPhrasePopup(items, 2, false);
+    Wnd.ShowPhrasePopup(items, 2, false);
 }
 
 // ---- Controls and settings --------------------------------------------------------------------
 
-void TvekMWnd4::DoExecCtrl(const QString& Path)
+void TShell::DoExecCtrl(const QString& Path)
 {
-    if (!Shell || !Shell->Env.Ui.Manager)
+    if (!Env.Ui.Manager)
         return;
-    IManagerWindow* manager = Shell->Env.Ui.Manager;
+    IManagerWindow* manager = Env.Ui.Manager;
     QString rest = Path;
     bool value = true;
     const qsizetype semicolon = rest.indexOf(u';');
@@ -606,14 +606,14 @@ void TvekMWnd4::DoExecCtrl(const QString& Path)
                 names.append(part);
     const QString reached = names.isEmpty() ? manager->ComponentName() : manager->FindControl(names);
     if (reached.isEmpty()) {
-        DoLog(QStringLiteral("Control not found: ") + Path, lmUI, true);
+        Wnd.DoLog(QStringLiteral("Control not found: ") + Path, lmUI, true);
         return;
     }
     // A link operates a control of the view at once; any other control acts on the
     // phrases, the files or the computer, and only with the user's consent for this link.
-    if (!names.isEmpty() && Shell->LinkExpansion && !HarmlessControls().contains(reached) &&
-        !LinkConsent(*this, reached)) {
-        DoLog(QStringLiteral("Control refused for a link: ") + reached, lmUI, true);
+    if (!names.isEmpty() && LinkExpansion && !HarmlessControls().contains(reached) &&
+        !LinkConsent(Wnd, reached)) {
+        Wnd.DoLog(QStringLiteral("Control refused for a link: ") + reached, lmUI, true);
         return;
     }
     manager->OpenMain();
@@ -621,19 +621,19 @@ void TvekMWnd4::DoExecCtrl(const QString& Path)
         manager->OperateControl(names, value);
 }
 
-void TvekMWnd4::DoSetSetting(const QString& Name, const QString& Value)
+void TShell::DoSetSetting(const QString& Name, const QString& Value)
 {
-    DoLog(QStringLiteral("Setting %1 is not changed from outside (value %2)").arg(Name, Value), lmGeneral, true);
+    Wnd.DoLog(QStringLiteral("Setting %1 is not changed from outside (value %2)").arg(Name, Value), lmGeneral, true);
 }
 
-void TvekMWnd4::DoCommand(const QString& Text)
+void TShell::DoCommand(const QString& Text)
 {
-    if (!Shell)
+    if (!Serving())
         return;
     // A link waits for a running insertion as a whole, so that it runs with its own
     // restrictions when its turn comes.
-    if (Input.InsertRunning) {
-        QTimer::singleShot(20, this, [this, Text] { DoCommand(Text); });
+    if (Wnd.Input.InsertRunning) {
+        QTimer::singleShot(20, &Wnd, [this, Text] { DoCommand(Text); });
         return;
     }
     QString text = Text;
@@ -644,17 +644,17 @@ void TvekMWnd4::DoCommand(const QString& Text)
         if (text == QLatin1String("enable"))
             SetDisabled(false);
         else
-            Shell->Env.Ui.Dialogs->ShowLinkText(Title(), UrlDecode(text));
+            Env.Ui.Dialogs->ShowLinkText(Title(), UrlDecode(text));
         return;
     }
     const QString command = text.left(colon);
     const QString argument = text.mid(colon + 1);
-    TLinkScope link(*this);
+    TLinkScope link(Wnd);
     if (command == QLatin1String("execphrase"))
         DoExecPhrase(argument);
     else if (command == QLatin1String("exectext")) {
         const QString linkText = BrToCRLF(UrlDecode(argument));
-        if (LinkConsentFirst(*this, linkText))
+        if (LinkConsentFirst(Wnd, linkText))
             DoExecText(linkText);
     }
     else if (command == QLatin1String("setsetting")) {
@@ -663,5 +663,5 @@ void TvekMWnd4::DoCommand(const QString& Text)
     } else if (command == QLatin1String("execctrl"))
         DoExecCtrl(argument);
     else
-        DoLog(QStringLiteral("Link command ignored: ") + command, lmGeneral, true);
+        Wnd.DoLog(QStringLiteral("Link command ignored: ") + command, lmGeneral, true);
 }

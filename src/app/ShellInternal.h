@@ -2,7 +2,7 @@
 // Pieces of the main window's life cycle shared by its source files in src/app.
 
 #include "app/MainWindowRun.h"
-#include "app/ShellState.h"
+#include "app/Shell.h"
 #include "core/SingleInstance.h"
 #include "input/MainWnd.h"
 

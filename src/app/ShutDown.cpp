@@ -64,13 +64,13 @@ void RemoveTempFolder(TvekMWnd4& W)
 
 } // namespace
 
-void TvekMWnd4::Close()
+void TShell::Close()
 {
-    if (!Shell || Shell->CloseRequested)
+    if (!Serving() || CloseRequested)
         return;
-    Shell->CloseRequested = true;
-    DoLog(QStringLiteral("Close requested"), lmGeneral, true);
-    QCoreApplication::exit(Shell->ExitCode);
+    CloseRequested = true;
+    Wnd.DoLog(QStringLiteral("Close requested"), lmGeneral, true);
+    QCoreApplication::exit(ExitCode);
 }
 
 namespace {
@@ -80,7 +80,7 @@ namespace {
 // and the sections the program does not know are kept.
 bool WriteShellConfig(TvekMWnd4& W, const TWindowBounds& Bounds, bool Maximized)
 {
-    TShellState& sh = *W.Shell;
+    TShell& sh = *W.Shell;
     return SaveShellConfig(DataFolder(), sh.MacroUsed, Bounds, sh.Config.SplX, Maximized,
                            [&W, &sh](TIniText& Ini) { WriteChangedMainSettings(Ini, W, sh.SettingsKnown); });
 }
@@ -89,7 +89,7 @@ bool WriteShellConfig(TvekMWnd4& W, const TWindowBounds& Bounds, bool Maximized)
 
 bool SaveConfigFile(TvekMWnd4& W)
 {
-    TShellState& sh = *W.Shell;
+    TShell& sh = *W.Shell;
     if (!sh.ConfigLoaded || sh.DriveRemoved)
         return false;
     TWindowBounds bounds;
@@ -102,70 +102,71 @@ bool SaveConfigFile(TvekMWnd4& W)
     return WriteShellConfig(W, bounds, maximized);
 }
 
-void TvekMWnd4::FormDestroy()
+void TShell::FormDestroy()
 {
-    if (!Shell || Shell->Destroyed)
+    if (!Serving() || Destroyed)
         return;
-    TShellState& sh = *Shell;
-    sh.Destroyed = true;
-    DoLog(QStringLiteral("Closing..."), lmGeneral, true);
+    Destroyed = true;
+    Wnd.DoLog(QStringLiteral("Closing..."), lmGeneral, true);
     QElapsedTimer clock;
     clock.start();
-    sh.AppClosing = true;
-    Input.AppClosing = true;
-    TShellUi& ui = sh.Env.Ui;
+    AppClosing = true;
+    Wnd.Input.AppClosing = true;
+    TShellUi& ui = Env.Ui;
 
-    Step(*this, 151, [&] {
+    Step(Wnd, 151, [&] {
         ClipboardViewer().SetConnected(false);
-        if (sh.TrayTimer)
-            sh.TrayTimer->stop();
+        if (TrayTimer)
+            TrayTimer->stop();
         if (ui.Tray)
             ui.Tray->ClearBalloon();
         TmpEnable(false);
         CloseBalloon();
     });
-    Step(*this, 152, [&] { UnregisterSessionNotify(this); });
+    Step(Wnd, 152, [&] { UnregisterSessionNotify(&Wnd); });
     // The window's placement is read before anything goes.
     TWindowBounds bounds;
     bool maximized = false;
-    Step(*this, 153, [&] {
+    Step(Wnd, 153, [&] {
         if (ui.Manager) {
             bounds = ui.Manager->NormalBounds();
             maximized = ui.Manager->IsMaximized();
-            sh.Config.SplX = ui.Manager->SplitterPercent();
+            Config.SplX = ui.Manager->SplitterPercent();
         }
     });
     // The phrase data: freeing the root saves every modified phrase file.
-    Step(*this, 154, [&] {
-        if (sh.forceSave && sh.Main)
-            sh.Main->SetModified(true);
+    Step(Wnd, 154, [&] {
+        if (forceSave && Main)
+            Main->SetModified(true);
         // The next start opens the files that are open now (not written to a drive
         // that is gone).
-        if (!sh.DriveRemoved)
-            KeepOpenFilesList(*this);
+        if (!DriveRemoved)
+            KeepOpenFilesList(Wnd);
         // The tree lets go first: freeing the items then signals no node.
         if (ui.Manager)
             ui.Manager->AttachPhraseData(nullptr);
-        PhraseData = nullptr;
-        sh.Toolbars.reset();
-        std::unique_ptr<TVekMainFile> main = std::move(sh.Main);
+        Wnd.PhraseData = nullptr;
+        Toolbars.reset();
+        std::unique_ptr<TVekMainFile> main = std::move(Main);
         main.reset();
     });
-    Step(*this, 155, [&] {
-        if (sh.ConfigLoaded && !sh.DriveRemoved && !WriteShellConfig(*this, bounds, maximized))
-            DoLog(QStringLiteral("config.xml was not written\r\nErrorCode: #155"), lmExceptions, true);
+    Step(Wnd, 155, [&] {
+        if (ConfigLoaded && !DriveRemoved && !WriteShellConfig(Wnd, bounds, maximized))
+            Wnd.DoLog(QStringLiteral("config.xml was not written\r\nErrorCode: #155"), lmExceptions, true);
     });
-    Step(*this, 156, [&] {
-        Settings.GlobalAllowedAppList.clear();
-        Settings.GlobalDeclinedAppList.clear();
+    Step(Wnd, 156, [&] {
+        Wnd.Settings.GlobalAllowedAppList.clear();
+        Wnd.Settings.GlobalDeclinedAppList.clear();
     });
-    Step(*this, 157, [&] {
-        StopHook();
-        Input.ShowBalloon = nullptr;
-        Input.ProgramHotkey = nullptr;
-        OnWindowStateChanged = nullptr;
+    Step(Wnd, 157, [&] {
+        Wnd.StopHook();
+        Wnd.Input.ShowBalloon = nullptr;
+        Wnd.Input.ProgramHotkey = nullptr;
+        Wnd.OnWindowStateChanged = nullptr;
+        // The mail commands' reporter reaches this shell: it goes with it.
+        SetMailFailureReporter(nullptr);
     });
-    Step(*this, 158, [&] {
+    Step(Wnd, 158, [&] {
         if (ui.Wait)
             ui.Wait->HideWait();
         if (ui.Manager)
@@ -173,24 +174,24 @@ void TvekMWnd4::FormDestroy()
         if (ui.Tray)
             ui.Tray->Hide();
     });
-    Step(*this, 16, [&] { RemoveTempFolder(*this); });
-    DoLog(QStringLiteral("Close time: %1ms").arg(clock.elapsed()), lmGeneral, true);
-    if (MainWindowHandle == this)
+    Step(Wnd, 16, [&] { RemoveTempFolder(Wnd); });
+    Wnd.DoLog(QStringLiteral("Close time: %1ms").arg(clock.elapsed()), lmGeneral, true);
+    if (MainWindowHandle == &Wnd)
         MainWindowHandle = nullptr;
 
     // A debug run tells about its errors when the user ended it; an end that nobody
     // watches (a second start, a signal, the end of the session) must not wait for an answer.
-    if (Settings.doDebug && ExceptCount > 0 && !sh.UnattendedClose && !sh.osShutDown)
+    if (Wnd.Settings.doDebug && Wnd.ExceptCount > 0 && !UnattendedClose && !osShutDown)
         ShowMessageBox(QStringLiteral("Unexpected errors occured! Check %1 for details.").arg(Logger().FileName()),
                        QStringLiteral("Information"), mbOK);
-    else if (Settings.doDebug && !Settings.ShowHidden() && !sh.UnattendedClose && !sh.osShutDown &&
+    else if (Wnd.Settings.doDebug && !Wnd.Settings.ShowHidden() && !UnattendedClose && !osShutDown &&
              ShowMessageBox(FTLanguage().TranslateStr(2665), FTLanguage().TranslateStr(840), mbYesNo) == mrYes)
         OfferBugReport();
 }
 
 void ProgramDriveRemoved(TvekMWnd4& W)
 {
-    TShellState& sh = *W.Shell;
+    TShell& sh = *W.Shell;
     if (sh.DriveRemoved || sh.AppClosing)
         return;
     sh.DriveRemoved = true;
@@ -202,7 +203,7 @@ void ProgramDriveRemoved(TvekMWnd4& W)
     ShowMessageBox(ShellTextF(3994, {QDir::toNativeSeparators(sh.AppDrive)}),
                    QString::fromLatin1(TProgramBlock::ApplicationTitle), mbOK);
     sh.UnattendedClose = true;
-    W.Close();
+    sh.Close();
 }
 
 void OfferBugReport()
@@ -215,7 +216,7 @@ void OfferBugReport()
 
 void QueryEndSession(TvekMWnd4& W)
 {
-    TShellState& sh = *W.Shell;
+    TShell& sh = *W.Shell;
     sh.osShutDown = true;
     W.DoLog(QStringLiteral("Windows is shutting down"), lmGeneral, true);
     try {
@@ -250,17 +251,17 @@ void LogUnexpectedError(const QString& Message)
 
 // ---- Error reports ----------------------------------------------------------------------------
 
-QString TvekMWnd4::GenerateErrorLog(const QString& ErrorText) const
+QString TShell::GenerateErrorLog(const QString& ErrorText) const
 {
     // Every CR without its LF gets one.
     QString text = ErrorText;
     for (qsizetype i = text.size() - 1; i >= 0; --i)
         if (text[i] == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))
             text.insert(i + 1, u'\n');
-    QString report = QStringLiteral("Error log: \r\n") + MainTitleText(*this) + QStringLiteral("\r\n") + text +
+    QString report = QStringLiteral("Error log: \r\n") + MainTitleText(Wnd) + QStringLiteral("\r\n") + text +
                      QStringLiteral("\r\nWindows Version: ") + GetWindowsVersionText();
-    if (PhraseData)
-        if (const TCustomVekFile* file = PhraseData->MainFile())
+    if (Wnd.PhraseData)
+        if (const TCustomVekFile* file = Wnd.PhraseData->MainFile())
             report += QStringLiteral("\r\nPhrase file: ") + file->GetCurrentFile(false);
     return report;
 }

@@ -10,7 +10,7 @@
 
 void InstallFloatingToolbars(TvekMWnd4& W)
 {
-    TShellState& sh = *W.Shell;
+    TShell& sh = *W.Shell;
     if (!sh.Main)
         return;
     sh.Toolbars = std::make_unique<TFloatingToolbars>(*sh.Main);
@@ -38,7 +38,7 @@ void InstallFloatingToolbars(TvekMWnd4& W)
     t.DefaultH = W.Settings.MaxPopupItems > 0 ? W.Settings.MaxPopupItems : 20;
     t.OnToolRestricted = [&W](TCustomVekFolder* Folder) {
         W.Input.IgnoredPhrase = Folder;
-        W.ShowBalloon(ShellText(2859), 19, 2000);
+        W.Shell->ShowBalloon(ShellText(2859), 19, 2000);
     };
     t.OnToolbarCanClose = [&W](TCustomVekFolder*, bool& CanClose) {
         // The user is asked once; "do not ask again" keeps the answer.

@@ -118,7 +118,7 @@ void ShowMacroBalloon(TvekMWnd4& W, const TMacroBalloonOptions& Options)
 
 void TrayIconBalloonClick(TvekMWnd4& W)
 {
-    TShellState& sh = *W.Shell;
+    TShell& sh = *W.Shell;
     if (Ui(W).Tray)
         Ui(W).Tray->ClearBalloon();
     IManagerWindow* manager = Ui(W).Manager;
@@ -129,7 +129,7 @@ void TrayIconBalloonClick(TvekMWnd4& W)
             SetDataToClipboard(sh.BalloonText, {}, {}, {});
         } else if (!sh.BalloonMacro.isEmpty()) {
             // DoExecText brings the window that was in front back first.
-            W.DoExecText(sh.BalloonMacro);
+            sh.DoExecText(sh.BalloonMacro);
         }
         break;
     case bkStartup:
@@ -194,7 +194,7 @@ void TrayIconMouseUp(TvekMWnd4& W, int Button, std::uint8_t Mods, QPoint At)
         W.SetPasteCanceled(true);
     IManagerWindow* manager = Ui(W).Manager;
     if ((Mods & msCtrl) && Button == 0) {
-        W.SetDisabled(!W.Input.fIsDisabled);
+        W.Shell->SetDisabled(!W.Input.fIsDisabled);
         return;
     }
     if (Mods & msShift) {
@@ -222,7 +222,7 @@ void TrayIconMouseUp(TvekMWnd4& W, int Button, std::uint8_t Mods, QPoint At)
 
 TExPopupMenu& TrayPopup(TvekMWnd4& W)
 {
-    TShellState& sh = *W.Shell;
+    TShell& sh = *W.Shell;
     if (sh.TrayPopup)
         return *sh.TrayPopup;
     sh.TrayPopup = std::make_unique<TExPopupMenu>();
@@ -281,7 +281,7 @@ void ShowTrayPhrasePopup(TvekMWnd4& W, QPoint At, const QList<TCustomVekData*>& 
 
 void ShowNewPhraseMenuItem(TvekMWnd4& W, bool Show)
 {
-    TShellState& sh = *W.Shell;
+    TShell& sh = *W.Shell;
     TExMenuItem* root = TrayPopup(W).Items();
     if (Show) {
         if (sh.NewPhraseMenu)

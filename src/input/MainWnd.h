@@ -7,8 +7,9 @@
 // The class is shared by several subsystems: each keeps its state in a class of its
 // own (held below) and defines its TvekMWnd4 methods in a source file beside its code
 // (MainWndInput.cpp in src/input, ...). The macro language, a floor above, is reached
-// through the expander the program installs (input/PhraseExpander.h); the shell (src/app)
-// defines its methods in its own folder and nothing on this floor calls them.
+// through the expander the program installs (input/PhraseExpander.h); the shell is a
+// class of src/app (TShell in app/Shell.h) that the hub holds as Shell, and nothing on
+// this floor calls it.
 // Message handlers are registered by number, so no subsystem edits a central switch.
 
 #include "input/InputState.h"
@@ -31,7 +32,7 @@ enum TExPopupDragType : std::uint8_t;
 class TVekMainFile;
 struct TCursorPopupState;
 class TMacroInterpreter;
-struct TShellState;
+class TShell;
 struct TSimRec;
 class TVekData;
 
@@ -303,45 +304,14 @@ private:
     std::unique_ptr<TCursorPopupState, void (*)(TCursorPopupState*)> fCursorPopup{nullptr, nullptr};
 
 public:
-    // ==== Shell: the program's life cycle (src/app: MainWndStartup.cpp, MainWndEvents.cpp,
-    //      RemoteControl.cpp, MainWndHelpers.cpp, ShutDown.cpp) ===========================
-    // The shell's state while the program runs; nullptr in tests of other subsystems.
-    TShellState* Shell = nullptr;
-    // The creation handler: brings the system up; False when the program cannot run
-    // (the reason was shown and logged). The destruction handler takes it down.
-    bool FormCreate();
-    void FormDestroy();
-    // Ends the program as the window's close command does.
-    void Close();
-    // Pauses expansion for the program's own work (calls nest) and resumes it.
-    void TmpEnable(bool Enable, bool ShowBalloon = false, bool ProcessMessages = false,
-                   const QString& BalloonText = QString());
-    // Expansion switched off or on by the user.
-    void SetDisabled(bool Value);
-    // A balloon at the tray icon (nothing without a tray icon or a text).
-    void ShowBalloon(const QString& Text, int Kind, int Timeout);
-    // Requests of a second start and of links.
-    void DoOpenFile(const QString& FileName);
-    void DoExecPhrase(const QString& Autotext);
-    void DoExecText(const QString& Text);
-    void DoExecCtrl(const QString& Path);
-    void DoSetSetting(const QString& Name, const QString& Value);
-    void DoCommand(const QString& Text);
-    // The wait window and the status text of long operations.
-    void ShowWaitForm(const QString& Text, int Max);
-    void HideWaitForm();
-    void ShowStatusWait(const QString& Text);
-    void HideStatusWait();
-    // The error report of a failure ("error.txt").
-    QString GenerateErrorLog(const QString& ErrorText) const;
-    // Helpers of the insertion side, the remote control and the imports.
-    HWND FindWndBeforePopup(HWND Wnd);
-    bool IsRandomInsertAutotext(const QString& AText, bool& IsFolder);
-    void GetAutotextList(QStringList* List) const;
-    void GetAutotextListFiltered(QStringList* List) const;
-    QString GetItemStateText(TCustomVekData* Item) const;
-    QString GetFolderCountText(TCustomVekData* Folder) const;
-    QString GetVersionID() const;
+    // ==== Shell (src/app/Shell.h) ==========================================================
+    // The program's life cycle is the class TShell of src/app, with its methods and its
+    // state: the program run makes it for this hub and sets it here; nullptr in tests of
+    // other subsystems. Nothing on this floor calls it.
+    TShell* Shell = nullptr;
+    // The shell's pause of expansion and its requests of links take three steps of the
+    // input side that are not public (CloseCursorPopup, BeginHotkeyPopup, CommitPhraseData).
+    friend class TShell;
 
 protected:
     bool event(QEvent* e) override;

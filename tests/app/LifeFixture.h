@@ -389,7 +389,7 @@ protected:
     }
 
     TvekMWnd4& W() { return Run->Window(); }
-    TShellState& State() { return Run->State(); }
+    TShell& State() { return Run->Shell(); }
 
     static void Pump()
     {

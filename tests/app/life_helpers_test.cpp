@@ -4,6 +4,7 @@
 
 #include "LifeFixture.h"
 
+#include "app/ItemHints.h"
 #include "app/WaitLayout.h"
 #include "model/VekFolder.h"
 
@@ -18,37 +19,37 @@ TEST_F(LifeTest, ItemHintsTellWhyAnItemCannotBeChanged)
     auto* folder = static_cast<TCustomVekFolder*>(file->Add(VekDataTypes::Folder, QStringLiteral("f"), QString(), true));
     TVekPhrase* phrase = AddPhrase(QStringLiteral("a"), QStringLiteral("A"));
 
-    EXPECT_EQ(W().GetItemStateText(file), QString());
-    EXPECT_EQ(W().GetItemStateText(folder), QString());
-    EXPECT_EQ(W().GetItemStateText(phrase), QString());
-    EXPECT_EQ(W().GetItemStateText(nullptr), QString());
+    EXPECT_EQ(GetItemStateText(file), QString());
+    EXPECT_EQ(GetItemStateText(folder), QString());
+    EXPECT_EQ(GetItemStateText(phrase), QString());
+    EXPECT_EQ(GetItemStateText(nullptr), QString());
 
     folder->SetActive(false);
-    EXPECT_EQ(W().GetItemStateText(folder), Text(2965));
+    EXPECT_EQ(GetItemStateText(folder), Text(2965));
     folder->SetActive(true);
 
     file->SetBusy(true, QStringLiteral("bob"));
-    EXPECT_EQ(W().GetItemStateText(file), SafeFormat(Text(2731), {file->GetBusyUser(true)}));
-    EXPECT_EQ(W().GetItemStateText(phrase), Text(27));
+    EXPECT_EQ(GetItemStateText(file), SafeFormat(Text(2731), {file->GetBusyUser(true)}));
+    EXPECT_EQ(GetItemStateText(phrase), Text(27));
     file->SetBusy(false);
 
     file->SetReadOnly(true);
-    EXPECT_EQ(W().GetItemStateText(file), Text(27));
+    EXPECT_EQ(GetItemStateText(file), Text(27));
     file->SetBlockWrite(2);
-    EXPECT_EQ(W().GetItemStateText(file), Text(2963));
+    EXPECT_EQ(GetItemStateText(file), Text(2963));
 }
 
 TEST_F(LifeTest, FolderCountsAndTheChoiceOfAnAbbreviation)
 {
     ASSERT_TRUE(Start());
     TCustomVekFile* file = W().PhraseData->MainFile();
-    EXPECT_EQ(W().GetFolderCountText(file), QString());
-    EXPECT_EQ(W().GetFolderCountText(nullptr), QString());
+    EXPECT_EQ(GetFolderCountText(file), QString());
+    EXPECT_EQ(GetFolderCountText(nullptr), QString());
     AddPhrase(QStringLiteral("one"), QStringLiteral("1"));
-    EXPECT_EQ(W().GetFolderCountText(file), SafeFormat(Text(1014), {QStringLiteral("1")}));
+    EXPECT_EQ(GetFolderCountText(file), SafeFormat(Text(1014), {QStringLiteral("1")}));
     auto* folder = static_cast<TCustomVekFolder*>(file->Add(VekDataTypes::Folder, QStringLiteral("f"), QString(), true));
     folder->SetAutotext(QStringLiteral("fo"));
-    EXPECT_EQ(W().GetFolderCountText(file),
+    EXPECT_EQ(GetFolderCountText(file),
               SafeFormat(Text(1014), {QStringLiteral("1")}) + u'\n' + SafeFormat(Text(1015), {QStringLiteral("1")}));
 
     AddPhrase(QStringLiteral("two"), QStringLiteral("2"));
@@ -65,41 +66,71 @@ TEST_F(LifeTest, FolderCountsAndTheChoiceOfAnAbbreviation)
     };
     for (const auto& c : cases) {
         bool isFolder = true;
-        EXPECT_EQ(W().IsRandomInsertAutotext(c.Autotext, isFolder), c.Choice) << c.Autotext.toStdString();
+        EXPECT_EQ(IsRandomInsertAutotext(W().PhraseData, c.Autotext, isFolder), c.Choice) << c.Autotext.toStdString();
         EXPECT_EQ(isFolder, c.IsFolder) << c.Autotext.toStdString();
     }
     QStringList list;
-    W().GetAutotextList(&list);
+    GetAutotextList(W().PhraseData, &list);
     list.sort();
     EXPECT_EQ(list, (QStringList{QStringLiteral("fo"), QStringLiteral("one"), QStringLiteral("two")}));
-    EXPECT_EQ(W().GetVersionID(), QString());
+    EXPECT_EQ(W().Shell->GetVersionID(), QString());
 }
 
 TEST_F(LifeTest, TheWaitWindowShowsOnlyOverAShownManager)
 {
     ASSERT_TRUE(Start());
     WaitCancelled = true;
-    W().ShowWaitForm(QStringLiteral("Importing..."), 3);
+    W().Shell->ShowWaitForm(QStringLiteral("Importing..."), 3);
     EXPECT_FALSE(Wait.Visible);
     EXPECT_FALSE(WaitCancelled);
     Manager.OpenMain();
-    W().ShowWaitForm(QStringLiteral("Importing..."), 3);
+    W().Shell->ShowWaitForm(QStringLiteral("Importing..."), 3);
     EXPECT_TRUE(Wait.Visible);
     EXPECT_EQ(Wait.Text, QStringLiteral("Importing..."));
     EXPECT_EQ(Wait.Max, 3);
     WaitCancelled = true;
-    W().HideWaitForm();
+    W().Shell->HideWaitForm();
     EXPECT_FALSE(Wait.Visible);
     EXPECT_FALSE(WaitCancelled);
 
     // The status text of a long operation stands in the manager and in the tray hint
     // keeps the program's state.
-    W().ShowStatusWait(QStringLiteral("Sorting..."));
+    W().Shell->ShowStatusWait(QStringLiteral("Sorting..."));
     EXPECT_TRUE(State().WaitWindowStarted);
     EXPECT_EQ(Manager.Status, QStringLiteral("Sorting..."));
-    W().HideStatusWait();
+    W().Shell->HideStatusWait();
     EXPECT_FALSE(State().WaitWindowStarted);
     EXPECT_EQ(Manager.Status, Text(2818));
+}
+
+// Code that also runs on a hub without a shell (the manager window, the import host)
+// reaches an inert shell there: its calls change nothing and the hub stays without one.
+// A hub with a shell answers that shell.
+TEST(ShellOf, AHubWithoutAShellAnswersAnInertShellAndAHubWithOneItsOwn)
+{
+    TvekMWnd4 w;
+    TShell& inert = ShellOf(w);
+    EXPECT_EQ(&ShellOf(w), &inert);
+    EXPECT_EQ(w.Shell, nullptr);
+    EXPECT_FALSE(inert.Serving());
+    inert.TmpEnable(false);
+    inert.ShowBalloon(QStringLiteral("lost"), 0, 2000);
+    inert.ShowStatusWait(QStringLiteral("busy"));
+    inert.Close();
+    EXPECT_EQ(inert.DisabledCount, 0);
+    EXPECT_TRUE(inert.BalloonText.isEmpty());
+    EXPECT_FALSE(inert.WaitWindowStarted);
+    EXPECT_FALSE(inert.CloseRequested);
+
+    TShell shell(w);
+    w.Shell = &shell;
+    EXPECT_EQ(&ShellOf(w), &shell);
+    EXPECT_TRUE(shell.Serving());
+    shell.TmpEnable(false);
+    EXPECT_EQ(shell.DisabledCount, 1);
+    shell.TmpEnable(true);
+    EXPECT_EQ(shell.DisabledCount, 0);
+    w.Shell = nullptr;
 }
 
 TEST(WaitLayout, TextBarAndButtonFindTheirPlaces)

@@ -176,7 +176,7 @@ TEST_F(LifeTest, SecondStartsOfTheProgramHandTheirRequestsToTheFirst)
         safety.setSingleShot(true);
         QObject::connect(&safety, &QTimer::timeout, [&run] {
             ADD_FAILURE() << "the first instance did not end";
-            run.Window().Close();
+            run.Shell().Close();
         });
         safety.start(60000);
         const int exitCode = run.Exec();
@@ -238,8 +238,8 @@ TEST_F(LifeTest, SecondStartsThatComeTogetherAreAllCarriedOut)
             if (!run.Window().PhraseData->Find(autotext))
                 missing << autotext;
         }
-        run.State().UnattendedClose = true;
-        QTimer::singleShot(0, [&run] { run.Window().Close(); });
+        run.Shell().UnattendedClose = true;
+        QTimer::singleShot(0, [&run] { run.Shell().Close(); });
         const int exitCode = run.Exec();
         run.Destroy();
         return exitCode;

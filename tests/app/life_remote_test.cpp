@@ -166,7 +166,7 @@ TEST_F(RemoteTest, ALinksAbbreviationSharedBySeveralPhrasesOpensThePopup)
 
 TEST_F(RemoteTest, OtherLinkCommands)
 {
-    W().SetDisabled(true);
+    W().Shell->SetDisabled(true);
     Tray.Balloons.clear();
     Link(QStringLiteral("enable/"));
     EXPECT_FALSE(W().Input.fIsDisabled);
@@ -278,24 +278,24 @@ TEST_F(RemoteTest, OpeningFilesAddsPhraseFilesAndImportsTheRest)
     ASSERT_TRUE(QFile::copy(DefaultFile(), other));
     const int files = W().PhraseData->FilesCount();
 
-    W().DoOpenFile(other);
+    W().Shell->DoOpenFile(other);
     EXPECT_EQ(W().PhraseData->FilesCount(), files + 1);
-    W().DoOpenFile(other);
+    W().Shell->DoOpenFile(other);
     EXPECT_EQ(W().PhraseData->FilesCount(), files + 1);
     EXPECT_TRUE(Boxes->Shown(Text(993)));
 
     // A phrase file that does not exist is made only when the user says so.
     const QString fresh = Path(QStringLiteral("fresh.phr"));
     Boxes->Answers = {mrNo};
-    W().DoOpenFile(fresh);
+    W().Shell->DoOpenFile(fresh);
     EXPECT_EQ(W().PhraseData->FilesCount(), files + 1);
     Boxes->Answers = {mrYes};
-    W().DoOpenFile(fresh);
+    W().Shell->DoOpenFile(fresh);
     EXPECT_EQ(W().PhraseData->FilesCount(), files + 2);
 
     // Anything else is imported, which needs the import subsystem.
     ASSERT_TRUE(WriteAll(Path(QStringLiteral("list.txt")), "btw by the way"));
-    W().DoOpenFile(Path(QStringLiteral("list.txt")));
+    W().Shell->DoOpenFile(Path(QStringLiteral("list.txt")));
     EXPECT_EQ(W().PhraseData->FilesCount(), files + 2);
     EXPECT_TRUE(LogText().contains(QStringLiteral("Importing is not available in this version")));
 }

@@ -4,6 +4,7 @@
 #include "LifeFixture.h"
 
 #include "app/CommandLine.h"
+#include "app/ItemHints.h"
 #include "core/GenFuncU.h"
 #include "core/InetU.h"
 #include "core/RunSwitches.h"
@@ -24,7 +25,7 @@ namespace {
 QStringList AutotextsOf(TvekMWnd4& W)
 {
     QStringList list;
-    W.GetAutotextList(&list);
+    GetAutotextList(W.PhraseData, &list);
     list.sort();
     return list;
 }
@@ -113,7 +114,7 @@ TEST_F(LifeTest, WithoutANotificationAreaTheManagerShowsAndASecondStartOpensIt)
     Sim.Type(QStringLiteral("x btw "));
     Pump();
     EXPECT_EQ(EditorText(), QStringLiteral("x by the way "));
-    W().DoCommand(QStringLiteral("execphrase:btw"));
+    W().Shell->DoCommand(QStringLiteral("execphrase:btw"));
     EXPECT_EQ(EditorText(), QStringLiteral("x by the way by the way"));
 
     Manager.HideMain();
@@ -300,7 +301,7 @@ TEST_F(LifeTest, AnUnwritableDocumentsFolderLeavesTheProgramRunning)
     EXPECT_TRUE(Tray.Visible);
     EXPECT_TRUE(LogText().contains(QStringLiteral("The documents folder cannot be created")));
     // Expansion still works.
-    W().DoExecText(QStringLiteral("still {#calc 2+3}"));
+    W().Shell->DoExecText(QStringLiteral("still {#calc 2+3}"));
     EXPECT_EQ(EditorText(), QStringLiteral("still 5"));
     Stop();
     EXPECT_EQ(ReadAll(Path(QStringLiteral("Documents/Quillet"))), QByteArray("not a folder"));
@@ -330,16 +331,16 @@ TEST_F(LifeTest, PausesNestAndTheSwitchAnnouncesItsChanges)
             n += m.Msg == WM_HOOKDISABLE ? 1 : 0;
         return n;
     };
-    W().TmpEnable(false);
-    W().TmpEnable(false);
-    W().TmpEnable(true);
+    W().Shell->TmpEnable(false);
+    W().Shell->TmpEnable(false);
+    W().Shell->TmpEnable(true);
     Pump();
     EXPECT_TRUE(State().isTmpDisabled);
     EXPECT_FALSE(Manager.Enabled);
     EXPECT_FALSE(Tray.MenuEnabled);
     EXPECT_EQ(disables(), 1);
-    W().TmpEnable(true);
-    W().TmpEnable(true); // one resume too many changes nothing
+    W().Shell->TmpEnable(true);
+    W().Shell->TmpEnable(true); // one resume too many changes nothing
     Pump();
     EXPECT_FALSE(State().isTmpDisabled);
     EXPECT_EQ(State().DisabledCount, 0);
@@ -350,12 +351,12 @@ TEST_F(LifeTest, PausesNestAndTheSwitchAnnouncesItsChanges)
     EXPECT_EQ(Sim.HookMessages().back().WParam, 0u);
 
     Tray.Balloons.clear();
-    W().SetDisabled(true);
-    W().SetDisabled(true);
+    W().Shell->SetDisabled(true);
+    W().Shell->SetDisabled(true);
     EXPECT_TRUE(W().Input.fIsDisabled);
     EXPECT_TRUE(Tray.DisabledChecked);
     EXPECT_EQ(Tray.Hint.section(u'\n', 1), Text(870));
-    W().SetDisabled(false);
+    W().Shell->SetDisabled(false);
     ASSERT_EQ(Tray.Balloons.size(), 2);
     EXPECT_EQ(Tray.Balloons[0].Text, Text(870));
     EXPECT_EQ(Tray.Balloons[1].Text, Text(2829));
@@ -383,7 +384,7 @@ TEST_F(LifeTest, LockingTheSessionStopsTheHookAndUnlockingStartsItAgain)
         EXPECT_TRUE(LogText().contains(QLatin1String(s.Log)));
     }
     // Expansion works again after the unlock.
-    W().DoExecText(QStringLiteral("back"));
+    W().Shell->DoExecText(QStringLiteral("back"));
     EXPECT_EQ(EditorText(), QStringLiteral("back"));
     Stop();
     EXPECT_TRUE(Session.Receivers.isEmpty());
@@ -468,7 +469,7 @@ TEST_F(LifeTest, TheTemporaryFolderGoesOnlyWhenItIsTheProgramsOwn)
 TEST_F(LifeTest, TheErrorReportCompletesLineBreaksAndNamesThePhraseFile)
 {
     ASSERT_TRUE(Start());
-    const QString report = W().GenerateErrorLog(QStringLiteral("first\rsecond\r\nthird\r"));
+    const QString report = W().Shell->GenerateErrorLog(QStringLiteral("first\rsecond\r\nthird\r"));
     EXPECT_TRUE(report.startsWith(QStringLiteral("Error log: \r\nQuillet v0.1.0\r\nfirst\r\nsecond\r\nthird\r\n")))
         << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("\r\nWindows Version: ")));
@@ -589,7 +590,7 @@ TEST_F(LifeTest, ClosingTheWindowWithoutANotificationAreaEndsTheProgramAfterSavi
     safety.setSingleShot(true);
     QObject::connect(&safety, &QTimer::timeout, [this] {
         ADD_FAILURE() << "closing the window did not end the program";
-        W().Close();
+        W().Shell->Close();
     });
     safety.start(30000);
     EXPECT_EQ(Run->Exec(), 0);

@@ -63,7 +63,7 @@ TEST_F(TrayTest, ABalloonClickActsByTheKindOfTheLastBalloon)
         Manager.SetShown(false);
         Manager.Opened = 0;
         Manager.ShownItem = nullptr;
-        W().ShowBalloon(QStringLiteral("notice"), c.Kind, 2000);
+        W().Shell->ShowBalloon(QStringLiteral("notice"), c.Kind, 2000);
         Tray.OnBalloonClick();
         Pump();
         EXPECT_EQ(Manager.Opened > 0, c.OpensManager) << c.Kind;
@@ -76,22 +76,22 @@ TEST_F(TrayTest, ABalloonClickActsByTheKindOfTheLastBalloon)
     EXPECT_TRUE(Manager.Guides[0].second.isEmpty());
     Manager.Guides.clear();
     W().Input.LastData = nullptr;
-    W().ShowBalloon(QStringLiteral("select"), bkNewFromSelection, 2000);
+    W().Shell->ShowBalloon(QStringLiteral("select"), bkNewFromSelection, 2000);
     Tray.OnBalloonClick();
     ASSERT_EQ(Manager.Guides.size(), 1);
     EXPECT_EQ(Manager.Guides[0].first, W().PhraseData->GetMainFile());
     // The phrase-waiting balloon opens the editor at the phrase that waited.
     W().Input.LastData = nullptr;
     W().Input.HintedItem = phrase;
-    W().ShowBalloon(QStringLiteral("waiting"), bkWaitingPhrase, 4000);
+    W().Shell->ShowBalloon(QStringLiteral("waiting"), bkWaitingPhrase, 4000);
     Tray.OnBalloonClick();
     EXPECT_EQ(Manager.ShownItem, phrase);
 }
 
 TEST_F(TrayTest, ASecondBalloonReplacesTheFirst)
 {
-    W().ShowBalloon(Text(2708), bkStartup, 2000);
-    W().ShowBalloon(Text(952), bkCapsLock, 2000);
+    W().Shell->ShowBalloon(Text(2708), bkStartup, 2000);
+    W().Shell->ShowBalloon(Text(952), bkCapsLock, 2000);
     Tray.OnBalloonClick();
     EXPECT_EQ(Manager.Opened, 0);
     ASSERT_EQ(Tray.Balloons.size(), 2);
@@ -100,7 +100,7 @@ TEST_F(TrayTest, ASecondBalloonReplacesTheFirst)
 
 TEST_F(TrayTest, TheMacroBalloonRunsItsClickMacroOnlyWhenClicked)
 {
-    W().DoExecText(QStringLiteral("{#balloon Saved -title Note -onclick done {#calc 6*7}}"));
+    W().Shell->DoExecText(QStringLiteral("{#balloon Saved -title Note -onclick done {#calc 6*7}}"));
     Pump();
     EXPECT_TRUE(EditorText().isEmpty());
     ASSERT_EQ(Tray.Balloons.size(), 1);
@@ -113,7 +113,7 @@ TEST_F(TrayTest, TheMacroBalloonRunsItsClickMacroOnlyWhenClicked)
     EXPECT_EQ(EditorText(), QStringLiteral("done 42"));
 
     // With Ctrl held the click copies the balloon's text instead.
-    W().DoExecText(QStringLiteral("{#balloon -text {#calc 2+3} apples}"));
+    W().Shell->DoExecText(QStringLiteral("{#balloon -text {#calc 2+3} apples}"));
     Pump();
     EXPECT_EQ(Tray.Balloons.last().Text, QStringLiteral("5 apples"));
     EXPECT_EQ(Tray.Balloons.last().Title, QStringLiteral("Quillet"));

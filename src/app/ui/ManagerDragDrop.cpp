@@ -3,6 +3,7 @@
 
 #include "app/PhraseTreeModel.h"
 #include "app/RtfDocument.h"
+#include "app/Shell.h"
 #include "app/ui/ManagerItemCommands.h"
 #include "app/ui/ManagerWindow.h"
 #include "app/ui/frames/VekFrame.h"
@@ -308,7 +309,7 @@ void TTreeDragDrop::Drop(QDropEvent* Event)
         Event->ignore();
         return;
     }
-    w->TmpEnable(false);
+    ShellOf(*w).TmpEnable(false);
     try {
         if (fromTree)
             DropItemsOfTree(place, v.Copy);
@@ -317,7 +318,7 @@ void TTreeDragDrop::Drop(QDropEvent* Event)
     } catch (const std::exception& e) {
         w->DoLog(QString::fromUtf8(e.what()) + QStringLiteral(" in PhraseTreeDragDrop\r\nErrorCode: #27"), 8);
     }
-    w->TmpEnable(true);
+    ShellOf(*w).TmpEnable(true);
     Event->setDropAction(fromTree && !v.Copy ? Qt::MoveAction : Qt::CopyAction);
     Event->accept();
 }

@@ -6,7 +6,8 @@
 
 #include "app/FileCommands.h"
 #include "app/FrameRules.h"
-#include "app/ShellState.h"
+#include "app/ItemHints.h"
+#include "app/Shell.h"
 #include "core/VekDialogs.h"
 #include "app/ui/ManagerEditorActions.h"
 #include "app/ui/ManagerItemCommands.h"
@@ -53,17 +54,17 @@ void TManagerWindow::AttachPhraseData(TvekMWnd4* Window)
     if (Window)
         SetMacroDialogData({[Window] {
                                 QStringList l;
-                                Window->GetAutotextList(&l);
+                                GetAutotextList(Window->PhraseData, &l);
                                 return l;
                             },
                             [Window] {
                                 QStringList l;
-                                Window->GetAutotextListFiltered(&l);
+                                GetAutotextListFiltered(Window->PhraseData, &l);
                                 return l;
                             },
                             [Window](const QString& A) {
                                 bool folder = false;
-                                return Window->IsRandomInsertAutotext(A, folder);
+                                return IsRandomInsertAutotext(Window->PhraseData, A, folder);
                             }});
     else
         SetMacroDialogData({});
@@ -82,8 +83,8 @@ void TManagerWindow::AttachPhraseData(TvekMWnd4* Window)
         };
     }
     if (Window) {
-        fModel->StateHint = [Window](TCustomVekData* Item) { return Window->GetItemStateText(Item); };
-        fModel->FolderCountText = [Window](TCustomVekData* Item) { return Window->GetFolderCountText(Item); };
+        fModel->StateHint = [](TCustomVekData* Item) { return GetItemStateText(Item); };
+        fModel->FolderCountText = [](TCustomVekData* Item) { return GetFolderCountText(Item); };
     } else {
         fModel->StateHint = nullptr;
         fModel->FolderCountText = nullptr;

@@ -1,7 +1,7 @@
 #include "app/ui/ManagerItemCommands.h"
 
 #include "app/PhraseTreeModel.h"
-#include "app/ShellState.h"
+#include "app/Shell.h"
 #include "app/ui/ManagerWindow.h"
 #include "app/ui/frames/EditorFrames.h"
 #include "app/ui/frames/VekFrame.h"
@@ -62,9 +62,9 @@ TItemRunHost TManagerItemCommands::RunHost() const
     TvekMWnd4* w = fWindow->PhraseWindow();
     if (!w)
         return h;
-    h.TmpEnable = [w](bool Enable) { w->TmpEnable(Enable); };
+    h.TmpEnable = [w](bool Enable) { ShellOf(*w).TmpEnable(Enable); };
     h.ShowWait = [w](int TextNo, int Max, bool Cancel) {
-        w->ShowWaitForm(FTLanguage().TranslateStr(TextNo), Max);
+        ShellOf(*w).ShowWaitForm(FTLanguage().TranslateStr(TextNo), Max);
         // A Cancel button is offered only where the operation stops on it.
         if (!Cancel && w->Shell && w->Shell->Env.Ui.Wait)
             w->Shell->Env.Ui.Wait->HideCancel();
@@ -75,7 +75,7 @@ TItemRunHost TManagerItemCommands::RunHost() const
             QCoreApplication::processEvents();
         }
     };
-    h.HideWait = [w] { w->HideWaitForm(); };
+    h.HideWait = [w] { ShellOf(*w).HideWaitForm(); };
     h.Log = [w](const QString& Text, int Type) { w->DoLog(Text, Type, true); };
     return h;
 }

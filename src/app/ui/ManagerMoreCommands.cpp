@@ -5,7 +5,7 @@
 #include "app/FindReplace.h"
 #include "app/FolderProperties.h"
 #include "app/PhraseTreeModel.h"
-#include "app/ShellState.h"
+#include "app/Shell.h"
 #include "app/WebPages.h"
 #include "app/ui/FileDialogs.h"
 #include "app/ui/FindReplaceDlg.h"

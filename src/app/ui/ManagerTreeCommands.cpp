@@ -7,7 +7,7 @@
 #include "app/DragRules.h"
 #include "app/ItemCommands.h"
 #include "app/PhraseTreeModel.h"
-#include "app/ShellState.h"
+#include "app/Shell.h"
 #include "core/VekDialogs.h"
 #include "app/ui/TreeNavigation.h"
 #include "app/ui/frames/EditorFrames.h"
@@ -360,7 +360,7 @@ void TManagerWindow::MoveUp()
     const QList<TCustomVekData*> moved = MovableSelection();
     if (moved.isEmpty())
         return;
-    fW->TmpEnable(false);
+    ShellOf(*fW).TmpEnable(false);
     fW->PhraseData->BeginUpdate();
     for (TCustomVekData* item : moved) {
         TCustomVekFolder* folder = item->ParentData();
@@ -373,7 +373,7 @@ void TManagerWindow::MoveUp()
         folder->InsertBefore(before, item, false);
     }
     fW->PhraseData->EndUpdate();
-    fW->TmpEnable(true);
+    ShellOf(*fW).TmpEnable(true);
     SelectMoved(moved);
 }
 
@@ -385,7 +385,7 @@ void TManagerWindow::MoveDown()
     const QList<TCustomVekData*> moved = MovableSelection();
     if (moved.isEmpty())
         return;
-    fW->TmpEnable(false);
+    ShellOf(*fW).TmpEnable(false);
     fW->PhraseData->BeginUpdate();
     for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
         TCustomVekData* item = *it;
@@ -406,7 +406,7 @@ void TManagerWindow::MoveDown()
         }
     }
     fW->PhraseData->EndUpdate();
-    fW->TmpEnable(true);
+    ShellOf(*fW).TmpEnable(true);
     SelectMoved(moved);
 }
 
@@ -429,9 +429,9 @@ void TManagerWindow::Duplicate()
             auto* folder = dynamic_cast<TCustomVekFolder*>(item);
             total += 1 + (folder ? folder->TotalCount() : 0);
         }
-    fW->TmpEnable(false);
+    ShellOf(*fW).TmpEnable(false);
     fW->PhraseData->BeginUpdate();
-    fW->ShowWaitForm(FTLanguage().TranslateStr(2949), total);
+    ShellOf(*fW).ShowWaitForm(FTLanguage().TranslateStr(2949), total);
     IWaitWindow* wait = fW->Shell ? fW->Shell->Env.Ui.Wait : nullptr;
     const auto step = [wait] {
         if (wait && wait->IsWaitVisible()) {
@@ -445,9 +445,9 @@ void TManagerWindow::Duplicate()
             break;
         DuplicateItem(item, item->ParentData(), item, fW->PhraseData->UserName(), step);
     }
-    fW->HideWaitForm();
+    ShellOf(*fW).HideWaitForm();
     fW->PhraseData->EndUpdate();
-    fW->TmpEnable(true);
+    ShellOf(*fW).TmpEnable(true);
     fW->DoLog(QStringLiteral("Duplicate time: %1").arg(timer.elapsed()), 0, true);
     UpdateControls();
 }
@@ -503,7 +503,7 @@ void TManagerWindow::Sort(bool Descending, int Field, int Mode)
     const QList<TCustomVekData*> items = SelectedItems();
     if (items.isEmpty())
         return;
-    fW->TmpEnable(false);
+    ShellOf(*fW).TmpEnable(false);
     fW->PhraseData->BeginUpdate();
     QList<TCustomVekFolder*> sorted;
     if (items.first()->IsFolder()) {
@@ -516,7 +516,7 @@ void TManagerWindow::Sort(bool Descending, int Field, int Mode)
     for (TCustomVekFolder* f : sorted)
         f->Sort(Descending ? 1 : 0, false, Field, Mode);
     fW->PhraseData->EndUpdate();
-    fW->TmpEnable(true);
+    ShellOf(*fW).TmpEnable(true);
     for (TCustomVekFolder* f : sorted)
         fTree->expand(fModel->IndexOf(f));
     const QModelIndex first = fModel->IndexOf(items.first());

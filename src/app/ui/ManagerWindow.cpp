@@ -9,7 +9,7 @@
 
 #include "app/FileCommands.h"
 #include "app/PhraseTreeModel.h"
-#include "app/ShellState.h"
+#include "app/Shell.h"
 #include "app/WindowPlacement.h"
 #include "app/ui/ManagerDragDrop.h"
 #include "app/ui/ManagerEditorActions.h"
@@ -231,9 +231,9 @@ void TManagerWindow::OpenMain()
         fW->PhraseData->CheckFilesReload();
         // The files whose password is asked when the manager opens ask it now; a
         // refused or cancelled password leaves the window closed.
-        fW->TmpEnable(false);
+        ShellOf(*fW).TmpEnable(false);
         const bool passed = fW->PhraseData->CheckPasswords(false, true);
-        fW->TmpEnable(true);
+        ShellOf(*fW).TmpEnable(true);
         if (!passed)
             return;
     }
@@ -294,20 +294,20 @@ bool TManagerWindow::AcceptAndHide()
 void TManagerWindow::MinimizeCommand()
 {
     if (fW)
-        fW->TmpEnable(false);
+        ShellOf(*fW).TmpEnable(false);
     AcceptAll();
     if (OnCommitted)
         OnCommitted();
     if (fW && fW->Shell && fW->Shell->TrayAvailable)
         HideMain();
     if (fW)
-        fW->TmpEnable(true);
+        ShellOf(*fW).TmpEnable(true);
 }
 
 void TManagerWindow::OkCommand()
 {
     if (fW)
-        fW->TmpEnable(false);
+        ShellOf(*fW).TmpEnable(false);
     // With Ctrl everything is saved and the window stays.
     if (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) {
         if (TFileCommands* c = FileCommands())
@@ -318,7 +318,7 @@ void TManagerWindow::OkCommand()
         AcceptAndHide();
     }
     if (fW)
-        fW->TmpEnable(true);
+        ShellOf(*fW).TmpEnable(true);
 }
 
 void TManagerWindow::keyPressEvent(QKeyEvent* Event)

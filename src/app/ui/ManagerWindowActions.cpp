@@ -8,7 +8,7 @@
 #include "app/FileCommands.h"
 #include "app/PhraseTreeModel.h"
 #include "app/ShellInternal.h"
-#include "app/ShellState.h"
+#include "app/Shell.h"
 #include "core/StrParseU.h"
 #include "app/ui/ManagerEditorActions.h"
 #include "app/ui/ManagerItemCommands.h"

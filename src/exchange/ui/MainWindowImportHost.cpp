@@ -1,6 +1,6 @@
 #include "exchange/ui/MainWindowImportHost.h"
 
-#include "app/ShellState.h"
+#include "app/Shell.h"
 #include "app/TrayActions.h"
 #include "app/ui/ManagerDragDrop.h"
 #include "app/ui/ManagerWindow.h"
@@ -82,12 +82,12 @@ std::function<void(TCustomVekData*, const QString&)>& TMainWindowImportHost::Nod
     return hook;
 }
 
-void TMainWindowImportHost::TmpEnable(bool Enable) { fW.TmpEnable(Enable); }
+void TMainWindowImportHost::TmpEnable(bool Enable) { ShellOf(fW).TmpEnable(Enable); }
 
 void TMainWindowImportHost::ShowWait(int TextNo, int Max, bool)
 {
     fProgress = 0;
-    fW.ShowWaitForm(Text(TextNo), Max);
+    ShellOf(fW).ShowWaitForm(Text(TextNo), Max);
 }
 
 void TMainWindowImportHost::SetProgress(int Position)
@@ -99,7 +99,7 @@ void TMainWindowImportHost::SetProgress(int Position)
         wait->IncProgress();
 }
 
-void TMainWindowImportHost::HideWait() { fW.HideWaitForm(); }
+void TMainWindowImportHost::HideWait() { ShellOf(fW).HideWaitForm(); }
 
 bool TMainWindowImportHost::Question(int TextNo, const QStringList& Args, int CaptionNo)
 {
@@ -116,7 +116,7 @@ void TMainWindowImportHost::Error(const QString& Message, int CaptionNo)
     ShowMessageBox(Message, Text(CaptionNo), mbOK);
 }
 
-void TMainWindowImportHost::Balloon(int TextNo, int Kind, int Milliseconds) { fW.ShowBalloon(Text(TextNo), Kind, Milliseconds); }
+void TMainWindowImportHost::Balloon(int TextNo, int Kind, int Milliseconds) { ShellOf(fW).ShowBalloon(Text(TextNo), Kind, Milliseconds); }
 
 void TMainWindowImportHost::SelectNode(TCustomVekData* Item)
 {

@@ -8,7 +8,7 @@
 #include "app/FileCommands.h"
 #include "app/FrameRules.h"
 #include "app/PhraseTreeModel.h"
-#include "app/ShellState.h"
+#include "app/Shell.h"
 #include "app/ui/ManagerWindow.h"
 #include "app/ui/StdSpinEdit.h"
 #include "app/ui/VisualHotkeyEdit.h"
@@ -101,7 +101,7 @@ struct TStoredLibrary {
         W.Shell = nullptr;
     }
     TvekMWnd4 W;
-    TShellState Shell;
+    TShell Shell{W};
     TVekMainFile Main{nullptr, QStringLiteral("anna"), QString(), QString()};
     TVekPhrase* Phrase = nullptr;
 };
@@ -204,7 +204,7 @@ TEST(ManagerEditing, SaveWritesTheEditIntoThePhraseFileAndTheFileActionsNeedThei
     {
         TStoredLibrary lib(home.Docs());
         TVekMainFile& main = lib.Main;
-        TShellState& shell = lib.Shell;
+        TShell& shell = lib.Shell;
         TVekPhrase* p = lib.Phrase;
         ASSERT_TRUE(main.AcceptChanges(false, true));
         TManagerOn m(&lib.W);

@@ -12,7 +12,7 @@
 #include "app/ui/ManagerItemCommands.h"
 #include "app/ui/ManagerWindow.h"
 #include "app/ui/WaitForm.h"
-#include "app/ShellState.h"
+#include "app/Shell.h"
 #include "app/ui/frames/EditorFrames.h"
 #include "app/ui/frames/FileFrames.h"
 #include "app/ui/frames/PhraseFrame.h"
@@ -377,7 +377,7 @@ TEST_F(TItemUiFixture, AFolderDraggedOutWithoutTheFolderExportCarriesNoFile)
 // offers no Cancel.
 TEST_F(TItemUiFixture, DuplicateWaitsWithACancelAndRemoveDuplicatesWithout)
 {
-    TShellState shell;
+    TShell shell(W);
     TWaitForm wait;
     shell.Env.Ui.Wait = &wait;
     shell.Env.Ui.Manager = M.get();

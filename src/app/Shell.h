@@ -1,12 +1,15 @@
 #pragma once
-// The state of the shell while the program runs: what the main window's life cycle
-// keeps beside the settings (TMainSettings) and the input side (TInputState). Held
-// by TvekMWnd4::Shell; main thread only.
+// TShell: the program's life cycle on the hub it serves (start-up and shut-down, the
+// pause and switch of expansion, the tray balloons, the wait window, the requests of
+// second starts and links) with the state it keeps beside the settings (TMainSettings)
+// and the input side (TInputState). The program run (TMainWindowRun) makes it with its
+// hub and hands it to the hub as TvekMWnd4::Shell; main thread only.
 
 #include "app/ConfigXml.h"
 #include "app/ShellUi.h"
 #include "app/WindowPlacement.h"
 #include "core/SingleInstance.h"
+#include "platform/Desktop.h"
 
 #include <QHash>
 #include <QList>
@@ -18,6 +21,7 @@
 
 class IDesktop;
 class ISessionNotifier;
+class TvekMWnd4;
 class QTimer;
 class TCustomVekData;
 class TExMenuItem;
@@ -59,12 +63,58 @@ struct TImportHandlers {
 void SetImportHandlers(TImportHandlers Handlers);
 const TImportHandlers& ImportHandlers();
 
-struct TShellState {
-    TShellState();
-    ~TShellState();
-    TShellState(const TShellState&) = delete;
-    TShellState& operator=(const TShellState&) = delete;
+class TShell {
+public:
+    explicit TShell(TvekMWnd4& Hub);
+    ~TShell();
+    TShell(const TShell&) = delete;
+    TShell& operator=(const TShell&) = delete;
 
+    // The hub this shell serves.
+    TvekMWnd4& Wnd;
+    // This shell is its hub's (Wnd.Shell): the inert shell that ShellOf answers for a
+    // hub without one does nothing.
+    bool Serving() const;
+
+    // ---- The program's life cycle (MainWndStartup.cpp, ShutDown.cpp) ----------------
+    // The creation handler: brings the system up; False when the program cannot run
+    // (the reason was shown and logged). The destruction handler takes it down.
+    bool FormCreate();
+    void FormDestroy();
+    // Ends the program as the window's close command does.
+    void Close();
+    // The error report of a failure ("error.txt").
+    QString GenerateErrorLog(const QString& ErrorText) const;
+
+    // ---- Expansion, balloons and the wait window (MainWndEvents.cpp) ----------------
+    // Pauses expansion for the program's own work (calls nest) and resumes it.
+    void TmpEnable(bool Enable, bool ShowBalloon = false, bool ProcessMessages = false,
+                   const QString& BalloonText = QString());
+    // Expansion switched off or on by the user.
+    void SetDisabled(bool Value);
+    // A balloon at the tray icon (nothing without a tray icon or a text).
+    void ShowBalloon(const QString& Text, int Kind, int Timeout);
+    // The wait window and the status text of long operations.
+    void ShowWaitForm(const QString& Text, int Max);
+    void HideWaitForm();
+    void ShowStatusWait(const QString& Text);
+    void HideStatusWait();
+
+    // ---- Requests of a second start and of links (RemoteControl.cpp) -----------------
+    void DoOpenFile(const QString& FileName);
+    void DoExecPhrase(const QString& Autotext);
+    void DoExecText(const QString& Text);
+    void DoExecCtrl(const QString& Path);
+    void DoSetSetting(const QString& Name, const QString& Value);
+    void DoCommand(const QString& Text);
+
+    // ---- Helpers (MainWndStartup.cpp) ------------------------------------------------------
+    // The window that receives text for Window (the program's own windows never do).
+    HWND FindWndBeforePopup(HWND Window);
+    // The version identifier of this build (none).
+    QString GetVersionID() const;
+
+    // ==== State ======================================================================
     TShellEnvironment Env;
     std::unique_ptr<TVekMainFile> Main; // the data model's root (TvekMWnd4::PhraseData)
     // The phrase-file commands that the manager's actions run (none without FileDialogs).
@@ -128,3 +178,8 @@ struct TShellState {
     std::deque<std::function<void()>> WaitingRequests;
     bool ServingRequest = false;
 };
+
+// The shell of W, for callers that also run on a hub without one (the manager window
+// and the import host in the tests of their own): such a hub answers an inert shell of
+// its own, made on first use and gone with the hub, whose life-cycle calls do nothing.
+TShell& ShellOf(TvekMWnd4& W);

@@ -1,44 +1,38 @@
-// Helpers of the main window for the insertion side, the remote control, the tree
-// and the imports: the target window, the autotext lists and the hint texts of items.
+// The hint texts of items and the autotext lists of the library.
+
+#include "app/ItemHints.h"
 
 #include "app/ShellInternal.h"
 
-#include "input/KeyBd.h"
 #include "model/VekData.h"
 #include "model/VekFile.h"
 #include "model/VekFolder.h"
 #include "model/VekMainFile.h"
 
-HWND TvekMWnd4::FindWndBeforePopup(HWND Wnd)
-{
-    // The program's own windows (the manager, the popups, the toolbars) never receive text.
-    return FindTargetWindow(Wnd);
-}
-
-bool TvekMWnd4::IsRandomInsertAutotext(const QString& AText, bool& IsFolder)
+bool IsRandomInsertAutotext(TVekMainFile* Main, const QString& AText, bool& IsFolder)
 {
     IsFolder = false;
-    if (!PhraseData)
+    if (!Main)
         return false;
     QList<TVekData*> found;
-    PhraseData->FindAutotext(AText, &found, true);
+    Main->FindAutotext(AText, &found, true);
     IsFolder = found.size() == 1 && found.first()->IsFolder();
     return found.size() > 1 || IsFolder;
 }
 
-void TvekMWnd4::GetAutotextList(QStringList* List) const
+void GetAutotextList(const TVekMainFile* Main, QStringList* List)
 {
-    if (List && PhraseData)
-        PhraseData->GetAutotextList(*List);
+    if (List && Main)
+        Main->GetAutotextList(*List);
 }
 
-void TvekMWnd4::GetAutotextListFiltered(QStringList* List) const
+void GetAutotextListFiltered(const TVekMainFile* Main, QStringList* List)
 {
-    if (List && PhraseData)
-        PhraseData->GetAutotextListFiltered(*List);
+    if (List && Main)
+        Main->GetAutotextListFiltered(*List);
 }
 
-QString TvekMWnd4::GetItemStateText(TCustomVekData* Item) const
+QString GetItemStateText(TCustomVekData* Item)
 {
     if (!Item || Item->DataType() == VekDataTypes::ExtendedFile || Item->DataType() == VekDataTypes::Separator)
         return QString();
@@ -67,7 +61,7 @@ QString TvekMWnd4::GetItemStateText(TCustomVekData* Item) const
     return QString();
 }
 
-QString TvekMWnd4::GetFolderCountText(TCustomVekData* Folder) const
+QString GetFolderCountText(TCustomVekData* Folder)
 {
     auto* f = dynamic_cast<TCustomVekFolder*>(Folder);
     if (!f)
@@ -82,9 +76,4 @@ QString TvekMWnd4::GetFolderCountText(TCustomVekData* Folder) const
         text += ShellTextF(1015, {QString::number(f->FolderCount())});
     }
     return text;
-}
-
-QString TvekMWnd4::GetVersionID() const
-{
-    return QString();
 }
