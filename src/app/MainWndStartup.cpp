@@ -384,7 +384,7 @@ bool TShell::FormCreate()
                                      : EnsureFolder(parent);
         if (!parentReady || !EnsurePrivateFolder(TempFolder(), &why))
             Wnd.DoLog(QStringLiteral("The temporary folder cannot be used: %1\r\nErrorCode: #11").arg(why), lmExceptions,
-                  true);
+                      true);
     }
 
     // The tray icon; a desktop without a notification area shows the manager instead.
@@ -507,7 +507,7 @@ bool TShell::FormCreate()
         file && file->FileType() == VekFileTypes::Local && !file->IsReadOnly() &&
         !QFileInfo::exists(file->GetLocalLocation()) && !file->SaveToFile())
         Wnd.DoLog(QStringLiteral("The new phrase file %1 could not be written\r\nErrorCode: #5").arg(file->GetLocalLocation()),
-              lmExceptions, true);
+                  lmExceptions, true);
     UpdateCaption(Wnd);
     Wnd.DoLog(QStringLiteral("Operating system: ") + GetWindowsVersionText(), lmGeneral, true);
     Wnd.DoLog(QString(102, u'-'));
@@ -534,7 +534,7 @@ bool TShell::FormCreate()
         DriveWatch = std::make_unique<TMountWatch>(AppDrive, [this] { ProgramDriveRemoved(Wnd); });
         if (!DriveWatch->Watching())
             Wnd.DoLog(QStringLiteral("The removal of the program's drive %1 cannot be followed").arg(AppDrive),
-                  lmExceptions, true);
+                      lmExceptions, true);
     }
 
     reenable.Armed = false;

@@ -533,7 +533,7 @@ void TShell::DoExecText(const QString& Text)
         Wnd.ParseMacros(0, Text, mode, nullptr, QString(), false, 0, QString(), QString(), false, ignored);
     } catch (const std::exception& e) {
         Wnd.DoLog(QStringLiteral("Error occured while expanding a text: %1\r\nErrorCode: #20").arg(QString::fromUtf8(e.what())),
-              lmExceptions, true);
+                  lmExceptions, true);
     }
     EndMacroExpansion();
     // What the text changed ({#setphrase}, a variable) is saved at once, as after a
@@ -542,7 +542,7 @@ void TShell::DoExecText(const QString& Text)
         Wnd.CommitPhraseData(false);
     } catch (const std::exception& e) {
         Wnd.DoLog(QStringLiteral("Error occured while saving after a text: %1\r\nErrorCode: #20").arg(QString::fromUtf8(e.what())),
-              lmExceptions, true);
+                  lmExceptions, true);
     }
 }
 
