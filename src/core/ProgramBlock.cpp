@@ -4,7 +4,9 @@
 #include "core/FTLanguage.h"
 #include "core/Folders.h"
 #include "core/InetU.h"
+#include "core/GenFuncU.h"
 #include "core/Logger.h"
+#include "core/VekDialogs.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -83,6 +85,11 @@ void TProgramBlock::LoadLanguageFile(const QString& ProgramFolder)
     const int index = lang.UserLanguageIndex();
     if (index >= 0)
         lang.SetCurrentLanguage(index);
+    // The texts the modules keep for themselves follow the language: the buttons of
+    // the message dialogs and the word before the last item of a joined list.
+    TranslateDlgButtonCaptions();
+    const QString andWord = lang.TranslateStr(82).trimmed();
+    SetListAndWord(andWord.isEmpty() ? QStringLiteral(" and ") : u' ' + andWord + u' ');
 }
 
 int TProgramBlock::Run(TUnitSequence& Units, const std::function<int(TProgramBlock&)>& FirstInstance)

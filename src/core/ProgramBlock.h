@@ -57,7 +57,8 @@ public:
     const QStringList& Params() const { return fParams; }
     bool DebugMode() const { return fDebug; }
 
-    // Loads the language file beside the program and picks the user's language.
+    // Loads the language file beside the program and picks the user's language; the
+    // dialog buttons and the list-joining word take its texts.
     static void LoadLanguageFile(const QString& ProgramFolder);
 
 private:

@@ -160,15 +160,6 @@ void TExPopupMenu::SetQuickSearchCount(int Value)
     }
 }
 
-void TExPopupMenu::QuickSearchSettingsChanged()
-{
-    // Each shown level filters again with its current text (the copies of a
-    // recursive search are remade at the level that holds the text).
-    for (TExMenuItem* m = fItems.get(); m; m = m->ChildVisible())
-        if (!m->QuickEditMatchText.isEmpty() && m->Window())
-            m->ApplyQuickSearch(m->QuickEditMatchText);
-}
-
 bool TExPopupMenu::QuickSearchActive() const
 {
     return fItems && fItems->QuickSearchActive();

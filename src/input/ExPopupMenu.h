@@ -512,8 +512,6 @@ public:
     bool QuickSearchMenuText = false;
     bool QuickSeachExtended = false;
     bool QuickSearchExtMustStart = false;
-    // Applies each level's search text again after a quick-search switch changed.
-    void QuickSearchSettingsChanged();
     // The text metrics of this popup's rows (not owned).
     const IExMenuMetrics* Metrics = nullptr;
 

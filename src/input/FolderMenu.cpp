@@ -124,15 +124,3 @@ void EntrySearchText(TExPopupMenu*, TExMenuItem* Entry, QString& Text)
         Text.clear();
 }
 
-bool ShowFolderPopup(TCustomVekFolder* Folder, int X, int Y, TExPopupMenu& Popup, TPopupShowMode Mode,
-                     const QString& AppExe, const QString& WndTitle, bool doCreateNew, HWND Handle,
-                     const TFolderMenuEvents& Events)
-{
-    Popup.Items()->Clear();
-    Popup.Items()->StaticClear();
-    NewFolderMenu(Folder, Popup.Items(), AppExe, WndTitle, doCreateNew, Events);
-    if (Popup.Items()->ChildCount() == 0)
-        return false;
-    Popup.Popup(X, Y, Handle, Mode);
-    return true;
-}

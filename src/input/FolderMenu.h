@@ -36,7 +36,3 @@ void SetNewPhraseEntry(TExMenuItem* Entry, TCustomVekFolder* Folder, bool Show, 
 // variable's value, nothing for other entries.
 void EntrySearchText(TExPopupMenu* Popup, TExMenuItem* Entry, QString& Text);
 
-// The folder as a popup at X, Y for the window Handle; False when it has no entries.
-bool ShowFolderPopup(TCustomVekFolder* Folder, int X, int Y, TExPopupMenu& Popup, TPopupShowMode Mode,
-                     const QString& AppExe, const QString& WndTitle, bool doCreateNew, HWND Handle,
-                     const TFolderMenuEvents& Events);

@@ -1,5 +1,6 @@
 #include "model/VekData.h"
 
+#include "core/FTLanguage.h"
 #include "core/Folders.h"
 #include "core/Logger.h"
 #include "core/VekXMLParser.h"
@@ -159,6 +160,9 @@ QString VekText(int Number)
         if (!t.isEmpty())
             return t;
     }
+    // The program's language library, once it is loaded.
+    if (const QString t = FTLanguage().TranslateStr(Number); !t.isEmpty())
+        return t;
     return BuiltInText(Number);
 }
 

@@ -615,12 +615,7 @@ bool TCustomVekFile::Delete(bool OnlyFromMemory)
 void TCustomVekFile::Assign(TCustomVekData* Data)
 {
     if (auto src = AsPhraseFile(Data)) {
-        fLocalLocation.clear();
-        fServerLocation.clear();
-        fURLLocation.clear();
-        fFTPLocation.clear();
-        fSQLLocation.clear();
-        fDropBoxLocation.clear();
+        ClearLocations();
         SetFileType(VekFileTypes::Local);
         fModified = src->fModified;
     }

@@ -169,10 +169,13 @@ public:
     // Reason recorded by the last location check.
     TBlockReason fLastFileError = 0;
 
+    // Empties the location of every kind: a file lives at one location only.
+    void ClearLocations();
     // The stored location of a kind, and of the file's own kind.
     QString LocationOf(TVekFileType AFileType) const;
     QString CurrentLocation() const { return LocationOf(fFileType); }
-    // The local location with environment variables expanded.
+    // The local location with environment variables expanded (in portable mode a drive
+    // letter is replaced by the program's own, FixPortableDrive).
     QString GetLocalLocation() const;
     // The location by kind (an FTP location as "ftp://" URL without user, password and
     // port); the cache copy's path when GetCache is set and the cache copy is in use.
@@ -222,10 +225,9 @@ public:
     // answers False and leaves the file marked modified.
     virtual bool SaveToFile();
     bool SaveToLocal();
-    // The complete phrase archive of the file; empty (and False in Ok) on failure.
+    // The complete phrase archive of the file; empty (and False in Ok) on failure. The
+    // cache copy, the backups and the exports write these bytes.
     QByteArray SaveToArchiveBytes(bool* Ok = nullptr);
-    // Writes the archive into a stream (cache copies, backups, exports).
-    bool SaveToArchiveStream(QIODevice* Stream);
     // Merges a changed stored version into the tree before it is overwritten (a
     // TMergeResult, FileMerge.h). A local file's stamp tells whether it changed; a
     // downloaded version (remote kinds) is told by its date ADate.

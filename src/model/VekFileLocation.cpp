@@ -39,7 +39,17 @@ QString TCustomVekFile::LocationOf(TVekFileType AFileType) const
     }
 }
 
-QString TCustomVekFile::GetLocalLocation() const { return ExpandEnvStr(fLocalLocation.trimmed()); }
+void TCustomVekFile::ClearLocations()
+{
+    fLocalLocation.clear();
+    fServerLocation.clear();
+    fURLLocation.clear();
+    fFTPLocation.clear();
+    fSQLLocation.clear();
+    fDropBoxLocation.clear();
+}
+
+QString TCustomVekFile::GetLocalLocation() const { return FixPortableDrive(ExpandEnvStr(fLocalLocation.trimmed())); }
 
 QString TCustomVekFile::GetCurrentFile(bool GetCache) const
 {
@@ -213,12 +223,7 @@ int TCustomVekFile::SetLocation(const QString& newPath, TVekFileType AFileType, 
 
     // A file lives at one location: the fields of the other kinds are cleared, so that
     // a file moved to another kind never writes to its old path.
-    fLocalLocation.clear();
-    fServerLocation.clear();
-    fURLLocation.clear();
-    fFTPLocation.clear();
-    fSQLLocation.clear();
-    fDropBoxLocation.clear();
+    ClearLocations();
     switch (AFileType) {
     case VekFileTypes::Local: fLocalLocation = path; break;
     case VekFileTypes::NetworkServer: fServerLocation = path; break;

@@ -144,15 +144,6 @@ QByteArray TCustomVekFile::BuildArchive(bool WithChildren, bool* Ok)
 
 QByteArray TCustomVekFile::SaveToArchiveBytes(bool* Ok) { return BuildArchive(true, Ok); }
 
-bool TCustomVekFile::SaveToArchiveStream(QIODevice* Stream)
-{
-    bool ok = false;
-    const QByteArray bytes = SaveToArchiveBytes(&ok);
-    if (!ok || !Stream)
-        return false;
-    return Stream->write(bytes) == bytes.size();
-}
-
 bool TCustomVekFile::StoredFileReadOnly(const QString& Path)
 {
     const QFileInfo fi(Path);

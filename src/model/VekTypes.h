@@ -115,7 +115,7 @@ const QString& DefaultRightChars();
 // Current time in UTC as TDateTime.
 TDateTime VekNowUTC();
 
-// A user text by its number in the language library. The program installs the
-// translator as source; without one the English text of the model's own table is used.
+// A user text by its number: from the installed source (tests) when it has one, else
+// from the program's language library, else the English text of the model's own table.
 QString VekText(int Number);
 void SetVekTextSource(std::function<QString(int)> Source);

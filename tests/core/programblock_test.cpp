@@ -1,5 +1,7 @@
 #include "core/FTLanguage.h"
+#include "core/GenFuncU.h"
 #include "core/ProgramBlock.h"
+#include "core/VekDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,41 @@ TEST(ProgramBlock, TheLanguageOfTheUserIsChosenWhenTheFileHasIt)
         TProgramBlock::LoadLanguageFile(dir.path() + u'/');
         EXPECT_EQ(FTLanguage().TranslateStr(831), QString::fromUtf8(c.text)) << c.text;
     }
+    QLocale::setDefault(saved);
+    FTLanguage().SetSource(QString());
+}
+
+TEST(ProgramBlock, TheDialogButtonsAndTheListWordFollowTheLanguage)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("phrlang.lng")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("0\tEnglish|10000:9;Deutsch|20000:7;\n10082\tand\n10811\t&Yes\n10816\t&Help\n"
+            "20082\t und \n20811\t&Ja\n20816\t&Hilfe\n");
+    f.close();
+    const QLocale saved;
+    const struct {
+        QLocale::Language language;
+        const char *yes, *help, *andWord;
+    } cases[] = {
+        {QLocale::German, "&Ja", "&Hilfe", " und "}, // blanks around the text are not doubled
+        {QLocale::English, "&Yes", "&Help", " and "},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(c.language));
+        TProgramBlock::LoadLanguageFile(dir.path() + u'/');
+        EXPECT_EQ(DlgButtonCaption(1), QString::fromUtf8(c.yes));
+        EXPECT_EQ(DlgButtonCaption(6), QString::fromUtf8(c.help));
+        EXPECT_EQ(ListAndWord(), QString::fromUtf8(c.andWord));
+    }
+    // Without a language file (reported) the English defaults come back.
+    QStringList reports;
+    TFTLanguage::SetErrorHandler([&reports](const QString& Text) { reports << Text; });
+    TProgramBlock::LoadLanguageFile(dir.path() + QStringLiteral("/missing/"));
+    TFTLanguage::SetErrorHandler({});
+    EXPECT_EQ(reports.size(), 1);
+    EXPECT_EQ(DlgButtonCaption(1), QString());
+    EXPECT_EQ(ListAndWord(), QStringLiteral(" and "));
     QLocale::setDefault(saved);
     FTLanguage().SetSource(QString());
 }

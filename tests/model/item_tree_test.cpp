@@ -5,6 +5,10 @@
 #include "model/ExtendedFile.h"
 #include "model/SWItems.h"
 #include "model/VekFile.h"
+#include "core/FTLanguage.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -253,6 +257,27 @@ TEST(ItemTree, DescriptionSetter)
     TCustomVekFolder* f = lib.Folder(lib.File, QStringLiteral("f"));
     f->SetDescription(QStringLiteral("   "));
     EXPECT_EQ(f->Description(), VekText(1005));
+}
+
+TEST(ItemTree, ItemTextsComeFromTheLanguageLibrary)
+{
+    QTemporaryDir dir;
+    QFile lang(dir.filePath(QStringLiteral("phrlang.lng")));
+    ASSERT_TRUE(lang.open(QIODevice::WriteOnly));
+    lang.write("0\tDeutsch|10000:7;\n11005\tNeuer Ordner\n");
+    lang.close();
+    FTLanguage().SetSource(lang.fileName());
+    FTLanguage().SetCurrentLanguage(0);
+    TTestLibrary lib;
+    TCustomVekFolder* f = lib.Folder(lib.File, QStringLiteral("f"));
+    f->SetDescription(QString());
+    EXPECT_EQ(f->Description(), QStringLiteral("Neuer Ordner"));
+    EXPECT_EQ(VekText(1001), QStringLiteral("New phrase"));  // not in the library: the model's own text
+    SetVekTextSource([](int n) { return n == 1005 ? QStringLiteral("T1005") : QString(); });
+    EXPECT_EQ(VekText(1005), QStringLiteral("T1005"));  // an installed source comes first
+    SetVekTextSource({});
+    FTLanguage().SetSource(QString());
+    EXPECT_EQ(VekText(1005), QStringLiteral("New folder"));
 }
 
 TEST(ItemTree, DoModifiedIsQuietWhileLoadingOrMerging)

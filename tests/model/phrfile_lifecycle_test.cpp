@@ -901,3 +901,23 @@ TEST(PhraseFileLifecycle, PictureEntriesThatCannotBePicturesAreRefusedAsTheyInfl
             EXPECT_EQ(logged.join(u'\n').count(QString::fromUtf8(c.Reason)), 2) << logged.join(u'\n').toStdString();
     }
 }
+
+// A file that takes over another's content (the duplicate command) keeps no stored
+// location of its own, and gets none of the other's: it lives nowhere until saved.
+TEST(PhraseFileLifecycle, ACopyOfAFileTakesNoneOfItsLocations)
+{
+    TempHome home;
+    QDir().mkpath(home.Docs());
+    Library lib(home);
+    const QString stored = home.Path("team.phr");
+    auto* a = static_cast<TCustomVekFile*>(lib.Main.Add(VekDataTypes::PhraseFile, "team", QString(), true));
+    ASSERT_EQ(a->SetLocation(stored, VekFileTypes::Local, true), slSet);
+    ASSERT_EQ(a->GetLocalLocation(), stored);
+    auto* b = static_cast<TCustomVekFile*>(lib.Main.Add(VekDataTypes::PhraseFile, "copy", QString(), true));
+    ASSERT_EQ(b->SetLocation(home.Path("old.phr"), VekFileTypes::Local, true), slSet);
+    b->Assign(a);
+    EXPECT_EQ(b->FileType(), VekFileTypes::Local);
+    EXPECT_TRUE(b->GetLocalLocation().isEmpty());
+    EXPECT_TRUE(b->GetCurrentFile(false).isEmpty());
+    EXPECT_EQ(a->GetLocalLocation(), stored);
+}

@@ -9,6 +9,7 @@
 #include "input/MainWnd.h"
 #include "model/VekFolder.h"
 #include "model/VekMainFile.h"
+#include "model/VekPhrase.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -110,10 +111,24 @@ void TManagerItemCommands::NewItem(TNewItemKind Kind)
     if (!item)
         return;
     fWindow->SelectItem(item);
-    if (Kind == TNewItemKind::Separator)
-        return;
+    if (Kind != TNewItemKind::Separator)
+        FocusDescription(item);
+}
+
+TVekVariable* TManagerItemCommands::NewVariable(TCustomVekData* Item, int Value, int Increment)
+{
+    TVekVariable* var = Commands().NewVariable(Item, Value, Increment);
+    if (!var)
+        return nullptr;
+    fWindow->SelectItem(var);
+    FocusDescription(var);
+    return var;
+}
+
+void TManagerItemCommands::FocusDescription(TCustomVekData* Item)
+{
     // The name is typed at once.
-    if (TVekFrame* frame = fWindow->Frames()->Frame(item->DataType()))
+    if (TVekFrame* frame = fWindow->Frames()->Frame(Item->DataType()))
         if (QLineEdit* desc = frame->DescEdit(); desc && desc->isVisible() && desc->isEnabled()) {
             desc->setFocus();
             desc->selectAll();

@@ -25,6 +25,9 @@ public:
     void SetDialogs(IItemDialogs* Dialogs);
 
     void NewItem(TNewItemKind Kind);
+    // A variable after Item (into it when it is a folder) with Value and Increment,
+    // selected with its description field focused; nullptr when refused.
+    TVekVariable* NewVariable(TCustomVekData* Item, int Value, int Increment);
     // The wizard's phrase (see TItemCommands::NewWizardPhrase).
     TVekPhrase* NewWizardPhrase(TCustomVekData* Data, const QString& RichText);
     void DeleteSelection();
@@ -47,6 +50,7 @@ public:
 private:
     TItemRunHost RunHost() const;
     TItemCommands Commands();
+    void FocusDescription(TCustomVekData* Item);
     TBatchText Batch();
     void AfterBatch();
 

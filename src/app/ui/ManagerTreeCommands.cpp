@@ -2,6 +2,7 @@
 // the commands on the selected items (move, duplicate, sort, toggles, reload).
 
 #include "app/ui/ManagerWindow.h"
+#include "app/ui/ManagerItemCommands.h"
 #include "app/ui/ManagerTreeViews.h"
 
 #include "app/DragRules.h"
@@ -320,13 +321,9 @@ void TManagerWindow::AfterRename(TCustomVekData* Item, const QString& Text)
         if (ShowMessageBox(FTLanguage().TranslateStr(851), FTLanguage().TranslateStr(840), mbYesNo) !=
             mrYes)
             return;
-        folder->DeleteChild(Item);
-        if (auto* var = dynamic_cast<TVekVariable*>(
-                folder->InsertNew(prev, VekDataTypes::Variable, FTLanguage().TranslateStr(1006), owner, true))) {
-            var->SetValue(value);
-            var->SetIncrement(1);
-            SelectItem(var);
-        }
+        // The variable takes the phrase's place; the phrase goes only once it stands there.
+        if (fItemCommands->NewVariable(Item, value, 1))
+            folder->DeleteChild(Item);
     }
 }
 

@@ -400,6 +400,16 @@ TEST(ManagerEditing, HyphensOrANumberTypedAsAFoldersOrAVariablesDescriptionKeepT
         QCoreApplication::processEvents();
         ASSERT_TRUE(var->NextData());
         EXPECT_EQ(var->NextData()->DataType(), typed[0] == '2' ? VekDataTypes::Variable : VekDataTypes::Separator);
+        EXPECT_EQ(var->NextData()->NextData(), nullptr); // the phrase is gone
+        if (auto* made = dynamic_cast<TVekVariable*>(var->NextData())) {
+            // The typed number is its value, counting up by one; it is selected and its
+            // name field takes the typing.
+            EXPECT_EQ(made->Value(), 2024);
+            EXPECT_EQ(made->Increment(), 1);
+            EXPECT_EQ(m.M.LastSelected, made);
+            QLineEdit* name = m.M.Frames()->Frame(VekDataTypes::Variable)->DescEdit();
+            EXPECT_TRUE(name->hasFocus());
+        }
         SetVekDialogBackend(old);
     }
 }
