@@ -20,6 +20,7 @@
 #include "core/VekDialogs.h"
 #include "input/KeyBd.h"
 #include "macros/MacroInterpreter.h"
+#include "macros/MainWndMacros.h"
 #include "model/VekData.h"
 #include "model/VekFile.h"
 #include "model/VekMainFile.h"
@@ -144,17 +145,17 @@ bool LinkConsentFirst(TvekMWnd4& W, const QString& Text)
 // has a time budget.
 class TLinkScope {
 public:
-    explicit TLinkScope(TvekMWnd4& W) : fW(W), fOld(W.Macros().Host().CommandAllowed)
+    explicit TLinkScope(TvekMWnd4& W) : fW(W), fOld(WindowMacros(W).Host().CommandAllowed)
     {
         W.Shell->LinkExpansion = true;
         W.Shell->LinkConfirmation = 0;
         W.Input.InsertDeadline = Desktop().Clock().TickCount() + LinkTimeBudgetMs;
         TvekMWnd4* w = &W;
-        W.Macros().Host().CommandAllowed = [w](const QString& k, TVekMacroType t) { return LinkCommandAllowed(*w, k, t); };
+        WindowMacros(W).Host().CommandAllowed = [w](const QString& k, TVekMacroType t) { return LinkCommandAllowed(*w, k, t); };
     }
     ~TLinkScope()
     {
-        fW.Macros().Host().CommandAllowed = fOld;
+        WindowMacros(fW).Host().CommandAllowed = fOld;
         fW.Shell->LinkExpansion = false;
         fW.Shell->LinkConfirmation = 0;
         fW.Input.InsertDeadline = 0;
@@ -582,7 +583,7 @@ void TvekMWnd4::DoExecPhrase(const QString& Autotext)
     QList<TCustomVekData*> items;
     for (TVekData* item : found)
         items.append(item);
-    ShowPhrasePopup(items, 2, false);
+    Popup.ShowPhrasePopup(items, 2, false);
 }
 
 // ---- Controls and settings --------------------------------------------------------------------

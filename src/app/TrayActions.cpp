@@ -34,7 +34,7 @@ TShellUi& Ui(TvekMWnd4& W)
 TFolderMenuEvents TrayMenuEvents(TvekMWnd4& W)
 {
     TFolderMenuEvents e;
-    e.OnItemClick = [&W](TExPopupMenu*, TCustomVekData* Item) { W.PopupItemClick(Item); };
+    e.OnItemClick = [&W](TExPopupMenu*, TCustomVekData* Item) { W.Popup.PopupItemClick(Item); };
     e.OnInsertMenuClick = [&W](TExPopupMenu*, TCustomVekFolder* Folder) {
         IManagerWindow* m = Ui(W).Manager;
         if (!m)
@@ -247,7 +247,7 @@ TExPopupMenu& TrayPopup(TvekMWnd4& W)
         Level->GetStaticItem(Level->StaticCount() - 1)->SetCaption(0, ShellText(712));
     };
     m.OnQuickSearch = &EntrySearchText;
-    W.BindPopupDrag(m);
+    W.Popup.BindPopupDrag(m);
     return m;
 }
 
@@ -257,7 +257,7 @@ void ShowTrayPhrasePopup(TvekMWnd4& W, QPoint At, const QList<TCustomVekData*>& 
     m.Hide(hrReshow);
     m.Items()->Clear();
     m.Items()->Data = nullptr;
-    W.ApplyPopupSettings(m);
+    W.Popup.ApplyPopupSettings(m);
     m.HideOnDeactivate = true;
     // The tray menu is a mouse menu: no keys reach it, so it offers none.
     m.ClearStaticHotkeys();

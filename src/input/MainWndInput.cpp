@@ -524,14 +524,14 @@ bool TvekMWnd4::ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDo
                       .arg(TypedForLog(*this, QString::number(Key))),
                   lmKeys);
     }
-    if (!Injected && IsChar && (Key == vk::Return || Key == vk::Tab) && PopupKeysSteer()) {
+    if (!Injected && IsChar && (Key == vk::Return || Key == vk::Tab) && Popup.PopupKeysSteer()) {
         // An Enter or Tab the popup did not take closes it and goes on as typed.
         bool passOn = true;
-        CursorPopupKey(Key, true, passOn);
+        Popup.CursorPopupKey(Key, true, passOn);
     }
-    if (!Injected && !IsChar && PopupKeysSteer()) {
+    if (!Injected && !IsChar && Popup.PopupKeysSteer()) {
         bool passOn = true;
-        if (CursorPopupKey(Key, IsDown, passOn) || !passOn)
+        if (Popup.CursorPopupKey(Key, IsDown, passOn) || !passOn)
             return passOn;
     }
     if (!IsDown && !IsChar)

@@ -38,10 +38,10 @@ void TvekMWnd4::ShowInputBalloon(const QString& Text, int Kind, int Milliseconds
 
 void TvekMWnd4::CloseCursorPopup()
 {
-    if (CursorPopupVisible())
-        CursorPopup().Hide(hrClosed); // its hide handler comes back here
+    if (Popup.CursorPopupVisible())
+        Popup.CursorPopup().Hide(hrClosed); // its hide handler comes back here
     else
-        CloseChoiceMenu();
+        Popup.CloseChoiceMenu();
     Input.PopupKind = 0;
     Input.PopupFolder = nullptr;
     Input.PopupRefineText.clear();
@@ -108,11 +108,11 @@ bool TvekMWnd4::MatchAndAct(AutoWordRec* Rec, char16_t Ch, bool Extended)
             } else {
                 Input.HotkeyPopup = false;
                 Input.PopupKind = 0;
-                ShowPhrasePopup(found, 1, false);
-                if (CursorPopupVisible()) {
+                Popup.ShowPhrasePopup(found, 1, false);
+                if (Popup.CursorPopupVisible()) {
                     // The swallowed Enter or Tab waits for the user's choice.
                     if ((Ch == 13 || Ch == 9) && BlockEnterActive())
-                        SetCursorPopupSwallowedKey(Ch, Extended);
+                        Popup.SetCursorPopupSwallowedKey(Ch, Extended);
                 } else {
                     SendOnSwallowedKey(Ch, Extended);
                 }

@@ -128,7 +128,7 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
         // A folder opens its content in the popup at the caret (or the mouse).
         Input.PopupKind = 2;
         Input.PopupFolder = Item;
-        ShowPhrasePopup({Item}, Input.HotkeyPopup ? 2 : 1, AtMouse);
+        Popup.ShowPhrasePopup({Item}, Input.HotkeyPopup ? 2 : 1, AtMouse);
         return;
     }
     if (!Item->IsPhraseLike())
@@ -161,7 +161,7 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
     DoLog(QStringLiteral("ExecPhraseInsert"));
     DoLog(QStringLiteral("Checking phrases to paste"));
     DoLog(QStringLiteral("Processing before paste: %1").arg(elapsed.elapsed()));
-    PlayEventSound(0);
+    Popup.PlayEventSound(0);
     // Changes waiting for the deferred save are those of variables alone.
     const bool otherChangesBefore = PhraseData && (PhraseData->Modified() || PhraseData->AnyFileModified())
         && !(Input.CommitTimer && Input.CommitTimer->isActive());
@@ -178,7 +178,7 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
     }
     try {
         // Hidden only: the popup's kind and folder still count for the Backspaces.
-        ClosePopup();
+        Popup.ClosePopup();
     } catch (const std::exception& e) {
         DoLog(ErrorText("Error occured while pasting from popup: ", e, 44), lmExceptions);
     }
@@ -483,7 +483,7 @@ void TvekMWnd4::OnHotkey(std::uint16_t Word)
         ExecPhraseInsert(items.first(), vk::IsMouseButton(Word & 0xFF));
     } else if (items.size() > 1) {
         ProcessPendingMessages();
-        ShowPhrasePopup(items, 2, vk::IsMouseButton(Word & 0xFF));
+        Popup.ShowPhrasePopup(items, 2, vk::IsMouseButton(Word & 0xFF));
     }
 }
 
@@ -506,5 +506,5 @@ void TvekMWnd4::ForgetItem(TCustomVekData* Item)
         Input.PopupFolder = nullptr;
     if (Input.ExecItem == Item)
         Input.ExecItem = nullptr;
-    ForgetPopupItem(Item);
+    Popup.ForgetPopupItem(Item);
 }

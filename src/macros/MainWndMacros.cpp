@@ -99,7 +99,7 @@ TMacroHost mainWndMacroHost(TvekMWnd4& W)
         return std::nullopt;
     };
     h.ShowForm = [](TFormModel& form) { return RunFillInForm(form); };
-    h.ShowChoiceMenu = [&W](TExPopupMenu& menu) { return W.ShowChoiceMenu(menu); };
+    h.ShowChoiceMenu = [&W](TExPopupMenu& menu) { return W.Popup.ShowChoiceMenu(menu); };
     h.CaretRect = [&W] {
         QRect caret;
         GetCaretRect(Desktop().Windows().ForegroundWindow(), W.Settings.CaretSearchMode, caret);
@@ -179,12 +179,12 @@ void InstallMacroExpander(TvekMWnd4& W)
     W.SetPhraseExpander(std::make_unique<TMainWndMacroExpander>(W));
 }
 
-TMacroInterpreter& TvekMWnd4::Macros()
+TMacroInterpreter& WindowMacros(TvekMWnd4& W)
 {
-    auto* expander = dynamic_cast<TMainWndMacroExpander*>(fExpander.get());
+    auto* expander = dynamic_cast<TMainWndMacroExpander*>(W.PhraseExpander());
     if (!expander) {
-        InstallMacroExpander(*this);
-        expander = static_cast<TMainWndMacroExpander*>(fExpander.get());
+        InstallMacroExpander(W);
+        expander = static_cast<TMainWndMacroExpander*>(W.PhraseExpander());
     }
     return expander->Interpreter();
 }

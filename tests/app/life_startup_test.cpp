@@ -775,15 +775,15 @@ TEST_F(LifeTest, EverySwitchOfTheHelpHasItsEffectOrSaysItHasNone)
              AddPhrase(QStringLiteral("zz"), QStringLiteral("other text"));
              Sim.Type(QStringLiteral("zz "));
              Pump();
-             ASSERT_TRUE(W().CursorPopupVisible());
-             EXPECT_EQ(W().CursorPopup().Items()->ChildCount(), 2);
+             ASSERT_TRUE(W().Popup.CursorPopupVisible());
+             EXPECT_EQ(W().Popup.CursorPopup().Items()->ChildCount(), 2);
          }},
         {"-cleanexp", {"-cleanexp"}, [&] { EXPECT_TRUE(SharedDataModelSettings().CleanExport); }},
         {"-root", {"-root"}, [&] { EXPECT_EQ(SharedDataModelSettings().RootUserName, GetWindowsUserName()); }},
         {"-nohints", {"-nohints"},
          [&] {
              EXPECT_FALSE(HintsShown());
-             EXPECT_FALSE(W().CursorPopup().ShowItemHints());
+             EXPECT_FALSE(W().Popup.CursorPopup().ShowItemHints());
              // A tooltip event is taken before any window sees it.
              QObject window;
              QEvent tip(QEvent::ToolTip);
@@ -840,10 +840,10 @@ TEST_F(LifeTest, KeyNamesInThePopupAreTheDesktops)
     AddPhrase(QStringLiteral("zz"), QStringLiteral("second"));
     Sim.Type(QStringLiteral("zz "));
     Pump();
-    ASSERT_TRUE(W().CursorPopupVisible());
-    TExMenuItem* first = W().CursorPopup().Items()->FirstChild();
+    ASSERT_TRUE(W().Popup.CursorPopupVisible());
+    TExMenuItem* first = W().Popup.CursorPopup().Items()->FirstChild();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->GetFullCaption(W().CursorPopup().StaticHotkeyPosition), QStringLiteral("Super-Num1"));
+    EXPECT_EQ(first->GetFullCaption(W().Popup.CursorPopup().StaticHotkeyPosition), QStringLiteral("Super-Num1"));
     EXPECT_EQ(TextToHotkey(QStringLiteral("Win-Num1")), TextToHotkey(QStringLiteral("Super-Num1")));
     ResetHotkeyKeyNames();
 }

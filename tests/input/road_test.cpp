@@ -601,12 +601,12 @@ TEST(MatchOutcome, SeveralMatchesInsertNothingAndLoseNothing)
     t.Start();
     const HWND w = t.Editor();
     t.TypeSlowly("btw\n");
-    EXPECT_TRUE(t.Wnd->CursorPopupVisible());
+    EXPECT_TRUE(t.Wnd->Popup.CursorPopupVisible());
     EXPECT_EQ(t.Sim.WindowText(w), "btw");
     t.Press("Esc");
     EXPECT_EQ(t.Sim.WindowText(w), "btw\n");
     t.TypeSlowly("bw ");
-    EXPECT_TRUE(t.Wnd->CursorPopupVisible());
+    EXPECT_TRUE(t.Wnd->Popup.CursorPopupVisible());
     t.Press("Esc");
     EXPECT_EQ(t.Sim.WindowText(w), "btw\nbw ");
 }
@@ -633,10 +633,10 @@ TEST(MatchOutcome, HotkeysOfFoldersAndOfSeveralPhrases)
     t.Start();
     const HWND w = t.Editor();
     t.Press("Ctrl+Alt+G"); // an empty folder: nothing to show
-    EXPECT_FALSE(t.Wnd->CursorPopupVisible());
+    EXPECT_FALSE(t.Wnd->Popup.CursorPopupVisible());
     t.Press("Ctrl+Alt+O");
     EXPECT_EQ(t.Sim.WindowText(w), "");
-    EXPECT_TRUE(t.Wnd->CursorPopupVisible());
+    EXPECT_TRUE(t.Wnd->Popup.CursorPopupVisible());
 }
 
 } // namespace
