@@ -134,7 +134,7 @@ void OnFreeData(TvekMWnd4& W, TCustomVekData* Item)
         if (file->DataType() == VekDataTypes::PhraseFile)
             QueueOpenFilesList(W);
     }
-    W.ForgetItem(Item);
+    W.Input.ForgetItem(Item);
 }
 
 // ---- Automatic lists ----
@@ -301,7 +301,7 @@ void SessionChange(TvekMWnd4& W, unsigned Code)
                 : Code == scConsoleDisconnect ? QStringLiteral("Disconnected from console")
                                               : QStringLiteral("Disconnected from remote Session"),
                 lmGeneral, true);
-        W.StopHook();
+        W.Input.StopHook();
         break;
     case scConsoleConnect:
     case scRemoteConnect:
@@ -310,7 +310,7 @@ void SessionChange(TvekMWnd4& W, unsigned Code)
                 : Code == scConsoleConnect ? QStringLiteral("Connected to the console")
                                            : QStringLiteral("Connected to a remote Session"),
                 lmGeneral, true);
-        W.StartHook();
+        W.Input.StartHook();
         if (W.PhraseData && W.PhraseData->ClipboardCacheActive())
             ClipboardViewer().Reconnect();
         break;
@@ -355,7 +355,7 @@ void AttachMainFileEvents(TvekMWnd4& W)
         if (f != w->PhraseData)
             StatusWhileWaiting(*w, ShellText(2941));
     };
-    m.OnDeleteNode = [w](TCustomVekData* item) { w->ForgetItem(item); };
+    m.OnDeleteNode = [w](TCustomVekData* item) { w->Input.ForgetItem(item); };
     m.OnSQLSaveFailed = [w](TCustomVekData* item) { w->ShowBalloon(ShellTextF(3883, {item->Description()}), 0, 5000); };
     m.OnUpdateFloat = [w](TCustomVekData* item) {
         if (w->Shell->Toolbars)
@@ -494,7 +494,7 @@ void TvekMWnd4::TmpEnable(bool Enable, bool ShowBalloonText, bool ProcessMessage
         if (sh.Env.Ui.Tray)
             sh.Env.Ui.Tray->SetMenuEnabled(!sh.isTmpDisabled);
         if (sh.isTmpDisabled)
-            CloseCursorPopup();
+            Input.CloseCursorPopup();
     }
     DoLog(QStringLiteral("Quillet %1 [%2]")
               .arg(Enable ? QStringLiteral("enabled") : QStringLiteral("disabled"))

@@ -161,7 +161,7 @@ namespace {
 bool ProgramHotkey(TvekMWnd4& W, std::uint16_t Word)
 {
     // In front, the manager's hotkey field takes a registered combination.
-    if (W.IsOwnWindowForeground())
+    if (W.Input.IsOwnWindowForeground())
         return W.Shell && W.Shell->Env.Ui.Manager && W.Shell->Env.Ui.Manager->FrameDoHotkey(Word);
     if (Word == W.Settings.EnDisHotkey) {
         W.SetDisabled(!W.Input.fIsDisabled);
@@ -445,7 +445,7 @@ bool TvekMWnd4::FormCreate()
     // The keyboard hook, before the phrase files load: typing is followed from the
     // start (what is typed while they load is passed over, and reaches the target
     // as typed). Without the hook the program cannot do its work.
-    StartHook();
+    Input.StartHook();
     if (Settings.doHook && HookThreadId() == 0) {
         sh.ExitCode = 1;
         return false;
@@ -480,7 +480,7 @@ bool TvekMWnd4::FormCreate()
     Input.WndBeforePopup = FindTargetWindow(Desktop().Windows().ForegroundWindow());
 
     if (Settings.CaretTimer)
-        StartCaretTimer();
+        Input.StartCaretTimer();
 
     if (!RegisterSessionNotify(this, 0))
         DoLog(QStringLiteral("Failed to Register Session Notification\r\nErrorCode: #13"), lmExceptions, true);

@@ -514,24 +514,24 @@ void TvekMWnd4::DoExecText(const QString& Text)
         ~TEnd()
         {
             W->Input.InsertRunning = false;
-            W->SetIsPasting(false);
+            W->Input.SetIsPasting(false);
             W->Input.MacroDialogLevel = 0;
         }
     };
     Input.InsertRunning = true;
-    SetIsPasting(true);
+    Input.SetIsPasting(true);
     TEnd end{this};
-    WaitForKeyboardBlock(1);
-    CloseCursorPopup();
+    Input.WaitForKeyboardBlock(1);
+    Input.CloseCursorPopup();
     const bool fromPopup = Input.lastPopup != 0 || Input.PopupKind != 0;
-    ActivateAndReleaseModifiers(GetWndBeforePopup(), fromPopup ? Settings.PopupPasteDelay : Settings.PasteDelay, true,
+    ActivateAndReleaseModifiers(Input.GetWndBeforePopup(), fromPopup ? Settings.PopupPasteDelay : Settings.PasteDelay, true,
                                 Settings.ForceFocus, false);
     ResetMacroState(nullptr);
     Input.fPasteCanceled = false;
     const std::uint8_t mode = (Text.size() > kKeyPasteLimit || kKeyPasteLimit == 1) ? MacroOutClipboard : MacroOutKeys;
     QString ignored;
     try {
-        ParseMacros(0, Text, mode, nullptr, QString(), false, 0, QString(), QString(), false, ignored);
+        Input.ParseMacros(0, Text, mode, nullptr, QString(), false, 0, QString(), QString(), false, ignored);
     } catch (const std::exception& e) {
         DoLog(QStringLiteral("Error occured while expanding a text: %1\r\nErrorCode: #20").arg(QString::fromUtf8(e.what())),
               lmExceptions, true);
@@ -540,7 +540,7 @@ void TvekMWnd4::DoExecText(const QString& Text)
     // What the text changed ({#setphrase}, a variable) is saved at once, as after a
     // typed expansion: a request of a second start or a link is no less the user's.
     try {
-        CommitPhraseData(false);
+        Input.CommitPhraseData(false);
     } catch (const std::exception& e) {
         DoLog(QStringLiteral("Error occured while saving after a text: %1\r\nErrorCode: #20").arg(QString::fromUtf8(e.what())),
               lmExceptions, true);
@@ -549,10 +549,10 @@ void TvekMWnd4::DoExecText(const QString& Text)
 
 void TvekMWnd4::DoExecPhrase(const QString& Autotext)
 {
-    if (!PhraseData || IsOwnWindowForeground() || Input.ManagerVisible)
+    if (!PhraseData || Input.IsOwnWindowForeground() || Input.ManagerVisible)
         return;
-    AutoWordRec* rec = GetAutoWordRec();
-    const QString caption = rec ? GetWindowCaption(rec->MainWindow) : QString();
+    AutoWordRec* rec = Input.GetAutoWordRec();
+    const QString caption = rec ? Input.GetWindowCaption(rec->MainWindow) : QString();
     const QString appExe = rec ? rec->AppExe : QString();
     QList<TVekData*> found;
     PhraseData->FindAutotext(Autotext, &found, true);
@@ -563,7 +563,7 @@ void TvekMWnd4::DoExecPhrase(const QString& Autotext)
         auto* phrase = dynamic_cast<TCustomVekPhrase*>(found.first());
         if (Shell && Shell->LinkExpansion && phrase && !LinkConsentFirst(*this, phrase->AsText()))
             return;
-        ExecPhraseInsert(found.first(), false);
+        Input.ExecPhraseInsert(found.first(), false);
         return;
     }
     if (found.size() < 2)
@@ -579,7 +579,7 @@ void TvekMWnd4::DoExecPhrase(const QString& Autotext)
             return;
     }
     ProcessPendingMessages();
-    BeginHotkeyPopup();
+    Input.BeginHotkeyPopup();
     QList<TCustomVekData*> items;
     for (TVekData* item : found)
         items.append(item);

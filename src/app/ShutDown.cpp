@@ -160,7 +160,7 @@ void TvekMWnd4::FormDestroy()
         Settings.GlobalDeclinedAppList.clear();
     });
     Step(*this, 157, [&] {
-        StopHook();
+        Input.StopHook();
         Input.ShowBalloon = nullptr;
         Input.ProgramHotkey = nullptr;
         OnWindowStateChanged = nullptr;

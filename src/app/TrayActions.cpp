@@ -173,7 +173,7 @@ void EditLastData(TvekMWnd4& W)
 void ShowNodeBubble(TvekMWnd4& W, TCustomVekData* Data, int Kind)
 {
     IManagerWindow* m = Ui(W).Manager;
-    if (!m || !Data || !m->IsShown() || !W.IsOwnWindowForeground())
+    if (!m || !Data || !m->IsShown() || !W.Input.IsOwnWindowForeground())
         return;
     const QRect r = m->ItemScreenRect(Data);
     if (!r.isValid())
@@ -191,7 +191,7 @@ void TrayIconMouseUp(TvekMWnd4& W, int Button, std::uint8_t Mods, QPoint At)
     if (!W.Shell->Created)
         return;
     if (W.Input.fisPasting)
-        W.SetPasteCanceled(true);
+        W.Input.SetPasteCanceled(true);
     IManagerWindow* manager = Ui(W).Manager;
     if ((Mods & msCtrl) && Button == 0) {
         W.SetDisabled(!W.Input.fIsDisabled);
@@ -208,7 +208,7 @@ void TrayIconMouseUp(TvekMWnd4& W, int Button, std::uint8_t Mods, QPoint At)
             W.Input.IgnoredPhrase = W.Input.LastData;
         return;
     }
-    if ((manager && manager->IsShown()) || W.IsLoadingOrSaving() || W.Shell->isTmpDisabled) {
+    if ((manager && manager->IsShown()) || W.Input.IsLoadingOrSaving() || W.Shell->isTmpDisabled) {
         if (manager && manager->IsShown())
             manager->BringToFront();
         return;

@@ -247,10 +247,10 @@ void TCursorPopup::CursorPopupHidden(int Reason)
         return;
     // Nothing was inserted: the user's ending key is not lost.
     if (s.SwallowedCh && !s.Executed)
-        Wnd.SendOnSwallowedKey(s.SwallowedCh, s.SwallowedExtended);
+        Wnd.Input.SendOnSwallowedKey(s.SwallowedCh, s.SwallowedExtended);
     s.SwallowedCh = 0;
     Wnd.DoLog(QStringLiteral("Popup hidden"), lmPopups);
-    Wnd.CloseCursorPopup();
+    Wnd.Input.CloseCursorPopup();
 }
 
 void TCursorPopup::ClosePopup()
@@ -308,7 +308,7 @@ QRect TCursorPopup::GetPopupRect(bool AtMouse)
     if (AtMouse || Wnd.Settings.PopupPositionMode == 3)
         return QRect(Desktop().Windows().CursorPos(), QSize(0, 0));
     QRect r;
-    GetCaretRect(Wnd.GetWndBeforePopup(), Wnd.Settings.CaretSearchMode, r);
+    GetCaretRect(Wnd.Input.GetWndBeforePopup(), Wnd.Settings.CaretSearchMode, r);
     return r;
 }
 
@@ -440,7 +440,7 @@ void TCursorPopup::FilterPopupPhrases(TExMenuItem* MenuItem, QList<TCustomVekDat
 
 void TCursorPopup::ShowPhrasePopup(const QList<TCustomVekData*>& List, std::uint8_t Mode, bool AtMouse)
 {
-    if (List.isEmpty() || Wnd.IsLoadingOrSaving() || Wnd.Input.fIsDisabled || Wnd.Input.ManagerVisible)
+    if (List.isEmpty() || Wnd.Input.IsLoadingOrSaving() || Wnd.Input.fIsDisabled || Wnd.Input.ManagerVisible)
         return;
     TExPopupMenu& m = CursorPopup();
     m.Hide(hrReshow);
@@ -450,9 +450,9 @@ void TCursorPopup::ShowPhrasePopup(const QList<TCustomVekData*>& List, std::uint
     fState->HintValues = std::make_shared<THintValues>();
 
     TPopupTarget target;
-    if (const AutoWordRec* rec = Wnd.GetAutoWordRec())
+    if (const AutoWordRec* rec = Wnd.Input.GetAutoWordRec())
         target.AppExe = rec->AppExe;
-    target.Caption = Wnd.GetWindowCaption(Wnd.GetWndBeforePopup());
+    target.Caption = Wnd.Input.GetWindowCaption(Wnd.Input.GetWndBeforePopup());
     QList<TCustomVekData*> list = List;
     for (qsizetype i = list.size() - 1; i >= 0; --i)
         if (!list[i] || HasListedAncestor(list[i], list))
@@ -522,7 +522,7 @@ void TCursorPopup::PopupItemClick(TCustomVekData* Item)
         return;
     if (fState)
         fState->Executed = true;
-    const HWND target = Wnd.GetWndBeforePopup();
+    const HWND target = Wnd.Input.GetWndBeforePopup();
     if (target && Desktop().Windows().IsWindow(target)) {
         ForceForegroundWindow(target, false);
     } else {
@@ -557,9 +557,9 @@ void TCursorPopup::PopupItemClick(TCustomVekData* Item)
 void TCursorPopup::ExecPopupItem(TCustomVekData* Item)
 {
     if (Wnd.Input.HotkeyPopup)
-        Wnd.PostExecPhrase(Item, false);
+        Wnd.Input.PostExecPhrase(Item, false);
     else
-        Wnd.ExecPhraseInsert(Item, false);
+        Wnd.Input.ExecPhraseInsert(Item, false);
 }
 
 void TCursorPopup::CopyDataToClipboard(TCustomVekData* Item, bool WithFormats)
@@ -587,7 +587,7 @@ void TCursorPopup::CopyDataToClipboard(TCustomVekData* Item, bool WithFormats)
         return;
     }
     Wnd.Input.LastData = Item;
-    Wnd.ShowInputBalloon(SafeFormat(FTLanguage().TranslateStr(WithFormats ? 2856 : 2857), {Item->Description()}), 9,
+    Wnd.Input.ShowInputBalloon(SafeFormat(FTLanguage().TranslateStr(WithFormats ? 2856 : 2857), {Item->Description()}), 9,
                      2000);
 }
 
@@ -703,8 +703,8 @@ QString TCursorPopup::ServiceHintValue(const QString& Keyword, const QString& Ar
     }
     QString why;
     const TPhraseExpander::TValueJob job =
-        Wnd.PhraseExpander() ? Wnd.PhraseExpander()->ServiceValueJob(Keyword, Args, HintServiceLimitMs, why) : TPhraseExpander::TValueJob();
-    if (!Wnd.PhraseExpander())
+        Wnd.Input.PhraseExpander() ? Wnd.Input.PhraseExpander()->ServiceValueJob(Keyword, Args, HintServiceLimitMs, why) : TPhraseExpander::TValueJob();
+    if (!Wnd.Input.PhraseExpander())
         why = QStringLiteral("no macro language is installed");
     if (!job) {
         // Nothing to ask: no value, at once.
@@ -808,7 +808,7 @@ QString TCursorPopup::ExpandHintMacros(const QString& Text, TCustomVekData* Item
             result = ServiceHintValue(keyword, args, shown);
         } else if (computing.contains(keyword)) {
             QString r;
-            Wnd.ParseMacros(0, QStringLiteral("{#") + keyword + (args.isEmpty() ? QString() : QStringLiteral(" ") + args) +
+            Wnd.Input.ParseMacros(0, QStringLiteral("{#") + keyword + (args.isEmpty() ? QString() : QStringLiteral(" ") + args) +
                                QStringLiteral("}"),
                         255, nullptr, QString(), false, 0, QString(), QString(), false, r);
             result = r;
@@ -837,7 +837,7 @@ int TCursorPopup::AskOverPopup(const QString& Text, const QString& Caption, int 
         if (Wnd.Input.HotkeyPopup || fState->Navigated)
             HKEngine().hke_RegisterHotkey(vk::Delete, nullptr);
     }
-    const HWND target = Wnd.GetWndBeforePopup();
+    const HWND target = Wnd.Input.GetWndBeforePopup();
     if (target && Desktop().Windows().IsWindow(target))
         ForceForegroundWindow(target, false);
     return answer;
@@ -988,7 +988,7 @@ TExPopupMenu& TCursorPopup::DataMenu()
         if (!item)
             return;
         ClosePopup();
-        const HWND target = Wnd.GetWndBeforePopup();
+        const HWND target = Wnd.Input.GetWndBeforePopup();
         if (!target || !Desktop().Windows().IsWindow(target)) {
             Wnd.DoLog(QStringLiteral("CursorPopup: the target window is gone; nothing inserted"), lmPopups);
             return;
@@ -1006,7 +1006,7 @@ TExPopupMenu& TCursorPopup::DataMenu()
             QString error;
             if (!OpenPhraseLink(link, action, &error)) {
                 Wnd.DoLog(QStringLiteral("Cannot open \"%1\": %2").arg(link.Found, error), lmPopups, true);
-                Wnd.ShowInputBalloon(error, 0, 3000);
+                Wnd.Input.ShowInputBalloon(error, 0, 3000);
             }
         });
     return dm;
@@ -1035,7 +1035,7 @@ TExMenuItem* TCursorPopup::ShowChoiceMenu(TExPopupMenu& Menu)
         return nullptr;
     ApplyPopupSettings(Menu);
     PlayEventSound(1);
-    const HWND target = Wnd.GetWndBeforePopup();
+    const HWND target = Wnd.Input.GetWndBeforePopup();
     if (!target || !Desktop().Windows().IsWindow(target)) {
         Wnd.DoLog(QStringLiteral("Choice menu: the target window is gone"), lmPopups);
         return nullptr;

@@ -4,15 +4,18 @@
 // the subsystems call on "the main window". It is a QObject, not a widget, so that
 // tests create it on the simulated desktop; the manager window (src/app) shows it.
 //
-// The class is shared by several subsystems: each keeps its state in a class of its
-// own (held below) and defines its TvekMWnd4 methods in a source file beside its code
-// (MainWndInput.cpp in src/input, ...). The macro language, a floor above, is reached
-// through the expander the program installs (input/PhraseExpander.h); the shell (src/app)
-// defines its methods in its own folder and nothing on this floor calls them.
-// Message handlers are registered by number, so no subsystem edits a central switch.
+// The hub keeps what is its own: message handlers by number and their dispatch, the
+// log, the settings, the data model's root and the shell's pointer. Each subsystem of
+// the input floor is a class of its own that holds its state and its methods and is
+// held here as a member: the typing road as `Input` (TInputRoad), the cursor popup as
+// `Popup` (TCursorPopup); both reach the hub through their `Wnd`. The macro language,
+// a floor above, is reached through the expander the program installs
+// (input/PhraseExpander.h); the shell (src/app) defines its methods in its own folder
+// and nothing on this floor calls them. Message handlers are registered by number, so
+// no subsystem edits a central switch.
 
 #include "input/CursorPopup.h"
-#include "input/InputState.h"
+#include "input/InputRoad.h"
 #include "input/MainSettings.h"
 #include "input/PhraseExpander.h"
 #include "input/PhraseOutput.h"
@@ -92,18 +95,6 @@ public:
     void SetDoClipCache(bool Value);
     bool DoCorrectFolder() const;
     void SetDoCorrectFolder(bool Value);
-    // Adds an entry at the front of the automatic list of a kind (TExtendedType) that
-    // is on and active (an equal older entry leaves); an empty Description is made
-    // from the text. True when the list holds it first.
-    bool AddToAutomaticList(int Kind, const QString& Description, const QString& Plain,
-                            const QString& Rich);
-    // The clipboard viewer's report: what another program copied joins the clipboard
-    // history.
-    void ClipboardChanged();
-    // A phrase was inserted: it joins the last used phrases.
-    void NoteInsertedPhrase(TCustomVekData* Item);
-    // A sentence ending before the caret of the buffer joins the last sentences.
-    void NoteTypedSentence(const AutoWordRec& Rec);
     // The autocorrect list is on and holds at least one item.
     bool AutoCorrectHasEntries() const;
     // The main file's may-configure answer; True without phrase data.
@@ -123,105 +114,12 @@ public:
     std::function<void(const QString& S, int MsgType)> LogTap;
     int ExceptCount = 0; // exceptions logged (message type 8)
 
-    // ==== Input capture and phrase insertion (src/input: MainWndInput.cpp, ...) ======
-    TInputState Input;
-    // The cursor popup with its drag and its menus.
+    // ==== The input floor's subsystems: each holds its state and its methods ==========
+    // The typing road: capture, buffers, matching, insertion, output routes, caret
+    // marker, automatic lists and the macro language's gateway (input/InputRoad.h).
+    TInputRoad Input{*this};
+    // The cursor popup with its drag and its menus (input/CursorPopup.h).
     TCursorPopup Popup{*this};
-
-    // The hook: started only while doHook is on; its messages arrive as WM_HOOK...
-    void StartHook();
-    void StopHook();
-    // Sets fisPasting and tells the hook to hold typing (1) or resume (0).
-    void SetIsPasting(bool Value);
-    // Sets fPasteCanceled; True also stops the typing routines and resumes typing.
-    void SetPasteCanceled(bool Value);
-    // Processes messages until the hook acknowledged State or 1000 ms passed.
-    bool WaitForKeyboardBlock(std::uint8_t State);
-    // Asks the hook to hold typing (or to resume it), numbering the request.
-    void PostKeyboardBlock(bool Hold);
-    // The hook answered the last request with another state than asked (it could
-    // not hold typing).
-    bool KeyboardBlockRefused(std::uint8_t State) const;
-    // Macro input windows: the hook lets keys pass while one is shown.
-    void BeginMacroDialog();
-    void EndMacroDialog();
-
-    // Key reports of the hook; True means the key goes on to further processing.
-    bool ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDown);
-    // One typed character (Key: the virtual key reported with it).
-    void ProcChar(char16_t Ch, std::uint8_t Key, std::uint8_t Extended);
-
-    // Typing buffers.
-    AutoWordRec* AddAutoWordRec(HWND Wnd, HWND EditControl = 0);
-    AutoWordRec* FindAutoWordRec(HWND Wnd) const;
-    AutoWordRec* GetAutoWordRec(); // of WndBeforePopup, made when missing
-    QString GetAutoWordText(const AutoWordRec* Rec) const;
-    void ResetCurrentAutoWord();
-    void PurgeAutoWordRecs();
-    void CountUserAction();
-
-    // The window that receives text, looked up again when ReCheckWnd is set.
-    HWND GetWndBeforePopup();
-    QString GetWindowCaption(HWND Wnd) const;
-    bool IsOwnWindowForeground() const;
-    bool IsLoadingOrSaving() const;
-
-    // Autotext matching of Text (the buffer up to the caret); fills List and WaitingItem.
-    void FindAutotexts(QList<TCustomVekData*>& List, const QString& Text, TCustomVekData*& WaitingItem,
-                       bool RefineAllowed, const QString& WindowCaption, const QString& AppExe);
-    // Executes an item through WM_EXECPHRASE (HonourTiming: the item's timing applies).
-    void PostExecPhrase(TCustomVekData* Item, bool HonourTiming);
-    // Drops every reference the input side holds to an item that is being deleted.
-    void ForgetItem(TCustomVekData* Item);
-    // The phrase road: executes an item at once (a folder opens its popup).
-    void ExecPhraseInsert(TCustomVekData* Item, bool AtMouse);
-    // Inserts one phrase-like item by its class.
-    void InsertPhrase(TCustomVekData* Item, bool Upper, const QString& Leading, const QString& Trailing);
-    // Saves at once what insertions left for a later save (shut-down, end of session).
-    void FlushPhraseDataCommit();
-    // Typed characters to erase before Item is inserted, and the texts typed around the
-    // abbreviation; -1 when the matched text is no longer where it was typed.
-    int GetBackspaceCount(TCustomVekData* Item, const QString& TypedText, QString& Leading, QString& Trailing);
-
-    // The caret marker of "-drawcaret" (a debugging aid): drawn for Rect (a caret in
-    // desktop coordinates) in Color (0x00BBGGRR) and Style, logging where it goes
-    // (MainWndCaret.cpp). Wnd: the focused control the caret belongs to, 0 for the
-    // foreground window.
-    void DoPaintCaretPos(HWND Wnd, std::uint32_t Color, const QRect& Rect, int Style);
-    // The caret timer draws the marker at the caret of the window before the popup.
-    void StartCaretTimer();
-    void StopCaretTimer();
-
-    // Output routines (the macro interpreter's delivery routes; see input/PhraseOutput.h).
-    bool PasteByClipboard(const QString& Text, std::uint8_t PasteFlag);
-    bool PasteByClipboard(const TPasteData& Data);
-    bool PasteKeyByKey(const QString& Text, std::uint8_t PasteFlag, bool ExtraInfo);
-
-    // ==== Macro language (one floor up: input/PhraseExpander.h) =========================
-    // Installs the macro language of this window (the program does at start-up, with
-    // InstallMacroExpander of src/macros); nullptr takes it away.
-    void SetPhraseExpander(std::unique_ptr<TPhraseExpander> Expander);
-    TPhraseExpander* PhraseExpander() const { return fExpander.get(); }
-    // The counters of the running expansion.
-    TDeliveryCounters& DeliveryCounters();
-    // Expands the {#...} commands of Text and delivers the result: OutputMode 0 by
-    // clipboard paste, 1 key by key, 255 collected into Result. Never throws. Without
-    // an expander nothing is delivered and the log says why.
-    void ParseMacros(int Depth, const QString& Text, std::uint8_t OutputMode, TSimRec* Sim,
-                     const QString& ParentKeyword, bool UpperFirst, std::uint8_t PasteFlag,
-                     const QString& Suffix, const QString& Prefix, bool IsHTML, QString& Result);
-    // Pre-passes of formatted phrases: functions and simple phrase references only.
-    QString ExpandPlainTextMacros(const QString& Text);
-    QString ExpandRichTextMacros(const QString& RTF);
-    QByteArray ExpandHTMLTextMacros(const QByteArray& HTML);
-    // Start and end of one expansion (see TPhraseExpander). The interpreter behind the
-    // expander is reached from above as WindowMacros(W) (macros/MainWndMacros.h).
-    void BeginExpansion();
-    void EndExpansion();
-
-private:
-    std::unique_ptr<TPhraseExpander> fExpander;
-    TDeliveryCounters fNoExpansion; // the counters while no expander is installed
 
 public:
     // ==== Shell: the program's life cycle (src/app: MainWndStartup.cpp, MainWndEvents.cpp,
@@ -268,47 +166,5 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    friend class TCursorPopup;
     std::unordered_map<unsigned, TMessageHandler> fHandlers;
-
-    // ---- Input side (MainWndInput.cpp, MainWndMatch.cpp) ----
-    void InitInput(); // installs the message handlers and callbacks
-    void DoneInput(); // removes the callbacks again
-    void OnHookChar(WPARAM W, LPARAM L);
-    void HandleHookChar(WPARAM W, LPARAM L);
-    void ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Extended);
-    // Puts the ending characters back into the buffer and matches what the user
-    // typed after them, once a phrase has been inserted before it.
-    void MatchTypedAgain(const QString& EndingChars, const QString& Typed);
-    // A matched phrase waits for its insertion, or is being inserted.
-    bool InsertionPending() const;
-    // Puts a typed character (or Backspace) into the buffer at its caret.
-    void AddTypedChar(AutoWordRec* Rec, char16_t Ch, std::uint8_t Key);
-    void OnHookClick(std::uint16_t Button, unsigned MouseMsg);
-    void OnHookLog(int Event, LPARAM Value);
-    void OnHookModifier(std::uint16_t Key, unsigned HookFlags);
-    void OnForegroundChanged(HWND Wnd);
-    void FatalHookError();
-    // The hook's recording ended while the program ran: it is started again, or the
-    // user is told that expansion stopped.
-    void RecordingEnded();
-    void SendOnSwallowedKey(char16_t Ch, bool Extended);
-    bool BlockEnterActive() const;
-    // Keys that change the text without typing: Delete, and selecting.
-    void NoteEditingKey(std::uint16_t Key);
-    // Posts WM_HOTKEY when Key with the hook's modifiers is a registered hotkey.
-    bool TestHotkey(std::uint16_t Key);
-    void ShowInputBalloon(int TextNo, int Kind, int Milliseconds);
-    void ShowInputBalloon(const QString& Text, int Kind, int Milliseconds);
-    void CloseCursorPopup();
-    // Closes the cursor popup and forgets what was typed and matched for it: the
-    // phrases of a hotkey (or of a link) are offered next.
-    void BeginHotkeyPopup();
-    // Autotext matching on the buffer text up to the caret and acting on what it
-    // finds; answers whether anything was found.
-    bool MatchAndAct(AutoWordRec* Rec, char16_t Ch, bool Extended);
-    void OnExecPhrase(TCustomVekData* Item, bool HonourTiming);
-    void OnHotkey(std::uint16_t Word);
-    void OnDelimiterHint(std::uint32_t ActionCount);
-    void CommitPhraseData(bool OnlyVariableChanged);
 };

@@ -110,7 +110,7 @@ TCursorPopup::TDragTexts TCursorPopup::RenderDragText()
     if (auto* v = dynamic_cast<TVekVariable*>(item)) {
         // The value, then the variable advances.
         t.Plain = v->AsText();
-        Wnd.CommitPhraseData(true);
+        Wnd.Input.CommitPhraseData(true);
         return t;
     }
     auto* phrase = dynamic_cast<TVekPhrase*>(item);
@@ -118,14 +118,14 @@ TCursorPopup::TDragTexts TCursorPopup::RenderDragText()
         Wnd.DoLog(QStringLiteral("Drag: the dragged phrase is gone"), lmPopups);
         return t;
     }
-    Wnd.BeginExpansion();
+    Wnd.Input.BeginExpansion();
     try {
-        t.Plain = Wnd.ExpandPlainTextMacros(phrase->GetPlainText(true));
-        t.RTF = Wnd.ExpandRichTextMacros(phrase->RichTextField());
-        t.HTML = Wnd.ExpandHTMLTextMacros(phrase->HTMLText().toUtf8());
+        t.Plain = Wnd.Input.ExpandPlainTextMacros(phrase->GetPlainText(true));
+        t.RTF = Wnd.Input.ExpandRichTextMacros(phrase->RichTextField());
+        t.HTML = Wnd.Input.ExpandHTMLTextMacros(phrase->HTMLText().toUtf8());
     } catch (const std::exception& e) {
         Wnd.DoLog(QString::fromUtf8(e.what()) + QStringLiteral(" in RenderDragText\r\nErrorCode: #27"), 8);
     }
-    Wnd.EndExpansion();
+    Wnd.Input.EndExpansion();
     return t;
 }

@@ -480,9 +480,9 @@ TEST_F(LifeTest, TheErrorReportCompletesLineBreaksAndNamesThePhraseFile)
 TEST_F(LifeTest, TheStartedProgramExpandsPhrasesWithTheMacroLanguage)
 {
     ASSERT_TRUE(Start());
-    ASSERT_NE(W().PhraseExpander(), nullptr);
+    ASSERT_NE(W().Input.PhraseExpander(), nullptr);
     QString result;
-    W().ParseMacros(0, QStringLiteral("a {#uppercase b}"), 255, nullptr, QString(), false, 0, QString(), QString(),
+    W().Input.ParseMacros(0, QStringLiteral("a {#uppercase b}"), 255, nullptr, QString(), false, 0, QString(), QString(),
                     false, result);
     EXPECT_EQ(result, QStringLiteral("a B"));
 }

@@ -187,7 +187,7 @@ TEST_F(MainSettingsSetters, LoadAndSaveCountersDriveTheStates)
     EXPECT_TRUE(W().Settings.fIsLoading);
     EXPECT_EQ(W().Settings.ViewMode, tvmNormal);
     EXPECT_EQ(W().Settings.SaveProgressStep, 1);
-    EXPECT_TRUE(W().IsLoadingOrSaving());
+    EXPECT_TRUE(W().Input.IsLoadingOrSaving());
     EXPECT_TRUE(In.Log.contains(QStringLiteral("LoadCount = 2")));
 
     // Still loading: the tree keeps its mode.
@@ -199,9 +199,9 @@ TEST_F(MainSettingsSetters, LoadAndSaveCountersDriveTheStates)
     W().SetLoadCount(0);
     EXPECT_FALSE(W().Settings.fIsLoading);
     EXPECT_TRUE(W().Settings.fIsSaving);
-    EXPECT_TRUE(W().IsLoadingOrSaving());
+    EXPECT_TRUE(W().Input.IsLoadingOrSaving());
     W().SetSaveCount(0);
-    EXPECT_FALSE(W().IsLoadingOrSaving());
+    EXPECT_FALSE(W().Input.IsLoadingOrSaving());
     EXPECT_TRUE(In.Log.contains(QStringLiteral("SaveCount = 0")));
     W().SetBusyCount(3);
     EXPECT_EQ(W().Settings.BusyCount, 3u);

@@ -55,7 +55,7 @@ protected:
     void TearDown() override
     {
         ClipboardViewer().SetConnected(false);
-        T.Wnd->StopHook();
+        T.Wnd->Input.StopHook();
         T.Pump();
         T.Wnd->PhraseData = nullptr;
         Main.reset();

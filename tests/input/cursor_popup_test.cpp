@@ -203,7 +203,7 @@ TEST_F(PopupDrag, APhraseDraggedOutCarriesItsTextsMadeAtTheDrop)
     // A phrase deleted before the drop gives nothing.
     EXPECT_EQ(DragRow(*t.Wnd, 0), pdtItem);
     ASSERT_EQ(Drags.size(), 5u);
-    t.Wnd->ForgetItem(plain);
+    t.Wnd->Input.ForgetItem(plain);
     EXPECT_EQ(Drags[4]->text(), QString());
 
     // Dragging switched off: nothing is dragged.
@@ -310,7 +310,7 @@ TEST(CursorPopup, DeletedEntriesAndAClosedTarget)
     TSimRoad t;
     t.Phrase("sig", "one");
     TVekPhrase* two = t.Phrase("sig", "two");
-    t.Main.OnDeleteNode = [&](TCustomVekData* item) { t.Wnd->ForgetItem(item); }; // as the shell does
+    t.Main.OnDeleteNode = [&](TCustomVekData* item) { t.Wnd->Input.ForgetItem(item); }; // as the shell does
     t.Start();
     HWND w = t.Editor();
     t.TypeSlowly("sig ");
@@ -403,7 +403,7 @@ TEST(CursorPopup, TheFileOfItsEntriesClosesWhileItShows)
         p->SetData(QString::fromLatin1(text), QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
         p->SetAutotext("sig");
     }
-    t.Main.OnDeleteNode = [&](TCustomVekData* item) { t.Wnd->ForgetItem(item); }; // as the shell does
+    t.Main.OnDeleteNode = [&](TCustomVekData* item) { t.Wnd->Input.ForgetItem(item); }; // as the shell does
     t.Start();
     const HWND w = t.Editor();
     t.TypeSlowly("sig ");
@@ -816,7 +816,7 @@ TEST(CursorPopup, DelInAHotkeyPopupDeletesAfterAsking)
     TSimRoad t;
     t.Phrase("", "first")->SetHotkey(0x0C4F); // Ctrl+Alt+O
     t.Phrase("", "second")->SetHotkey(0x0C4F);
-    t.Main.OnDeleteNode = [&](TCustomVekData* item) { t.Wnd->ForgetItem(item); };
+    t.Main.OnDeleteNode = [&](TCustomVekData* item) { t.Wnd->Input.ForgetItem(item); };
     t.Start();
     const HWND w = t.Editor();
     t.Press("Ctrl+Alt+O");
@@ -844,7 +844,7 @@ TEST(CursorPopup, DelAfterMovingThroughAnAutotextPopupDeletesAfterAsking)
     TSimRoad t;
     t.Phrase("sig", "first");
     t.Phrase("sig", "second");
-    t.Main.OnDeleteNode = [&](TCustomVekData* item) { t.Wnd->ForgetItem(item); };
+    t.Main.OnDeleteNode = [&](TCustomVekData* item) { t.Wnd->Input.ForgetItem(item); };
     t.Start();
     t.Editor();
     t.TypeSlowly("sig ");
