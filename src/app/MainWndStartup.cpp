@@ -304,7 +304,7 @@ bool TvekMWnd4::FormCreate()
     MainWindowHandle = this;
     sh.AppDrive = QStorageInfo(Folders().ProgramFolder).rootPath();
     sh.Sizes = TShellSizes::Scaled(ScreenDotsPerInch());
-    SetDoPortable(Folders().IsPortable());
+    Settings.SetDoPortable(Folders().IsPortable());
     OnWindowStateChanged = [this] { RefreshWindowState(*this); };
     Input.ShowBalloon = [this](const QString& Text, int Kind, int Ms) { ShowBalloon(Text, Kind, Ms); };
     SetMailFailureReporter([this](const QString& Message) {
@@ -393,7 +393,7 @@ bool TvekMWnd4::FormCreate()
     sh.ProgramVersion = ParseVersionNumber(3, sh.ProgramVersionText);
 
     // Loading.
-    SetIsLoading(true);
+    Settings.SetIsLoading(true);
     UpdateTrayHint(*this);
 
     // The data model's root with its events.
@@ -417,7 +417,7 @@ bool TvekMWnd4::FormCreate()
     ReadMainSettings(LoadConfigFile(DataFolder()), *this);
     sh.SettingsKnown = MainSettingsSnapshot(*this);
     ApplyCommandLine(commandLine, Settings, LogFolder());
-    ApplyProcessWideSettings();
+    Settings.ApplyProcessWideSettings();
     // Key names as the interface language (and this desktop: Super) gives them, in the
     // popups' shortcut column, the hotkey fields and the tree.
     TranslateHotkeyKeyNames();
@@ -464,7 +464,7 @@ bool TvekMWnd4::FormCreate()
         DoLog(ErrorText(QStringLiteral("Loading the phrase files failed: "), e, 5), lmExceptions, true);
     }
     // Loading ends with the last file that reported its end.
-    SetIsLoading(Settings.LoadCount != 0);
+    Settings.SetIsLoading(Settings.LoadCount != 0);
     // A new default phrase file is written at once, so that the user finds it where
     // the program keeps the phrases.
     if (TCustomVekFile* file = PhraseData->MainFile();
@@ -476,7 +476,7 @@ bool TvekMWnd4::FormCreate()
     DoLog(QStringLiteral("Operating system: ") + GetWindowsVersionText(), lmGeneral, true);
     DoLog(QString(102, u'-'));
 
-    RegisterProgramHotkeys();
+    Settings.RegisterProgramHotkeys();
     Input.WndBeforePopup = FindTargetWindow(Desktop().Windows().ForegroundWindow());
 
     if (Settings.CaretTimer)

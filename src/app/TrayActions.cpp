@@ -237,7 +237,7 @@ TExPopupMenu& TrayPopup(TvekMWnd4& W)
     m.OnHide = [&W](TExPopupMenu* p, THideReason) {
         // The user may have widened the menu.
         if (p->MaxCaptionLength != W.Settings.maxPopupDescLength)
-            W.SetMaxPopupDescLength(p->MaxCaptionLength);
+            W.Settings.SetMaxPopupDescLength(p->MaxCaptionLength);
     };
     m.OnSubMenuPopup = [](TExPopupMenu*, TExMenuItem* Level) {
         auto* folder = Level ? dynamic_cast<TCustomVekFolder*>(static_cast<TCustomVekData*>(Level->Data)) : nullptr;

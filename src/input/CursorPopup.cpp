@@ -202,7 +202,7 @@ TExPopupMenu& TCursorPopup::CursorPopup()
     m.OnQuickSearch = &EntrySearchText;
     // A click with another button than the left one where no entry takes it.
     m.OnMouse = [this](TExMenuItem*, TMouseButton Button, TExShiftState, int X, int Y, bool& Handled) {
-        if (Button == mbLeft || !Wnd.CanConfigGlobal())
+        if (Button == mbLeft || !Wnd.Settings.CanConfigGlobal())
             return;
         Handled = true;
         ShowPositionMenu(QPoint(X, Y));
@@ -240,8 +240,8 @@ void TCursorPopup::CursorPopupHidden(int Reason)
     s.ShortcutMods = 0;
     // A size the user gave the popup holds for the next ones (and is kept in the settings).
     if (s.Menu.UserResized()) {
-        Wnd.SetMaxPopupDescLength(s.Menu.MaxCaptionLength);
-        Wnd.SetMaxPopupItems(s.Menu.MaxItems);
+        Wnd.Settings.SetMaxPopupDescLength(s.Menu.MaxCaptionLength);
+        Wnd.Settings.SetMaxPopupItems(s.Menu.MaxItems);
     }
     if (Reason == hrItemClicked || Reason == hrReshow)
         return;
@@ -950,8 +950,8 @@ TExPopupMenu& TCursorPopup::PositionMenu()
         e->Tag = mode;
     }
     MenuEntry(pm, QStringLiteral("PosDefaultSizeMenu"), 2775, [this] {
-        Wnd.SetMaxPopupDescLength(DefaultPopupDescLength);
-        Wnd.SetMaxPopupItems(DefaultPopupItems);
+        Wnd.Settings.SetMaxPopupDescLength(DefaultPopupDescLength);
+        Wnd.Settings.SetMaxPopupItems(DefaultPopupItems);
         CursorPopup().MaxCaptionLength = DefaultPopupDescLength;
         CursorPopup().MaxItems = DefaultPopupItems;
     });

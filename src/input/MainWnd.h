@@ -7,8 +7,9 @@
 // The hub keeps what is its own: message handlers by number and their dispatch, the
 // log, the settings, the data model's root and the shell's pointer. Each subsystem of
 // the input floor is a class of its own that holds its state and its methods and is
-// held here as a member: the typing road as `Input` (TInputRoad), the cursor popup as
-// `Popup` (TCursorPopup); both reach the hub through their `Wnd`. The macro language,
+// held here as a member: the settings with their setters as `Settings`
+// (TWindowSettings), the typing road as `Input` (TInputRoad), the cursor popup as
+// `Popup` (TCursorPopup); each reaches the hub through its `Wnd`. The macro language,
 // a floor above, is reached through the expander the program installs
 // (input/PhraseExpander.h); the shell (src/app) defines its methods in its own folder
 // and nothing on this floor calls them. Message handlers are registered by number, so
@@ -19,6 +20,7 @@
 #include "input/MainSettings.h"
 #include "input/PhraseExpander.h"
 #include "input/PhraseOutput.h"
+#include "input/WindowSettings.h"
 #include "platform/Messages.h"
 
 #include <QObject>
@@ -29,12 +31,8 @@
 #include <unordered_map>
 
 class TCustomVekData;
-class TExPopupMenu;
-class TExMenuItem;
-enum TExPopupDragType : std::uint8_t;
 class TVekMainFile;
 struct TShellState;
-struct TSimRec;
 class TVekData;
 
 // The balloon text that names the ending character Item waits for (text 2825 with the
@@ -58,47 +56,10 @@ public:
     // Delivers a message to its handler at once (the window procedure).
     void Dispatch(TMessage& m);
 
-    // Settings of the main window (shell).
-    TMainSettings Settings;
+    // Settings of the main window, with the setters that do more than store
+    // (input/WindowSettings.h).
+    TWindowSettings Settings{*this};
 
-    // ---- Shell: settings whose setters do more than store (MainWndSettings.cpp) ----
-    void SetPopupHintLength(int Value);
-    void SetMaxPopupDescLength(int Value);
-    void SetMaxPopupItems(int Value);
-    void SetNewPhraseHotkey(std::uint16_t Word);
-    void SetOpenSetHotkey(std::uint16_t Word);
-    void SetEnDisHotkey(std::uint16_t Word);
-    void SetTrayPopupHotkey(std::uint16_t Word);
-    void SetLastPhraseHotkey(std::uint16_t Word);
-    void SetAllowedGlobalApps(const QString& Text);
-    void SetDeclinedGlobalApps(const QString& Text);
-    // The delimiter sets in their text form ("#0", "#9", "#10", "#13" for NUL, TAB, LF, CR).
-    QString GetCharsBefore() const;
-    void SetCharsBefore(const QString& Text);
-    QString GetCharsAfter() const;
-    void SetCharsAfter(const QString& Text);
-    void SetGlobalTimingInterval(int Value);
-    void SetDoIgnoreCaps(bool Value);
-    void SetDoPortable(bool Value);
-    // Gives the process-wide copies of the settings their values (after the command line).
-    void ApplyProcessWideSettings();
-    // Registers the program hotkeys of start-up (new phrase, open settings, enable/disable).
-    void RegisterProgramHotkeys();
-    // Loading and saving counters: the loading and saving states follow them.
-    void SetLoadCount(unsigned Value);
-    void SetSaveCount(unsigned Value);
-    void SetBusyCount(unsigned Value);
-    void SetIsLoading(bool Value);
-    void SetIsSaving(bool Value);
-    // Switches of the main file (False without phrase data); set only when it exists.
-    bool DoClipCache() const;
-    void SetDoClipCache(bool Value);
-    bool DoCorrectFolder() const;
-    void SetDoCorrectFolder(bool Value);
-    // The autocorrect list is on and holds at least one item.
-    bool AutoCorrectHasEntries() const;
-    // The main file's may-configure answer; True without phrase data.
-    bool CanConfigGlobal() const;
     // Called after the counters changed: the shell refreshes its actions, tray hint,
     // status bar and save timer (which runs while loading or saving).
     std::function<void()> OnWindowStateChanged;

@@ -492,7 +492,7 @@ TEST_F(LifeTest, TheProgramsHotkeysAndTheInputSidesNoticesReachTheShell)
     ASSERT_TRUE(Start());
     Tray.Balloons.clear();
     // Ctrl+Alt+E switches expansion off and on again.
-    W().SetEnDisHotkey(std::uint16_t(0x45 | 0x400 | 0x800));
+    W().Settings.SetEnDisHotkey(std::uint16_t(0x45 | 0x400 | 0x800));
     ASSERT_TRUE(Sim.Press(QStringLiteral("Ctrl+Alt+E")));
     Pump();
     EXPECT_TRUE(W().Input.fIsDisabled);
@@ -883,12 +883,12 @@ TEST_F(LifeTest, SettingsChangedWhileRunningAreWrittenAtEveryEndAndEveryCommit)
         ASSERT_TRUE(Start());
         EXPECT_EQ(W().Settings.MaxPopupItems, items == 5 ? TMainSettings().MaxPopupItems : items);
         // The manager commits (OK, hide, minimise): config.xml is written at once.
-        W().SetMaxPopupItems(++items);
+        W().Settings.SetMaxPopupItems(++items);
         ASSERT_TRUE(Manager.OnCommitted);
         Manager.OnCommitted();
         EXPECT_EQ(StoredSetting(ReadAll(ConfigFile()), QStringLiteral("MaxPopupItems")), QString::number(items));
         // Changed again, then the program ends.
-        W().SetMaxPopupItems(++items);
+        W().Settings.SetMaxPopupItems(++items);
         const bool hints = !W().Settings.DoPopupHints;
         W().Settings.DoPopupHints = hints;
         switch (e.End) {
@@ -947,7 +947,7 @@ TEST_F(LifeTest, TheRemovalOfTheProgramsDriveEndsItWithoutWritingAnything)
     ASSERT_FALSE(config.isEmpty());
     ASSERT_TRUE(Start());
     AddPhrase(QStringLiteral("lost"), QStringLiteral("never written"));
-    W().SetMaxPopupItems(3);
+    W().Settings.SetMaxPopupItems(3);
     ProgramDriveRemoved(W());
     EXPECT_TRUE(SaveBlocked.load());
     EXPECT_TRUE(State().CloseRequested);

@@ -273,17 +273,17 @@ TEST(TypingBufferWindows, CharactersTypedWhileFilesLoadOrSaveArePassedOverAfterw
 {
     const struct {
         const char* What;
-        void (TvekMWnd4::*Set)(unsigned);
-    } cases[] = {{"load", &TvekMWnd4::SetLoadCount}, {"save", &TvekMWnd4::SetSaveCount}};
+        void (TWindowSettings::*Set)(unsigned);
+    } cases[] = {{"load", &TWindowSettings::SetLoadCount}, {"save", &TWindowSettings::SetSaveCount}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         TSimInput t;
         t.Start();
         const HWND a = t.Editor();
         t.Type("ab");
-        (t.Wnd.get()->*c.Set)(1);
+        (t.Wnd->Settings.*c.Set)(1);
         t.Sim.Type("cd"); // reported, not yet taken up
-        (t.Wnd.get()->*c.Set)(0);
+        (t.Wnd->Settings.*c.Set)(0);
         t.Pump();
         t.Type("e");
         EXPECT_EQ(t.BufferText(a), "abe");
