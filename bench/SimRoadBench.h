@@ -36,7 +36,7 @@ public:
     ~TSimRoadBench()
     {
         if (Wnd) {
-            Wnd->StopHook();
+            Wnd->Input.StopHook();
             Pump();
             Wnd->PhraseData = nullptr;
             Wnd.reset();
@@ -61,7 +61,7 @@ public:
         Wnd = std::make_unique<TvekMWnd4>();
         InstallMacroExpander(*Wnd);
         Wnd->PhraseData = &Main;
-        Wnd->StartHook();
+        Wnd->Input.StartHook();
         Pump();
         Editor = Sim.CreateWindow(QStringLiteral("Editor"));
         Pump();

@@ -34,7 +34,7 @@ void BM_CursorPopupFromEndingCharacter(benchmark::State& state)
         road.Sim.Type(QStringLiteral(" "));
         TSimRoadBench::Pump();
         state.PauseTiming();
-        if (!wnd.CursorPopupVisible() || wnd.CursorPopup().Items()->ChildCount() != matches) {
+        if (!wnd.Popup.CursorPopupVisible() || wnd.Popup.CursorPopup().Items()->ChildCount() != matches) {
             state.SkipWithError("the popup does not list the matches");
             break;
         }

@@ -64,7 +64,7 @@ void StatusWhileWaiting(TvekMWnd4& W, const QString& Text)
 void OnStartLoad(TvekMWnd4& W, TCustomVekFile* File)
 {
     W.DoLog(QStringLiteral("Loading file: %1").arg(File->GetCurrentFile(false)), lmGeneral, true);
-    W.SetLoadCount(W.Settings.LoadCount + 1);
+    W.Settings.SetLoadCount(W.Settings.LoadCount + 1);
     StatusWhileWaiting(W, ShellTextF(953, {ShortLocation(File)}));
 }
 
@@ -74,7 +74,7 @@ void OnEndLoad(TvekMWnd4& W, TCustomVekFile* File)
     W.DoLog(QStringLiteral("Finished loading file: %1").arg(File->GetCurrentFile(false)));
     UpdateCaption(W);
     if (W.Settings.LoadCount > 0)
-        W.SetLoadCount(W.Settings.LoadCount - 1);
+        W.Settings.SetLoadCount(W.Settings.LoadCount - 1);
     if (File != W.PhraseData)
         StatusWhileWaiting(W, ShellText(2940));
     W.Input.PopupRefineText.clear();
@@ -103,7 +103,7 @@ void OnEndLoad(TvekMWnd4& W, TCustomVekFile* File)
 void OnStartSave(TvekMWnd4& W, TCustomVekFile* File)
 {
     W.DoLog(QStringLiteral("Saving file: %1").arg(File->GetCurrentFile(false)));
-    W.SetSaveCount(W.Settings.SaveCount + 1);
+    W.Settings.SetSaveCount(W.Settings.SaveCount + 1);
     StatusWhileWaiting(W, ShellText(2941));
 }
 
@@ -111,7 +111,7 @@ void OnEndSave(TvekMWnd4& W, TCustomVekFile* File)
 {
     W.DoLog(QStringLiteral("Finished saving file: %1").arg(File->GetCurrentFile(false)));
     if (W.Settings.SaveCount > 0)
-        W.SetSaveCount(W.Settings.SaveCount - 1);
+        W.Settings.SetSaveCount(W.Settings.SaveCount - 1);
     if (File != W.PhraseData)
         StatusWhileWaiting(W, ShellText(2941));
 }
@@ -134,7 +134,7 @@ void OnFreeData(TvekMWnd4& W, TCustomVekData* Item)
         if (file->DataType() == VekDataTypes::PhraseFile)
             QueueOpenFilesList(W);
     }
-    W.ForgetItem(Item);
+    W.Input.ForgetItem(Item);
 }
 
 // ---- Automatic lists ----
@@ -301,7 +301,7 @@ void SessionChange(TvekMWnd4& W, unsigned Code)
                 : Code == scConsoleDisconnect ? QStringLiteral("Disconnected from console")
                                               : QStringLiteral("Disconnected from remote Session"),
                 lmGeneral, true);
-        W.StopHook();
+        W.Input.StopHook();
         break;
     case scConsoleConnect:
     case scRemoteConnect:
@@ -310,7 +310,7 @@ void SessionChange(TvekMWnd4& W, unsigned Code)
                 : Code == scConsoleConnect ? QStringLiteral("Connected to the console")
                                            : QStringLiteral("Connected to a remote Session"),
                 lmGeneral, true);
-        W.StartHook();
+        W.Input.StartHook();
         if (W.PhraseData && W.PhraseData->ClipboardCacheActive())
             ClipboardViewer().Reconnect();
         break;
@@ -344,9 +344,9 @@ void AttachMainFileEvents(TvekMWnd4& W)
     m.OnEndLoad = [w](TCustomVekFile* f) { Guarded(*w, "end load", [&] { OnEndLoad(*w, f); }); };
     m.OnNetworkBusyChange = [w](TCustomVekFile*, bool busy) {
         if (busy)
-            w->SetBusyCount(w->Settings.BusyCount + 1);
+            w->Settings.SetBusyCount(w->Settings.BusyCount + 1);
         else if (w->Settings.BusyCount > 0)
-            w->SetBusyCount(w->Settings.BusyCount - 1);
+            w->Settings.SetBusyCount(w->Settings.BusyCount - 1);
     };
     m.OnStartSave = [w](TCustomVekFile* f) { Guarded(*w, "start save", [&] { OnStartSave(*w, f); }); };
     m.OnEndSave = [w](TCustomVekFile* f) { Guarded(*w, "end save", [&] { OnEndSave(*w, f); }); };
@@ -355,7 +355,7 @@ void AttachMainFileEvents(TvekMWnd4& W)
         if (f != w->PhraseData)
             StatusWhileWaiting(*w, ShellText(2941));
     };
-    m.OnDeleteNode = [w](TCustomVekData* item) { w->ForgetItem(item); };
+    m.OnDeleteNode = [w](TCustomVekData* item) { w->Input.ForgetItem(item); };
     m.OnSQLSaveFailed = [w](TCustomVekData* item) { w->Shell->ShowBalloon(ShellTextF(3883, {item->Description()}), 0, 5000); };
     m.OnUpdateFloat = [w](TCustomVekData* item) {
         if (w->Shell->Toolbars)
@@ -493,7 +493,7 @@ void TShell::TmpEnable(bool Enable, bool ShowBalloonText, bool ProcessMessages, 
         if (Env.Ui.Tray)
             Env.Ui.Tray->SetMenuEnabled(!isTmpDisabled);
         if (isTmpDisabled)
-            Wnd.CloseCursorPopup();
+            Wnd.Input.CloseCursorPopup();
     }
     Wnd.DoLog(QStringLiteral("Quillet %1 [%2]")
                   .arg(Enable ? QStringLiteral("enabled") : QStringLiteral("disabled"))

@@ -161,7 +161,7 @@ namespace {
 bool ProgramHotkey(TvekMWnd4& W, std::uint16_t Word)
 {
     // In front, the manager's hotkey field takes a registered combination.
-    if (W.IsOwnWindowForeground())
+    if (W.Input.IsOwnWindowForeground())
         return W.Shell && W.Shell->Env.Ui.Manager && W.Shell->Env.Ui.Manager->FrameDoHotkey(Word);
     if (Word == W.Settings.EnDisHotkey) {
         W.Shell->SetDisabled(!W.Input.fIsDisabled);
@@ -340,7 +340,7 @@ bool TShell::FormCreate()
     MainWindowHandle = &Wnd;
     AppDrive = QStorageInfo(Folders().ProgramFolder).rootPath();
     Sizes = TShellSizes::Scaled(ScreenDotsPerInch());
-    Wnd.SetDoPortable(Folders().IsPortable());
+    Wnd.Settings.SetDoPortable(Folders().IsPortable());
     Wnd.OnWindowStateChanged = [this] { RefreshWindowState(Wnd); };
     Wnd.Input.ShowBalloon = [this](const QString& Text, int Kind, int Ms) { ShowBalloon(Text, Kind, Ms); };
     SetMailFailureReporter([this](const QString& Message) {
@@ -429,7 +429,7 @@ bool TShell::FormCreate()
     ProgramVersion = ParseVersionNumber(3, ProgramVersionText);
 
     // Loading.
-    Wnd.SetIsLoading(true);
+    Wnd.Settings.SetIsLoading(true);
     UpdateTrayHint(Wnd);
 
     // The data model's root with its events.
@@ -453,7 +453,7 @@ bool TShell::FormCreate()
     ReadMainSettings(LoadConfigFile(DataFolder()), Wnd);
     SettingsKnown = MainSettingsSnapshot(Wnd);
     ApplyCommandLine(commandLine, Wnd.Settings, LogFolder());
-    Wnd.ApplyProcessWideSettings();
+    Wnd.Settings.ApplyProcessWideSettings();
     // Key names as the interface language (and this desktop: Super) gives them, in the
     // popups' shortcut column, the hotkey fields and the tree.
     TranslateHotkeyKeyNames();
@@ -481,7 +481,7 @@ bool TShell::FormCreate()
     // The keyboard hook, before the phrase files load: typing is followed from the
     // start (what is typed while they load is passed over, and reaches the target
     // as typed). Without the hook the program cannot do its work.
-    Wnd.StartHook();
+    Wnd.Input.StartHook();
     if (Wnd.Settings.doHook && HookThreadId() == 0) {
         ExitCode = 1;
         return false;
@@ -500,7 +500,7 @@ bool TShell::FormCreate()
         Wnd.DoLog(ErrorText(QStringLiteral("Loading the phrase files failed: "), e, 5), lmExceptions, true);
     }
     // Loading ends with the last file that reported its end.
-    Wnd.SetIsLoading(Wnd.Settings.LoadCount != 0);
+    Wnd.Settings.SetIsLoading(Wnd.Settings.LoadCount != 0);
     // A new default phrase file is written at once, so that the user finds it where
     // the program keeps the phrases.
     if (TCustomVekFile* file = Wnd.PhraseData->MainFile();
@@ -512,11 +512,11 @@ bool TShell::FormCreate()
     Wnd.DoLog(QStringLiteral("Operating system: ") + GetWindowsVersionText(), lmGeneral, true);
     Wnd.DoLog(QString(102, u'-'));
 
-    Wnd.RegisterProgramHotkeys();
+    Wnd.Settings.RegisterProgramHotkeys();
     Wnd.Input.WndBeforePopup = FindTargetWindow(Desktop().Windows().ForegroundWindow());
 
     if (Wnd.Settings.CaretTimer)
-        Wnd.StartCaretTimer();
+        Wnd.Input.StartCaretTimer();
 
     if (!RegisterSessionNotify(&Wnd, 0))
         Wnd.DoLog(QStringLiteral("Failed to Register Session Notification\r\nErrorCode: #13"), lmExceptions, true);

@@ -32,7 +32,7 @@ void PumpFor(int Ms)
 
 bool NewPhraseFromSelection(TvekMWnd4& W)
 {
-    if (!W.PhraseData || !W.Shell || W.IsLoadingOrSaving() || W.Input.fIsDisabled || W.Input.fisPasting)
+    if (!W.PhraseData || !W.Shell || W.Input.IsLoadingOrSaving() || W.Input.fIsDisabled || W.Input.fisPasting)
         return false;
     IManagerWindow* manager = W.Shell->Env.Ui.Manager;
     TCustomVekFile* file = W.PhraseData->GetMainFile();
@@ -45,20 +45,20 @@ bool NewPhraseFromSelection(TvekMWnd4& W)
     IWindowSystem& windows = Desktop().Windows();
     const HWND front = windows.ForegroundWindow();
     TWindowInfo info;
-    const HWND target = windows.WindowInfo(front, info) && !info.OwnProcess ? front : W.GetWndBeforePopup();
+    const HWND target = windows.WindowInfo(front, info) && !info.OwnProcess ? front : W.Input.GetWndBeforePopup();
     TClipboardContent copied;
     {
         // The user's keys wait while the copy keystroke goes out, which goes as one
         // piece: the hold of the user's typing lets nothing in between.
-        W.PostKeyboardBlock(true);
-        W.WaitForKeyboardBlock(1);
+        W.Input.PostKeyboardBlock(true);
+        W.Input.WaitForKeyboardBlock(1);
         ActivateAndReleaseModifiers(target, 150, true, true, false);
         PumpFor(200);
         SaveClipboard(false);
         if (!SendScanChord(29, 46, InjectedInputMarker))
             W.DoLog(QStringLiteral("New phrase from the selection: the copy keys could not be sent"), lmExceptions);
         PumpFor(300);
-        W.PostKeyboardBlock(false);
+        W.Input.PostKeyboardBlock(false);
         copied = GetDataFromClipboard(true, true);
         RestoreClipboard(false);
     }

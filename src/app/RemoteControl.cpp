@@ -20,6 +20,7 @@
 #include "core/VekDialogs.h"
 #include "input/KeyBd.h"
 #include "macros/MacroInterpreter.h"
+#include "macros/MainWndMacros.h"
 #include "model/VekData.h"
 #include "model/VekFile.h"
 #include "model/VekMainFile.h"
@@ -144,17 +145,17 @@ bool LinkConsentFirst(TvekMWnd4& W, const QString& Text)
 // has a time budget.
 class TLinkScope {
 public:
-    explicit TLinkScope(TvekMWnd4& W) : fW(W), fOld(W.Macros().Host().CommandAllowed)
+    explicit TLinkScope(TvekMWnd4& W) : fW(W), fOld(WindowMacros(W).Host().CommandAllowed)
     {
         W.Shell->LinkExpansion = true;
         W.Shell->LinkConfirmation = 0;
         W.Input.InsertDeadline = Desktop().Clock().TickCount() + LinkTimeBudgetMs;
         TvekMWnd4* w = &W;
-        W.Macros().Host().CommandAllowed = [w](const QString& k, TVekMacroType t) { return LinkCommandAllowed(*w, k, t); };
+        WindowMacros(W).Host().CommandAllowed = [w](const QString& k, TVekMacroType t) { return LinkCommandAllowed(*w, k, t); };
     }
     ~TLinkScope()
     {
-        fW.Macros().Host().CommandAllowed = fOld;
+        WindowMacros(fW).Host().CommandAllowed = fOld;
         fW.Shell->LinkExpansion = false;
         fW.Shell->LinkConfirmation = 0;
         fW.Input.InsertDeadline = 0;
@@ -513,24 +514,24 @@ void TShell::DoExecText(const QString& Text)
         ~TEnd()
         {
             W->Input.InsertRunning = false;
-            W->SetIsPasting(false);
+            W->Input.SetIsPasting(false);
             W->Input.MacroDialogLevel = 0;
         }
     };
     Wnd.Input.InsertRunning = true;
-    Wnd.SetIsPasting(true);
+    Wnd.Input.SetIsPasting(true);
     TEnd end{&Wnd};
-    Wnd.WaitForKeyboardBlock(1);
-    Wnd.CloseCursorPopup();
+    Wnd.Input.WaitForKeyboardBlock(1);
+    Wnd.Input.CloseCursorPopup();
     const bool fromPopup = Wnd.Input.lastPopup != 0 || Wnd.Input.PopupKind != 0;
-    ActivateAndReleaseModifiers(Wnd.GetWndBeforePopup(), fromPopup ? Wnd.Settings.PopupPasteDelay : Wnd.Settings.PasteDelay, true,
+    ActivateAndReleaseModifiers(Wnd.Input.GetWndBeforePopup(), fromPopup ? Wnd.Settings.PopupPasteDelay : Wnd.Settings.PasteDelay, true,
                                 Wnd.Settings.ForceFocus, false);
     ResetMacroState(nullptr);
     Wnd.Input.fPasteCanceled = false;
     const std::uint8_t mode = (Text.size() > kKeyPasteLimit || kKeyPasteLimit == 1) ? MacroOutClipboard : MacroOutKeys;
     QString ignored;
     try {
-        Wnd.ParseMacros(0, Text, mode, nullptr, QString(), false, 0, QString(), QString(), false, ignored);
+        Wnd.Input.ParseMacros(0, Text, mode, nullptr, QString(), false, 0, QString(), QString(), false, ignored);
     } catch (const std::exception& e) {
         Wnd.DoLog(QStringLiteral("Error occured while expanding a text: %1\r\nErrorCode: #20").arg(QString::fromUtf8(e.what())),
                   lmExceptions, true);
@@ -539,7 +540,7 @@ void TShell::DoExecText(const QString& Text)
     // What the text changed ({#setphrase}, a variable) is saved at once, as after a
     // typed expansion: a request of a second start or a link is no less the user's.
     try {
-        Wnd.CommitPhraseData(false);
+        Wnd.Input.CommitPhraseData(false);
     } catch (const std::exception& e) {
         Wnd.DoLog(QStringLiteral("Error occured while saving after a text: %1\r\nErrorCode: #20").arg(QString::fromUtf8(e.what())),
                   lmExceptions, true);
@@ -548,10 +549,10 @@ void TShell::DoExecText(const QString& Text)
 
 void TShell::DoExecPhrase(const QString& Autotext)
 {
-    if (!Wnd.PhraseData || Wnd.IsOwnWindowForeground() || Wnd.Input.ManagerVisible)
+    if (!Wnd.PhraseData || Wnd.Input.IsOwnWindowForeground() || Wnd.Input.ManagerVisible)
         return;
-    AutoWordRec* rec = Wnd.GetAutoWordRec();
-    const QString caption = rec ? Wnd.GetWindowCaption(rec->MainWindow) : QString();
+    AutoWordRec* rec = Wnd.Input.GetAutoWordRec();
+    const QString caption = rec ? Wnd.Input.GetWindowCaption(rec->MainWindow) : QString();
     const QString appExe = rec ? rec->AppExe : QString();
     QList<TVekData*> found;
     Wnd.PhraseData->FindAutotext(Autotext, &found, true);
@@ -562,7 +563,7 @@ void TShell::DoExecPhrase(const QString& Autotext)
         auto* phrase = dynamic_cast<TCustomVekPhrase*>(found.first());
         if (LinkExpansion && phrase && !LinkConsentFirst(Wnd, phrase->AsText()))
             return;
-        Wnd.ExecPhraseInsert(found.first(), false);
+        Wnd.Input.ExecPhraseInsert(found.first(), false);
         return;
     }
     if (found.size() < 2)
@@ -578,11 +579,11 @@ void TShell::DoExecPhrase(const QString& Autotext)
             return;
     }
     ProcessPendingMessages();
-    Wnd.BeginHotkeyPopup();
+    Wnd.Input.BeginHotkeyPopup();
     QList<TCustomVekData*> items;
     for (TVekData* item : found)
         items.append(item);
-    Wnd.ShowPhrasePopup(items, 2, false);
+    Wnd.Popup.ShowPhrasePopup(items, 2, false);
 }
 
 // ---- Controls and settings --------------------------------------------------------------------

@@ -18,7 +18,7 @@ struct TStoredSetting {
 
 // An integer setting in [Min, Max]; other text keeps the value.
 TStoredSetting Int(const char* Key, int TMainSettings::*Field, int Min, int Max,
-                   void (TvekMWnd4::*Setter)(int) = nullptr)
+                   void (TWindowSettings::*Setter)(int) = nullptr)
 {
     return {Key, [Field](const TvekMWnd4& W) { return QString::number(W.Settings.*Field); },
             [Field, Min, Max, Setter](TvekMWnd4& W, const QString& Text) {
@@ -27,7 +27,7 @@ TStoredSetting Int(const char* Key, int TMainSettings::*Field, int Min, int Max,
                 if (!ok || v < Min || v > Max)
                     return;
                 if (Setter)
-                    (W.*Setter)(v);
+                    (W.Settings.*Setter)(v);
                 else
                     W.Settings.*Field = v;
             }};
@@ -86,12 +86,12 @@ const QList<TStoredSetting>& StoredSettings()
         Hotkey("ExecKey", &S::ExecKey),
         Int("PopupModifier", &S::PopupModifier, 0, 7),
         Int("PopupShortcutType", &S::PopupShortcutType, 0, 9),
-        Int("PopupHintLength", &S::PopupHintLength, 0, 100000, &TvekMWnd4::SetPopupHintLength),
-        Int("MaxPopupItems", &S::MaxPopupItems, 0, 10000, &TvekMWnd4::SetMaxPopupItems),
+        Int("PopupHintLength", &S::PopupHintLength, 0, 100000, &TWindowSettings::SetPopupHintLength),
+        Int("MaxPopupItems", &S::MaxPopupItems, 0, 10000, &TWindowSettings::SetMaxPopupItems),
         Int("PopupPositionMode", &S::PopupPositionMode, 0, 4),
         Int("PopupFixedX", &S::PopupFixedX, -1000000, 1000000),
         Int("PopupFixedY", &S::PopupFixedY, -1000000, 1000000),
-        Int("maxPopupDescLength", &S::maxPopupDescLength, 1, 100000, &TvekMWnd4::SetMaxPopupDescLength),
+        Int("maxPopupDescLength", &S::maxPopupDescLength, 1, 100000, &TWindowSettings::SetMaxPopupDescLength),
         Bool("PopupSearchCase", &S::PopupSearchCase),
         Bool("PopupSearchExtended", &S::PopupSearchExtended),
         Bool("PopupSearchInline", &S::PopupSearchInline),
@@ -100,14 +100,14 @@ const QList<TStoredSetting>& StoredSettings()
         Bool("PopupSearchText", &S::PopupSearchText),
         Bool("DoPopupHints", &S::DoPopupHints),
         Text("AllowedGlobalApps", [](const TvekMWnd4& W) { return W.Settings.AllowedGlobalApps; },
-             [](TvekMWnd4& W, const QString& T) { W.SetAllowedGlobalApps(T); }),
+             [](TvekMWnd4& W, const QString& T) { W.Settings.SetAllowedGlobalApps(T); }),
         Text("DeclinedGlobalApps", [](const TvekMWnd4& W) { return W.Settings.DeclinedGlobalApps; },
-             [](TvekMWnd4& W, const QString& T) { W.SetDeclinedGlobalApps(T); }),
-        Text("CharsBefore", [](const TvekMWnd4& W) { return W.GetCharsBefore(); },
-             [](TvekMWnd4& W, const QString& T) { W.SetCharsBefore(T); }),
-        Text("CharsAfter", [](const TvekMWnd4& W) { return W.GetCharsAfter(); },
-             [](TvekMWnd4& W, const QString& T) { W.SetCharsAfter(T); }),
-        Int("GlobalTimingInterval", &S::GlobalTimingInterval, 0, 600000, &TvekMWnd4::SetGlobalTimingInterval),
+             [](TvekMWnd4& W, const QString& T) { W.Settings.SetDeclinedGlobalApps(T); }),
+        Text("CharsBefore", [](const TvekMWnd4& W) { return W.Settings.GetCharsBefore(); },
+             [](TvekMWnd4& W, const QString& T) { W.Settings.SetCharsBefore(T); }),
+        Text("CharsAfter", [](const TvekMWnd4& W) { return W.Settings.GetCharsAfter(); },
+             [](TvekMWnd4& W, const QString& T) { W.Settings.SetCharsAfter(T); }),
+        Int("GlobalTimingInterval", &S::GlobalTimingInterval, 0, 600000, &TWindowSettings::SetGlobalTimingInterval),
         Bool("ForceFocus", &S::ForceFocus),
         Bool("doCancelOnEsc", &S::doCancelOnEsc),
         Bool("doMinOnClose", &S::doMinOnClose),
@@ -137,9 +137,9 @@ void ReadListSwitches(const TIniText& Ini, TvekMWnd4& W)
         if (!ok)
             continue;
         if (key == ListSwitchKeys[0])
-            W.SetDoClipCache(v != 0);
+            W.Settings.SetDoClipCache(v != 0);
         else
-            W.SetDoCorrectFolder(v != 0);
+            W.Settings.SetDoCorrectFolder(v != 0);
     }
 }
 
@@ -157,8 +157,8 @@ void WriteMainSettings(TIniText& Ini, const TvekMWnd4& W)
     for (const TStoredSetting& s : StoredSettings())
         Ini.SetValue(kSection, QLatin1String(s.Key), s.Get(W));
     if (W.PhraseData) {
-        Ini.SetValue(kSection, QLatin1String(ListSwitchKeys[0]), QString::number(W.DoClipCache() ? 1 : 0));
-        Ini.SetValue(kSection, QLatin1String(ListSwitchKeys[1]), QString::number(W.DoCorrectFolder() ? 1 : 0));
+        Ini.SetValue(kSection, QLatin1String(ListSwitchKeys[0]), QString::number(W.Settings.DoClipCache() ? 1 : 0));
+        Ini.SetValue(kSection, QLatin1String(ListSwitchKeys[1]), QString::number(W.Settings.DoCorrectFolder() ? 1 : 0));
     }
 }
 

@@ -159,7 +159,7 @@ void TShell::FormDestroy()
         Wnd.Settings.GlobalDeclinedAppList.clear();
     });
     Step(Wnd, 157, [&] {
-        Wnd.StopHook();
+        Wnd.Input.StopHook();
         Wnd.Input.ShowBalloon = nullptr;
         Wnd.Input.ProgramHotkey = nullptr;
         Wnd.OnWindowStateChanged = nullptr;

@@ -18,7 +18,7 @@ void InstallFloatingToolbars(TvekMWnd4& W)
     t.Events.OnItemClick = [&W](TExPopupMenu*, TCustomVekData* Item) {
         W.DoLog(QStringLiteral("ToolbarPopup: %1").arg(quint32(W.Input.WndBeforePopup), 8, 16, QLatin1Char('0')),
                 lmPopups);
-        W.PopupItemClick(Item);
+        W.Popup.PopupItemClick(Item);
     };
     t.Events.OnInsertMenuClick = [&W](TExPopupMenu*, TCustomVekFolder* Folder) {
         if (IManagerWindow* m = W.Shell->Env.Ui.Manager) {
@@ -27,8 +27,8 @@ void InstallFloatingToolbars(TvekMWnd4& W)
         }
     };
     t.ApplySettings = [&W](TExPopupMenu& Menu) {
-        W.ApplyPopupSettings(Menu);
-        W.BindPopupDrag(Menu);
+        W.Popup.ApplyPopupSettings(Menu);
+        W.Popup.BindPopupDrag(Menu);
         Menu.HideOnDeactivate = false;
         Menu.ClearStaticHotkeys();
         Menu.StaticHotkeyPosition = -1;

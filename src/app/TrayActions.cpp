@@ -34,7 +34,7 @@ TShellUi& Ui(TvekMWnd4& W)
 TFolderMenuEvents TrayMenuEvents(TvekMWnd4& W)
 {
     TFolderMenuEvents e;
-    e.OnItemClick = [&W](TExPopupMenu*, TCustomVekData* Item) { W.PopupItemClick(Item); };
+    e.OnItemClick = [&W](TExPopupMenu*, TCustomVekData* Item) { W.Popup.PopupItemClick(Item); };
     e.OnInsertMenuClick = [&W](TExPopupMenu*, TCustomVekFolder* Folder) {
         IManagerWindow* m = Ui(W).Manager;
         if (!m)
@@ -173,7 +173,7 @@ void EditLastData(TvekMWnd4& W)
 void ShowNodeBubble(TvekMWnd4& W, TCustomVekData* Data, int Kind)
 {
     IManagerWindow* m = Ui(W).Manager;
-    if (!m || !Data || !m->IsShown() || !W.IsOwnWindowForeground())
+    if (!m || !Data || !m->IsShown() || !W.Input.IsOwnWindowForeground())
         return;
     const QRect r = m->ItemScreenRect(Data);
     if (!r.isValid())
@@ -191,7 +191,7 @@ void TrayIconMouseUp(TvekMWnd4& W, int Button, std::uint8_t Mods, QPoint At)
     if (!W.Shell->Created)
         return;
     if (W.Input.fisPasting)
-        W.SetPasteCanceled(true);
+        W.Input.SetPasteCanceled(true);
     IManagerWindow* manager = Ui(W).Manager;
     if ((Mods & msCtrl) && Button == 0) {
         W.Shell->SetDisabled(!W.Input.fIsDisabled);
@@ -208,7 +208,7 @@ void TrayIconMouseUp(TvekMWnd4& W, int Button, std::uint8_t Mods, QPoint At)
             W.Input.IgnoredPhrase = W.Input.LastData;
         return;
     }
-    if ((manager && manager->IsShown()) || W.IsLoadingOrSaving() || W.Shell->isTmpDisabled) {
+    if ((manager && manager->IsShown()) || W.Input.IsLoadingOrSaving() || W.Shell->isTmpDisabled) {
         if (manager && manager->IsShown())
             manager->BringToFront();
         return;
@@ -237,7 +237,7 @@ TExPopupMenu& TrayPopup(TvekMWnd4& W)
     m.OnHide = [&W](TExPopupMenu* p, THideReason) {
         // The user may have widened the menu.
         if (p->MaxCaptionLength != W.Settings.maxPopupDescLength)
-            W.SetMaxPopupDescLength(p->MaxCaptionLength);
+            W.Settings.SetMaxPopupDescLength(p->MaxCaptionLength);
     };
     m.OnSubMenuPopup = [](TExPopupMenu*, TExMenuItem* Level) {
         auto* folder = Level ? dynamic_cast<TCustomVekFolder*>(static_cast<TCustomVekData*>(Level->Data)) : nullptr;
@@ -247,7 +247,7 @@ TExPopupMenu& TrayPopup(TvekMWnd4& W)
         Level->GetStaticItem(Level->StaticCount() - 1)->SetCaption(0, ShellText(712));
     };
     m.OnQuickSearch = &EntrySearchText;
-    W.BindPopupDrag(m);
+    W.Popup.BindPopupDrag(m);
     return m;
 }
 
@@ -257,7 +257,7 @@ void ShowTrayPhrasePopup(TvekMWnd4& W, QPoint At, const QList<TCustomVekData*>& 
     m.Hide(hrReshow);
     m.Items()->Clear();
     m.Items()->Data = nullptr;
-    W.ApplyPopupSettings(m);
+    W.Popup.ApplyPopupSettings(m);
     m.HideOnDeactivate = true;
     // The tray menu is a mouse menu: no keys reach it, so it offers none.
     m.ClearStaticHotkeys();

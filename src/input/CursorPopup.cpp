@@ -64,12 +64,11 @@ struct TCursorPopupState {
     TExPopupMenu& Steered() { return Choice ? *Choice : Menu; }
 };
 
-namespace {
+TCursorPopup::TCursorPopup(TvekMWnd4& W) : Wnd(W) {}
 
-void DeleteState(TCursorPopupState* s)
-{
-    delete s;
-}
+TCursorPopup::~TCursorPopup() = default;
+
+namespace {
 
 // Item shortcuts of the settings: count and key of the n-th (from 1).
 int ShortcutCount(int type)
@@ -122,50 +121,50 @@ bool IsNavigationKey(std::uint16_t k)
 
 } // namespace
 
-void TvekMWnd4::ApplyPopupSettings(TExPopupMenu& Menu)
+void TCursorPopup::ApplyPopupSettings(TExPopupMenu& Menu)
 {
     Menu.HideOnDeactivate = true;
-    Menu.DragDropEnabled = Settings.PopupDragDrop;
-    Menu.ExecuteKey = Settings.ExecKey ? Settings.ExecKey : std::uint16_t(vk::Return);
-    Menu.QuickSearchMenuText = Settings.PopupSearchText || !Settings.PopupSearchExtended;
-    Menu.QuickSeachExtended = Settings.PopupSearchExtended;
-    Menu.QuickSearchCase = Settings.PopupSearchCase;
-    Menu.QuickSearchRecursive = Settings.PopupSearchRecurse;
-    if (Settings.maxPopupDescLength > 0)
-        Menu.MaxCaptionLength = Settings.maxPopupDescLength;
-    Menu.MaxItems = Settings.MaxPopupItems;
+    Menu.DragDropEnabled = Wnd.Settings.PopupDragDrop;
+    Menu.ExecuteKey = Wnd.Settings.ExecKey ? Wnd.Settings.ExecKey : std::uint16_t(vk::Return);
+    Menu.QuickSearchMenuText = Wnd.Settings.PopupSearchText || !Wnd.Settings.PopupSearchExtended;
+    Menu.QuickSeachExtended = Wnd.Settings.PopupSearchExtended;
+    Menu.QuickSearchCase = Wnd.Settings.PopupSearchCase;
+    Menu.QuickSearchRecursive = Wnd.Settings.PopupSearchRecurse;
+    if (Wnd.Settings.maxPopupDescLength > 0)
+        Menu.MaxCaptionLength = Wnd.Settings.maxPopupDescLength;
+    Menu.MaxItems = Wnd.Settings.MaxPopupItems;
     Menu.InfoMessage = FTLanguage().TranslateStr(709);
-    Menu.SetQuickSearchCount(Settings.PopupSearchCount);
-    Menu.SetShowItemHints(Settings.DoPopupHints);
-    Menu.HintLength = Settings.PopupHintLength;
-    Menu.PopupPositionMode = Settings.PopupPositionMode;
-    Menu.PopupFixedX = Settings.PopupFixedX;
-    Menu.PopupFixedY = Settings.PopupFixedY;
-    if (Settings.NormalColor >= 0)
-        Menu.SetBackgroundColor(Menu.CapIndex(), ColorRefToRgb(std::uint32_t(Settings.NormalColor)));
+    Menu.SetQuickSearchCount(Wnd.Settings.PopupSearchCount);
+    Menu.SetShowItemHints(Wnd.Settings.DoPopupHints);
+    Menu.HintLength = Wnd.Settings.PopupHintLength;
+    Menu.PopupPositionMode = Wnd.Settings.PopupPositionMode;
+    Menu.PopupFixedX = Wnd.Settings.PopupFixedX;
+    Menu.PopupFixedY = Wnd.Settings.PopupFixedY;
+    if (Wnd.Settings.NormalColor >= 0)
+        Menu.SetBackgroundColor(Menu.CapIndex(), ColorRefToRgb(std::uint32_t(Wnd.Settings.NormalColor)));
     // The item shortcuts shown beside the entries.
     Menu.ClearStaticHotkeys();
-    Menu.StaticHotkeyPosition = Settings.PopupShortcutType != 0 ? 1 : -1;
-    for (int n = 1; n <= ShortcutCount(Settings.PopupShortcutType); ++n)
-        Menu.AddStaticHotkey(TExShortcut(ShortcutKey(Settings.PopupShortcutType, n) |
-                                         ShortcutModifier(Settings.PopupModifier)));
+    Menu.StaticHotkeyPosition = Wnd.Settings.PopupShortcutType != 0 ? 1 : -1;
+    for (int n = 1; n <= ShortcutCount(Wnd.Settings.PopupShortcutType); ++n)
+        Menu.AddStaticHotkey(TExShortcut(ShortcutKey(Wnd.Settings.PopupShortcutType, n) |
+                                         ShortcutModifier(Wnd.Settings.PopupModifier)));
 }
 
-void TvekMWnd4::RegisterPopupShortcuts()
+void TCursorPopup::RegisterPopupShortcuts()
 {
-    if (Settings.PopupShortcutType == 0)
+    if (Wnd.Settings.PopupShortcutType == 0)
         return;
-    const TExShortcut mod = ShortcutModifier(Settings.PopupModifier);
-    for (int n = 1; n <= ShortcutCount(Settings.PopupShortcutType); ++n)
-        HKEngine().hke_RegisterHotkey(TExShortcut(ShortcutKey(Settings.PopupShortcutType, n) | mod), nullptr);
+    const TExShortcut mod = ShortcutModifier(Wnd.Settings.PopupModifier);
+    for (int n = 1; n <= ShortcutCount(Wnd.Settings.PopupShortcutType); ++n)
+        HKEngine().hke_RegisterHotkey(TExShortcut(ShortcutKey(Wnd.Settings.PopupShortcutType, n) | mod), nullptr);
 }
 
-TExPopupMenu& TvekMWnd4::CursorPopup()
+TExPopupMenu& TCursorPopup::CursorPopup()
 {
-    if (fCursorPopup)
-        return fCursorPopup->Menu;
-    fCursorPopup = {new TCursorPopupState, DeleteState};
-    TExPopupMenu& m = fCursorPopup->Menu;
+    if (fState)
+        return fState->Menu;
+    fState = std::make_unique<TCursorPopupState>();
+    TExPopupMenu& m = fState->Menu;
     ApplyPopupSettings(m);
     BindPopupDrag(m);
     // The user resizes it at its edges and moves it by a separator.
@@ -177,25 +176,25 @@ TExPopupMenu& TvekMWnd4::CursorPopup()
     m.ResizeHintHmax = FTLanguage().TranslateStr(2244);
     m.OnPopupMove = [this](TExPopupMenu*) { CursorPopupMoved(); };
     m.OnBeforePopup = [this](TExPopupMenu* p) {
-        TCursorPopupState& s = *fCursorPopup;
+        TCursorPopupState& s = *fState;
         s.Executed = false;
         s.Navigated = false;
         s.ShortcutKey = 0;
         s.ShortcutMods = 0;
         const TExMenuItem* only = p->Items()->ChildCount() == 1 ? p->Items()->FirstChild() : nullptr;
         p->ShowAddStr = p->StaticHotkeyCount() == 0 || (only && !only->FirstChild());
-        if (Settings.SortPopupMode != 0)
-            p->Items()->Sort(Settings.SortPopupMode, Settings.SortPopupCol, Settings.SortPopupDir, true);
+        if (Wnd.Settings.SortPopupMode != 0)
+            p->Items()->Sort(Wnd.Settings.SortPopupMode, Wnd.Settings.SortPopupCol, Wnd.Settings.SortPopupDir, true);
         if (RegisterPopupKeys(*p) == 6) {
             RegisterPopupShortcuts();
             // Del deletes the selected phrase of a hotkey popup.
-            if (Input.HotkeyPopup)
+            if (Wnd.Input.HotkeyPopup)
                 HKEngine().hke_RegisterHotkey(vk::Delete, nullptr);
         }
     };
     m.OnPopup = [this](TExPopupMenu* p) {
-        Input.lastPopup = 1;
-        fCursorPopup->Navigated = false;
+        Wnd.Input.lastPopup = 1;
+        fState->Navigated = false;
         if (p->Items()->Window())
             p->Items()->Select(p->Items()->FirstVisibleItem(), false, false, true);
     };
@@ -203,7 +202,7 @@ TExPopupMenu& TvekMWnd4::CursorPopup()
     m.OnQuickSearch = &EntrySearchText;
     // A click with another button than the left one where no entry takes it.
     m.OnMouse = [this](TExMenuItem*, TMouseButton Button, TExShiftState, int X, int Y, bool& Handled) {
-        if (Button == mbLeft || !CanConfigGlobal())
+        if (Button == mbLeft || !Wnd.Settings.CanConfigGlobal())
             return;
         Handled = true;
         ShowPositionMenu(QPoint(X, Y));
@@ -215,58 +214,58 @@ TExPopupMenu& TvekMWnd4::CursorPopup()
     return m;
 }
 
-bool TvekMWnd4::CursorPopupVisible() const
+bool TCursorPopup::CursorPopupVisible() const
 {
-    return fCursorPopup && fCursorPopup->Menu.PopupVisible();
+    return fState && fState->Menu.PopupVisible();
 }
 
-bool TvekMWnd4::PopupKeysSteer() const
+bool TCursorPopup::PopupKeysSteer() const
 {
-    return fCursorPopup && fCursorPopup->Steered().PopupVisible();
+    return fState && fState->Steered().PopupVisible();
 }
 
-void TvekMWnd4::CloseChoiceMenu()
+void TCursorPopup::CloseChoiceMenu()
 {
-    if (fCursorPopup && fCursorPopup->Choice)
-        fCursorPopup->Choice->Hide(hrClosed);
+    if (fState && fState->Choice)
+        fState->Choice->Hide(hrClosed);
 }
 
-void TvekMWnd4::CursorPopupHidden(int Reason)
+void TCursorPopup::CursorPopupHidden(int Reason)
 {
-    TCursorPopupState& s = *fCursorPopup;
+    TCursorPopupState& s = *fState;
     HKEngine().hke_UnregisterHotkeys(nullptr);
-    Input.PopupTyped = Input.PopupTypedExtra = Input.PopupAllowance = 0;
+    Wnd.Input.PopupTyped = Wnd.Input.PopupTypedExtra = Wnd.Input.PopupAllowance = 0;
     s.Menu.ResetAllFilters();
     s.ShortcutKey = 0;
     s.ShortcutMods = 0;
     // A size the user gave the popup holds for the next ones (and is kept in the settings).
     if (s.Menu.UserResized()) {
-        SetMaxPopupDescLength(s.Menu.MaxCaptionLength);
-        SetMaxPopupItems(s.Menu.MaxItems);
+        Wnd.Settings.SetMaxPopupDescLength(s.Menu.MaxCaptionLength);
+        Wnd.Settings.SetMaxPopupItems(s.Menu.MaxItems);
     }
     if (Reason == hrItemClicked || Reason == hrReshow)
         return;
     // Nothing was inserted: the user's ending key is not lost.
     if (s.SwallowedCh && !s.Executed)
-        SendOnSwallowedKey(s.SwallowedCh, s.SwallowedExtended);
+        Wnd.Input.SendOnSwallowedKey(s.SwallowedCh, s.SwallowedExtended);
     s.SwallowedCh = 0;
-    DoLog(QStringLiteral("Popup hidden"), lmPopups);
-    CloseCursorPopup();
+    Wnd.DoLog(QStringLiteral("Popup hidden"), lmPopups);
+    Wnd.Input.CloseCursorPopup();
 }
 
-void TvekMWnd4::ClosePopup()
+void TCursorPopup::ClosePopup()
 {
     if (!CursorPopupVisible())
         return;
-    fCursorPopup->Executed = true;
-    fCursorPopup->Menu.Hide(hrItemClicked);
+    fState->Executed = true;
+    fState->Menu.Hide(hrItemClicked);
 }
 
-void TvekMWnd4::SetCursorPopupSwallowedKey(char16_t Ch, bool Extended)
+void TCursorPopup::SetCursorPopupSwallowedKey(char16_t Ch, bool Extended)
 {
     CursorPopup();
-    fCursorPopup->SwallowedCh = Ch;
-    fCursorPopup->SwallowedExtended = Extended;
+    fState->SwallowedCh = Ch;
+    fState->SwallowedExtended = Extended;
 }
 
 namespace {
@@ -295,28 +294,28 @@ bool DeleteEntriesOf(TExPopupMenu& Menu, TCustomVekData* Item)
 
 } // namespace
 
-void TvekMWnd4::ForgetPopupItem(TCustomVekData* Item)
+void TCursorPopup::ForgetPopupItem(TCustomVekData* Item)
 {
-    if (!fCursorPopup || !Item)
+    if (!fState || !Item)
         return;
-    DeleteEntriesOf(fCursorPopup->Menu, Item);
-    if (fCursorPopup->Choice)
-        DeleteEntriesOf(*fCursorPopup->Choice, Item);
+    DeleteEntriesOf(fState->Menu, Item);
+    if (fState->Choice)
+        DeleteEntriesOf(*fState->Choice, Item);
 }
 
-QRect TvekMWnd4::GetPopupRect(bool AtMouse)
+QRect TCursorPopup::GetPopupRect(bool AtMouse)
 {
-    if (AtMouse || Settings.PopupPositionMode == 3)
+    if (AtMouse || Wnd.Settings.PopupPositionMode == 3)
         return QRect(Desktop().Windows().CursorPos(), QSize(0, 0));
     QRect r;
-    GetCaretRect(GetWndBeforePopup(), Settings.CaretSearchMode, r);
+    GetCaretRect(Wnd.Input.GetWndBeforePopup(), Wnd.Settings.CaretSearchMode, r);
     return r;
 }
 
-void TvekMWnd4::PlayEventSound(int Index)
+void TCursorPopup::PlayEventSound(int Index)
 {
     // An event without a sound file has its sound switched off.
-    const QString file = Settings.SoundFile.value(std::uint8_t(Index));
+    const QString file = Wnd.Settings.SoundFile.value(std::uint8_t(Index));
     if (file.isEmpty())
         return;
     ISoundService& sounds = Sounds();
@@ -330,9 +329,9 @@ void TvekMWnd4::PlayEventSound(int Index)
     if (!played)
         played = sounds.Beep();
     if (!played)
-        DoLog(QStringLiteral("Sound of event %1 not played (%2): %3").arg(Index).arg(file, sounds.LastError()), lmUI);
+        Wnd.DoLog(QStringLiteral("Sound of event %1 not played (%2): %3").arg(Index).arg(file, sounds.LastError()), lmUI);
     else if (!why.isEmpty())
-        DoLog(QStringLiteral("Sound of event %1: %2; the warning tone instead").arg(Index).arg(why), lmUI);
+        Wnd.DoLog(QStringLiteral("Sound of event %1: %2; the warning tone instead").arg(Index).arg(why), lmUI);
 }
 
 namespace {
@@ -350,7 +349,7 @@ void AddNewPhraseEntry(TvekMWnd4* w, TExMenuItem* Level, TCustomVekFolder* Folde
 {
     TFolderMenuEvents events;
     events.OnInsertMenuClick = [w](TExPopupMenu*, TCustomVekFolder* f) {
-        w->CursorPopup().Hide(hrClosed);
+        w->Popup.CursorPopup().Hide(hrClosed);
         if (w->Input.NewPhraseInFolder)
             w->Input.NewPhraseInFolder(f);
         else
@@ -380,28 +379,28 @@ TExMenuItem* NewEntry(TvekMWnd4* w, TCustomVekData* item, int depth, const TPopu
         if (target.CreateNew)
             AddNewPhraseEntry(w, e, folder);
     } else {
-        e->OnClick = [w, item](TExMenuItem*) { w->PopupItemClick(item); };
+        e->OnClick = [w, item](TExMenuItem*) { w->Popup.PopupItemClick(item); };
         e->OnMouse = [w, item](TExMenuItem*, TMouseButton Button, TExShiftState, int X, int Y, bool& Handled) {
             if (Button != mbRight)
                 return;
             Handled = true;
-            w->ShowDataMenu(item, QPoint(X, Y));
+            w->Popup.ShowDataMenu(item, QPoint(X, Y));
         };
     }
     e->OnItemHint = [w, item](TExMenuItem*, QString& text) {
         if (auto* ph = dynamic_cast<TVekPhrase*>(item))
-            text = w->ExpandHintMacros(ph->GetPlainText(false), item);
+            text = w->Popup.ExpandHintMacros(ph->GetPlainText(false), item);
     };
     return e;
 }
 
 } // namespace
 
-void TvekMWnd4::FilterPopupPhrases(TExMenuItem* MenuItem, QList<TCustomVekData*>& Found)
+void TCursorPopup::FilterPopupPhrases(TExMenuItem* MenuItem, QList<TCustomVekData*>& Found)
 {
     // "-filterpopup": a plain-text phrase whose text is shown already by another entry
     // (as its caption or as the text it inserts) is offered once.
-    if (!Settings.doFilterPopup || Found.isEmpty() || !MenuItem)
+    if (!Wnd.Settings.doFilterPopup || Found.isEmpty() || !MenuItem)
         return;
     // A plain-text phrase: shown as plain text, or holding nothing but its plain text
     // (no rich text, HTML, picture or document).
@@ -428,7 +427,7 @@ void TvekMWnd4::FilterPopupPhrases(TExMenuItem* MenuItem, QList<TCustomVekData*>
             kept.append(e);
             continue;
         }
-        DoLog(QStringLiteral("Popup entry left out: its text is shown already (%1)").arg(e->MenuText()), lmPopups);
+        Wnd.DoLog(QStringLiteral("Popup entry left out: its text is shown already (%1)").arg(e->MenuText()), lmPopups);
         Found.removeAll(data);
     }
     for (TExMenuItem* e = MenuItem->FirstChild(); e;) {
@@ -439,65 +438,65 @@ void TvekMWnd4::FilterPopupPhrases(TExMenuItem* MenuItem, QList<TCustomVekData*>
     }
 }
 
-void TvekMWnd4::ShowPhrasePopup(const QList<TCustomVekData*>& List, std::uint8_t Mode, bool AtMouse)
+void TCursorPopup::ShowPhrasePopup(const QList<TCustomVekData*>& List, std::uint8_t Mode, bool AtMouse)
 {
-    if (List.isEmpty() || IsLoadingOrSaving() || Input.fIsDisabled || Input.ManagerVisible)
+    if (List.isEmpty() || Wnd.Input.IsLoadingOrSaving() || Wnd.Input.fIsDisabled || Wnd.Input.ManagerVisible)
         return;
     TExPopupMenu& m = CursorPopup();
     m.Hide(hrReshow);
     m.Items()->Clear();
     ApplyPopupSettings(m);
     // Server values are asked again for each popup (a directory entry may change).
-    fCursorPopup->HintValues = std::make_shared<THintValues>();
+    fState->HintValues = std::make_shared<THintValues>();
 
     TPopupTarget target;
-    if (const AutoWordRec* rec = GetAutoWordRec())
+    if (const AutoWordRec* rec = Wnd.Input.GetAutoWordRec())
         target.AppExe = rec->AppExe;
-    target.Caption = GetWindowCaption(GetWndBeforePopup());
+    target.Caption = Wnd.Input.GetWindowCaption(Wnd.Input.GetWndBeforePopup());
     QList<TCustomVekData*> list = List;
     for (qsizetype i = list.size() - 1; i >= 0; --i)
         if (!list[i] || HasListedAncestor(list[i], list))
             list.removeAt(i);
     m.Items()->StaticClear();
-    target.CreateNew = Input.HotkeyPopup;
+    target.CreateNew = Wnd.Input.HotkeyPopup;
     if (list.size() == 1 && list.first()->IsFolder()) {
         // One folder: its content is the popup.
-        TExMenuItem* folder = NewEntry(this, list.first(), 0, target);
+        TExMenuItem* folder = NewEntry(&Wnd, list.first(), 0, target);
         m.MoveItems(folder, m.Items());
         if (target.CreateNew)
             if (auto* f = dynamic_cast<TCustomVekFolder*>(list.first()))
-                AddNewPhraseEntry(this, m.Items(), f);
+                AddNewPhraseEntry(&Wnd, m.Items(), f);
     } else {
         // Folders follow the phrases in list order; each phrase goes to the top.
         for (TCustomVekData* item : list) {
             if (item->IsFolder())
-                m.Items()->Add(NewEntry(this, item, 0, target));
+                m.Items()->Add(NewEntry(&Wnd, item, 0, target));
             else
-                m.Items()->InsertAfter(nullptr, NewEntry(this, item, 0, target));
+                m.Items()->InsertAfter(nullptr, NewEntry(&Wnd, item, 0, target));
         }
     }
     FilterPopupPhrases(m.Items(), list);
-    Input.FoundItems = list;
+    Wnd.Input.FoundItems = list;
     if (m.Items()->ChildCount() == 0)
         return;
     const QRect r = GetPopupRect(AtMouse);
     m.SetNoOverlapRect(r);
     m.SetUseNoOverlapRect(true);
     PlayEventSound(1);
-    Input.PopupKind = Input.PopupKind == 2 ? 2 : 1;
+    Wnd.Input.PopupKind = Wnd.Input.PopupKind == 2 ? 2 : 1;
     const QPoint at(r.x() + r.width(), r.y() + r.height());
     m.Popup(at, Desktop().Windows().WindowFromPoint(at), Mode == 2 ? psmHotkey : psmAutotext);
-    DoLog(QStringLiteral("Popup shown"), lmPopups);
+    Wnd.DoLog(QStringLiteral("Popup shown"), lmPopups);
 }
 
-int TvekMWnd4::RegisterPopupKeys(const TExPopupMenu& Menu)
+int TCursorPopup::RegisterPopupKeys(const TExPopupMenu& Menu)
 {
     const TExMenuItem* root = Menu.Items();
     if (!root || root->ChildCount() == 0)
         return 5;
     THKEngine& hk = HKEngine();
-    if (Settings.ExecKey)
-        hk.hke_RegisterHotkey(Settings.ExecKey, nullptr);
+    if (Wnd.Settings.ExecKey)
+        hk.hke_RegisterHotkey(Wnd.Settings.ExecKey, nullptr);
     hk.hke_RegisterHotkey(vk::Escape, nullptr);
     bool subMenus = false;
     for (TExMenuItem* c = root->FirstChild(); c; c = c->NextMenu())
@@ -517,26 +516,26 @@ int TvekMWnd4::RegisterPopupKeys(const TExPopupMenu& Menu)
     return 6;
 }
 
-void TvekMWnd4::PopupItemClick(TCustomVekData* Item)
+void TCursorPopup::PopupItemClick(TCustomVekData* Item)
 {
     if (!Item)
         return;
-    if (fCursorPopup)
-        fCursorPopup->Executed = true;
-    const HWND target = GetWndBeforePopup();
+    if (fState)
+        fState->Executed = true;
+    const HWND target = Wnd.Input.GetWndBeforePopup();
     if (target && Desktop().Windows().IsWindow(target)) {
         ForceForegroundWindow(target, false);
     } else {
         // The window the popup was for is gone: nothing is typed anywhere else.
-        DoLog(QStringLiteral("CursorPopup: the target window is gone; nothing inserted"), lmPopups);
+        Wnd.DoLog(QStringLiteral("CursorPopup: the target window is gone; nothing inserted"), lmPopups);
         return;
     }
-    DoLog(QStringLiteral("CursorPopup: %1").arg(quint32(target), 8, 16, QLatin1Char('0')), lmPopups);
+    Wnd.DoLog(QStringLiteral("CursorPopup: %1").arg(quint32(target), 8, 16, QLatin1Char('0')), lmPopups);
     if (Item->IsPhraseLike()) {
         // Modifiers held with the click; the popup modifier and those of the execute
         // key belong to choosing, not to what is done with the choice.
-        std::uint8_t mods = Input.HookModifiers & (msShift | msCtrl);
-        for (const TExShortcut word : {ShortcutModifier(Settings.PopupModifier), TExShortcut(Settings.ExecKey)}) {
+        std::uint8_t mods = Wnd.Input.HookModifiers & (msShift | msCtrl);
+        for (const TExShortcut word : {ShortcutModifier(Wnd.Settings.PopupModifier), TExShortcut(Wnd.Settings.ExecKey)}) {
             std::uint8_t key = 0, state = 0;
             HotkeyToModifierState(word, key, state);
             mods &= std::uint8_t(~state);
@@ -550,20 +549,20 @@ void TvekMWnd4::PopupItemClick(TCustomVekData* Item)
             return;
         }
         if (mods == msShift)
-            Input.NoFormatNext = true;
+            Wnd.Input.NoFormatNext = true;
     }
     ExecPopupItem(Item);
 }
 
-void TvekMWnd4::ExecPopupItem(TCustomVekData* Item)
+void TCursorPopup::ExecPopupItem(TCustomVekData* Item)
 {
-    if (Input.HotkeyPopup)
-        PostExecPhrase(Item, false);
+    if (Wnd.Input.HotkeyPopup)
+        Wnd.Input.PostExecPhrase(Item, false);
     else
-        ExecPhraseInsert(Item, false);
+        Wnd.Input.ExecPhraseInsert(Item, false);
 }
 
-void TvekMWnd4::CopyDataToClipboard(TCustomVekData* Item, bool WithFormats)
+void TCursorPopup::CopyDataToClipboard(TCustomVekData* Item, bool WithFormats)
 {
     if (!Item)
         return;
@@ -584,20 +583,20 @@ void TvekMWnd4::CopyDataToClipboard(TCustomVekData* Item, bool WithFormats)
         return;
     }
     if (!SetDataToClipboard(text, rtf, html, picture)) {
-        DoLog(QStringLiteral("Copy to clipboard refused by the desktop: %1").arg(Item->Description()), lmUI);
+        Wnd.DoLog(QStringLiteral("Copy to clipboard refused by the desktop: %1").arg(Item->Description()), lmUI);
         return;
     }
-    Input.LastData = Item;
-    ShowInputBalloon(SafeFormat(FTLanguage().TranslateStr(WithFormats ? 2856 : 2857), {Item->Description()}), 9,
+    Wnd.Input.LastData = Item;
+    Wnd.Input.ShowInputBalloon(SafeFormat(FTLanguage().TranslateStr(WithFormats ? 2856 : 2857), {Item->Description()}), 9,
                      2000);
 }
 
-bool TvekMWnd4::CursorPopupKey(std::uint16_t Key, bool IsDown, bool& PassOn)
+bool TCursorPopup::CursorPopupKey(std::uint16_t Key, bool IsDown, bool& PassOn)
 {
     PassOn = true;
     if (!PopupKeysSteer())
         return false;
-    TCursorPopupState& s = *fCursorPopup;
+    TCursorPopupState& s = *fState;
     TExPopupMenu& m = s.Steered();
     if (!IsDown) {
         // Release of an item shortcut: it executes once its key and modifiers are up.
@@ -615,7 +614,7 @@ bool TvekMWnd4::CursorPopupKey(std::uint16_t Key, bool IsDown, bool& PassOn)
             m.CurrentMenu()->ExecuteSelected();
         return true;
     }
-    const std::uint8_t mods = Input.HookModifiers;
+    const std::uint8_t mods = Wnd.Input.HookModifiers;
     const TExShortcut word = HotkeyFromModifierState(std::uint8_t(Key & 0xFF), mods);
     const bool registered = HKEngine().IsActiveHotkey(word, hdsNil);
     TExMenuItem* level = m.CurrentMenu();
@@ -626,7 +625,7 @@ bool TvekMWnd4::CursorPopupKey(std::uint16_t Key, bool IsDown, bool& PassOn)
         } else {
             m.Hide(hrClosed);
         }
-        Input.PopupAllowance = 0;
+        Wnd.Input.PopupAllowance = 0;
         PassOn = false;
         return true;
     }
@@ -663,14 +662,14 @@ bool TvekMWnd4::CursorPopupKey(std::uint16_t Key, bool IsDown, bool& PassOn)
         return true;
     }
     if (Key == vk::Delete && registered && (mods & (msShift | msAlt | msCtrl | msWin)) == 0 && !s.Choice &&
-        (Input.HotkeyPopup || s.Navigated)) {
+        (Wnd.Input.HotkeyPopup || s.Navigated)) {
         PassOn = false;
         DeleteSelectedPopupItem();
         return true;
     }
-    const int type = Settings.PopupShortcutType;
+    const int type = Wnd.Settings.PopupShortcutType;
     if (type != 0 && registered) {
-        const TExShortcut mod = ShortcutModifier(Settings.PopupModifier);
+        const TExShortcut mod = ShortcutModifier(Wnd.Settings.PopupModifier);
         for (int n = 1; n <= ShortcutCount(type); ++n)
             if (TExShortcut(ShortcutKey(type, n) | mod) == word) {
                 if (level->SelectVisible(n - 1, false, false)) {
@@ -691,10 +690,10 @@ constexpr int HintServiceLimitMs = 5000;
 
 } // namespace
 
-QString TvekMWnd4::ServiceHintValue(const QString& Keyword, const QString& Args, bool& Known)
+QString TCursorPopup::ServiceHintValue(const QString& Keyword, const QString& Args, bool& Known)
 {
     CursorPopup();
-    std::shared_ptr<THintValues> values = fCursorPopup->HintValues;
+    std::shared_ptr<THintValues> values = fState->HintValues;
     const QString key = Keyword + u' ' + Args;
     if (auto it = values->Entries.constFind(key); it != values->Entries.constEnd()) {
         // A value that came shows; a failed one shows nothing, as a failed command
@@ -704,13 +703,13 @@ QString TvekMWnd4::ServiceHintValue(const QString& Keyword, const QString& Args,
     }
     QString why;
     const TPhraseExpander::TValueJob job =
-        fExpander ? fExpander->ServiceValueJob(Keyword, Args, HintServiceLimitMs, why) : TPhraseExpander::TValueJob();
-    if (!fExpander)
+        Wnd.Input.PhraseExpander() ? Wnd.Input.PhraseExpander()->ServiceValueJob(Keyword, Args, HintServiceLimitMs, why) : TPhraseExpander::TValueJob();
+    if (!Wnd.Input.PhraseExpander())
         why = QStringLiteral("no macro language is installed");
     if (!job) {
         // Nothing to ask: no value, at once.
         values->Entries.insert(key, {THintValues::Failed, QString()});
-        DoLog(QStringLiteral("Popup hint of %1: no value (%2)").arg(Keyword, why), lmPopups);
+        Wnd.DoLog(QStringLiteral("Popup hint of %1: no value (%2)").arg(Keyword, why), lmPopups);
         Known = true;
         return QString();
     }
@@ -724,7 +723,7 @@ QString TvekMWnd4::ServiceHintValue(const QString& Keyword, const QString& Args,
             return;
         v->Entries[key] = {Ok ? THintValues::Done : THintValues::Failed, Ok ? Value : QString()};
         if (!Ok)
-            DoLog(QStringLiteral("Popup hint of %1: no value (%2)").arg(Keyword, Error), lmPopups);
+            Wnd.DoLog(QStringLiteral("Popup hint of %1: no value (%2)").arg(Keyword, Error), lmPopups);
         if (CursorPopupVisible())
             if (TExMenuItem* level = CursorPopup().CurrentMenu())
                 level->HintTick();
@@ -746,7 +745,7 @@ QString TvekMWnd4::ServiceHintValue(const QString& Keyword, const QString& Args,
     return QString();
 }
 
-QString TvekMWnd4::ExpandHintMacros(const QString& Text, TCustomVekData* Item)
+QString TCursorPopup::ExpandHintMacros(const QString& Text, TCustomVekData* Item)
 {
     // Commands that compute from the text, the date, the program or what this computer
     // holds (environment, system, keyboard layout, clipboard, a text file). The directory
@@ -791,10 +790,10 @@ QString TvekMWnd4::ExpandHintMacros(const QString& Text, TCustomVekData* Item)
                      : keyword == QLatin1String("prefix") ? data->LastExecPrefix()
                                                           : data->LastExecPostfix();
             shown = true;
-        } else if (keyword == QLatin1String("insert") && PhraseData) {
+        } else if (keyword == QLatin1String("insert") && Wnd.PhraseData) {
             // One phrase or one variable under the abbreviation; anything else is named.
             QList<TVekData*> found;
-            PhraseData->FindAutotext(args.section(QLatin1Char(' '), 0, 0), &found, true);
+            Wnd.PhraseData->FindAutotext(args.section(QLatin1Char(' '), 0, 0), &found, true);
             if (found.size() == 1) {
                 if (auto* v = dynamic_cast<TVekVariable*>(found.first())) {
                     result = QString::number(v->Value());
@@ -809,7 +808,7 @@ QString TvekMWnd4::ExpandHintMacros(const QString& Text, TCustomVekData* Item)
             result = ServiceHintValue(keyword, args, shown);
         } else if (computing.contains(keyword)) {
             QString r;
-            ParseMacros(0, QStringLiteral("{#") + keyword + (args.isEmpty() ? QString() : QStringLiteral(" ") + args) +
+            Wnd.Input.ParseMacros(0, QStringLiteral("{#") + keyword + (args.isEmpty() ? QString() : QStringLiteral(" ") + args) +
                                QStringLiteral("}"),
                         255, nullptr, QString(), false, 0, QString(), QString(), false, r);
             result = r;
@@ -823,7 +822,7 @@ QString TvekMWnd4::ExpandHintMacros(const QString& Text, TCustomVekData* Item)
 
 // ---- Questions, the position menu and the entry context menu --------------------------------
 
-int TvekMWnd4::AskOverPopup(const QString& Text, const QString& Caption, int Flags)
+int TCursorPopup::AskOverPopup(const QString& Text, const QString& Caption, int Flags)
 {
     // The popup's keys are the hook's while they are registered: the question gets
     // them back while it asks, and the popup keeps showing meanwhile.
@@ -835,16 +834,16 @@ int TvekMWnd4::AskOverPopup(const QString& Text, const QString& Caption, int Fla
     m.HideOnDeactivate = hideOnDeactivate;
     if (m.PopupVisible() && RegisterPopupKeys(m) == 6) {
         RegisterPopupShortcuts();
-        if (Input.HotkeyPopup || fCursorPopup->Navigated)
+        if (Wnd.Input.HotkeyPopup || fState->Navigated)
             HKEngine().hke_RegisterHotkey(vk::Delete, nullptr);
     }
-    const HWND target = GetWndBeforePopup();
+    const HWND target = Wnd.Input.GetWndBeforePopup();
     if (target && Desktop().Windows().IsWindow(target))
         ForceForegroundWindow(target, false);
     return answer;
 }
 
-void TvekMWnd4::DeleteSelectedPopupItem()
+void TCursorPopup::DeleteSelectedPopupItem()
 {
     TExPopupMenu& m = CursorPopup();
     TExMenuItem* level = m.CurrentMenu();
@@ -857,42 +856,42 @@ void TvekMWnd4::DeleteSelectedPopupItem()
     if (answer != mrYes)
         return;
     if (!item->CheckCanChange(false, false)) {
-        DoLog(QStringLiteral("CursorPopup: %1 may not be deleted").arg(item->Description()), lmPopups);
+        Wnd.DoLog(QStringLiteral("CursorPopup: %1 may not be deleted").arg(item->Description()), lmPopups);
         return;
     }
-    DoLog(QStringLiteral("CursorPopup: deleting %1").arg(item->Description()), lmPopups);
+    Wnd.DoLog(QStringLiteral("CursorPopup: deleting %1").arg(item->Description()), lmPopups);
     // The file tells the main window, which takes the entry out of the popup.
     item->Delete(false);
 }
 
-void TvekMWnd4::CursorPopupMoved()
+void TCursorPopup::CursorPopupMoved()
 {
     TExPopupMenu& m = CursorPopup();
     const QPoint at = m.PopupPosition;
     // Yes: every popup opens at this place from now on; no: this place stands in for a
     // caret that cannot be found.
     if (AskOverPopup(FTLanguage().TranslateStr(2245), FTLanguage().TranslateStr(840), mbYesNo) == mrYes) {
-        Settings.PopupPositionMode = 4;
-        Settings.PopupFixedX = at.x();
-        Settings.PopupFixedY = at.y();
+        Wnd.Settings.PopupPositionMode = 4;
+        Wnd.Settings.PopupFixedX = at.x();
+        Wnd.Settings.PopupFixedY = at.y();
         m.PopupPositionMode = 4;
         m.PopupFixedX = at.x();
         m.PopupFixedY = at.y();
-        DoLog(QStringLiteral("Popup position fixed at %1, %2").arg(at.x()).arg(at.y()), lmPopups);
+        Wnd.DoLog(QStringLiteral("Popup position fixed at %1, %2").arg(at.x()).arg(at.y()), lmPopups);
     } else {
         CaretMemory().FixedPopupRect = QRect(at, QSize(0, 0));
     }
 }
 
-void TvekMWnd4::AskPopupHints()
+void TCursorPopup::AskPopupHints()
 {
     if (AskOverPopup(FTLanguage().TranslateStr(969), FTLanguage().TranslateStr(840), mbYesNo) !=
         mrYes)
         return;
-    Settings.DoFloatingHints = !Settings.DoFloatingHints;
-    Settings.DoPopupHints = !Settings.DoPopupHints;
-    CursorPopup().SetShowItemHints(Settings.DoPopupHints);
-    if (!Settings.DoPopupHints)
+    Wnd.Settings.DoFloatingHints = !Wnd.Settings.DoFloatingHints;
+    Wnd.Settings.DoPopupHints = !Wnd.Settings.DoPopupHints;
+    CursorPopup().SetShowItemHints(Wnd.Settings.DoPopupHints);
+    if (!Wnd.Settings.DoPopupHints)
         CursorPopup().HideHint();
 }
 
@@ -933,9 +932,9 @@ TExMenuItem* MenuEntry(TExPopupMenu& Menu, const QString& Name, int TextNo, std:
 
 } // namespace
 
-TExPopupMenu& TvekMWnd4::PositionMenu()
+TExPopupMenu& TCursorPopup::PositionMenu()
 {
-    TCursorPopupState& s = *(CursorPopup(), fCursorPopup);
+    TCursorPopupState& s = *(CursorPopup(), fState);
     if (s.PositionMenu)
         return *s.PositionMenu;
     TExPopupMenu& pm = NewCommandMenu(s.PositionMenu, QStringLiteral("CursorPosPopup"));
@@ -943,7 +942,7 @@ TExPopupMenu& TvekMWnd4::PositionMenu()
                                         "PosFixedMenu"};
     for (int mode = 0; mode <= 4; ++mode) {
         TExMenuItem* e = MenuEntry(pm, QLatin1String(names[mode]), 2770 + mode, [this, mode] {
-            Settings.PopupPositionMode = mode;
+            Wnd.Settings.PopupPositionMode = mode;
             CursorPopup().PopupPositionMode = mode;
         });
         e->SetCheckable(true);
@@ -951,47 +950,47 @@ TExPopupMenu& TvekMWnd4::PositionMenu()
         e->Tag = mode;
     }
     MenuEntry(pm, QStringLiteral("PosDefaultSizeMenu"), 2775, [this] {
-        SetMaxPopupDescLength(DefaultPopupDescLength);
-        SetMaxPopupItems(DefaultPopupItems);
+        Wnd.Settings.SetMaxPopupDescLength(DefaultPopupDescLength);
+        Wnd.Settings.SetMaxPopupItems(DefaultPopupItems);
         CursorPopup().MaxCaptionLength = DefaultPopupDescLength;
         CursorPopup().MaxItems = DefaultPopupItems;
     });
     return pm;
 }
 
-void TvekMWnd4::ShowPositionMenu(QPoint At)
+void TCursorPopup::ShowPositionMenu(QPoint At)
 {
     TExPopupMenu& pm = PositionMenu();
     for (TExMenuItem* e = pm.Items()->FirstChild(); e; e = e->NextMenu()) {
         if (e->Checkable()) {
-            e->SetChecked(e->Tag == Settings.PopupPositionMode);
+            e->SetChecked(e->Tag == Wnd.Settings.PopupPositionMode);
             if (e->Tag == 4)
-                e->SetItemVisible(Settings.doHidden);
+                e->SetItemVisible(Wnd.Settings.doHidden);
         } else {
-            e->SetItemVisible(Settings.maxPopupDescLength != DefaultPopupDescLength ||
-                              Settings.MaxPopupItems != DefaultPopupItems);
+            e->SetItemVisible(Wnd.Settings.maxPopupDescLength != DefaultPopupDescLength ||
+                              Wnd.Settings.MaxPopupItems != DefaultPopupItems);
         }
     }
     pm.Popup(At, Desktop().Windows().WindowFromPoint(At), psmPlain);
 }
 
-TExPopupMenu& TvekMWnd4::DataMenu()
+TExPopupMenu& TCursorPopup::DataMenu()
 {
-    TCursorPopupState& s = *(CursorPopup(), fCursorPopup);
+    TCursorPopupState& s = *(CursorPopup(), fState);
     if (s.DataMenu)
         return *s.DataMenu;
     TExPopupMenu& dm = NewCommandMenu(s.DataMenu, QStringLiteral("DataPopup"));
-    MenuEntry(dm, QStringLiteral("CopyDataMenu"), 2871, [this] { CopyDataToClipboard(Input.IgnoredPhrase, true); });
+    MenuEntry(dm, QStringLiteral("CopyDataMenu"), 2871, [this] { CopyDataToClipboard(Wnd.Input.IgnoredPhrase, true); });
     MenuEntry(dm, QStringLiteral("CopyDataNoFormatMenu"), 2872,
-              [this] { CopyDataToClipboard(Input.IgnoredPhrase, false); });
+              [this] { CopyDataToClipboard(Wnd.Input.IgnoredPhrase, false); });
     MenuEntry(dm, QStringLiteral("DataPasteMenu"), 2877, [this] {
-        TCustomVekData* item = Input.IgnoredPhrase;
+        TCustomVekData* item = Wnd.Input.IgnoredPhrase;
         if (!item)
             return;
         ClosePopup();
-        const HWND target = GetWndBeforePopup();
+        const HWND target = Wnd.Input.GetWndBeforePopup();
         if (!target || !Desktop().Windows().IsWindow(target)) {
-            DoLog(QStringLiteral("CursorPopup: the target window is gone; nothing inserted"), lmPopups);
+            Wnd.DoLog(QStringLiteral("CursorPopup: the target window is gone; nothing inserted"), lmPopups);
             return;
         }
         ForceForegroundWindow(target, false);
@@ -1002,22 +1001,22 @@ TExPopupMenu& TvekMWnd4::DataMenu()
                                                                {"OpenDomainMenu", TPhraseLinkAction::OpenDomain}};
     for (int i = 0; i < 3; ++i)
         MenuEntry(dm, QLatin1String(links[i].first), 3814 + i, [this, action = links[i].second] {
-            const TPhraseLink link = FindPhraseLink(Input.IgnoredPhrase);
+            const TPhraseLink link = FindPhraseLink(Wnd.Input.IgnoredPhrase);
             ClosePopup();
             QString error;
             if (!OpenPhraseLink(link, action, &error)) {
-                DoLog(QStringLiteral("Cannot open \"%1\": %2").arg(link.Found, error), lmPopups, true);
-                ShowInputBalloon(error, 0, 3000);
+                Wnd.DoLog(QStringLiteral("Cannot open \"%1\": %2").arg(link.Found, error), lmPopups, true);
+                Wnd.Input.ShowInputBalloon(error, 0, 3000);
             }
         });
     return dm;
 }
 
-void TvekMWnd4::ShowDataMenu(TCustomVekData* Item, QPoint At)
+void TCursorPopup::ShowDataMenu(TCustomVekData* Item, QPoint At)
 {
     if (!Item)
         return;
-    Input.IgnoredPhrase = Item;
+    Wnd.Input.IgnoredPhrase = Item;
     TExPopupMenu& dm = DataMenu();
     const TPhraseLink link = FindPhraseLink(Item);
     const TPhraseLinkAction actions[] = {TPhraseLinkAction::Open, TPhraseLinkAction::ShowFolder,
@@ -1029,16 +1028,16 @@ void TvekMWnd4::ShowDataMenu(TCustomVekData* Item, QPoint At)
 
 // ---- The phrase choice menu of a phrase being inserted ----------------------------------------
 
-TExMenuItem* TvekMWnd4::ShowChoiceMenu(TExPopupMenu& Menu)
+TExMenuItem* TCursorPopup::ShowChoiceMenu(TExPopupMenu& Menu)
 {
-    TCursorPopupState& s = *(CursorPopup(), fCursorPopup);
+    TCursorPopupState& s = *(CursorPopup(), fState);
     if (s.Choice || Menu.Items()->ChildCount() == 0)
         return nullptr;
     ApplyPopupSettings(Menu);
     PlayEventSound(1);
-    const HWND target = GetWndBeforePopup();
+    const HWND target = Wnd.Input.GetWndBeforePopup();
     if (!target || !Desktop().Windows().IsWindow(target)) {
-        DoLog(QStringLiteral("Choice menu: the target window is gone"), lmPopups);
+        Wnd.DoLog(QStringLiteral("Choice menu: the target window is gone"), lmPopups);
         return nullptr;
     }
     ForceForegroundWindow(target, false);
@@ -1061,7 +1060,7 @@ TExMenuItem* TvekMWnd4::ShowChoiceMenu(TExPopupMenu& Menu)
     // A deliberate choice: Enter takes the selected entry from the start.
     HKEngine().hke_RegisterHotkey(vk::Return, nullptr);
     RegisterPopupShortcuts();
-    DoLog(QStringLiteral("Choice menu shown"), lmPopups);
+    Wnd.DoLog(QStringLiteral("Choice menu shown"), lmPopups);
     const QPoint at(r.x() + r.width(), r.y() + r.height());
     TExMenuItem* chosen = Menu.PopupModal(at.x(), at.y(), Desktop().Windows().WindowFromPoint(at), psmAutotext);
     s.Choice = nullptr;

@@ -7,12 +7,12 @@
 
 TvekMWnd4::TvekMWnd4(QObject* parent) : QObject(parent)
 {
-    InitInput();
+    Input.InitInput();
 }
 
 TvekMWnd4::~TvekMWnd4()
 {
-    DoneInput();
+    Input.DoneInput();
 }
 
 void TvekMWnd4::SetMessageHandler(unsigned msg, TMessageHandler handler)

@@ -4,18 +4,23 @@
 // the subsystems call on "the main window". It is a QObject, not a widget, so that
 // tests create it on the simulated desktop; the manager window (src/app) shows it.
 //
-// The class is shared by several subsystems: each keeps its state in a class of its
-// own (held below) and defines its TvekMWnd4 methods in a source file beside its code
-// (MainWndInput.cpp in src/input, ...). The macro language, a floor above, is reached
-// through the expander the program installs (input/PhraseExpander.h); the shell is a
-// class of src/app (TShell in app/Shell.h) that the hub holds as Shell, and nothing on
-// this floor calls it.
-// Message handlers are registered by number, so no subsystem edits a central switch.
+// The hub keeps what is its own: message handlers by number and their dispatch, the
+// log, the settings, the data model's root and the shell's pointer. Each subsystem of
+// the input floor is a class of its own that holds its state and its methods and is
+// held here as a member: the settings with their setters as `Settings`
+// (TWindowSettings), the typing road as `Input` (TInputRoad), the cursor popup as
+// `Popup` (TCursorPopup); each reaches the hub through its `Wnd`. The macro language,
+// a floor above, is reached through the expander the program installs
+// (input/PhraseExpander.h); the shell is a class of src/app (TShell in app/Shell.h) that
+// the hub holds as Shell, and nothing on this floor calls it. Message handlers are
+// registered by number, so no subsystem edits a central switch.
 
-#include "input/InputState.h"
+#include "input/CursorPopup.h"
+#include "input/InputRoad.h"
 #include "input/MainSettings.h"
 #include "input/PhraseExpander.h"
 #include "input/PhraseOutput.h"
+#include "input/WindowSettings.h"
 #include "platform/Messages.h"
 
 #include <QObject>
@@ -26,14 +31,8 @@
 #include <unordered_map>
 
 class TCustomVekData;
-class TExPopupMenu;
-class TExMenuItem;
-enum TExPopupDragType : std::uint8_t;
 class TVekMainFile;
-struct TCursorPopupState;
-class TMacroInterpreter;
 class TShell;
-struct TSimRec;
 class TVekData;
 
 // The balloon text that names the ending character Item waits for (text 2825 with the
@@ -57,59 +56,10 @@ public:
     // Delivers a message to its handler at once (the window procedure).
     void Dispatch(TMessage& m);
 
-    // Settings of the main window (shell).
-    TMainSettings Settings;
+    // Settings of the main window, with the setters that do more than store
+    // (input/WindowSettings.h).
+    TWindowSettings Settings{*this};
 
-    // ---- Shell: settings whose setters do more than store (MainWndSettings.cpp) ----
-    void SetPopupHintLength(int Value);
-    void SetMaxPopupDescLength(int Value);
-    void SetMaxPopupItems(int Value);
-    void SetNewPhraseHotkey(std::uint16_t Word);
-    void SetOpenSetHotkey(std::uint16_t Word);
-    void SetEnDisHotkey(std::uint16_t Word);
-    void SetTrayPopupHotkey(std::uint16_t Word);
-    void SetLastPhraseHotkey(std::uint16_t Word);
-    void SetAllowedGlobalApps(const QString& Text);
-    void SetDeclinedGlobalApps(const QString& Text);
-    // The delimiter sets in their text form ("#0", "#9", "#10", "#13" for NUL, TAB, LF, CR).
-    QString GetCharsBefore() const;
-    void SetCharsBefore(const QString& Text);
-    QString GetCharsAfter() const;
-    void SetCharsAfter(const QString& Text);
-    void SetGlobalTimingInterval(int Value);
-    void SetDoIgnoreCaps(bool Value);
-    void SetDoPortable(bool Value);
-    // Gives the process-wide copies of the settings their values (after the command line).
-    void ApplyProcessWideSettings();
-    // Registers the program hotkeys of start-up (new phrase, open settings, enable/disable).
-    void RegisterProgramHotkeys();
-    // Loading and saving counters: the loading and saving states follow them.
-    void SetLoadCount(unsigned Value);
-    void SetSaveCount(unsigned Value);
-    void SetBusyCount(unsigned Value);
-    void SetIsLoading(bool Value);
-    void SetIsSaving(bool Value);
-    // Switches of the main file (False without phrase data); set only when it exists.
-    bool DoClipCache() const;
-    void SetDoClipCache(bool Value);
-    bool DoCorrectFolder() const;
-    void SetDoCorrectFolder(bool Value);
-    // Adds an entry at the front of the automatic list of a kind (TExtendedType) that
-    // is on and active (an equal older entry leaves); an empty Description is made
-    // from the text. True when the list holds it first.
-    bool AddToAutomaticList(int Kind, const QString& Description, const QString& Plain,
-                            const QString& Rich);
-    // The clipboard viewer's report: what another program copied joins the clipboard
-    // history.
-    void ClipboardChanged();
-    // A phrase was inserted: it joins the last used phrases.
-    void NoteInsertedPhrase(TCustomVekData* Item);
-    // A sentence ending before the caret of the buffer joins the last sentences.
-    void NoteTypedSentence(const AutoWordRec& Rec);
-    // The autocorrect list is on and holds at least one item.
-    bool AutoCorrectHasEntries() const;
-    // The main file's may-configure answer; True without phrase data.
-    bool CanConfigGlobal() const;
     // Called after the counters changed: the shell refreshes its actions, tray hint,
     // status bar and save timer (which runs while loading or saving).
     std::function<void()> OnWindowStateChanged;
@@ -125,183 +75,12 @@ public:
     std::function<void(const QString& S, int MsgType)> LogTap;
     int ExceptCount = 0; // exceptions logged (message type 8)
 
-    // ==== Input capture and phrase insertion (src/input: MainWndInput.cpp, ...) ======
-    TInputState Input;
-
-    // The hook: started only while doHook is on; its messages arrive as WM_HOOK...
-    void StartHook();
-    void StopHook();
-    // Sets fisPasting and tells the hook to hold typing (1) or resume (0).
-    void SetIsPasting(bool Value);
-    // Sets fPasteCanceled; True also stops the typing routines and resumes typing.
-    void SetPasteCanceled(bool Value);
-    // Processes messages until the hook acknowledged State or 1000 ms passed.
-    bool WaitForKeyboardBlock(std::uint8_t State);
-    // Asks the hook to hold typing (or to resume it), numbering the request.
-    void PostKeyboardBlock(bool Hold);
-    // The hook answered the last request with another state than asked (it could
-    // not hold typing).
-    bool KeyboardBlockRefused(std::uint8_t State) const;
-    // Macro input windows: the hook lets keys pass while one is shown.
-    void BeginMacroDialog();
-    void EndMacroDialog();
-
-    // Key reports of the hook; True means the key goes on to further processing.
-    bool ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDown);
-    // One typed character (Key: the virtual key reported with it).
-    void ProcChar(char16_t Ch, std::uint8_t Key, std::uint8_t Extended);
-
-    // Typing buffers.
-    AutoWordRec* AddAutoWordRec(HWND Wnd, HWND EditControl = 0);
-    AutoWordRec* FindAutoWordRec(HWND Wnd) const;
-    AutoWordRec* GetAutoWordRec(); // of WndBeforePopup, made when missing
-    QString GetAutoWordText(const AutoWordRec* Rec) const;
-    void ResetCurrentAutoWord();
-    void PurgeAutoWordRecs();
-    void CountUserAction();
-
-    // The window that receives text, looked up again when ReCheckWnd is set.
-    HWND GetWndBeforePopup();
-    QString GetWindowCaption(HWND Wnd) const;
-    bool IsOwnWindowForeground() const;
-    bool IsLoadingOrSaving() const;
-
-    // Autotext matching of Text (the buffer up to the caret); fills List and WaitingItem.
-    void FindAutotexts(QList<TCustomVekData*>& List, const QString& Text, TCustomVekData*& WaitingItem,
-                       bool RefineAllowed, const QString& WindowCaption, const QString& AppExe);
-    // Executes an item through WM_EXECPHRASE (HonourTiming: the item's timing applies).
-    void PostExecPhrase(TCustomVekData* Item, bool HonourTiming);
-    // Drops every reference the input side holds to an item that is being deleted.
-    void ForgetItem(TCustomVekData* Item);
-    // The phrase road: executes an item at once (a folder opens its popup).
-    void ExecPhraseInsert(TCustomVekData* Item, bool AtMouse);
-    // Inserts one phrase-like item by its class.
-    void InsertPhrase(TCustomVekData* Item, bool Upper, const QString& Leading, const QString& Trailing);
-    // Saves at once what insertions left for a later save (shut-down, end of session).
-    void FlushPhraseDataCommit();
-    // Typed characters to erase before Item is inserted, and the texts typed around the
-    // abbreviation; -1 when the matched text is no longer where it was typed.
-    int GetBackspaceCount(TCustomVekData* Item, const QString& TypedText, QString& Leading, QString& Trailing);
-
-    // The caret marker of "-drawcaret" (a debugging aid): drawn for Rect (a caret in
-    // desktop coordinates) in Color (0x00BBGGRR) and Style, logging where it goes
-    // (MainWndCaret.cpp). Wnd: the focused control the caret belongs to, 0 for the
-    // foreground window.
-    void DoPaintCaretPos(HWND Wnd, std::uint32_t Color, const QRect& Rect, int Style);
-    // The caret timer draws the marker at the caret of the window before the popup.
-    void StartCaretTimer();
-    void StopCaretTimer();
-
-    // ---- Cursor popup (CursorPopup.cpp) ----
-    // The popup menu at the caret (made on first use, with its handlers bound).
-    TExPopupMenu& CursorPopup();
-    bool CursorPopupVisible() const;
-    // Fills the cursor popup with List (entries whose ancestor is listed are dropped; a
-    // single folder gives its content) and shows it at the caret, or at the mouse.
-    // Mode: 1 typed abbreviation, 2 a hotkey or a folder's hotkey.
-    void ShowPhrasePopup(const QList<TCustomVekData*>& List, std::uint8_t Mode, bool AtMouse);
-    // With "-filterpopup": drops the entries of MenuItem (and their items from Found)
-    // whose plain text another entry shows already.
-    void FilterPopupPhrases(TExMenuItem* MenuItem, QList<TCustomVekData*>& Found);
-    // The caret of the window before the popup (the mouse point when AtMouse).
-    QRect GetPopupRect(bool AtMouse);
-    // Registers the keys that steer Menu without data in the hotkey registry: 5 when
-    // it has no entries, else 6.
-    int RegisterPopupKeys(const TExPopupMenu& Menu);
-    // The item shortcut keys of the settings, with their modifier, in the registry.
-    void RegisterPopupShortcuts();
-    // The settings every phrase popup takes: keys, quick search, sizes, hints,
-    // position, colour and the item shortcuts shown beside the entries.
-    void ApplyPopupSettings(TExPopupMenu& Menu);
-    // An entry of the cursor popup was chosen: the target gets the focus back and
-    // the item is inserted; with Ctrl (and Shift) held it is copied instead, with
-    // Shift alone inserted without formatting.
-    void PopupItemClick(TCustomVekData* Item);
-    // Inserts a chosen item: at once, or after the popup closed for a hotkey popup.
-    void ExecPopupItem(TCustomVekData* Item);
-    // Puts an item on the clipboard (a phrase with its formats or as plain text, a
-    // variable's value) and says so in a balloon.
-    void CopyDataToClipboard(TCustomVekData* Item, bool WithFormats);
-    // Entries of Menu can be dragged out of it into other programs (the cursor popup,
-    // the tray menu and the floating toolbars).
-    void BindPopupDrag(TExPopupMenu& Menu);
-    // An entry is being dragged: nothing for no item, with dragging switched off or for
-    // a snippet of a Snipwright library; a folder drags inside the menu; a phrase or a
-    // variable starts a drag of its data from the entry's window.
-    void CursorPopupDragStart(TExMenuItem* Item, TExPopupDragType& DragType);
-    // The texts of the phrase being dragged (Input.DragLaterData), asked for when the
-    // target takes the drop: macros expanded by their pre-pass, a variable's value (the
-    // variable advances).
-    struct TDragTexts {
-        QString Plain, RTF;
-        QByteArray HTML;
-    };
-    TDragTexts RenderDragText();
-    // The phrase choice menu of {#insert}: shown modally at the caret of the target,
-    // steered by the registered keys; answers the chosen entry or nullptr.
-    TExMenuItem* ShowChoiceMenu(TExPopupMenu& Menu);
-    // The position menu (mouse buttons other than the left one on the popup) and the
-    // context menu of an entry, each made on first use.
-    TExPopupMenu& PositionMenu();
-    TExPopupMenu& DataMenu();
-    void ShowPositionMenu(QPoint At);
-    void ShowDataMenu(TCustomVekData* Item, QPoint At);
-    // The question of a right click on the popup's info line: hints on or off.
-    void AskPopupHints();
-    // The user dragged the cursor popup to a new place: asks whether it stays there.
-    void CursorPopupMoved();
-    // Del in a hotkey popup: deletes the selected entry's item after asking.
-    void DeleteSelectedPopupItem();
-    // A question while a popup shows: the popup's keys are free meanwhile and the
-    // target comes back to the front afterwards.
-    int AskOverPopup(const QString& Text, const QString& Caption, int Flags);
-    // Whether a popup shows whose keys come from the registry (the cursor popup or
-    // a phrase choice menu).
-    bool PopupKeysSteer() const;
-    // Closes a phrase choice menu without a choice.
-    void CloseChoiceMenu();
-    // The hint of a popup entry: macros that only compute are shown with their
-    // results, every other command as "[" + keyword + "]".
-    QString ExpandHintMacros(const QString& Text, TCustomVekData* Item);
-    // The hint value of a command that asks a server: Known once it came (or failed);
-    // until then it is asked for on a worker thread.
-    QString ServiceHintValue(const QString& Keyword, const QString& Args, bool& Known);
-    // Plays the sound of an event (0 inserted, 1 popup shown, 3 skipped) when one is set.
-    void PlayEventSound(int Index);
-
-    // Output routines (the macro interpreter's delivery routes; see input/PhraseOutput.h).
-    bool PasteByClipboard(const QString& Text, std::uint8_t PasteFlag);
-    bool PasteByClipboard(const TPasteData& Data);
-    bool PasteKeyByKey(const QString& Text, std::uint8_t PasteFlag, bool ExtraInfo);
-
-    // ==== Macro language (one floor up: input/PhraseExpander.h) =========================
-    // Installs the macro language of this window (the program does at start-up, with
-    // InstallMacroExpander of src/macros); nullptr takes it away.
-    void SetPhraseExpander(std::unique_ptr<TPhraseExpander> Expander);
-    TPhraseExpander* PhraseExpander() const { return fExpander.get(); }
-    // The counters of the running expansion.
-    TDeliveryCounters& DeliveryCounters();
-    // Expands the {#...} commands of Text and delivers the result: OutputMode 0 by
-    // clipboard paste, 1 key by key, 255 collected into Result. Never throws. Without
-    // an expander nothing is delivered and the log says why.
-    void ParseMacros(int Depth, const QString& Text, std::uint8_t OutputMode, TSimRec* Sim,
-                     const QString& ParentKeyword, bool UpperFirst, std::uint8_t PasteFlag,
-                     const QString& Suffix, const QString& Prefix, bool IsHTML, QString& Result);
-    // Pre-passes of formatted phrases: functions and simple phrase references only.
-    QString ExpandPlainTextMacros(const QString& Text);
-    QString ExpandRichTextMacros(const QString& RTF);
-    QByteArray ExpandHTMLTextMacros(const QByteArray& HTML);
-    // Start and end of one expansion (see TPhraseExpander).
-    void BeginExpansion();
-    void EndExpansion();
-    // The interpreter of this window (src/macros, MainWndMacros.cpp: installed on first
-    // use when the program has not installed it yet). Not called from this floor.
-    TMacroInterpreter& Macros();
-
-private:
-    std::unique_ptr<TPhraseExpander> fExpander;
-    TDeliveryCounters fNoExpansion; // the counters while no expander is installed
-    std::unique_ptr<TCursorPopupState, void (*)(TCursorPopupState*)> fCursorPopup{nullptr, nullptr};
+    // ==== The input floor's subsystems: each holds its state and its methods ==========
+    // The typing road: capture, buffers, matching, insertion, output routes, caret
+    // marker, automatic lists and the macro language's gateway (input/InputRoad.h).
+    TInputRoad Input{*this};
+    // The cursor popup with its drag and its menus (input/CursorPopup.h).
+    TCursorPopup Popup{*this};
 
 public:
     // ==== Shell (src/app/Shell.h) ==========================================================
@@ -309,63 +88,10 @@ public:
     // state: the program run makes it for this hub and sets it here; nullptr in tests of
     // other subsystems. Nothing on this floor calls it.
     TShell* Shell = nullptr;
-    // The shell's pause of expansion and its requests of links take three steps of the
-    // input side that are not public (CloseCursorPopup, BeginHotkeyPopup, CommitPhraseData).
-    friend class TShell;
 
 protected:
     bool event(QEvent* e) override;
 
 private:
     std::unordered_map<unsigned, TMessageHandler> fHandlers;
-
-    // ---- Input side (MainWndInput.cpp, MainWndMatch.cpp) ----
-    void InitInput(); // installs the message handlers and callbacks
-    void DoneInput(); // removes the callbacks again
-    void OnHookChar(WPARAM W, LPARAM L);
-    void HandleHookChar(WPARAM W, LPARAM L);
-    void ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Extended);
-    // Puts the ending characters back into the buffer and matches what the user
-    // typed after them, once a phrase has been inserted before it.
-    void MatchTypedAgain(const QString& EndingChars, const QString& Typed);
-    // A matched phrase waits for its insertion, or is being inserted.
-    bool InsertionPending() const;
-    // Puts a typed character (or Backspace) into the buffer at its caret.
-    void AddTypedChar(AutoWordRec* Rec, char16_t Ch, std::uint8_t Key);
-    void OnHookClick(std::uint16_t Button, unsigned MouseMsg);
-    void OnHookLog(int Event, LPARAM Value);
-    void OnHookModifier(std::uint16_t Key, unsigned HookFlags);
-    void OnForegroundChanged(HWND Wnd);
-    void FatalHookError();
-    // The hook's recording ended while the program ran: it is started again, or the
-    // user is told that expansion stopped.
-    void RecordingEnded();
-    void SendOnSwallowedKey(char16_t Ch, bool Extended);
-    bool BlockEnterActive() const;
-    // Keys that change the text without typing: Delete, and selecting.
-    void NoteEditingKey(std::uint16_t Key);
-    // Posts WM_HOTKEY when Key with the hook's modifiers is a registered hotkey.
-    bool TestHotkey(std::uint16_t Key);
-    // Keys while the cursor popup shows (before any hotkey test): true when the key
-    // was the popup's; PassOn false when the key must go no further.
-    bool CursorPopupKey(std::uint16_t Key, bool IsDown, bool& PassOn);
-    void CursorPopupHidden(int Reason);
-    void SetCursorPopupSwallowedKey(char16_t Ch, bool Extended);
-    // Takes the entries of an item that is being deleted out of the cursor popup.
-    void ForgetPopupItem(TCustomVekData* Item);
-    void ShowInputBalloon(int TextNo, int Kind, int Milliseconds);
-    void ShowInputBalloon(const QString& Text, int Kind, int Milliseconds);
-    void CloseCursorPopup();
-    // Closes the cursor popup and forgets what was typed and matched for it: the
-    // phrases of a hotkey (or of a link) are offered next.
-    void BeginHotkeyPopup();
-    // Hides the cursor popup for an insertion, keeping its state.
-    void ClosePopup();
-    // Autotext matching on the buffer text up to the caret and acting on what it
-    // finds; answers whether anything was found.
-    bool MatchAndAct(AutoWordRec* Rec, char16_t Ch, bool Extended);
-    void OnExecPhrase(TCustomVekData* Item, bool HonourTiming);
-    void OnHotkey(std::uint16_t Word);
-    void OnDelimiterHint(std::uint32_t ActionCount);
-    void CommitPhraseData(bool OnlyVariableChanged);
 };

@@ -241,16 +241,16 @@ std::uint32_t ColorRefToRgb(std::uint32_t color)
     return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
 }
 
-void TvekMWnd4::DoPaintCaretPos(HWND Wnd, std::uint32_t Color, const QRect& Rect, int Style)
+void TInputRoad::DoPaintCaretPos(HWND Window, std::uint32_t Color, const QRect& Rect, int Style)
 {
-    TCaretMarkerState& marker = Input.CaretMarker;
-    if (Wnd == 0) {
-        Wnd = Desktop().Windows().ForegroundWindow();
-        if (Wnd != marker.Wnd)
-            DoLog(QStringLiteral("DoPaintCaretPos: Window not found"), lmCaret);
+    TCaretMarkerState& marker = CaretMarker;
+    if (Window == 0) {
+        Window = Desktop().Windows().ForegroundWindow();
+        if (Window != marker.Wnd)
+            Wnd.DoLog(QStringLiteral("DoPaintCaretPos: Window not found"), lmCaret);
     }
     if (!marker.HasTopLeft || Rect.topLeft() != marker.TopLeft) {
-        DoLog(QStringLiteral("Caret position: %1 x %2").arg(Rect.x()).arg(Rect.y()), lmCaret);
+        Wnd.DoLog(QStringLiteral("Caret position: %1 x %2").arg(Rect.x()).arg(Rect.y()), lmCaret);
         marker.TopLeft = Rect.topLeft();
         marker.HasTopLeft = true;
     }
@@ -259,32 +259,32 @@ void TvekMWnd4::DoPaintCaretPos(HWND Wnd, std::uint32_t Color, const QRect& Rect
     if (!bounds.isNull())
         bounds.adjust(-2, -2, 2, 2);
     // The marker is a window of its own over the desktop: it moves only when it changed.
-    if (marker.Drawn && Wnd == marker.Wnd && bounds == marker.Bounds)
+    if (marker.Drawn && Window == marker.Wnd && bounds == marker.Bounds)
         return;
     marker.Drawn = Desktop().Screens().ShowMarker(shape, ColorRefToRgb(Color));
-    marker.Wnd = Wnd;
+    marker.Wnd = Window;
     marker.Bounds = bounds;
 }
 
-void TvekMWnd4::StartCaretTimer()
+void TInputRoad::StartCaretTimer()
 {
-    TCaretMarkerState& marker = Input.CaretMarker;
+    TCaretMarkerState& marker = CaretMarker;
     if (marker.Timer)
         return;
-    marker.Timer = new QTimer(this);
+    marker.Timer = new QTimer(&Wnd);
     marker.Timer->setInterval(CaretTimerIntervalMs);
-    connect(marker.Timer, &QTimer::timeout, this, [this] {
+    QObject::connect(marker.Timer, &QTimer::timeout, &Wnd, [this] {
         const HWND wnd = GetWndBeforePopup();
         QRect caret;
-        GetCaretRect(wnd, Settings.CaretSearchMode, caret);
-        DoPaintCaretPos(Desktop().Windows().FocusedControl(wnd), CaretMarkerColor, caret, Settings.CaretMarkerMode);
+        GetCaretRect(wnd, Wnd.Settings.CaretSearchMode, caret);
+        DoPaintCaretPos(Desktop().Windows().FocusedControl(wnd), CaretMarkerColor, caret, Wnd.Settings.CaretMarkerMode);
     });
     marker.Timer->start();
 }
 
-void TvekMWnd4::StopCaretTimer()
+void TInputRoad::StopCaretTimer()
 {
-    TCaretMarkerState& marker = Input.CaretMarker;
+    TCaretMarkerState& marker = CaretMarker;
     if (!marker.Timer)
         return;
     delete marker.Timer;

@@ -41,57 +41,61 @@ constexpr int kBlockAckWaitMs = 1000;
 
 } // namespace
 
+TInputRoad::TInputRoad(TvekMWnd4& W) : Wnd(W) {}
+
+TInputRoad::~TInputRoad() = default;
+
 // ---- Set-up ---------------------------------------------------------------------------------
 
-void TvekMWnd4::InitInput()
+void TInputRoad::InitInput()
 {
-    SetMessageHandler(WM_HOOKCHAR, [this](TMessage& m) { OnHookChar(m.WParam, m.LParam); });
-    SetMessageHandler(WM_HOOKKEYDOWN, [this](TMessage& m) {
+    Wnd.SetMessageHandler(WM_HOOKCHAR, [this](TMessage& m) { OnHookChar(m.WParam, m.LParam); });
+    Wnd.SetMessageHandler(WM_HOOKKEYDOWN, [this](TMessage& m) {
         if (m.WParam >= 1 && m.WParam <= 0xFFFF)
             ProcKey(std::uint16_t(m.WParam), false, m.LParam != 0, true);
     });
-    SetMessageHandler(WM_HOOKKEYUP, [this](TMessage& m) {
+    Wnd.SetMessageHandler(WM_HOOKKEYUP, [this](TMessage& m) {
         if (m.WParam >= 1 && m.WParam <= 0xFFFF)
             ProcKey(std::uint16_t(m.WParam), false, m.LParam != 0, false);
     });
-    SetMessageHandler(WM_HOOKCAPSLOCK, [this](TMessage&) {
-        if (Settings.doIgnoreCaps)
+    Wnd.SetMessageHandler(WM_HOOKCAPSLOCK, [this](TMessage&) {
+        if (Wnd.Settings.doIgnoreCaps)
             ShowInputBalloon(952, 5, 2000);
     });
-    SetMessageHandler(WM_HOOKCLICK, [this](TMessage& m) { OnHookClick(std::uint16_t(m.WParam), unsigned(m.LParam)); });
+    Wnd.SetMessageHandler(WM_HOOKCLICK, [this](TMessage& m) { OnHookClick(std::uint16_t(m.WParam), unsigned(m.LParam)); });
     // wParam 1: the hook's recording ended while the program ran (the X server's
     // connection was lost or killed); anything else: the hook cannot work at all.
-    SetMessageHandler(WM_HOOKERROR, [this](TMessage& m) {
+    Wnd.SetMessageHandler(WM_HOOKERROR, [this](TMessage& m) {
         if (m.WParam == 1)
             RecordingEnded();
         else
             FatalHookError();
     });
-    SetMessageHandler(WM_HOOKLOG, [this](TMessage& m) { OnHookLog(int(m.WParam), m.LParam); });
-    SetMessageHandler(WM_HOOKMOUSEPOS, [this](TMessage& m) {
-        Input.LastMousePos = QPoint(int(m.WParam), int(m.LParam));
+    Wnd.SetMessageHandler(WM_HOOKLOG, [this](TMessage& m) { OnHookLog(int(m.WParam), m.LParam); });
+    Wnd.SetMessageHandler(WM_HOOKMOUSEPOS, [this](TMessage& m) {
+        LastMousePos = QPoint(int(m.WParam), int(m.LParam));
     });
-    SetMessageHandler(WM_HOOKPING, [this](TMessage& m) {
-        DoLog(QStringLiteral("Hook ping OK: Keyboard [%1] Mouse [%2]").arg(qint64(m.WParam)).arg(qint64(m.LParam)));
+    Wnd.SetMessageHandler(WM_HOOKPING, [this](TMessage& m) {
+        Wnd.DoLog(QStringLiteral("Hook ping OK: Keyboard [%1] Mouse [%2]").arg(qint64(m.WParam)).arg(qint64(m.LParam)));
     });
-    SetMessageHandler(WM_HOOKMODIFIER, [this](TMessage& m) { OnHookModifier(std::uint16_t(m.WParam), unsigned(m.LParam)); });
-    SetMessageHandler(WM_HOOKBLOCKACK, [this](TMessage& m) {
-        Input.KeyboardBlockAck = std::uint8_t(m.WParam);
-        Input.KeyboardBlockAckSeq = m.LParam;
+    Wnd.SetMessageHandler(WM_HOOKMODIFIER, [this](TMessage& m) { OnHookModifier(std::uint16_t(m.WParam), unsigned(m.LParam)); });
+    Wnd.SetMessageHandler(WM_HOOKBLOCKACK, [this](TMessage& m) {
+        KeyboardBlockAck = std::uint8_t(m.WParam);
+        KeyboardBlockAckSeq = m.LParam;
     });
-    SetMessageHandler(WM_HOOKREADY, [this](TMessage&) {
-        DoLog(QStringLiteral("Hook Ready"));
-        PostHookMessage(WM_IGNORECAPS, Settings.doIgnoreCaps ? 1 : 0);
-        PostHookMessage(WM_BLOCKENTER, Settings.fBlockEnter ? 1 : 0);
-        if (!Input.fIsDisabled)
+    Wnd.SetMessageHandler(WM_HOOKREADY, [this](TMessage&) {
+        Wnd.DoLog(QStringLiteral("Hook Ready"));
+        PostHookMessage(WM_IGNORECAPS, Wnd.Settings.doIgnoreCaps ? 1 : 0);
+        PostHookMessage(WM_BLOCKENTER, Wnd.Settings.fBlockEnter ? 1 : 0);
+        if (!fIsDisabled)
             HKEngine().SetEnabled(true);
     });
-    SetMessageHandler(WM_FOREGROUNDCHANGED, [this](TMessage& m) { OnForegroundChanged(HWND(m.WParam)); });
-    SetMessageHandler(WM_EXECPHRASE, [this](TMessage& m) {
+    Wnd.SetMessageHandler(WM_FOREGROUNDCHANGED, [this](TMessage& m) { OnForegroundChanged(HWND(m.WParam)); });
+    Wnd.SetMessageHandler(WM_EXECPHRASE, [this](TMessage& m) {
         OnExecPhrase(reinterpret_cast<TCustomVekData*>(m.LParam), m.WParam == 1);
     });
-    SetMessageHandler(WM_HOTKEY, [this](TMessage& m) { OnHotkey(std::uint16_t(m.WParam)); });
-    SetMessageHandler(WM_DELIMITERHINT, [this](TMessage& m) { OnDelimiterHint(std::uint32_t(m.WParam)); });
+    Wnd.SetMessageHandler(WM_HOTKEY, [this](TMessage& m) { OnHotkey(std::uint16_t(m.WParam)); });
+    Wnd.SetMessageHandler(WM_DELIMITERHINT, [this](TMessage& m) { OnDelimiterHint(std::uint32_t(m.WParam)); });
 
     ClipboardViewer().OnClipboardChanged = [this](TClipboardViewer*) { ClipboardChanged(); };
     SetTypingPumpCallback([] { ProcessPendingMessages(); });
@@ -99,10 +103,10 @@ void TvekMWnd4::InitInput()
     // What the user copied is put back after every paste.
     SetClipboardSaveSwitch(true);
     SharedDataModelSettings().HotkeyText = [](TExShortcut Word) { return HotkeyToText(Word); };
-    Desktop().Windows().SetForegroundObserver(this);
+    Desktop().Windows().SetForegroundObserver(&Wnd);
 }
 
-void TvekMWnd4::DoneInput()
+void TInputRoad::DoneInput()
 {
     StopCaretTimer();
     Desktop().Windows().SetForegroundObserver(nullptr);
@@ -116,42 +120,42 @@ void TvekMWnd4::DoneInput()
 
 // ---- Hook ----------------------------------------------------------------------------------
 
-void TvekMWnd4::StartHook()
+void TInputRoad::StartHook()
 {
-    if (!Settings.doHook || HookThreadId() != 0)
+    if (!Wnd.Settings.doHook || HookThreadId() != 0)
         return;
-    Input.CharMsgCount = 0;
-    const std::uint32_t id = Desktop().Hook().Start(this);
+    CharMsgCount = 0;
+    const std::uint32_t id = Desktop().Hook().Start(&Wnd);
     if (id == 0) {
-        DoLog(QStringLiteral("Unable to set keyboard hook: ") + Desktop().Hook().LastError(), lmExceptions);
+        Wnd.DoLog(QStringLiteral("Unable to set keyboard hook: ") + Desktop().Hook().LastError(), lmExceptions);
         FatalHookError();
         return;
     }
     SetHookThreadId(id);
 }
 
-void TvekMWnd4::StopHook()
+void TInputRoad::StopHook()
 {
     HKEngine().SetEnabled(false);
     PostHookMessage(WM_QUIT, 0, 0);
     SetHookThreadId(0);
 }
 
-void TvekMWnd4::RecordingEnded()
+void TInputRoad::RecordingEnded()
 {
-    DoLog(QStringLiteral("The keyboard recording ended; starting it again"), lmExceptions);
+    Wnd.DoLog(QStringLiteral("The keyboard recording ended; starting it again"), lmExceptions);
     StopHook();
-    if (!Settings.doHook || Input.AppClosing)
+    if (!Wnd.Settings.doHook || AppClosing)
         return;
-    Input.CharMsgCount = 0;
-    const std::uint32_t id = Desktop().Hook().Start(this);
+    CharMsgCount = 0;
+    const std::uint32_t id = Desktop().Hook().Start(&Wnd);
     if (id != 0) {
         // The hook's ready report brings it up to date (settings and blocked keys).
         SetHookThreadId(id);
-        DoLog(QStringLiteral("Keyboard recording started again"));
+        Wnd.DoLog(QStringLiteral("Keyboard recording started again"));
         return;
     }
-    DoLog(QStringLiteral("Unable to set keyboard hook: ") + Desktop().Hook().LastError(), lmExceptions);
+    Wnd.DoLog(QStringLiteral("Unable to set keyboard hook: ") + Desktop().Hook().LastError(), lmExceptions);
     ShowMessageBox(QStringLiteral("Quillet no longer receives what you type: the X server ended its keyboard "
                                   "recording and it could not be started again (%1).\n\nExpansion has stopped. "
                                   "Restart Quillet to expand abbreviations and hotkeys again.")
@@ -159,43 +163,43 @@ void TvekMWnd4::RecordingEnded()
                    QCoreApplication::applicationName(), mbOK);
 }
 
-void TvekMWnd4::FatalHookError()
+void TInputRoad::FatalHookError()
 {
-    Input.AppClosing = true;
+    AppClosing = true;
     ShowMessageBox(QStringLiteral("Unable to set keyboard hook."), QCoreApplication::applicationName(), mbOK);
     QCoreApplication::exit(1);
 }
 
-void TvekMWnd4::SetIsPasting(bool Value)
+void TInputRoad::SetIsPasting(bool Value)
 {
-    Input.fisPasting = Value;
+    fisPasting = Value;
     PostKeyboardBlock(Value);
 }
 
-void TvekMWnd4::SetPasteCanceled(bool Value)
+void TInputRoad::SetPasteCanceled(bool Value)
 {
-    Input.fPasteCanceled = Value;
+    fPasteCanceled = Value;
     if (Value) {
         SetTypingAborted(true);
         PostKeyboardBlock(false);
     }
 }
 
-void TvekMWnd4::PostKeyboardBlock(bool Hold)
+void TInputRoad::PostKeyboardBlock(bool Hold)
 {
     // Numbers stay positive and never 0, which stands for requests made elsewhere.
-    Input.KeyboardBlockSeq = Input.KeyboardBlockSeq % 0x7FFFFFFF + 1;
-    PostHookMessage(WM_BLOCKKEYBORD, Hold ? 1 : 0, Input.KeyboardBlockSeq);
+    KeyboardBlockSeq = KeyboardBlockSeq % 0x7FFFFFFF + 1;
+    PostHookMessage(WM_BLOCKKEYBORD, Hold ? 1 : 0, KeyboardBlockSeq);
 }
 
-bool TvekMWnd4::WaitForKeyboardBlock(std::uint8_t State)
+bool TInputRoad::WaitForKeyboardBlock(std::uint8_t State)
 {
     // Without a hook nobody answers: do not wait for nothing.
     if (HookThreadId() == 0)
         return false;
     // Waits for the answer to the last request (an earlier answer may still be on
     // its way); a hook holds typing only once every key typed before reached us.
-    auto answered = [this] { return Input.KeyboardBlockAckSeq == Input.KeyboardBlockSeq; };
+    auto answered = [this] { return KeyboardBlockAckSeq == KeyboardBlockSeq; };
     IClock& clock = Desktop().Clock();
     const qint64 start = clock.TickCount();
     while (!answered() && clock.TickCount() - start < kBlockAckWaitMs) {
@@ -204,39 +208,39 @@ bool TvekMWnd4::WaitForKeyboardBlock(std::uint8_t State)
             break;
         WaitForMessages(clock, 1);
     }
-    return answered() && Input.KeyboardBlockAck == State;
+    return answered() && KeyboardBlockAck == State;
 }
 
-bool TvekMWnd4::KeyboardBlockRefused(std::uint8_t State) const
+bool TInputRoad::KeyboardBlockRefused(std::uint8_t State) const
 {
-    return Input.KeyboardBlockAckSeq == Input.KeyboardBlockSeq && Input.KeyboardBlockAck != State;
+    return KeyboardBlockAckSeq == KeyboardBlockSeq && KeyboardBlockAck != State;
 }
 
-void TvekMWnd4::BeginMacroDialog()
+void TInputRoad::BeginMacroDialog()
 {
-    if (Input.MacroDialogLevel < 0)
-        Input.MacroDialogLevel = 0;
-    if (Input.MacroDialogLevel++ == 0)
-        Input.MacroDialogWnd = Input.WndBeforePopup;
+    if (MacroDialogLevel < 0)
+        MacroDialogLevel = 0;
+    if (MacroDialogLevel++ == 0)
+        MacroDialogWnd = WndBeforePopup;
     PostKeyboardBlock(false);
 }
 
-void TvekMWnd4::EndMacroDialog()
+void TInputRoad::EndMacroDialog()
 {
     PostKeyboardBlock(true);
     // Back to the target: the one remembered when the first macro window opened, or
     // the program the user switched to meanwhile.
-    const HWND target = Input.MacroDialogWnd != 0 ? Input.MacroDialogWnd : Input.WndBeforePopup;
+    const HWND target = MacroDialogWnd != 0 ? MacroDialogWnd : WndBeforePopup;
     ActivateAndReleaseModifiers(target, 150, true, true, false);
-    if (Input.MacroDialogLevel <= 0) {
-        Input.MacroDialogLevel = 0;
+    if (MacroDialogLevel <= 0) {
+        MacroDialogLevel = 0;
         return;
     }
-    if (--Input.MacroDialogLevel == 0 && Input.MacroDialogWnd != 0)
-        Input.WndBeforePopup = Input.MacroDialogWnd;
+    if (--MacroDialogLevel == 0 && MacroDialogWnd != 0)
+        WndBeforePopup = MacroDialogWnd;
 }
 
-void TvekMWnd4::OnHookLog(int Event, LPARAM Value)
+void TInputRoad::OnHookLog(int Event, LPARAM Value)
 {
     QString text;
     switch (Event) {
@@ -277,10 +281,10 @@ void TvekMWnd4::OnHookLog(int Event, LPARAM Value)
     case 20: text = QStringLiteral("Recording on connection 0x%1").arg(qulonglong(Value), 0, 16); break;
     default: return;
     }
-    DoLog(text, lmKeys);
+    Wnd.DoLog(text, lmKeys);
 }
 
-void TvekMWnd4::OnHookModifier(std::uint16_t Key, unsigned HookFlags)
+void TInputRoad::OnHookModifier(std::uint16_t Key, unsigned HookFlags)
 {
     std::uint8_t state = 0;
     if (HookFlags & 2)
@@ -291,7 +295,7 @@ void TvekMWnd4::OnHookModifier(std::uint16_t Key, unsigned HookFlags)
         state |= msAlt;
     if (HookFlags & 16)
         state |= msWin;
-    Input.HookModifiers = state;
+    HookModifiers = state;
     QString name;
     std::uint8_t bit = 0;
     switch (Key) {
@@ -301,47 +305,47 @@ void TvekMWnd4::OnHookModifier(std::uint16_t Key, unsigned HookFlags)
     case 91: case 92: name = QStringLiteral("WIN"); bit = msWin; break;
     default: return;
     }
-    if (LogOn())
-        DoLog(name + ((state & bit) ? QStringLiteral(" Down") : QStringLiteral(" Up")));
+    if (Wnd.LogOn())
+        Wnd.DoLog(name + ((state & bit) ? QStringLiteral(" Down") : QStringLiteral(" Up")));
 }
 
 // The hook swallowed Enter or Tab (block-Enter switch) and the program did not use
 // it: send it on to the target.
-void TvekMWnd4::SendOnSwallowedKey(char16_t Ch, bool Extended)
+void TInputRoad::SendOnSwallowedKey(char16_t Ch, bool Extended)
 {
     if ((Ch == 13 || Ch == 9) && BlockEnterActive())
         SendKeyPress(Ch, Extended);
 }
 
-bool TvekMWnd4::BlockEnterActive() const
+bool TInputRoad::BlockEnterActive() const
 {
-    return Settings.fBlockEnter && Desktop().Hook().SwallowsEnter();
+    return Wnd.Settings.fBlockEnter && Desktop().Hook().SwallowsEnter();
 }
 
 // ---- Typed characters ------------------------------------------------------------------------
 
-void TvekMWnd4::OnHookChar(WPARAM W, LPARAM L)
+void TInputRoad::OnHookChar(WPARAM W, LPARAM L)
 {
     // Characters are handled one at a time and in order: one that arrives while
     // another is still being processed waits for it.
-    if (Input.CharMsgCount > 0) {
-        Input.PendingChars.emplace_back(W, L);
+    if (CharMsgCount > 0) {
+        PendingChars.emplace_back(W, L);
         return;
     }
     HandleHookChar(W, L);
-    while (!Input.PendingChars.empty() && Input.CharMsgCount == 0) {
-        const auto [w, l] = Input.PendingChars.front();
-        Input.PendingChars.pop_front();
+    while (!PendingChars.empty() && CharMsgCount == 0) {
+        const auto [w, l] = PendingChars.front();
+        PendingChars.pop_front();
         HandleHookChar(w, l);
     }
 }
 
-void TvekMWnd4::HandleHookChar(WPARAM W, LPARAM L)
+void TInputRoad::HandleHookChar(WPARAM W, LPARAM L)
 {
     const char16_t ch = char16_t(W & 0xFFFF);
     const std::uint8_t key = std::uint8_t(L & 0xFF);
     const std::uint8_t extended = std::uint8_t((L >> 8) & 0xFF);
-    const bool skip = IsOwnWindowForeground() || IsLoadingOrSaving() || Input.fIsDisabled || Input.ManagerVisible
+    const bool skip = IsOwnWindowForeground() || IsLoadingOrSaving() || fIsDisabled || ManagerVisible
         || !ProcKey(key, true, false, true);
     if (!skip && InsertionPending() && (ch >= 32 || ch == 8 || ch == 9 || ch == 10 || ch == 13)) {
         // A phrase is about to be inserted or is being inserted (the hook then holds
@@ -357,23 +361,23 @@ void TvekMWnd4::HandleHookChar(WPARAM W, LPARAM L)
                 fExpander->CharsChanged(rec->TextToCaret());
         }
         CountUserAction();
-        DoLog(QStringLiteral("Char typed before the phrase: ") + QString::number(int(ch)));
+        Wnd.DoLog(QStringLiteral("Char typed before the phrase: ") + QString::number(int(ch)));
         return;
     }
     if (skip || (ch < 32 && ch != 8 && ch != 9 && ch != 10 && ch != 13)) {
         if (skip)
             SendOnSwallowedKey(ch, extended == 1);
-        if (LogOn())
-            DoLog(QStringLiteral("Chars processing skipped: ") + TypedForLog(*this, QString::number(int(ch))));
+        if (Wnd.LogOn())
+            Wnd.DoLog(QStringLiteral("Chars processing skipped: ") + TypedForLog(Wnd, QString::number(int(ch))));
         return;
     }
     ProcChar(ch, key, extended);
 }
 
-void TvekMWnd4::ProcChar(char16_t Ch, std::uint8_t Key, std::uint8_t Extended)
+void TInputRoad::ProcChar(char16_t Ch, std::uint8_t Key, std::uint8_t Extended)
 {
-    ++Input.CharMsgCount;
-    DoLog(QStringLiteral("Start char processing"));
+    ++CharMsgCount;
+    Wnd.DoLog(QStringLiteral("Start char processing"));
     struct TDone {
         TvekMWnd4* W;
         ~TDone()
@@ -381,76 +385,76 @@ void TvekMWnd4::ProcChar(char16_t Ch, std::uint8_t Key, std::uint8_t Extended)
             --W->Input.CharMsgCount;
             W->DoLog(QStringLiteral("End char processing"));
         }
-    } done{this};
+    } done{&Wnd};
     try {
         ProcCharInner(Ch, Key, Extended);
     } catch (const std::exception& e) {
-        DoLog(QStringLiteral("ProcChar -> ") + QString::fromUtf8(e.what()) + QStringLiteral("\r\nErrorCode: #30"),
+        Wnd.DoLog(QStringLiteral("ProcChar -> ") + QString::fromUtf8(e.what()) + QStringLiteral("\r\nErrorCode: #30"),
               lmExceptions);
         SendOnSwallowedKey(Ch, Extended == 1);
         throw;
     }
 }
 
-void TvekMWnd4::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Extended)
+void TInputRoad::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Extended)
 {
     AutoWordRec* rec = GetAutoWordRec();
-    if (IsLoadingOrSaving() || Input.fIsDisabled || !rec || Ch == 0) {
+    if (IsLoadingOrSaving() || fIsDisabled || !rec || Ch == 0) {
         if (rec)
             rec->Clear();
         SendOnSwallowedKey(Ch, Extended == 1);
-        if (LogOn())
-            DoLog(QStringLiteral("ProcChar skiped: ") + TypedForLog(*this, QString(QChar(Ch))));
+        if (Wnd.LogOn())
+            Wnd.DoLog(QStringLiteral("ProcChar skiped: ") + TypedForLog(Wnd, QString(QChar(Ch))));
         return;
     }
-    if (LogOn()) {
-        DoLog(QStringLiteral("Got char: ") + TypedForLog(*this, QString(QChar(Ch)) + QStringLiteral(" , ") + QString::number(Key)));
-        DoLog(QStringLiteral("lastCursorPopupType: %1, extraCharsAL: %2").arg(Input.PopupKind).arg(Input.PopupTypedExtra));
+    if (Wnd.LogOn()) {
+        Wnd.DoLog(QStringLiteral("Got char: ") + TypedForLog(Wnd, QString(QChar(Ch)) + QStringLiteral(" , ") + QString::number(Key)));
+        Wnd.DoLog(QStringLiteral("lastCursorPopupType: %1, extraCharsAL: %2").arg(PopupKind).arg(PopupTypedExtra));
     }
-    Input.LastVirtualKey = Key;
+    LastVirtualKey = Key;
 
-    if (Input.PopupKind != 0) {
+    if (PopupKind != 0) {
         if (Key == vk::Back || Key == 127) {
-            Input.PopupRefineText.chop(1);
+            PopupRefineText.chop(1);
             if (Key == vk::Back) {
-                --Input.PopupTyped;
-                --Input.PopupTypedExtra;
+                --PopupTyped;
+                --PopupTypedExtra;
             } else {
-                Input.PopupTyped = Input.PopupTypedExtra = 0;
+                PopupTyped = PopupTypedExtra = 0;
             }
-            if (Input.PopupTyped < 1 && Input.PopupTypedExtra < 1)
+            if (PopupTyped < 1 && PopupTypedExtra < 1)
                 CloseCursorPopup();
         } else {
-            ++Input.PopupTyped;
-            ++Input.PopupTypedExtra;
-            Input.PopupRefineText += QChar(Ch);
-            const int allowance = Settings.maxCharsAfterPopup + Settings.instantChars + Input.PopupAllowance;
-            if (Input.PopupTyped > allowance) {
-                Input.PopupTyped = 0;
-                Input.FoundItems.clear();
+            ++PopupTyped;
+            ++PopupTypedExtra;
+            PopupRefineText += QChar(Ch);
+            const int allowance = Wnd.Settings.maxCharsAfterPopup + Wnd.Settings.instantChars + PopupAllowance;
+            if (PopupTyped > allowance) {
+                PopupTyped = 0;
+                FoundItems.clear();
             }
-            if (Input.PopupTyped <= 0 && Input.PopupTypedExtra <= 0) {
+            if (PopupTyped <= 0 && PopupTypedExtra <= 0) {
                 CloseCursorPopup();
-                DoLog(QStringLiteral("Popup hidden"));
+                Wnd.DoLog(QStringLiteral("Popup hidden"));
             }
         }
     }
 
-    if (Input.SelectionUnseen) {
+    if (SelectionUnseen) {
         // The key replaces or deletes a selection: nothing typed before it stands
         // in front of the caret any more.
-        Input.SelectionUnseen = false;
+        SelectionUnseen = false;
         rec->Clear();
-        Input.InsertedLength = -1;
-        Input.InsertedCompanion = 0;
+        InsertedLength = -1;
+        InsertedCompanion = 0;
         if (Key == vk::Back)
             return;
     }
 
     if (Key == 127 || Ch == 127) {
         rec->Clear();
-        Input.InsertedLength = -1;
-        Input.InsertedCompanion = 0;
+        InsertedLength = -1;
+        InsertedCompanion = 0;
         CloseCursorPopup();
         return;
     }
@@ -459,8 +463,8 @@ void TvekMWnd4::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Extend
 
     CountUserAction();
     const QString typed = rec->TextToCaret();
-    if (LogOn())
-        DoLog(QStringLiteral("Current text: ") + TypedForLog(*this, typed));
+    if (Wnd.LogOn())
+        Wnd.DoLog(QStringLiteral("Current text: ") + TypedForLog(Wnd, typed));
     if (fExpander)
         fExpander->CharsChanged(typed);
 
@@ -471,17 +475,17 @@ void TvekMWnd4::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Extend
         rec->Text.remove(0, rec->Pos);
         rec->Pos = rec->Text.isEmpty() ? 0 : 1;
         rec->SelStart = rec->SelCount = 0;
-        Input.InsertedLength = -1;
-        Input.InsertedCompanion = 0;
+        InsertedLength = -1;
+        InsertedCompanion = 0;
     }
 }
 
-bool TvekMWnd4::InsertionPending() const
+bool TInputRoad::InsertionPending() const
 {
-    return Input.fisPasting || !Input.PostedExec.empty();
+    return fisPasting || !PostedExec.empty();
 }
 
-void TvekMWnd4::AddTypedChar(AutoWordRec* Rec, char16_t Ch, std::uint8_t Key)
+void TInputRoad::AddTypedChar(AutoWordRec* Rec, char16_t Ch, std::uint8_t Key)
 {
     if (Rec->Pos < Rec->Text.size())
         Rec->Corrected = true;
@@ -489,12 +493,12 @@ void TvekMWnd4::AddTypedChar(AutoWordRec* Rec, char16_t Ch, std::uint8_t Key)
         Rec->HasManualInput = true;
         Rec->Text.insert(Rec->Pos, QChar(Ch));
         ++Rec->Pos;
-        Input.TrailingText += QChar(Ch);
+        TrailingText += QChar(Ch);
         if (Ch == u'.' || Ch == u'!' || Ch == u'?')
             NoteTypedSentence(*Rec);
         return;
     }
-    Input.TrailingText.chop(1);
+    TrailingText.chop(1);
     // Backspace takes the character before the caret out of the buffer too (both
     // halves of a pair), so that a corrected abbreviation is still found.
     if (Rec->Pos > 0) {
@@ -508,30 +512,30 @@ void TvekMWnd4::AddTypedChar(AutoWordRec* Rec, char16_t Ch, std::uint8_t Key)
 
 // ---- Keys ------------------------------------------------------------------------------------
 
-bool TvekMWnd4::ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDown)
+bool TInputRoad::ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDown)
 {
     const bool navigation = Key == vk::Left || Key == vk::Right || Key == vk::Up || Key == vk::Down
         || Key == vk::Home || Key == vk::End;
     if (Injected && !navigation)
         return false;
-    if (LogOn()) {
+    if (Wnd.LogOn()) {
         if (IsChar)
-            DoLog(QStringLiteral("ProcKey -> Char: ") + TypedForLog(*this, QString::number(Key)), lmKeys);
+            Wnd.DoLog(QStringLiteral("ProcKey -> Char: ") + TypedForLog(Wnd, QString::number(Key)), lmKeys);
         else
-            DoLog(QStringLiteral("ProcKey -> %1Key%2: %3")
+            Wnd.DoLog(QStringLiteral("ProcKey -> %1Key%2: %3")
                       .arg(Injected ? QStringLiteral("Injected ") : QString(),
                            IsDown ? QStringLiteral("Down") : QStringLiteral("Up"))
-                      .arg(TypedForLog(*this, QString::number(Key))),
+                      .arg(TypedForLog(Wnd, QString::number(Key))),
                   lmKeys);
     }
-    if (!Injected && IsChar && (Key == vk::Return || Key == vk::Tab) && PopupKeysSteer()) {
+    if (!Injected && IsChar && (Key == vk::Return || Key == vk::Tab) && Wnd.Popup.PopupKeysSteer()) {
         // An Enter or Tab the popup did not take closes it and goes on as typed.
         bool passOn = true;
-        CursorPopupKey(Key, true, passOn);
+        Wnd.Popup.CursorPopupKey(Key, true, passOn);
     }
-    if (!Injected && !IsChar && PopupKeysSteer()) {
+    if (!Injected && !IsChar && Wnd.Popup.PopupKeysSteer()) {
         bool passOn = true;
-        if (CursorPopupKey(Key, IsDown, passOn) || !passOn)
+        if (Wnd.Popup.CursorPopupKey(Key, IsDown, passOn) || !passOn)
             return passOn;
     }
     if (!IsDown && !IsChar)
@@ -540,13 +544,13 @@ bool TvekMWnd4::ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDo
         return false;
     CountUserAction();
     if (!IsChar && fExpander)
-        fExpander->InputChanged(HotkeyFromModifierState(std::uint8_t(Key & 0xFF), Input.HookModifiers));
+        fExpander->InputChanged(HotkeyFromModifierState(std::uint8_t(Key & 0xFF), HookModifiers));
     // Asked once a key: it costs the desktop a few round trips.
     const bool ownWindowInFront = IsOwnWindowForeground();
     if (!IsChar && !ownWindowInFront)
         NoteEditingKey(Key);
     if (Key == vk::Escape && !IsChar) {
-        if (Input.fisPasting)
+        if (fisPasting)
             SetPasteCanceled(true);
         ResetCurrentAutoWord();
         return true;
@@ -560,42 +564,42 @@ bool TvekMWnd4::ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDo
     return true;
 }
 
-void TvekMWnd4::NoteEditingKey(std::uint16_t Key)
+void TInputRoad::NoteEditingKey(std::uint16_t Key)
 {
-    const std::uint8_t mods = Input.HookModifiers;
+    const std::uint8_t mods = HookModifiers;
     const bool caretKey = Key == vk::Left || Key == vk::Right || Key == vk::Up || Key == vk::Down || Key == vk::Home
         || Key == vk::End || Key == vk::Prior || Key == vk::Next;
     if (Key == vk::Delete) {
         // Delete types no character here: it takes text away after the caret or a
         // selection, and the buffer no longer knows what stands before the caret.
-        Input.SelectionUnseen = false;
+        SelectionUnseen = false;
         ResetCurrentAutoWord();
     } else if (Key == vk::KeyA && (mods & (msCtrl | msAlt | msWin)) == msCtrl) {
-        Input.SelectionUnseen = true;
+        SelectionUnseen = true;
     } else if (caretKey && (mods & msShift)) {
-        Input.SelectionUnseen = true;
+        SelectionUnseen = true;
     } else if (caretKey) {
-        Input.SelectionUnseen = false;
+        SelectionUnseen = false;
     }
 }
 
-bool TvekMWnd4::TestHotkey(std::uint16_t Key)
+bool TInputRoad::TestHotkey(std::uint16_t Key)
 {
-    const TExShortcut word = HotkeyFromModifierState(std::uint8_t(Key & 0xFF), Input.HookModifiers);
+    const TExShortcut word = HotkeyFromModifierState(std::uint8_t(Key & 0xFF), HookModifiers);
     if (!HKEngine().IsActiveHotkey(word, hdsAny))
         return false;
-    PostMessageTo(this, WM_HOTKEY, word, 0);
+    PostMessageTo(&Wnd, WM_HOTKEY, word, 0);
     return true;
 }
 
 // ---- Mouse -----------------------------------------------------------------------------------
 
-void TvekMWnd4::OnHookClick(std::uint16_t Button, unsigned MouseMsg)
+void TInputRoad::OnHookClick(std::uint16_t Button, unsigned MouseMsg)
 {
-    if (Input.AppClosing)
+    if (AppClosing)
         return;
     IWindowSystem& windows = Desktop().Windows();
-    const HWND under = windows.WindowFromPoint(Input.LastMousePos);
+    const HWND under = windows.WindowFromPoint(LastMousePos);
     TWindowInfo info;
     if (under != 0 && windows.WindowInfo(under, info) && info.OwnProcess)
         return;
@@ -605,19 +609,19 @@ void TvekMWnd4::OnHookClick(std::uint16_t Button, unsigned MouseMsg)
             fExpander->InputChanged(Button);
         try {
             CloseCursorPopup();
-            if (Input.OutsideClick)
-                Input.OutsideClick();
+            if (OutsideClick)
+                OutsideClick();
         } catch (const std::exception& e) {
-            DoLog(QStringLiteral("OnMouseHook: ") + QString::fromUtf8(e.what()) + QStringLiteral("\r\nErrorCode: #47"),
+            Wnd.DoLog(QStringLiteral("OnMouseHook: ") + QString::fromUtf8(e.what()) + QStringLiteral("\r\nErrorCode: #47"),
                   lmExceptions);
         }
         if (under != 0) {
             const HWND root = windows.RootWindow(under);
-            AutoWordRec* rec = Input.Buffers.FindOrAdd(root ? root : under);
+            AutoWordRec* rec = Buffers.FindOrAdd(root ? root : under);
             rec->Clear();
         }
-        Input.InsertedLength = -1;
-        Input.InsertedCompanion = 0;
+        InsertedLength = -1;
+        InsertedCompanion = 0;
         return;
     }
     TestHotkey(Button);
@@ -625,127 +629,127 @@ void TvekMWnd4::OnHookClick(std::uint16_t Button, unsigned MouseMsg)
 
 // ---- Typing buffers ---------------------------------------------------------------------------
 
-AutoWordRec* TvekMWnd4::AddAutoWordRec(HWND Wnd, HWND EditControl)
+AutoWordRec* TInputRoad::AddAutoWordRec(HWND Window, HWND EditControl)
 {
-    return Input.Buffers.Add(Wnd, EditControl);
+    return Buffers.Add(Window, EditControl);
 }
 
-AutoWordRec* TvekMWnd4::FindAutoWordRec(HWND Wnd) const
+AutoWordRec* TInputRoad::FindAutoWordRec(HWND Window) const
 {
-    return Input.Buffers.Find(Wnd);
+    return Buffers.Find(Window);
 }
 
-AutoWordRec* TvekMWnd4::GetAutoWordRec()
+AutoWordRec* TInputRoad::GetAutoWordRec()
 {
     const HWND wnd = GetWndBeforePopup();
     if (wnd == 0)
         return nullptr;
-    return Input.Buffers.FindOrAdd(wnd);
+    return Buffers.FindOrAdd(wnd);
 }
 
-QString TvekMWnd4::GetAutoWordText(const AutoWordRec* Rec) const
+QString TInputRoad::GetAutoWordText(const AutoWordRec* Rec) const
 {
     return Rec ? Rec->TextToCaret() : QString();
 }
 
-void TvekMWnd4::ResetCurrentAutoWord()
+void TInputRoad::ResetCurrentAutoWord()
 {
     CountUserAction();
-    if (AutoWordRec* rec = Input.Buffers.Find(GetWndBeforePopup()))
+    if (AutoWordRec* rec = Buffers.Find(GetWndBeforePopup()))
         rec->Clear();
-    Input.InsertedLength = -1;
-    Input.InsertedCompanion = 0;
+    InsertedLength = -1;
+    InsertedCompanion = 0;
 }
 
-void TvekMWnd4::PurgeAutoWordRecs()
+void TInputRoad::PurgeAutoWordRecs()
 {
-    Input.Buffers.Purge(Desktop().Windows());
+    Buffers.Purge(Desktop().Windows());
 }
 
-void TvekMWnd4::CountUserAction()
+void TInputRoad::CountUserAction()
 {
-    ++Input.fUserActionsCount; // unsigned: wraps to 0
+    ++fUserActionsCount; // unsigned: wraps to 0
 }
 
 // ---- The window that receives text ------------------------------------------------------------
 
-HWND TvekMWnd4::GetWndBeforePopup()
+HWND TInputRoad::GetWndBeforePopup()
 {
     // A target that has gone since is looked up again, like one that may be wrong.
-    if (Input.ReCheckWnd || Input.WndBeforePopup == 0 || !Desktop().Windows().IsWindow(Input.WndBeforePopup)) {
+    if (ReCheckWnd || WndBeforePopup == 0 || !Desktop().Windows().IsWindow(WndBeforePopup)) {
         const HWND found = FindTargetWindow(0);
         if (found != 0) {
-            DoLog(QStringLiteral("ReChecking window:"), lmWindows);
-            DoLog(QStringLiteral("Window found: (") + WindowHandleHex(found) + QLatin1Char(')'), lmWindows);
-            Input.WndBeforePopup = found;
-            Input.ReCheckWnd = false;
+            Wnd.DoLog(QStringLiteral("ReChecking window:"), lmWindows);
+            Wnd.DoLog(QStringLiteral("Window found: (") + WindowHandleHex(found) + QLatin1Char(')'), lmWindows);
+            WndBeforePopup = found;
+            ReCheckWnd = false;
         }
     }
-    return Input.WndBeforePopup;
+    return WndBeforePopup;
 }
 
-QString TvekMWnd4::GetWindowCaption(HWND Wnd) const
+QString TInputRoad::GetWindowCaption(HWND Window) const
 {
     TWindowInfo info;
-    if (!Desktop().Windows().WindowInfo(Wnd, info))
+    if (!Desktop().Windows().WindowInfo(Window, info))
         return {};
     return info.Title.left(513);
 }
 
-bool TvekMWnd4::IsOwnWindowForeground() const
+bool TInputRoad::IsOwnWindowForeground() const
 {
     IWindowSystem& windows = Desktop().Windows();
     TWindowInfo info;
     return windows.WindowInfo(windows.ForegroundWindow(), info) && info.OwnProcess;
 }
 
-bool TvekMWnd4::IsLoadingOrSaving() const
+bool TInputRoad::IsLoadingOrSaving() const
 {
-    return Input.LoadSaveCount > 0 || Input.LoadSaveTypingBehind > 0;
+    return LoadSaveCount > 0 || LoadSaveTypingBehind > 0;
 }
 
-void TvekMWnd4::OnForegroundChanged(HWND Wnd)
+void TInputRoad::OnForegroundChanged(HWND Window)
 {
-    if (Wnd == 0)
+    if (Window == 0)
         return;
     // Buffers of windows that have gone are dropped when the foreground changes.
     PurgeAutoWordRecs();
     IWindowSystem& windows = Desktop().Windows();
-    HWND v = windows.RootWindow(Wnd);
+    HWND v = windows.RootWindow(Window);
     if (v == 0)
-        v = Wnd;
+        v = Window;
     TWindowInfo info;
     windows.WindowInfo(v, info);
     if (info.Kind == TWindowKind::Taskbar) {
         TWindowInfo target;
-        if (!windows.WindowInfo(Input.WndBeforePopup, target) || !target.Visible) {
+        if (!windows.WindowInfo(WndBeforePopup, target) || !target.Visible) {
             const HWND found = FindTargetWindow(0);
             if (found != 0)
-                Input.WndBeforePopup = found;
+                WndBeforePopup = found;
         }
-        DoLog(QStringLiteral("Activated window ignored -> tray window"), lmWindows);
+        Wnd.DoLog(QStringLiteral("Activated window ignored -> tray window"), lmWindows);
         return;
     }
     if (info.Kind == TWindowKind::BalloonTip) {
-        DoLog(QStringLiteral("Activated window is a balloon hint -> Ignore"), lmWindows);
+        Wnd.DoLog(QStringLiteral("Activated window is a balloon hint -> Ignore"), lmWindows);
         return;
     }
     if (fExpander)
         fExpander->WindowChanged(info.ProgramName, info.Title);
-    if (Input.MacroDialogLevel > 0) {
-        Input.MacroDialogWnd = v;
-        DoLog(QStringLiteral("Window activated: ") + WindowHandleHex(v), lmWindows);
+    if (MacroDialogLevel > 0) {
+        MacroDialogWnd = v;
+        Wnd.DoLog(QStringLiteral("Window activated: ") + WindowHandleHex(v), lmWindows);
         return;
     }
-    if (v == Input.WndBeforePopup) {
-        DoLog(QStringLiteral("Same window activated: ") + WindowHandleHex(v), lmWindows);
+    if (v == WndBeforePopup) {
+        Wnd.DoLog(QStringLiteral("Same window activated: ") + WindowHandleHex(v), lmWindows);
         return;
     }
-    Input.ReCheckWnd = v != windows.ForegroundWindow();
-    Input.WndBeforePopup = v;
-    DoLog(QStringLiteral("Window activated: ") + WindowHandleHex(v), lmWindows);
-    if (Input.ReCheckWnd)
-        DoLog(QStringLiteral("Window could be wrong. ReCheck needed."), lmWindows);
-    if (Input.ForegroundAppChanged && !info.OwnProcess)
-        Input.ForegroundAppChanged(info.ProgramName, info.Title);
+    ReCheckWnd = v != windows.ForegroundWindow();
+    WndBeforePopup = v;
+    Wnd.DoLog(QStringLiteral("Window activated: ") + WindowHandleHex(v), lmWindows);
+    if (ReCheckWnd)
+        Wnd.DoLog(QStringLiteral("Window could be wrong. ReCheck needed."), lmWindows);
+    if (ForegroundAppChanged && !info.OwnProcess)
+        ForegroundAppChanged(info.ProgramName, info.Title);
 }

@@ -33,12 +33,12 @@ bool IsSentenceEnd(QChar C)
 
 } // namespace
 
-bool TvekMWnd4::AddToAutomaticList(int Kind, const QString& Description, const QString& Plain,
+bool TInputRoad::AddToAutomaticList(int Kind, const QString& Description, const QString& Plain,
                                    const QString& Rich)
 {
-    if (!PhraseData || Plain.trimmed().isEmpty())
+    if (!Wnd.PhraseData || Plain.trimmed().isEmpty())
         return false;
-    TExtendedFile* list = PhraseData->ExtendedFile(Kind);
+    TExtendedFile* list = Wnd.PhraseData->ExtendedFile(Kind);
     // A list that is switched off collects nothing.
     if (!list || !list->Active() || list->Loading())
         return false;
@@ -56,36 +56,36 @@ bool TvekMWnd4::AddToAutomaticList(int Kind, const QString& Description, const Q
         nullptr, VekDataTypes::Phrase, Description.isEmpty() ? EntryDescription(Plain) : Description,
         GetWindowsUserName(), false));
     if (!entry) {
-        DoLog(QStringLiteral("The entry could not be added to the list %1").arg(list->Description()), lmExceptions);
+        Wnd.DoLog(QStringLiteral("The entry could not be added to the list %1").arg(list->Description()), lmExceptions);
         return false;
     }
     entry->SetData(Plain, Rich, QString(), nullptr, nullptr, QString(), QString(), QString());
-    DoLog(QStringLiteral("Added to %1: %2").arg(list->Description(), entry->Description()), lmData);
+    Wnd.DoLog(QStringLiteral("Added to %1: %2").arg(list->Description(), entry->Description()), lmData);
     return true;
 }
 
-void TvekMWnd4::ClipboardChanged()
+void TInputRoad::ClipboardChanged()
 {
-    if (!PhraseData || !PhraseData->ClipboardCache())
+    if (!Wnd.PhraseData || !Wnd.PhraseData->ClipboardCache())
         return;
     // What the program itself put there for a paste, and what it puts back after it,
     // are not the user's copies.
-    if (Input.fisPasting || ClipboardSaveHeld() || ClipboardRestorePending())
+    if (fisPasting || ClipboardSaveHeld() || ClipboardRestorePending())
         return;
-    const TClipboardContent c = GetDataFromClipboard(false, !Settings.ClipPlain);
+    const TClipboardContent c = GetDataFromClipboard(false, !Wnd.Settings.ClipPlain);
     QString text = c.Text;
-    if (Settings.ClipTrim)
+    if (Wnd.Settings.ClipTrim)
         text = text.trimmed();
     if (text.trimmed().isEmpty())
         return;
-    const QString rich = Settings.ClipPlain || c.RTF.isEmpty() ? QString() : QString::fromLatin1(c.RTF);
+    const QString rich = Wnd.Settings.ClipPlain || c.RTF.isEmpty() ? QString() : QString::fromLatin1(c.RTF);
     if (AddToAutomaticList(ExtendedTypes::ClipCache, QString(), text, rich))
         CommitPhraseData(false);
 }
 
-void TvekMWnd4::NoteInsertedPhrase(TCustomVekData* Item)
+void TInputRoad::NoteInsertedPhrase(TCustomVekData* Item)
 {
-    if (!PhraseData || !PhraseData->LastItemsFolder())
+    if (!Wnd.PhraseData || !Wnd.PhraseData->LastItemsFolder())
         return;
     auto* phrase = dynamic_cast<TVekPhrase*>(Item);
     // An entry of an automatic list is one of the lists' own already.
@@ -95,9 +95,9 @@ void TvekMWnd4::NoteInsertedPhrase(TCustomVekData* Item)
                        phrase->RichTextField());
 }
 
-void TvekMWnd4::NoteTypedSentence(const AutoWordRec& Rec)
+void TInputRoad::NoteTypedSentence(const AutoWordRec& Rec)
 {
-    if (!PhraseData || !PhraseData->LastSentenceFolder() || Rec.Pos <= 0 || Rec.Pos > Rec.Text.size())
+    if (!Wnd.PhraseData || !Wnd.PhraseData->LastSentenceFolder() || Rec.Pos <= 0 || Rec.Pos > Rec.Text.size())
         return;
     if (!IsSentenceEnd(Rec.Text.at(Rec.Pos - 1)))
         return;

@@ -24,59 +24,59 @@ QString ErrorText(const char* label, const std::exception& e, const char* code)
 
 } // namespace
 
-void TvekMWnd4::ShowInputBalloon(int TextNo, int Kind, int Milliseconds)
+void TInputRoad::ShowInputBalloon(int TextNo, int Kind, int Milliseconds)
 {
-    DoLog(QStringLiteral("Balloon %1").arg(TextNo), lmUI);
+    Wnd.DoLog(QStringLiteral("Balloon %1").arg(TextNo), lmUI);
     ShowInputBalloon(FTLanguage().TranslateStr(TextNo), Kind, Milliseconds);
 }
 
-void TvekMWnd4::ShowInputBalloon(const QString& Text, int Kind, int Milliseconds)
+void TInputRoad::ShowInputBalloon(const QString& Text, int Kind, int Milliseconds)
 {
-    if (Input.ShowBalloon)
-        Input.ShowBalloon(Text, Kind, Milliseconds);
+    if (ShowBalloon)
+        ShowBalloon(Text, Kind, Milliseconds);
 }
 
-void TvekMWnd4::CloseCursorPopup()
+void TInputRoad::CloseCursorPopup()
 {
-    if (CursorPopupVisible())
-        CursorPopup().Hide(hrClosed); // its hide handler comes back here
+    if (Wnd.Popup.CursorPopupVisible())
+        Wnd.Popup.CursorPopup().Hide(hrClosed); // its hide handler comes back here
     else
-        CloseChoiceMenu();
-    Input.PopupKind = 0;
-    Input.PopupFolder = nullptr;
-    Input.PopupRefineText.clear();
-    Input.PopupTyped = Input.PopupTypedExtra = Input.PopupAllowance = 0;
+        Wnd.Popup.CloseChoiceMenu();
+    PopupKind = 0;
+    PopupFolder = nullptr;
+    PopupRefineText.clear();
+    PopupTyped = PopupTypedExtra = PopupAllowance = 0;
 }
 
-void TvekMWnd4::BeginHotkeyPopup()
+void TInputRoad::BeginHotkeyPopup()
 {
     CloseCursorPopup();
-    Input.TrailingText.clear();
-    Input.LastMatchedText.clear();
-    Input.FoundItems.clear();
-    Input.HotkeyPopup = true;
+    TrailingText.clear();
+    LastMatchedText.clear();
+    FoundItems.clear();
+    HotkeyPopup = true;
 }
 
-void TvekMWnd4::FindAutotexts(QList<TCustomVekData*>& List, const QString& Text, TCustomVekData*& WaitingItem,
+void TInputRoad::FindAutotexts(QList<TCustomVekData*>& List, const QString& Text, TCustomVekData*& WaitingItem,
                               bool RefineAllowed, const QString& WindowCaption, const QString& AppExe)
 {
     List.clear();
     WaitingItem = nullptr;
-    if (!PhraseData)
+    if (!Wnd.PhraseData)
         return;
     TAutotextMatchOptions options;
-    options.GlobalPrefix = Settings.glbAutotextPrefix;
-    options.MinRefineLength = Settings.MinRefineLength;
-    options.MinRefineDif = Settings.fMinRefineDif;
+    options.GlobalPrefix = Wnd.Settings.glbAutotextPrefix;
+    options.MinRefineLength = Wnd.Settings.MinRefineLength;
+    options.MinRefineDif = Wnd.Settings.fMinRefineDif;
     TAutotextMatch match;
-    ::FindAutotexts(*PhraseData, options, Text, RefineAllowed, WindowCaption, AppExe, match);
+    ::FindAutotexts(*Wnd.PhraseData, options, Text, RefineAllowed, WindowCaption, AppExe, match);
     List = match.Items;
     WaitingItem = match.WaitingItem;
     if (match.IgnoredPhrase)
-        Input.IgnoredPhrase = match.IgnoredPhrase;
+        IgnoredPhrase = match.IgnoredPhrase;
 }
 
-bool TvekMWnd4::MatchAndAct(AutoWordRec* Rec, char16_t Ch, bool Extended)
+bool TInputRoad::MatchAndAct(AutoWordRec* Rec, char16_t Ch, bool Extended)
 {
     const QString typed = Rec->TextToCaret();
     QList<TCustomVekData*> found;
@@ -84,70 +84,70 @@ bool TvekMWnd4::MatchAndAct(AutoWordRec* Rec, char16_t Ch, bool Extended)
     try {
         FindAutotexts(found, typed, waiting, true, GetWindowCaption(Rec->MainWindow), Rec->AppExe);
     } catch (const std::exception& e) {
-        DoLog(ErrorText("Exception while parsing autotext: ", e, "28.0"), lmExceptions);
+        Wnd.DoLog(ErrorText("Exception while parsing autotext: ", e, "28.0"), lmExceptions);
         found.clear();
         waiting = nullptr;
     }
     try {
         if (!found.isEmpty()) {
-            Input.FoundItems.clear();
-            DoLog(QStringLiteral("Found phrases"), lmPopups);
-            Input.PopupTyped = Input.PopupTypedExtra = Input.PopupAllowance = 0;
-            Input.LastMatchedText = typed;
-            Input.TrailingText.clear();
+            FoundItems.clear();
+            Wnd.DoLog(QStringLiteral("Found phrases"), lmPopups);
+            PopupTyped = PopupTypedExtra = PopupAllowance = 0;
+            LastMatchedText = typed;
+            TrailingText.clear();
             auto* first = dynamic_cast<TVekData*>(found.first());
             auto* second = found.size() == 2 ? dynamic_cast<TVekData*>(found.at(1)) : nullptr;
             const bool timingPair = second && first->IsPhraseLike() && second->IsPhraseLike() && first->TimingEnabled()
                 && second->TimingEnabled() && first->TimingType() != second->TimingType();
             if (timingPair || (found.size() == 1 && first && first->AutoPaste() && !first->IsFolder())) {
                 // Executed: with two, the timing decides which one runs.
-                Input.lastPopup = 0;
-                Input.PopupKind = 0;
+                lastPopup = 0;
+                PopupKind = 0;
                 for (TCustomVekData* item : found)
                     PostExecPhrase(item, true);
             } else {
-                Input.HotkeyPopup = false;
-                Input.PopupKind = 0;
-                ShowPhrasePopup(found, 1, false);
-                if (CursorPopupVisible()) {
+                HotkeyPopup = false;
+                PopupKind = 0;
+                Wnd.Popup.ShowPhrasePopup(found, 1, false);
+                if (Wnd.Popup.CursorPopupVisible()) {
                     // The swallowed Enter or Tab waits for the user's choice.
                     if ((Ch == 13 || Ch == 9) && BlockEnterActive())
-                        SetCursorPopupSwallowedKey(Ch, Extended);
+                        Wnd.Popup.SetCursorPopupSwallowedKey(Ch, Extended);
                 } else {
                     SendOnSwallowedKey(Ch, Extended);
                 }
             }
         } else {
             if (waiting) {
-                DoLog(QStringLiteral("Processing phrase that needs a delimiter"));
-                Input.WaitingItem = waiting;
-                PostMessageTo(this, WM_DELIMITERHINT, Input.fUserActionsCount, 0);
+                Wnd.DoLog(QStringLiteral("Processing phrase that needs a delimiter"));
+                WaitingItem = waiting;
+                PostMessageTo(&Wnd, WM_DELIMITERHINT, fUserActionsCount, 0);
             }
             SendOnSwallowedKey(Ch, Extended);
         }
     } catch (const std::exception& e) {
-        DoLog(ErrorText("Exception while analizing ExecList: ", e, "28.1"), lmExceptions);
+        Wnd.DoLog(ErrorText("Exception while analizing ExecList: ", e, "28.1"), lmExceptions);
     }
     return !found.isEmpty();
 }
 
-void TvekMWnd4::OnDelimiterHint(std::uint32_t ActionCount)
+void TInputRoad::OnDelimiterHint(std::uint32_t ActionCount)
 {
     IClock& clock = Desktop().Clock();
     const qint64 start = clock.TickCount();
     while (clock.TickCount() - start < kDelimiterHintWaitMs) {
-        if (Input.fUserActionsCount != ActionCount)
+        if (fUserActionsCount != ActionCount)
             return;
         ProcessPendingMessages();
         clock.Sleep(10);
     }
-    if (Input.fUserActionsCount != ActionCount || !Input.WaitingItem || !IsNoticeEnabled(nsDelimBalloon))
+    if (fUserActionsCount != ActionCount || !WaitingItem || !IsNoticeEnabled(nsDelimBalloon))
         return;
-    auto* item = dynamic_cast<TVekData*>(Input.WaitingItem);
+    auto* item = dynamic_cast<TVekData*>(WaitingItem);
     if (!item || !item->AutoPaste())
         return;
-    Input.HintedItem = item;
-    DoLog(QStringLiteral("Balloon 2825"), lmUI);
+    HintedItem = item;
+    Wnd.DoLog(QStringLiteral("Balloon 2825"), lmUI);
     ShowInputBalloon(DelimiterHintText(*item), 15, 4000);
 }
 

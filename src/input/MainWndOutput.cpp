@@ -29,7 +29,7 @@ void CountWritten(TDeliveryCounters& state, int length, int markerLength)
 
 } // namespace
 
-bool TvekMWnd4::PasteByClipboard(const QString& Text, std::uint8_t PasteFlag)
+bool TInputRoad::PasteByClipboard(const QString& Text, std::uint8_t PasteFlag)
 {
     Q_UNUSED(PasteFlag); // carried by the interpreter for its nested insertions
     TPasteData data;
@@ -37,12 +37,12 @@ bool TvekMWnd4::PasteByClipboard(const QString& Text, std::uint8_t PasteFlag)
     return PasteByClipboard(data);
 }
 
-bool TvekMWnd4::PasteByClipboard(const TPasteData& Data)
+bool TInputRoad::PasteByClipboard(const TPasteData& Data)
 {
-    DoLog(QStringLiteral("Pasting with Clipboard paste"), lmClipboard);
+    Wnd.DoLog(QStringLiteral("Pasting with Clipboard paste"), lmClipboard);
     // Terminals take Ctrl+V as a key of their own: they paste the primary selection
     // with Shift+Insert, so the phrase goes there too.
-    const bool terminal = IsWindowOfClass(Desktop().Windows().ForegroundWindow(), Settings.TerminalClasses);
+    const bool terminal = IsWindowOfClass(Desktop().Windows().ForegroundWindow(), Wnd.Settings.TerminalClasses);
     TDeliveryCounters& state = DeliveryCounters();
     if (ClipboardSaveSwitch() && !state.ClipboardSaved) {
         SaveClipboard(false);
@@ -53,34 +53,34 @@ bool TvekMWnd4::PasteByClipboard(const TPasteData& Data)
     if (terminal && ClipboardSaveSwitch())
         SaveSelection();
     IClock& clock = Desktop().Clock();
-    const int delay = Data.Format != 0 ? Settings.RichClbDelay : Settings.ClbDelay;
+    const int delay = Data.Format != 0 ? Wnd.Settings.RichClbDelay : Wnd.Settings.ClbDelay;
     clock.Sleep((delay + 100) / 10);
     QString plain = Data.Format == 0 ? UndoMacroEscapes(Data.Plain) : Data.Plain;
     // The Enter or Tab that ended the abbreviation follows the phrase as the key it
     // was: pasted as text it would not do what the key does (a one-line field would
     // not hand its text on).
     char16_t endingKey = 0;
-    if (Input.HeldEndingKey == u'\t' && plain.endsWith(u'\t')) {
+    if (HeldEndingKey == u'\t' && plain.endsWith(u'\t')) {
         plain.chop(1);
         endingKey = u'\t';
-    } else if (Input.HeldEndingKey == u'\r' && (plain.endsWith(u'\r') || plain.endsWith(u'\n'))) {
+    } else if (HeldEndingKey == u'\r' && (plain.endsWith(u'\r') || plain.endsWith(u'\n'))) {
         plain.chop(plain.endsWith(QLatin1String("\r\n")) ? 2 : 1);
         endingKey = u'\r';
     }
     if (endingKey != 0)
-        Input.HeldEndingKey = 0;
+        HeldEndingKey = 0;
     // A line break is one caret step: LF alone (our line end), or CR LF as one.
     CountWritten(state, int(plain.size()), int(plain.size() - plain.count(QLatin1String("\r\n"))));
     bool put = SetDataToClipboard(plain, Data.RTF.toUtf8(), Data.HTML.toUtf8(), Data.Picture);
     if (put && terminal && !SetTextToSelection(plain)) {
-        DoLog(QStringLiteral("Clipboard paste skipped: the selection could not be set\r\nErrorCode: #34"),
+        Wnd.DoLog(QStringLiteral("Clipboard paste skipped: the selection could not be set\r\nErrorCode: #34"),
               lmExceptions);
         put = false;
     }
     clock.Sleep(delay);
     if (!put) {
         // Ctrl+V now would paste whatever the clipboard held before (perhaps a password).
-        DoLog(QStringLiteral("Clipboard paste skipped: the clipboard could not be set\r\nErrorCode: #34"),
+        Wnd.DoLog(QStringLiteral("Clipboard paste skipped: the clipboard could not be set\r\nErrorCode: #34"),
               lmExceptions);
         return false;
     }
@@ -90,9 +90,9 @@ bool TvekMWnd4::PasteByClipboard(const TPasteData& Data)
     else
         SendScanChord(29, 47, InjectedInputMarker);
     if (!WaitForClipboard())
-        DoLog(QStringLiteral("CLIPBOARD WAIT TIMEOUT"), lmClipboard);
+        Wnd.DoLog(QStringLiteral("CLIPBOARD WAIT TIMEOUT"), lmClipboard);
     if (Desktop().Clipboard().FetchCount() <= 0)
-        Input.DeliveryArrived = false;
+        DeliveryArrived = false;
     ProcessPendingMessages();
     clock.Sleep(delay);
     if (endingKey != 0)
@@ -100,26 +100,26 @@ bool TvekMWnd4::PasteByClipboard(const TPasteData& Data)
     return true;
 }
 
-bool TvekMWnd4::PasteKeyByKey(const QString& Text, std::uint8_t PasteFlag, bool ExtraInfo)
+bool TInputRoad::PasteKeyByKey(const QString& Text, std::uint8_t PasteFlag, bool ExtraInfo)
 {
     Q_UNUSED(PasteFlag); // carried by the interpreter for its nested insertions
     if (Text.isEmpty())
         return true;
-    DoLog(QStringLiteral("Pasting with Key By Key paste, mode %1").arg(Settings.KeyMode));
+    Wnd.DoLog(QStringLiteral("Pasting with Key By Key paste, mode %1").arg(Wnd.Settings.KeyMode));
     QString text = UndoMacroEscapes(Text);
     text.remove(QLatin1Char('\n'));
     const std::uint32_t marker = ExtraInfo ? InjectedInputMarker : 0;
-    switch (Settings.KeyMode) {
+    switch (Wnd.Settings.KeyMode) {
     case KeyModeLayout:
-        TypeTextByKeys(text, GetWindowKeyboardLayout(GetWndBeforePopup()), Settings.KeyDelay, marker,
-                       Settings.doRndDelay);
+        TypeTextByKeys(text, GetWindowKeyboardLayout(GetWndBeforePopup()), Wnd.Settings.KeyDelay, marker,
+                       Wnd.Settings.doRndDelay);
         break;
     case KeyModePost:
         Desktop().Clock().Sleep(20);
-        PostTextToWindow(text, GetFocusedControl(FindTargetWindow(0)), Settings.KeyDelay, Settings.doRndDelay);
+        PostTextToWindow(text, GetFocusedControl(FindTargetWindow(0)), Wnd.Settings.KeyDelay, Wnd.Settings.doRndDelay);
         break;
     default:
-        TypeTextUnicodeDelayed(text, Settings.KeyDelay, Settings.doRndDelay, marker);
+        TypeTextUnicodeDelayed(text, Wnd.Settings.KeyDelay, Wnd.Settings.doRndDelay, marker);
         break;
     }
     TDeliveryCounters& counters = DeliveryCounters();

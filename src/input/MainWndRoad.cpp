@@ -51,12 +51,12 @@ QString WindowHandleHex(HWND Wnd)
 
 // ---- WM_EXECPHRASE ------------------------------------------------------------------------
 
-void TvekMWnd4::PostExecPhrase(TCustomVekData* Item, bool HonourTiming)
+void TInputRoad::PostExecPhrase(TCustomVekData* Item, bool HonourTiming)
 {
     if (!Item)
         return;
-    Input.PostedExec.insert(Item);
-    PostMessageTo(this, WM_EXECPHRASE, HonourTiming ? 1 : 0, LPARAM(Item));
+    PostedExec.insert(Item);
+    PostMessageTo(&Wnd, WM_EXECPHRASE, HonourTiming ? 1 : 0, LPARAM(Item));
 }
 
 namespace {
@@ -72,105 +72,105 @@ bool TakeOne(std::unordered_multiset<TCustomVekData*>& set, TCustomVekData* item
 
 } // namespace
 
-void TvekMWnd4::OnExecPhrase(TCustomVekData* Item, bool HonourTiming)
+void TInputRoad::OnExecPhrase(TCustomVekData* Item, bool HonourTiming)
 {
-    DoLog(QStringLiteral("WM_EXECPHRASE"));
+    Wnd.DoLog(QStringLiteral("WM_EXECPHRASE"));
     // Only items posted by PostExecPhrase and not deleted since.
-    if (!Item || !Input.PostedExec.contains(Item))
+    if (!Item || !PostedExec.contains(Item))
         return;
     auto* data = dynamic_cast<TVekData*>(Item);
     if (HonourTiming && data && data->TimingEnabled()) {
-        const std::uint32_t actions = Input.fUserActionsCount;
+        const std::uint32_t actions = fUserActionsCount;
         const int interval = data->TimingInterval();
         const TTimingType type = data->TimingType();
         IClock& clock = Desktop().Clock();
         const qint64 start = clock.TickCount();
-        while (Input.fUserActionsCount == actions && clock.TickCount() - start < interval) {
+        while (fUserActionsCount == actions && clock.TickCount() - start < interval) {
             ProcessPendingMessages();
-            if (Input.fUserActionsCount != actions)
+            if (fUserActionsCount != actions)
                 break;
             clock.Sleep(10);
         }
-        const bool acted = Input.fUserActionsCount != actions;
+        const bool acted = fUserActionsCount != actions;
         // Type 0 runs unless the user acts, type 1 only when the user acts.
         const bool run = type == 0 ? !acted : acted;
         if (!run) {
-            TakeOne(Input.PostedExec, Item);
-            DoLog(QStringLiteral("Timing: phrase not run"));
+            TakeOne(PostedExec, Item);
+            Wnd.DoLog(QStringLiteral("Timing: phrase not run"));
             return;
         }
         // The item may have gone while the main window waited.
-        if (!Input.PostedExec.contains(Item))
+        if (!PostedExec.contains(Item))
             return;
     }
     // An insertion never starts inside another one: it waits for it.
-    if (Input.InsertRunning) {
-        Input.PendingExec.push_back(Item);
+    if (InsertRunning) {
+        PendingExec.push_back(Item);
         return;
     }
-    TakeOne(Input.PostedExec, Item);
+    TakeOne(PostedExec, Item);
     ExecPhraseInsert(Item, false);
-    while (!Input.PendingExec.empty() && !Input.InsertRunning) {
-        TCustomVekData* next = Input.PendingExec.front();
-        Input.PendingExec.pop_front();
-        if (TakeOne(Input.PostedExec, next))
+    while (!PendingExec.empty() && !InsertRunning) {
+        TCustomVekData* next = PendingExec.front();
+        PendingExec.pop_front();
+        if (TakeOne(PostedExec, next))
             ExecPhraseInsert(next, false);
     }
 }
 
 // ---- Executing an item ------------------------------------------------------------------------
 
-void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
+void TInputRoad::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
 {
     if (!Item)
         return;
     if (Item->IsFolder()) {
         // A folder opens its content in the popup at the caret (or the mouse).
-        Input.PopupKind = 2;
-        Input.PopupFolder = Item;
-        ShowPhrasePopup({Item}, Input.HotkeyPopup ? 2 : 1, AtMouse);
+        PopupKind = 2;
+        PopupFolder = Item;
+        Wnd.Popup.ShowPhrasePopup({Item}, HotkeyPopup ? 2 : 1, AtMouse);
         return;
     }
     if (!Item->IsPhraseLike())
         return;
-    if (Input.InsertRunning) {
-        DoLog(QStringLiteral("ExecPhraseInsert: an insertion is running; ignored"));
+    if (InsertRunning) {
+        Wnd.DoLog(QStringLiteral("ExecPhraseInsert: an insertion is running; ignored"));
         return;
     }
     if (!fExpander) {
         // Nothing could be expanded: the abbreviation stays as typed.
-        DoLog(QStringLiteral("Phrase \"%1\" not inserted: no macro language is installed").arg(Item->Description()),
+        Wnd.DoLog(QStringLiteral("Phrase \"%1\" not inserted: no macro language is installed").arg(Item->Description()),
               lmExceptions, true);
         return;
     }
-    if (auto* phrase = dynamic_cast<TVekPhrase*>(Item); phrase && phrase->Metafile() && !Input.NoFormatNext) {
+    if (auto* phrase = dynamic_cast<TVekPhrase*>(Item); phrase && phrase->Metafile() && !NoFormatNext) {
         // A picture that cannot be drawn here is refused before anything happens: the
         // abbreviation stays, nothing is pasted, and the insertion does not count.
         QImage picture;
         QString why;
         if (!phrase->GetGraphic(picture, why)) {
-            DoLog(QStringLiteral("Phrase \"%1\" not inserted: %2").arg(phrase->Description(), why), lmExceptions, true);
+            Wnd.DoLog(QStringLiteral("Phrase \"%1\" not inserted: %2").arg(phrase->Description(), why), lmExceptions, true);
             ShowInputBalloon(QStringLiteral("\"%1\" not inserted: %2").arg(phrase->Description(), why), 0, 5000);
             return;
         }
     }
-    TFlagGuard running(Input.InsertRunning);
-    Input.LastData = Item;
+    TFlagGuard running(InsertRunning);
+    LastData = Item;
     QElapsedTimer elapsed;
     elapsed.start();
-    DoLog(QStringLiteral("ExecPhraseInsert"));
-    DoLog(QStringLiteral("Checking phrases to paste"));
-    DoLog(QStringLiteral("Processing before paste: %1").arg(elapsed.elapsed()));
-    PlayEventSound(0);
+    Wnd.DoLog(QStringLiteral("ExecPhraseInsert"));
+    Wnd.DoLog(QStringLiteral("Checking phrases to paste"));
+    Wnd.DoLog(QStringLiteral("Processing before paste: %1").arg(elapsed.elapsed()));
+    Wnd.Popup.PlayEventSound(0);
     // Changes waiting for the deferred save are those of variables alone.
-    const bool otherChangesBefore = PhraseData && (PhraseData->Modified() || PhraseData->AnyFileModified())
-        && !(Input.CommitTimer && Input.CommitTimer->isActive());
+    const bool otherChangesBefore = Wnd.PhraseData && (Wnd.PhraseData->Modified() || Wnd.PhraseData->AnyFileModified())
+        && !(CommitTimer && CommitTimer->isActive());
 
     SetIsPasting(true);
     if (!WaitForKeyboardBlock(1) && KeyboardBlockRefused(1)) {
         // Keys typed meanwhile would land in the middle of the phrase, and with the
         // keyboard held by another program ours would not reach the target either.
-        DoLog(QStringLiteral("Phrase not inserted: typing cannot be held (%1)\r\nErrorCode: #9")
+        Wnd.DoLog(QStringLiteral("Phrase not inserted: typing cannot be held (%1)\r\nErrorCode: #9")
                   .arg(Desktop().Hook().LastError()),
               lmExceptions);
         SetIsPasting(false);
@@ -178,33 +178,33 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
     }
     try {
         // Hidden only: the popup's kind and folder still count for the Backspaces.
-        ClosePopup();
+        Wnd.Popup.ClosePopup();
     } catch (const std::exception& e) {
-        DoLog(ErrorText("Error occured while pasting from popup: ", e, 44), lmExceptions);
+        Wnd.DoLog(ErrorText("Error occured while pasting from popup: ", e, 44), lmExceptions);
     }
-    const bool fromPopup = Input.lastPopup != 0 || Input.PopupKind != 0;
+    const bool fromPopup = lastPopup != 0 || PopupKind != 0;
     const HWND target = ActivateAndReleaseModifiers(GetWndBeforePopup(),
-                                                    fromPopup ? Settings.PopupPasteDelay : Settings.PasteDelay,
-                                                    true, Settings.ForceFocus, false);
-    DoLog(QStringLiteral("Pasting to window: ") + WindowHandleHex(target));
-    DoLog(QStringLiteral("Pasting. LastText = ") + Input.LastMatchedText);
+                                                    fromPopup ? Wnd.Settings.PopupPasteDelay : Wnd.Settings.PasteDelay,
+                                                    true, Wnd.Settings.ForceFocus, false);
+    Wnd.DoLog(QStringLiteral("Pasting to window: ") + WindowHandleHex(target));
+    Wnd.DoLog(QStringLiteral("Pasting. LastText = ") + LastMatchedText);
 
     QString leading, trailing;
     // Characters typed after the ending character before the hold began.
-    const QString typedAfter = Input.TrailingText;
+    const QString typedAfter = TrailingText;
     bool retype = false;
     bool insert = true;
     try {
         int count = 0;
         AutoWordRec* rec = GetAutoWordRec();
-        if (!Input.LastMatchedText.isEmpty())
+        if (!LastMatchedText.isEmpty())
             count = GetBackspaceCount(Item, GetAutoWordText(rec), leading, trailing);
         auto* data = dynamic_cast<TVekData*>(Item);
-        DoLog(QStringLiteral("Autotext: %1, %2").arg(data ? data->LastExecAutotext() : QString()).arg(count));
+        Wnd.DoLog(QStringLiteral("Autotext: %1, %2").arg(data ? data->LastExecAutotext() : QString()).arg(count));
         if (count < 0) {
             // The abbreviation is no longer where it was typed (a click, Esc, another
             // window): nothing is erased and nothing is inserted.
-            DoLog(QStringLiteral("Matched text is no longer before the caret: nothing inserted"));
+            Wnd.DoLog(QStringLiteral("Matched text is no longer before the caret: nothing inserted"));
             insert = false;
         } else {
             SendBackspaces(count);
@@ -216,59 +216,59 @@ void TvekMWnd4::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
                 rec->Pos -= n;
             }
         }
-        DoLog(QStringLiteral("ResetCursorPopupInfo"), lmPopups);
-        DoLog(QStringLiteral("Postfix before paste: %1").arg(trailing));
-        Input.LastMatchedText.clear();
-        Input.PopupFolder = nullptr;
-        Input.PopupKind = 0;
-        Input.FoundItems.clear();
+        Wnd.DoLog(QStringLiteral("ResetCursorPopupInfo"), lmPopups);
+        Wnd.DoLog(QStringLiteral("Postfix before paste: %1").arg(trailing));
+        LastMatchedText.clear();
+        PopupFolder = nullptr;
+        PopupKind = 0;
+        FoundItems.clear();
     } catch (const std::exception& e) {
-        DoLog(ErrorText("Error occured while preparing to paste: ", e, 9), lmExceptions);
+        Wnd.DoLog(ErrorText("Error occured while preparing to paste: ", e, 9), lmExceptions);
     }
 
     if (insert) {
         try {
-            DoLog(QStringLiteral("Preparing to paste: %1").arg(elapsed.elapsed()));
+            Wnd.DoLog(QStringLiteral("Preparing to paste: %1").arg(elapsed.elapsed()));
             BeginExpansion();
-            Input.fPasteCanceled = false;
-            Input.ExecItem = Item;
-            Input.HeldEndingKey = BlockEnterActive() && IsEnterOrTab(trailing) ? trailing.at(0).unicode() : 0;
+            fPasteCanceled = false;
+            ExecItem = Item;
+            HeldEndingKey = BlockEnterActive() && IsEnterOrTab(trailing) ? trailing.at(0).unicode() : 0;
             try {
                 InsertPhrase(Item, false, leading, trailing);
             } catch (...) {
-                Input.ExecItem = nullptr;
-                Input.HeldEndingKey = 0;
+                ExecItem = nullptr;
+                HeldEndingKey = 0;
                 throw;
             }
-            Input.ExecItem = nullptr;
-            Input.HeldEndingKey = 0;
-            retype = !typedAfter.isEmpty() && trailing.endsWith(typedAfter) && !Input.fPasteCanceled;
-            if (!Input.fPasteCanceled)
+            ExecItem = nullptr;
+            HeldEndingKey = 0;
+            retype = !typedAfter.isEmpty() && trailing.endsWith(typedAfter) && !fPasteCanceled;
+            if (!fPasteCanceled)
                 NoteInsertedPhrase(Item);
             const int marker = DeliveryCounters().CursorMarker;
-            if (marker >= 0 && !Input.fPasteCanceled) {
+            if (marker >= 0 && !fPasteCanceled) {
                 QString ignored;
                 ParseMacros(0, QStringLiteral("{#LEFT -count %1}").arg(marker), 1, nullptr, QString(), false, 0,
                             QString(), QString(), false, ignored);
             }
         } catch (const std::exception& e) {
-            DoLog(ErrorText("Error occured while pasting a phrase: ", e, 10), lmExceptions);
+            Wnd.DoLog(ErrorText("Error occured while pasting a phrase: ", e, 10), lmExceptions);
         }
         EndExpansion();
     }
     try {
         CommitPhraseData(!otherChangesBefore && dynamic_cast<TVekVariable*>(Item));
-        DoLog(QStringLiteral("Paste finished in: %1").arg(elapsed.elapsed()));
+        Wnd.DoLog(QStringLiteral("Paste finished in: %1").arg(elapsed.elapsed()));
     } catch (const std::exception& e) {
-        DoLog(ErrorText("Error occured while pasting a phrase: ", e, 10), lmExceptions);
+        Wnd.DoLog(ErrorText("Error occured while pasting a phrase: ", e, 10), lmExceptions);
     }
     SetIsPasting(false);
-    Input.MacroDialogLevel = 0;
+    MacroDialogLevel = 0;
     if (retype)
         MatchTypedAgain(trailing.left(trailing.size() - typedAfter.size()), typedAfter);
 }
 
-void TvekMWnd4::MatchTypedAgain(const QString& EndingChars, const QString& Typed)
+void TInputRoad::MatchTypedAgain(const QString& EndingChars, const QString& Typed)
 {
     // What the user typed after the ending character was typed again after the
     // phrase: it stands before the caret again and is matched now, as if typed
@@ -289,10 +289,10 @@ void TvekMWnd4::MatchTypedAgain(const QString& EndingChars, const QString& Typed
     }
 }
 
-void TvekMWnd4::InsertPhrase(TCustomVekData* Item, bool Upper, const QString& Leading, const QString& Trailing)
+void TInputRoad::InsertPhrase(TCustomVekData* Item, bool Upper, const QString& Leading, const QString& Trailing)
 {
     // A Shift click in a popup asked for this one without its formatting.
-    const bool plain = std::exchange(Input.NoFormatNext, false);
+    const bool plain = std::exchange(NoFormatNext, false);
     QString ignored;
     if (auto* variable = dynamic_cast<TVekVariable*>(Item)) {
         // The value as text; the variable then advances to its next value.
@@ -335,7 +335,7 @@ void TvekMWnd4::InsertPhrase(TCustomVekData* Item, bool Upper, const QString& Le
                 data.Plain = ExpandPlainTextMacros(text);
                 data.HTML = ExpandHTMLTextMacros(doc.Html.toUtf8());
             } else {
-                DoLog(QStringLiteral("The document of %1 cannot be read: %2").arg(phrase->Description(), doc.Error),
+                Wnd.DoLog(QStringLiteral("The document of %1 cannot be read: %2").arg(phrase->Description(), doc.Error),
                       lmExceptions);
             }
         }
@@ -349,22 +349,22 @@ void TvekMWnd4::InsertPhrase(TCustomVekData* Item, bool Upper, const QString& Le
         TypeTextUnicode(Trailing, InjectedInputMarker);
 }
 
-int TvekMWnd4::GetBackspaceCount(TCustomVekData* Item, const QString& TypedText, QString& Leading, QString& Trailing)
+int TInputRoad::GetBackspaceCount(TCustomVekData* Item, const QString& TypedText, QString& Leading, QString& Trailing)
 {
     Leading.clear();
     Trailing.clear();
-    if (Input.LastMatchedText.isEmpty())
+    if (LastMatchedText.isEmpty())
         return 0;
     // With an open popup the item stands for its listed ancestor or the popup folder.
-    if (Input.PopupKind == 1) {
+    if (PopupKind == 1) {
         TCustomVekData* d = Item;
-        while (d && !Input.FoundItems.contains(d))
+        while (d && !FoundItems.contains(d))
             d = d->ParentData();
         if (!d)
             return 0;
         Item = d;
-    } else if (Input.PopupKind == 2 && Input.PopupFolder) {
-        Item = Input.PopupFolder;
+    } else if (PopupKind == 2 && PopupFolder) {
+        Item = PopupFolder;
     }
     auto* data = dynamic_cast<TVekData*>(Item);
     if (!data)
@@ -374,7 +374,7 @@ int TvekMWnd4::GetBackspaceCount(TCustomVekData* Item, const QString& TypedText,
     QString postfix = data->LastExecPostfix();
     if (postfix == kNoChar)
         postfix.clear();
-    Trailing = Input.PopupKind != 0 ? postfix : postfix + Input.TrailingText;
+    Trailing = PopupKind != 0 ? postfix : postfix + TrailingText;
     if (!data->ReplaceAutotext()) {
         if (blockEnter && IsEnterOrTab(postfix))
             Leading = postfix;
@@ -383,8 +383,8 @@ int TvekMWnd4::GetBackspaceCount(TCustomVekData* Item, const QString& TypedText,
     }
     QString matched;
     if (data->Refine()) {
-        const QString& last = Input.LastMatchedText;
-        for (int k = std::min(last.size(), autotext.size()); k >= std::max(1, Settings.MinRefineLength - 1); --k)
+        const QString& last = LastMatchedText;
+        for (int k = std::min(last.size(), autotext.size()); k >= std::max(1, Wnd.Settings.MinRefineLength - 1); --k)
             if (autotext.left(k).compare(last.right(k), Qt::CaseInsensitive) == 0) {
                 matched = autotext.left(k);
                 break;
@@ -401,7 +401,7 @@ int TvekMWnd4::GetBackspaceCount(TCustomVekData* Item, const QString& TypedText,
         return -1;
     }
     int count = int(TypedText.size() - at);
-    if (!Settings.glbAutotextPrefix.isEmpty())
+    if (!Wnd.Settings.glbAutotextPrefix.isEmpty())
         ++count;
     if (blockEnter && IsEnterOrTab(Trailing))
         --count;
@@ -412,59 +412,59 @@ int TvekMWnd4::GetBackspaceCount(TCustomVekData* Item, const QString& TypedText,
 
 // ---- Saving what an insertion changed ---------------------------------------------------------
 
-void TvekMWnd4::CommitPhraseData(bool OnlyVariableChanged)
+void TInputRoad::CommitPhraseData(bool OnlyVariableChanged)
 {
-    if (!PhraseData || !(PhraseData->Modified() || PhraseData->AnyFileModified()))
+    if (!Wnd.PhraseData || !(Wnd.PhraseData->Modified() || Wnd.PhraseData->AnyFileModified()))
         return;
     if (OnlyVariableChanged) {
         // A counter that advances with every insertion is saved once after a burst.
-        if (!Input.CommitTimer) {
-            Input.CommitTimer = new QTimer(this);
-            Input.CommitTimer->setSingleShot(true);
-            connect(Input.CommitTimer, &QTimer::timeout, this, [this] {
+        if (!CommitTimer) {
+            CommitTimer = new QTimer(&Wnd);
+            CommitTimer->setSingleShot(true);
+            QObject::connect(CommitTimer, &QTimer::timeout, &Wnd, [this] {
                 try {
-                    if (PhraseData && (PhraseData->Modified() || PhraseData->AnyFileModified()))
-                        PhraseData->AcceptChanges(false, true);
+                    if (Wnd.PhraseData && (Wnd.PhraseData->Modified() || Wnd.PhraseData->AnyFileModified()))
+                        Wnd.PhraseData->AcceptChanges(false, true);
                 } catch (const std::exception& e) {
-                    DoLog(ErrorText("Error occured while saving a variable: ", e, 10), lmExceptions);
+                    Wnd.DoLog(ErrorText("Error occured while saving a variable: ", e, 10), lmExceptions);
                 }
             });
         }
-        Input.CommitTimer->start(VariableSaveDelayMs);
+        CommitTimer->start(VariableSaveDelayMs);
         return;
     }
-    if (Input.CommitTimer)
-        Input.CommitTimer->stop();
-    PhraseData->AcceptChanges(false, true);
+    if (CommitTimer)
+        CommitTimer->stop();
+    Wnd.PhraseData->AcceptChanges(false, true);
 }
 
-void TvekMWnd4::FlushPhraseDataCommit()
+void TInputRoad::FlushPhraseDataCommit()
 {
-    if (!Input.CommitTimer || !Input.CommitTimer->isActive())
+    if (!CommitTimer || !CommitTimer->isActive())
         return;
-    Input.CommitTimer->stop();
+    CommitTimer->stop();
     CommitPhraseData(false);
 }
 
 // ---- Hotkeys -------------------------------------------------------------------------------------
 
-void TvekMWnd4::OnHotkey(std::uint16_t Word)
+void TInputRoad::OnHotkey(std::uint16_t Word)
 {
     CountUserAction();
-    DoLog(QStringLiteral("Hotkey catched: ") + HotkeyToText(Word), lmKeys);
-    if (!PhraseData || Input.fisPasting)
+    Wnd.DoLog(QStringLiteral("Hotkey catched: ") + HotkeyToText(Word), lmKeys);
+    if (!Wnd.PhraseData || fisPasting)
         return;
     // The program hotkeys, and hotkeys meant for a window of the program, are the shell's.
     const bool programHotkey = Word != 0
-        && (Word == Settings.NewPhraseHotkey || Word == Settings.LastPhraseHotkey || Word == Settings.EnDisHotkey
-            || Word == Settings.TrayPopupHotkey);
+        && (Word == Wnd.Settings.NewPhraseHotkey || Word == Wnd.Settings.LastPhraseHotkey || Word == Wnd.Settings.EnDisHotkey
+            || Word == Wnd.Settings.TrayPopupHotkey);
     if (programHotkey || IsOwnWindowForeground()) {
-        if (!(Input.ProgramHotkey && Input.ProgramHotkey(Word)))
-            DoLog(QStringLiteral("Hotkey %1 not handled: no window of the program takes it").arg(HotkeyToText(Word)),
+        if (!(ProgramHotkey && ProgramHotkey(Word)))
+            Wnd.DoLog(QStringLiteral("Hotkey %1 not handled: no window of the program takes it").arg(HotkeyToText(Word)),
                   lmKeys);
         return;
     }
-    if (IsLoadingOrSaving() || Input.fIsDisabled || Input.ManagerVisible)
+    if (IsLoadingOrSaving() || fIsDisabled || ManagerVisible)
         return;
     QList<TCustomVekData*> items;
     HKEngine().FindActiveHotkeys(Word, items);
@@ -483,28 +483,28 @@ void TvekMWnd4::OnHotkey(std::uint16_t Word)
         ExecPhraseInsert(items.first(), vk::IsMouseButton(Word & 0xFF));
     } else if (items.size() > 1) {
         ProcessPendingMessages();
-        ShowPhrasePopup(items, 2, vk::IsMouseButton(Word & 0xFF));
+        Wnd.Popup.ShowPhrasePopup(items, 2, vk::IsMouseButton(Word & 0xFF));
     }
 }
 
-void TvekMWnd4::ForgetItem(TCustomVekData* Item)
+void TInputRoad::ForgetItem(TCustomVekData* Item)
 {
-    Input.PostedExec.erase(Item);
-    std::erase(Input.PendingExec, Item);
-    Input.FoundItems.removeAll(Item);
-    if (Input.IgnoredPhrase == Item)
-        Input.IgnoredPhrase = nullptr;
-    if (Input.WaitingItem == Item)
-        Input.WaitingItem = nullptr;
-    if (Input.HintedItem == Item)
-        Input.HintedItem = nullptr;
-    if (Input.LastData == Item)
-        Input.LastData = nullptr;
-    if (Input.DragLaterData == Item)
-        Input.DragLaterData = nullptr;
-    if (Input.PopupFolder == Item)
-        Input.PopupFolder = nullptr;
-    if (Input.ExecItem == Item)
-        Input.ExecItem = nullptr;
-    ForgetPopupItem(Item);
+    PostedExec.erase(Item);
+    std::erase(PendingExec, Item);
+    FoundItems.removeAll(Item);
+    if (IgnoredPhrase == Item)
+        IgnoredPhrase = nullptr;
+    if (WaitingItem == Item)
+        WaitingItem = nullptr;
+    if (HintedItem == Item)
+        HintedItem = nullptr;
+    if (LastData == Item)
+        LastData = nullptr;
+    if (DragLaterData == Item)
+        DragLaterData = nullptr;
+    if (PopupFolder == Item)
+        PopupFolder = nullptr;
+    if (ExecItem == Item)
+        ExecItem = nullptr;
+    Wnd.Popup.ForgetPopupItem(Item);
 }

@@ -34,111 +34,111 @@ void ReplaceHotkey(TvekMWnd4* wnd, std::uint16_t& field, std::uint16_t word)
 
 } // namespace
 
-void TvekMWnd4::SetPopupHintLength(int Value)
+void TWindowSettings::SetPopupHintLength(int Value)
 {
     TSharedDataModelSettings& shared = SharedDataModelSettings();
     if (shared.PopupHintLength == Value)
         return;
-    Settings.PopupHintLength = Value;
+    PopupHintLength = Value;
     shared.PopupHintLength = Value;
 }
 
-void TvekMWnd4::SetMaxPopupDescLength(int Value)
+void TWindowSettings::SetMaxPopupDescLength(int Value)
 {
-    Settings.maxPopupDescLength = Value;
-    Settings.FloatCaptionLength = Value;
-    Settings.maxDescLength = 128;
+    maxPopupDescLength = Value;
+    FloatCaptionLength = Value;
+    maxDescLength = 128;
 }
 
-void TvekMWnd4::SetMaxPopupItems(int Value)
+void TWindowSettings::SetMaxPopupItems(int Value)
 {
-    Settings.MaxPopupItems = Value;
-    Settings.FloatRowCount = Value;
+    MaxPopupItems = Value;
+    FloatRowCount = Value;
 }
 
-void TvekMWnd4::SetNewPhraseHotkey(std::uint16_t Word)
+void TWindowSettings::SetNewPhraseHotkey(std::uint16_t Word)
 {
-    ReplaceHotkey(this, Settings.NewPhraseHotkey, Word);
+    ReplaceHotkey(&Wnd, NewPhraseHotkey, Word);
 }
 
-void TvekMWnd4::SetOpenSetHotkey(std::uint16_t Word)
+void TWindowSettings::SetOpenSetHotkey(std::uint16_t Word)
 {
-    ReplaceHotkey(this, Settings.OpenSetHotkey, Word);
+    ReplaceHotkey(&Wnd, OpenSetHotkey, Word);
 }
 
-void TvekMWnd4::SetEnDisHotkey(std::uint16_t Word)
+void TWindowSettings::SetEnDisHotkey(std::uint16_t Word)
 {
-    ReplaceHotkey(this, Settings.EnDisHotkey, Word);
+    ReplaceHotkey(&Wnd, EnDisHotkey, Word);
 }
 
-void TvekMWnd4::SetTrayPopupHotkey(std::uint16_t Word)
+void TWindowSettings::SetTrayPopupHotkey(std::uint16_t Word)
 {
-    ReplaceHotkey(this, Settings.TrayPopupHotkey, Word);
+    ReplaceHotkey(&Wnd, TrayPopupHotkey, Word);
 }
 
-void TvekMWnd4::SetLastPhraseHotkey(std::uint16_t Word)
+void TWindowSettings::SetLastPhraseHotkey(std::uint16_t Word)
 {
-    ReplaceHotkey(this, Settings.LastPhraseHotkey, Word);
+    ReplaceHotkey(&Wnd, LastPhraseHotkey, Word);
 }
 
-void TvekMWnd4::SetAllowedGlobalApps(const QString& Text)
+void TWindowSettings::SetAllowedGlobalApps(const QString& Text)
 {
     const QString lower = Text.toLower();
-    if (lower == Settings.AllowedGlobalApps)
+    if (lower == AllowedGlobalApps)
         return;
-    Settings.AllowedGlobalApps = lower;
-    ClearAppList(Settings.GlobalAllowedAppList);
-    ParseAppList(Settings.AllowedGlobalApps, Settings.GlobalAllowedAppList);
+    AllowedGlobalApps = lower;
+    ClearAppList(GlobalAllowedAppList);
+    ParseAppList(AllowedGlobalApps, GlobalAllowedAppList);
 }
 
-void TvekMWnd4::SetDeclinedGlobalApps(const QString& Text)
+void TWindowSettings::SetDeclinedGlobalApps(const QString& Text)
 {
-    if (Text == Settings.DeclinedGlobalApps)
+    if (Text == DeclinedGlobalApps)
         return;
-    Settings.DeclinedGlobalApps = Text;
-    ClearAppList(Settings.GlobalDeclinedAppList);
-    ParseAppList(Settings.DeclinedGlobalApps, Settings.GlobalDeclinedAppList);
+    DeclinedGlobalApps = Text;
+    ClearAppList(GlobalDeclinedAppList);
+    ParseAppList(DeclinedGlobalApps, GlobalDeclinedAppList);
 }
 
-QString TvekMWnd4::GetCharsBefore() const
+QString TWindowSettings::GetCharsBefore() const
 {
-    return EncodeDelimiterChars(Settings.CharsBefore);
+    return EncodeDelimiterChars(CharsBefore);
 }
 
-void TvekMWnd4::SetCharsBefore(const QString& Text)
+void TWindowSettings::SetCharsBefore(const QString& Text)
 {
-    Settings.CharsBefore = DecodeDelimiterChars(Text);
-    SharedDataModelSettings().CharsBefore = Settings.CharsBefore;
+    CharsBefore = DecodeDelimiterChars(Text);
+    SharedDataModelSettings().CharsBefore = CharsBefore;
 }
 
-QString TvekMWnd4::GetCharsAfter() const
+QString TWindowSettings::GetCharsAfter() const
 {
-    return EncodeDelimiterChars(Settings.CharsAfter);
+    return EncodeDelimiterChars(CharsAfter);
 }
 
-void TvekMWnd4::SetCharsAfter(const QString& Text)
+void TWindowSettings::SetCharsAfter(const QString& Text)
 {
-    Settings.CharsAfter = DecodeDelimiterChars(Text);
-    SharedDataModelSettings().CharsAfter = Settings.CharsAfter;
+    CharsAfter = DecodeDelimiterChars(Text);
+    SharedDataModelSettings().CharsAfter = CharsAfter;
 }
 
-void TvekMWnd4::SetGlobalTimingInterval(int Value)
+void TWindowSettings::SetGlobalTimingInterval(int Value)
 {
-    Settings.GlobalTimingInterval = Value;
+    GlobalTimingInterval = Value;
     SharedDataModelSettings().GlobalTimingInterval = Value;
 }
 
-void TvekMWnd4::SetDoIgnoreCaps(bool Value)
+void TWindowSettings::SetDoIgnoreCaps(bool Value)
 {
-    Settings.doIgnoreCaps = Value;
+    doIgnoreCaps = Value;
     // Without a hook the value waits for the hook's ready message, which sends it.
     if (HookThreadId() != 0)
         PostHookMessage(WM_IGNORECAPS, Value ? 1 : 0);
 }
 
-void TvekMWnd4::SetDoPortable(bool Value)
+void TWindowSettings::SetDoPortable(bool Value)
 {
-    Settings.DoPortable = Value;
+    DoPortable = Value;
     SharedDataModelSettings().DoPortable = Value;
 }
 
@@ -169,44 +169,44 @@ void ApplyHintSwitch(bool Shown)
 
 } // namespace
 
-void TvekMWnd4::ApplyProcessWideSettings()
+void TWindowSettings::ApplyProcessWideSettings()
 {
     TSharedDataModelSettings& shared = SharedDataModelSettings();
-    shared.CharsBefore = Settings.CharsBefore;
-    shared.CharsAfter = Settings.CharsAfter;
-    shared.GlobalTimingInterval = Settings.GlobalTimingInterval;
-    shared.PopupHintLength = Settings.PopupHintLength;
-    shared.DoPortable = Settings.DoPortable;
-    shared.CleanExport = Settings.CleanExport;
-    if (Settings.RootUserMode)
+    shared.CharsBefore = CharsBefore;
+    shared.CharsAfter = CharsAfter;
+    shared.GlobalTimingInterval = GlobalTimingInterval;
+    shared.PopupHintLength = PopupHintLength;
+    shared.DoPortable = DoPortable;
+    shared.CleanExport = CleanExport;
+    if (RootUserMode)
         shared.RootUserName = GetWindowsUserName();
-    ApplyHintSwitch(Settings.doHints);
-    SetFeatureMarkerShown(Settings.FeatureMarker);
+    ApplyHintSwitch(doHints);
+    SetFeatureMarkerShown(FeatureMarker);
 }
 
-void TvekMWnd4::RegisterProgramHotkeys()
+void TWindowSettings::RegisterProgramHotkeys()
 {
     for (std::uint16_t word :
-         {Settings.NewPhraseHotkey, Settings.OpenSetHotkey, Settings.EnDisHotkey, Settings.LastPhraseHotkey})
-        if (word != 0 && !RegisterExHotkey(this, word))
-            DoLog(QStringLiteral("Hotkey not registered: ") + HotkeyToText(word), lmGeneral, true);
+         {NewPhraseHotkey, OpenSetHotkey, EnDisHotkey, LastPhraseHotkey})
+        if (word != 0 && !RegisterExHotkey(&Wnd, word))
+            Wnd.DoLog(QStringLiteral("Hotkey not registered: ") + HotkeyToText(word), lmGeneral, true);
 }
 
-void TvekMWnd4::SetIsLoading(bool Value)
+void TWindowSettings::SetIsLoading(bool Value)
 {
-    if (Settings.fIsLoading == Value)
+    if (fIsLoading == Value)
         return;
-    Settings.ViewMode = tvmNormal;
-    Settings.fIsLoading = Value;
-    Settings.SaveProgressStep = 1;
+    ViewMode = tvmNormal;
+    fIsLoading = Value;
+    SaveProgressStep = 1;
 }
 
-void TvekMWnd4::SetIsSaving(bool Value)
+void TWindowSettings::SetIsSaving(bool Value)
 {
-    if (Settings.fIsSaving == Value)
+    if (fIsSaving == Value)
         return;
-    Settings.fIsSaving = Value;
-    Settings.SaveProgressStep = 1;
+    fIsSaving = Value;
+    SaveProgressStep = 1;
 }
 
 namespace {
@@ -227,64 +227,64 @@ void SetLoadSaveCount(TvekMWnd4& W, int Count)
 
 } // namespace
 
-void TvekMWnd4::SetLoadCount(unsigned Value)
+void TWindowSettings::SetLoadCount(unsigned Value)
 {
-    Settings.LoadCount = Value;
+    LoadCount = Value;
     SetIsLoading(Value != 0);
-    SetLoadSaveCount(*this, int(Settings.LoadCount + Settings.SaveCount));
-    DoLog(QStringLiteral("LoadCount = ") + QString::number(Value), lmData, true);
-    if (OnWindowStateChanged)
-        OnWindowStateChanged();
+    SetLoadSaveCount(Wnd, int(LoadCount + SaveCount));
+    Wnd.DoLog(QStringLiteral("LoadCount = ") + QString::number(Value), lmData, true);
+    if (Wnd.OnWindowStateChanged)
+        Wnd.OnWindowStateChanged();
 }
 
-void TvekMWnd4::SetSaveCount(unsigned Value)
+void TWindowSettings::SetSaveCount(unsigned Value)
 {
-    Settings.SaveCount = Value;
+    SaveCount = Value;
     SetIsSaving(Value != 0);
-    SetLoadSaveCount(*this, int(Settings.LoadCount + Settings.SaveCount));
-    DoLog(QStringLiteral("SaveCount = ") + QString::number(Value), lmData, true);
-    if (OnWindowStateChanged)
-        OnWindowStateChanged();
+    SetLoadSaveCount(Wnd, int(LoadCount + SaveCount));
+    Wnd.DoLog(QStringLiteral("SaveCount = ") + QString::number(Value), lmData, true);
+    if (Wnd.OnWindowStateChanged)
+        Wnd.OnWindowStateChanged();
 }
 
-void TvekMWnd4::SetBusyCount(unsigned Value)
+void TWindowSettings::SetBusyCount(unsigned Value)
 {
-    Settings.BusyCount = Value;
-    if (OnWindowStateChanged)
-        OnWindowStateChanged();
+    BusyCount = Value;
+    if (Wnd.OnWindowStateChanged)
+        Wnd.OnWindowStateChanged();
 }
 
-bool TvekMWnd4::DoClipCache() const
+bool TWindowSettings::DoClipCache() const
 {
-    return PhraseData && PhraseData->ClipboardCacheActive();
+    return Wnd.PhraseData && Wnd.PhraseData->ClipboardCacheActive();
 }
 
-void TvekMWnd4::SetDoClipCache(bool Value)
+void TWindowSettings::SetDoClipCache(bool Value)
 {
-    if (PhraseData)
-        PhraseData->SetClipboardCacheActive(Value);
+    if (Wnd.PhraseData)
+        Wnd.PhraseData->SetClipboardCacheActive(Value);
 }
 
-bool TvekMWnd4::DoCorrectFolder() const
+bool TWindowSettings::DoCorrectFolder() const
 {
-    return PhraseData && PhraseData->AutoCorrectFolderActive();
+    return Wnd.PhraseData && Wnd.PhraseData->AutoCorrectFolderActive();
 }
 
-void TvekMWnd4::SetDoCorrectFolder(bool Value)
+void TWindowSettings::SetDoCorrectFolder(bool Value)
 {
-    if (PhraseData)
-        PhraseData->SetAutoCorrectFolderActive(Value);
+    if (Wnd.PhraseData)
+        Wnd.PhraseData->SetAutoCorrectFolderActive(Value);
 }
 
-bool TvekMWnd4::AutoCorrectHasEntries() const
+bool TWindowSettings::AutoCorrectHasEntries() const
 {
     if (!DoCorrectFolder())
         return false;
-    const TExtendedFile* list = PhraseData->AutoCorrectFolder();
+    const TExtendedFile* list = Wnd.PhraseData->AutoCorrectFolder();
     return list && list->Count() > 0;
 }
 
-bool TvekMWnd4::CanConfigGlobal() const
+bool TWindowSettings::CanConfigGlobal() const
 {
-    return !PhraseData || PhraseData->CanConfig();
+    return !Wnd.PhraseData || Wnd.PhraseData->CanConfig();
 }

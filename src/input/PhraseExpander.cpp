@@ -8,57 +8,57 @@
 
 #include <utility>
 
-void TvekMWnd4::SetPhraseExpander(std::unique_ptr<TPhraseExpander> Expander)
+void TInputRoad::SetPhraseExpander(std::unique_ptr<TPhraseExpander> Expander)
 {
     fExpander = std::move(Expander);
 }
 
-TDeliveryCounters& TvekMWnd4::DeliveryCounters()
+TDeliveryCounters& TInputRoad::DeliveryCounters()
 {
     return fExpander ? fExpander->Counters() : fNoExpansion;
 }
 
-void TvekMWnd4::ParseMacros(int Depth, const QString& Text, std::uint8_t OutputMode, TSimRec* Sim,
+void TInputRoad::ParseMacros(int Depth, const QString& Text, std::uint8_t OutputMode, TSimRec* Sim,
                             const QString& ParentKeyword, bool UpperFirst, std::uint8_t PasteFlag,
                             const QString& Suffix, const QString& Prefix, bool IsHTML, QString& Result)
 {
     if (!fExpander) {
         Result.clear();
-        DoLog(QStringLiteral("No macro language is installed: the phrase was not expanded"), lmExceptions, true);
+        Wnd.DoLog(QStringLiteral("No macro language is installed: the phrase was not expanded"), lmExceptions, true);
         return;
     }
     fExpander->ParseMacros(Depth, Text, OutputMode, Sim, ParentKeyword, UpperFirst, PasteFlag, Suffix, Prefix,
                            IsHTML, Result);
 }
 
-QString TvekMWnd4::ExpandPlainTextMacros(const QString& Text)
+QString TInputRoad::ExpandPlainTextMacros(const QString& Text)
 {
     if (!fExpander) {
-        DoLog(QStringLiteral("No macro language is installed: the text was not expanded"), lmExceptions, true);
+        Wnd.DoLog(QStringLiteral("No macro language is installed: the text was not expanded"), lmExceptions, true);
         return QString();
     }
     return fExpander->ExpandPlainText(Text);
 }
 
-QString TvekMWnd4::ExpandRichTextMacros(const QString& RTF)
+QString TInputRoad::ExpandRichTextMacros(const QString& RTF)
 {
     if (!fExpander) {
-        DoLog(QStringLiteral("No macro language is installed: the text was not expanded"), lmExceptions, true);
+        Wnd.DoLog(QStringLiteral("No macro language is installed: the text was not expanded"), lmExceptions, true);
         return QString();
     }
     return fExpander->ExpandRichText(RTF);
 }
 
-QByteArray TvekMWnd4::ExpandHTMLTextMacros(const QByteArray& HTML)
+QByteArray TInputRoad::ExpandHTMLTextMacros(const QByteArray& HTML)
 {
     if (!fExpander) {
-        DoLog(QStringLiteral("No macro language is installed: the text was not expanded"), lmExceptions, true);
+        Wnd.DoLog(QStringLiteral("No macro language is installed: the text was not expanded"), lmExceptions, true);
         return QByteArray();
     }
     return fExpander->ExpandHTMLText(HTML);
 }
 
-void TvekMWnd4::BeginExpansion()
+void TInputRoad::BeginExpansion()
 {
     if (fExpander)
         fExpander->BeginExpansion();
@@ -66,7 +66,7 @@ void TvekMWnd4::BeginExpansion()
         fNoExpansion = TDeliveryCounters();
 }
 
-void TvekMWnd4::EndExpansion()
+void TInputRoad::EndExpansion()
 {
     if (fExpander) {
         fExpander->EndExpansion();

@@ -16,7 +16,7 @@ namespace {
 
 class TPhraseDragData : public QMimeData {
 public:
-    using TRender = std::function<TvekMWnd4::TDragTexts()>;
+    using TRender = std::function<TCursorPopup::TDragTexts()>;
     TPhraseDragData(QStringList Formats, TRender Render) : fFormats(std::move(Formats)), fRender(std::move(Render))
     {
     }
@@ -46,12 +46,12 @@ private:
     QStringList fFormats;
     TRender fRender;
     mutable bool fRendered = false;
-    mutable TvekMWnd4::TDragTexts fTexts;
+    mutable TCursorPopup::TDragTexts fTexts;
 };
 
 }  // namespace
 
-void TvekMWnd4::BindPopupDrag(TExPopupMenu& Menu)
+void TCursorPopup::BindPopupDrag(TExPopupMenu& Menu)
 {
     Menu.OnDragStart = [this](TExPopupMenu*, TExMenuItem* Item, int, int, TExPopupDragType& DragType) {
         CursorPopupDragStart(Item, DragType);
@@ -60,11 +60,11 @@ void TvekMWnd4::BindPopupDrag(TExPopupMenu& Menu)
     Menu.OnDragEnd = [](TExPopupMenu*, TExMenuItem*, int, int, TExPopupDragType& DragType) { DragType = pdtNone; };
 }
 
-void TvekMWnd4::CursorPopupDragStart(TExMenuItem* Item, TExPopupDragType& DragType)
+void TCursorPopup::CursorPopupDragStart(TExMenuItem* Item, TExPopupDragType& DragType)
 {
     DragType = pdtNone;
     auto* item = Item ? static_cast<TCustomVekData*>(Item->Data) : nullptr;
-    if (!item || !Settings.PopupDragDrop || item->IsSW())
+    if (!item || !Wnd.Settings.PopupDragDrop || item->IsSW())
         return;
     if (!item->IsPhraseLike()) {
         DragType = pdtFolder;
@@ -77,11 +77,11 @@ void TvekMWnd4::CursorPopupDragStart(TExMenuItem* Item, TExPopupDragType& DragTy
     TExMenuItem* level = Item->ParentMenu();
     TExLevelWindow* window = level ? level->Window() : nullptr;
     if (!window || !window->View) {
-        DoLog(QStringLiteral("OLE Drag: the popup has no window to drag from"), lmPopups);
+        Wnd.DoLog(QStringLiteral("OLE Drag: the popup has no window to drag from"), lmPopups);
         return;
     }
-    DoLog(QStringLiteral("OLE Drag"), lmPopups);
-    Input.DragLaterData = item;
+    Wnd.DoLog(QStringLiteral("OLE Drag"), lmPopups);
+    Wnd.Input.DragLaterData = item;
     QMimeData* data = nullptr;
     QImage picture;
     if (phrase && phrase->ViewMode() == 2 && phrase->GetGraphic(picture)) {
@@ -97,35 +97,35 @@ void TvekMWnd4::CursorPopupDragStart(TExMenuItem* Item, TExPopupDragType& DragTy
         data = new TPhraseDragData(formats, [this] { return RenderDragText(); });
     }
     if (!window->View->StartDrag(data)) {
-        DoLog(QStringLiteral("OLE Drag: this desktop cannot drag data out of a popup"), lmPopups);
+        Wnd.DoLog(QStringLiteral("OLE Drag: this desktop cannot drag data out of a popup"), lmPopups);
         return;
     }
     DragType = pdtItem;
 }
 
-TvekMWnd4::TDragTexts TvekMWnd4::RenderDragText()
+TCursorPopup::TDragTexts TCursorPopup::RenderDragText()
 {
     TDragTexts t;
-    TCustomVekData* item = Input.DragLaterData;
+    TCustomVekData* item = Wnd.Input.DragLaterData;
     if (auto* v = dynamic_cast<TVekVariable*>(item)) {
         // The value, then the variable advances.
         t.Plain = v->AsText();
-        CommitPhraseData(true);
+        Wnd.Input.CommitPhraseData(true);
         return t;
     }
     auto* phrase = dynamic_cast<TVekPhrase*>(item);
     if (!phrase) {
-        DoLog(QStringLiteral("Drag: the dragged phrase is gone"), lmPopups);
+        Wnd.DoLog(QStringLiteral("Drag: the dragged phrase is gone"), lmPopups);
         return t;
     }
-    BeginExpansion();
+    Wnd.Input.BeginExpansion();
     try {
-        t.Plain = ExpandPlainTextMacros(phrase->GetPlainText(true));
-        t.RTF = ExpandRichTextMacros(phrase->RichTextField());
-        t.HTML = ExpandHTMLTextMacros(phrase->HTMLText().toUtf8());
+        t.Plain = Wnd.Input.ExpandPlainTextMacros(phrase->GetPlainText(true));
+        t.RTF = Wnd.Input.ExpandRichTextMacros(phrase->RichTextField());
+        t.HTML = Wnd.Input.ExpandHTMLTextMacros(phrase->HTMLText().toUtf8());
     } catch (const std::exception& e) {
-        DoLog(QString::fromUtf8(e.what()) + QStringLiteral(" in RenderDragText\r\nErrorCode: #27"), 8);
+        Wnd.DoLog(QString::fromUtf8(e.what()) + QStringLiteral(" in RenderDragText\r\nErrorCode: #27"), 8);
     }
-    EndExpansion();
+    Wnd.Input.EndExpansion();
     return t;
 }

@@ -171,7 +171,7 @@ void MacroSimKeyStep(TMacroContext& ctx, const QString& keyword, const QString& 
     }
     HWND target = 0;
     if (TvekMWnd4* wnd = ctx.Window())
-        target = wnd->GetWndBeforePopup();
+        target = wnd->Input.GetWndBeforePopup();
     else
         target = Desktop().Windows().ForegroundWindow();
     TSimKeyPlayback playback;

@@ -44,7 +44,7 @@ TMacroHost mainWndMacroHost(TvekMWnd4& W)
         for (qint64 now = clock.TickCount(); now < end && !W.Input.fPasteCanceled; now = clock.TickCount()) {
             if (W.Input.InsertDeadline > 0 && now >= W.Input.InsertDeadline) {
                 W.DoLog(QStringLiteral("The insertion ran out of its time and was stopped"), lmGeneral, true);
-                W.SetPasteCanceled(true);
+                W.Input.SetPasteCanceled(true);
                 break;
             }
             QCoreApplication::processEvents();
@@ -53,15 +53,15 @@ TMacroHost mainWndMacroHost(TvekMWnd4& W)
     };
     h.Log = [&W](int type, const QString& text) { W.DoLog(text, type, true); };
     h.PasteByClipboard = [&W](const QString& text, std::uint8_t flag) {
-        return W.PasteByClipboard(text, flag);
+        return W.Input.PasteByClipboard(text, flag);
     };
     h.PasteKeyByKey = [&W](const QString& text, std::uint8_t flag, bool extra) {
-        return W.PasteKeyByKey(text, flag, extra);
+        return W.Input.PasteKeyByKey(text, flag, extra);
     };
     h.DeliveryArrived = [&W] { return std::exchange(W.Input.DeliveryArrived, true); };
     h.BlockKeyboard = [](bool hold) { PostHookMessage(WM_BLOCKKEYBORD, hold ? 1 : 0); };
     h.PasteCanceled = [&W] { return W.Input.fPasteCanceled; };
-    h.SetPasteCanceled = [&W](bool v) { W.SetPasteCanceled(v); };
+    h.SetPasteCanceled = [&W](bool v) { W.Input.SetPasteCanceled(v); };
     h.KeyDelay = [&W] { return std::uint32_t(std::max(0, W.Settings.KeyDelay)); };
     h.SetKeyDelay = [&W](std::uint32_t v) { W.Settings.KeyDelay = int(std::min<std::uint32_t>(v, INT_MAX)); };
     h.KeyExtraInfo = [&W] { return W.Settings.doKeyExtraInfo; };
@@ -99,7 +99,7 @@ TMacroHost mainWndMacroHost(TvekMWnd4& W)
         return std::nullopt;
     };
     h.ShowForm = [](TFormModel& form) { return RunFillInForm(form); };
-    h.ShowChoiceMenu = [&W](TExPopupMenu& menu) { return W.ShowChoiceMenu(menu); };
+    h.ShowChoiceMenu = [&W](TExPopupMenu& menu) { return W.Popup.ShowChoiceMenu(menu); };
     h.CaretRect = [&W] {
         QRect caret;
         GetCaretRect(Desktop().Windows().ForegroundWindow(), W.Settings.CaretSearchMode, caret);
@@ -175,16 +175,16 @@ private:
 
 void InstallMacroExpander(TvekMWnd4& W)
 {
-    W.SetPhraseExpander(nullptr); // one clipboard restore at a time
-    W.SetPhraseExpander(std::make_unique<TMainWndMacroExpander>(W));
+    W.Input.SetPhraseExpander(nullptr); // one clipboard restore at a time
+    W.Input.SetPhraseExpander(std::make_unique<TMainWndMacroExpander>(W));
 }
 
-TMacroInterpreter& TvekMWnd4::Macros()
+TMacroInterpreter& WindowMacros(TvekMWnd4& W)
 {
-    auto* expander = dynamic_cast<TMainWndMacroExpander*>(fExpander.get());
+    auto* expander = dynamic_cast<TMainWndMacroExpander*>(W.Input.PhraseExpander());
     if (!expander) {
-        InstallMacroExpander(*this);
-        expander = static_cast<TMainWndMacroExpander*>(fExpander.get());
+        InstallMacroExpander(W);
+        expander = static_cast<TMainWndMacroExpander*>(W.Input.PhraseExpander());
     }
     return expander->Interpreter();
 }

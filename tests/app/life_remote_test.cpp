@@ -6,6 +6,7 @@
 #include "core/SingleInstance.h"
 #include "input/ExPopupMenu.h"
 #include "macros/MacroInterpreter.h"
+#include "macros/MainWndMacros.h"
 
 #include <QDir>
 #include <QProcess>
@@ -108,7 +109,7 @@ TEST_F(RemoteTest, LinkCommandsThatActNeedTheUsersConsentOncePerLink)
         EXPECT_EQ(Dialogs.Confirms.size(), c.Asked);
         // The consent of one link is not kept for the next.
         EXPECT_FALSE(State().LinkExpansion);
-        EXPECT_FALSE(W().Macros().Host().CommandAllowed);
+        EXPECT_FALSE(WindowMacros(W()).Host().CommandAllowed);
     }
     EXPECT_EQ(LogText().count(QStringLiteral("Link text not inserted: its commands were refused")), 3);
 }
@@ -139,14 +140,14 @@ TEST_F(RemoteTest, ALinksAbbreviationSharedBySeveralPhrasesOpensThePopup)
     AddPhrase(QStringLiteral("zz"), QStringLiteral("first zz"));
     AddPhrase(QStringLiteral("zz"), QStringLiteral("second zz"));
     Link(QStringLiteral("execphrase:zz"));
-    ASSERT_TRUE(W().CursorPopupVisible()) << LogText().toStdString();
-    EXPECT_EQ(W().CursorPopup().Items()->ChildCount(), 2);
+    ASSERT_TRUE(W().Popup.CursorPopupVisible()) << LogText().toStdString();
+    EXPECT_EQ(W().Popup.CursorPopup().Items()->ChildCount(), 2);
     EXPECT_TRUE(EditorText().isEmpty());
     Sim.Press(QStringLiteral("Down"));
     Sim.Press(QStringLiteral("Enter"));
     Pump();
     EXPECT_EQ(EditorText(), QStringLiteral("second zz"));
-    EXPECT_FALSE(W().CursorPopupVisible());
+    EXPECT_FALSE(W().Popup.CursorPopupVisible());
     EXPECT_FALSE(LogText().contains(QStringLiteral("Phrase popup not available")));
 
     AddPhrase(QStringLiteral("kk"), QStringLiteral("plain"));
@@ -155,10 +156,10 @@ TEST_F(RemoteTest, ALinksAbbreviationSharedBySeveralPhrasesOpensThePopup)
     Dialogs.ConfirmAnswers = {false};
     Link(QStringLiteral("execphrase:kk"));
     EXPECT_EQ(Dialogs.Confirms.size(), 1);
-    EXPECT_FALSE(W().CursorPopupVisible());
+    EXPECT_FALSE(W().Popup.CursorPopupVisible());
     Dialogs.ConfirmAnswers = {true};
     Link(QStringLiteral("execphrase:kk"));
-    EXPECT_TRUE(W().CursorPopupVisible());
+    EXPECT_TRUE(W().Popup.CursorPopupVisible());
     Sim.Press(QStringLiteral("Esc"));
     Pump();
     EXPECT_EQ(EditorText(), QStringLiteral("second zz"));

@@ -481,9 +481,9 @@ TEST_F(LifeTest, TheErrorReportCompletesLineBreaksAndNamesThePhraseFile)
 TEST_F(LifeTest, TheStartedProgramExpandsPhrasesWithTheMacroLanguage)
 {
     ASSERT_TRUE(Start());
-    ASSERT_NE(W().PhraseExpander(), nullptr);
+    ASSERT_NE(W().Input.PhraseExpander(), nullptr);
     QString result;
-    W().ParseMacros(0, QStringLiteral("a {#uppercase b}"), 255, nullptr, QString(), false, 0, QString(), QString(),
+    W().Input.ParseMacros(0, QStringLiteral("a {#uppercase b}"), 255, nullptr, QString(), false, 0, QString(), QString(),
                     false, result);
     EXPECT_EQ(result, QStringLiteral("a B"));
 }
@@ -493,7 +493,7 @@ TEST_F(LifeTest, TheProgramsHotkeysAndTheInputSidesNoticesReachTheShell)
     ASSERT_TRUE(Start());
     Tray.Balloons.clear();
     // Ctrl+Alt+E switches expansion off and on again.
-    W().SetEnDisHotkey(std::uint16_t(0x45 | 0x400 | 0x800));
+    W().Settings.SetEnDisHotkey(std::uint16_t(0x45 | 0x400 | 0x800));
     ASSERT_TRUE(Sim.Press(QStringLiteral("Ctrl+Alt+E")));
     Pump();
     EXPECT_TRUE(W().Input.fIsDisabled);
@@ -776,15 +776,15 @@ TEST_F(LifeTest, EverySwitchOfTheHelpHasItsEffectOrSaysItHasNone)
              AddPhrase(QStringLiteral("zz"), QStringLiteral("other text"));
              Sim.Type(QStringLiteral("zz "));
              Pump();
-             ASSERT_TRUE(W().CursorPopupVisible());
-             EXPECT_EQ(W().CursorPopup().Items()->ChildCount(), 2);
+             ASSERT_TRUE(W().Popup.CursorPopupVisible());
+             EXPECT_EQ(W().Popup.CursorPopup().Items()->ChildCount(), 2);
          }},
         {"-cleanexp", {"-cleanexp"}, [&] { EXPECT_TRUE(SharedDataModelSettings().CleanExport); }},
         {"-root", {"-root"}, [&] { EXPECT_EQ(SharedDataModelSettings().RootUserName, GetWindowsUserName()); }},
         {"-nohints", {"-nohints"},
          [&] {
              EXPECT_FALSE(HintsShown());
-             EXPECT_FALSE(W().CursorPopup().ShowItemHints());
+             EXPECT_FALSE(W().Popup.CursorPopup().ShowItemHints());
              // A tooltip event is taken before any window sees it.
              QObject window;
              QEvent tip(QEvent::ToolTip);
@@ -841,10 +841,10 @@ TEST_F(LifeTest, KeyNamesInThePopupAreTheDesktops)
     AddPhrase(QStringLiteral("zz"), QStringLiteral("second"));
     Sim.Type(QStringLiteral("zz "));
     Pump();
-    ASSERT_TRUE(W().CursorPopupVisible());
-    TExMenuItem* first = W().CursorPopup().Items()->FirstChild();
+    ASSERT_TRUE(W().Popup.CursorPopupVisible());
+    TExMenuItem* first = W().Popup.CursorPopup().Items()->FirstChild();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->GetFullCaption(W().CursorPopup().StaticHotkeyPosition), QStringLiteral("Super-Num1"));
+    EXPECT_EQ(first->GetFullCaption(W().Popup.CursorPopup().StaticHotkeyPosition), QStringLiteral("Super-Num1"));
     EXPECT_EQ(TextToHotkey(QStringLiteral("Win-Num1")), TextToHotkey(QStringLiteral("Super-Num1")));
     ResetHotkeyKeyNames();
 }
@@ -884,12 +884,12 @@ TEST_F(LifeTest, SettingsChangedWhileRunningAreWrittenAtEveryEndAndEveryCommit)
         ASSERT_TRUE(Start());
         EXPECT_EQ(W().Settings.MaxPopupItems, items == 5 ? TMainSettings().MaxPopupItems : items);
         // The manager commits (OK, hide, minimise): config.xml is written at once.
-        W().SetMaxPopupItems(++items);
+        W().Settings.SetMaxPopupItems(++items);
         ASSERT_TRUE(Manager.OnCommitted);
         Manager.OnCommitted();
         EXPECT_EQ(StoredSetting(ReadAll(ConfigFile()), QStringLiteral("MaxPopupItems")), QString::number(items));
         // Changed again, then the program ends.
-        W().SetMaxPopupItems(++items);
+        W().Settings.SetMaxPopupItems(++items);
         const bool hints = !W().Settings.DoPopupHints;
         W().Settings.DoPopupHints = hints;
         switch (e.End) {
@@ -948,7 +948,7 @@ TEST_F(LifeTest, TheRemovalOfTheProgramsDriveEndsItWithoutWritingAnything)
     ASSERT_FALSE(config.isEmpty());
     ASSERT_TRUE(Start());
     AddPhrase(QStringLiteral("lost"), QStringLiteral("never written"));
-    W().SetMaxPopupItems(3);
+    W().Settings.SetMaxPopupItems(3);
     ProgramDriveRemoved(W());
     EXPECT_TRUE(SaveBlocked.load());
     EXPECT_TRUE(State().CloseRequested);

@@ -52,22 +52,22 @@ protected:
 
 TEST_F(MainSettingsSetters, DelimiterSetsReadAndWriteTheirCodes)
 {
-    EXPECT_EQ(W().GetCharsBefore(), QStringLiteral("#0#10#9#13 \"'<{([/\\-_"));
-    EXPECT_EQ(W().GetCharsAfter(), QStringLiteral("#9#10#13 \"'>}]).,?!/\\:;-_ "));
+    EXPECT_EQ(W().Settings.GetCharsBefore(), QStringLiteral("#0#10#9#13 \"'<{([/\\-_"));
+    EXPECT_EQ(W().Settings.GetCharsAfter(), QStringLiteral("#9#10#13 \"'>}]).,?!/\\:;-_ "));
 
-    W().SetCharsAfter(QStringLiteral("#9#13ab"));
+    W().Settings.SetCharsAfter(QStringLiteral("#9#13ab"));
     EXPECT_EQ(W().Settings.CharsAfter, QStringLiteral("\t\rab"));
-    EXPECT_EQ(W().GetCharsAfter(), QStringLiteral("#9#13ab"));
+    EXPECT_EQ(W().Settings.GetCharsAfter(), QStringLiteral("#9#13ab"));
     EXPECT_EQ(SharedDataModelSettings().CharsAfter, QStringLiteral("\t\rab"));
 
-    W().SetCharsBefore(QStringLiteral("#0x"));
+    W().Settings.SetCharsBefore(QStringLiteral("#0x"));
     EXPECT_EQ(W().Settings.CharsBefore, QString(QChar(0)) + u'x');
     EXPECT_EQ(SharedDataModelSettings().CharsBefore, W().Settings.CharsBefore);
 }
 
 TEST_F(MainSettingsSetters, GlobalApplicationLists)
 {
-    W().SetAllowedGlobalApps(QStringLiteral("Notepad.EXE \"*Draft*\"|Writer.exe"));
+    W().Settings.SetAllowedGlobalApps(QStringLiteral("Notepad.EXE \"*Draft*\"|Writer.exe"));
     EXPECT_EQ(W().Settings.AllowedGlobalApps, QStringLiteral("notepad.exe \"*draft*\"|writer.exe"));
     ASSERT_EQ(W().Settings.GlobalAllowedAppList.size(), 2);
     EXPECT_EQ(W().Settings.GlobalAllowedAppList[0].Name, QStringLiteral("notepad.exe"));
@@ -77,40 +77,40 @@ TEST_F(MainSettingsSetters, GlobalApplicationLists)
 
     // The same text again leaves the parsed list alone.
     W().Settings.GlobalAllowedAppList[0].Titles << QStringLiteral("marker");
-    W().SetAllowedGlobalApps(QStringLiteral("NOTEPAD.exe \"*Draft*\"|writer.EXE"));
+    W().Settings.SetAllowedGlobalApps(QStringLiteral("NOTEPAD.exe \"*Draft*\"|writer.EXE"));
     EXPECT_EQ(W().Settings.GlobalAllowedAppList[0].Titles.size(), 2);
 
-    W().SetDeclinedGlobalApps(QStringLiteral("Game.exe|\"Secret*\""));
+    W().Settings.SetDeclinedGlobalApps(QStringLiteral("Game.exe|\"Secret*\""));
     EXPECT_EQ(W().Settings.DeclinedGlobalApps, QStringLiteral("Game.exe|\"Secret*\""));
     ASSERT_EQ(W().Settings.GlobalDeclinedAppList.size(), 2);
     EXPECT_EQ(W().Settings.GlobalDeclinedAppList[0].Name, QStringLiteral("Game.exe"));
     EXPECT_TRUE(W().Settings.GlobalHasOnlyTitleAppRestrictions());
 
-    W().SetAllowedGlobalApps(QString());
-    W().SetDeclinedGlobalApps(QString());
+    W().Settings.SetAllowedGlobalApps(QString());
+    W().Settings.SetDeclinedGlobalApps(QString());
     EXPECT_TRUE(W().Settings.GlobalAllowedAppList.isEmpty());
     EXPECT_FALSE(W().Settings.GlobalAppsEnabled());
 }
 
 TEST_F(MainSettingsSetters, PopupSizesAndHintLength)
 {
-    W().SetMaxPopupDescLength(60);
+    W().Settings.SetMaxPopupDescLength(60);
     EXPECT_EQ(W().Settings.maxDescLength, 128);
     W().Settings.maxDescLength = 7;
-    W().SetMaxPopupDescLength(60);
+    W().Settings.SetMaxPopupDescLength(60);
     EXPECT_EQ(W().Settings.maxDescLength, 128) << "always reset, even for the same value";
     EXPECT_EQ(W().Settings.FloatCaptionLength, 60);
-    W().SetMaxPopupItems(12);
+    W().Settings.SetMaxPopupItems(12);
     EXPECT_EQ(W().Settings.FloatRowCount, 12);
 
-    W().ApplyProcessWideSettings();
+    W().Settings.ApplyProcessWideSettings();
     EXPECT_EQ(SharedDataModelSettings().PopupHintLength, 1024);
-    W().SetPopupHintLength(200);
+    W().Settings.SetPopupHintLength(200);
     EXPECT_EQ(W().Settings.PopupHintLength, 200);
     EXPECT_EQ(SharedDataModelSettings().PopupHintLength, 200);
     // Equal to the process-wide copy: nothing happens.
     SharedDataModelSettings().PopupHintLength = 50;
-    W().SetPopupHintLength(50);
+    W().Settings.SetPopupHintLength(50);
     EXPECT_EQ(W().Settings.PopupHintLength, 200);
 }
 
@@ -118,42 +118,42 @@ TEST_F(MainSettingsSetters, ProgramHotkeysAreRegisteredAndReplaced)
 {
     const TExShortcut ctrlAltN = TExShortcut(hkCtrl | hkAlt | 'N');
     const TExShortcut ctrlAltL = TExShortcut(hkCtrl | hkAlt | 'L');
-    W().SetNewPhraseHotkey(ctrlAltN);
+    W().Settings.SetNewPhraseHotkey(ctrlAltN);
     EXPECT_TRUE(In.Sim.IsHotkeyRegistered(ctrlAltN));
-    W().SetNewPhraseHotkey(ctrlAltL);
+    W().Settings.SetNewPhraseHotkey(ctrlAltL);
     EXPECT_FALSE(In.Sim.IsHotkeyRegistered(ctrlAltN));
     EXPECT_TRUE(In.Sim.IsHotkeyRegistered(ctrlAltL));
-    W().SetNewPhraseHotkey(0);
+    W().Settings.SetNewPhraseHotkey(0);
     EXPECT_FALSE(In.Sim.IsHotkeyRegistered(ctrlAltL));
     EXPECT_EQ(W().Settings.NewPhraseHotkey, 0);
 
     // A combination held by another program is kept all the same.
     In.Sim.ReserveHotkey(hmControl | hmAlt, 'E');
     const TExShortcut ctrlAltE = TExShortcut(hkCtrl | hkAlt | 'E');
-    W().SetEnDisHotkey(ctrlAltE);
+    W().Settings.SetEnDisHotkey(ctrlAltE);
     EXPECT_EQ(W().Settings.EnDisHotkey, ctrlAltE);
     EXPECT_FALSE(In.Sim.IsHotkeyRegistered(ctrlAltE));
 
     W().Settings.OpenSetHotkey = ctrlAltN;
     W().Settings.TrayPopupHotkey = ctrlAltL;
-    W().RegisterProgramHotkeys();
+    W().Settings.RegisterProgramHotkeys();
     EXPECT_TRUE(In.Sim.IsHotkeyRegistered(ctrlAltN));
     EXPECT_FALSE(In.Sim.IsHotkeyRegistered(ctrlAltL)) << "the tray popup hotkey is not one of start-up";
-    W().SetOpenSetHotkey(0);
-    W().SetTrayPopupHotkey(0);
-    W().SetLastPhraseHotkey(0);
-    W().SetEnDisHotkey(0);
+    W().Settings.SetOpenSetHotkey(0);
+    W().Settings.SetTrayPopupHotkey(0);
+    W().Settings.SetLastPhraseHotkey(0);
+    W().Settings.SetEnDisHotkey(0);
 }
 
 TEST_F(MainSettingsSetters, IgnoreCapsGoesToARunningHookOnly)
 {
-    W().SetDoIgnoreCaps(true);
+    W().Settings.SetDoIgnoreCaps(true);
     EXPECT_TRUE(W().Settings.doIgnoreCaps);
     EXPECT_FALSE(In.Sim.IgnoringCaps());
 
     In.Start();
     EXPECT_TRUE(In.Sim.IgnoringCaps()) << "the ready message sends the stored value";
-    W().SetDoIgnoreCaps(false);
+    W().Settings.SetDoIgnoreCaps(false);
     In.Pump();
     EXPECT_FALSE(In.Sim.IgnoringCaps());
 }
@@ -163,16 +163,16 @@ TEST_F(MainSettingsSetters, ProcessWideCopies)
     const TSharedDataModelSettings saved = SharedDataModelSettings();
     W().Settings.CleanExport = true;
     W().Settings.RootUserMode = true;
-    W().SetGlobalTimingInterval(1200);
-    W().SetDoPortable(true);
-    W().ApplyProcessWideSettings();
+    W().Settings.SetGlobalTimingInterval(1200);
+    W().Settings.SetDoPortable(true);
+    W().Settings.ApplyProcessWideSettings();
     const TSharedDataModelSettings& shared = SharedDataModelSettings();
     EXPECT_EQ(shared.GlobalTimingInterval, 1200);
     EXPECT_TRUE(shared.DoPortable);
     EXPECT_TRUE(shared.CleanExport);
     EXPECT_FALSE(shared.RootUserName.isEmpty());
     EXPECT_EQ(shared.CharsBefore, W().Settings.CharsBefore);
-    W().SetDoPortable(false);
+    W().Settings.SetDoPortable(false);
     EXPECT_FALSE(shared.DoPortable);
     SharedDataModelSettings() = saved;
 }
@@ -183,55 +183,55 @@ TEST_F(MainSettingsSetters, LoadAndSaveCountersDriveTheStates)
     W().OnWindowStateChanged = [&] { ++refreshed; };
     W().Settings.ViewMode = tvmList;
     W().Settings.SaveProgressStep = 5;
-    W().SetLoadCount(2);
+    W().Settings.SetLoadCount(2);
     EXPECT_TRUE(W().Settings.fIsLoading);
     EXPECT_EQ(W().Settings.ViewMode, tvmNormal);
     EXPECT_EQ(W().Settings.SaveProgressStep, 1);
-    EXPECT_TRUE(W().IsLoadingOrSaving());
+    EXPECT_TRUE(W().Input.IsLoadingOrSaving());
     EXPECT_TRUE(In.Log.contains(QStringLiteral("LoadCount = 2")));
 
     // Still loading: the tree keeps its mode.
     W().Settings.ViewMode = tvmList;
-    W().SetLoadCount(1);
+    W().Settings.SetLoadCount(1);
     EXPECT_EQ(W().Settings.ViewMode, tvmList);
 
-    W().SetSaveCount(1);
-    W().SetLoadCount(0);
+    W().Settings.SetSaveCount(1);
+    W().Settings.SetLoadCount(0);
     EXPECT_FALSE(W().Settings.fIsLoading);
     EXPECT_TRUE(W().Settings.fIsSaving);
-    EXPECT_TRUE(W().IsLoadingOrSaving());
-    W().SetSaveCount(0);
-    EXPECT_FALSE(W().IsLoadingOrSaving());
+    EXPECT_TRUE(W().Input.IsLoadingOrSaving());
+    W().Settings.SetSaveCount(0);
+    EXPECT_FALSE(W().Input.IsLoadingOrSaving());
     EXPECT_TRUE(In.Log.contains(QStringLiteral("SaveCount = 0")));
-    W().SetBusyCount(3);
+    W().Settings.SetBusyCount(3);
     EXPECT_EQ(W().Settings.BusyCount, 3u);
     EXPECT_EQ(refreshed, 6);
 }
 
 TEST_F(MainSettingsSetters, ListSwitchesOfTheMainFile)
 {
-    EXPECT_FALSE(W().DoClipCache());
-    W().SetDoClipCache(true);
-    EXPECT_FALSE(W().DoClipCache()) << "without phrase data the switch stays off";
-    EXPECT_TRUE(W().CanConfigGlobal());
-    EXPECT_FALSE(W().AutoCorrectHasEntries());
+    EXPECT_FALSE(W().Settings.DoClipCache());
+    W().Settings.SetDoClipCache(true);
+    EXPECT_FALSE(W().Settings.DoClipCache()) << "without phrase data the switch stays off";
+    EXPECT_TRUE(W().Settings.CanConfigGlobal());
+    EXPECT_FALSE(W().Settings.AutoCorrectHasEntries());
 
     QTemporaryDir docs;
     TVekMainFile main(nullptr, QStringLiteral("anna"), QString(), QString());
     main.SetDocumentsPath(docs.path() + u'/');
     W().PhraseData = &main;
-    W().SetDoClipCache(true);
+    W().Settings.SetDoClipCache(true);
     EXPECT_TRUE(main.ClipboardCacheActive());
-    EXPECT_TRUE(W().DoClipCache());
-    W().SetDoCorrectFolder(true);
-    EXPECT_TRUE(W().DoCorrectFolder());
-    EXPECT_FALSE(W().AutoCorrectHasEntries()) << "on but empty";
+    EXPECT_TRUE(W().Settings.DoClipCache());
+    W().Settings.SetDoCorrectFolder(true);
+    EXPECT_TRUE(W().Settings.DoCorrectFolder());
+    EXPECT_FALSE(W().Settings.AutoCorrectHasEntries()) << "on but empty";
     ASSERT_NE(main.AutoCorrectFolder(), nullptr);
     main.AutoCorrectFolder()->Add(VekDataTypes::Phrase, QStringLiteral("teh"), QStringLiteral("anna"), true);
-    EXPECT_TRUE(W().AutoCorrectHasEntries());
-    W().SetDoCorrectFolder(false);
-    EXPECT_FALSE(W().AutoCorrectHasEntries());
-    W().SetDoClipCache(false);
+    EXPECT_TRUE(W().Settings.AutoCorrectHasEntries());
+    W().Settings.SetDoCorrectFolder(false);
+    EXPECT_FALSE(W().Settings.AutoCorrectHasEntries());
+    W().Settings.SetDoClipCache(false);
     W().PhraseData = nullptr;
 }
 

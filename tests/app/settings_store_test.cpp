@@ -20,10 +20,10 @@ TEST(SettingsStore, ChangedSettingsSurviveARestart)
         TSimInput in;
         TvekMWnd4& w = *in.Wnd;
         w.Settings.NewPhraseHotkey = ctrlAltN;
-        w.SetAllowedGlobalApps(QStringLiteral("Firefox|gedit \"Notes = a; b\""));
-        w.SetCharsBefore(QStringLiteral("#9 ("));
-        w.SetMaxPopupItems(12);
-        w.SetGlobalTimingInterval(900);
+        w.Settings.SetAllowedGlobalApps(QStringLiteral("Firefox|gedit \"Notes = a; b\""));
+        w.Settings.SetCharsBefore(QStringLiteral("#9 ("));
+        w.Settings.SetMaxPopupItems(12);
+        w.Settings.SetGlobalTimingInterval(900);
         w.Settings.doCancelOnEsc = true;
         w.Settings.PopupSearchInlineExt = false;
         // A popup fixed by the user on a monitor left of the primary one, its size, and
@@ -31,7 +31,7 @@ TEST(SettingsStore, ChangedSettingsSurviveARestart)
         w.Settings.PopupPositionMode = 4;
         w.Settings.PopupFixedX = -1200;
         w.Settings.PopupFixedY = 300;
-        w.SetMaxPopupDescLength(40);
+        w.Settings.SetMaxPopupDescLength(40);
         w.Settings.SoundFile.insert(1, QStringLiteral("/usr/share/sounds/pop up.wav"));
         ASSERT_TRUE(SaveShellConfig(dir.path(), false, {}, 30, false,
                                     [&w](TIniText& Ini) { WriteMainSettings(Ini, w); }));
@@ -108,7 +108,7 @@ TEST(SettingsStore, ASaveWritesWhatChangedAndKeepsHandEdits)
     file.SetValue(s, QStringLiteral("PopupSearchCase"), QStringLiteral("1"));
     file.SetValue(s, QStringLiteral("MaxPopupItems"), QStringLiteral("30"));
     file.RemoveKey(s, QStringLiteral("doWrap"));
-    w.SetMaxPopupItems(5);
+    w.Settings.SetMaxPopupItems(5);
     w.Settings.DoPopupHints = !w.Settings.DoPopupHints;
     WriteChangedMainSettings(file, w, known);
 
@@ -130,7 +130,7 @@ TEST(SettingsStore, ASaveWritesWhatChangedAndKeepsHandEdits)
     file.SetValue(s, QStringLiteral("MaxPopupItems"), QStringLiteral("30"));
     WriteChangedMainSettings(file, w, known);
     EXPECT_EQ(file.Value(s, QStringLiteral("MaxPopupItems")), QStringLiteral("30"));
-    w.SetMaxPopupItems(7);
+    w.Settings.SetMaxPopupItems(7);
     WriteChangedMainSettings(file, w, known);
     EXPECT_EQ(file.Value(s, QStringLiteral("MaxPopupItems")), QStringLiteral("7"));
 }

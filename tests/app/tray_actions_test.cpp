@@ -203,7 +203,7 @@ TEST_F(TrayTest, AFoldersHotkeyPopupOpensTheManagerOnANewPhraseInIt)
     folder->SetHotkey(0x0C47); // Ctrl+Alt+G
     ASSERT_TRUE(Sim.Press(QStringLiteral("Ctrl+Alt+G")));
     Pump();
-    TExPopupMenu& popup = W().CursorPopup();
+    TExPopupMenu& popup = W().Popup.CursorPopup();
     ASSERT_TRUE(popup.PopupVisible());
     TExMenuItem* add = nullptr;
     for (int i = 0; i < popup.Items()->StaticCount(); ++i)

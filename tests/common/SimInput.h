@@ -30,7 +30,7 @@ public:
     }
     ~TSimInput()
     {
-        Wnd->StopHook();
+        Wnd->Input.StopHook();
         Pump();
         Wnd.reset();
         HKEngine().Clear();
@@ -42,7 +42,7 @@ public:
     // Starts the hook and lets it report ready.
     void Start()
     {
-        Wnd->StartHook();
+        Wnd->Input.StartHook();
         Pump();
     }
 
@@ -71,7 +71,7 @@ public:
         Pump();
     }
 
-    AutoWordRec* Buffer(HWND wnd) const { return Wnd->FindAutoWordRec(wnd); }
+    AutoWordRec* Buffer(HWND wnd) const { return Wnd->Input.FindAutoWordRec(wnd); }
     QString BufferText(HWND wnd) const
     {
         AutoWordRec* r = Buffer(wnd);

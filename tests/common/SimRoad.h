@@ -34,7 +34,7 @@ public:
     }
     ~TSimRoad()
     {
-        Wnd->StopHook();
+        Wnd->Input.StopHook();
         Pump();
         // Nothing may reach the library once it is gone.
         Wnd->Input.PostedExec.clear();

@@ -57,7 +57,7 @@ public:
     {
         if (!Wnd)
             return;
-        Wnd->StopHook();
+        Wnd->Input.StopHook();
         WaitUntil([] { return false; }, 50); // what is on its way arrives
         // Nothing may reach the library once it is gone.
         Wnd->Input.PostedExec.clear();
@@ -85,7 +85,7 @@ public:
     // Starts the hook and waits until the program has taken it up.
     bool Start()
     {
-        Wnd->StartHook();
+        Wnd->Input.StartHook();
         return WaitUntil([this] { return Log.contains(QStringLiteral("Hook Ready")) && HKEngine().Enabled(); });
     }
 

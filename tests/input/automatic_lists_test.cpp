@@ -45,7 +45,7 @@ protected:
         hw->SetData("Hello", QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
         hw->SetAutotext("hw");
         T.Wnd->PhraseData = Main.get();
-        T.Wnd->SetDoClipCache(true);
+        T.Wnd->Settings.SetDoClipCache(true);
         Main->SetLastItemsActive(true);
         Main->SetLastSentenceActive(true);
         // The shell connects the viewer when the history comes into being.
@@ -55,7 +55,7 @@ protected:
     void TearDown() override
     {
         ClipboardViewer().SetConnected(false);
-        T.Wnd->StopHook();
+        T.Wnd->Input.StopHook();
         T.Pump();
         T.Wnd->PhraseData = nullptr;
         Main.reset();
@@ -78,7 +78,7 @@ protected:
 
 TEST_F(AutomaticListsTest, TheClipboardHistoryTakesOtherProgramsCopiesNewestFirstOnce)
 {
-    ASSERT_TRUE(T.Wnd->DoClipCache());
+    ASSERT_TRUE(T.Wnd->Settings.DoClipCache());
     TExtendedFile* history = Main->ClipboardCache();
     ASSERT_TRUE(history);
     OtherProgramCopies("first");
@@ -111,7 +111,7 @@ TEST_F(AutomaticListsTest, TheClipboardHistoryTakesOtherProgramsCopiesNewestFirs
     history->SetActive(false);
     OtherProgramCopies("while off");
     EXPECT_FALSE(Texts(history).contains("while off"));
-    T.Wnd->SetDoClipCache(false);
+    T.Wnd->Settings.SetDoClipCache(false);
     EXPECT_FALSE(Main->ClipboardCache());
     OtherProgramCopies("after");
 }

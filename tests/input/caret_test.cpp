@@ -279,30 +279,30 @@ TEST(CaretMarker, ShapesOfTheStyles)
 
 TEST_F(CaretDesk, MarkerFollowsTheCaretAndLogsWhereItGoes)
 {
-    T.Wnd->DoPaintCaretPos(Wnd, CaretMarkerColor, QRect(2100, 150, 1, 16), 2);
+    T.Wnd->Input.DoPaintCaretPos(Wnd, CaretMarkerColor, QRect(2100, 150, 1, 16), 2);
     EXPECT_EQ(T.Sim.Marker(), CaretMarkerShape(QRect(2100, 150, 1, 16), 2));
     EXPECT_EQ(T.Sim.MarkerColor(), 0xFFC841u);
     EXPECT_TRUE(T.Log.contains(QStringLiteral("Caret position: 2100 x 150")));
     // Unchanged: neither logged nor drawn again.
     const int shows = T.Sim.MarkerShowCount();
     const auto logged = T.Log.size();
-    T.Wnd->DoPaintCaretPos(Wnd, CaretMarkerColor, QRect(2100, 150, 1, 16), 2);
+    T.Wnd->Input.DoPaintCaretPos(Wnd, CaretMarkerColor, QRect(2100, 150, 1, 16), 2);
     EXPECT_EQ(T.Sim.MarkerShowCount(), shows);
     EXPECT_EQ(T.Log.size(), logged);
     // Moved.
-    T.Wnd->DoPaintCaretPos(Wnd, CaretMarkerColor, QRect(2108, 150, 1, 16), 2);
+    T.Wnd->Input.DoPaintCaretPos(Wnd, CaretMarkerColor, QRect(2108, 150, 1, 16), 2);
     EXPECT_EQ(T.Sim.Marker(), CaretMarkerShape(QRect(2108, 150, 1, 16), 2));
     EXPECT_TRUE(T.Log.contains(QStringLiteral("Caret position: 2108 x 150")));
     // Without a control the foreground window stands in, once noted as not found.
     T.Log.clear();
-    T.Wnd->DoPaintCaretPos(0, CaretMarkerColor, QRect(2108, 150, 1, 16), 2);
+    T.Wnd->Input.DoPaintCaretPos(0, CaretMarkerColor, QRect(2108, 150, 1, 16), 2);
     EXPECT_EQ(T.Log, QStringList());
     const HWND other = T.Sim.CreateWindow(QStringLiteral("Other"));
-    T.Wnd->DoPaintCaretPos(0, CaretMarkerColor, QRect(2108, 150, 1, 16), 2);
+    T.Wnd->Input.DoPaintCaretPos(0, CaretMarkerColor, QRect(2108, 150, 1, 16), 2);
     EXPECT_EQ(T.Log, QStringList{QStringLiteral("DoPaintCaretPos: Window not found")});
     EXPECT_EQ(T.Sim.Foreground(), other);
     // A style without a shape shows nothing.
-    T.Wnd->DoPaintCaretPos(Wnd, CaretMarkerColor, QRect(2108, 150, 1, 16), 9);
+    T.Wnd->Input.DoPaintCaretPos(Wnd, CaretMarkerColor, QRect(2108, 150, 1, 16), 9);
     EXPECT_TRUE(T.Sim.Marker().isEmpty());
 }
 
@@ -311,7 +311,7 @@ TEST_F(CaretDesk, CaretTimerDrawsAtTheCaretOfTheTargetUntilStopped)
     T.Start();
     T.Wnd->Settings.CaretMarkerMode = 1;
     SetCaret(QRect(2100, 150, 1, 16));
-    T.Wnd->StartCaretTimer();
+    T.Wnd->Input.StartCaretTimer();
     QTimer* timer = T.Wnd->Input.CaretMarker.Timer;
     ASSERT_NE(timer, nullptr);
     EXPECT_TRUE(timer->isActive());
@@ -324,7 +324,7 @@ TEST_F(CaretDesk, CaretTimerDrawsAtTheCaretOfTheTargetUntilStopped)
     QMetaObject::invokeMethod(timer, "timeout");
     QMetaObject::invokeMethod(timer, "timeout");
     EXPECT_EQ(T.Sim.Marker(), CaretMarkerShape(QRect(123, 456, 0, 0), 1));
-    T.Wnd->StopCaretTimer();
+    T.Wnd->Input.StopCaretTimer();
     EXPECT_EQ(T.Wnd->Input.CaretMarker.Timer, nullptr);
     EXPECT_TRUE(T.Sim.Marker().isEmpty());
 }

@@ -35,7 +35,7 @@ namespace {
 QStringList Entries(TvekMWnd4& w)
 {
     QStringList s;
-    TExMenuItem* level = w.CursorPopup().CurrentMenu() ? w.CursorPopup().CurrentMenu() : w.CursorPopup().Items();
+    TExMenuItem* level = w.Popup.CursorPopup().CurrentMenu() ? w.Popup.CursorPopup().CurrentMenu() : w.Popup.CursorPopup().Items();
     for (TExMenuItem* c = level->FirstChild(); c; c = c->NextMenu())
         if (c->ItemVisible())
             s << c->GetFullCaption(0);
@@ -77,11 +77,11 @@ TEST_P(CursorPopupRoad, TheEditorHoldsTheChoice)
     t.Start();
     const HWND w = t.Editor();
     t.TypeSlowly(c.Typed);
-    ASSERT_TRUE(t.Wnd->CursorPopupVisible()) << c.Name;
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible()) << c.Name;
     for (const QString& k : c.Keys)
         t.Press(k);
     EXPECT_EQ(t.Sim.WindowText(w), c.Expected) << t.Log.join("\n").toStdString();
-    EXPECT_EQ(t.Wnd->CursorPopupVisible(), c.OpenAfter);
+    EXPECT_EQ(t.Wnd->Popup.CursorPopupVisible(), c.OpenAfter);
     if (!c.OpenAfter)
         EXPECT_TRUE(t.Sim.BlockedWords().isEmpty()) << "the popup's keys stay registered";
 }
@@ -134,10 +134,10 @@ struct PopupDrag : ::testing::Test {
     // Drags the entry on Row of the open cursor popup by 10 px down.
     TExPopupDragType DragRow(TvekMWnd4& W, int Row)
     {
-        TExMenuItem* level = W.CursorPopup().Items();
+        TExMenuItem* level = W.Popup.CursorPopup().Items();
         level->MouseDownRow(false, Row, QPoint(20, 10));
         TExPopupDragType type = pdtNone;
-        W.CursorPopup().OnDragStart = [&, start = W.CursorPopup().OnDragStart](TExPopupMenu* P, TExMenuItem* I, int X,
+        W.Popup.CursorPopup().OnDragStart = [&, start = W.Popup.CursorPopup().OnDragStart](TExPopupMenu* P, TExMenuItem* I, int X,
                                                                                   int Y, TExPopupDragType& T) {
             start(P, I, X, Y, T);
             type = T;
@@ -169,7 +169,7 @@ TEST_F(PopupDrag, APhraseDraggedOutCarriesItsTextsMadeAtTheDrop)
     t.Start();
     t.Editor();
     t.TypeSlowly("sig ");
-    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
     ASSERT_EQ(Entries(*t.Wnd), QStringList({"a plain", "b rich", "c counter", "d folder"}));
 
     // The plain phrase: text only, its commands evaluated (the outside ones removed)
@@ -203,7 +203,7 @@ TEST_F(PopupDrag, APhraseDraggedOutCarriesItsTextsMadeAtTheDrop)
     // A phrase deleted before the drop gives nothing.
     EXPECT_EQ(DragRow(*t.Wnd, 0), pdtItem);
     ASSERT_EQ(Drags.size(), 5u);
-    t.Wnd->ForgetItem(plain);
+    t.Wnd->Input.ForgetItem(plain);
     EXPECT_EQ(Drags[4]->text(), QString());
 
     // Dragging switched off: nothing is dragged.
@@ -221,14 +221,14 @@ TEST(CursorPopup, ListsTheMatchesAndItsKeysGoWhenItHides)
     t.Start();
     t.Editor();
     t.TypeSlowly("sig ");
-    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
     EXPECT_EQ(Entries(*t.Wnd).size(), 2);
     // Win with the keypad digits are the item shortcuts of the default settings.
     EXPECT_TRUE(t.Sim.IsWordBlocked(hkWin | (vk::Numpad0 + 1)));
     EXPECT_TRUE(t.Sim.IsWordBlocked(vk::Down));
     EXPECT_TRUE(t.Sim.IsWordBlocked(vk::Escape));
     t.Press("Esc");
-    EXPECT_FALSE(t.Wnd->CursorPopupVisible());
+    EXPECT_FALSE(t.Wnd->Popup.CursorPopupVisible());
     EXPECT_FALSE(t.Sim.IsWordBlocked(hkWin | (vk::Numpad0 + 1)));
     EXPECT_FALSE(t.Sim.IsWordBlocked(vk::Down));
 }
@@ -275,7 +275,7 @@ TEST(CursorPopup, SharedMatchesStandInTheTreeOrderAfterEdits)
         c.Edit(p);
         t.Editor();
         t.TypeSlowly("sig ");
-        ASSERT_TRUE(t.Wnd->CursorPopupVisible()) << c.Name;
+        ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible()) << c.Name;
         EXPECT_EQ(Entries(*t.Wnd), c.Expected) << c.Name;
         t.Press("Esc");
     }
@@ -289,10 +289,10 @@ TEST(CursorPopup, SharedHotkeyOpensThePopupAndAnItemShortcutExecutesOnRelease)
     t.Start();
     const HWND w = t.Editor();
     t.Press("Ctrl+Alt+O");
-    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
-    ASSERT_EQ(t.Wnd->CursorPopup().Items()->ChildCount(), 2);
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
+    ASSERT_EQ(t.Wnd->Popup.CursorPopup().Items()->ChildCount(), 2);
     const QString second =
-        static_cast<TVekPhrase*>(t.Wnd->CursorPopup().Items()->Child(1)->Data)->GetPlainText(false);
+        static_cast<TVekPhrase*>(t.Wnd->Popup.CursorPopup().Items()->Child(1)->Data)->GetPlainText(false);
     t.Sim.KeyDown(vk::LWin);
     t.Sim.KeyDown(vk::Numpad0 + 2);
     TSimRoad::Pump();
@@ -302,7 +302,7 @@ TEST(CursorPopup, SharedHotkeyOpensThePopupAndAnItemShortcutExecutesOnRelease)
     TSimRoad::Pump();
     TSimRoad::Pump();
     EXPECT_EQ(t.Sim.WindowText(w), second);
-    EXPECT_FALSE(t.Wnd->CursorPopupVisible());
+    EXPECT_FALSE(t.Wnd->Popup.CursorPopupVisible());
 }
 
 TEST(CursorPopup, DeletedEntriesAndAClosedTarget)
@@ -310,11 +310,11 @@ TEST(CursorPopup, DeletedEntriesAndAClosedTarget)
     TSimRoad t;
     t.Phrase("sig", "one");
     TVekPhrase* two = t.Phrase("sig", "two");
-    t.Main.OnDeleteNode = [&](TCustomVekData* item) { t.Wnd->ForgetItem(item); }; // as the shell does
+    t.Main.OnDeleteNode = [&](TCustomVekData* item) { t.Wnd->Input.ForgetItem(item); }; // as the shell does
     t.Start();
     HWND w = t.Editor();
     t.TypeSlowly("sig ");
-    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
     t.File->DeleteChild(two); // the file forgets it while the popup shows
     TSimRoad::Pump();
     EXPECT_EQ(Entries(*t.Wnd).size(), 1);
@@ -328,14 +328,14 @@ TEST(CursorPopup, DeletedEntriesAndAClosedTarget)
     TSimRoad::Pump();
     t.Phrase("sig", "three");
     t.TypeSlowly(" sig ");
-    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
     t.Sim.CloseWindow(w);
     t.Sim.Activate(other);
     TSimRoad::Pump();
     t.Press("Down");
     t.Press("Enter");
     EXPECT_EQ(t.Sim.WindowText(other), "");
-    EXPECT_FALSE(t.Wnd->CursorPopupVisible());
+    EXPECT_FALSE(t.Wnd->Popup.CursorPopupVisible());
 }
 
 // Items that the application in front declines get no entry, also inside a folder's
@@ -381,9 +381,9 @@ TEST(CursorPopup, ItemsTheApplicationDeclinesAreNotOffered)
         const HWND w = t.Editor("Notes", "editor");
         t.TypeSlowly(c.Typed);
         if (c.Expected.isEmpty()) {
-            EXPECT_FALSE(t.Wnd->CursorPopupVisible()) << c.Name;
+            EXPECT_FALSE(t.Wnd->Popup.CursorPopupVisible()) << c.Name;
         } else {
-            ASSERT_TRUE(t.Wnd->CursorPopupVisible()) << c.Name;
+            ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible()) << c.Name;
             EXPECT_EQ(Entries(*t.Wnd), c.Expected) << c.Name;
             t.Press("Esc");
         }
@@ -403,20 +403,20 @@ TEST(CursorPopup, TheFileOfItsEntriesClosesWhileItShows)
         p->SetData(QString::fromLatin1(text), QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
         p->SetAutotext("sig");
     }
-    t.Main.OnDeleteNode = [&](TCustomVekData* item) { t.Wnd->ForgetItem(item); }; // as the shell does
+    t.Main.OnDeleteNode = [&](TCustomVekData* item) { t.Wnd->Input.ForgetItem(item); }; // as the shell does
     t.Start();
     const HWND w = t.Editor();
     t.TypeSlowly("sig ");
-    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
     other->Delete(true);
     TSimRoad::Pump();
     t.Press("Down");
     t.Press("Enter");
     EXPECT_EQ(t.Sim.WindowText(w).left(4), "sig ") << t.Sim.WindowText(w).toStdString();
     EXPECT_FALSE(t.Sim.WindowText(w).contains("one") || t.Sim.WindowText(w).contains("two"));
-    if (t.Wnd->CursorPopupVisible())
+    if (t.Wnd->Popup.CursorPopupVisible())
         t.Press("Esc");
-    EXPECT_FALSE(t.Wnd->CursorPopupVisible());
+    EXPECT_FALSE(t.Wnd->Popup.CursorPopupVisible());
     EXPECT_TRUE(t.Sim.BlockedWords().isEmpty());
 }
 
@@ -428,12 +428,12 @@ TEST(CursorPopup, AThousandMatches)
     t.Start();
     const HWND w = t.Editor();
     t.TypeSlowly("many ");
-    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
     EXPECT_EQ(Entries(*t.Wnd).size(), 1000);
     t.Press("End");
     t.Press("Enter");
     EXPECT_TRUE(t.Sim.WindowText(w).startsWith("text ")) << t.Sim.WindowText(w).toStdString();
-    EXPECT_FALSE(t.Wnd->CursorPopupVisible());
+    EXPECT_FALSE(t.Wnd->Popup.CursorPopupVisible());
 }
 
 TEST(CursorPopup, HintsShowComputedCommandsAndNameTheOthers)
@@ -481,9 +481,9 @@ TEST(CursorPopup, HintsShowComputedCommandsAndNameTheOthers)
     };
     // (A text file's lines end with a line break each.)
     for (const auto& c : cases)
-        EXPECT_EQ(t.Wnd->ExpandHintMacros(c.Text, p).trimmed(), c.Expected) << c.Text.toStdString();
+        EXPECT_EQ(t.Wnd->Popup.ExpandHintMacros(c.Text, p).trimmed(), c.Expected) << c.Text.toStdString();
     for (const char* named : {"{#os}", "{#getlayout}"}) {
-        const QString shown = t.Wnd->ExpandHintMacros(QString::fromLatin1(named), p);
+        const QString shown = t.Wnd->Popup.ExpandHintMacros(QString::fromLatin1(named), p);
         EXPECT_FALSE(shown.startsWith(u'[')) << named << " " << shown.toStdString();
     }
     qunsetenv("QUILLET_HINT_VALUE");
@@ -563,26 +563,26 @@ TEST(CursorPopup, HintsShowServerValuesWhenTheyComeWithoutWaitingForThem)
     t.Start();
     t.Editor();
     t.TypeSlowly("hi ");
-    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
     // The request is out and held by the service; the popup and its hint are there.
     ASSERT_TRUE(PumpUntil([&] { return service.Waiting() > 0 && !hints.isEmpty(); }));
     EXPECT_EQ(hints.last(), QStringLiteral("<[translate]>"));
-    EXPECT_EQ(t.Wnd->ExpandHintMacros(text, p), QStringLiteral("<[translate]>"));
+    EXPECT_EQ(t.Wnd->Popup.ExpandHintMacros(text, p), QStringLiteral("<[translate]>"));
     EXPECT_EQ(service.Waiting(), 1) << "the value is asked for once";
 
     service.Answer(R"({"responseData":{"translatedText":"hallo"},"responseStatus":200})");
     ASSERT_TRUE(PumpUntil([&] { return hints.last() == QStringLiteral("<hallo>"); })) << hints.join(u'|').toStdString();
-    EXPECT_EQ(t.Wnd->ExpandHintMacros(text, p), QStringLiteral("<hallo>"));
+    EXPECT_EQ(t.Wnd->Popup.ExpandHintMacros(text, p), QStringLiteral("<hallo>"));
     t.Press("Esc");
 
     // Without a service the command cannot ask: it shows no value, as it inserts none.
     WebServiceSettings().Translate.clear();
     t.TypeSlowly("hi ");
-    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
     bool known = false;
-    EXPECT_EQ(t.Wnd->ServiceHintValue(QStringLiteral("translate"), QStringLiteral("-text x"), known), QString());
+    EXPECT_EQ(t.Wnd->Popup.ServiceHintValue(QStringLiteral("translate"), QStringLiteral("-text x"), known), QString());
     EXPECT_TRUE(known);
-    EXPECT_EQ(t.Wnd->ExpandHintMacros(text, p), QStringLiteral("<>"));
+    EXPECT_EQ(t.Wnd->Popup.ExpandHintMacros(text, p), QStringLiteral("<>"));
     t.Press("Esc");
     SetExMenuViewFactory(nullptr);
     WebServiceSettings() = TWebServiceSettings();
@@ -597,7 +597,7 @@ public:
     TWhenChoiceShows(TSimRoad& t, QStringList keys)
     {
         QObject::connect(&fTimer, &QTimer::timeout, [this, &t, keys] {
-            if (!t.Wnd->PopupKeysSteer() || t.Wnd->CursorPopupVisible())
+            if (!t.Wnd->Popup.PopupKeysSteer() || t.Wnd->Popup.CursorPopupVisible())
                 return;
             fTimer.stop();
             ++Shown;
@@ -653,7 +653,7 @@ TEST(CursorPopup, InsertAsksThroughTheChoiceMenuAtTheCaret)
             EXPECT_FALSE(text.contains("ltr")) << c.Name;
             inserted << text;
         }
-        EXPECT_FALSE(t.Wnd->PopupKeysSteer());
+        EXPECT_FALSE(t.Wnd->Popup.PopupKeysSteer());
         EXPECT_TRUE(t.Sim.BlockedWords().isEmpty()) << c.Name << ": the menu's keys stay registered";
     }
     ASSERT_EQ(inserted.size(), 3);
@@ -703,8 +703,8 @@ TEST(CursorPopup, PositionModes)
         t.Sim.Window(w)->CaretRect = QRect(200, 150, 2, 16);
         t.Sim.MoveMouse(QPoint(1500, 100));
         t.TypeSlowly("sig ");
-        ASSERT_TRUE(t.Wnd->CursorPopupVisible()) << c.Mode;
-        const TExMenuItem* top = t.Wnd->CursorPopup().Items();
+        ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible()) << c.Mode;
+        const TExMenuItem* top = t.Wnd->Popup.CursorPopup().Items();
         const QRect r(top->Left(), top->Top(), top->Width(), top->Height());
         const std::string where = c.Where;
         if (where == "below")
@@ -724,8 +724,8 @@ TEST(CursorPopup, PositionMenuSetsTheModeAndTheSize)
     TSimRoad t;
     t.Start();
     t.Wnd->Settings.maxPopupDescLength = 50;
-    t.Wnd->ShowPositionMenu(QPoint(10, 10));
-    TExPopupMenu& pm = t.Wnd->PositionMenu();
+    t.Wnd->Popup.ShowPositionMenu(QPoint(10, 10));
+    TExPopupMenu& pm = t.Wnd->Popup.PositionMenu();
     ASSERT_TRUE(pm.PopupVisible());
     QStringList visible;
     for (TExMenuItem* e = pm.Items()->FirstChild(); e; e = e->NextMenu())
@@ -767,9 +767,9 @@ TEST(CursorPopup, ClicksWithModifiersCopyOrInsertPlain)
         const HWND w = t.Editor();
         t.Sim.SetClipboardText("before");
         t.TypeSlowly("sig ");
-        ASSERT_TRUE(t.Wnd->CursorPopupVisible()) << c.Name;
+        ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible()) << c.Name;
         t.Wnd->Input.HookModifiers = c.Mods;
-        t.Wnd->PopupItemClick(p);
+        t.Wnd->Popup.PopupItemClick(p);
         t.Wnd->Input.HookModifiers = 0;
         TSimRoad::Pump();
         EXPECT_EQ(t.Sim.WindowText(w), c.Editor) << c.Name;
@@ -789,9 +789,9 @@ TEST(CursorPopup, EntryContextMenu)
     t.Start();
     const HWND w = t.Editor();
     t.TypeSlowly("sig ");
-    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
-    t.Wnd->ShowDataMenu(p, QPoint(100, 100));
-    TExPopupMenu& dm = t.Wnd->DataMenu();
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
+    t.Wnd->Popup.ShowDataMenu(p, QPoint(100, 100));
+    TExPopupMenu& dm = t.Wnd->Popup.DataMenu();
     ASSERT_TRUE(dm.PopupVisible());
     // The link entries show only for a phrase that names an address or path.
     int shown = 0;
@@ -802,12 +802,12 @@ TEST(CursorPopup, EntryContextMenu)
     copy->OnClick(copy);
     EXPECT_EQ(t.Sim.Clipboard().MimeData()->text(), "first");
     dm.Hide(hrClosed);
-    t.Wnd->ShowDataMenu(p, QPoint(100, 100));
+    t.Wnd->Popup.ShowDataMenu(p, QPoint(100, 100));
     TExMenuItem* paste = dm.Items()->Child(2);
     paste->OnClick(paste);
     TSimRoad::Pump();
     EXPECT_EQ(t.Sim.WindowText(w), "first ");
-    EXPECT_FALSE(t.Wnd->CursorPopupVisible());
+    EXPECT_FALSE(t.Wnd->Popup.CursorPopupVisible());
 }
 
 TEST(CursorPopup, DelInAHotkeyPopupDeletesAfterAsking)
@@ -816,11 +816,11 @@ TEST(CursorPopup, DelInAHotkeyPopupDeletesAfterAsking)
     TSimRoad t;
     t.Phrase("", "first")->SetHotkey(0x0C4F); // Ctrl+Alt+O
     t.Phrase("", "second")->SetHotkey(0x0C4F);
-    t.Main.OnDeleteNode = [&](TCustomVekData* item) { t.Wnd->ForgetItem(item); };
+    t.Main.OnDeleteNode = [&](TCustomVekData* item) { t.Wnd->Input.ForgetItem(item); };
     t.Start();
     const HWND w = t.Editor();
     t.Press("Ctrl+Alt+O");
-    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
     EXPECT_TRUE(t.Sim.IsWordBlocked(vk::Delete));
     dialogs.Fake->MessageBoxAnswers = {mrNo, mrYes};
     t.Press("Del"); // No (the default): nothing goes
@@ -844,11 +844,11 @@ TEST(CursorPopup, DelAfterMovingThroughAnAutotextPopupDeletesAfterAsking)
     TSimRoad t;
     t.Phrase("sig", "first");
     t.Phrase("sig", "second");
-    t.Main.OnDeleteNode = [&](TCustomVekData* item) { t.Wnd->ForgetItem(item); };
+    t.Main.OnDeleteNode = [&](TCustomVekData* item) { t.Wnd->Input.ForgetItem(item); };
     t.Start();
     t.Editor();
     t.TypeSlowly("sig ");
-    ASSERT_TRUE(t.Wnd->CursorPopupVisible()) << t.Log.join(u'\n').toStdString();
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible()) << t.Log.join(u'\n').toStdString();
     EXPECT_FALSE(t.Sim.IsWordBlocked(vk::Delete));
     t.Press("Down");
     EXPECT_TRUE(t.Sim.IsWordBlocked(vk::Delete));
@@ -901,8 +901,8 @@ TEST(CursorPopup, HotkeyPopupsOfferANewPhraseInTheirFolders)
     };
 
     t.Press("Ctrl+Alt+G");
-    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
-    TExMenuItem* root = t.Wnd->CursorPopup().Items();
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
+    TExMenuItem* root = t.Wnd->Popup.CursorPopup().Items();
     TExMenuItem* entry = newPhraseEntry(root);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->GetCaption(0), caption);
@@ -911,20 +911,20 @@ TEST(CursorPopup, HotkeyPopupsOfferANewPhraseInTheirFolders)
     EXPECT_NE(newPhraseEntry(more), nullptr) << "the listed folder has its own entry";
     entry->OnClick(entry);
     EXPECT_EQ(asked, QList<TCustomVekFolder*>{folder});
-    EXPECT_FALSE(t.Wnd->CursorPopupVisible());
+    EXPECT_FALSE(t.Wnd->Popup.CursorPopupVisible());
 
     // A folder whose insert menu is off offers none.
     sub->SetShowInsertMenu(false);
     t.Press("Ctrl+Alt+G");
-    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
-    EXPECT_NE(newPhraseEntry(t.Wnd->CursorPopup().Items()), nullptr);
-    EXPECT_EQ(newPhraseEntry(t.Wnd->CursorPopup().Items()->Child(1)), nullptr);
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
+    EXPECT_NE(newPhraseEntry(t.Wnd->Popup.CursorPopup().Items()), nullptr);
+    EXPECT_EQ(newPhraseEntry(t.Wnd->Popup.CursorPopup().Items()->Child(1)), nullptr);
     t.Press("Esc");
-    ASSERT_FALSE(t.Wnd->CursorPopupVisible());
+    ASSERT_FALSE(t.Wnd->Popup.CursorPopupVisible());
 
     t.TypeSlowly("sig ");
-    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
-    EXPECT_EQ(newPhraseEntry(t.Wnd->CursorPopup().Items()), nullptr);
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
+    EXPECT_EQ(newPhraseEntry(t.Wnd->Popup.CursorPopup().Items()), nullptr);
     t.Press("Esc");
 }
 
@@ -971,7 +971,7 @@ TEST(EventSounds, EachEventAsksForItsOwnSound)
         t.Start();
         const HWND w = t.Editor();
         t.TypeSlowly(QStringLiteral("sig "));
-        ASSERT_TRUE(t.Wnd->CursorPopupVisible()) << c.Name;
+        ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible()) << c.Name;
         // The popup's sound comes with the popup, before any choice.
         EXPECT_EQ(sounds.Requests, c.Expected.mid(0, c.AtPopup)) << c.Name;
         t.Press(QStringLiteral("Down"));
@@ -1005,12 +1005,12 @@ TEST(CursorPopup, MovedByTheUserItAsksWhetherToStayThere)
         const HWND w = t.Editor();
         t.Sim.Window(w)->CaretRect = QRect(200, 150, 2, 16);
         t.TypeSlowly("sig ");
-        ASSERT_TRUE(t.Wnd->CursorPopupVisible());
-        TExPopupMenu& m = t.Wnd->CursorPopup();
+        ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
+        TExPopupMenu& m = t.Wnd->Popup.CursorPopup();
         ASSERT_TRUE(m.CanMove && m.CanResize);
         m.PopupMoved(QPoint(300, 420));
         ASSERT_EQ(dialogs.Fake->MessageBoxes.size(), 1) << c.Answer;
-        EXPECT_TRUE(t.Wnd->CursorPopupVisible()) << "the question does not close the popup";
+        EXPECT_TRUE(t.Wnd->Popup.CursorPopupVisible()) << "the question does not close the popup";
         EXPECT_EQ(QPoint(m.Items()->Left(), m.Items()->Top()), QPoint(300, 420));
         EXPECT_TRUE(t.Sim.IsWordBlocked(vk::Down)) << "the popup's keys are back after the question";
         EXPECT_EQ(t.Sim.Foreground(), w);
@@ -1025,7 +1025,7 @@ TEST(CursorPopup, MovedByTheUserItAsksWhetherToStayThere)
             EXPECT_EQ(QPoint(t.Wnd->Settings.PopupFixedX, t.Wnd->Settings.PopupFixedY), QPoint(300, 420));
         t.Sim.Window(w)->CaretRect = QRect(200, 150, 2, 16);
         t.TypeSlowly(" sig ");
-        ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+        ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
         EXPECT_EQ(QPoint(m.Items()->Left(), m.Items()->Top()), c.NextAt) << c.Answer;
         t.Press("Esc");
     }
@@ -1044,8 +1044,8 @@ TEST(CursorPopup, ResizedByTheUserItKeepsItsSizeForTheNextPopups)
     const HWND w = t.Editor();
     t.Sim.Window(w)->CaretRect = QRect(200, 150, 2, 16);
     t.TypeSlowly("sig ");
-    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
-    TExPopupMenu& m = t.Wnd->CursorPopup();
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
+    TExPopupMenu& m = t.Wnd->Popup.CursorPopup();
     TExMenuItem* top = m.Items();
     const QRect before(top->Left(), top->Top(), top->Width(), top->Height());
     const int rowsBefore = int(top->Window()->Rows.size());
@@ -1072,7 +1072,7 @@ TEST(CursorPopup, ResizedByTheUserItKeepsItsSizeForTheNextPopups)
     EXPECT_EQ(t.Wnd->Settings.maxPopupDescLength, keptChars);
     // The next popup has that size.
     t.TypeSlowly(" sig ");
-    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
     EXPECT_EQ(int(top->Window()->Rows.size()), keptItems);
     EXPECT_EQ(m.MaxCaptionLength, keptChars);
     t.Press("Esc");

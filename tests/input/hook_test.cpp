@@ -31,7 +31,7 @@ TEST(HookProtocol, StartReadyAndTheSettingsItSends)
     EXPECT_TRUE(HKEngine().Enabled());
     // Started twice: nothing new.
     const std::uint32_t id = HookThreadId();
-    t.Wnd->StartHook();
+    t.Wnd->Input.StartHook();
     EXPECT_EQ(HookThreadId(), id);
 }
 
@@ -110,7 +110,7 @@ TEST(HookProtocol, ARestartedHookLearnsEveryRegisteredWordAgain)
     t.Start();
     EXPECT_EQ(t.Sim.BlockedWords(), (QList<std::uint16_t>{0x0271, 0x0C50}));
     EXPECT_TRUE(t.Sim.HookBlockEnabled());
-    t.Wnd->StopHook();
+    t.Wnd->Input.StopHook();
     EXPECT_FALSE(t.Sim.HookRunning());
     EXPECT_EQ(HookThreadId(), 0u);
     t.Sim.ClearHookMessages();
@@ -234,17 +234,17 @@ TEST(HookProtocol, HoldingTypingIsAcknowledged)
 {
     TSimInput t;
     t.Start();
-    t.Wnd->SetIsPasting(true);
-    EXPECT_TRUE(t.Wnd->WaitForKeyboardBlock(1));
+    t.Wnd->Input.SetIsPasting(true);
+    EXPECT_TRUE(t.Wnd->Input.WaitForKeyboardBlock(1));
     EXPECT_TRUE(t.Sim.HoldingTyping());
-    t.Wnd->SetPasteCanceled(true);
-    EXPECT_TRUE(t.Wnd->WaitForKeyboardBlock(0));
+    t.Wnd->Input.SetPasteCanceled(true);
+    EXPECT_TRUE(t.Wnd->Input.WaitForKeyboardBlock(0));
     EXPECT_FALSE(t.Sim.HoldingTyping());
     SetTypingAborted(false);
     // Without a hook nobody answers, and nobody waits.
-    t.Wnd->StopHook();
+    t.Wnd->Input.StopHook();
     const qint64 t0 = t.Sim.Now();
-    EXPECT_FALSE(t.Wnd->WaitForKeyboardBlock(1));
+    EXPECT_FALSE(t.Wnd->Input.WaitForKeyboardBlock(1));
     EXPECT_EQ(t.Sim.Now(), t0);
 }
 
@@ -291,7 +291,7 @@ TEST(ForegroundWindow, FollowsOtherProgramsButNotTheTaskbarBalloonsOrOwnWindows)
     EXPECT_FALSE(t.Wnd->Input.ReCheckWnd);
     t.Sim.Activate(a);
     t.Pump();
-    EXPECT_EQ(t.Wnd->GetWndBeforePopup(), a);
+    EXPECT_EQ(t.Wnd->Input.GetWndBeforePopup(), a);
     PostMessageTo(t.Wnd.get(), WM_FOREGROUNDCHANGED, a, 3);
     t.Pump();
     EXPECT_TRUE(t.Log.last().startsWith("Same window activated: "));
@@ -308,7 +308,7 @@ TEST(ForegroundWindow, AWindowThatIsNoLongerInFrontIsCheckedAgain)
     t.Pump();
     EXPECT_TRUE(t.Wnd->Input.ReCheckWnd);
     EXPECT_TRUE(t.Logged("Window could be wrong. ReCheck needed."));
-    EXPECT_EQ(t.Wnd->GetWndBeforePopup(), b);
+    EXPECT_EQ(t.Wnd->Input.GetWndBeforePopup(), b);
     EXPECT_FALSE(t.Wnd->Input.ReCheckWnd);
     // A target that the taskbar left invisible is looked up again.
     t.Sim.Window(b)->Minimized = true;
@@ -325,16 +325,16 @@ TEST(ForegroundWindow, MacroDialogsRememberAndRestoreTheTarget)
     t.Start();
     const HWND a = t.Editor("A");
     t.Sim.ClearHookMessages();
-    t.Wnd->BeginMacroDialog();
-    t.Wnd->BeginMacroDialog();
+    t.Wnd->Input.BeginMacroDialog();
+    t.Wnd->Input.BeginMacroDialog();
     const HWND b = t.Editor("B");
     EXPECT_EQ(t.Wnd->Input.WndBeforePopup, a);
     EXPECT_EQ(t.Wnd->Input.MacroDialogWnd, b);
-    t.Wnd->EndMacroDialog();
+    t.Wnd->Input.EndMacroDialog();
     EXPECT_EQ(t.Wnd->Input.WndBeforePopup, a);
-    t.Wnd->EndMacroDialog();
+    t.Wnd->Input.EndMacroDialog();
     EXPECT_EQ(t.Wnd->Input.WndBeforePopup, b);
-    t.Wnd->EndMacroDialog(); // one too many: the level stays 0
+    t.Wnd->Input.EndMacroDialog(); // one too many: the level stays 0
     EXPECT_EQ(t.Wnd->Input.MacroDialogLevel, 0);
     // Each request carries its own number, which the hook's answer echoes.
     const std::vector<std::pair<unsigned, WPARAM>> expected = {

@@ -55,8 +55,8 @@ TEST(PhraseLinks, TheEntryMenuOpensWhatThePhraseNames)
         SCOPED_TRACE(c.Text.toStdString());
         TSimRoad t;
         TVekPhrase* p = t.Phrase("", c.Text);
-        t.Wnd->ShowDataMenu(p, QPoint(100, 100));
-        TExPopupMenu& dm = t.Wnd->DataMenu();
+        t.Wnd->Popup.ShowDataMenu(p, QPoint(100, 100));
+        TExPopupMenu& dm = t.Wnd->Popup.DataMenu();
         EXPECT_EQ(OfferedLinks(dm), c.Offered);
         if (c.Clicked.isEmpty())
             continue;
@@ -69,8 +69,8 @@ TEST(PhraseLinks, PathsOpenOrShowTheirFolderAndFailuresSaySo)
 {
     TSimRoad t;
     // A variable names nothing.
-    t.Wnd->ShowDataMenu(t.File->Add(VekDataTypes::Variable, QStringLiteral("n"), QString(), true), QPoint(1, 1));
-    EXPECT_TRUE(OfferedLinks(t.Wnd->DataMenu()).isEmpty());
+    t.Wnd->Popup.ShowDataMenu(t.File->Add(VekDataTypes::Variable, QStringLiteral("n"), QString(), true), QPoint(1, 1));
+    EXPECT_TRUE(OfferedLinks(t.Wnd->Popup.DataMenu()).isEmpty());
 
     TPhraseLink file{2, QStringLiteral("D:\\Docs\\report.txt")};
     QString error;
@@ -85,8 +85,8 @@ TEST(PhraseLinks, PathsOpenOrShowTheirFolderAndFailuresSaySo)
     // The desktop has no program for it: the log and a balloon say why.
     t.Sim.SetOpenFails(true);
     TVekPhrase* p = t.Phrase("", "www.example.com");
-    t.Wnd->ShowDataMenu(p, QPoint(100, 100));
-    Click(t.Wnd->DataMenu(), "OpenPathMenu");
+    t.Wnd->Popup.ShowDataMenu(p, QPoint(100, 100));
+    Click(t.Wnd->Popup.DataMenu(), "OpenPathMenu");
     EXPECT_TRUE(t.Log.filter(QStringLiteral("Cannot open \"www.example.com\": No program is associated")).size() == 1)
         << t.Log.join(u'\n').toStdString();
 }
@@ -130,17 +130,17 @@ TEST(PhraseLinks, PathsOfThisDesktopAreFilesAndFolders)
     FTLanguage().SetCurrentLanguage(0);
     TSimRoad t;
     TVekPhrase* p = t.Phrase("", QStringLiteral("Sent: ") + report);
-    t.Wnd->ShowDataMenu(p, QPoint(100, 100));
-    EXPECT_EQ(OfferedLinks(t.Wnd->DataMenu()), (QStringList{"OpenPathMenu", "OpenFolderMenu"}));
+    t.Wnd->Popup.ShowDataMenu(p, QPoint(100, 100));
+    EXPECT_EQ(OfferedLinks(t.Wnd->Popup.DataMenu()), (QStringList{"OpenPathMenu", "OpenFolderMenu"}));
     QStringList captions;
-    for (TExMenuItem* e = t.Wnd->DataMenu().Items()->FirstChild(); e; e = e->NextMenu())
+    for (TExMenuItem* e = t.Wnd->Popup.DataMenu().Items()->FirstChild(); e; e = e->NextMenu())
         if (e->ItemVisible())
             captions << e->GetCaption(0);
     EXPECT_EQ(captions.filter(QStringLiteral("&")), QStringList()) << captions.join(u'|').toStdString();
     EXPECT_TRUE(captions.contains(QStringLiteral("Open Folder"))) << captions.join(u'|').toStdString();
-    Click(t.Wnd->DataMenu(), "OpenPathMenu");
-    t.Wnd->ShowDataMenu(p, QPoint(100, 100));
-    Click(t.Wnd->DataMenu(), "OpenFolderMenu");
+    Click(t.Wnd->Popup.DataMenu(), "OpenPathMenu");
+    t.Wnd->Popup.ShowDataMenu(p, QPoint(100, 100));
+    Click(t.Wnd->Popup.DataMenu(), "OpenFolderMenu");
     EXPECT_EQ(t.Sim.ShellRequests(),
               (QStringList{QStringLiteral("open:") + QUrl::fromLocalFile(report).toString(), "show:" + report}));
 }

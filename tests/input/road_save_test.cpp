@@ -59,7 +59,7 @@ TEST(RoadSave, VariablesAreSavedAfterABurstOtherChangesAtOnce)
         EXPECT_EQ(counter->Value(), 7);
         EXPECT_TRUE(file->Modified()); // left for one save after the burst
         EXPECT_EQ(ReadFileBytes(path), clean);
-        t.Wnd->FlushPhraseDataCommit();
+        t.Wnd->Input.FlushPhraseDataCommit();
         EXPECT_FALSE(file->Modified());
         const QByteArray afterBurst = ReadFileBytes(path);
         EXPECT_NE(afterBurst, clean);
@@ -80,7 +80,7 @@ TEST(RoadSave, VariablesAreSavedAfterABurstOtherChangesAtOnce)
         ASSERT_NE(stored, nullptr);
         EXPECT_EQ(stored->Value(), 8);
 
-        t.Wnd->StopHook();
+        t.Wnd->Input.StopHook();
         t.Pump();
         t.Wnd->PhraseData = nullptr;
     }

@@ -122,7 +122,7 @@ TEST(MainRoadDetails, EnterEndsTheAbbreviation)
 TEST(MainRoadDetails, WithoutAMacroLanguageTheAbbreviationStaysAndTheLogSaysWhy)
 {
     TSimRoad t;
-    t.Wnd->SetPhraseExpander(nullptr);
+    t.Wnd->Input.SetPhraseExpander(nullptr);
     t.Phrase("btw", "by the way");
     t.Start();
     const HWND w = t.Editor();
@@ -296,10 +296,10 @@ TEST(MainRoadDetails, FoundInBothPassesIsListedOnceWithItsFirstMatch)
     TVekPhrase* q = t.Phrase(other);
     QList<TCustomVekData*> list;
     TCustomVekData* waiting = nullptr;
-    t.Wnd->FindAutotexts(list, "abtw!", waiting, true, QString(), QString());
+    t.Wnd->Input.FindAutotexts(list, "abtw!", waiting, true, QString(), QString());
     EXPECT_EQ(list, QList<TCustomVekData*>{p});
     EXPECT_EQ(p->LastExecPostfix(), "!");
-    t.Wnd->FindAutotexts(list, "abtw", waiting, true, QString(), QString());
+    t.Wnd->Input.FindAutotexts(list, "abtw", waiting, true, QString(), QString());
     EXPECT_EQ(list, QList<TCustomVekData*>{q});
     EXPECT_EQ(q->LastExecPrefix(), "b");
     EXPECT_EQ(q->LastExecPostfix(), QString(QChar(0)));
@@ -535,16 +535,16 @@ TEST(Timing, NestedExecutionsWaitTheirTurn)
         t.Log << s;
         if (s == "Pasting with Clipboard paste" && !posted) {
             posted = true;
-            t.Wnd->PostExecPhrase(q, false);
+            t.Wnd->Input.PostExecPhrase(q, false);
             QCoreApplication::processEvents();
         }
     };
-    t.Wnd->PostExecPhrase(p, false);
+    t.Wnd->Input.PostExecPhrase(p, false);
     t.Pump();
     EXPECT_EQ(t.Sim.WindowText(w), "onetwo");
     // A deleted item's message finds nothing.
-    t.Wnd->PostExecPhrase(p, false);
-    t.Wnd->ForgetItem(p);
+    t.Wnd->Input.PostExecPhrase(p, false);
+    t.Wnd->Input.ForgetItem(p);
     t.Pump();
     EXPECT_EQ(t.Sim.WindowText(w), "onetwo");
 }
@@ -601,12 +601,12 @@ TEST(MatchOutcome, SeveralMatchesInsertNothingAndLoseNothing)
     t.Start();
     const HWND w = t.Editor();
     t.TypeSlowly("btw\n");
-    EXPECT_TRUE(t.Wnd->CursorPopupVisible());
+    EXPECT_TRUE(t.Wnd->Popup.CursorPopupVisible());
     EXPECT_EQ(t.Sim.WindowText(w), "btw");
     t.Press("Esc");
     EXPECT_EQ(t.Sim.WindowText(w), "btw\n");
     t.TypeSlowly("bw ");
-    EXPECT_TRUE(t.Wnd->CursorPopupVisible());
+    EXPECT_TRUE(t.Wnd->Popup.CursorPopupVisible());
     t.Press("Esc");
     EXPECT_EQ(t.Sim.WindowText(w), "btw\nbw ");
 }
@@ -633,10 +633,10 @@ TEST(MatchOutcome, HotkeysOfFoldersAndOfSeveralPhrases)
     t.Start();
     const HWND w = t.Editor();
     t.Press("Ctrl+Alt+G"); // an empty folder: nothing to show
-    EXPECT_FALSE(t.Wnd->CursorPopupVisible());
+    EXPECT_FALSE(t.Wnd->Popup.CursorPopupVisible());
     t.Press("Ctrl+Alt+O");
     EXPECT_EQ(t.Sim.WindowText(w), "");
-    EXPECT_TRUE(t.Wnd->CursorPopupVisible());
+    EXPECT_TRUE(t.Wnd->Popup.CursorPopupVisible());
 }
 
 } // namespace
@@ -690,11 +690,11 @@ TEST(MainRoadDetails, RefineItemsAreFoundByAPartOfTheirAbbreviation)
     t.Phrase(P("sigma", "x", 1, 0));
     QList<TCustomVekData*> list;
     TCustomVekData* waiting = nullptr;
-    t.Wnd->FindAutotexts(list, "sig", waiting, true, QString(), QString());
+    t.Wnd->Input.FindAutotexts(list, "sig", waiting, true, QString(), QString());
     EXPECT_EQ(list, QList<TCustomVekData*>{refine});
     // Once it is no longer a refine item, the part finds nothing.
     refine->SetRightAutoCharsMode(0);
-    t.Wnd->FindAutotexts(list, "sig", waiting, true, QString(), QString());
+    t.Wnd->Input.FindAutotexts(list, "sig", waiting, true, QString(), QString());
     EXPECT_TRUE(list.isEmpty());
 }
 

@@ -161,12 +161,12 @@ TEST(TypingBufferWindows, UserCharactersDuringAnInsertionAreHeldThenTyped)
     t.Start();
     const HWND a = t.Editor();
     t.Type("ab");
-    t.Wnd->SetIsPasting(true);
-    EXPECT_TRUE(t.Wnd->WaitForKeyboardBlock(1));
+    t.Wnd->Input.SetIsPasting(true);
+    EXPECT_TRUE(t.Wnd->Input.WaitForKeyboardBlock(1));
     t.Type("cd");
     EXPECT_EQ(t.Sim.WindowText(a), "ab");
     EXPECT_EQ(t.Sim.HeldKeyCount(), 4);
-    t.Wnd->SetIsPasting(false);
+    t.Wnd->Input.SetIsPasting(false);
     t.Pump();
     EXPECT_EQ(t.Sim.WindowText(a), "abcd");
     EXPECT_EQ(t.BufferText(a), "abcd");
@@ -239,7 +239,7 @@ TEST(TypingBufferWindows, EventsForAClosedWindow)
     EXPECT_EQ(t.Sim.Foreground(), keep);
     EXPECT_EQ(t.Sim.WindowText(keep), "d");
     EXPECT_EQ(t.BufferText(keep).right(1), "d");
-    t.Wnd->PurgeAutoWordRecs();
+    t.Wnd->Input.PurgeAutoWordRecs();
     EXPECT_EQ(t.Buffer(gone), nullptr);
 }
 
@@ -273,17 +273,17 @@ TEST(TypingBufferWindows, CharactersTypedWhileFilesLoadOrSaveArePassedOverAfterw
 {
     const struct {
         const char* What;
-        void (TvekMWnd4::*Set)(unsigned);
-    } cases[] = {{"load", &TvekMWnd4::SetLoadCount}, {"save", &TvekMWnd4::SetSaveCount}};
+        void (TWindowSettings::*Set)(unsigned);
+    } cases[] = {{"load", &TWindowSettings::SetLoadCount}, {"save", &TWindowSettings::SetSaveCount}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         TSimInput t;
         t.Start();
         const HWND a = t.Editor();
         t.Type("ab");
-        (t.Wnd.get()->*c.Set)(1);
+        (t.Wnd->Settings.*c.Set)(1);
         t.Sim.Type("cd"); // reported, not yet taken up
-        (t.Wnd.get()->*c.Set)(0);
+        (t.Wnd->Settings.*c.Set)(0);
         t.Pump();
         t.Type("e");
         EXPECT_EQ(t.BufferText(a), "abe");

@@ -33,7 +33,7 @@ protected:
     {
         ResetMacroState(nullptr);
         QString result;
-        S.Wnd->ParseMacros(0, text, mode, nullptr, QString(), false, 0, QString(), QString(), false, result);
+        S.Wnd->Input.ParseMacros(0, text, mode, nullptr, QString(), false, 0, QString(), QString(), false, result);
         EndMacroExpansion();
         S.Pump();
         return result;

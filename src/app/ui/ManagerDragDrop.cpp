@@ -229,7 +229,7 @@ void TTreeDragDrop::DragEnter(QDragEnterEvent* Event)
 void TTreeDragDrop::DragMove(QDragMoveEvent* Event)
 {
     TvekMWnd4* w = fWindow->PhraseWindow();
-    if (!w || !w->PhraseData || w->IsLoadingOrSaving() || !HasDroppableContent(*Event->mimeData())) {
+    if (!w || !w->PhraseData || w->Input.IsLoadingOrSaving() || !HasDroppableContent(*Event->mimeData())) {
         Event->ignore();
         return;
     }
@@ -289,7 +289,7 @@ void TTreeDragDrop::Drop(QDropEvent* Event)
         return;
     w->DoLog(QStringLiteral("PhraseDragDrop"), 5);
     // Nothing is dropped while a file loads or saves (the tree may change under it).
-    if (w->IsLoadingOrSaving()) {
+    if (w->Input.IsLoadingOrSaving()) {
         Event->ignore();
         return;
     }

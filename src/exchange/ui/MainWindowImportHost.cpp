@@ -150,7 +150,7 @@ std::function<void()>& TMainWindowImportHost::SaveFrameHook()
     return hook;
 }
 
-void TMainWindowImportHost::SavingIndicator(bool On) { fW.SetIsSaving(On); }
+void TMainWindowImportHost::SavingIndicator(bool On) { fW.Settings.SetIsSaving(On); }
 
 void TMainWindowImportHost::SaveShownFrame()
 {

@@ -169,9 +169,9 @@ TEST(ManagerEditing, AnAbbreviationGivenInItsFrameIsOfferedInTheTreesOrderAtOnce
     t.Start();
     const HWND editor = t.Editor();
     t.TypeSlowly("sig ");
-    ASSERT_TRUE(t.Wnd->CursorPopupVisible());
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
     QStringList texts;
-    for (TExMenuItem* c = t.Wnd->CursorPopup().Items()->FirstChild(); c; c = c->NextMenu())
+    for (TExMenuItem* c = t.Wnd->Popup.CursorPopup().Items()->FirstChild(); c; c = c->NextMenu())
         texts << static_cast<TVekPhrase*>(c->Data)->GetPlainText(false);
     EXPECT_EQ(texts, QStringList({"first text", "second text", "third text"}));
     t.Press("Home");
