@@ -99,6 +99,12 @@ const QList<TStoredSetting>& StoredSettings()
         Bool("PopupSearchRecurse", &S::PopupSearchRecurse),
         Bool("PopupSearchText", &S::PopupSearchText),
         Bool("DoPopupHints", &S::DoPopupHints),
+        Text("PopupFont", [](const TvekMWnd4& W) { return PopupFontText(W.Settings.PopupFont); },
+             [](TvekMWnd4& W, const QString& T) {
+                 TPopupFontSpec font = W.Settings.PopupFont;
+                 ApplyPopupFontText(font, T.trimmed());
+                 W.Settings.SetPopupFont(font);
+             }),
         Text("AllowedGlobalApps", [](const TvekMWnd4& W) { return W.Settings.AllowedGlobalApps; },
              [](TvekMWnd4& W, const QString& T) { W.Settings.SetAllowedGlobalApps(T); }),
         Text("DeclinedGlobalApps", [](const TvekMWnd4& W) { return W.Settings.DeclinedGlobalApps; },

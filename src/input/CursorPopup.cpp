@@ -142,6 +142,18 @@ void TCursorPopup::ApplyPopupSettings(TExPopupMenu& Menu)
     Menu.PopupFixedY = Wnd.Settings.PopupFixedY;
     if (Wnd.Settings.NormalColor >= 0)
         Menu.SetBackgroundColor(Menu.CapIndex(), ColorRefToRgb(std::uint32_t(Wnd.Settings.NormalColor)));
+    // The user's font, else the desktop's menu font that the menu takes when it shows.
+    Menu.CustomFont = Wnd.Settings.HasCustomPopupFont();
+    if (Menu.CustomFont) {
+        const TPopupFontSpec& spec = Wnd.Settings.PopupFont;
+        TExFont font = Menu.TextFont();
+        font.Name = spec.Name;
+        font.Size = spec.PointSize();
+        font.Bold = spec.Bold;
+        font.Italic = spec.Italic;
+        font.Underline = spec.Underline;
+        Menu.SetTextFont(font);
+    }
     // The item shortcuts shown beside the entries.
     Menu.ClearStaticHotkeys();
     Menu.StaticHotkeyPosition = Wnd.Settings.PopupShortcutType != 0 ? 1 : -1;

@@ -25,7 +25,19 @@ struct TPopupFontSpec {
     bool Underline = false;
 
     bool operator==(const TPopupFontSpec&) const = default;
+
+    // The size in points (a height in pixels at 96 dpi turned round).
+    int PointSize() const;
+    void SetPointSize(int Points);
 };
+
+// The text form of a popup font, as config.xml keeps it: the name, "|", the size in
+// points, "|" and "1" or "0" for bold, italic and underline ("Segoe UI|9|000").
+QString PopupFontText(const TPopupFontSpec& Font);
+// Applies such a text to Font: a text that does not split at "|" into at least three
+// parts, or whose third part is shorter than three characters, changes nothing; a size
+// that is no positive number keeps the size. True when the text was applied.
+bool ApplyPopupFontText(TPopupFontSpec& Font, const QString& Text);
 
 enum TTreeViewMode : std::uint8_t { tvmNormal = 0, tvmList = 1 };
 
@@ -55,7 +67,7 @@ constexpr int ChoiceMenuSettleMs = 30;
 
 struct TMainSettings {
     // ---- Popups -------------------------------------------------------------
-    TPopupFontSpec PopupFont;            // setter: SetPopupFont
+    TPopupFontSpec PopupFont;            // setter: SetPopupFont (the default: the desktop's menu font)
     int PopupHintLength = 1024;          // setter: SetPopupHintLength
     int PopupModifier = 4;               // TVekShiftKeys bit number, 4 = Win
     int PopupShortcutType = 2;           // 2 = numeric keypad 1-9

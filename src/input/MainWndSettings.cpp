@@ -16,6 +16,10 @@
 #include "platform/Desktop.h"
 
 #include <QCoreApplication>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
 #include <QEvent>
 #include <QMetaObject>
 
@@ -33,6 +37,43 @@ void ReplaceHotkey(TvekMWnd4* wnd, std::uint16_t& field, std::uint16_t word)
 }
 
 } // namespace
+
+int TPopupFontSpec::PointSize() const
+{
+    return std::max(1, int(std::lround(std::abs(Height) * 72.0 / 96.0)));
+}
+
+void TPopupFontSpec::SetPointSize(int Points)
+{
+    Height = -int(std::lround(Points * 96.0 / 72.0));
+}
+
+QString PopupFontText(const TPopupFontSpec& Font)
+{
+    return Font.Name + u'|' + QString::number(Font.PointSize()) + u'|' + QChar(Font.Bold ? u'1' : u'0') +
+           QChar(Font.Italic ? u'1' : u'0') + QChar(Font.Underline ? u'1' : u'0');
+}
+
+bool ApplyPopupFontText(TPopupFontSpec& Font, const QString& Text)
+{
+    const QStringList parts = Text.split(u'|');
+    if (parts.size() < 3 || parts.at(2).size() < 3)
+        return false;
+    Font.Name = parts.at(0);
+    bool ok = false;
+    const int size = parts.at(1).trimmed().toInt(&ok);
+    if (ok && size > 0)
+        Font.SetPointSize(size);
+    Font.Bold = parts.at(2).at(0) == u'1';
+    Font.Italic = parts.at(2).at(1) == u'1';
+    Font.Underline = parts.at(2).at(2) == u'1';
+    return true;
+}
+
+void TWindowSettings::SetPopupFont(const TPopupFontSpec& Value)
+{
+    PopupFont = Value;
+}
 
 void TWindowSettings::SetPopupHintLength(int Value)
 {

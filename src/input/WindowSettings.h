@@ -24,6 +24,11 @@ public:
     TvekMWnd4& Wnd;
 
     void SetPopupHintLength(int Value);
+    // A font of the user's for every phrase popup (the cursor popup, the tray menu, the
+    // choice menu and the floating toolbars take it when they are next shown); the
+    // default font leaves the desktop's menu font.
+    void SetPopupFont(const TPopupFontSpec& Value);
+    bool HasCustomPopupFont() const { return !(PopupFont == TPopupFontSpec{}); }
     void SetMaxPopupDescLength(int Value);
     void SetMaxPopupItems(int Value);
     void SetNewPhraseHotkey(std::uint16_t Word);

@@ -4,6 +4,7 @@
 #include "core/StrParseU.h"
 #include "core/VekDialogs.h"
 #include "input/ExPopupMenu.h"
+#include "input/MainSettings.h"
 #include "input/MainWnd.h"
 #include "macros/MacroInterpreter.h"
 #include "macros/MacroScan.h"
@@ -502,24 +503,29 @@ void MacroExplodeStep(TMacroContext& ctx, const QString&, const QString& argumen
 
 QString FontToStr(const QFont& font)
 {
-    return font.family() + u'|' + QString::number(font.pointSize()) + u'|' +
-           QChar(font.bold() ? u'1' : u'0') + QChar(font.italic() ? u'1' : u'0') +
-           QChar(font.underline() ? u'1' : u'0');
+    TPopupFontSpec spec;
+    spec.Name = font.family();
+    spec.SetPointSize(font.pointSize());
+    spec.Bold = font.bold();
+    spec.Italic = font.italic();
+    spec.Underline = font.underline();
+    return PopupFontText(spec);
 }
 
 void StrToFont(QFont& font, const QString& text)
 {
-    const QStringList parts = text.split(u'|');
-    if (parts.size() < 3 || parts.at(2).size() < 3)
+    TPopupFontSpec spec;
+    spec.Name = font.family();
+    spec.SetPointSize(std::max(1, font.pointSize()));
+    const int height = spec.Height;
+    if (!ApplyPopupFontText(spec, text))
         return;
-    font.setFamily(parts.at(0));
-    bool ok = false;
-    const int size = parts.at(1).toInt(&ok);
-    if (ok && size > 0)
-        font.setPointSize(size);
-    font.setBold(parts.at(2).at(0) == u'1');
-    font.setItalic(parts.at(2).at(1) == u'1');
-    font.setUnderline(parts.at(2).at(2) == u'1');
+    font.setFamily(spec.Name);
+    if (font.pointSize() > 0 || spec.Height != height)
+        font.setPointSize(spec.PointSize());
+    font.setBold(spec.Bold);
+    font.setItalic(spec.Italic);
+    font.setUnderline(spec.Underline);
 }
 
 void RegisterPhraseRefMacroSteps()

@@ -4,6 +4,7 @@
 #include "SimInput.h"
 #include "app/ConfigXml.h"
 #include "app/SettingsStore.h"
+#include "input/ExPopupMenu.h"
 #include "input/ExShortcuts.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,50 @@ TEST(SettingsStore, UnreadableValuesKeepTheDefaults)
     EXPECT_EQ(now.GlobalTimingInterval, defaults.GlobalTimingInterval);
     EXPECT_EQ(now.doCancelOnEsc, defaults.doCancelOnEsc);
     EXPECT_EQ(now.PopupShortcutType, defaults.PopupShortcutType);
+}
+
+// The popup font kept in config.xml reaches every popup through the settings they all
+// take; a text that is no font keeps the font, and the default font leaves the
+// desktop's menu font to the popups.
+TEST(SettingsStore, ThePopupFontOfTheFileIsThePopupsFont)
+{
+    const QString s = QLatin1String(SettingsSection);
+    struct TRow {
+        const char* Text;
+        bool Custom;
+        const char* Name;
+        int Points;
+        bool Bold, Italic, Underline;
+    };
+    for (const TRow& row : {TRow{"DejaVu Sans|14|101", true, "DejaVu Sans", 14, true, false, true},
+                            TRow{"DejaVu Serif|x|010", true, "DejaVu Serif", 9, false, true, false},
+                            TRow{"Only|10", false, "", 0, false, false, false},
+                            TRow{"Segoe UI|9|000", false, "", 0, false, false, false}}) {
+        TIniText ini;
+        ini.SetValue(s, QStringLiteral("PopupFont"), QLatin1String(row.Text));
+        TSimInput in;
+        TvekMWnd4& w = *in.Wnd;
+        ReadMainSettings(ini, w);
+        TExPopupMenu menu;
+        const TExFont before = menu.TextFont();
+        w.Popup.ApplyPopupSettings(menu);
+        EXPECT_EQ(menu.CustomFont, row.Custom) << row.Text;
+        if (!row.Custom) {
+            EXPECT_EQ(menu.TextFont(), before) << row.Text;
+            continue;
+        }
+        EXPECT_EQ(menu.TextFont().Name, QLatin1String(row.Name)) << row.Text;
+        EXPECT_EQ(menu.TextFont().Size, row.Points) << row.Text;
+        EXPECT_EQ(menu.TextFont().Bold, row.Bold) << row.Text;
+        EXPECT_EQ(menu.TextFont().Italic, row.Italic) << row.Text;
+        EXPECT_EQ(menu.TextFont().Underline, row.Underline) << row.Text;
+        // Written back as it was read.
+        TIniText out;
+        WriteMainSettings(out, w);
+        TPopupFontSpec again;
+        ASSERT_TRUE(ApplyPopupFontText(again, out.Value(s, QStringLiteral("PopupFont"))));
+        EXPECT_EQ(again, w.Settings.PopupFont) << row.Text;
+    }
 }
 
 // A save writes the settings the program changed since it read the file; a key the user
