@@ -16,7 +16,6 @@
 #include <QRegularExpression>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <cmath>
 
@@ -251,20 +250,7 @@ bool LoadIniFile(const QString& path, TIniText& ini, QString* error)
 
 bool SaveIniFile(const QString& path, const TIniText& ini, QString* error)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    const QByteArray bytes = ini.ToText().toUtf8();
-    if (f.write(bytes) != bytes.size() || !CommitSaveFile(f)) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(path, ini.ToText().toUtf8(), error);
 }
 
 TConfigValues ReadConfigValues(const TIniText& ini, const std::array<bool, NoticeSwitchCount>& current)

@@ -1,6 +1,14 @@
 #include "core/SaveFile.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 bool CommitSaveFile(QSaveFile& File)
 {
@@ -9,4 +17,90 @@ bool CommitSaveFile(QSaveFile& File)
         return false;
     }
     return File.commit();
+}
+
+namespace {
+
+bool Fail(QString* Error, const QString& Reason)
+{
+    if (Error)
+        *Error = Reason;
+    return false;
+}
+
+// The system's reason for the last failed call.
+QString LastError()
+{
+    return qt_error_string(errno);
+}
+
+} // namespace
+
+bool WriteFileAtomically(const QString& Path, QByteArrayView Bytes, QString* Error)
+{
+    if (Path.isEmpty())
+        return Fail(Error, QStringLiteral("No file name specified"));
+    QByteArray target = QFile::encodeName(Path);
+    struct stat st;
+    bool exists = ::lstat(target.constData(), &st) == 0;
+    if (exists && S_ISLNK(st.st_mode)) {
+        // A link is followed to the file it names (through links to links, up to a
+        // depth), which is replaced; the link stays.
+        QFileInfo link(Path);
+        int depth = 128;
+        while (--depth && link.isSymLink())
+            link.setFile(link.symLinkTarget());
+        if (depth > 0)
+            target = QFile::encodeName(link.filePath());
+        exists = ::stat(target.constData(), &st) == 0;
+    }
+    if (exists && S_ISDIR(st.st_mode))
+        return Fail(Error, QStringLiteral("Filename refers to a directory"));
+    if (exists && ::access(target.constData(), W_OK) != 0)
+        return Fail(Error, QStringLiteral("Existing file %1 is not writable").arg(QFile::decodeName(target)));
+
+    // The new file: beside the target, a name no other writer takes (O_EXCL), readable
+    // as a new file of the user is (the mode the process's mask leaves).
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
+        temp = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+        do
+            fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return Fail(Error, LastError());
+    const auto abandon = [&](const QString& Reason) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        return Fail(Error, Reason);
+    };
+    // An existing file keeps its permissions, whatever the mask, and stays writable
+    // by its owner (as QSaveFile leaves it).
+    if (exists && ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR) != 0)
+        return abandon(LastError());
+    for (qsizetype done = 0; done < Bytes.size();) {
+        const ssize_t n = ::write(fd, Bytes.data() + done, size_t(Bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return abandon(n < 0 ? LastError() : QStringLiteral("The file was not written whole"));
+        done += n;
+    }
+    if (::fsync(fd) != 0)
+        return abandon(LastError());
+    if (::close(fd) != 0) {
+        const QString reason = LastError();
+        ::unlink(temp.constData());
+        return Fail(Error, reason);
+    }
+    if (::rename(temp.constData(), target.constData()) != 0) {
+        const QString reason = LastError();
+        ::unlink(temp.constData());
+        return Fail(Error, reason);
+    }
+    return true;
 }

@@ -1,6 +1,9 @@
 #pragma once
 // Writing a file in place of its earlier version, all or nothing.
 
+#include <QByteArrayView>
+#include <QString>
+
 class QSaveFile;
 
 // Commits File only when every byte written reached the disk: the last bytes are
@@ -8,3 +11,12 @@ class QSaveFile;
 // full disk) and would rename a cut file into place. False leaves the target as it
 // was, with the reason in File.errorString().
 bool CommitSaveFile(QSaveFile& File);
+
+// Writes Bytes as the whole new content of Path with the guarantees of QSaveFile and
+// CommitSaveFile, in a third of the system calls: the bytes go to a new file beside
+// the target (the target of a symbolic link, as QSaveFile resolves it), are flushed
+// to the disk, and the new file is renamed over the old one, whose permissions it
+// takes (with the owner's right to write, as QSaveFile gives it). A directory, a file that may not be written, or any failed step gives
+// False with the reason in Error, and the target stays as it was (no file is left
+// beside it).
+bool WriteFileAtomically(const QString& Path, QByteArrayView Bytes, QString* Error = nullptr);

@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QIODevice>
 #include <QMutex>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QXmlStreamReader>
 #include <cctype>
@@ -201,11 +200,9 @@ void TXMLConfigFile::UpdateFile()
         NormalizeDeclaration();
         out = FormattedText();
     }
-    QSaveFile f(fFileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw EVekError(QStringLiteral("Cannot write the settings file %1: %2").arg(fFileName, f.errorString()));
-    if (f.write(out) != out.size() || !CommitSaveFile(f))
-        throw EVekError(QStringLiteral("Cannot write the settings file %1: %2").arg(fFileName, f.errorString()));
+    QString error;
+    if (!WriteFileAtomically(fFileName, out, &error))
+        throw EVekError(QStringLiteral("Cannot write the settings file %1: %2").arg(fFileName, error));
 }
 
 QByteArray TXMLConfigFile::FormattedText()
