@@ -122,6 +122,12 @@ void TShell::FormDestroy()
             ui.Tray->ClearBalloon();
         TmpEnable(false);
         CloseBalloon();
+        // A mail a phrase is still sending goes out (or fails, within its time limit)
+        // before the program ends: ending the process would cut it off unsent.
+        if (PendingMailCount() > 0) {
+            Wnd.DoLog(QStringLiteral("Waiting for %1 mail(s) being sent").arg(PendingMailCount()), lmGeneral, true);
+            WaitForPendingMails();
+        }
     });
     Step(Wnd, 152, [&] { UnregisterSessionNotify(&Wnd); });
     // The window's placement is read before anything goes.

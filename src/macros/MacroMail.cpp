@@ -315,6 +315,8 @@ bool SendMailSmtp(const TMailAccount& Account, const TMailFields& F, int Timeout
 
 void SetMailFailureReporter(std::function<void(const QString&)> Reporter) { FailureReporter() = std::move(Reporter); }
 
+int PendingMailCount() { return PendingMails.load(); }
+
 void WaitForPendingMails()
 {
     while (PendingMails.load() > 0) {

@@ -72,6 +72,8 @@ bool SendMailSmtp(const TMailAccount& Account, const TMailFields& Fields, int Ti
 void SetMailFailureReporter(std::function<void(const QString& Message)> Reporter);
 // Waits until the mails being sent in the background are done (tests, shut-down).
 void WaitForPendingMails();
+// The mails being sent in the background now.
+int PendingMailCount();
 
 // True for the commands whose argument text the interpreter hands over as written:
 // they read their options first and expand each value on its own ("mail", "email").

@@ -6,6 +6,7 @@
 #include "LifeFixture.h"
 
 #include "core/SingleInstance.h"
+#include "macros/MacroMail.h"
 
 #include <QEventLoop>
 #include <QLocalSocket>
@@ -433,4 +434,42 @@ TEST_F(LifeTest, AFloodOfLargeRequestsInADebugRunKeepsMemoryBounded)
     EXPECT_LT(after - before, 64 * 1024 + slackKiB);
     EXPECT_LT(logBytes, 16 * 1024 * 1024);
     EXPECT_EQ(logged(), kFrames);
+}
+
+// A mail that a phrase sends in the background is still on its way when the program
+// ends (the server holds its greeting back): it goes out before the process ends.
+TEST_F(LifeTest, AMailStillBeingSentWhenTheProgramEndsGoesOutFirst)
+{
+    QTemporaryDir mails;
+    ASSERT_TRUE(mails.isValid());
+    QProcess server;
+    server.start(QStringLiteral("python3"), {QStringLiteral(QUILLET_TEST_DATA "/macros/smtp_server.py"),
+                                             QStringLiteral("--dir"), mails.path(), QStringLiteral("--hold")});
+    ASSERT_TRUE(server.waitForReadyRead(15000));
+    const int port = server.readLine().trimmed().toInt();
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(Start());
+    // The account, as the settings give it.
+    const TMailSettings saved = MailSettings();
+    MailSettings().Account.Url = QStringLiteral("smtp://127.0.0.1:%1").arg(port);
+    MailSettings().Account.User = QStringLiteral("anna");
+    MailSettings().Account.Password = QStringLiteral("s3cret");
+    MailSettings().Account.From = QStringLiteral("Quillet User <me@example.org>");
+    MailSettings().TimeoutMs = 10000;
+
+    QStringList logged;
+    W().LogTap = [&logged](const QString& S, int) { logged.append(S); };
+    QString result;
+    W().Input.ParseMacros(0, QStringLiteral("{#mail -to a@x.org -subject Bye -body sent at the end -send}"), 255,
+                          nullptr, QString(), false, 0, QString(), QString(), false, result);
+    W().LogTap = nullptr;
+    ASSERT_EQ(PendingMailCount(), 1) << logged.join(u'\n').toStdString();
+    // The server answers once the program has begun to end.
+    QTimer::singleShot(300, [&mails] { QFile(mails.filePath(QStringLiteral("release"))).open(QIODevice::WriteOnly); });
+    Stop();
+    EXPECT_EQ(PendingMailCount(), 0);
+    EXPECT_TRUE(ReadAll(mails.filePath(QStringLiteral("1.eml"))).contains("Subject: Bye"));
+    MailSettings() = saved;
+    server.kill();
+    server.waitForFinished(5000);
 }
