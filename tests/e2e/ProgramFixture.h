@@ -373,13 +373,8 @@ public:
         const qsizetype shown = VisibleWindows().size();
         for (auto k = MenuKeys.begin(); k != MenuKeys.end(); ++k) {
             Env().Xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), QString::fromLatin1(*k)});
-            // A key a busy X server lost before the window took it: the menu is asked
-            // for once more.
-            if (k == MenuKeys.begin() && !WaitUntil([&] { return VisibleWindows().size() > shown; }, 5000)) {
-                ActivateManager();
-                Env().Xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), QString::fromLatin1(*k)});
+            if (k == MenuKeys.begin())
                 WaitUntil([&] { return VisibleWindows().size() > shown; }, 5000);
-            }
         }
         const QString dialog = ActivateWindowNamed(Title);
         if (dialog.isEmpty()) {
