@@ -216,12 +216,6 @@ bool TShell::Serving() const
     return Wnd.Shell == this;
 }
 
-HWND TShell::FindWndBeforePopup(HWND Window)
-{
-    // The program's own windows (the manager, the popups, the toolbars) never receive text.
-    return FindTargetWindow(Window);
-}
-
 QString TShell::GetVersionID() const
 {
     return QString();

@@ -109,8 +109,6 @@ public:
     void DoCommand(const QString& Text);
 
     // ---- Helpers (MainWndStartup.cpp) ------------------------------------------------------
-    // The window that receives text for Window (the program's own windows never do).
-    HWND FindWndBeforePopup(HWND Window);
     // The version identifier of this build (none).
     QString GetVersionID() const;
 

@@ -73,8 +73,10 @@ bool WriteFileAtomically(const QString& Path, QByteArrayView Bytes, QString* Err
     }
     if (fd < 0)
         return Fail(Error, LastError());
+    // A failed step leaves no file beside the target.
     const auto abandon = [&](const QString& Reason) {
-        ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
         ::unlink(temp.constData());
         return Fail(Error, Reason);
     };
@@ -92,15 +94,9 @@ bool WriteFileAtomically(const QString& Path, QByteArrayView Bytes, QString* Err
     }
     if (::fsync(fd) != 0)
         return abandon(LastError());
-    if (::close(fd) != 0) {
-        const QString reason = LastError();
-        ::unlink(temp.constData());
-        return Fail(Error, reason);
-    }
-    if (::rename(temp.constData(), target.constData()) != 0) {
-        const QString reason = LastError();
-        ::unlink(temp.constData());
-        return Fail(Error, reason);
-    }
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0 || ::rename(temp.constData(), target.constData()) != 0)
+        return abandon(LastError());
     return true;
 }

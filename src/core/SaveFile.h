@@ -16,7 +16,7 @@ bool CommitSaveFile(QSaveFile& File);
 // CommitSaveFile, in a third of the system calls: the bytes go to a new file beside
 // the target (the target of a symbolic link, as QSaveFile resolves it), are flushed
 // to the disk, and the new file is renamed over the old one, whose permissions it
-// takes (with the owner's right to write, as QSaveFile gives it). A directory, a file that may not be written, or any failed step gives
-// False with the reason in Error, and the target stays as it was (no file is left
-// beside it).
+// takes (with the owner's right to write, as QSaveFile gives it). A directory, a file
+// that may not be written, or any failed step gives False with the reason in Error,
+// and the target stays as it was (no file is left beside it).
 bool WriteFileAtomically(const QString& Path, QByteArrayView Bytes, QString* Error = nullptr);

@@ -146,18 +146,7 @@ std::uint8_t GetModifierState()
     return state;
 }
 
-bool IsModifierKey(std::uint16_t key)
-{
-    switch (key) {
-    case vk::LShift: case vk::RShift: case vk::Shift:
-    case vk::LMenu: case vk::RMenu: case vk::Menu:
-    case vk::LControl: case vk::RControl: case vk::Control:
-    case vk::LWin: case vk::RWin:
-        return true;
-    default:
-        return false;
-    }
-}
+bool IsModifierKey(std::uint16_t key) { return vk::IsModifier(key); }
 
 void UpdateModifierState(std::uint8_t& state, std::uint16_t key, bool down)
 {

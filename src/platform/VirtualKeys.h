@@ -64,4 +64,17 @@ constexpr std::uint16_t Oem7 = 222;      // '"
 constexpr std::uint16_t NoKey = 255;
 
 constexpr bool IsMouseButton(std::uint16_t key) { return key == LButton || key == RButton || key == MButton; }
+// Shift, Ctrl, Alt and Win, either side or either.
+constexpr bool IsModifier(std::uint16_t key)
+{
+    switch (key) {
+    case Shift: case LShift: case RShift:
+    case Control: case LControl: case RControl:
+    case Menu: case LMenu: case RMenu:
+    case LWin: case RWin:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace vk

@@ -57,19 +57,6 @@ std::uint16_t TSimDesktop::hotkeyWord(std::uint16_t k) const
     return w;
 }
 
-static bool IsModifier(std::uint16_t k)
-{
-    switch (k) {
-    case vk::Shift: case vk::LShift: case vk::RShift:
-    case vk::Control: case vk::LControl: case vk::RControl:
-    case vk::Menu: case vk::LMenu: case vk::RMenu:
-    case vk::LWin: case vk::RWin:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void TSimDesktop::postToHook(unsigned msg, WPARAM w, LPARAM l)
 {
     // While expansion is switched off for a while the hook reports no typing.
@@ -123,7 +110,7 @@ void TSimDesktop::keyEvent(std::uint16_t k, bool down, char16_t unicode, bool in
         return;
     }
 
-    if (IsModifier(k)) {
+    if (vk::IsModifier(k)) {
         const bool was = keyDown(k);
         setKey(k, down);
         if (was != keyDown(k) || down)

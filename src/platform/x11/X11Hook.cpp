@@ -13,19 +13,6 @@ namespace {
 
 std::uint32_t gLastHookId = 0x200;
 
-bool IsModifierVk(std::uint16_t key)
-{
-    switch (key) {
-    case vk::Shift: case vk::LShift: case vk::RShift:
-    case vk::Control: case vk::LControl: case vk::RControl:
-    case vk::Menu: case vk::LMenu: case vk::RMenu:
-    case vk::LWin: case vk::RWin:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Hook log events of the protocol: a thread message taken; and this hook's own
 // about the hold of the user's typing.
 constexpr WPARAM kLogMessage = 4;
@@ -454,7 +441,7 @@ void TX11DesktopImpl::THook::holdKey(int keycode, bool down, unsigned state)
         fHeld.push_back({keycode, true, state, D.fKeymap.KeysymOf(keycode, state), D.fKeymap.IsRebound(keycode)});
     } else if (fHeldDown.erase(keycode) != 0) {
         fHeld.push_back({keycode, false});
-    } else if (IsModifierVk(key)) {
+    } else if (vk::IsModifier(key)) {
         // Pressed before the hold: pressed again before the held keys are sent on,
         // so that they type what the user typed.
         if (std::find(fRepress.begin(), fRepress.end(), keycode) == fRepress.end())
@@ -524,7 +511,7 @@ void TX11DesktopImpl::THook::keyEvent(int keycode, bool down, unsigned state, un
     }
     const std::uint16_t key = D.fKeymap.KeyToVk(keycode, state);
     const WPARAM injected = own ? 1 : 0;
-    if (IsModifierVk(key)) {
+    if (vk::IsModifier(key)) {
         const bool was = fModifiersDown.count(key) != 0;
         if (down)
             fModifiersDown.insert(key);
