@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <poll.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include "QuilletE2ePaths.h"
@@ -84,9 +86,11 @@ TXServer::TXServer(const QStringList& extraArgs)
         fError = QStringLiteral("Xvfb is not installed");
         return;
     }
-    QStringList args = {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp"),        QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("1280x800x24")};
+    // No key repeats: on a busy machine a key that a test presses may stay down past
+    // the repeat delay, and its repeats would be typed as keys of their own.
+    QStringList args = {QStringLiteral("-displayfd"), QStringLiteral("1"),          QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp"),        QStringLiteral("-screen"),    QStringLiteral("0"),
+                        QStringLiteral("1280x800x24"), QStringLiteral("-r")};
     args << extraArgs;
     if (!fServer.Start(xvfb, args, QProcessEnvironment::systemEnvironment())) {
         fError = QStringLiteral("Xvfb did not start");
@@ -268,4 +272,52 @@ bool TTargetEditor::Focus()
         QFile f(state);
         return f.open(QIODevice::ReadOnly) && f.readAll() == "focused";
     });
+}
+
+TOtherClient::TOtherClient() : fDpy(XOpenDisplay(TX11TestEnv::Instance().Display().toLocal8Bit().constData())) {}
+
+TOtherClient::~TOtherClient()
+{
+    if (fDpy)
+        XCloseDisplay(fDpy);
+}
+
+int TOtherClient::Grab()
+{
+    const int status = XGrabKeyboard(fDpy, DefaultRootWindow(fDpy), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XSync(fDpy, False);
+    return status;
+}
+
+void TOtherClient::Ungrab()
+{
+    XUngrabKeyboard(fDpy, CurrentTime);
+    XSync(fDpy, False);
+}
+
+bool TOtherClient::CanGrab()
+{
+    const bool ok = Grab() == GrabSuccess;
+    if (ok)
+        Ungrab();
+    return ok;
+}
+
+bool TOtherClient::UngrabAtNextPress(int guardMs)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (guard.elapsed() < guardMs) {
+        while (XPending(fDpy) > 0) {
+            XEvent ev;
+            XNextEvent(fDpy, &ev);
+            if (ev.type == KeyPress) {
+                Ungrab();
+                return true;
+            }
+        }
+        pollfd p{ConnectionNumber(fDpy), POLLIN, 0};
+        poll(&p, 1, 10);
+    }
+    return false;
 }

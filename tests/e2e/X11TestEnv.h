@@ -89,6 +89,28 @@ private:
 // The target editor: a window with one text field that reports its text; an
 // accessible one shows its widgets on the accessibility bus, as Qt programs do
 // while a screen reader runs.
+// Another client of the test's X server, that may take the keyboard (as an open
+// menu of any program does) and give it back.
+class TOtherClient {
+public:
+    TOtherClient();
+    ~TOtherClient();
+    TOtherClient(const TOtherClient&) = delete;
+    TOtherClient& operator=(const TOtherClient&) = delete;
+    bool Open() const { return fDpy != nullptr; }
+    // The answer of the grab (0 when it was had).
+    int Grab();
+    void Ungrab();
+    // Takes the keyboard and gives it back: true when it could be had.
+    bool CanGrab();
+    // Holds the keyboard until the next key press reaches it and lets go at once, as a
+    // menu that the press chose from closes (false when none came within the time).
+    bool UngrabAtNextPress(int guardMs = 10000);
+
+private:
+    struct _XDisplay* fDpy = nullptr;
+};
+
 class TTargetEditor {
 public:
     explicit TTargetEditor(const QString& title = QStringLiteral("Quillet test editor"), bool accessible = false);

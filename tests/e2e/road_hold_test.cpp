@@ -49,41 +49,6 @@ bool XdotoolBlocking(const QStringList& args)
 }
 
 // Another client of the X server: whether it can take the keyboard (it lets go at once).
-class TOtherClient {
-public:
-    TOtherClient() : fDpy(XOpenDisplay(Env().Display().toLocal8Bit().constData())) {}
-    ~TOtherClient()
-    {
-        if (fDpy)
-            XCloseDisplay(fDpy);
-    }
-    TOtherClient(const TOtherClient&) = delete;
-    TOtherClient& operator=(const TOtherClient&) = delete;
-    bool Open() const { return fDpy != nullptr; }
-    int Grab()
-    {
-        const int status = XGrabKeyboard(fDpy, DefaultRootWindow(fDpy), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-        XSync(fDpy, False);
-        return status;
-    }
-    void Ungrab()
-    {
-        XUngrabKeyboard(fDpy, CurrentTime);
-        XSync(fDpy, False);
-    }
-    // Takes the keyboard and gives it back: true when it could be had.
-    bool CanGrab()
-    {
-        const bool ok = Grab() == GrabSuccess;
-        if (ok)
-            Ungrab();
-        return ok;
-    }
-
-private:
-    Display* fDpy = nullptr;
-};
-
 class X11Hold : public ::testing::Test {
 protected:
     void SetUp() override

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -263,7 +264,7 @@ TEST_F(X11Targets, GtkEditorGetsPhrasesByBothRoads)
 // A one-line entry (Tk) whose Return and Tab print its text and empty it: the ending
 // key is kept from the entry while the abbreviation is replaced and sent on after the
 // phrase, so the entry hands on the expanded text; a key that ends nothing goes on
-// unchanged.
+// unchanged; one that another client's grab took is never sent on.
 TEST_F(X11Targets, EnterOrTabEndingAnAbbreviationInAOneLineEntryHandsOnTheExpandedText)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("wish")).isEmpty())
@@ -316,6 +317,24 @@ TEST_F(X11Targets, EnterOrTabEndingAnAbbreviationInAOneLineEntryHandsOnTheExpand
         EXPECT_EQ(printed.toStdString(), expected.toStdString()) << road.Log.join(QLatin1Char('\n')).toStdString();
         ASSERT_TRUE(WaitUntil([&] { return !road.Wnd->Input.fisPasting && !road.Desk->HoldingTyping(); }));
     }
+    // Return pressed while another client holds the keyboard (an open menu choosing
+    // its entry) went to that client: the entry never gets it, then or later.
+    {
+        TOtherClient menu;
+        ASSERT_TRUE(menu.Open());
+        ASSERT_EQ(menu.Grab(), 0);
+        std::thread chooser([&] { EXPECT_TRUE(menu.UngrabAtNextPress()); });
+        Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        chooser.join();
+    }
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("after")});
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    expected += "return:after\n";
+    EXPECT_TRUE(WaitUntil([&] {
+        printed += wish.Output();
+        return printed.size() >= expected.size();
+    }));
+    EXPECT_EQ(printed.toStdString(), expected.toStdString()) << road.Log.join(QLatin1Char('\n')).toStdString();
 }
 
 // ---- The user's clipboard --------------------------------------------------------------------------

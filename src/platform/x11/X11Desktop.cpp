@@ -240,6 +240,10 @@ void TX11DesktopImpl::handleEvent(XEvent& ev)
             fForegroundKnown = false;
         break;
     case KeyPress: {
+        // The recording tells the hook of the key as well; it asks whether it came here.
+        fTakenPresses.emplace_back(int(ev.xkey.keycode), ev.xkey.time);
+        if (fTakenPresses.size() > 64)
+            fTakenPresses.pop_front();
         // While typing is held, every key comes here: the hook keeps it. An Enter or
         // Tab that the hook swallows keeps the keyboard for the hook, which holds
         // typing from there on.

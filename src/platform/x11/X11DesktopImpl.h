@@ -96,6 +96,10 @@ private:
     void blockWord(std::uint16_t word, bool block);
     void regrabAll();
     TGrabKind grabKindOf(int keycode, unsigned state);
+    // Whether a grab of this connection took the recorded press: another client's
+    // grab of the keyboard (an open menu, say) takes keys before a passive grab can.
+    bool tookPress(int keycode, unsigned long time);
+    std::deque<std::pair<int, unsigned long>> fTakenPresses; // presses this connection got, oldest first
     int currentGroup();
 
     // ---- Enter and Tab kept from the target (the hook swallows them) ----

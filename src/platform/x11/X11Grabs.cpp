@@ -229,6 +229,25 @@ TX11DesktopImpl::TGrabKind TX11DesktopImpl::grabKindOf(int keycode, unsigned sta
     return TGrabKind::NoGrab;
 }
 
+bool TX11DesktopImpl::tookPress(int keycode, unsigned long time)
+{
+    const auto take = [&] {
+        for (auto it = fTakenPresses.begin(); it != fTakenPresses.end(); ++it)
+            if (it->first == keycode && it->second == time) {
+                fTakenPresses.erase(it);
+                return true;
+            }
+        return false;
+    };
+    if (take())
+        return true;
+    // The server gives a grab its key before it records the key: once a round trip
+    // started after the recording came back, the key is here if it came at all.
+    XSync(fDpy.get(), False);
+    processEvents();
+    return take();
+}
+
 // ---- The program's own keys -------------------------------------------------------------------------
 
 void TX11DesktopImpl::noteMark(TMark mark)

@@ -543,7 +543,14 @@ void TX11DesktopImpl::THook::keyEvent(int keycode, bool down, unsigned state, un
             post(WM_HOOKKEYUP, key, 0);
         return;
     }
-    switch (D.grabKindOf(keycode, state)) {
+    TGrabKind grab = D.grabKindOf(keycode, state);
+    // A key that another client's grab took (Enter choosing in an open menu) reached
+    // that client: it is typing like any other, and never sent on a second time.
+    const bool tookElsewhere =
+        grab != TGrabKind::NoGrab && kind != TOwnKind::Replayed && !D.tookPress(keycode, time);
+    if (tookElsewhere)
+        grab = TGrabKind::NoGrab;
+    switch (grab) {
     case TGrabKind::System:
         // The desktop reports a system hotkey itself, and nothing else.
         fSwallowed.insert(keycode);
@@ -566,10 +573,10 @@ void TX11DesktopImpl::THook::keyEvent(int keycode, bool down, unsigned state, un
     char32_t ch = D.fKeymap.KeyChar(keycode, state, true);
     if (ch == 0 || fDisabled)
         return;
-    if (kind == TOwnKind::Replayed && D.fEnterWanted && (ch == U'\r' || ch == U'\t')) {
+    if ((kind == TOwnKind::Replayed || tookElsewhere) && D.fEnterWanted && (ch == U'\r' || ch == U'\t')) {
         // The program takes an Enter or Tab as kept from the target and sends it on;
-        // one that the hold sent on is there already. Enter is a line break that
-        // reached the target; Tab is not reported as typed.
+        // one that the hold sent on, or that another client took, is there already.
+        // Enter is a line break that reached the target; Tab is not reported as typed.
         if (ch == U'\t')
             return;
         ch = U'\n';
