@@ -5,6 +5,12 @@
 #include "core/StrParseU.h"
 #include "core/XMLConfigFile.h"
 
+// A smaller quarantine of freed blocks, for the reason the settings target gives.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options()
+{
+    return "quarantine_size_mb=16";
+}
+
 // Once, before the first input: every write of the settings formats the document
 // through Qt's XML writer, which builds a regular expression of its own each time;
 // compiling that to machine code costs far more than the one match it serves.
