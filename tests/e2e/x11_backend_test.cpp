@@ -22,12 +22,16 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include "platform/x11/X11Record.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #undef RootWindow // Xlib's macro; the window system's function is meant
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -158,6 +162,49 @@ TEST_F(X11Desktop, HeldTypingIsSentOnInOrderAndReportedAsTyped)
     // The keyboard is free again.
     Xdo({QStringLiteral("type"), QStringLiteral("!")});
     EXPECT_TRUE(editor->WaitForText(QStringLiteral("x") + typed + QLatin1Char('!')));
+}
+
+// A server under load now and then leaves some of the held keys that the program sent on
+// out of the recording, although the target got them: a run in the middle, and the last
+// key whose press and release the recording both lost before the batch's end mark. They
+// are reported as typed all the same, in their places.
+TEST_F(X11Desktop, HeldKeysSentOnThatTheRecordingLeftOutAreReportedAsTyped)
+{
+    StartHook();
+    auto editor = Editor();
+    const QString typed = QStringLiteral("Hello, world. ") + QStringLiteral("the quick brown fox ").repeated(3)
+        + QLatin1Char('=');
+    int equalsKey = 0;
+    {
+        Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+        ASSERT_TRUE(dpy);
+        equalsKey = XKeysymToKeycode(dpy, XK_equal);
+        XCloseDisplay(dpy);
+    }
+    ASSERT_GT(equalsKey, 0);
+    std::atomic<bool> ending{false};
+    std::atomic<int> sentOn{0}, leftOut{0};
+    Desk->LeaveOutOfRecording([&](const TX11Recorded& r) {
+        if (!ending || r.Kind != TX11Recorded::DeviceEvent || (r.Type != KeyPress && r.Type != KeyRelease))
+            return false;
+        const int n = ++sentOn;
+        const bool out = (n >= 6 && n < 14) || int(r.Detail) == equalsKey;
+        leftOut += out;
+        return out;
+    });
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEYBORD, 1, 7);
+    ASSERT_TRUE(WaitUntil([&] { return Rx.Has(WM_HOOKBLOCKACK, 1, 7); }));
+    Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("1"), typed});
+    SendKeyPress('X');
+    ASSERT_TRUE(editor->WaitForText(QStringLiteral("x"))) << editor->Text().toStdString();
+    // Every key the hold took is in from the recording before any goes missing.
+    Desk->Hook().DeliverPending();
+    ending = true;
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEYBORD, 0, 8);
+    EXPECT_TRUE(editor->WaitForText(QStringLiteral("x") + typed)) << editor->Text().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Rx.Chars() == typed; })) << Rx.Chars().toStdString();
+    Desk->LeaveOutOfRecording(nullptr);
+    EXPECT_EQ(leftOut, 10);
 }
 
 // An input tool of the test's own, as those that type characters a layout lacks: it

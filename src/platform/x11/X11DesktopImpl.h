@@ -130,9 +130,13 @@ private:
         bool Down = false;
         bool Replayed = false; // a key of the user's, held and sent on by the program
         std::uint32_t Seq = 0; // a mark's request number
+        unsigned State = 0;    // the core state a replayed press was typed under
     };
     enum class TOwnKind { NotOwn, Own, Replayed };
-    void noteOwnKey(int keycode, bool down, bool replayed = false) { fOwn.push_back({keycode, down, replayed, 0}); }
+    void noteOwnKey(int keycode, bool down, bool replayed = false, unsigned state = 0)
+    {
+        fOwn.push_back({keycode, down, replayed, 0, state});
+    }
     void noteOwnBatchEnd() { noteMark(mkBatchEnd); }
     void noteMark(TMark mark);
     // The server hands recorded items to the recording client only when it sends
@@ -141,12 +145,15 @@ private:
     // wait in the server for as long as no client gets anything (the target
     // window closed, the keys going nowhere).
     void pushRecording();
-    // Whether the recorded key event is the next one the program sent.
-    TOwnKind takeOwnKey(int keycode, bool down);
+    // Whether the recorded key event is the next one the program sent. The user's
+    // held keys that the program sent on before it and that the recording left out
+    // are added to `missed`, in order: the target got them, so they were typed.
+    TOwnKind takeOwnKey(int keycode, bool down, std::vector<TOwnEvent>& missed);
     // The recorded stream reached the marker sent as request `seq`: answers it and
-    // the markers before it that the recording left out, in order (none for a
-    // request that no marker sent).
-    std::vector<TMark> ownMarksSeen(std::uint32_t seq);
+    // the markers before it that the recording left out, with the user's held keys
+    // sent on before it that the recording left out, all in order (nothing for a
+    // request that no marker sent). A mark has a key code of 0 or less.
+    std::vector<TOwnEvent> ownMarksSeen(std::uint32_t seq);
 
     // ---- The hold of the user's typing (an active keyboard grab) ----
     // Grabs the keyboard and notes the mark where the grab takes effect; false with the

@@ -267,7 +267,7 @@ void TX11DesktopImpl::pushRecording()
     xcb_discard_reply(conn, xcb_get_input_focus(conn).sequence);
 }
 
-TX11DesktopImpl::TOwnKind TX11DesktopImpl::takeOwnKey(int keycode, bool down)
+TX11DesktopImpl::TOwnKind TX11DesktopImpl::takeOwnKey(int keycode, bool down, std::vector<TOwnEvent>& missed)
 {
     // The program's keys come back in the order they were sent. The server drops
     // the release of a key that is no longer down (let go by the user meanwhile), and
@@ -282,6 +282,9 @@ TX11DesktopImpl::TOwnKind TX11DesktopImpl::takeOwnKey(int keycode, bool down)
             return TOwnKind::NotOwn;
         if (e.Keycode == keycode && e.Down == down) {
             fOwnCounts.Unseen += qint64(i);
+            for (std::size_t j = 0; j < i; ++j)
+                if (fOwn[j].Replayed)
+                    missed.push_back(fOwn[j]);
             fOwn.erase(fOwn.begin(), fOwn.begin() + std::ptrdiff_t(i) + 1);
             ++fOwnCounts.Recognised;
             return e.Replayed ? TOwnKind::Replayed : TOwnKind::Own;
@@ -290,20 +293,20 @@ TX11DesktopImpl::TOwnKind TX11DesktopImpl::takeOwnKey(int keycode, bool down)
     return TOwnKind::NotOwn;
 }
 
-std::vector<TX11DesktopImpl::TMark> TX11DesktopImpl::ownMarksSeen(std::uint32_t seq)
+std::vector<TX11DesktopImpl::TOwnEvent> TX11DesktopImpl::ownMarksSeen(std::uint32_t seq)
 {
     // Marks are known by their request numbers: a mark that the recording left out
     // takes effect with the next one seen, in its place in the order, and does not
     // put every later mark one step behind.
-    std::vector<TMark> marks;
+    std::vector<TOwnEvent> marks;
     const auto it = std::find_if(fOwn.begin(), fOwn.end(), [&](const TOwnEvent& e) { return e.Keycode <= 0 && e.Seq == seq; });
     if (it == fOwn.end())
         return marks;
     for (auto e = fOwn.begin(); e != it + 1; ++e) {
-        if (e->Keycode <= 0)
-            marks.push_back(TMark(e->Keycode));
-        else
+        if (e->Keycode > 0)
             ++fOwnCounts.Unseen;
+        if (e->Keycode <= 0 || e->Replayed)
+            marks.push_back(*e);
     }
     fOwn.erase(fOwn.begin(), it + 1);
     return marks;

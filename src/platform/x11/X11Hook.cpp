@@ -196,8 +196,12 @@ void TX11DesktopImpl::THook::Process(const TX11Recorded& r)
     case TX11Recorded::ClientRequest: {
         const int opcode = r.Request.isEmpty() ? 0 : std::uint8_t(r.Request[0]);
         if (opcode == X_NoOperation && r.ClientBase == D.fClientBase)
-            for (const TMark mark : D.ownMarksSeen(std::uint32_t(r.ClientSeq)))
-                marker(mark);
+            for (const TOwnEvent& e : D.ownMarksSeen(std::uint32_t(r.ClientSeq))) {
+                if (e.Keycode <= 0)
+                    marker(TMark(e.Keycode));
+                else
+                    keyEventOf(TOwnKind::Replayed, e.Keycode, e.Down, e.State, 0);
+            }
         else if (opcode == X_ChangeKeyboardMapping)
             coreMapping(r.Request);
         break;
@@ -488,10 +492,22 @@ void TX11DesktopImpl::THook::replayHeld(TInjector::THoldStep step)
 
 void TX11DesktopImpl::THook::keyEvent(int keycode, bool down, unsigned state, unsigned long time)
 {
-    const TOwnKind kind = D.takeOwnKey(keycode, down);
+    // A server under load now and then leaves some of the held keys that the program
+    // sent on out of the recording: the target got them, so they count as typed, in
+    // their place before this key.
+    std::vector<TOwnEvent> missed;
+    const TOwnKind kind = D.takeOwnKey(keycode, down, missed);
+    for (const TOwnEvent& e : missed)
+        keyEventOf(TOwnKind::Replayed, e.Keycode, e.Down, e.State, time);
+    keyEventOf(kind, keycode, down, state, time);
+}
+
+void TX11DesktopImpl::THook::keyEventOf(TOwnKind kind, int keycode, bool down, unsigned state, unsigned long time)
+{
     // The keyboard map as it was when the key was typed: a change announced already
-    // counts only from its own time on.
-    D.applyKeymapChangesUpTo(time);
+    // counts only from its own time on (a key without a time goes by the map as it is).
+    if (time != 0)
+        D.applyKeymapChangesUpTo(time);
     if (kind == TOwnKind::NotOwn && !down && keycode == fEnterPassive) {
         // The swallowed key is up before the hold's grab took over: its grab ended,
         // and what comes next reaches the target.
@@ -507,7 +523,8 @@ void TX11DesktopImpl::THook::keyEvent(int keycode, bool down, unsigned state, un
     // A layout switched before the key must be known before the key is read.
     if (!own && down) {
         D.processEvents();
-        D.applyKeymapChangesUpTo(time);
+        if (time != 0)
+            D.applyKeymapChangesUpTo(time);
     }
     const std::uint16_t key = D.fKeymap.KeyToVk(keycode, state);
     const WPARAM injected = own ? 1 : 0;

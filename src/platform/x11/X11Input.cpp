@@ -74,7 +74,7 @@ bool TX11DesktopImpl::TInjector::isDown(TBatch& b, int keycode)
     return keycode > 0 && keycode < 256 && (b.Down[keycode / 8] & (1 << (keycode % 8)));
 }
 
-void TX11DesktopImpl::TInjector::press(TBatch& b, int keycode, bool down, bool replayed)
+void TX11DesktopImpl::TInjector::press(TBatch& b, int keycode, bool down, bool replayed, unsigned state)
 {
     Display* dpy = D.fDpy.get();
     // A key that the program grabs would go to the grab: the grab is lifted for
@@ -108,7 +108,7 @@ void TX11DesktopImpl::TInjector::press(TBatch& b, int keycode, bool down, bool r
             b.Down[keycode / 8] &= char(~(1 << (keycode % 8)));
     }
     XTestFakeKeyEvent(dpy, unsigned(keycode), down ? True : False, CurrentTime);
-    D.noteOwnKey(keycode, down, replayed);
+    D.noteOwnKey(keycode, down, replayed, state);
 }
 
 int TX11DesktopImpl::TInjector::keycodeOf(TBatch& b, const TInputEvent& e)
@@ -424,7 +424,7 @@ void TX11DesktopImpl::TInjector::Replay(const std::function<std::vector<TX11Held
         // The server drops the release of a key that is not down: it is not awaited.
         if (!k.Down && !isDown(b, k.Keycode))
             continue;
-        press(b, k.Keycode, k.Down, true);
+        press(b, k.Keycode, k.Down, true, k.State);
     }
     for (int keycode : letGo)
         if (isDown(b, keycode))

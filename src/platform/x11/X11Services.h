@@ -52,7 +52,8 @@ private:
     std::uint32_t keysymNow(int keycode, unsigned state);
     // The keysym the program bound the key code to; 0 when it is not borrowed.
     std::uint32_t borrowedKeysym(int keycode);
-    void press(TBatch& b, int keycode, bool down, bool replayed = false);
+    // A replayed press notes the state its key was typed under.
+    void press(TBatch& b, int keycode, bool down, bool replayed = false, unsigned state = 0);
     bool isDown(TBatch& b, int keycode);
     void sendMouse(const TInputEvent& e);
 
@@ -113,6 +114,7 @@ private:
     void holdKey(int keycode, bool down, unsigned state);
     void replayHeld(TInjector::THoldStep step);
     void keyEvent(int keycode, bool down, unsigned state, unsigned long time);
+    void keyEventOf(TOwnKind kind, int keycode, bool down, unsigned state, unsigned long time);
     void buttonEvent(int button, bool down, int x, int y);
     void coreMapping(const QByteArray& request);
     std::uint8_t hookFlags() const;
