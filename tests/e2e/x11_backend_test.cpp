@@ -207,6 +207,48 @@ TEST_F(X11Desktop, HeldKeysSentOnThatTheRecordingLeftOutAreReportedAsTyped)
     EXPECT_EQ(leftOut, 10);
 }
 
+// The hold may not get the release of a key it took (the recording left it out, or the
+// release came while the grab was lifted): the key is pressed again later in the held
+// typing. The key sent on once is still down for the server then, so its next press
+// would only repeat (or be dropped, as here, where keys do not repeat): both presses type.
+TEST_F(X11Desktop, AHeldKeyWhoseReleaseTheHoldMissedTypesAgain)
+{
+    StartHook();
+    auto editor = Editor();
+    const QString typed = QStringLiteral("see the green trees ");
+    int eKey = 0;
+    {
+        Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+        ASSERT_TRUE(dpy);
+        eKey = XKeysymToKeycode(dpy, XK_e);
+        XCloseDisplay(dpy);
+    }
+    ASSERT_GT(eKey, 0);
+    std::atomic<bool> holding{false};
+    std::atomic<int> leftOut{0};
+    Desk->LeaveOutOfRecording([&](const TX11Recorded& r) {
+        if (!holding || r.Kind != TX11Recorded::DeviceEvent || r.Type != KeyRelease || int(r.Detail) != eKey
+            || leftOut > 0)
+            return false;
+        ++leftOut;
+        return true;
+    });
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEYBORD, 1, 7);
+    ASSERT_TRUE(WaitUntil([&] { return Rx.Has(WM_HOOKBLOCKACK, 1, 7); }));
+    holding = true;
+    Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("1"), typed});
+    Desk->Hook().DeliverPending();
+    holding = false;
+    EXPECT_EQ(leftOut, 1);
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEYBORD, 0, 8);
+    EXPECT_TRUE(editor->WaitForText(typed)) << editor->Text().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Rx.Chars() == typed; })) << Rx.Chars().toStdString();
+    Desk->LeaveOutOfRecording(nullptr);
+    // Nothing stays down.
+    Xdo({QStringLiteral("type"), QStringLiteral("e")});
+    EXPECT_TRUE(editor->WaitForText(typed + QLatin1Char('e'))) << editor->Text().toStdString();
+}
+
 // An input tool of the test's own, as those that type characters a layout lacks: it
 // binds the lowest key code that types nothing (or the highest) to a keysym and
 // presses that key.

@@ -90,8 +90,11 @@ void TX11DesktopImpl::TInjector::press(TBatch& b, int keycode, bool down, bool r
             b.Ungrabbed.insert(keycode);
     }
     // A key that someone still holds (the user's ending character, say) would
-    // only repeat: it is let go first, so that the press types.
-    if (down && !b.Pressed.count(keycode) && isDown(b, keycode)) {
+    // only repeat, or be dropped where keys do not repeat: it is let go first, so
+    // that the press types. So is a held key sent on again while its earlier press
+    // is still down: the hold did not get that press's release (it reached the
+    // target, or the recording left it out).
+    if (down && (replayed || !b.Pressed.count(keycode)) && isDown(b, keycode)) {
         XTestFakeKeyEvent(dpy, unsigned(keycode), False, CurrentTime);
         D.noteOwnKey(keycode, false);
     }
