@@ -13,10 +13,11 @@
 #include "core/Logger.h"
 #include "core/ProgramBlock.h"
 #include "exchange/ui/MainWindowImportHost.h"
+#include "input/ExShortcuts.h"
+#include "input/KeyBd.h"
 #include "input/QtClipboardService.h"
 #include "platform/Desktop.h"
 #include "platform/Sounds.h"
-#include "platform/VirtualKeys.h"
 #include "platform/sim/SimDesktop.h"
 #ifdef QUILLET_HAVE_X11
 #include "platform/x11/X11Desktop.h"
@@ -77,9 +78,7 @@ TOpenedDesktop OpenDesktop()
 // Shift alone held while the program starts switches debug mode on.
 bool ShiftAloneHeld()
 {
-    IKeyboard& k = Desktop().Keyboard();
-    return k.IsKeyDown(vk::Shift) && !k.IsKeyDown(vk::Control) && !k.IsKeyDown(vk::Menu) &&
-           !k.IsKeyDown(vk::LWin) && !k.IsKeyDown(vk::RWin);
+    return (GetModifierState() & ~msCaps) == msShift;
 }
 
 } // namespace

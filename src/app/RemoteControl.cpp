@@ -47,9 +47,6 @@ QString Title()
     return QString::fromLatin1(TProgramBlock::ApplicationTitle);
 }
 
-// The clipboard-output limit: longer texts go through the clipboard.
-constexpr int kKeyPasteLimit = 750;
-
 // Components that a link may operate: those that only show something.
 const QStringList& HarmlessControls()
 {
@@ -528,7 +525,8 @@ void TShell::DoExecText(const QString& Text)
                                 Wnd.Settings.ForceFocus, false);
     ResetMacroState(nullptr);
     Wnd.Input.fPasteCanceled = false;
-    const std::uint8_t mode = (Text.size() > kKeyPasteLimit || kKeyPasteLimit == 1) ? MacroOutClipboard : MacroOutKeys;
+    // A text too long to be typed goes through the clipboard.
+    const std::uint8_t mode = CanPasteByKeys(Text) ? MacroOutKeys : MacroOutClipboard;
     QString ignored;
     try {
         Wnd.Input.ParseMacros(0, Text, mode, nullptr, QString(), false, 0, QString(), QString(), false, ignored);

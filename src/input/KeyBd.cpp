@@ -146,8 +146,6 @@ std::uint8_t GetModifierState()
     return state;
 }
 
-bool IsModifierKey(std::uint16_t key) { return vk::IsModifier(key); }
-
 void UpdateModifierState(std::uint8_t& state, std::uint16_t key, bool down)
 {
     std::uint8_t bit = 0;

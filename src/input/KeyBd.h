@@ -31,8 +31,6 @@ bool TypingAborted();
 std::uint8_t GetModifierState();
 // Sets or clears the bit of Key when it is one of the eleven modifier keys.
 void UpdateModifierState(std::uint8_t& state, std::uint16_t key, bool down);
-// The modifier keys in release order with their state bits.
-bool IsModifierKey(std::uint16_t key);
 
 // ---- Windows ------------------------------------------------------------------------------
 bool ForceForegroundWindow(HWND wnd, bool restore = true);

@@ -4,6 +4,7 @@
 #include "core/BalloonShape.h"
 #include "core/ui/BalloonForms.h"
 #include "input/ExShortcuts.h"
+#include "input/KeyBd.h"
 
 #include <QAction>
 #include <QCursor>
@@ -40,20 +41,6 @@ QIcon ProgramIcon()
         icon.addPixmap(pm);
     }
     return icon;
-}
-
-// The modifiers held now, as the modifier state set.
-std::uint8_t HeldModifiers()
-{
-    const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
-    std::uint8_t r = 0;
-    if (m & Qt::ShiftModifier)
-        r |= msShift;
-    if (m & Qt::ControlModifier)
-        r |= msCtrl;
-    if (m & Qt::AltModifier)
-        r |= msAlt;
-    return r;
 }
 
 } // namespace
@@ -93,7 +80,7 @@ TTrayService::TTrayService(QObject* Parent) : QObject(Parent), fMenu(std::make_u
         case QSystemTrayIcon::MiddleClick:
             if (OnMouseUp)
                 OnMouseUp(reason == QSystemTrayIcon::Trigger ? 0 : reason == QSystemTrayIcon::Context ? 1 : 2,
-                          HeldModifiers(), QCursor::pos());
+                          GetModifierState(), QCursor::pos());
             break;
         default:
             break;
