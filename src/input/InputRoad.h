@@ -189,4 +189,8 @@ private:
     void OnExecPhrase(TCustomVekData* Item, bool HonourTiming);
     void OnHotkey(std::uint16_t Word);
     void OnDelimiterHint(std::uint32_t ActionCount);
+    // Handles messages until the user acts (the user-action count leaves Actions) or Ms
+    // have passed; answers whether the user acted. The user's key or click ends the
+    // wait as it arrives.
+    bool WaitForUserAction(std::uint32_t Actions, int Ms);
 };

@@ -131,17 +131,27 @@ bool TInputRoad::MatchAndAct(AutoWordRec* Rec, char16_t Ch, bool Extended)
     return !found.isEmpty();
 }
 
-void TInputRoad::OnDelimiterHint(std::uint32_t ActionCount)
+bool TInputRoad::WaitForUserAction(std::uint32_t Actions, int Ms)
 {
+    // A wait that is over before it begins looks at nothing.
+    if (Ms <= 0)
+        return false;
     IClock& clock = Desktop().Clock();
     const qint64 start = clock.TickCount();
-    while (clock.TickCount() - start < kDelimiterHintWaitMs) {
-        if (fUserActionsCount != ActionCount)
-            return;
+    for (;;) {
         ProcessPendingMessages();
-        clock.Sleep(10);
+        if (fUserActionsCount != Actions)
+            return true;
+        const qint64 left = Ms - (clock.TickCount() - start);
+        if (left <= 0)
+            return false;
+        WaitForMessages(clock, int(left));
     }
-    if (fUserActionsCount != ActionCount || !WaitingItem || !IsNoticeEnabled(nsDelimBalloon))
+}
+
+void TInputRoad::OnDelimiterHint(std::uint32_t ActionCount)
+{
+    if (WaitForUserAction(ActionCount, kDelimiterHintWaitMs) || !WaitingItem || !IsNoticeEnabled(nsDelimBalloon))
         return;
     auto* item = dynamic_cast<TVekData*>(WaitingItem);
     if (!item || !item->AutoPaste())

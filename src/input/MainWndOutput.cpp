@@ -54,7 +54,10 @@ bool TInputRoad::PasteByClipboard(const TPasteData& Data)
         SaveSelection();
     IClock& clock = Desktop().Clock();
     const int delay = Data.Format != 0 ? Wnd.Settings.RichClbDelay : Wnd.Settings.ClbDelay;
-    clock.Sleep((delay + 100) / 10);
+    // The target reads the phrase when it asks the clipboard's owner for it, and the
+    // clipboard is ours once it is set (the desktop confirms the ownership before it
+    // answers): only the user's own share of the pause before it remains.
+    clock.Sleep(delay / 10);
     QString plain = Data.Format == 0 ? UndoMacroEscapes(Data.Plain) : Data.Plain;
     // The Enter or Tab that ended the abbreviation follows the phrase as the key it
     // was: pasted as text it would not do what the key does (a one-line field would

@@ -80,18 +80,8 @@ void TInputRoad::OnExecPhrase(TCustomVekData* Item, bool HonourTiming)
         return;
     auto* data = dynamic_cast<TVekData*>(Item);
     if (HonourTiming && data && data->TimingEnabled()) {
-        const std::uint32_t actions = fUserActionsCount;
-        const int interval = data->TimingInterval();
         const TTimingType type = data->TimingType();
-        IClock& clock = Desktop().Clock();
-        const qint64 start = clock.TickCount();
-        while (fUserActionsCount == actions && clock.TickCount() - start < interval) {
-            ProcessPendingMessages();
-            if (fUserActionsCount != actions)
-                break;
-            clock.Sleep(10);
-        }
-        const bool acted = fUserActionsCount != actions;
+        const bool acted = WaitForUserAction(fUserActionsCount, data->TimingInterval());
         // Type 0 runs unless the user acts, type 1 only when the user acts.
         const bool run = type == 0 ? !acted : acted;
         if (!run) {

@@ -159,6 +159,26 @@ TEST_P(X11Measure, EndingCharacterToLastCharacterInTheTarget)
     before += QLatin1Char(' ');
     ASSERT_TRUE(editor.WaitForText(before));
 
+    // A minimal injector's time for the same text: xdotool typing it without pauses,
+    // timed as the phrase is, from the tool's start to the last character.
+    std::vector<qint64> injector;
+    const int injectorRuns = c.Length <= 1000 ? c.Runs : 0;
+    for (int i = 0; i < injectorRuns; ++i) {
+        const QString expected = before + text;
+        TTextWatcher watch(editor.ReportPath(), expected, expected);
+        ASSERT_TRUE(TypeAndWait({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), text},
+                                [&] { return watch.Whole() >= 0; }, 120000))
+            << editor.Text().right(300).toStdString();
+        injector.push_back(watch.Whole());
+        before = expected;
+    }
+    // The abbreviation stands alone after it.
+    if (injectorRuns > 0) {
+        Env().Xdotool({QStringLiteral("type"), QStringLiteral(" ")});
+        before += QLatin1Char(' ');
+        ASSERT_TRUE(editor.WaitForText(before));
+    }
+
     // Each run: the abbreviation, then the ending character, timed until the phrase is
     // in and until the ending character typed again after it is in.
     std::vector<qint64> totals, trailings;
@@ -183,7 +203,7 @@ TEST_P(X11Measure, EndingCharacterToLastCharacterInTheTarget)
     EXPECT_NE(keys, clipboard);
     const TMainSettings& s = road.Wnd->Settings;
     // The pauses the road prescribes before the last character arrives.
-    const int pauses = clipboard ? s.PasteDelay + (s.ClbDelay + 100) / 10 + s.ClbDelay
+    const int pauses = clipboard ? s.PasteDelay + s.ClbDelay / 10 + s.ClbDelay
                                  : s.PasteDelay + s.KeyDelay * c.Length;
     const double total = Median(totals);
     const double baseline = Median(baselines);
@@ -197,6 +217,11 @@ TEST_P(X11Measure, EndingCharacterToLastCharacterInTheTarget)
     Report((name + ": tools' time for one key (baseline)").constData(), baseline, "ms");
     Report((name + ": beyond pauses and baseline").constData(), total - pauses - baseline, "ms");
     Report((name + ": ending character typed again").constData(), Median(trailings), "ms");
+    if (!injector.empty()) {
+        Report((name + ": xdotool typing the same text").constData(), Median(injector), "ms");
+        Report((name + ": ratio to xdotool typing the same text (x100)").constData(),
+               100.0 * total / std::max(Median(injector), 1.0), "");
+    }
     if (keys && total - pauses - baseline > 0)
         Report((name + ": characters per second").constData(), 1000.0 * c.Length / (total - pauses - baseline),
                "chars/s");

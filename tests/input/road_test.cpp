@@ -225,8 +225,10 @@ TEST(MainRoadDetails, TypingDuringAnInsertionIsHeldAndMatched)
             TSimRoad t;
             t.Phrase("btw", keyMode < 0 ? "{#pasteoptions -method clipboard}by the way" : "{#pasteoptions -method kbk}by the way");
             t.Phrase("omw", "on my way");
-            // Typing the phrase takes time, so that the user's keys come meanwhile.
+            // Typing the phrase takes time, and so does the paste with the user's
+            // pause around it, so that the user's keys come meanwhile.
             t.Wnd->Settings.KeyDelay = 2;
+            t.Wnd->Settings.ClbDelay = 2;
             t.Start();
             const HWND w = t.Editor();
             const QString during = QString::fromUtf8(c.During);
