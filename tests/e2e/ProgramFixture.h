@@ -159,6 +159,19 @@ inline bool TrayOwned(Display* dpy)
 
 // CPU time (user and system) a process has used so far, in milliseconds: the run
 // times of its threads in nanoseconds where the kernel keeps them, else its clock ticks.
+// The times the process's main thread was woken after it waited (its voluntary
+// context switches); -1 when the system does not tell.
+inline double MainThreadWakeUps(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(24).trimmed().toDouble();
+    return -1;
+}
+
 inline double ProcessCpuMs(qint64 pid)
 {
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));

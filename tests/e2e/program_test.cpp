@@ -207,12 +207,16 @@ TEST(ProgramMeasure, CpuPerTypedKeyBesideAMinimalRecordingClient)
     text.truncate(kKeys);
     const double programBefore = quillet.CpuMs();
     const double clientBefore = ProcessCpuMs(client.Id());
+    const double programWakeUps = MainThreadWakeUps(quillet.ProcessId());
+    const double clientWakeUps = MainThreadWakeUps(client.Id());
     Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("3"), text});
     ASSERT_TRUE(editor.WaitForText(text, 120000));
     // The last keys have reached both.
     WaitUntil([] { return false; }, 200);
     const double program = quillet.CpuMs() - programBefore;
     const double recorder = ProcessCpuMs(client.Id()) - clientBefore;
+    const double programWoken = MainThreadWakeUps(quillet.ProcessId()) - programWakeUps;
+    const double clientWoken = MainThreadWakeUps(client.Id()) - clientWakeUps;
     client.Process()->closeWriteChannel();
     client.Process()->waitForFinished(5000);
     clientOutput += client.Output();
@@ -220,6 +224,8 @@ TEST(ProgramMeasure, CpuPerTypedKeyBesideAMinimalRecordingClient)
                 "minimal recording client %.1f us, ratio %.2f (%s)\n",
                 1000.0 * program / kKeys, 1000.0 * recorder / kKeys, program / std::max(recorder, 0.001),
                 clientOutput.trimmed().replace('\n', ' ').constData());
+    std::printf("[ MEASURE  ] main-thread wake-ups per typed key: program %.2f, minimal recording client %.2f\n",
+                programWoken / kKeys, clientWoken / kKeys);
     std::fflush(stdout);
     ::testing::Test::RecordProperty("program_us_per_key", QString::number(1000.0 * program / kKeys, 'f', 1).toStdString());
     ::testing::Test::RecordProperty("record_client_us_per_key",

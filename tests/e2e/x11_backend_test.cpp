@@ -54,6 +54,8 @@ std::string RectText(const QRect& r)
 class TReceiver : public QObject {
 public:
     std::vector<TMessage> Messages;
+    // What the window does with a message, after keeping it.
+    std::function<void(const TMessage&)> OnMessage;
     int Count(unsigned msg) const
     {
         int n = 0;
@@ -84,6 +86,8 @@ protected:
         if (e->type() != TMessageEvent::eventType())
             return QObject::event(e);
         Messages.push_back(static_cast<TMessageEvent*>(e)->Message);
+        if (OnMessage)
+            OnMessage(Messages.back());
         return true;
     }
 };
@@ -497,6 +501,33 @@ TEST_F(X11Desktop, HookReportsKeysModifiersAndClicks)
     EXPECT_TRUE(editor->WaitForText(QStringLiteral("Aq")));
     QTest::qWait(0);
     EXPECT_EQ(Rx.Messages.size(), before);
+}
+
+// The window may stop the hook while it handles a report of a key (the hook failed,
+// the program ends): the reports made before the stop still come, in order, and no
+// key typed after it is reported.
+TEST_F(X11Desktop, AReportsHandlerMayStopTheHook)
+{
+    StartHook();
+    auto editor = Editor();
+    bool stopped = false;
+    Rx.OnMessage = [&](const TMessage& m) {
+        if (m.Msg == WM_HOOKKEYDOWN && m.WParam == 'B' && !stopped) {
+            stopped = true;
+            EXPECT_TRUE(Desk->Hook().PostThreadMessage(HookId, WM_QUIT, 0, 0));
+            HookId = 0;
+        }
+    };
+    Xdo({kType, QStringLiteral("abc")});
+    ASSERT_TRUE(editor->WaitForText(QStringLiteral("abc")));
+    ASSERT_TRUE(WaitUntil([&] { return stopped; }));
+    QTest::qWait(50);
+    EXPECT_EQ(Rx.Chars(), QStringLiteral("ab"));
+    EXPECT_EQ(Rx.Count(WM_HOOKKEYDOWN), 2);
+    Xdo({kType, QStringLiteral("d")});
+    EXPECT_TRUE(editor->WaitForText(QStringLiteral("abcd")));
+    QTest::qWait(50);
+    EXPECT_EQ(Rx.Chars(), QStringLiteral("ab"));
 }
 
 TEST_F(X11Desktop, KeymapChangeWhileTypingIsFollowed)

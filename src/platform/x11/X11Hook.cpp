@@ -50,12 +50,21 @@ std::uint32_t TX11DesktopImpl::THook::Start(QObject* mainWindow)
         return 0;
     }
     fRelay = std::make_unique<TX11RecordRelay>([this](const TX11Recorded& r) {
+        // An item that a call of the main window asked for (a delivery up to now)
+        // leaves its reports for after that call.
+        const bool direct = fCalls == 0;
         // Nothing may escape into the event loop.
         try {
+            if (direct)
+                ++fDirect;
             if (!D.fLeaveOut || !D.fLeaveOut(r))
                 Process(r);
         } catch (const std::exception& e) {
             qWarning("X11 hook: %s", e.what());
+        }
+        if (direct) {
+            --fDirect;
+            handOver();
         }
     });
     fRecorder = std::make_unique<TX11Recorder>();
@@ -93,8 +102,9 @@ void TX11DesktopImpl::THook::Stop()
     if (fRecorder)
         fRecorder->Stop();
     fRecorder.reset();
-    // Reports still on their way die with the relay.
-    fRelay.reset();
+    // Recorded items still on their way die with the relay; reports already made
+    // reach the main window, as posted messages would.
+    TX11RecordRelay::Dispose(std::move(fRelay));
     // Without the recording the map follows the server's notices at once.
     D.applyAllKeymapChanges();
     D.setWordsEnabled(false);
@@ -107,6 +117,7 @@ bool TX11DesktopImpl::THook::PostThreadMessage(std::uint32_t threadId, unsigned 
 {
     if (threadId == 0 || threadId != fId || !fRecorder)
         return false;
+    const TCall call(*this);
     switch (msg) {
     case WM_QUIT:
         Stop();
@@ -150,8 +161,32 @@ bool TX11DesktopImpl::THook::PostThreadMessage(std::uint32_t threadId, unsigned 
 
 void TX11DesktopImpl::THook::post(unsigned msg, WPARAM w, LPARAM l)
 {
-    if (fReceiver)
-        PostMessageTo(fReceiver, msg, w, l);
+    if (!fReceiver)
+        return;
+    fOutbox.push_back({fReceiver, TMessage{msg, w, l, 0}});
+    if (fDirect > 0 || fHandOverPosted)
+        return;
+    fHandOverPosted = true;
+    QMetaObject::invokeMethod(
+        &fMailbox,
+        [this] {
+            fHandOverPosted = false;
+            handOver();
+        },
+        Qt::QueuedConnection);
+}
+
+void TX11DesktopImpl::THook::handOver()
+{
+    // A handler may process messages and so hand over the reports after its own
+    // (as posted reports were handled there): each leaves the queue before it is
+    // handled, and the order stays.
+    while (!fOutbox.empty()) {
+        const TReport r = std::move(fOutbox.front());
+        fOutbox.pop_front();
+        if (r.Receiver)
+            SendMessageTo(r.Receiver, r.Message.Msg, r.Message.WParam, r.Message.LParam);
+    }
 }
 
 std::uint8_t TX11DesktopImpl::THook::hookFlags() const

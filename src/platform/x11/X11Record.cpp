@@ -34,17 +34,30 @@ bool TX11RecordRelay::event(QEvent* e)
 {
     if (e->type() != EventType())
         return QObject::event(e);
+    if (fDisposed)
+        return true;
     auto& items = static_cast<TRecordedEvent*>(e)->Items;
     fPending.insert(fPending.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     // The sink may have the recording delivered while it handles an item (the end of
     // the hold waits for it): that delivery goes on with the items before the new
     // ones, so that every item is handled in the server's order.
-    while (!fPending.empty()) {
+    ++fHanding;
+    while (!fPending.empty() && !fDisposed) {
         const TX11Recorded r = std::move(fPending.front());
         fPending.pop_front();
         fSink(r);
     }
+    --fHanding;
     return true;
+}
+
+void TX11RecordRelay::Dispose(std::unique_ptr<TX11RecordRelay> relay)
+{
+    if (!relay || relay->fHanding == 0)
+        return;
+    relay->fDisposed = true;
+    relay->fPending.clear();
+    relay.release()->deleteLater();
 }
 
 TX11Recorder::~TX11Recorder()

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -45,6 +46,11 @@ class TX11RecordRelay : public QObject {
 public:
     explicit TX11RecordRelay(std::function<void(const TX11Recorded&)> sink) : fSink(std::move(sink)) {}
     static QEvent::Type EventType();
+    // Ends a relay: the items still on their way die with it. The sink may end the
+    // relay that is handing it an item (the main window stops the hook while it
+    // handles a report): that relay hands out nothing more and goes once its
+    // handling has returned.
+    static void Dispose(std::unique_ptr<TX11RecordRelay> relay);
 
 protected:
     bool event(QEvent* e) override;
@@ -52,6 +58,8 @@ protected:
 private:
     std::function<void(const TX11Recorded&)> fSink;
     std::deque<TX11Recorded> fPending; // delivered, not handled yet
+    int fHanding = 0;                  // items are being handed to the sink
+    bool fDisposed = false;
 };
 
 class TX11Recorder {

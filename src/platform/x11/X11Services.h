@@ -6,6 +6,7 @@
 
 #include "platform/x11/X11DesktopImpl.h"
 
+#include <deque>
 #include <functional>
 
 // A key event of the user's that the hold of typing took, with what the key typed
@@ -75,6 +76,7 @@ public:
     QString LastError() const override { return fError; }
     void DeliverPending() override
     {
+        const TCall call(*this);
         if (fRecorder)
             fRecorder->Deliver();
     }
@@ -103,7 +105,17 @@ public:
     static constexpr int EndDrainMs = 500;
 
 private:
+    // A call of the main window into the hook: reports it causes are posted, so
+    // that they reach the main window after the call, as a report always did.
+    struct TCall {
+        explicit TCall(THook& h) : H(h) { ++H.fCalls; }
+        ~TCall() { --H.fCalls; }
+        TCall(const TCall&) = delete;
+        TCall& operator=(const TCall&) = delete;
+        THook& H;
+    };
     void post(unsigned msg, WPARAM w, LPARAM l);
+    void handOver();
     void holdOn(LPARAM seq);
     void holdOff(LPARAM seq);
     void endHold(WPARAM logEvent, LPARAM logValue = 0);
@@ -152,6 +164,20 @@ private:
     // An Enter or Tab went to its grab, which holds the keyboard until the key is up
     // or the hold's grab takes over (the key code; 0 none).
     int fEnterPassive = 0;
+
+    // Reports for the main window, in the order they arose. Those of a recorded
+    // item are handed over as soon as the item is processed, in the same turn of the
+    // event loop (the recording's batch is the one wake-up of the main thread); those
+    // of the main window's own calls and of timers go out in a posted turn.
+    struct TReport {
+        QPointer<QObject> Receiver;
+        TMessage Message;
+    };
+    std::deque<TReport> fOutbox;
+    int fCalls = 0;  // depth of the main window's calls into the hook
+    int fDirect = 0; // a recorded item is processed outside such a call
+    bool fHandOverPosted = false;
+    QObject fMailbox; // the posted turn dies with the hook
 };
 
 class TX11DesktopImpl::TKeyboard : public IKeyboard {
