@@ -38,6 +38,8 @@ public:
     // root's node sink and shows the items that have nodes already.
     void SetMainFile(TVekMainFile* Main);
     TVekMainFile* MainFile() const { return fMain; }
+    // Inside a bulk change (between the outermost BeginUpdate and EndUpdate).
+    bool InUpdate() const { return fUpdateCount > 0; }
 
     QModelIndex IndexOf(const TCustomVekData* Item) const;
     static TCustomVekData* ItemAt(const QModelIndex& Index);

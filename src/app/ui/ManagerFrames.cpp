@@ -70,7 +70,9 @@ void TManagerWindow::AttachPhraseData(TvekMWnd4* Window)
         SetMacroDialogData({});
     if (auto* lists = qobject_cast<TExtendedFrame*>(fFrames->Frame(VekDataTypes::ExtendedFile)))
         lists->Settings = Window ? &Window->Settings : nullptr;
-    fModel->SetMainFile(Window ? Window->PhraseData : nullptr);
+    fModel->SetMainFile(nullptr);
+    if (isVisible())
+        HoldTree();
     fListModel->SetItems({});
     if (Window && Window->PhraseData) {
         // A changed item reloads its frame when it is the one on show, and repaints.

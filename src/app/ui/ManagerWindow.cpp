@@ -125,6 +125,11 @@ TManagerWindow::TManagerWindow(QWidget* Parent) : QMainWindow(Parent)
     TheManager = this;
     setObjectName(QStringLiteral("vekMWnd4"));
     fModel = new TPhraseTreeModel(this);
+    fTreeRelease = new QTimer(this);
+    fTreeRelease->setObjectName(QStringLiteral("TreeReleaseTimer"));
+    fTreeRelease->setSingleShot(true);
+    fTreeRelease->setInterval(TreeReleaseMs);
+    connect(fTreeRelease, &QTimer::timeout, this, [this] { ReleaseTree(); });
     fListModel = new TPhraseListModel(this);
 
     fSplitter = new QSplitter(Qt::Horizontal, this);
@@ -493,8 +498,34 @@ void TManagerWindow::changeEvent(QEvent* Event)
     }
 }
 
+void TManagerWindow::HoldTree()
+{
+    fTreeRelease->stop();
+    TVekMainFile* main = fW ? fW->PhraseData : nullptr;
+    if (main && fModel->MainFile() != main)
+        fModel->SetMainFile(main);
+}
+
+void TManagerWindow::ReleaseTree()
+{
+    // A bulk change in progress keeps its tree until it has ended; the window shown
+    // again keeps it too.
+    if (isVisible() || fModel->InUpdate()) {
+        if (!isVisible())
+            fTreeRelease->start();
+        return;
+    }
+    fModel->SetMainFile(nullptr);
+}
+
+bool TManagerWindow::TreeHeld() const
+{
+    return fModel->MainFile() != nullptr;
+}
+
 void TManagerWindow::showEvent(QShowEvent* Event)
 {
+    HoldTree();
     QMainWindow::showEvent(Event);
     // Word wrap is a stored setting of the program.
     if (fW)
@@ -522,5 +553,7 @@ void TManagerWindow::ApplyEditorViewOptions()
 void TManagerWindow::hideEvent(QHideEvent* Event)
 {
     QMainWindow::hideEvent(Event);
+    if (TreeHeld())
+        fTreeRelease->start();
     TellShown();
 }

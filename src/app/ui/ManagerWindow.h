@@ -24,6 +24,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSplitter;
+class QTimer;
 class QToolBar;
 class QTreeView;
 class TCustomVekData;
@@ -161,6 +162,13 @@ public:
     // The program opens phr:// links (read back from the desktop's files).
     bool LinkHandlerRegistered = false;
 
+    // The phrase tree holds a node per shown item only while the window may show it:
+    // it is built when the window shows and let go once the window has been hidden
+    // for TreeReleaseMs (the program mostly runs with the window closed).
+    static constexpr int TreeReleaseMs = 120000;
+    void ReleaseTree();
+    bool TreeHeld() const;
+
 protected:
     void closeEvent(QCloseEvent* Event) override;
     void changeEvent(QEvent* Event) override;
@@ -182,6 +190,8 @@ private:
     friend class TPhraseTreeView;
     QObject* Reach(const QStringList& Path) const;
     void TellShown();
+    // The tree shows the attached window's phrase data (built when it does not yet).
+    void HoldTree();
     void BuildActions();
     void BindCommands();
     void BuildPopups();
@@ -212,6 +222,7 @@ private:
     class TManagerItemCommands* fItemCommands = nullptr;
     class TManagerEditorActions* fEditorActions = nullptr;
     TPhraseTreeModel* fModel = nullptr;
+    QTimer* fTreeRelease = nullptr;
     TPhraseTreeView* fTree = nullptr;
     TPhraseTreeView* fList = nullptr;
     class TPhraseListModel* fListModel = nullptr;

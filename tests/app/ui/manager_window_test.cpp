@@ -35,6 +35,7 @@
 #include <QMap>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include "QuilletTestPaths.h"
@@ -467,6 +468,54 @@ TEST_F(TManagerFixture, TheHelpMenusLogEntryOpensTheLogViewer)
     log.close();
     entry->trigger();
     EXPECT_TRUE(log.isVisible());
+}
+
+// The tree keeps nothing per item while the window has never been open, is built when
+// it opens, and is let go once the window has been hidden a while: opened again it
+// shows the items made meanwhile and the item that was on show.
+TEST(ManagerWindowAlone, TheTreeIsBuiltWhenTheWindowOpensAndLetGoWhileItIsHidden)
+{
+    TTestLibrary lib;
+    TCustomVekFolder* folder = lib.Folder(lib.File, QStringLiteral("Mail"));
+    TVekPhrase* kept = lib.Phrase(folder, QStringLiteral("Greeting"), QStringLiteral("hi"));
+    TvekMWnd4 w;
+    w.PhraseData = &lib.Main;
+    TManagerWindow m;
+    m.AttachPhraseData(&w);
+    m.TranslateTexts(QString());
+    auto* tree = m.findChild<QTreeView*>(QStringLiteral("PhraseTree"));
+    auto* release = m.findChild<QTimer*>(QStringLiteral("TreeReleaseTimer"));
+    ASSERT_TRUE(tree && release);
+    EXPECT_FALSE(m.TreeHeld());
+    EXPECT_EQ(tree->model()->rowCount(), 0);
+    EXPECT_EQ(lib.Main.ParentTree(), nullptr);
+
+    m.ShowItem(kept);
+    ASSERT_TRUE(m.TreeHeld());
+    EXPECT_NE(lib.Main.ParentTree(), nullptr);
+    EXPECT_EQ(TPhraseTreeModel::ItemAt(tree->currentIndex()), kept);
+
+    m.HideMain();
+    EXPECT_TRUE(release->isActive());
+    EXPECT_EQ(release->interval(), TManagerWindow::TreeReleaseMs);
+    m.ReleaseTree();
+    EXPECT_FALSE(m.TreeHeld());
+    EXPECT_EQ(tree->model()->rowCount(), 0);
+    EXPECT_EQ(lib.Main.ParentTree(), nullptr);
+    TVekPhrase* made = lib.Phrase(folder, QStringLiteral("Farewell"), QStringLiteral("bye"));
+
+    m.OpenMain();
+    EXPECT_TRUE(m.TreeHeld());
+    EXPECT_FALSE(release->isActive());
+    EXPECT_EQ(TPhraseTreeModel::ItemAt(tree->currentIndex()), kept);
+    auto* model = static_cast<TPhraseTreeModel*>(tree->model());
+    EXPECT_TRUE(model->IndexOf(made).isValid());
+    EXPECT_EQ(model->IndexOf(made).parent(), model->IndexOf(folder));
+    // Shown, the window keeps its tree.
+    m.ReleaseTree();
+    EXPECT_TRUE(m.TreeHeld());
+    m.AttachPhraseData(nullptr);
+    EXPECT_EQ(lib.Main.ParentTree(), nullptr);
 }
 
 TEST(ManagerWindowAlone, AnEmptyLibraryAndNoDataAreShownWithoutAnItem)
