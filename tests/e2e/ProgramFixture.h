@@ -172,6 +172,20 @@ inline double MainThreadWakeUps(qint64 pid)
     return -1;
 }
 
+// The read and write system calls the process made so far (each wake-up of an event
+// loop by another thread, or by its own thread, is one of each); -1 when unknown.
+inline double ProcessReadWriteCalls(qint64 pid)
+{
+    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    double calls = 0;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("syscr:") || line.startsWith("syscw:"))
+            calls += line.mid(6).trimmed().toDouble();
+    return calls;
+}
+
 inline double ProcessCpuMs(qint64 pid)
 {
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));

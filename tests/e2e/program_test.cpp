@@ -209,6 +209,8 @@ TEST(ProgramMeasure, CpuPerTypedKeyBesideAMinimalRecordingClient)
     const double clientBefore = ProcessCpuMs(client.Id());
     const double programWakeUps = MainThreadWakeUps(quillet.ProcessId());
     const double clientWakeUps = MainThreadWakeUps(client.Id());
+    const double programCalls = ProcessReadWriteCalls(quillet.ProcessId());
+    const double clientCalls = ProcessReadWriteCalls(client.Id());
     Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("3"), text});
     ASSERT_TRUE(editor.WaitForText(text, 120000));
     // The last keys have reached both.
@@ -217,6 +219,8 @@ TEST(ProgramMeasure, CpuPerTypedKeyBesideAMinimalRecordingClient)
     const double recorder = ProcessCpuMs(client.Id()) - clientBefore;
     const double programWoken = MainThreadWakeUps(quillet.ProcessId()) - programWakeUps;
     const double clientWoken = MainThreadWakeUps(client.Id()) - clientWakeUps;
+    const double programCalled = ProcessReadWriteCalls(quillet.ProcessId()) - programCalls;
+    const double clientCalled = ProcessReadWriteCalls(client.Id()) - clientCalls;
     client.Process()->closeWriteChannel();
     client.Process()->waitForFinished(5000);
     clientOutput += client.Output();
@@ -226,6 +230,8 @@ TEST(ProgramMeasure, CpuPerTypedKeyBesideAMinimalRecordingClient)
                 clientOutput.trimmed().replace('\n', ' ').constData());
     std::printf("[ MEASURE  ] main-thread wake-ups per typed key: program %.2f, minimal recording client %.2f\n",
                 programWoken / kKeys, clientWoken / kKeys);
+    std::printf("[ MEASURE  ] read and write calls per typed key: program %.2f, minimal recording client %.2f\n",
+                programCalled / kKeys, clientCalled / kKeys);
     std::fflush(stdout);
     ::testing::Test::RecordProperty("program_us_per_key", QString::number(1000.0 * program / kKeys, 'f', 1).toStdString());
     ::testing::Test::RecordProperty("record_client_us_per_key",
