@@ -160,9 +160,12 @@ TEST_P(X11Measure, EndingCharacterToLastCharacterInTheTarget)
     ASSERT_TRUE(editor.WaitForText(before));
 
     // A minimal injector's time for the same text: xdotool typing it without pauses,
-    // timed as the phrase is, from the tool's start to the last character.
+    // timed as the phrase is, from the tool's start to the last character. Only for
+    // texts of the keys the layout has: without pauses xdotool itself loses characters
+    // that it must first bind to a key.
     std::vector<qint64> injector;
-    const int injectorRuns = c.Length <= 1000 ? c.Runs : 0;
+    const bool layoutKeysOnly = std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x80; });
+    const int injectorRuns = layoutKeysOnly ? c.Runs : 0;
     for (int i = 0; i < injectorRuns; ++i) {
         const QString expected = before + text;
         TTextWatcher watch(editor.ReportPath(), expected, expected);
