@@ -172,6 +172,18 @@ inline double MainThreadWakeUps(qint64 pid)
     return -1;
 }
 
+// The resident memory of a running process, in bytes (-1 when unknown).
+inline double ResidentBytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
+    return -1;
+}
+
 // The read and write system calls the process made so far (each wake-up of an event
 // loop by another thread, or by its own thread, is one of each); -1 when unknown.
 inline double ProcessReadWriteCalls(qint64 pid)

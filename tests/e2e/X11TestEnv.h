@@ -12,8 +12,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // A process of the test, ended (terminated, then killed) by its id.
 class TTestProcess {
@@ -132,3 +134,13 @@ private:
     TTestProcess fProcess;
     unsigned long fWindow = 0;
 };
+
+// The median of measured times (-1 for none).
+inline double Median(std::vector<qint64> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? double(values[n / 2]) : (double(values[n / 2 - 1]) + double(values[n / 2])) / 2.0;
+}

@@ -1030,6 +1030,68 @@ bool StartTrayer(TTestProcess& trayer, const QString& path)
 
 } // namespace
 
+// Start-up to "Hook Ready" beside a minimal Qt program with a tray icon reaching its
+// event loop, and the memory one phrase costs in the running program (empty library
+// against 100,000 phrases, both in a notification area with the manager never opened; reported, not asserted).
+TEST(ProgramMeasure, StartUpAndMemoryPerPhrase)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    const QString trayerPath = QStandardPaths::findExecutable(QStringLiteral("trayer"));
+    if (trayerPath.isEmpty())
+        GTEST_SKIP() << "trayer is not installed: no tray host (scripts/install-deps.sh installs it)";
+    ASSERT_TRUE(Env().StartWindowManager());
+    // In the notification area, where the manager stays closed at start.
+    TTestProcess trayer;
+    ASSERT_TRUE(StartTrayer(trayer, trayerPath));
+    constexpr int kRuns = 5;
+    std::vector<qint64> trayMs, emptyMs;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer t;
+        t.start();
+        TTestProcess tray;
+        ASSERT_TRUE(tray.Start(QStringLiteral(QUILLET_TRAY_CLIENT), {}, Env().Environment()));
+        QByteArray out;
+        ASSERT_TRUE(WaitUntil([&] {
+            tray.Process()->waitForReadyRead(1);
+            out += tray.Output();
+            return out.contains("ready") || !tray.Running();
+        }));
+        trayMs.push_back(t.elapsed());
+        tray.Process()->closeWriteChannel();
+        tray.Process()->waitForFinished(5000);
+    }
+    double emptyRss = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        TQuillet quillet;
+        QElapsedTimer t;
+        t.start();
+        ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")})) << quillet.Error.toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return quillet.DebugLog().contains(QStringLiteral("Hook Ready")) || !quillet.Running(); },
+                              60000));
+        emptyMs.push_back(t.elapsed());
+        ASSERT_TRUE(quillet.Ready()) << quillet.Error.toStdString();
+        WaitUntil([] { return false; }, 500);
+        emptyRss = ResidentBytes(quillet.ProcessId());
+    }
+    constexpr int kPhrases = 100000;
+    TQuillet large(LargeLibrary(kPhrases));
+    ASSERT_TRUE(large.Start()) << large.Error.toStdString();
+    WaitUntil([] { return false; }, 500);
+    const double largeRss = ResidentBytes(large.ProcessId());
+    // The phrase's own text as it is kept (UTF-16): description and autotext.
+    const double text = 2.0 * double(QStringLiteral("phrase 50000 of a large library").size() + 7);
+    std::printf("[ MEASURE  ] start to \"Hook Ready\", empty library, median of %d: program %.0f ms, minimal Qt "
+                "program with a tray icon %.0f ms, ratio %.2f\n",
+                kRuns, Median(emptyMs), Median(trayMs), Median(emptyMs) / std::max(Median(trayMs), 1.0));
+    std::printf("[ MEASURE  ] resident memory per phrase with %d phrases: %.0f B, beyond its text (about %.0f B): "
+                "%.0f B\n",
+                kPhrases, (largeRss - emptyRss) / kPhrases, text, (largeRss - emptyRss) / kPhrases - text);
+    std::fflush(stdout);
+    EXPECT_TRUE(large.Running());
+    Env().StopWindowManager();
+}
+
 // The program in the notification area of a real tray host: its icon is embedded, its
 // menu opens on a click and inserts into the editor that had the keyboard; a folder's
 // floating toolbar from the desktop settings inserts on a click without taking the

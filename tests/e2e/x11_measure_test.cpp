@@ -115,15 +115,6 @@ struct TLatencyCase {
     int Runs; // the median of so many runs is reported
 };
 
-double Median(std::vector<qint64> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? double(values[n / 2]) : (double(values[n / 2 - 1]) + double(values[n / 2])) / 2.0;
-}
-
 class X11Measure : public ::testing::TestWithParam<TLatencyCase> {
 protected:
     void SetUp() override
