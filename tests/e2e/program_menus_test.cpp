@@ -117,6 +117,15 @@ bool StartTrayHost(TTestProcess& trayer, const QString& path)
                         Env().Environment());
 }
 
+// Gives the editor the keyboard and waits until the desktop says it has it: a window of
+// the program that opened at its start may take the keyboard a moment later.
+bool FocusSettled(TTargetEditor& Editor)
+{
+    return WaitUntil([&] {
+        return Editor.Focus() && Env().Xdotool({QStringLiteral("getactivewindow")}).toULong() == Editor.Window();
+    });
+}
+
 // The list of open phrase files under a program's home; empty when it has none.
 QByteArray OpenFilesList(const TQuillet& Quillet)
 {
@@ -285,10 +294,13 @@ TEST(ProgramManager, AFailedOpenServerPhraseFileLeavesTheLibraryAsItWas)
     ASSERT_TRUE(quillet.WaitUntilClosed(box));
     EXPECT_EQ(OpenFilesList(quillet), list);
 
-    TTargetEditor editor;
-    ASSERT_TRUE(editor.Started() && editor.Focus());
-    Env().Xdotool({QStringLiteral("type"), QStringLiteral("btw ")});
-    EXPECT_TRUE(editor.WaitForText(QStringLiteral("by the way "))) << editor.Text().toStdString();
+    ASSERT_TRUE(quillet.Settle()) << quillet.Error.toStdString();
+    {
+        TTargetEditor editor;
+        ASSERT_TRUE(editor.Started() && FocusSettled(editor));
+        Env().Xdotool({QStringLiteral("type"), QStringLiteral("btw ")});
+        EXPECT_TRUE(editor.WaitForText(QStringLiteral("by the way "))) << editor.Text().toStdString();
+    }
 
     // After a restart the library is the same.
     ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
@@ -296,8 +308,9 @@ TEST(ProgramManager, AFailedOpenServerPhraseFileLeavesTheLibraryAsItWas)
     EXPECT_EQ(OpenFilesList(quillet), list);
     EXPECT_FALSE(OpenFilesList(quillet).contains("veksql"));
     ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    ASSERT_TRUE(quillet.Settle()) << quillet.Error.toStdString();
     TTargetEditor again;
-    ASSERT_TRUE(again.Started() && again.Focus());
+    ASSERT_TRUE(again.Started() && FocusSettled(again));
     Env().Xdotool({QStringLiteral("type"), QStringLiteral("btw ")});
     EXPECT_TRUE(again.WaitForText(QStringLiteral("by the way "))) << again.Text().toStdString();
     Env().StopWindowManager();
