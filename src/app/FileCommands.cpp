@@ -230,6 +230,12 @@ int OpenRemoteFor(TCustomVekFile* File, TVekFileType Type, bool IsNew, const TFi
 
 } // namespace
 
+int TFileCommands::SetLocationWaiting(TCustomVekFile* File, const QString& Location, TVekFileType Type) const
+{
+    return WithStatusWait(fHost, ShellTextF(953, {Shortened(Location)}),
+                          [&] { return File->SetLocation(Location, Type, true); });
+}
+
 int TFileCommands::OpenRemote(TVekFileType Type)
 {
     TCustomVekFile* file = SelectedFile();

@@ -158,6 +158,8 @@ public:
 
 private:
     bool RefusedInPortableMode(const QString& Path) const;
+    // File->SetLocation under the status wait that names the location (text 953).
+    int SetLocationWaiting(TCustomVekFile* File, const QString& Location, TVekFileType Type) const;
     TVekMainFile* fMain;
     IFileDialogService* fDialogs;
     TFileCommandHost fHost;

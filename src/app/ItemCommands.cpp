@@ -125,9 +125,6 @@ TCustomVekData* TItemCommands::NewItem(TCustomVekData* Selected, TNewItemKind Ki
     case TNewItemKind::Separator:
         desc = QStringLiteral("-");
         break;
-    case TNewItemKind::HTMLPhrase:
-        desc = VekText(999);
-        break;
     case TNewItemKind::Variable:
         desc = VekText(1006);
         break;
@@ -150,8 +147,8 @@ TCustomVekData* TItemCommands::NewItem(TCustomVekData* Selected, TNewItemKind Ki
     if (auto* folder = dynamic_cast<TCustomVekFolder*>(item)) {
         folder->SetCanExport(true);
     } else if (auto* phrase = dynamic_cast<TVekPhrase*>(item)) {
-        if (Kind == TNewItemKind::RichPhrase || Kind == TNewItemKind::HTMLPhrase) {
-            phrase->SetViewMode(Kind == TNewItemKind::RichPhrase ? 1 : 3);
+        if (Kind == TNewItemKind::RichPhrase) {
+            phrase->SetViewMode(1);
             phrase->SaveSQL();
         } else if (Kind == TNewItemKind::DocPhrase) {
             // The phrase is filled from a new empty document; without one it goes again.

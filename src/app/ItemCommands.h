@@ -18,7 +18,7 @@ class TCustomVekFolder;
 class TVekPhrase;
 class TVekVariable;
 
-enum class TNewItemKind { Folder, Phrase, RichPhrase, PicturePhrase, Separator, HTMLPhrase, Variable, DocPhrase };
+enum class TNewItemKind { Folder, Phrase, RichPhrase, PicturePhrase, Separator, Variable, DocPhrase };
 
 // Turns a phrase into a word-processor document: its content becomes a document of the
 // word processor, kept in the phrase as its document data. Installed by

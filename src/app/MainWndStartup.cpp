@@ -383,7 +383,11 @@ bool TShell::FormCreate()
 
     // The tray icon; a desktop without a notification area shows the manager instead.
     // Opening the manager checks the phrase files (the manager's OpenMain).
-    ui.Tray->OnOpenManager = [this] { Env.Ui.Manager->OpenMain(); };
+    // The phrase menu that the first click of a double click opened goes with it.
+    ui.Tray->OnOpenManager = [this] {
+        HideTrayPhrasePopup(Wnd);
+        Env.Ui.Manager->OpenMain();
+    };
     ui.Tray->OnExit = [this] { Close(); };
     ui.Tray->OnToggleDisabled = [this] { SetDisabled(!Wnd.Input.fIsDisabled); };
     InstallTrayActions(Wnd);

@@ -64,7 +64,7 @@ const std::vector<TManagerActionDef>& Table()
         {"NewPhraseAct", 3561, "&Phrase", "Ctrl+N", M::New, G::Items, false, 0},
         {"NewRTFPhraseAct", 3562, "&Rich Text Phrase", "", M::New, G::None, false, 0},
         {"NewBmpPhraseAct", 3563, "P&icture Phrase", "", M::New, G::None, false, 0},
-        {"NewHTMLPhraseAct", 3564, "HTML Phrase", "", M::New, G::None, false, 0},
+        {"NewHTMLPhraseAct", 3564, "HTML Phrase", "", M::New, G::None, false, 3509},
         {"NewDocPhraseAct", 3565, "&Word Processor Phrase", "", M::New, G::None, false, 0},
         {"NewVarAct", 3566, "Varia&ble", "", M::New, G::None, false, 0},
         {"NewFolderAct", 3567, "&Folder", "Ctrl+Shift+N", M::New, G::Items, false, 0},
@@ -174,7 +174,7 @@ const QStringList& NewItemActions()
 {
     static const QStringList names{QStringLiteral("NewPhraseAct"),    QStringLiteral("NewDocPhraseAct"),
                                    QStringLiteral("NewBmpPhraseAct"), QStringLiteral("NewRTFPhraseAct"),
-                                   QStringLiteral("NewHTMLPhraseAct"), QStringLiteral("NewVarAct"),
+                                   QStringLiteral("NewVarAct"),
                                    QStringLiteral("NewSepAct")};
     return names;
 }

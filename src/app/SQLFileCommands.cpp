@@ -67,13 +67,18 @@ int TFileCommands::OpenSQLFile()
         file = dynamic_cast<TCustomVekFile*>(fMain->Add(VekDataTypes::PhraseFile, QString(), QString(), true));
     if (!file)
         return 4;
-    file->SetLocation(location, VekFileTypes::SQLServer, true);
-    const int result = file->LastSQLConnectResult;
-    if (result != SQLConnect::Connected) {
+    // A file that has a location moves only to a database that answers (SetLocation
+    // checks it first): a failed connect leaves it, its place in the library and the
+    // list of open files as they were. A new file goes again.
+    int result = SQLConnect::Connected;
+    if (SetLocationWaiting(file, location, VekFileTypes::SQLServer) == slDuplicate) {
+        ShowMessageBox(ShellText(993), ShellText(825), mbOK);
+        result = SQLConnect::Failed;
+    } else if ((result = file->LastSQLConnectResult) != SQLConnect::Connected) {
         ShowMessageBox(ErrorText(2807, file->LastSQLError), ShellText(825), mbOK);
-        if (created)
-            file->Delete(true);
     }
+    if (result != SQLConnect::Connected && created)
+        file->Delete(true);
     if (fHost.RefreshActions)
         fHost.RefreshActions();
     return result;

@@ -12,6 +12,7 @@
 #include "macros/MacroOptions.h"
 #include "input/FloatingToolbars.h"
 #include "input/FolderMenu.h"
+#include "input/HKEngineU.h"
 #include "macros/MacroInterpreter.h"
 #include "macros/MacroScan.h"
 #include "macros/Macros.h"
@@ -19,6 +20,7 @@
 #include "model/VekMainFile.h"
 #include "model/VekPhrase.h"
 #include "platform/Desktop.h"
+#include "platform/VirtualKeys.h"
 
 #include <array>
 
@@ -230,11 +232,15 @@ TExPopupMenu& TrayPopup(TvekMWnd4& W)
     m.setObjectName(QStringLiteral("TrayPopup"));
     m.OnPopup = [&W](TExPopupMenu* p) {
         p->ResetAllFilters();
+        // The menu never takes the keyboard: Esc is taken from the desktop while it shows.
+        HKEngine().hke_RegisterHotkey(vk::Escape, nullptr);
         W.Input.lastPopup = 2;
         W.Input.HotkeyPopup = false;
         W.Input.FoundItems.clear();
     };
     m.OnHide = [&W](TExPopupMenu* p, THideReason) {
+        if (!W.Popup.PopupKeysSteer())
+            HKEngine().hke_UnregisterHotkey(vk::Escape, nullptr);
         // The user may have widened the menu.
         if (p->MaxCaptionLength != W.Settings.maxPopupDescLength)
             W.Settings.SetMaxPopupDescLength(p->MaxCaptionLength);
@@ -306,6 +312,12 @@ void ShowNewPhraseMenuItem(TvekMWnd4& W, bool Show)
     sh.NewPhraseMenu = nullptr;
 }
 
+void HideTrayPhrasePopup(TvekMWnd4& W)
+{
+    if (W.Shell->TrayPopup)
+        W.Shell->TrayPopup->Hide(hrClosed);
+}
+
 void TrayPopupHotkey(TvekMWnd4& W)
 {
     if (!W.PhraseData)
@@ -325,14 +337,21 @@ void InstallTrayActions(TvekMWnd4& W)
         tray->OnMouseUp = [&W](int Button, std::uint8_t Mods, QPoint At) { TrayIconMouseUp(W, Button, Mods, At); };
     }
     RegisterMacroStep(TVekMacroType::mtInline, u"balloon", &MacroBalloonStep);
-    W.Input.OutsideClick = [&W] {
+    W.Input.EscapeKey = [&W] {
+        HideTrayPhrasePopup(W);
+        if (W.Shell->Toolbars)
+            W.Shell->Toolbars->HideFloatingSubPopups();
+    };
+    W.Input.OutsideClick = [&W](bool OwnWindow) {
         // A click on the icon itself is the one that opens the tray menu.
         ITrayService* t = W.Shell->Env.Ui.Tray;
-        if (t && t->IconRect().contains(W.Input.LastMousePos))
+        const QPoint at = W.Input.LastMousePos;
+        if (t && t->IconRect().contains(at))
             return;
-        if (W.Shell->TrayPopup)
+        if (W.Shell->TrayPopup && !W.Shell->TrayPopup->ContainsPoint(at))
             W.Shell->TrayPopup->Hide(hrClosed);
-        if (W.Shell->Toolbars)
+        // The toolbars' submenus open from the toolbars, which are windows of the program.
+        if (W.Shell->Toolbars && !OwnWindow)
             W.Shell->Toolbars->HideFloatingSubPopups();
     };
 }

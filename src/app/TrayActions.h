@@ -54,3 +54,5 @@ void EditLastData(TvekMWnd4& W);
 void ShowNodeBubble(TvekMWnd4& W, TCustomVekData* Data, int Kind);
 // The tray-popup hotkey: the tray phrase menu at the icon.
 void TrayPopupHotkey(TvekMWnd4& W);
+// Closes the tray phrase menu when it shows.
+void HideTrayPhrasePopup(TvekMWnd4& W);

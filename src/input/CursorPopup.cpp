@@ -194,6 +194,8 @@ void TCursorPopup::CloseChoiceMenu()
 void TCursorPopup::CursorPopupHidden(int Reason)
 {
     TCursorPopupState& s = *fState;
+    // The popup's own menus go with it.
+    s.HideCommandMenus();
     HKEngine().hke_UnregisterHotkeys(nullptr);
     Wnd.Input.PopupTyped = Wnd.Input.PopupTypedExtra = Wnd.Input.PopupAllowance = 0;
     s.Menu.ResetAllFilters();
@@ -350,11 +352,14 @@ bool TCursorPopup::CursorPopupKey(std::uint16_t Key, bool IsDown, bool& PassOn)
     const bool registered = HKEngine().IsActiveHotkey(word, hdsNil);
     TExMenuItem* level = m.CurrentMenu();
     if (Key == vk::Escape) {
-        if (level) {
-            std::uint16_t k = vk::Escape;
-            level->KeyDown(k, 0);
-        } else {
-            m.Hide(hrClosed);
+        // Esc closes the innermost menu first: an open position or entry context menu.
+        if (!s.HideCommandMenus()) {
+            if (level) {
+                std::uint16_t k = vk::Escape;
+                level->KeyDown(k, 0);
+            } else {
+                m.Hide(hrClosed);
+            }
         }
         Wnd.Input.PopupAllowance = 0;
         PassOn = false;

@@ -47,6 +47,17 @@ struct TCursorPopupState {
     std::shared_ptr<THintValues> HintValues = std::make_shared<THintValues>();
 
     TExPopupMenu& Steered() { return Choice ? *Choice : Menu; }
+    // Hides the position menu or the entry context menu that shows; False when none did.
+    bool HideCommandMenus()
+    {
+        bool hidden = false;
+        for (TExPopupMenu* m : {PositionMenu.get(), DataMenu.get()})
+            if (m && m->PopupVisible()) {
+                m->Hide(hrClosed);
+                hidden = true;
+            }
+        return hidden;
+    }
 };
 
 namespace CursorPopupParts {

@@ -37,6 +37,17 @@ int TExPopupMenu::OpenPopupCount()
     return gOpenPopupCount;
 }
 
+bool TExPopupMenu::ContainsPoint(QPoint ScreenPos) const
+{
+    if (!fPopupVisible || !fItems)
+        return false;
+    for (const TExMenuItem* m = fItems.get(); m; m = m->ChildVisible())
+        if (const TExLevelWindow* w = m->Window();
+            w && QRect(w->Left, w->Top, w->ClientWidth, w->ClientHeight).contains(ScreenPos))
+            return true;
+    return false;
+}
+
 void TExPopupMenu::OpenPopupCountAdjust(int Delta)
 {
     gOpenPopupCount += Delta;

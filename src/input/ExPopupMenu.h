@@ -528,6 +528,9 @@ public:
     HWND PopupWindow() const { return fPopupWnd; }
     // Visible popups of the process (toolbars aside).
     static int OpenPopupCount();
+    // Whether a screen point lies on one of the shown levels (a click there is no
+    // click outside the popup).
+    bool ContainsPoint(QPoint ScreenPos) const;
 
     // ---- Floating toolbar (ExToolbar.cpp) ------------------------------------------------
     // The top level stays on the desktop as a small window with a title strip (caption,

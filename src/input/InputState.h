@@ -107,8 +107,11 @@ struct TInputState {
     // A hotkey that is no phrase hotkey: the program hotkeys, and any hotkey while a
     // window of the program is in front (for its editor frame). True when handled.
     std::function<bool(std::uint16_t Word)> ProgramHotkey;
-    // A mouse button went down in another program's window (the shell's menus close).
-    std::function<void()> OutsideClick;
+    // A mouse button went down in another program's window, or with OwnWindow in one
+    // of this program's (the shell's menus close unless the press was on them).
+    std::function<void(bool OwnWindow)> OutsideClick;
+    // Esc went down while no phrase popup took it (the shell's menus close).
+    std::function<void()> EscapeKey;
     // Another program's window came to the front (its program file name and title).
     std::function<void(const QString& AppExe, const QString& Title)> ForegroundAppChanged;
     // The new-phrase entry of a folder in a popup: the manager opens on a new phrase

@@ -550,6 +550,8 @@ bool TInputRoad::ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsD
     if (!IsChar && !ownWindowInFront)
         NoteEditingKey(Key);
     if (Key == vk::Escape && !IsChar) {
+        if (EscapeKey)
+            EscapeKey();
         if (fisPasting)
             SetPasteCanceled(true);
         ResetCurrentAutoWord();
@@ -601,16 +603,21 @@ void TInputRoad::OnHookClick(std::uint16_t Button, unsigned MouseMsg)
     IWindowSystem& windows = Desktop().Windows();
     const HWND under = windows.WindowFromPoint(LastMousePos);
     TWindowInfo info;
-    if (under != 0 && windows.WindowInfo(under, info) && info.OwnProcess)
+    const bool press = MouseMsg == WM_LBUTTONDOWN || MouseMsg == WM_RBUTTONDOWN || MouseMsg == WM_MBUTTONDOWN;
+    if (under != 0 && windows.WindowInfo(under, info) && info.OwnProcess) {
+        // A press in the manager closes the shell's menus that it does not fall on.
+        if (press && OutsideClick)
+            OutsideClick(true);
         return;
-    if (MouseMsg == WM_LBUTTONDOWN || MouseMsg == WM_RBUTTONDOWN || MouseMsg == WM_MBUTTONDOWN) {
+    }
+    if (press) {
         CountUserAction();
         if (fExpander)
             fExpander->InputChanged(Button);
         try {
             CloseCursorPopup();
             if (OutsideClick)
-                OutsideClick();
+                OutsideClick(false);
         } catch (const std::exception& e) {
             Wnd.DoLog(QStringLiteral("OnMouseHook: ") + QString::fromUtf8(e.what()) + QStringLiteral("\r\nErrorCode: #47"),
                   lmExceptions);

@@ -125,12 +125,17 @@ void TFirebirdStore::EnsureFileRow(const QString& CurrentUser)
     });
 }
 
+int TFirebirdStore::StoredSchemaVersion(int Default)
+{
+    const auto rows = d->Select(d->MainTx(), QStringLiteral("SELECT \"version\" FROM options"), {});
+    TImpl::End(d->Main, true);
+    return rows.isEmpty() ? Default : rows.first().value(QStringLiteral("version")).toInt();
+}
+
 int TFirebirdStore::CheckStructure(int RequiredVersion, const std::function<bool()>& ConfirmUpgrade, QString* Error)
 {
     try {
-        const auto rows = d->Select(d->MainTx(), QStringLiteral("SELECT \"version\" FROM options"), {});
-        const int stored = rows.isEmpty() ? RequiredVersion : rows.first().value(QStringLiteral("version")).toInt();
-        TImpl::End(d->Main, true);
+        const int stored = StoredSchemaVersion(RequiredVersion);
         if (stored > RequiredVersion)
             return SQLConnect::Newer;
         if (stored == RequiredVersion)

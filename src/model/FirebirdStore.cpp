@@ -74,19 +74,7 @@ int TFirebirdStore::Connect(const QString& Location, const QString& CurrentUser,
             *Error = QStringLiteral("Please, specify a valid path");
         return SQLConnect::Failed;
     }
-    d = std::make_unique<TImpl>();
-    int result = SQLConnect::Connected;
-    try {
-        d->Attach(Location, Account);
-    } catch (const EFbError& e) {
-        if (Error)
-            *Error = e.Message();
-        result = e.Has(isc_network_error) || e.Has(isc_net_connect_err) ? SQLConnect::Unreachable : SQLConnect::Failed;
-    } catch (const EVekError& e) {
-        if (Error)
-            *Error = e.Message();
-        result = SQLConnect::Failed;
-    }
+    int result = AttachTo(Location, Account, Error);
     // The schema first: the file row of an empty database is written in the current one.
     if (result == SQLConnect::Connected)
         result = CheckStructure(RequiredVersion, ConfirmUpgrade, Error);
@@ -101,6 +89,53 @@ int TFirebirdStore::Connect(const QString& Location, const QString& CurrentUser,
     }
     if (result != SQLConnect::Connected)
         Close();
+    return result;
+}
+
+int TFirebirdStore::AttachTo(const QString& Location, const TSQLAccount& Account, QString* Error)
+{
+    d = std::make_unique<TImpl>();
+    try {
+        d->Attach(Location, Account);
+        return SQLConnect::Connected;
+    } catch (const EFbError& e) {
+        if (Error)
+            *Error = e.Message();
+        return e.Has(isc_network_error) || e.Has(isc_net_connect_err) ? SQLConnect::Unreachable : SQLConnect::Failed;
+    } catch (const EVekError& e) {
+        if (Error)
+            *Error = e.Message();
+        return SQLConnect::Failed;
+    }
+}
+
+int TFirebirdStore::Probe(const QString& Location, const TSQLAccount& Account, int RequiredVersion, QString* Error)
+{
+    if (Location.trimmed().isEmpty()) {
+        if (Error)
+            *Error = QStringLiteral("Please, specify a valid path");
+        return SQLConnect::Failed;
+    }
+    TFirebirdStore store;
+    int result = store.AttachTo(Location, Account, Error);
+    if (result != SQLConnect::Connected)
+        return result;
+    try {
+        const int stored = store.StoredSchemaVersion(RequiredVersion);
+        if (stored > RequiredVersion) {
+            if (Error)
+                *Error = QStringLiteral("The database has the structure %1 of a newer version of the program (this "
+                                        "version reads %2).")
+                             .arg(stored)
+                             .arg(RequiredVersion);
+            result = SQLConnect::Newer;
+        }
+    } catch (const EVekError& e) {
+        if (Error)
+            *Error = e.Message();
+        result = SQLConnect::Failed;
+    }
+    store.Close();
     return result;
 }
 

@@ -77,6 +77,11 @@ public:
     // schema is upgraded. Error receives the client library's text of a failure.
     int Connect(const QString& Location, const QString& CurrentUser, const TSQLAccount& Account,
                 int RequiredVersion, const std::function<bool()>& ConfirmUpgrade, QString* Error = nullptr);
+    // Whether a database can be opened at Location, without changing it: attaches,
+    // reads the schema version and detaches. SQLConnect results: Connected also for an
+    // older schema (the next Connect asks before it upgrades), Newer for a newer one.
+    static int Probe(const QString& Location, const TSQLAccount& Account, int RequiredVersion,
+                     QString* Error = nullptr);
     // Commits both transactions (errors ignored) and detaches.
     void Close();
     const QString& Location() const { return fLocation; }
@@ -162,6 +167,10 @@ public:
 
 private:
     struct TImpl;
+    // Attaches to Location: SQLConnect results (Connected, Unreachable or Failed).
+    int AttachTo(const QString& Location, const TSQLAccount& Account, QString* Error);
+    // The schema version of the database's options row (Default without one).
+    int StoredSchemaVersion(int Default);
     int CheckStructure(int RequiredVersion, const std::function<bool()>& ConfirmUpgrade, QString* Error);
     void EnsureFileRow(const QString& CurrentUser);
     void PrefetchRows();

@@ -122,6 +122,10 @@ public:
     int LastSQLConnectResult = 0;
     // The client library's text of the last failed connect, backup or restore.
     QString LastSQLError;
+    // Whether the database at Location answers and can be opened (the check of
+    // SetLocation before a file is moved there); its answer goes into
+    // LastSQLConnectResult and LastSQLError. The window's events go on meanwhile.
+    bool CheckSQLLocation(const QString& Location);
     // Commits both transactions and closes the connection.
     void CloseSQL();
     // Backs the database up into one file; restores it from one (and reloads).

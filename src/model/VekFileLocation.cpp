@@ -199,6 +199,8 @@ int TCustomVekFile::SetLocation(const QString& newPath, TVekFileType AFileType, 
             ok = CheckURLPath(path);
         } else if (AFileType == VekFileTypes::FTP) {
             ok = CheckFTPPath(path);
+        } else if (AFileType == VekFileTypes::SQLServer) {
+            ok = CheckSQLLocation(SQLLocationWithExt(path));
         } else if (AFileType < VekFileTypes::Local || AFileType > VekFileTypes::DropBox) {
             ok = false;
         }

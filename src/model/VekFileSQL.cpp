@@ -6,6 +6,7 @@
 #include "core/Folders.h"
 #include "core/Logger.h"
 #include "core/VekDialogs.h"
+#include "core/WorkerWait.h"
 #include "model/FirebirdStore.h"
 #include "model/VekMainFile.h"
 #include "model/VekPermissions.h"
@@ -28,6 +29,21 @@ bool AskUpgrade(TCustomVekFile* File)
         return SQLUpgradeQuestion()(File);
     return ShowMessageBox(VekText(2790), VekText(840), mbYesNo) == 6;
 }
+}
+
+bool TCustomVekFile::CheckSQLLocation(const QString& Location)
+{
+    EnsureFirebirdLockFolder();
+    int result = SQLConnect::Failed;
+    QString error;
+    // A server that does not answer keeps the connect waiting: the windows stay alive.
+    RunWhileHandlingEvents([&] { result = TFirebirdStore::Probe(Location, SQLAccount(), kRequiredVersion, &error); });
+    LastSQLConnectResult = result;
+    LastSQLError = error;
+    if (result == SQLConnect::Connected)
+        return true;
+    LogMessage(QStringLiteral("Can not use database %1 (%2): %3").arg(Location).arg(result).arg(error), lmExceptions);
+    return false;
 }
 
 void TCustomVekFile::CloseSQL()

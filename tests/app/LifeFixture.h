@@ -52,6 +52,7 @@ public:
     QList<TBalloon> Balloons;
     bool MenuEnabled = true;
     bool DisabledChecked = false;
+    QRect Icon; // where the icon stands on the desktop (empty: none shows)
 
     bool IsSystemTrayAvailable() const override { return Available; }
     bool Show() override
@@ -68,6 +69,7 @@ public:
     }
     void Hide() override { Visible = false; }
     bool IsVisible() const override { return Visible; }
+    QRect IconRect() const override { return Icon; }
     void SetHint(const QString& Text) override { Hint = Text; }
     void ShowBalloon(const QString& Title, const QString& Text, int Ms) override { Balloons.append({Title, Text, Ms}); }
     void ClearBalloon() override {}

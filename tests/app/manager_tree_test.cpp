@@ -227,8 +227,10 @@ TEST_F(TRulesFixture, StatesFollowTheItemAndTheView)
         for (const auto& [name, enabled] : c.Enabled)
             EXPECT_EQ(On(s, name), enabled) << c.What << ": " << name;
         // The other new-item commands follow the new phrase.
-        for (const char* n : {"NewHTMLPhraseAct", "NewVarAct", "NewRTFPhraseAct", "NewDocPhraseAct"})
+        for (const char* n : {"NewVarAct", "NewRTFPhraseAct", "NewDocPhraseAct"})
             EXPECT_EQ(On(s, n), On(s, "NewPhraseAct")) << c.What << ": " << n;
+        // HTML Phrase has no command: it never looks available.
+        EXPECT_FALSE(On(s, "NewHTMLPhraseAct")) << c.What;
     }
     // Folders carry their switches as check marks.
     empty->SetActive(false);

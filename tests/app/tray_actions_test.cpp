@@ -6,9 +6,12 @@
 #include "app/TrayActions.h"
 #include "input/ExPopupMenu.h"
 #include "input/ExShortcuts.h"
+#include "platform/VirtualKeys.h"
 #include "model/VekFolder.h"
 
 #include <QMimeData>
+
+#include <functional>
 
 namespace {
 
@@ -159,6 +162,39 @@ TEST_F(TrayTest, ClicksOnTheIconByButtonAndModifier)
     Pump();
     EXPECT_EQ(EditorText(), QStringLiteral("by the way"));
     TrayPopup(W()).Hide(hrClosed);
+}
+
+// The tray phrase menu never takes the keyboard, yet it goes as a menu does: Esc (taken
+// from the desktop while the menu shows), a click in another window, and the manager
+// opened by a double click on the icon (whose first click opened the menu) close it. A
+// click on the icon itself is the one that opens it.
+TEST_F(TrayTest, TheTrayMenuClosesOnEscAClickOutsideAndWhenTheManagerOpens)
+{
+    AddPhrase(QStringLiteral("btw"), QStringLiteral("by the way"));
+    Tray.Icon = QRect(1800, 0, 24, 24);
+    const struct {
+        const char* What;
+        std::function<void()> Act;
+        bool Closes;
+    } cases[] = {
+        {"Esc", [&] { Sim.Press(QStringLiteral("Esc")); }, true},
+        {"a click in the editor", [&] { Sim.Click(QPoint(200, 150)); }, true},
+        {"a click on the icon", [&] { Sim.Click(QPoint(1810, 10)); }, false},
+        {"the manager opened by a double click", [&] { Tray.OnOpenManager(); }, true},
+    };
+    for (const auto& c : cases) {
+        Manager.SetShown(false);
+        Tray.OnMouseUp(0, 0, QPoint(1810, 10));
+        ASSERT_TRUE(TrayPopup(W()).PopupVisible()) << c.What;
+        EXPECT_TRUE(Sim.IsWordBlocked(vk::Escape)) << c.What;
+        c.Act();
+        Pump();
+        EXPECT_EQ(TrayPopup(W()).PopupVisible(), !c.Closes) << c.What;
+        // Esc belongs to the other programs again once the menu went.
+        EXPECT_EQ(Sim.IsWordBlocked(vk::Escape), !c.Closes) << c.What;
+        TrayPopup(W()).Hide(hrClosed);
+    }
+    EXPECT_EQ(EditorText(), QString());
 }
 
 TEST_F(TrayTest, TheTrayMenuShowsFoldersWithTheirContentAndNewPhraseEntries)

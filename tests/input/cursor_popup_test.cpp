@@ -810,6 +810,60 @@ TEST(CursorPopup, EntryContextMenu)
     EXPECT_FALSE(t.Wnd->Popup.CursorPopupVisible());
 }
 
+// The popup's own menus (an entry's context menu, the position menu) never outlive it:
+// Esc closes the open one first and then the popup, and a click in another window, or
+// the popup hidden any other way, closes both.
+TEST(CursorPopup, ItsMenusCloseOnEscAClickOutsideAndWithThePopup)
+{
+    enum class TWay { Esc, ClickOutside, PopupHidden };
+    const struct {
+        const char* What;
+        bool PositionMenu;
+        TWay Way;
+    } cases[] = {
+        {"entry menu, Esc", false, TWay::Esc},
+        {"position menu, Esc", true, TWay::Esc},
+        {"entry menu, a click in the editor", false, TWay::ClickOutside},
+        {"position menu, a click in the editor", true, TWay::ClickOutside},
+        {"entry menu, the popup hidden", false, TWay::PopupHidden},
+    };
+    for (const auto& c : cases) {
+        TSimRoad t;
+        auto* p = t.Phrase("sig", "first");
+        t.Phrase("sig", "second");
+        t.Start();
+        t.Editor();
+        t.TypeSlowly("sig ");
+        ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible()) << c.What;
+        if (c.PositionMenu)
+            t.Wnd->Popup.ShowPositionMenu(QPoint(100, 100));
+        else
+            t.Wnd->Popup.ShowDataMenu(p, QPoint(100, 100));
+        TExPopupMenu& menu = c.PositionMenu ? t.Wnd->Popup.PositionMenu() : t.Wnd->Popup.DataMenu();
+        ASSERT_TRUE(menu.PopupVisible()) << c.What;
+        switch (c.Way) {
+        case TWay::Esc:
+            // The first Esc takes the innermost menu only, the second the popup.
+            t.Press("Esc");
+            EXPECT_FALSE(menu.PopupVisible()) << c.What;
+            EXPECT_TRUE(t.Wnd->Popup.CursorPopupVisible()) << c.What;
+            t.Press("Esc");
+            break;
+        case TWay::ClickOutside:
+            t.Sim.Click(QPoint(200, 150));
+            TSimRoad::Pump();
+            break;
+        case TWay::PopupHidden:
+            t.Wnd->Popup.CursorPopup().Hide(hrClosed);
+            break;
+        }
+        EXPECT_FALSE(menu.PopupVisible()) << c.What;
+        EXPECT_FALSE(t.Wnd->Popup.CursorPopupVisible()) << c.What;
+        // Nothing was inserted, and Esc went no further than the program.
+        EXPECT_FALSE(t.Sim.IsWordBlocked(vk::Escape)) << c.What;
+    }
+}
+
 TEST(CursorPopup, DelInAHotkeyPopupDeletesAfterAsking)
 {
     CmdFakeDialogs::Guard dialogs;

@@ -294,3 +294,60 @@ TEST_F(SqlServer, APhraseAddedByAnotherProgramAppearsAfterTheFileCheck)
     a.Lib.Main.CheckFilesReload();
     EXPECT_EQ(ChildNames(a.File()), (QStringList{QStringLiteral("mine"), QStringLiteral("bob's")}));
 }
+
+// A phrase file moves to a database only when the database answers: a server that does
+// not listen, a database the server does not have and one of a newer program leave the
+// file where it was, with its items, its description and its place in the library; the
+// reason stays for the message. The check changes nothing in an older database: the
+// load that follows asks before it upgrades.
+TEST_F(SqlServer, AFileMovesOnlyToADatabaseThatAnswers)
+{
+    const QString db = NewDatabase();
+    const QString newer = sServer->Location(QStringLiteral("newer.veksql"));
+    TFirebirdStore::CreateDatabase(newer, SQLAccount(), TFirebirdStore::SchemaVersion + 1);
+    const QString older = sServer->Location(QStringLiteral("older.veksql"));
+    TFirebirdStore::CreateDatabase(older, SQLAccount(), TFirebirdStore::SchemaVersion - 1);
+    const struct {
+        QString Location;
+        int Result;
+    } cases[] = {
+        {QStringLiteral("127.0.0.1/1:") + sServer->DataFolder() + QStringLiteral("/x.veksql"), SQLConnect::Unreachable},
+        {sServer->Location(QStringLiteral("missing.veksql")), SQLConnect::Failed},
+        {newer, SQLConnect::Newer},
+    };
+    QTemporaryDir home;
+    const QString path = home.filePath(QStringLiteral("phrases.phr"));
+    TTestLibrary lib;
+    lib.File->fFileType = VekFileTypes::Local;
+    lib.File->fLocalLocation = path;
+    lib.Phrase(lib.File, QStringLiteral("btw"), QStringLiteral("btw"));
+    ASSERT_TRUE(lib.File->SaveToFile());
+    const QString description = lib.File->Description();
+    for (const auto& c : cases) {
+        const bool listModified = lib.Main.Modified();
+        EXPECT_EQ(lib.File->SetLocation(c.Location, VekFileTypes::SQLServer, true), slCheckFailed)
+            << c.Location.toStdString();
+        EXPECT_EQ(lib.File->LastSQLConnectResult, c.Result) << c.Location.toStdString();
+        EXPECT_FALSE(lib.File->LastSQLError.isEmpty()) << c.Location.toStdString();
+        EXPECT_EQ(lib.File->FileType(), VekFileTypes::Local);
+        EXPECT_EQ(lib.File->CurrentLocation(), path);
+        EXPECT_EQ(lib.File->Description(), description);
+        EXPECT_EQ(ChildNames(lib.File), QStringList{QStringLiteral("btw")});
+        EXPECT_FALSE(lib.File->IsReadOnly());
+        // The list of open files has nothing new to write.
+        EXPECT_EQ(lib.Main.Modified(), listModified);
+    }
+    // An older database is checked without being upgraded: it still has its old
+    // structure afterwards.
+    QString error;
+    EXPECT_EQ(TFirebirdStore::Probe(older, SQLAccount(), TFirebirdStore::SchemaVersion, &error), SQLConnect::Connected)
+        << error.toStdString();
+    EXPECT_EQ(TFirebirdStore::Probe(older, SQLAccount(), TFirebirdStore::SchemaVersion - 1, &error),
+              SQLConnect::Connected)
+        << error.toStdString();
+    // A database that answers takes the file.
+    EXPECT_EQ(lib.File->SetLocation(db, VekFileTypes::SQLServer, true), slSet);
+    EXPECT_EQ(lib.File->LastSQLConnectResult, SQLConnect::Connected) << lib.File->LastSQLError.toStdString();
+    EXPECT_EQ(lib.File->FileType(), VekFileTypes::SQLServer);
+    EXPECT_TRUE(lib.File->GetIsSQL());
+}

@@ -39,7 +39,6 @@ TManagerItemCommands::TManagerItemCommands(TManagerWindow* Window)
     on("NewBmpPhraseAct", [this] { NewItem(TNewItemKind::PicturePhrase); });
     on("NewDocPhraseAct", [this] { NewItem(TNewItemKind::DocPhrase); });
     on("NewSepAct", [this] { NewItem(TNewItemKind::Separator); });
-    on("NewHTMLPhraseAct", [this] { NewItem(TNewItemKind::HTMLPhrase); });
     on("NewVarAct", [this] { NewItem(TNewItemKind::Variable); });
     on("DelAct", [this] { DeleteSelection(); });
     on("DelDuplicatesAct", [this] { DeleteDuplicates(); });

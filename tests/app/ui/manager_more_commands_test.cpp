@@ -189,7 +189,7 @@ TEST_F(TMoreFixture, FindNextShowsEachMatchAndReplaceChangesTheShownPhrase)
     EXPECT_EQ(frame->RichMemo->toPlainText(), QStringLiteral("Team: my all"));
 }
 
-TEST_F(TMoreFixture, NewVariableAndNewHTMLPhraseGoAfterTheSelectedItem)
+TEST_F(TMoreFixture, NewVariableGoesAfterTheSelectedItemAndHTMLPhraseHasNoCommand)
 {
     M->SelectItem(Hello);
     ASSERT_TRUE(Act("NewVarAct")->isEnabled());
@@ -198,16 +198,16 @@ TEST_F(TMoreFixture, NewVariableAndNewHTMLPhraseGoAfterTheSelectedItem)
     ASSERT_NE(var, nullptr);
     EXPECT_EQ(Hello->NextData(), var);
     EXPECT_EQ(var->Description(), VekText(1006));
+    // HTML Phrase stands in the New menu without a command: disabled, with the
+    // tooltip that says so, and a trigger makes nothing.
     M->SelectItem(Team);
-    ASSERT_TRUE(Act("NewHTMLPhraseAct")->isEnabled());
+    ASSERT_TRUE(Act("NewPhraseAct")->isEnabled());
+    EXPECT_FALSE(Act("NewHTMLPhraseAct")->isEnabled());
+    EXPECT_EQ(Act("NewHTMLPhraseAct")->toolTip(), VekText(3509));
+    const int before = Team->Count();
     Act("NewHTMLPhraseAct")->trigger();
-    auto* html = dynamic_cast<TVekPhrase*>(M->LastSelected);
-    ASSERT_NE(html, nullptr);
-    EXPECT_EQ(html->ParentData(), Team);
-    EXPECT_EQ(Team->LastChild(), html);
-    EXPECT_EQ(html->ViewModeField(), 3);
-    EXPECT_EQ(html->Description(), VekText(999));
-    EXPECT_FALSE(VekText(999).isEmpty());
+    EXPECT_EQ(Team->Count(), before);
+    EXPECT_EQ(M->LastSelected, Team);
     // Not in a read-only file.
     Lib.File->SetReadOnly(true);
     M->SelectItem(Hello);
