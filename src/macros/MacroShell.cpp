@@ -253,15 +253,12 @@ void SplitAdLdapArguments(const QString& arguments, QString& attribute, QString&
 
 } // namespace
 
-TCommandValueJob AdLdapValueJob(const QString& arguments, QString& Error)
+TCommandValueJob AdLdapValueJob(const QString& arguments)
 {
     QString attribute, dn;
     SplitAdLdapArguments(arguments, attribute, dn);
+    // Without a server in the settings, the worker finds the machine's own directory.
     const TDirectorySettings settings = DirectorySettings();
-    if (!arguments.isEmpty() && !settings.Configured()) {
-        Error = QStringLiteral("no directory server is set ([Directory] Server= in config.xml)");
-        return {};
-    }
     return [attribute, dn, settings, empty = arguments.isEmpty()](QString& Value, QString& Error) {
         Value.clear();
         return empty || ReadDirectoryAttribute(settings, attribute, dn, Value, &Error);
@@ -275,9 +272,6 @@ bool MacroAdLdap(TMacroContext& ctx, const QString& arguments)
     QString attribute, dn;
     SplitAdLdapArguments(arguments, attribute, dn);
     const TDirectorySettings settings = DirectorySettings();
-    if (!settings.Configured())
-        return FailLogged(ctx, "adldap", QStringLiteral("no directory server is set ([Directory] Server= in config.xml)"),
-                          MacroErrDirectory);
     QString value, error;
     bool ok = false;
     RunWhileHandlingEvents([&] { ok = ReadDirectoryAttribute(settings, attribute, dn, value, &error); });
