@@ -307,6 +307,12 @@ QList<TSrvRecord> QuerySrvRecords(const QString& Name, const TDirectorySources& 
     return records;
 }
 
+bool DirectoryMayBeFound(const TDirectorySettings& Settings, const TDirectorySources& Sources)
+{
+    return Settings.Configured() || !ReadLdapConf(Sources).Uri.isEmpty() || !ReadSssd(Sources.SssdConf).Uri.isEmpty() ||
+           !MachineDomains(Sources).isEmpty();
+}
+
 bool FindDirectory(TDirectorySettings& Settings, const TDirectorySources& Sources, QString* Error)
 {
     if (Settings.Configured())

@@ -60,6 +60,10 @@ QString DomainBase(const QString& Domain);
 // then the DNS SRV records of the machine's domains). False with Error, saying where
 // it looked, when nothing names one. Blocking (the DNS is bounded by its time-out).
 bool FindDirectory(TDirectorySettings& Settings, const TDirectorySources& Sources, QString* Error);
+// Whether FindDirectory has anything to go on: a server in Settings, a server named
+// in libldap's files, variables or sssd, or a domain of the machine to ask the DNS
+// about. Reads only local files (no DNS question).
+bool DirectoryMayBeFound(const TDirectorySettings& Settings, const TDirectorySources& Sources);
 
 // The first value of Attribute of the entry DN (the current user's entry when DN is
 // empty); false with Error when the directory, the entry or the attribute cannot be

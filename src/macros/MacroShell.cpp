@@ -253,12 +253,17 @@ void SplitAdLdapArguments(const QString& arguments, QString& attribute, QString&
 
 } // namespace
 
-TCommandValueJob AdLdapValueJob(const QString& arguments)
+TCommandValueJob AdLdapValueJob(const QString& arguments, QString& Error)
 {
     QString attribute, dn;
     SplitAdLdapArguments(arguments, attribute, dn);
-    // Without a server in the settings, the worker finds the machine's own directory.
+    // Without a server in the settings, the worker finds the machine's own directory;
+    // where nothing could name one, there is nothing to ask.
     const TDirectorySettings settings = DirectorySettings();
+    if (!arguments.isEmpty() && !DirectoryMayBeFound(settings, DirectorySources())) {
+        Error = QStringLiteral("no directory server is set ([Directory] Server= in config.xml) and the machine names none");
+        return {};
+    }
     return [attribute, dn, settings, empty = arguments.isEmpty()](QString& Value, QString& Error) {
         Value.clear();
         return empty || ReadDirectoryAttribute(settings, attribute, dn, Value, &Error);

@@ -156,7 +156,7 @@ public:
     TValueJob ServiceValueJob(const QString& Keyword, const QString& Arguments, int LimitMs, QString& Why) override
     {
         if (Keyword == u"adldap")
-            return AdLdapValueJob(Arguments);
+            return AdLdapValueJob(Arguments, Why);
         return WebCommandValueJob(Keyword, Arguments, LimitMs, Why);
     }
 
