@@ -6,6 +6,7 @@
 #include "X11Road.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QRegularExpression>
@@ -66,6 +67,13 @@ TEST(ProgramLinks, WhatALinkCouldTakeIsAskedForAndWhatItOpensSaysSo)
         "<phrase><description>Bank PIN</description>\r\n<id>4</id>\r\n<autotext>pin</autotext>\r\n"
         "<text>4711</text>\r\n</phrase>\r\n"
         "</folder>\r\n</phrases>\r\n").arg(me));
+    // Ctrl+Alt+D switches expansion off and on.
+    QDir().mkpath(quillet.Path(".config/quillet"));
+    {
+        QFile config(quillet.Path(".config/quillet/config.xml"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("[Settings]\r\nEnDisHotkey=3140\r\n");
+    }
     ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}) && quillet.Ready()) << quillet.Error.toStdString();
     TTargetEditor editor;
     ASSERT_TRUE(editor.Started() && editor.Focus());
@@ -140,6 +148,23 @@ TEST(ProgramLinks, WhatALinkCouldTakeIsAskedForAndWhatItOpensSaysSo)
     }
     ASSERT_TRUE(quillet.Settle());
     EXPECT_EQ(editor.Text(), QStringLiteral("public words4711"));
+
+    // Expansion that the user switched off with the hotkey and a link switched on again:
+    // a balloon says that a link did it.
+    ASSERT_TRUE(editor.Focus());
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+d")});
+    ASSERT_TRUE(quillet.Settle());
+    const QStringList before = quillet.VisibleWindows();
+    ASSERT_TRUE(quillet.SecondStart({QStringLiteral("phr://enable")}));
+    // Without a notification area the balloon is a window of its own.
+    QString balloon;
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const QString& w : quillet.VisibleWindows())
+            if (!before.contains(w))
+                balloon = w;
+        return quillet.DebugLog().contains(QStringLiteral("Expansion switched on by a link")) && !balloon.isEmpty();
+    })) << quillet.WindowsShown().toStdString() << log();
+    Screenshot(balloon, QStringLiteral("link-enable-balloon"));
     EXPECT_TRUE(quillet.Running());
     Env().StopWindowManager();
 }
