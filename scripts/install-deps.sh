@@ -19,9 +19,10 @@ PKGS=(
   libwmf-bin emf2svg libqt6svg6
 )
 # Programs that some features drive and the tests run for real: LibreOffice Writer
-# through UNO (AutoCorrect, .docx/.doc export), Calc to make .xls fixtures, catdoc for
-# .doc and .xls files, Chromium and Firefox for waiting until a page has loaded. The
-# program runs without them; "--tests" installs them.
+# through UNO (AutoCorrect, .docx/.doc export), Writer and Calc converting .doc and .xls
+# files headless (formatting kept), catdoc for their text where LibreOffice is missing,
+# Chromium and Firefox for waiting until a page has loaded. The program runs without
+# them; "--tests" installs them.
 TEST_PKGS=(
   libreoffice-writer-nogui libreoffice-calc-nogui python3-uno catdoc chromium
   firefox-esr

@@ -23,6 +23,8 @@
 #include "macros/MainWndMacros.h"
 #include "model/VekData.h"
 #include "model/VekFile.h"
+#include "model/VekFolder.h"
+#include "model/VekPermissions.h"
 #include "model/VekMainFile.h"
 #include "model/VekPhrase.h"
 #include "platform/Desktop.h"
@@ -71,6 +73,9 @@ bool IsLinkSensitive(const QString& Keyword, TVekMacroType Kind)
         QStringLiteral("langdetect"), QStringLiteral("dde"),             QStringLiteral("opendlg"),
         QStringLiteral("setvar"),     QStringLiteral("setphrase"),       QStringLiteral("explode"),
         QStringLiteral("dictionary"), QStringLiteral("balloon"),
+        // What the computer is: typed into a page, it tells the page.
+        QStringLiteral("os"),         QStringLiteral("vekversion"),      QStringLiteral("getlayout"),
+        QStringLiteral("mouseposition"), QStringLiteral("mousex"),       QStringLiteral("mousey"),
     };
     switch (Kind) {
     case TVekMacroType::mtAction: return !harmlessActions.contains(Keyword);
@@ -101,20 +106,55 @@ bool LinkCommandAllowed(TvekMWnd4& W, const QString& Keyword, TVekMacroType Kind
     return LinkConsent(W, Keyword.isEmpty() ? QStringLiteral("keys") : Keyword);
 }
 
+// A question of a link's request to the user.
+bool AskAboutLink(TvekMWnd4& W, const QString& Question)
+{
+    // The user's keys must reach the question while the hook holds them.
+    NotifyMacroWindowShow();
+    const bool allowed = W.Shell->Env.Ui.Dialogs->ConfirmLinkCommands(Title(), Question);
+    NotifyMacroWindowHide();
+    return allowed;
+}
+
 bool LinkConsent(TvekMWnd4& W, const QString& What)
 {
     int& answer = W.Shell->LinkConfirmation;
     if (answer == 0) {
-        // The user's keys must reach the question while the hook holds them.
-        NotifyMacroWindowShow();
-        const bool allowed =
-            W.Shell->Env.Ui.Dialogs->ConfirmLinkCommands(Title(), ShellTextF(3100, {What}));
-        NotifyMacroWindowHide();
+        const bool allowed = AskAboutLink(W, ShellTextF(3100, {What}));
         answer = allowed ? 1 : -1;
         W.DoLog(QStringLiteral("Link commands %1 by the user").arg(allowed ? QStringLiteral("allowed") : QStringLiteral("refused")),
                 lmGeneral, true);
     }
     return answer == 1;
+}
+
+// A phrase that the user keeps from others: its file (or one that holds it) asks for
+// a password, or a folder above it lets only some users read it.
+bool IsProtectedPhrase(const TVekData* Item)
+{
+    for (const TCustomVekFolder* f = Item->ParentData(); f; f = f->ParentData()) {
+        if (const auto* file = dynamic_cast<const TCustomVekFile*>(f); file && !file->fPwd.isEmpty())
+            return true;
+        if (const TVekPermissions* p = f->Permissions();
+            p && !(p->ReadUsers().isEmpty() && p->ReadGroups().isEmpty() && p->ReadDomains().isEmpty()))
+            return true;
+    }
+    return false;
+}
+
+// A link may type a protected phrase into whatever window asked for it only when the
+// user says so, each time.
+bool ProtectedPhrasesAllowed(TvekMWnd4& W, const QList<TVekData*>& Found)
+{
+    for (const TVekData* item : Found)
+        if (IsProtectedPhrase(item)) {
+            const bool allowed = AskAboutLink(W, ShellTextF(3140, {item->Description()}));
+            W.DoLog(QStringLiteral("A link's request for the protected phrase \"%1\" %2 by the user")
+                        .arg(item->Description(), allowed ? QStringLiteral("allowed") : QStringLiteral("refused")),
+                    lmGeneral, true);
+            return allowed;
+        }
+    return true;
 }
 
 // Asks the link's consent question before anything of Text is typed, when Text
@@ -149,10 +189,13 @@ public:
         W.Input.InsertDeadline = Desktop().Clock().TickCount() + LinkTimeBudgetMs;
         TvekMWnd4* w = &W;
         WindowMacros(W).Host().CommandAllowed = [w](const QString& k, TVekMacroType t) { return LinkCommandAllowed(*w, k, t); };
+        // A form or message box of the link's text says that a link opened it.
+        WindowMacros(W).Host().DialogOrigin = ShellText(3142);
     }
     ~TLinkScope()
     {
         WindowMacros(fW).Host().CommandAllowed = fOld;
+        WindowMacros(fW).Host().DialogOrigin.clear();
         fW.Shell->LinkExpansion = false;
         fW.Shell->LinkConfirmation = 0;
         fW.Input.InsertDeadline = 0;
@@ -557,6 +600,8 @@ void TShell::DoExecPhrase(const QString& Autotext)
     for (qsizetype i = found.size() - 1; i >= 0; --i)
         if (!found[i]->CanPasteToApp(appExe, caption))
             found.removeAt(i);
+    if (LinkExpansion && !ProtectedPhrasesAllowed(Wnd, found))
+        return;
     if (found.size() == 1) {
         auto* phrase = dynamic_cast<TCustomVekPhrase*>(found.first());
         if (LinkExpansion && phrase && !LinkConsentFirst(Wnd, phrase->AsText()))
@@ -640,10 +685,20 @@ void TShell::DoCommand(const QString& Text)
         text.chop(1);
     const qsizetype colon = text.indexOf(u':');
     if (colon < 0) {
-        if (text == QLatin1String("enable"))
+        if (text == QLatin1String("enable")) {
+            const bool wasOff = Wnd.Input.fIsDisabled;
             SetDisabled(false);
-        else
-            Env.Ui.Dialogs->ShowLinkText(Title(), UrlDecode(text));
+            // Expansion that the user switched off is back on by another program's
+            // hand: the user is told so.
+            if (wasOff) {
+                ShowBalloon(ShellText(3143), 0, 5000);
+                Wnd.DoLog(QStringLiteral("Expansion switched on by a link"), lmGeneral, true);
+            }
+        } else {
+            // The text is the link's: the box says so, so it is not taken for the program's own.
+            Env.Ui.Dialogs->ShowLinkText(ShellTextF(3141, {Title()}),
+                                         ShellText(3142) + QStringLiteral("\r\n\r\n") + UrlDecode(text));
+        }
         return;
     }
     const QString command = text.left(colon);

@@ -13,6 +13,7 @@
 #include "model/VekPhrase.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QFileInfo>
@@ -215,6 +216,50 @@ QString UserOfficeFolder()
     return config + QStringLiteral("/libreoffice/4/user");
 }
 
+// The languages set in the user's LibreOffice profile, in the order LibreOffice takes
+// them for text: the default document language, the interface language chosen in its
+// options, the interface language of the installation.
+QStringList OfficeLanguages()
+{
+    QFile f(UserOfficeFolder() + QStringLiteral("/registrymodifications.xcu"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    struct TSetting {
+        QLatin1String Path, Name;
+        QString Value;
+    } settings[] = {
+        {QLatin1String("/org.openoffice.Office.Linguistic/General"), QLatin1String("DefaultLocale"), {}},
+        {QLatin1String("/org.openoffice.Office.Linguistic/General"), QLatin1String("UILocale"), {}},
+        {QLatin1String("/org.openoffice.Setup/L10N"), QLatin1String("ooLocale"), {}},
+    };
+    QXmlStreamReader r(&f);
+    QString path;
+    TSetting* current = nullptr;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement())
+            continue;
+        if (r.name() == u"item") {
+            path = r.attributes().value(QLatin1String("oor:path")).toString();
+            current = nullptr;
+        } else if (r.name() == u"prop") {
+            current = nullptr;
+            const QStringView name = r.attributes().value(QLatin1String("oor:name"));
+            for (TSetting& s : settings)
+                if (path == s.Path && name == s.Name)
+                    current = &s;
+        } else if (r.name() == u"value" && current) {
+            current->Value = r.readElementText().trimmed();
+            current = nullptr;
+        }
+    }
+    QStringList languages;
+    for (const TSetting& s : settings)
+        if (!s.Value.isEmpty())
+            languages.append(s.Value);
+    return languages;
+}
+
 } // namespace
 
 QList<TWordListEntry> ReadAutoCorrectList(const QString& FileName)
@@ -254,15 +299,25 @@ QList<TWordListEntry> ReadAutoTextEntries(const QString& FileName)
 
 QString FindAutoCorrectList(const QString& Language)
 {
+    // The language asked for, else the locale's; where that names no language (the C
+    // and POSIX locales), or no list is there for it, the languages LibreOffice itself
+    // falls back on: its document language, its interface language, then en-US.
+    QStringList wanted;
     QString tag = Language.isEmpty() ? QLocale().name() : Language;
     tag.replace(u'_', u'-');
-    QStringList tags{tag};
-    if (tag.contains(u'-'))
-        tags.append(tag.section(u'-', 0, 0));
+    if (tag != u"C" && tag != u"POSIX" && !tag.isEmpty())
+        wanted.append(tag);
+    wanted += OfficeLanguages();
+    wanted.append(QStringLiteral("en-US"));
+    QStringList tags;
+    for (const QString& t : std::as_const(wanted))
+        for (const QString& candidate : {t, t.section(u'-', 0, 0)})
+            if (!tags.contains(candidate))
+                tags.append(candidate);
     const QStringList folders{UserOfficeFolder() + QStringLiteral("/autocorr"),
                               QStringLiteral("/usr/lib/libreoffice/share/autocorr")};
-    for (const QString& folder : folders)
-        for (const QString& t : tags) {
+    for (const QString& t : std::as_const(tags))
+        for (const QString& folder : folders) {
             const QString path = folder + QStringLiteral("/acor_") + t + QStringLiteral(".dat");
             if (QFileInfo(path).isFile())
                 return path;
@@ -391,13 +446,13 @@ void TWordListImport::SwitchWriterAutoCorrectOff(bool Silent)
 {
     // Writer's own replacement would change what the user types before the phrases
     // see it: switched off in Writer's configuration, after asking unless silent.
-    const TWriterJob state = WriterAutoCorrectReplaces();
-    TWriterJob done = state;
-    if (state.Ok && state.Value == u"on" && (Silent || fHost.Question(871, {}, 840))) {
-        done = SetWriterAutoCorrectReplace(false);
-        if (done.Ok)
-            MSAutocorrectDisabled = true;
-    }
+    // One run of LibreOffice reads the setting, asks and switches it off.
+    std::function<bool()> ask;
+    if (!Silent)
+        ask = [this] { return fHost.Question(871, {}, 840); };
+    const TWriterJob done = SwitchWriterAutoCorrectReplaceOff(ask);
+    if (done.Ok && done.Value == u"switched")
+        MSAutocorrectDisabled = true;
     if (!done.Ok) {
         fHost.Log(QStringLiteral("Writer's AutoCorrect was left as it is: ") + done.Error, lmData);
         if (!Silent)

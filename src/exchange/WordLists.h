@@ -34,7 +34,10 @@ QList<TWordListEntry> ReadAutoTextEntries(const QString& FileName);
 
 // The AutoCorrect list of the user's language: the user's own copy when there is one,
 // else the list the word processor ships; empty when neither exists. Language is a
-// tag such as "en-US" (the locale's when empty); "en" falls back from "en-US".
+// tag such as "en-US" (the locale's when empty); "en" falls back from "en-US". Where
+// the language has no list or the locale names none (C, POSIX), the languages set in
+// LibreOffice's profile (document, interface) and then en-US are tried, as LibreOffice
+// does.
 QString FindAutoCorrectList(const QString& Language = QString());
 // The user's own AutoText group, the counterpart of the normal template: empty when
 // the word processor has not made one.

@@ -140,6 +140,20 @@ def job(ctx, name, args):
         node.setPropertyValue("UseReplacementTable", args[0] == "on")
         node.commitChanges()
         return {"value": args[0]}
+    if name == "autocorrect-off":
+        # Read and, when it is on, switched off in one run of LibreOffice. With "ask",
+        # the program is asked first: a line {"ask": ...} on standard output, answered
+        # by "yes" or "no" on standard input.
+        node = config(ctx, AUTOCORRECT, True)
+        if not node.getPropertyValue("UseReplacementTable"):
+            return {"value": "off"}
+        if args and args[0] == "ask":
+            print(json.dumps({"ask": "UseReplacementTable"}), flush=True)
+            if sys.stdin.readline().strip() != "yes":
+                return {"value": "on"}
+        node.setPropertyValue("UseReplacementTable", False)
+        node.commitChanges()
+        return {"value": "switched"}
     if name == "convert":
         source, target = args
         ext = os.path.splitext(target)[1].lower().lstrip(".")
@@ -242,7 +256,8 @@ QString WriterPipeName()
 
 namespace {
 
-TWriterJob Run(const QString& Job, const QStringList& Arguments)
+// Ask answers a question of the job (a line {"ask": ...} on its output) while it runs.
+TWriterJob Run(const QString& Job, const QStringList& Arguments, const std::function<bool()>& Ask = {})
 {
     TWriterJob r;
     r.Error = WriterUnavailableReason();
@@ -269,8 +284,20 @@ TWriterJob Run(const QString& Job, const QStringList& Arguments)
     QElapsedTimer clock;
     clock.start();
     bool cancelled = false;
+    QByteArray out;
+    qsizetype scanned = 0; // the lines before it were read
     while (!p.waitForFinished(50) && p.state() != QProcess::NotRunning && clock.elapsed() < JobLimitMs) {
         QCoreApplication::processEvents(flags);
+        out += p.readAllStandardOutput();
+        for (qsizetype end = out.indexOf('\n', scanned); Ask && end >= 0; end = out.indexOf('\n', scanned)) {
+            const QJsonObject line = QJsonDocument::fromJson(out.mid(scanned, end - scanned)).object();
+            scanned = end + 1;
+            if (line.contains(QStringLiteral("ask"))) {
+                // The question is the user's time, not the job's.
+                p.write(Ask() ? "yes\n" : "no\n");
+                clock.restart();
+            }
+        }
         if (progress && progress->Canceled()) {
             cancelled = true;
             break;
@@ -296,7 +323,7 @@ TWriterJob Run(const QString& Job, const QStringList& Arguments)
         r.Error = QStringLiteral("LibreOffice did not finish the job within %1 s").arg(JobLimitMs / 1000);
         return r;
     }
-    const QByteArray out = p.readAllStandardOutput().trimmed();
+    out = (out + p.readAllStandardOutput()).trimmed();
     const QJsonObject o = QJsonDocument::fromJson(out.mid(out.lastIndexOf('\n') + 1)).object();
     if (o.isEmpty()) {
         r.Error = QStringLiteral("the LibreOffice job ended without an answer: ") +
@@ -335,6 +362,11 @@ TWriterJob WriterAutoCorrectReplaces() { return Run(QStringLiteral("autocorrect-
 TWriterJob SetWriterAutoCorrectReplace(bool On)
 {
     return Run(QStringLiteral("autocorrect-set"), {On ? QStringLiteral("on") : QStringLiteral("off")});
+}
+
+TWriterJob SwitchWriterAutoCorrectReplaceOff(const std::function<bool()>& Ask)
+{
+    return Run(QStringLiteral("autocorrect-off"), {Ask ? QStringLiteral("ask") : QStringLiteral("silent")}, Ask);
 }
 
 TWriterJob WriterConvert(const QString& Source, const QString& Target)

@@ -48,6 +48,10 @@ QString WriterUnavailableReason();
 TWriterJob WriterAutoCorrectReplaces();
 // Switches that replacement on or off in Writer's configuration.
 TWriterJob SetWriterAutoCorrectReplace(bool On);
+// Switches that replacement off in one run of LibreOffice: Value "off" when it was off
+// already, "switched" when it was switched off here, "on" when Ask (called only when it
+// is on; none: switched off without a question) answered no.
+TWriterJob SwitchWriterAutoCorrectReplaceOff(const std::function<bool()>& Ask);
 // Converts a document that Writer reads into Target in Writer's filter for Target's
 // extension (.docx, .doc, .odt, .rtf, .html, .txt).
 TWriterJob WriterConvert(const QString& Source, const QString& Target);

@@ -87,6 +87,10 @@ struct TMacroHost {
     // insertion stops. Empty: every command runs. The main window sets it while it
     // expands text that came from outside, such as a link.
     std::function<bool(const QString& keyword, TVekMacroType kind)> CommandAllowed;
+    // Set while text from outside (a link) is expanded: who opened the dialogs that
+    // text opens (the fill-in form, a message box). They show it plainly, so that a
+    // caption and text chosen outside are not taken for the program's own.
+    QString DialogOrigin;
 };
 
 // One call of the interpreter (one text being expanded).

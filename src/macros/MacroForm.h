@@ -71,6 +71,7 @@ public:
     QString RequiredMark = QStringLiteral("(required)");
 
     QString Caption;         // form caption, empty for the default one
+    QString Origin;          // shown above the elements when set: who opened the form
     int ClientWidth = 0;     // requested client width, 0 for the default
 
     // Placement, filled by the pre-pass before showing and read back after.

@@ -191,6 +191,8 @@ QString fallbackText(int number)
         return QStringLiteral("Formular");
     case 1691:
         return QStringLiteral("(required)");
+    case 3141:
+        return QStringLiteral("From a link: %s");
     default:
         return QStringLiteral("Error %1").arg(number);
     }

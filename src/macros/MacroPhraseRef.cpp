@@ -144,9 +144,15 @@ QString MacroMsgBox(TMacroContext& ctx, const QString& keyword, const QString& a
     }
 
     TMacroHost& host = ctx.Host();
+    QString shownText = text.left(10000);
+    QString shownHead = head.left(10000);
+    if (!host.DialogOrigin.isEmpty()) {
+        shownHead = SafeFormat(ctx.Text(3141), {shownHead});
+        shownText = host.DialogOrigin + QStringLiteral("\r\n\r\n") + shownText;
+    }
     if (host.BeginDialog)
         host.BeginDialog();
-    const int answer = ShowMessageBox(text.left(10000), head.left(10000), flags);
+    const int answer = ShowMessageBox(shownText, shownHead, flags);
     if (host.EndDialog)
         host.EndDialog();
 

@@ -2,6 +2,7 @@
 // function commands inside formatted phrase text (plain text beside rich content,
 // RTF, HTML), which evaluate functions and simple phrase references only.
 
+#include "core/VekDialogs.h"
 #include "macros/MacroForm.h"
 #include "macros/MacroInterpreter.h"
 #include "macros/MacroScan.h"
@@ -82,6 +83,10 @@ std::uint8_t TMacroInterpreter::formPass(QString& text, TFormModel& form)
     TMacroContext ctx(*this, nullptr);
     if (form.Caption.isEmpty())
         form.Caption = ctx.Text(1690);
+    if (!fHost.DialogOrigin.isEmpty()) {
+        form.Caption = SafeFormat(ctx.Text(3141), {form.Caption});
+        form.Origin = fHost.DialogOrigin;
+    }
     form.SavedPos = fFormPos;
     form.Caret = fHost.CaretRect ? fHost.CaretRect() : QRect();
     if (!fHost.ShowForm) {

@@ -257,9 +257,11 @@ TCommandValueJob AdLdapValueJob(const QString& arguments, QString& Error)
 {
     QString attribute, dn;
     SplitAdLdapArguments(arguments, attribute, dn);
+    // Without a server in the settings, the worker finds the machine's own directory;
+    // where nothing could name one, there is nothing to ask.
     const TDirectorySettings settings = DirectorySettings();
-    if (!arguments.isEmpty() && !settings.Configured()) {
-        Error = QStringLiteral("no directory server is set ([Directory] Server= in config.xml)");
+    if (!arguments.isEmpty() && !DirectoryMayBeFound(settings, DirectorySources())) {
+        Error = QStringLiteral("no directory server is set ([Directory] Server= in config.xml) and the machine names none");
         return {};
     }
     return [attribute, dn, settings, empty = arguments.isEmpty()](QString& Value, QString& Error) {
@@ -275,9 +277,6 @@ bool MacroAdLdap(TMacroContext& ctx, const QString& arguments)
     QString attribute, dn;
     SplitAdLdapArguments(arguments, attribute, dn);
     const TDirectorySettings settings = DirectorySettings();
-    if (!settings.Configured())
-        return FailLogged(ctx, "adldap", QStringLiteral("no directory server is set ([Directory] Server= in config.xml)"),
-                          MacroErrDirectory);
     QString value, error;
     bool ok = false;
     RunWhileHandlingEvents([&] { ok = ReadDirectoryAttribute(settings, attribute, dn, value, &error); });

@@ -52,8 +52,9 @@ bool MacroFocus(TMacroContext& ctx, const QString& arguments);
 // named) directory entry.
 bool MacroAdLdap(TMacroContext& ctx, const QString& arguments);
 // The work of an "adldap" command as a job for a worker thread (the directory settings
-// are taken now): the value, or false with the reason. Empty, with Error, when no
-// directory is set up.
+// are taken now; without a server there, the job finds the machine's directory): the
+// value, or false with the reason. Empty, with Error, when nothing could name a
+// directory.
 using TCommandValueJob = std::function<bool(QString& Value, QString& Error)>;
 TCommandValueJob AdLdapValueJob(const QString& arguments, QString& Error);
 bool MacroDde(TMacroContext& ctx, const QString& arguments);

@@ -3,12 +3,23 @@
 #include "macros/MacroFiles.h"
 #include "model/PhraseArchive.h"
 
+#include "core/Logger.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QXmlStreamReader>
+
+#include <csignal>
+
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,17 +65,23 @@ QByteArray ReadPart(TPhraseArchive& zip, const QString& name, QString& error)
 // the file, as UTF-8; empty with Error when the tool is missing or fails.
 constexpr int BinaryReaderLimitMs = 60000;
 
-QString RunBinaryReader(const char* Tool, const QStringList& Arguments, const QString& fileName, QString& error)
+// Both older formats are compound files; the readers would print anything else as it stands.
+bool CheckCompoundFile(const QString& fileName, QString& error)
 {
     if (!CheckMacroFile(fileName, DocumentFileCap, error))
-        return QString();
-    // Both are compound files; the readers would print anything else as it stands.
+        return false;
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly) || f.read(8) != QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8)) {
         error = QStringLiteral("the file is not a .%1 file").arg(Extension(fileName));
-        return QString();
+        return false;
     }
-    f.close();
+    return true;
+}
+
+QString RunBinaryReader(const char* Tool, const QStringList& Arguments, const QString& fileName, QString& error)
+{
+    if (!CheckCompoundFile(fileName, error))
+        return QString();
     const QString program = QStandardPaths::findExecutable(QLatin1String(Tool));
     if (program.isEmpty()) {
         error = QStringLiteral("reading .%1 files needs %2 (Debian package catdoc), which is not installed")
@@ -101,6 +118,63 @@ QString RunBinaryReader(const char* Tool, const QStringList& Arguments, const QS
     return QString::fromUtf8(out);
 }
 
+TDocumentText ReadDocx(TPhraseArchive& zip);
+TDocumentText ReadXlsx(TPhraseArchive& zip);
+
+constexpr int OfficeLimitMs = 120000;
+
+// An older binary file converted by LibreOffice, headless, into the newer form of its
+// kind (Format: "docx:MS Word 2007 XML", "xlsx:Calc MS Excel 2007 XML") in Out, so
+// that its formatting comes through the same reader as that form's. LibreOffice runs
+// with a profile of the program's own (kept in the cache folder, one conversion at a
+// time), so that the user's LibreOffice, running or not, and its settings play no
+// part. Empty with Error when LibreOffice is not installed or cannot convert the file.
+QString ConvertWithLibreOffice(const QString& fileName, const QString& Format, const QTemporaryDir& Out,
+                               QString& error)
+{
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty()) {
+        error = QStringLiteral("LibreOffice is not installed");
+        return QString();
+    }
+    if (!Out.isValid()) {
+        error = QStringLiteral("no folder for the converted file: %1").arg(Out.errorString());
+        return QString();
+    }
+    const QString profile =
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/office-profile");
+    QDir().mkpath(profile);
+    QLockFile lock(profile + QStringLiteral(".lock"));
+    if (!lock.tryLock(OfficeLimitMs)) {
+        error = QStringLiteral("another conversion holds LibreOffice's profile");
+        return QString();
+    }
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    // A group of its own: LibreOffice's own processes go with it when it must be ended.
+    p.setChildProcessModifier([] { ::setpgid(0, 0); });
+    p.start(office, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
+                     QStringLiteral("--headless"), QStringLiteral("--invisible"), QStringLiteral("--norestore"),
+                     QStringLiteral("--nologo"), QStringLiteral("--nodefault"), QStringLiteral("--convert-to"), Format,
+                     QStringLiteral("--outdir"), Out.path(), QFileInfo(fileName).absoluteFilePath()});
+    if (!p.waitForFinished(OfficeLimitMs)) {
+        if (p.processId() > 0)
+            ::kill(-pid_t(p.processId()), SIGKILL);
+        p.kill();
+        p.waitForFinished();
+        error = QStringLiteral("LibreOffice did not convert the file within %1 s").arg(OfficeLimitMs / 1000);
+        return QString();
+    }
+    const QString converted =
+        QDir(Out.path()).filePath(QFileInfo(fileName).completeBaseName() + u'.' + Format.section(u':', 0, 0));
+    if (!QFileInfo(converted).isFile()) {
+        error = QStringLiteral("LibreOffice did not convert the file (%1)")
+                    .arg(QString::fromLocal8Bit(p.readAll()).simplified().right(300));
+        return QString();
+    }
+    return converted;
+}
+
 // A Word 97-2003 document: its paragraphs, one a line.
 TDocumentText ReadDoc(const QString& fileName)
 {
@@ -129,6 +203,27 @@ TDocumentText ReadXls(const QString& fileName)
     // Sheets end with a form feed.
     r.Text = CsvToTabRows(csv.section(u'\f', 0, 0));
     return r;
+}
+
+// An older binary file through LibreOffice, where it is installed: converted into the
+// newer form and read by that form's Reader, so that its formatting comes through;
+// else (no LibreOffice, or it cannot convert the file) its text by TextReader.
+TDocumentText ReadOlderFormat(const QString& fileName, const QString& Format, TDocumentText (*Reader)(TPhraseArchive&),
+                              TDocumentText (*TextReader)(const QString&))
+{
+    QString error;
+    if (!CheckCompoundFile(fileName, error))
+        return {{}, {}, error};
+    const QTemporaryDir out;
+    const QString converted = ConvertWithLibreOffice(fileName, Format, out, error);
+    if (converted.isEmpty()) {
+        Logger().Add(QStringLiteral("%1 is read as text only: %2").arg(fileName, error), true, lmData);
+        return TextReader(fileName);
+    }
+    auto zip = OpenContainer(converted, error);
+    if (!zip)
+        return {{}, {}, error};
+    return Reader(*zip);
 }
 
 // The end of a reader: the cap, then the XML reader's own errors.
@@ -560,7 +655,7 @@ TDocumentText ReadWordDocument(const QString& fileName)
 {
     const QString ext = Extension(fileName);
     if (ext == u"doc")
-        return ReadDoc(fileName);
+        return ReadOlderFormat(fileName, QStringLiteral("docx:MS Word 2007 XML"), &ReadDocx, &ReadDoc);
     if (ext != u"docx" && ext != u"odt")
         return {{}, {}, QStringLiteral("documents of the kind .%1 are not supported; save it as .docx or .odt").arg(ext)};
     QString error;
@@ -581,7 +676,7 @@ TDocumentText ReadSpreadsheet(const QString& fileName)
         return r;
     }
     if (ext == u"xls")
-        return ReadXls(fileName);
+        return ReadOlderFormat(fileName, QStringLiteral("xlsx:Calc MS Excel 2007 XML"), &ReadXlsx, &ReadXls);
     if (ext != u"xlsx" && ext != u"ods")
         return {{}, {}, QStringLiteral("spreadsheets of the kind .%1 are not supported; save it as .xlsx, .ods or .csv").arg(ext)};
     QString error;

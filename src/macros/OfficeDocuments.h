@@ -1,11 +1,12 @@
 #pragma once
 // Readers of the office documents that the file commands insert, written for this
-// program (no office suite is driven): word-processor documents (.docx, .odt) give
-// their text by paragraphs and an HTML form that keeps bold, italic and underline;
-// spreadsheets (.xlsx, .ods, .csv) give the rows of their first sheet with cells
-// separated by tabs. The older binary files (.doc, .xls) are read by catdoc and
-// xls2csv (Debian package catdoc): their text by paragraphs, their first sheet's rows.
-// Every reader caps what it inflates and what it produces.
+// program: word-processor documents (.docx, .odt) give their text by paragraphs and an
+// HTML form that keeps bold, italic and underline; spreadsheets (.xlsx, .ods, .csv)
+// give the rows of their first sheet with cells separated by tabs. The older binary
+// files (.doc, .xls) are converted by LibreOffice, headless, where it is installed,
+// and then read as a .docx or .xlsx (formatting included); without it, catdoc and
+// xls2csv (Debian package catdoc) give their text by paragraphs, their first sheet's
+// rows. Every reader caps what it inflates and what it produces.
 
 #include <QByteArray>
 #include <QString>

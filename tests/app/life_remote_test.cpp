@@ -7,6 +7,9 @@
 #include "input/ExPopupMenu.h"
 #include "macros/MacroInterpreter.h"
 #include "macros/MainWndMacros.h"
+#include "core/GenFuncU.h"
+#include "model/FilePassword.h"
+#include "model/VekFolder.h"
 
 #include <QDir>
 #include <QProcess>
@@ -173,9 +176,9 @@ TEST_F(RemoteTest, OtherLinkCommands)
     EXPECT_FALSE(W().Input.fIsDisabled);
     EXPECT_EQ(Tray.BalloonCount(Text(2829)), 1);
 
-    // A plain link shows its text, decoded, in a box of the program.
+    // A plain link shows its text, decoded, in a box that says a link opened it.
     Link(QStringLiteral("Hello%20there%21"));
-    EXPECT_EQ(Dialogs.LinkTexts, QStringList{QStringLiteral("Hello there!")});
+    EXPECT_EQ(Dialogs.LinkTexts, QStringList{Text(3142) + QStringLiteral("\r\n\r\nHello there!")});
 
     const TMainSettings before = W().Settings;
     Link(QStringLiteral("setsetting:doHook,x,0,0"));
@@ -487,4 +490,67 @@ TEST_F(RemoteTest, TextsOfSecondStartsAndLinksRunInTheOrderTheyCame)
     }
     EXPECT_EQ(EditorText(), QStringLiteral("012345"));
     EXPECT_TRUE(State().WaitingRequests.empty());
+}
+
+// What a link gets without a question stays what links are for; a phrase the user
+// keeps from others (a private folder, a file with a password), system information,
+// and expansion switched back on are asked for or told.
+TEST_F(RemoteTest, ProtectedPhrasesAndSystemInformationAreAskedForAndEnablingIsTold)
+{
+    AddPhrase(QStringLiteral("pub"), QStringLiteral("public"));
+    TCustomVekFile* file = W().PhraseData->MainFile();
+    auto* folder = static_cast<TCustomVekFolder*>(file->Add(VekDataTypes::Folder, QStringLiteral("Mine"), QString(), true));
+    folder->SetPermissions(GetWindowsUserName(), GetWorkgroupName(), GetUserGroups(), QString(), QString(), QString(),
+                           QString(), GetWindowsUserName(), GetWindowsUserName());
+    auto* secret = static_cast<TVekPhrase*>(folder->Add(VekDataTypes::Phrase, QStringLiteral("Bank PIN"), QString(), true));
+    secret->SetData(QStringLiteral("4711"), QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
+    secret->SetAutotext(QStringLiteral("pin"));
+    const struct {
+        const char* What;
+        QString Link;
+        std::deque<bool> Answers;
+        QString Typed;
+        const char* Asked; // what the question names; empty: none
+    } cases[] = {
+        {"a phrase of the library", QStringLiteral("execphrase:pub"), {}, QStringLiteral("public"), ""},
+        {"a private folder's phrase refused", QStringLiteral("execphrase:pin"), {false}, QString(), "\"Bank PIN\""},
+        {"a private folder's phrase allowed", QStringLiteral("execphrase:pin"), {true}, QStringLiteral("4711"), "\"Bank PIN\""},
+        {"the system", QStringLiteral("exectext:%7B%23os%7D"), {false}, QString(), "(os)"},
+        {"the keyboard layout", QStringLiteral("exectext:[{#getlayout}]"), {false}, QString(), "(getlayout)"},
+        {"the program's version", QStringLiteral("exectext:{#vekversion}"), {false}, QString(), "(vekversion)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Sim.SetWindowText(Editor, QString());
+        Dialogs.ConfirmAnswers = c.Answers;
+        Dialogs.Confirms.clear();
+        Link(c.Link);
+        EXPECT_EQ(EditorText(), c.Typed);
+        EXPECT_EQ(Dialogs.Confirms.size(), *c.Asked ? 1 : 0);
+        if (*c.Asked && !Dialogs.Confirms.isEmpty()) {
+            EXPECT_TRUE(Dialogs.Confirms.first().contains(QLatin1String(c.Asked))) << Dialogs.Confirms.first().toStdString();
+        }
+    }
+
+    // A file with a password: every phrase of it is asked for.
+    file->fPwd = EncodeFilePassword(QStringLiteral("secret"));
+    Sim.SetWindowText(Editor, QString());
+    Dialogs.Confirms.clear();
+    Dialogs.ConfirmAnswers = {false};
+    Link(QStringLiteral("execphrase:pub"));
+    EXPECT_TRUE(EditorText().isEmpty());
+    ASSERT_EQ(Dialogs.Confirms.size(), 1);
+    EXPECT_TRUE(Dialogs.Confirms.first().contains(QStringLiteral("\"pub\""))) << Dialogs.Confirms.first().toStdString();
+    file->fPwd.clear();
+
+    // Expansion that the user switched off and a link switched on: the user is told.
+    W().Shell->SetDisabled(true);
+    Tray.Balloons.clear();
+    Link(QStringLiteral("enable"));
+    EXPECT_FALSE(W().Input.fIsDisabled);
+    EXPECT_EQ(Tray.BalloonCount(Text(3143)), 1);
+    // Already on: nothing to tell.
+    Tray.Balloons.clear();
+    Link(QStringLiteral("enable"));
+    EXPECT_EQ(Tray.BalloonCount(Text(3143)), 0);
 }

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include "MachineDirectory.h"
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -6,6 +7,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    DirectorySources() = NoMachineDirectory();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

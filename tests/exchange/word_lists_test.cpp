@@ -214,17 +214,107 @@ TEST_F(WordListTest, BadFilesGetAnErrorAndNoFolder)
     EXPECT_EQ(Host.Disabled, 0);
 }
 
+// HOME and XDG_CONFIG_HOME pointed at a folder of the test, as they were afterwards.
+class TProfileHome {
+public:
+    explicit TProfileHome(const QString& Home)
+    {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME"})
+            fSaved.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+        qputenv("HOME", Home.toUtf8());
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    ~TProfileHome()
+    {
+        for (const TSaved& s : fSaved)
+            s.Set ? qputenv(s.Name, s.Value) : qunsetenv(s.Name);
+    }
+    TProfileHome(const TProfileHome&) = delete;
+    TProfileHome& operator=(const TProfileHome&) = delete;
+
+private:
+    struct TSaved {
+        const char* Name;
+        bool Set;
+        QByteArray Value;
+    };
+    QList<TSaved> fSaved;
+};
+
 TEST_F(WordListTest, TheListOfTheUsersLanguageIsFound)
 {
-    const QByteArray oldHome = qgetenv("HOME");
-    qputenv("HOME", Dir.path().toUtf8());
+    const TProfileHome home(Dir.path());
     const QString folder = Dir.filePath(QStringLiteral(".config/libreoffice/4/user/autocorr"));
     QDir().mkpath(folder);
     MakeZip(folder + QStringLiteral("/acor_de.dat"), {{QStringLiteral("DocumentList.xml"), BlockList({})}});
     MakeZip(folder + QStringLiteral("/acor_en-US.dat"), {{QStringLiteral("DocumentList.xml"), BlockList({})}});
     EXPECT_EQ(FindAutoCorrectList(QStringLiteral("en-US")), folder + QStringLiteral("/acor_en-US.dat"));
     EXPECT_EQ(FindAutoCorrectList(QStringLiteral("de_AT")), folder + QStringLiteral("/acor_de.dat"));
-    if (!QFileInfo::exists(QStringLiteral("/usr/lib/libreoffice/share/autocorr/acor_fr.dat")))
-        EXPECT_TRUE(FindAutoCorrectList(QStringLiteral("fr-FR")).isEmpty());
-    qputenv("HOME", oldHome);
+    // A language without a list falls back on en-US, as LibreOffice does.
+    if (!QFileInfo::exists(QStringLiteral("/usr/lib/libreoffice/share/autocorr/acor_fr.dat"))) {
+        EXPECT_EQ(FindAutoCorrectList(QStringLiteral("fr-FR")), folder + QStringLiteral("/acor_en-US.dat"));
+    }
+    // XDG_CONFIG_HOME, where it is set, holds the profile.
+    const QString other = Dir.filePath(QStringLiteral("xdg"));
+    QDir().mkpath(other + QStringLiteral("/libreoffice/4/user/autocorr"));
+    MakeZip(other + QStringLiteral("/libreoffice/4/user/autocorr/acor_de.dat"),
+            {{QStringLiteral("DocumentList.xml"), BlockList({})}});
+    qputenv("XDG_CONFIG_HOME", other.toUtf8());
+    EXPECT_EQ(FindAutoCorrectList(QStringLiteral("de")), other + QStringLiteral("/libreoffice/4/user/autocorr/acor_de.dat"));
+}
+
+// Under LANG=C (the locale names no language) the list is the one LibreOffice itself
+// uses: its document language, its interface language, else en-US; the import then
+// needs no file dialog.
+TEST_F(WordListTest, TheCLocaleFallsBackOnLibreOfficesLanguages)
+{
+    const TProfileHome home(Dir.path());
+    const QString user = Dir.filePath(QStringLiteral(".config/libreoffice/4/user"));
+    QDir().mkpath(user + QStringLiteral("/autocorr"));
+    for (const char* tag : {"en-US", "fr", "pt-BR", "nl-NL"})
+        MakeZip(user + QStringLiteral("/autocorr/acor_") + QLatin1String(tag) + QStringLiteral(".dat"),
+                {{QStringLiteral("DocumentList.xml"),
+                  BlockList({Block(QStringLiteral("teh"), QStringLiteral("the (") + QLatin1String(tag) + u')')})}});
+    const auto item = [](const char* Path, const char* Name, const char* Value) {
+        return QStringLiteral("<item oor:path=\"%1\"><prop oor:name=\"%2\" oor:op=\"fuse\"><value>%3</value></prop></item>")
+            .arg(QLatin1String(Path), QLatin1String(Name), QLatin1String(Value));
+    };
+    struct Case {
+        QStringList items; // the profile's settings; none: no profile written yet
+        const char* list;
+    } cases[] = {
+        {{}, "en-US"},
+        {{item("/org.openoffice.Setup/L10N", "ooLocale", "fr-FR")}, "fr"},
+        {{item("/org.openoffice.Setup/L10N", "ooLocale", "fr-FR"),
+          item("/org.openoffice.Office.Linguistic/General", "UILocale", "nl-NL")}, "nl-NL"},
+        {{item("/org.openoffice.Office.Linguistic/General", "UILocale", "nl-NL"),
+          item("/org.openoffice.Office.Linguistic/General", "DefaultLocale", "pt-BR")}, "pt-BR"},
+        {{item("/org.openoffice.Setup/L10N", "ooLocale", "sw-TZ")}, "en-US"},
+        {{item("/org.openoffice.Office.Linguistic/General", "DefaultLocale", "")}, "en-US"},
+    };
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
+    for (const Case& c : cases) {
+        QFile::remove(user + QStringLiteral("/registrymodifications.xcu"));
+        if (!c.items.isEmpty()) {
+            QFile f(user + QStringLiteral("/registrymodifications.xcu"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items "
+                                   "xmlns:oor=\"http://openoffice.org/2001/registry\">%1</oor:items>")
+                        .arg(c.items.join(u'\n'))
+                        .toUtf8());
+        }
+        const QString expected = user + QStringLiteral("/autocorr/acor_") + QLatin1String(c.list) + QStringLiteral(".dat");
+        EXPECT_EQ(FindAutoCorrectList(), expected) << c.items.join(u' ').toStdString();
+        Host.ChosenFile = QStringLiteral("/nonexistent/chosen.dat");
+        Host.ChooserExt.clear();
+        TCustomVekFolder* f = Words.ImportWordAutoCorrect(Lib.File, false, false, false);
+        EXPECT_TRUE(Host.ChooserExt.isEmpty()) << "no file dialog";
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(f->Count(), 1);
+        EXPECT_EQ(static_cast<TVekPhrase*>(f->FirstChild())->GetPlainText(false),
+                  QStringLiteral("the (") + QLatin1String(c.list) + u')');
+        f->Delete(false);
+    }
+    QLocale::setDefault(saved);
 }

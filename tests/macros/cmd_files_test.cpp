@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QMimeData>
 #include <QTemporaryDir>
+
+#include <optional>
 #include <gtest/gtest.h>
 #include "QuilletTestPaths.h"
 
@@ -172,7 +174,71 @@ TEST_F(CmdFiles, OfficeDocumentsByTheirOwnReaders)
     }
 }
 
-// Word 97 and Excel 97 files as LibreOffice writes them, read by catdoc and xls2csv.
+// PATH holding only catdoc and xls2csv while it lives: no LibreOffice is found.
+class TWithoutLibreOffice {
+public:
+    TWithoutLibreOffice() : fPath(qgetenv("PATH"))
+    {
+        for (const char* tool : {"catdoc", "xls2csv"})
+            QFile::link(QStandardPaths::findExecutable(QLatin1String(tool)), fBin.filePath(QLatin1String(tool)));
+        qputenv("PATH", fBin.path().toUtf8());
+    }
+    ~TWithoutLibreOffice() { qputenv("PATH", fPath); }
+    TWithoutLibreOffice(const TWithoutLibreOffice&) = delete;
+    TWithoutLibreOffice& operator=(const TWithoutLibreOffice&) = delete;
+
+private:
+    QByteArray fPath;
+    QTemporaryDir fBin;
+};
+
+// Word 97 and Excel 97 files made by LibreOffice from rich text and an HTML table:
+// where LibreOffice is installed their formatting arrives as a .docx's and an .xlsx's
+// does; without it, catdoc and xls2csv give their text.
+TEST_F(CmdFiles, OlderBinaryOfficeFilesKeepTheirFormattingThroughLibreOffice)
+{
+    if (!OfficeInstalled() || QStandardPaths::findExecutable(QStringLiteral("catdoc")).isEmpty())
+        GTEST_SKIP() << "LibreOffice or catdoc is not installed (scripts/install-deps.sh --tests installs them)";
+    const QString rtf = Write(QStringLiteral("letter.rtf"),
+                              "{\\rtf1\\ansi Dear {\\b Ms Smith},\\par Thank you {\\i very} much.\\par}");
+    const QString csv = Write(QStringLiteral("stock.csv"), "Name,Qty\nPen,3\n");
+    QString error;
+    const QString doc = ConvertWithOffice(rtf, QStringLiteral("doc:MS Word 97"), Dir.path(), &error);
+    ASSERT_FALSE(doc.isEmpty()) << error.toStdString();
+    const QString xls = ConvertWithOffice(csv, QStringLiteral("xls:MS Excel 97"), Dir.path(), &error);
+    ASSERT_FALSE(xls.isEmpty()) << error.toStdString();
+    struct Case {
+        QString command;
+        bool office; // LibreOffice found on the PATH
+        QString text;
+        QStringList htmlParts;
+    } cases[] = {
+        {QStringLiteral("wordfile ") + doc, true, QStringLiteral("Dear Ms Smith,\r\nThank you very much.\r\n"),
+         {QStringLiteral("<b>Ms Smith</b>"), QStringLiteral("<i>very</i>")}},
+        {QStringLiteral("insertfile ") + xls, true, QStringLiteral("Name\tQty\r\nPen\t3\r\n"),
+         {QStringLiteral("<td>Pen</td>")}},
+        {QStringLiteral("wordfile ") + doc, false, QStringLiteral("Dear Ms Smith,\r\nThank you very much.\r\n"),
+         {QStringLiteral("<p>Dear Ms Smith,</p>")}},
+        {QStringLiteral("insertfile ") + xls, false, QStringLiteral("Name\tQty\r\nPen\t3\r\n"), {}},
+    };
+    for (const Case& c : cases) {
+        std::optional<TWithoutLibreOffice> without;
+        if (!c.office)
+            without.emplace();
+        Desktop().Clipboard().SetMimeData(new QMimeData);
+        EXPECT_EQ(Run(c.command), MacroPasteText) << c.command.toStdString() << H.Log.join(u'\n').toStdString();
+        const auto clip = Clip();
+        const QString html = QString::fromUtf8(clip->data(MimeHTML));
+        EXPECT_EQ(clip->text(), c.text) << c.command.toStdString() << " office " << c.office;
+        for (const QString& part : c.htmlParts)
+            EXPECT_TRUE(html.contains(part)) << c.command.toStdString() << " office " << c.office << ": " << html.toStdString();
+        if (!c.office) {
+            EXPECT_FALSE(html.contains(QStringLiteral("<b>"))) << html.toStdString();
+        }
+    }
+}
+
+// Word 97 and Excel 97 files as LibreOffice writes them, read through LibreOffice.
 TEST_F(CmdFiles, OlderBinaryOfficeFilesMadeByLibreOffice)
 {
     if (!OfficeInstalled() || QStandardPaths::findExecutable(QStringLiteral("catdoc")).isEmpty())

@@ -77,6 +77,24 @@ void TFillInForm::build()
     fItems = new QVBoxLayout(inner);
     fItems->setContentsMargins(fSpacing, fSpacing, fSpacing, 0);
     fItems->setSpacing(0);
+    // A form that a link opened says so above everything the link chose.
+    if (!fModel.Origin.isEmpty()) {
+        auto* origin = new QLabel(fModel.Origin, inner);
+        origin->setObjectName(QStringLiteral("LinkOriginLbl"));
+        origin->setWordWrap(true);
+        origin->setMargin(fSpacing / 2);
+        origin->setAutoFillBackground(true);
+        QPalette warning = origin->palette();
+        warning.setColor(QPalette::Window, QColor(0xff, 0xf4, 0xc2));
+        warning.setColor(QPalette::WindowText, Qt::black);
+        origin->setPalette(warning);
+        QFont bold = origin->font();
+        bold.setBold(true);
+        origin->setFont(bold);
+        fItems->addWidget(origin);
+        fItems->addSpacing(fSpacing);
+    }
+
     fScroll->setWidget(inner);
     outer->addWidget(fScroll, 1);
 

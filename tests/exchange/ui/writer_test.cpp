@@ -102,7 +102,25 @@ TEST_F(WriterTest, AutoCorrectListImportedAndWritersReplacementSwitchedOff)
     Figure("AutoCorrect state read", before);
 
     Host.Answer = true; // duplicates removed, and yes to switching Writer's replacement off
+    // LibreOffice started through a wrapper that counts its starts: the import reads
+    // the setting, asks and switches it off with one start.
+    QTemporaryDir bin;
+    const QString starts = bin.filePath(QStringLiteral("starts"));
+    {
+        QFile wrapper(bin.filePath(QStringLiteral("soffice")));
+        ASSERT_TRUE(wrapper.open(QIODevice::WriteOnly));
+        wrapper.write(QStringLiteral("#!/bin/sh\necho start >> '%1'\nexec '%2' \"$@\"\n")
+                          .arg(starts, QStandardPaths::findExecutable(QStringLiteral("soffice")))
+                          .toUtf8());
+        wrapper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ':' + path);
     TCustomVekFolder* f = Words.ImportWordAutoCorrect(Lib.File, false, true, false, list);
+    qputenv("PATH", path);
+    QFile counted(starts);
+    ASSERT_TRUE(counted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(counted.readAll().count("start"), 1);
     ASSERT_NE(f, nullptr);
     EXPECT_GT(f->Count(), 100);
     bool found = false;

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -69,6 +70,32 @@ TEST_F(FillInFormTest, ThreeElementsOneFormAnswersReadBack)
     EXPECT_EQ(r, QStringLiteral("Ann, fast, l"));
     EXPECT_EQ(H.FormsShown, 1);
     EXPECT_EQ(shown, 1);
+}
+
+// A form that a link's text opens says so in its title and above its elements, and
+// its buttons still show; the program's own forms show no such line.
+TEST_F(FillInFormTest, AFormALinkOpenedSaysSo)
+{
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link's form" : "the program's own");
+        H.Interpreter().Host().DialogOrigin = link ? QStringLiteral("A link opened this window.") : QString();
+        OnNextForm([link](TFillInForm& f) {
+            EXPECT_EQ(f.windowTitle(), link ? QStringLiteral("From a link: Password") : QStringLiteral("Password"));
+            auto* origin = f.findChild<QLabel*>(QStringLiteral("LinkOriginLbl"));
+            ASSERT_EQ(origin != nullptr, link);
+            if (origin) {
+                EXPECT_TRUE(origin->isVisible());
+                EXPECT_EQ(origin->text(), QStringLiteral("A link opened this window."));
+                auto* edit = f.findChild<QLineEdit*>();
+                ASSERT_NE(edit, nullptr);
+                EXPECT_LT(origin->mapTo(&f, QPoint(0, origin->height())).y(), edit->mapTo(&f, QPoint(0, 0)).y());
+            }
+            EXPECT_LE(f.OkBtn->mapTo(&f, QPoint(0, f.OkBtn->height())).y(), f.height());
+            f.OkBtn->click();
+        });
+        H.Expand(QStringLiteral("{#form -text Password}{#formeditbox -text Your password -single}"));
+    }
+    H.Interpreter().Host().DialogOrigin.clear();
 }
 
 TEST_F(FillInFormTest, CancelStopsTheInsertion)
