@@ -282,7 +282,11 @@ void TTreeDragDrop::Hovered()
 
 void TTreeDragDrop::Drop(QDropEvent* Event)
 {
-    ClearIndicator();
+    // The drop mark goes on every way out: the verdict below draws it once more.
+    struct TClearMark {
+        TTreeDragDrop* Owner;
+        ~TClearMark() { Owner->ClearIndicator(); }
+    } clearMark{this};
     TvekMWnd4* w = fWindow->PhraseWindow();
     const QMimeData* data = Event->mimeData();
     if (!w || !w->PhraseData || !data)
