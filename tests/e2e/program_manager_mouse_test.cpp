@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 // Last of the headers: it brings the X11 ones, whose macros clash with Qt's.
 #include "ProgramFixture.h"
@@ -419,4 +420,29 @@ TEST_F(ProgramManagerMouse, WithoutATrayTheWindowManagersCloseEndsTheProgramWith
     EXPECT_TRUE(QFile::exists(config));
     const QStringList outline = StoredOutline(quillet.Path("Documents/Quillet/phrases.phr"));
     EXPECT_TRUE(outline.join(u',').contains(QStringLiteral("Closing"))) << outline.join(u',').toStdString();
+}
+
+// A notification area that comes after the start and goes again: once it is there Esc
+// puts the manager into it (the window is withdrawn, the icon shows); when its host
+// ends, the manager comes back on its own, as the program's face.
+TEST_F(ProgramManagerMouse, TheManagerComesBackWhenTheNotificationAreaGoes)
+{
+    const QString trayerPath = QStandardPaths::findExecutable(QStringLiteral("trayer"));
+    if (trayerPath.isEmpty())
+        GTEST_SKIP() << "trayer is not installed: no tray host (scripts/install-deps.sh installs it)";
+    TQuillet quillet(kLibrary);
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    TManagerOnScreen m;
+    ASSERT_TRUE(PlaceManager(quillet, Dpy, m));
+    const unsigned long window = m.Window.toULong();
+    auto trayer = std::make_unique<TTestProcess>();
+    ASSERT_TRUE(StartTrayer(*trayer, trayerPath));
+    ASSERT_TRUE(WaitUntil([&] { return ProgramWindows(Dpy, quillet.ProcessId()).TrayIcon.isValid(); }))
+        << "the icon did not come to the tray host";
+    Env().Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m.Window});
+    Key("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return WmState(Dpy, window) == 0; })) << "state " << WmState(Dpy, window);
+    trayer.reset();
+    EXPECT_TRUE(WaitUntil([&] { return WmState(Dpy, window) == 1; })) << "state " << WmState(Dpy, window);
+    EXPECT_TRUE(quillet.Running());
 }
