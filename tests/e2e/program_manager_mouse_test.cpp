@@ -367,8 +367,6 @@ TEST_P(ProgramPutAway, TheManagerStaysWithinReach)
     }
     TManagerOnScreen m;
     ASSERT_TRUE(PlaceManager(quillet, Dpy, m));
-    if (!c.Tray)
-        Screenshot(m.Rect.adjusted(-1, -22, 1, 1), QStringLiteral("manager-no-tray.png"));
     const unsigned long window = m.Window.toULong();
     ASSERT_EQ(WmState(Dpy, window), 1);
     for (const QString& key : QString::fromLatin1(c.Keys).split(u' '))
@@ -385,12 +383,16 @@ TEST_P(ProgramPutAway, TheManagerStaysWithinReach)
     }
     ASSERT_TRUE(quillet.SecondStart({}));
     EXPECT_TRUE(WaitUntil([&] { return WmState(Dpy, window) == 1; })) << "state " << WmState(Dpy, window);
-    {
-        // The balloon stands beside the window.
-        EXPECT_TRUE(WaitUntil([&] { return quillet.VisibleWindows().size() >= before + 2; }))
-            << quillet.WindowsShown().toStdString();
-        Screenshot(QRect(0, 0, 1280, 800), QStringLiteral("manager-no-tray-second-start.png"));
-    }
+    // The balloon stands beside the window.
+    QString balloon;
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const QString& w : quillet.VisibleWindows())
+            if (w != m.Window)
+                balloon = w;
+        return quillet.VisibleWindows().size() >= before + 2 && !balloon.isEmpty();
+    })) << quillet.WindowsShown().toStdString();
+    if (!balloon.isEmpty())
+        Screenshot(WindowRectOf(Dpy, balloon.toULong()).adjusted(-8, -8, 8, 8), QStringLiteral("balloon-no-tray.png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ProgramPutAway,
