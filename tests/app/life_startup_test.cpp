@@ -137,7 +137,7 @@ TEST_F(LifeTest, WhenTheNotificationAreaGoesTheManagerComesBack)
     Tray.Available = false;
     ASSERT_TRUE(Start({QStringLiteral("-debug")}));
     ASSERT_TRUE(Manager.Shown);
-    const auto waitFor = [this](const std::function<bool()>& Condition) {
+    const auto waitFor = [](const std::function<bool()>& Condition) {
         QElapsedTimer waited;
         waited.start();
         while (!Condition() && waited.elapsed() < 10000)

@@ -46,25 +46,21 @@ QStringList StoredOutline(const QString& Path)
     QXmlStreamReader xml(StoredPhraseText(Path));
     QStringList outline, folders;
     QString pending; // the kind of the item whose description comes next
-    int depth = 0;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
-            ++depth;
             if (xml.name() == u"folder" || xml.name() == u"phrase")
                 pending = xml.name().toString();
             else if (xml.name() == u"description" && !pending.isEmpty()) {
                 // The program writes each text field base64-encoded (UTF-8).
                 const QString name =
                     QString::fromUtf8(QByteArray::fromBase64(xml.readElementText().toLatin1()));
-                --depth;
                 outline << (folders.isEmpty() ? name : folders.join(u'/') + u'/' + name);
                 if (pending == u"folder")
                     folders << name;
                 pending.clear();
             }
         } else if (xml.isEndElement()) {
-            --depth;
             if (xml.name() == u"folder" && !folders.isEmpty())
                 folders.removeLast();
         }
