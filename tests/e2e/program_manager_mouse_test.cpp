@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 // Last of the headers: it brings the X11 ones, whose macros clash with Qt's.
@@ -158,6 +159,30 @@ int SelectedRowY(const QRect& Manager)
     return first < 0 ? -1 : panel.top() + (first + last) / 2;
 }
 
+// Whether the drop mark frames the row whose middle is at Y (Height its height): a line
+// of the selection's colour across the tree panel at the row's top edge (a selected row
+// fills its band but has no line above it in that colour).
+bool DropMarkFrames(const QRect& Manager, int Y, int Height)
+{
+    const QRect panel(Manager.left() + 30, Y - Height, 260, 2 * Height);
+    const QImage shot =
+        QGuiApplication::primaryScreen()->grabWindow(0, panel.x(), panel.y(), panel.width(), panel.height()).toImage();
+    const auto lineMarked = [&shot](int y) {
+        int marked = 0;
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            marked += c.blue() - c.red() > 80 && c.blue() > 150;
+        }
+        return marked > shot.width() * 3 / 4;
+    };
+    // Just above the row's band: the frame's top line.
+    const int top = Height / 2;
+    for (int y = top - 3; y <= top + 2; ++y)
+        if (lineMarked(y) && !lineMarked(y + Height / 2))
+            return true;
+    return false;
+}
+
 // Waits until the selection shows and answers its row's middle (the screen may take a
 // moment to show a key's effect).
 int RowAfterKeys(const QRect& Manager, const char* Keys)
@@ -175,7 +200,8 @@ int RowAfterKeys(const QRect& Manager, const char* Keys)
 // A drag with the mouse: button down on From, moves in steps to To, a rest there (the
 // drop mark shows; Shot names a picture of it), button up. Ctrl held for the whole drag
 // when asked.
-void DragWithMouse(QPoint From, QPoint To, bool Ctrl, const QRect& ShotArea = {}, const QString& Shot = {})
+void DragWithMouse(QPoint From, QPoint To, bool Ctrl, const QRect& ShotArea = {}, const QString& Shot = {},
+                   const std::function<void()>& AtTarget = {})
 {
     if (Ctrl)
         Env().Xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")});
@@ -194,6 +220,8 @@ void DragWithMouse(QPoint From, QPoint To, bool Ctrl, const QRect& ShotArea = {}
     }
     if (!Shot.isEmpty())
         Screenshot(ShotArea, Shot);
+    if (AtTarget)
+        AtTarget();
     MoveTo(To);
     QThread::msleep(200);
     Env().Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
@@ -246,14 +274,18 @@ TEST_F(ProgramManagerMouse, APhraseDraggedOntoAFolderLandsInItAndWithCtrlACopy)
     const int btw = RowAfterKeys(m.Rect, "Down");
     ASSERT_GT(mail, 0);
     ASSERT_GT(btw, mail);
+    const int row = btw - mail;
+    bool markShown = false;
     DragWithMouse(QPoint(x, btw), QPoint(x, mail), false,
                   QRect(m.Rect.left(), m.Rect.top(), 330, std::min(m.Rect.height(), 260)),
-                  QStringLiteral("manager-drag.png"));
+                  QStringLiteral("manager-drag.png"), [&] { markShown = DropMarkFrames(m.Rect, mail, row); });
+    EXPECT_TRUE(markShown) << "no drop mark framed the folder during the drag";
+    // Once the drop is taken, the mark is gone.
+    EXPECT_TRUE(WaitUntil([&] { return !DropMarkFrames(m.Rect, mail, row); }, 3000));
 
     // The moved phrase is selected in its folder, which opened: it shows after
     // "Regards", two rows below the folder, and "omw" follows it; dragged with Ctrl
     // onto the folder.
-    const int row = btw - mail;
     EXPECT_TRUE(WaitUntil([&] { return std::abs(SelectedRowY(m.Rect) - (mail + 2 * row)) <= 2; }))
         << "the moved phrase is not shown selected in its folder: " << SelectedRowY(m.Rect);
     DragWithMouse(QPoint(x, mail + 3 * row), QPoint(x, mail), true);
@@ -443,4 +475,42 @@ TEST_F(ProgramManagerMouse, TheManagerComesBackWhenTheNotificationAreaGoes)
     trayer.reset();
     EXPECT_TRUE(WaitUntil([&] { return WmState(Dpy, window) == 1; })) << "state " << WmState(Dpy, window);
     EXPECT_TRUE(quillet.Running());
+}
+
+// Text dragged from another program onto a phrase becomes a new phrase after it; the
+// drop mark that framed the phrase during the drag is gone once the drop is taken.
+TEST_F(ProgramManagerMouse, TextDraggedInFromAnotherProgramBecomesAPhraseAndTheMarkGoes)
+{
+    TQuillet quillet(kLibrary);
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    TTargetEditor source(QStringLiteral("Text source"));
+    ASSERT_TRUE(source.Started());
+    Env().Xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), QString::number(source.Window()),
+                   QStringLiteral("800"), QStringLiteral("200")});
+    ASSERT_TRUE(source.Focus());
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Dragged words")});
+    ASSERT_TRUE(source.WaitForText(QStringLiteral("Dragged words")));
+    Key("ctrl+a");
+    const QRect text = WindowRectOf(Dpy, source.Window());
+    TManagerOnScreen m;
+    ASSERT_TRUE(PlaceManager(quillet, Dpy, m));
+    Key("Home");
+    Key("Right");
+    const int mail = RowAfterKeys(m.Rect, "Down");
+    const int btw = RowAfterKeys(m.Rect, "Down");
+    ASSERT_GT(btw, mail);
+    const int row = btw - mail;
+    // Selected rows show in the selection's colour too: the folder row is selected, away
+    // from the phrase the text is dropped on.
+    Key("Up");
+    bool markShown = false;
+    DragWithMouse(QPoint(text.left() + 30, text.top() + 10), QPoint(m.Rect.left() + 90, btw), false, {}, {},
+                  [&] { markShown = DropMarkFrames(m.Rect, btw, row); });
+    EXPECT_TRUE(markShown) << "no drop mark framed the phrase during the drag";
+    EXPECT_TRUE(WaitUntil([&] { return !DropMarkFrames(m.Rect, btw, row); }, 3000)) << "the drop mark stayed";
+    ShutDown(quillet);
+    const QStringList outline = StoredOutline(quillet.Path("Documents/Quillet/phrases.phr"));
+    const qsizetype at = outline.indexOf(QStringLiteral("btw"));
+    ASSERT_GE(at, 0) << outline.join(u',').toStdString();
+    EXPECT_EQ(outline.value(at + 1), QStringLiteral("Dragged words")) << outline.join(u',').toStdString();
 }

@@ -229,6 +229,13 @@ void TTreeDragDrop::DragEnter(QDragEnterEvent* Event)
 void TTreeDragDrop::DragMove(QDragMoveEvent* Event)
 {
     TvekMWnd4* w = fWindow->PhraseWindow();
+    // Without a button held no drag is under way: a position that another program's drag
+    // reports after its drop draws no mark.
+    if (Event->buttons() == Qt::NoButton) {
+        ClearIndicator();
+        Event->ignore();
+        return;
+    }
     if (!w || !w->PhraseData || w->Input.IsLoadingOrSaving() || !HasDroppableContent(*Event->mimeData())) {
         Event->ignore();
         return;

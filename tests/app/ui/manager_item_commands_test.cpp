@@ -363,6 +363,14 @@ TEST_F(TItemUiFixture, NodesStartDragsAndTheDropMarkGoesWithTheDrop)
     ASSERT_TRUE(DropOn(P2, TDropPosition::Below, data));
     EXPECT_EQ(ChildNames(Box), (QStringList{"p2", "p1"}));
     EXPECT_EQ(markPixels(), 0);
+    // A position another program's drag reports after its drop (no button held any more)
+    // draws no mark again.
+    std::unique_ptr<QMimeData> late(TreeDrag({P2}));
+    QDragMoveEvent after(RowOf(P1).center(), Qt::CopyAction | Qt::MoveAction, late.get(), Qt::NoButton,
+                         Qt::NoModifier);
+    DragDrop()->DragMove(&after);
+    EXPECT_FALSE(after.isAccepted());
+    EXPECT_EQ(markPixels(), 0);
 }
 
 // A folder dragged out of the tree travels as a file only when the folder export is
