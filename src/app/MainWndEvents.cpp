@@ -438,11 +438,13 @@ void InstallShellMessages(TvekMWnd4& W)
     });
     W.SetMessageHandler(WM_SHOWINSTANCE, [w](TMessage&) {
         IManagerWindow* manager = w->Shell->Env.Ui.Manager;
+        // Without a notification area the window is the program: it comes back, and the
+        // balloon does not send the user looking for an icon.
         if (!w->Shell->TrayAvailable)
             manager->OpenMain();
         else if (manager->IsShown())
             manager->BringToFront();
-        w->Shell->ShowBalloon(ShellText(831), 0, 2000);
+        w->Shell->ShowBalloon(ShellText(w->Shell->TrayAvailable ? 831 : 3996), 0, 2000);
     });
     W.SetMessageHandler(WM_WTSSESSION_CHANGE, [w](TMessage& m) { SessionChange(*w, unsigned(m.WParam)); });
     W.SetMessageHandler(WM_QUERYENDSESSION, [w](TMessage& m) {

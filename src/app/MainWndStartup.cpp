@@ -81,33 +81,48 @@ void ScreenRects(QRect& Primary, QList<QRect>& All)
         All.append(s->geometry());
 }
 
-// Shows the tray icon; when the desktop refuses it (or has no notification area yet),
-// the tray timer retries every second.
-void ShowTrayIcon(TvekMWnd4& W)
+// The icon in the notification area, followed every second by the tray timer. Where
+// the desktop refuses the icon (or has no notification area yet) it is tried again; a
+// notification area that comes later takes the icon, and the program lives there from
+// then on. One that goes away (its host ended) leaves the manager as the program's face:
+// it opens, so that the program stays in the user's reach.
+void FollowNotificationArea(TvekMWnd4& W)
 {
     TShell& sh = *W.Shell;
     ITrayService* tray = sh.Env.Ui.Tray;
+    const bool had = sh.TrayAvailable;
+    const bool area = tray->IsSystemTrayAvailable();
     bool shown = false;
     try {
-        shown = tray->Show();
+        shown = area && (tray->IsVisible() || tray->Show());
     } catch (const std::exception& e) {
         W.DoLog(ErrorText(QStringLiteral("Tray icon not shown: "), e, 12), lmExceptions, true);
     }
-    if (shown) {
-        // A notification area that came after the start: the program lives there now.
-        sh.TrayAvailable = true;
-        return;
-    }
-    tray->Hide();
+    if (!shown)
+        tray->Hide();
+    // A notification area that refuses the icon for a moment is still the program's place.
+    sh.TrayAvailable = area;
     if (!sh.TrayTimer) {
         sh.TrayTimer = new QTimer(&W);
         sh.TrayTimer->setInterval(1000);
-        QObject::connect(sh.TrayTimer, &QTimer::timeout, &W, [&W] {
-            W.Shell->TrayTimer->stop();
-            ShowTrayIcon(W);
-        });
+        QObject::connect(sh.TrayTimer, &QTimer::timeout, &W, [&W] { FollowNotificationArea(W); });
+        sh.TrayTimer->start();
     }
-    sh.TrayTimer->start();
+    // At start the window's first showing follows (without a notification area).
+    if (area == had || !sh.Created || sh.AppClosing)
+        return;
+    IManagerWindow* manager = sh.Env.Ui.Manager;
+    if (area) {
+        W.DoLog(QStringLiteral("A notification area appeared: the program's icon is there."), lmUI, true);
+    } else {
+        W.DoLog(QStringLiteral("The notification area went away: the manager window is the program's face."), lmUI,
+                true);
+        if (manager && !manager->IsShown())
+            manager->OpenMain();
+    }
+    // Expansion pauses for the manager only where the manager is not the program's face.
+    if (manager)
+        W.Input.ManagerVisible = area && manager->IsShown();
 }
 
 void LogDebugInformation(TvekMWnd4& W)
@@ -359,11 +374,15 @@ bool TShell::FormCreate()
         if (!SaveConfigFile(Wnd))
             Wnd.DoLog(QStringLiteral("config.xml was not written\r\nErrorCode: #155"), lmExceptions, true);
     };
+    // Closing the manager puts it away (in the notification area, or without one in the
+    // taskbar) when the user wants so, else ends the program.
     ui.Manager->OnCloseRequest = [this] {
-        if (Wnd.Settings.doMinOnClose)
+        if (Wnd.Settings.doMinOnClose) {
             Env.Ui.Manager->HideMain();
-        else
+            Env.Ui.Manager->OnCommitted();
+        } else {
             Close();
+        }
     };
 
     // The folders: configuration and documents are made when first written; the
@@ -391,10 +410,7 @@ bool TShell::FormCreate()
     ui.Tray->OnExit = [this] { Close(); };
     ui.Tray->OnToggleDisabled = [this] { SetDisabled(!Wnd.Input.fIsDisabled); };
     InstallTrayActions(Wnd);
-    TrayAvailable = ui.Tray->IsSystemTrayAvailable();
-    // Without a notification area the icon is tried again every second, so that a tray
-    // host that starts later still gets it.
-    ShowTrayIcon(Wnd);
+    FollowNotificationArea(Wnd);
 
     // Expansion stays off until the window is up; every way out switches it on again.
     TmpEnable(false);

@@ -415,7 +415,8 @@ Qt::ItemFlags TPhraseTreeModel::flags(const QModelIndex& Index) const
     TCustomVekData* item = ItemAt(Index);
     if (!item)
         return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Every node may start a drag; what may go where is decided at the drop.
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
     if (!CanRename || CanRename(item))
         f |= Qt::ItemIsEditable;
     return f;

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <csignal>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -122,6 +123,48 @@ TEST_F(LifeTest, WithoutANotificationAreaTheManagerShowsAndASecondStartOpensIt)
     Pump();
     EXPECT_TRUE(Manager.Shown);
     EXPECT_EQ(Manager.Opened, 2);
+    // The balloon of the second start sends nobody looking for an icon.
+    EXPECT_EQ(Tray.BalloonCount(Text(831)), 0);
+    EXPECT_EQ(Tray.BalloonCount(Text(3996)), 1);
+    EXPECT_FALSE(Text(3996).contains(QStringLiteral("notification area")));
+}
+
+// A notification area that comes and goes while the program runs: the program moves
+// into it, and when it goes the manager opens again as the program's face; a second
+// start's balloon follows what the desktop has now.
+TEST_F(LifeTest, WhenTheNotificationAreaGoesTheManagerComesBack)
+{
+    Tray.Available = false;
+    ASSERT_TRUE(Start({QStringLiteral("-debug")}));
+    ASSERT_TRUE(Manager.Shown);
+    const auto waitFor = [](const std::function<bool()>& Condition) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!Condition() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        return Condition();
+    };
+    Tray.Available = true;
+    ASSERT_TRUE(waitFor([this] { return Tray.Visible; }));
+    EXPECT_TRUE(State().TrayAvailable);
+    // Put away, it now lives in the notification area.
+    Manager.HideMain();
+    DeliverInstanceMessage(W(), TInstanceMessage::ShowRequest());
+    Pump();
+    EXPECT_FALSE(Manager.Shown);
+    EXPECT_EQ(Tray.BalloonCount(Text(831)), 1);
+
+    const int opened = Manager.Opened;
+    Tray.Available = false;
+    ASSERT_TRUE(waitFor([this] { return !State().TrayAvailable; }));
+    EXPECT_TRUE(Manager.Shown);
+    EXPECT_EQ(Manager.Opened, opened + 1);
+    EXPECT_FALSE(W().Input.ManagerVisible);
+    EXPECT_TRUE(LogText().contains(QStringLiteral("notification area went away")));
+    DeliverInstanceMessage(W(), TInstanceMessage::ShowRequest());
+    Pump();
+    EXPECT_EQ(Tray.BalloonCount(Text(3996)), 1);
+    EXPECT_EQ(Tray.BalloonCount(Text(831)), 1);
 }
 
 // The icon is tried again every second until the desktop takes it: a notification area

@@ -10,10 +10,15 @@
 
 #include "core/Scrambler.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
 #include <QProcess>
 #include <QRect>
+#include <QScreen>
+#include <QThread>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -87,6 +92,65 @@ inline bool ArchivePhraseXml(const QString& path, const QString& xml, QString* e
     return true;
 }
 
+// The text of a phrase file the program wrote, as the outside archiver reads it.
+inline QString StoredPhraseText(const QString& path)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("7z")),
+            {QStringLiteral("e"), QStringLiteral("-so"), QStringLiteral("-p") + ScramblerKey, path,
+             QStringLiteral("phrases.phr")});
+    if (!p.waitForFinished(60000))
+        return {};
+    const QByteArray raw = p.readAllStandardOutput();
+    if (raw.startsWith("\xFF\xFE"))
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData() + 2), (raw.size() - 2) / 2);
+    return QString::fromUtf8(raw);
+}
+
+// A window's place on the screen (its inside, without the frame around it).
+inline QRect WindowRectOf(Display* dpy, unsigned long w)
+{
+    XWindowAttributes a;
+    Window child = 0;
+    int x = 0, y = 0;
+    if (!XGetWindowAttributes(dpy, w, &a) ||
+        !XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child))
+        return {};
+    return QRect(x, y, a.width, a.height);
+}
+
+inline void Click(QPoint at)
+{
+    Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                   QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// A picture of part of the screen for the README, when QUILLET_SCREENSHOT_DIR names a folder.
+inline void Screenshot(const QRect& area, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QThread::msleep(300);
+    QCoreApplication::processEvents();
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .save(dir + u'/' + name);
+}
+
+// A tray host at the top right of the screen.
+inline bool StartTrayer(TTestProcess& trayer, const QString& path)
+{
+    return trayer.Start(path,
+                        {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                         QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                         QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"),
+                         QStringLiteral("true"), QStringLiteral("--tint"), QStringLiteral("0x506070"),
+                         QStringLiteral("--transparent"), QStringLiteral("true"), QStringLiteral("--alpha"),
+                         QStringLiteral("0")},
+                        Env().Environment());
+}
+
 // Whether the window that has the keyboard belongs to the process (a window of its
 // own, or the frame the window manager put around one).
 inline bool ProcessHasFocus(Display* dpy, qint64 pid)
@@ -149,6 +213,50 @@ inline unsigned long ProgramPopup(Display* dpy, qint64 pid, QRect& rect)
     if (children)
         XFree(children);
     return found;
+}
+
+// The program's mapped windows: override-redirect ones (its menus and toolbars) and the
+// one embedded in another program's window (its tray icon), with their places.
+struct TProgramWindows {
+    QList<QRect> Popups;
+    QRect TrayIcon;
+};
+
+inline void CollectProgramWindows(Display* dpy, Window w, bool topLevel, qint64 pid, Atom pidAtom, TProgramWindows& out)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, w, &root, &parent, &children, &count))
+        return;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable)
+            continue;
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool ours = XGetWindowProperty(dpy, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n,
+                                             &after, &data) == Success &&
+                          data && n == 1 && qint64(*reinterpret_cast<unsigned long*>(data)) == pid;
+        if (data)
+            XFree(data);
+        if (ours && topLevel && a.override_redirect)
+            out.Popups << WindowRectOf(dpy, children[i]);
+        else if (ours && !topLevel && a.width <= 64 && a.height <= 64)
+            out.TrayIcon = WindowRectOf(dpy, children[i]);
+        else if (!ours)
+            CollectProgramWindows(dpy, children[i], false, pid, pidAtom, out);
+    }
+    if (children)
+        XFree(children);
+}
+
+inline TProgramWindows ProgramWindows(Display* dpy, qint64 pid)
+{
+    TProgramWindows r;
+    CollectProgramWindows(dpy, DefaultRootWindow(dpy), true, pid, XInternAtom(dpy, "_NET_WM_PID", False), r);
+    return r;
 }
 
 // Whether the desktop has a notification area (its selection has an owner).

@@ -298,21 +298,6 @@ void TypeText(const char* Text)
     WaitUntil([] { return false; }, 300);
 }
 
-// The text of a phrase file the program wrote, as the outside archiver reads it.
-QString StoredPhraseText(const QString& path)
-{
-    QProcess p;
-    p.start(QStandardPaths::findExecutable(QStringLiteral("7z")),
-            {QStringLiteral("e"), QStringLiteral("-so"), QStringLiteral("-p") + ScramblerKey, path,
-             QStringLiteral("phrases.phr")});
-    if (!p.waitForFinished(60000))
-        return {};
-    const QByteArray raw = p.readAllStandardOutput();
-    if (raw.startsWith("\xFF\xFE"))
-        return QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData() + 2), (raw.size() - 2) / 2);
-    return QString::fromUtf8(raw);
-}
-
 // A text field of a stored phrase: the program writes each one base64-encoded (UTF-8).
 QString StoredField(const char* Name, const char* Value)
 {
@@ -651,17 +636,6 @@ TEST(ProgramSnipwright, OpenedLibrarySnippetExpands)
     Env().StopWindowManager();
 }
 
-QRect WindowRectOf(Display* dpy, unsigned long w)
-{
-    XWindowAttributes a;
-    Window child = 0;
-    int x = 0, y = 0;
-    if (!XGetWindowAttributes(dpy, w, &a) ||
-        !XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child))
-        return {};
-    return QRect(x, y, a.width, a.height);
-}
-
 TEST(ProgramPopup, SharedAbbreviationOpensThePopupAtTheCaretAndTheTargetKeepsTheKeyboard)
 {
     if (!Env().HasServer())
@@ -947,85 +921,6 @@ TEST(ProgramMacros, ClipboardRunAndInput)
     EXPECT_EQ(f.readAll(), "started\n");
     EXPECT_TRUE(quillet.Running());
     Env().StopWindowManager();
-}
-
-} // namespace
-
-namespace {
-
-// The program's mapped windows: override-redirect ones (its menus and toolbars) and the
-// one embedded in another program's window (its tray icon), with their places.
-struct TProgramWindows {
-    QList<QRect> Popups;
-    QRect TrayIcon;
-};
-
-void CollectProgramWindows(Display* dpy, Window w, bool topLevel, qint64 pid, Atom pidAtom, TProgramWindows& out)
-{
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(dpy, w, &root, &parent, &children, &count))
-        return;
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable)
-            continue;
-        Atom type = 0;
-        int format = 0;
-        unsigned long n = 0, after = 0;
-        unsigned char* data = nullptr;
-        const bool ours = XGetWindowProperty(dpy, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n,
-                                             &after, &data) == Success &&
-                          data && n == 1 && qint64(*reinterpret_cast<unsigned long*>(data)) == pid;
-        if (data)
-            XFree(data);
-        if (ours && topLevel && a.override_redirect)
-            out.Popups << WindowRectOf(dpy, children[i]);
-        else if (ours && !topLevel && a.width <= 64 && a.height <= 64)
-            out.TrayIcon = WindowRectOf(dpy, children[i]);
-        else if (!ours)
-            CollectProgramWindows(dpy, children[i], false, pid, pidAtom, out);
-    }
-    if (children)
-        XFree(children);
-}
-
-TProgramWindows ProgramWindows(Display* dpy, qint64 pid)
-{
-    TProgramWindows r;
-    CollectProgramWindows(dpy, DefaultRootWindow(dpy), true, pid, XInternAtom(dpy, "_NET_WM_PID", False), r);
-    return r;
-}
-
-void Click(QPoint at)
-{
-    Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
-                   QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
-}
-
-void Screenshot(const QRect& area, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QThread::msleep(300);
-    QCoreApplication::processEvents();
-    QGuiApplication::primaryScreen()
-        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-        .save(dir + u'/' + name);
-}
-
-// A tray host at the top right of the screen.
-bool StartTrayer(TTestProcess& trayer, const QString& path)
-{
-    return trayer.Start(path,
-                        {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                         QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-                         QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"),
-                         QStringLiteral("true"), QStringLiteral("--tint"), QStringLiteral("0x506070"),
-                         QStringLiteral("--transparent"), QStringLiteral("true"), QStringLiteral("--alpha"),
-                         QStringLiteral("0")},
-                        Env().Environment());
 }
 
 } // namespace

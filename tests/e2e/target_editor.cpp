@@ -8,11 +8,15 @@
 // "image WIDTHxHEIGHT" (the text field takes no picture, so this is what it received).
 // "<report-file>.drag" appears once a drag over the text field was accepted, so that a
 // test lets the button go only when the drag's source has heard that the drop is welcome.
+// Files dropped on it are copied, as a file manager copies them, into the folder
+// "<report-file>.files" (made on the first drop).
 // With QUILLET_TARGET_KEYLOG naming a file, every key and focus event that reaches
 // the application is written there, one line each (for finding why a key went astray).
 // Usage: quillet_target_editor <report-file> [window-title]
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QDragMoveEvent>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <memory>
@@ -82,6 +87,7 @@ class TEdit : public QPlainTextEdit {
 public:
     QString PasteReport;
     QString DragReport;
+    QString FilesFolder;
 
 protected:
     void dragMoveEvent(QDragMoveEvent* e) override
@@ -95,10 +101,22 @@ protected:
     }
     bool canInsertFromMimeData(const QMimeData* Source) const override
     {
-        return Source->hasImage() || QPlainTextEdit::canInsertFromMimeData(Source);
+        return Source->hasImage() || Source->hasUrls() || QPlainTextEdit::canInsertFromMimeData(Source);
     }
     void insertFromMimeData(const QMimeData* Source) override
     {
+        if (Source->hasUrls()) {
+            // A copy first under a passing name: a test that sees the file sees it whole.
+            QDir().mkpath(FilesFolder);
+            for (const QUrl& url : Source->urls()) {
+                const QFileInfo from(url.toLocalFile());
+                const QString part = QDir(FilesFolder).filePath(QStringLiteral(".part"));
+                QFile::remove(part);
+                if (url.isLocalFile() && QFile::copy(from.filePath(), part))
+                    QFile::rename(part, QDir(FilesFolder).filePath(from.fileName()));
+            }
+            return;
+        }
         QByteArray line = Source->formats().join(u',').toUtf8();
         if (Source->hasImage()) {
             const QImage image = qvariant_cast<QImage>(Source->imageData());
@@ -128,6 +146,7 @@ int main(int argc, char** argv)
     TEdit edit;
     edit.PasteReport = report + QStringLiteral(".paste");
     edit.DragReport = report + QStringLiteral(".drag");
+    edit.FilesFolder = report + QStringLiteral(".files");
     edit.setWindowTitle(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("Quillet test editor"));
     edit.resize(640, 240);
     auto write = [&] {

@@ -229,6 +229,13 @@ void TTreeDragDrop::DragEnter(QDragEnterEvent* Event)
 void TTreeDragDrop::DragMove(QDragMoveEvent* Event)
 {
     TvekMWnd4* w = fWindow->PhraseWindow();
+    // Without a button held no drag is under way: a position that another program's drag
+    // reports after its drop draws no mark.
+    if (Event->buttons() == Qt::NoButton) {
+        ClearIndicator();
+        Event->ignore();
+        return;
+    }
     if (!w || !w->PhraseData || w->Input.IsLoadingOrSaving() || !HasDroppableContent(*Event->mimeData())) {
         Event->ignore();
         return;
@@ -282,7 +289,11 @@ void TTreeDragDrop::Hovered()
 
 void TTreeDragDrop::Drop(QDropEvent* Event)
 {
-    ClearIndicator();
+    // The drop mark goes on every way out: the verdict below draws it once more.
+    struct TClearMark {
+        TTreeDragDrop* Owner;
+        ~TClearMark() { Owner->ClearIndicator(); }
+    } clearMark{this};
     TvekMWnd4* w = fWindow->PhraseWindow();
     const QMimeData* data = Event->mimeData();
     if (!w || !w->PhraseData || !data)

@@ -27,7 +27,9 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTreeView>
 #include <QUrl>
 
@@ -115,6 +117,60 @@ TManagerMoreCommands::TManagerMoreCommands(TManagerWindow* Window)
     if (auto* fileMenu = fWindow->findChild<QMenu*>(QStringLiteral("FileMenu")))
         connect(fileMenu, &QMenu::aboutToShow, this, [this] { ReadLinkHandlerState(); });
     ReadLinkHandlerState();
+    // The status bar's mouse: the hand shows where a double click opens the file.
+    fStatusBar = fWindow->statusBar();
+    fStatusBar->setMouseTracking(true);
+    fStatusBar->installEventFilter(this);
+}
+
+TCustomVekFile* TManagerMoreCommands::SelectedLocalFile() const
+{
+    auto* f = dynamic_cast<TCustomVekFile*>(fWindow->LastSelected);
+    if (!f || !f->IsPhraseFile() || dynamic_cast<TExtendedFile*>(f) || f->FileType() != VekFileTypes::Local)
+        return nullptr;
+    return f;
+}
+
+void TManagerMoreCommands::RunOpenCommand()
+{
+    TvekMWnd4* w = fWindow->PhraseWindow();
+    if (!SelectedLocalFile() || !w || !w->Shell || !w->Shell->FileCommands)
+        return;
+    w->Shell->FileCommands->Open();
+    fWindow->RefreshControls();
+}
+
+bool TManagerMoreCommands::eventFilter(QObject* Watched, QEvent* Event)
+{
+    QStatusBar* bar = fStatusBar;
+    auto* widget = qobject_cast<QWidget*>(Watched);
+    if (!bar || !widget || (widget != bar && !bar->isAncestorOf(widget)))
+        return QObject::eventFilter(Watched, Event);
+    switch (Event->type()) {
+    case QEvent::ChildAdded:
+        // The bar's texts take the mouse as the bar does.
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(Event)->child())) {
+            child->setMouseTracking(true);
+            child->installEventFilter(this);
+        }
+        break;
+    case QEvent::Enter:
+    case QEvent::MouseMove:
+        if (SelectedLocalFile())
+            bar->setCursor(Qt::PointingHandCursor);
+        else
+            bar->unsetCursor();
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton && SelectedLocalFile()) {
+            RunOpenCommand();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(Watched, Event);
 }
 
 // ------------------------------------------------------------------ properties
@@ -147,10 +203,8 @@ void TManagerMoreCommands::ShowProperties()
             IDesktopShell& shell = Desktop().Shell();
             if (!shell.ShowInFolder(p.Path))
                 Error(Text(3941, "The page could not be opened: %s", {shell.LastError()}));
-        } else if (auto* f = dynamic_cast<TCustomVekFile*>(folder);
-                   f && f->FileType() == VekFileTypes::Local && w && w->Shell && w->Shell->FileCommands) {
-            w->Shell->FileCommands->Open();
-            fWindow->RefreshControls();
+        } else {
+            RunOpenCommand();
         }
     }
 }

@@ -3,18 +3,22 @@
 // of a folder or phrase file (FolderPropsAct), phrase files on shared folders
 // (NewNetworkFileAct, OpenNetworkFileAct), find and replace over the selection
 // (FindRepAct), the program as the handler of phr:// links (ProtocolAct), the manual
-// (HelpAct) and the web pages (WantMoreAct, DonateAct). The window creates one as its
+// (HelpAct) and the web pages (WantMoreAct, DonateAct); the status bar's double click
+// on a selected local phrase file runs the open command. The window creates one as its
 // child; tests reach it with findChild and answer its dialogs through the hooks.
 
 #include "app/LinkHandler.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QStatusBar>
 #include <functional>
 
 class TManagerWindow;
 class THiddenDlg;
 class TFindReplaceDlg;
 class TCustomVekFolder;
+class TCustomVekFile;
 
 class TManagerMoreCommands : public QObject {
     Q_OBJECT
@@ -40,7 +44,15 @@ public:
     std::function<int(THiddenDlg&)> ExecProperties;
     std::function<void(TFindReplaceDlg&)> ExecFindReplace;
 
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
 private:
+    // The selected phrase file when it lies on a local or network path (the open
+    // command chooses its location), else nullptr.
+    TCustomVekFile* SelectedLocalFile() const;
+    void RunOpenCommand();
     void OpenPage(const class QUrl& Address);
     TManagerWindow* fWindow;
+    QPointer<QStatusBar> fStatusBar;
 };

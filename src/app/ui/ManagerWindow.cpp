@@ -267,7 +267,12 @@ void TManagerWindow::OpenMain()
 
 void TManagerWindow::HideMain()
 {
-    hide();
+    // Where the desktop has no notification area the manager is the program's face:
+    // put away, it goes to the taskbar (minimised), never out of the user's reach.
+    if (fW && fW->Shell && !fW->Shell->TrayAvailable && !fW->Shell->AppClosing)
+        showMinimized();
+    else
+        hide();
 }
 
 bool TManagerWindow::AcceptAll()
@@ -468,8 +473,10 @@ QString TManagerWindow::ComponentName() const
 
 void TManagerWindow::closeEvent(QCloseEvent* Event)
 {
-    // The window's close command: the shell decides (hide or end the program).
+    // The window's close command: the shown frame's edits are taken as OK takes them,
+    // then the shell decides (put the window away, or end the program).
     Event->ignore();
+    AcceptAll();
     if (OnCloseRequest)
         OnCloseRequest();
 }

@@ -39,6 +39,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTextEdit>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -265,6 +266,97 @@ TEST(ManagerEditing, MinimisingSavesTheFrameAndTheFilesAndHidesOnlyWithATray)
         ASSERT_NE(stored, nullptr);
         EXPECT_EQ(stored->Autotext(), QStringLiteral("grt"));
     }
+}
+
+// OK (Esc) and File › Hide window take the frame's edit and every change into the
+// phrase file and put the window away: into the notification area where there is one,
+// else into the taskbar, where the user still finds the program. The window manager's
+// close takes the edit too before the program decides what the close does.
+TEST(ManagerEditing, OkHideAndCloseSaveAndPutTheWindowAwayWithinReach)
+{
+    enum class TWay { Esc, Hide, Close };
+    for (const bool tray : {false, true})
+        for (const TWay way : {TWay::Esc, TWay::Hide, TWay::Close}) {
+            SCOPED_TRACE(std::string(tray ? "with" : "without") + " a notification area, way " +
+                         std::to_string(int(way)));
+            phrfile_test::TempHome home;
+            {
+                TStoredLibrary lib(home.Docs());
+                lib.Shell.TrayAvailable = tray;
+                TVekMainFile& main = lib.Main;
+                TVekPhrase* p = lib.Phrase;
+                ASSERT_TRUE(main.AcceptChanges(false, true));
+                TManagerOn m(&lib.W);
+                int closeRequests = 0;
+                m.M.OnCloseRequest = [&] { ++closeRequests; };
+                m.M.SelectItem(p);
+                Retype(m.Frame<TPhraseFrame>(VekDataTypes::Phrase)->AbbrevEdit, "grt");
+                switch (way) {
+                case TWay::Esc:
+                    QTest::keyClick(&m.M, Qt::Key_Escape);
+                    break;
+                case TWay::Hide:
+                    m.M.HideAct->trigger();
+                    break;
+                case TWay::Close:
+                    m.M.close();
+                    break;
+                }
+                EXPECT_EQ(p->Autotext(), QStringLiteral("grt"));
+                EXPECT_FALSE(main.MainFile()->Modified());
+                if (way == TWay::Close) {
+                    EXPECT_EQ(closeRequests, 1);
+                    EXPECT_TRUE(m.M.isVisible());
+                } else {
+                    EXPECT_EQ(m.M.isVisible(), !tray);
+                    EXPECT_EQ(m.M.isMinimized(), !tray);
+                }
+                m.M.AttachPhraseData(nullptr);
+            }
+            TReadBack again(home.Docs());
+            ASSERT_NE(again.First(), nullptr);
+            EXPECT_EQ(again.First()->Autotext(), QStringLiteral("grt"));
+        }
+}
+
+// The status bar: over a selected phrase file on a local path the hand shows and a
+// double click runs the open command (its dialog asks for the file's location); over
+// anything else the cursor stays and a double click does nothing.
+TEST(ManagerEditing, AStatusBarDoubleClickOnALocalPhraseFileRunsTheOpenCommand)
+{
+    class TCountingDialogs : public NoDialogs {
+    public:
+        QString OpenFileName(const QString&, const QString&, const QString&, const QString&) override
+        {
+            ++Asked;
+            return {};
+        }
+        int Asked = 0;
+    };
+    phrfile_test::TempHome home;
+    TCountingDialogs dialogs;
+    TStoredLibrary lib(home.Docs());
+    ASSERT_TRUE(lib.Main.AcceptChanges(false, true));
+    lib.Shell.FileCommands = std::make_unique<TFileCommands>(&lib.Main, &dialogs, TFileCommandHost{});
+    TManagerOn m(&lib.W);
+    QStatusBar* bar = m.M.statusBar();
+    const QPoint middle = bar->rect().center();
+    struct TCase {
+        const char* Name;
+        TCustomVekData* Selected;
+        bool Opens;
+    };
+    for (const TCase& c : {TCase{"the phrase file", lib.Main.MainFile(), true}, TCase{"a phrase", lib.Phrase, false}}) {
+        SCOPED_TRACE(c.Name);
+        m.M.SelectItem(c.Selected);
+        const int asked = dialogs.Asked;
+        QTest::mouseMove(bar, middle);
+        EXPECT_EQ(bar->cursor().shape(), c.Opens ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        QTest::mouseDClick(bar, Qt::LeftButton, {}, middle);
+        EXPECT_EQ(dialogs.Asked, asked + (c.Opens ? 1 : 0));
+    }
+    m.M.AttachPhraseData(nullptr);
+    lib.Shell.FileCommands.reset();
 }
 
 TEST(ManagerEditing, AConfirmationModeChosenForSeveralSelectedVariablesReachesEachOfThem)

@@ -334,6 +334,45 @@ TEST_F(TItemUiFixture, AHugeDropBecomesOnePhraseButNothingIsDroppedWhileAFileLoa
     EXPECT_LE(made->Description().size(), 128);
 }
 
+// Every node may start a drag (the view starts none from a node without the flag), and
+// the drop mark painted while the drag is over a row is gone once the drop was taken.
+TEST_F(TItemUiFixture, NodesStartDragsAndTheDropMarkGoesWithTheDrop)
+{
+    auto* model = qobject_cast<TPhraseTreeModel*>(Tree()->model());
+    for (TCustomVekData* item : {static_cast<TCustomVekData*>(Lib.File), static_cast<TCustomVekData*>(Box),
+                                 static_cast<TCustomVekData*>(P1)})
+        EXPECT_TRUE(model->flags(model->IndexOf(item)).testFlag(Qt::ItemIsDragEnabled));
+    const auto markPixels = [this] {
+        QImage image(Tree()->viewport()->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        DragDrop()->PaintIndicator(painter);
+        painter.end();
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                painted += qAlpha(image.pixel(x, y)) != 0;
+        return painted;
+    };
+    QMimeData* data = TreeDrag({P1});
+    const QRect target = RowOf(P2);
+    QDragMoveEvent move(target.center(), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    DragDrop()->DragMove(&move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_GT(markPixels(), 0);
+    ASSERT_TRUE(DropOn(P2, TDropPosition::Below, data));
+    EXPECT_EQ(ChildNames(Box), (QStringList{"p2", "p1"}));
+    EXPECT_EQ(markPixels(), 0);
+    // A position another program's drag reports after its drop (no button held any more)
+    // draws no mark again.
+    std::unique_ptr<QMimeData> late(TreeDrag({P2}));
+    QDragMoveEvent after(RowOf(P1).center(), Qt::CopyAction | Qt::MoveAction, late.get(), Qt::NoButton,
+                         Qt::NoModifier);
+    DragDrop()->DragMove(&after);
+    EXPECT_FALSE(after.isAccepted());
+    EXPECT_EQ(markPixels(), 0);
+}
+
 // A folder dragged out of the tree travels as a file only when the folder export is
 // there to write it (the exchange's tests read that file back); never as a copy of the
 // clipboard's archive, which knows nothing of the file's password.
