@@ -3,6 +3,7 @@
 #include "core/FTLanguage.h"
 #include "core/ui/VekDialogForms.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,7 +23,8 @@ namespace {
 int Exec(QDialog& dlg)
 {
     dlg.raise();
-    dlg.activateWindow();
+    if (!dlg.testAttribute(Qt::WA_ShowWithoutActivating))
+        dlg.activateWindow();
     return dlg.exec();
 }
 
@@ -162,6 +164,11 @@ int TQtDialogBackend::ShowFailedSaveDlg(const QString& message, const QString& f
     TFailedSaveDlg dlg;
     dlg.MsgLbl->setText(message);
     dlg.FileName = fileName;
+    // A save fails while the user types in another program (a change a phrase made, the
+    // save at a timer): the dialog shows beside that program without taking its keyboard;
+    // a click on it gives it the keyboard.
+    if (!QApplication::activeWindow())
+        dlg.setAttribute(Qt::WA_ShowWithoutActivating);
     if (Exec(dlg) != QDialog::Accepted)
         return -1;
     return dlg.Choice();
