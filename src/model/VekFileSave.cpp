@@ -195,8 +195,9 @@ bool TCustomVekFile::SaveToFile()
 
 void TCustomVekFile::RescueUnsaved()
 {
-    // A file on its cache copy keeps its changes there, and the next start reads them.
-    if (IsExtended() || fFileType != VekFileTypes::Local || fCacheLoaded || GetLocalLocation().isEmpty())
+    // Also a file whose changes went into its cache copy: that copy is no place a user
+    // would look for them, and the main file starts from its stored file.
+    if (IsExtended() || fFileType != VekFileTypes::Local || GetLocalLocation().isEmpty())
         return;
     TRescuedChanges rescued{GetCurrentFile(false), QString(), QString()};
     bool ok = false;

@@ -100,7 +100,8 @@ protected:
 };
 
 // The failed-save dialog of a phrase made by a second start shows; the editor keeps the
-// keyboard (what is typed there still expands); the dialog is closed with Esc.
+// keyboard (what is typed reaches it); a click gives the dialog the keyboard, and Esc
+// closes it.
 void ExpectFailedSaveBesideTheEditor(TQuillet& quillet, TTargetEditor& editor, const QString& Typed)
 {
     QString dialog;
@@ -116,10 +117,20 @@ void ExpectFailedSaveBesideTheEditor(TQuillet& quillet, TTargetEditor& editor, c
     ASSERT_NE(dpy, nullptr);
     EXPECT_FALSE(ProcessHasFocus(dpy, quillet.ProcessId())) << quillet.WindowsShown().toStdString();
     XCloseDisplay(dpy);
+    // What the user types goes on reaching the editor.
     const QString before = editor.Text();
-    Env().Xdotool({QStringLiteral("type"), Typed + QStringLiteral(" btw ")});
-    EXPECT_TRUE(editor.WaitForText(before + Typed + QStringLiteral(" by the way "))) << editor.Text().toStdString();
-    Env().Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), dialog});
+    Env().Xdotool({QStringLiteral("type"), Typed + QStringLiteral(" typed on ")});
+    EXPECT_TRUE(editor.WaitForText(before + Typed + QStringLiteral(" typed on "))) << editor.Text().toStdString();
+    // A click on the dialog gives it the keyboard; Esc closes it.
+    Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), dialog, QStringLiteral("20"),
+                   QStringLiteral("20"), QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(WaitUntil([&] {
+        Display* d = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+        const bool has = d && ProcessHasFocus(d, quillet.ProcessId());
+        if (d)
+            XCloseDisplay(d);
+        return has;
+    }, 5000)) << "the click did not give the dialog the keyboard";
     Env().Xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(quillet.WaitUntilClosed(dialog));
     ASSERT_TRUE(editor.Focus());

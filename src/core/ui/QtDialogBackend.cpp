@@ -16,6 +16,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
+#include <memory>
+#include <QEvent>
+#include <QWindow>
 
 namespace {
 
@@ -35,6 +38,26 @@ QRect WorkAreaNear(QPoint p)
         s = QGuiApplication::primaryScreen();
     return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
 }
+
+// Lets a window that was shown without taking the keyboard take it at the user's first
+// click on it.
+class TFocusOnClick : public QObject {
+public:
+    explicit TFocusOnClick(QWidget& Window) : fWindow(Window) { Window.windowHandle()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress && watched == fWindow.windowHandle()) {
+            fWindow.windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+            fWindow.activateWindow();
+        }
+        return false;
+    }
+
+private:
+    QWidget& fWindow;
+};
 
 } // namespace
 
@@ -165,10 +188,16 @@ int TQtDialogBackend::ShowFailedSaveDlg(const QString& message, const QString& f
     dlg.MsgLbl->setText(message);
     dlg.FileName = fileName;
     // A save fails while the user types in another program (a change a phrase made, the
-    // save at a timer): the dialog shows beside that program without taking its keyboard;
-    // a click on it gives it the keyboard.
-    if (!QApplication::activeWindow())
+    // save at a timer): the dialog shows beside that program without taking its keyboard,
+    // and takes it once the user clicks it.
+    std::unique_ptr<QObject> focusOnClick;
+    const QWidget* active = QApplication::activeWindow();
+    if (!active || !active->isVisible()) {
         dlg.setAttribute(Qt::WA_ShowWithoutActivating);
+        dlg.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+        dlg.winId();
+        focusOnClick = std::make_unique<TFocusOnClick>(dlg);
+    }
     if (Exec(dlg) != QDialog::Accepted)
         return -1;
     return dlg.Choice();
