@@ -197,7 +197,8 @@ void TCustomVekFile::RescueUnsaved()
 {
     // Also a file whose changes went into its cache copy: that copy is no place a user
     // would look for them, and the main file starts from its stored file.
-    if (IsExtended() || fFileType != VekFileTypes::Local || GetLocalLocation().isEmpty())
+    // Nothing is written once the program's drive is gone (portable mode).
+    if (IsExtended() || fFileType != VekFileTypes::Local || GetLocalLocation().isEmpty() || SaveBlocked.load())
         return;
     TRescuedChanges rescued{GetCurrentFile(false), QString(), QString()};
     bool ok = false;

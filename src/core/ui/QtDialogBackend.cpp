@@ -185,7 +185,7 @@ int TQtDialogBackend::ShowInputExDlg(const QString& caption, const QString& prom
 int TQtDialogBackend::ShowFailedSaveDlg(const QString& message, const QString& fileName)
 {
     TFailedSaveDlg dlg;
-    dlg.MsgLbl->setText(message);
+    dlg.MsgLbl->setText(LabelParagraphs(message));
     dlg.FileName = fileName;
     // A save fails while the user types in another program (a change a phrase made, the
     // save at a timer): the dialog shows beside that program without taking its keyboard,

@@ -217,9 +217,9 @@ TEST(FileDialogs, Screenshots)
                    true);
     shoot(xml, "damaged-file-dialog");
     TFailedSaveDlg failed;
-    failed.MsgLbl->setText(QStringLiteral("The phrase file /home/anna/Documents/Quillet/phrases.phr could not be saved: "
+    failed.MsgLbl->setText(LabelParagraphs(QStringLiteral("The phrase file /home/anna/Documents/Quillet/phrases.phr could not be saved: "
                                           "the disk is full.\r\rYour changes are kept, and saving is tried again "
-                                          "with the next change."));
+                                          "with the next change.")));
     shoot(failed, "failed-save-dialog");
     TConfigValues values;
     values.BackupCount = 5;
