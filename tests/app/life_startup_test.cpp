@@ -639,8 +639,9 @@ TEST_F(LifeTest, AnOddMainFileIsKeptAsideWithAMessageAndNothingIsWrittenThroughI
         EXPECT_TRUE(QFileInfo(DefaultFile()).isFile());
         EXPECT_FALSE(QFileInfo(DefaultFile()).isSymLink());
         struct stat st {};
-        if (root && ::stat(node.constData(), &st) == 0)
+        if (root && ::stat(node.constData(), &st) == 0) {
             EXPECT_TRUE(S_ISCHR(st.st_mode));
+        }
         // The next start is clean.
         Boxes->Boxes.clear();
         ASSERT_TRUE(Start());
