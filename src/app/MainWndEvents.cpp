@@ -221,6 +221,26 @@ void OnSaveFailed(TvekMWnd4& W, TCustomVekFile* File, const QString& Reason)
     QTimer::singleShot(0, QCoreApplication::instance(), [&W, File, choice] { AfterFailedSave(W, File, choice); });
 }
 
+} // namespace
+
+void TellRescuedChanges(TvekMWnd4& W)
+{
+    QStringList texts;
+    for (const TRescuedChanges& r : RescuedChanges())
+        texts << (r.SavedAs.isEmpty() ? SafeFormat(FileMessageText(3731), {r.File, r.Error})
+                                      : SafeFormat(FileMessageText(3730), {r.File, r.SavedAs}));
+    RescuedChanges().clear();
+    if (texts.isEmpty())
+        return;
+    const QString text = texts.join(QStringLiteral("\r\r"));
+    W.DoLog(text, lmExceptions, true);
+    WriteErrorReport(W.Shell->GenerateErrorLog(text));
+    if (!W.Shell->UnattendedClose && !W.Shell->osShutDown)
+        ShowMessageBox(text, ShellText(825), mbOK);
+}
+
+namespace {
+
 void OnPasswordFailed(TvekMWnd4& W, TCustomVekFile* File)
 {
     if (File && File == W.PhraseData->MainFile())
@@ -426,6 +446,9 @@ void AttachMainFileEvents(TvekMWnd4& W)
         w->Shell->ShowBalloon(ShellText(2859), 19, 2000);
     };
     m.OnSaveFailed = [w](TCustomVekFile* f, const QString& reason) { OnSaveFailed(*w, f, reason); };
+    // The stored file was written: the next failure, for whatever reason, is news again
+    // (also when the file stays modified by a change made during the save).
+    m.OnStoredFileSaved = [w](TCustomVekFile* f) { w->Shell->SaveFailuresShown.remove(f); };
 }
 
 void InstallShellMessages(TvekMWnd4& W)
@@ -461,6 +484,17 @@ void InstallShellMessages(TvekMWnd4& W)
         if (!w->PhraseData || !w->PhraseData->FileList.contains(file))
             return;
         w->Shell->ShowBalloon(ShellTextF(2730, {file->Description()}), 0, 10000);
+    });
+    // A phrase file that could not be downloaded, or whose download was refused (too
+    // large, too slow, a silent server): the balloon names the file and the reason.
+    W.SetMessageHandler(WM_DOWNLOADFAILED, [w](TMessage& m) {
+        auto* file = reinterpret_cast<TCustomVekFile*>(m.LParam);
+        if (!w->PhraseData || !w->PhraseData->FileList.contains(file) || file->LastDownloadError.isEmpty())
+            return;
+        const QString text =
+            SafeFormat(FileMessageText(3724), {file->GetCurrentFile(false), file->LastDownloadError});
+        w->DoLog(QStringLiteral("Download failed: ") + text, lmExceptions, true);
+        w->Shell->ShowBalloon(text, 0, 10000);
     });
     W.SetMessageHandler(WM_SQLUNREACHABLE, [w](TMessage& m) {
         auto* file = reinterpret_cast<TCustomVekFile*>(m.LParam);

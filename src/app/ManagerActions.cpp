@@ -243,7 +243,7 @@ TCustomVekFile* FileOf(TCustomVekData* Item)
 
 bool FileBusyWithItself(const TCustomVekFile* F)
 {
-    return F && (F->Loading() || F->IsSaving() || F->IsClearing());
+    return F && (F->Loading() || F->TransferRunning() || F->IsSaving() || F->IsClearing());
 }
 
 int ChildCount(TCustomVekData* Item)

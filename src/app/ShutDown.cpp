@@ -70,6 +70,9 @@ void TShell::Close()
         return;
     CloseRequested = true;
     Wnd.DoLog(QStringLiteral("Close requested"), lmGeneral, true);
+    // A download never holds up the end: it stops at once, its result dropped.
+    if (Main)
+        Main->AbortDownloads();
     QCoreApplication::exit(ExitCode);
 }
 
@@ -155,6 +158,7 @@ void TShell::FormDestroy()
         Toolbars.reset();
         std::unique_ptr<TVekMainFile> main = std::move(Main);
         main.reset();
+        TellRescuedChanges(Wnd);
     });
     Step(Wnd, 155, [&] {
         if (ConfigLoaded && !DriveRemoved && !WriteShellConfig(Wnd, bounds, maximized))

@@ -36,6 +36,31 @@ QString LastError()
 
 } // namespace
 
+TFileKind FileKindOf(const QString& Path)
+{
+    struct stat st;
+    if (Path.isEmpty() || ::stat(QFile::encodeName(Path).constData(), &st) != 0)
+        return TFileKind::Missing;
+    if (S_ISREG(st.st_mode))
+        return TFileKind::Regular;
+    if (S_ISDIR(st.st_mode))
+        return TFileKind::Folder;
+    if (S_ISFIFO(st.st_mode))
+        return TFileKind::Pipe;
+    if (S_ISSOCK(st.st_mode))
+        return TFileKind::Socket;
+    return TFileKind::Device;
+}
+
+void SyncFolder(const QString& Folder)
+{
+    const int fd = ::open(QFile::encodeName(Folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 bool WriteFileAtomically(const QString& Path, QByteArrayView Bytes, QString* Error)
 {
     if (Path.isEmpty())
@@ -56,6 +81,9 @@ bool WriteFileAtomically(const QString& Path, QByteArrayView Bytes, QString* Err
     }
     if (exists && S_ISDIR(st.st_mode))
         return Fail(Error, QStringLiteral("Filename refers to a directory"));
+    // A device or a pipe is never written to, nor replaced (as root, a rename would).
+    if (exists && !S_ISREG(st.st_mode))
+        return Fail(Error, QStringLiteral("%1 is not a regular file").arg(QFile::decodeName(target)));
     if (exists && ::access(target.constData(), W_OK) != 0)
         return Fail(Error, QStringLiteral("Existing file %1 is not writable").arg(QFile::decodeName(target)));
 
@@ -98,5 +126,7 @@ bool WriteFileAtomically(const QString& Path, QByteArrayView Bytes, QString* Err
     fd = -1;
     if (closed != 0 || ::rename(temp.constData(), target.constData()) != 0)
         return abandon(LastError());
+    // The rename itself reaches the disk (as a phrase file's does).
+    SyncFolder(QFileInfo(QFile::decodeName(target)).absolutePath());
     return true;
 }

@@ -227,6 +227,7 @@ private:
     int fDataErrors = 0;
     const TXMLStreamLimits* fLimits = nullptr;
     size_t fRootDepth = 0;    // the level of the open outermost element (0: none open)
+    size_t fDeclLevels = 0;   // 1 while the declaration's pseudo-element is open
     bool fRootClosed = false; // the outermost element opened and closed again
     qsizetype fOuterFrom = 0; // where the text outside the outermost element began
 };
@@ -500,9 +501,11 @@ int TXMLReader::Run()
         const qsizetype nameLength = NameLength(t, tagLength, d + n);
         const QStringView tag(t, nameLength);
         bool empty = false;
+        bool declaration = false;
         QStringView nameText = tag;
         if (fLineNo == 0 && tag.contains(u"?xml")) {
             nameText = u"xml";
+            declaration = true;
         } else if (tag.endsWith(u'/') || tag.startsWith(u'!')) {
             nameText = tag.chopped(1);
             empty = true;
@@ -516,8 +519,9 @@ int TXMLReader::Run()
             fOuterFrom = fDropped + fPending;
         }
         const QString& name = fNames.Get(nameText);
-        // fDepth counts the reader's own root level too.
-        if (fDepth > size_t(MaxXMLDepth))
+        // fDepth counts the reader's own root level too, and the declaration's
+        // pseudo-element, which stays open: neither is an element of the document.
+        if (fDepth > size_t(MaxXMLDepth) + fDeclLevels)
             throw EVekXMLNestingError(
                 QStringLiteral("XML Parsing Error: elements nest deeper than %1 levels.\rLine: %2")
                     .arg(MaxXMLDepth)
@@ -540,6 +544,8 @@ int TXMLReader::Run()
             if (!XMLParseStop.load(std::memory_order_relaxed))
                 CallData(child.Tag);
             Pop();
+        } else if (declaration) {
+            fDeclLevels = 1;
         }
     }
 }

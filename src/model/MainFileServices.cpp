@@ -150,6 +150,13 @@ void TVekMainFile::CheckFilesReload()
     }
 }
 
+void TVekMainFile::AbortDownloads()
+{
+    AbortDownload();
+    for (TCustomVekFile* f : FileList)
+        f->AbortDownload();
+}
+
 bool TVekMainFile::CheckPasswords(bool CheckStart, bool CheckOpen)
 {
     auto check = [&](TCustomVekFile* f) {

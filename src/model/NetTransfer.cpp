@@ -1,7 +1,11 @@
 #include "model/NetTransfer.h"
 
 #include "core/InetU.h"
+#include "core/VekDialogs.h"
+#include "model/PhraseArchive.h"
+#include "model/VekFile.h"
 
+#include <QElapsedTimer>
 #include <QUrl>
 #include <curl/curl.h>
 #include <mutex>
@@ -38,11 +42,19 @@ struct TSink {
     qsizetype UploadAt = 0;
     const std::atomic<bool>* Abort = nullptr;
     QByteArray StatusLine;
+    qint64 MaxBytes = 0;  // 0: no cap
+    qint64 Moved = 0;     // bytes of every kind both ways, for the stall limit
+    TNetLimit Limit = TNetLimit::None;
 };
 
 size_t WriteBody(char* ptr, size_t size, size_t n, void* user)
 {
     auto* s = static_cast<TSink*>(user);
+    s->Moved += qint64(size * n);
+    if (s->MaxBytes > 0 && s->Body->size() + qint64(size * n) > s->MaxBytes) {
+        s->Limit = TNetLimit::TooLarge;
+        return 0;
+    }
     s->Body->append(ptr, qsizetype(size * n));
     return size * n;
 }
@@ -54,41 +66,118 @@ size_t ReadUpload(char* buf, size_t size, size_t n, void* user)
     const qsizetype take = qMin<qsizetype>(left, qsizetype(size * n));
     memcpy(buf, s->Upload->constData() + s->UploadAt, size_t(take));
     s->UploadAt += take;
+    s->Moved += take;
     return size_t(take);
 }
 
 size_t WriteHeader(char* ptr, size_t size, size_t n, void* user)
 {
     auto* s = static_cast<TSink*>(user);
+    s->Moved += qint64(size * n);
     const QByteArray line = QByteArray(ptr, qsizetype(size * n)).trimmed();
     if (line.startsWith("HTTP/")) {
         // A new response (after a redirect): only the last one's headers count.
         s->StatusLine = line;
         s->Reply->Headers.clear();
     } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
-        s->Reply->Headers.append({line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        // A body announced beyond the cap is refused before a byte of it arrives.
+        if (name == "content-length" && s->MaxBytes > 0 && value.toLongLong() > s->MaxBytes) {
+            s->Limit = TNetLimit::TooLarge;
+            return 0;
+        }
+        s->Reply->Headers.append({name, value});
     }
     return size * n;
 }
 
-int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    auto* s = static_cast<TSink*>(user);
-    return s->Abort && s->Abort->load() ? 1 : 0;
-}
-
-void ApplyCommon(CURL* h, TSink& sink, int connectMs, int stallMs)
+void ApplyCommon(CURL* h, TSink& sink, int connectMs)
 {
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(connectMs));
-    // A server that sends nothing for stallMs ends the transfer.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(qMax(1, (stallMs + 999) / 1000)));
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Progress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &sink);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    // FTP's control replies count as bytes moved.
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &WriteHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &sink);
+}
+
+// The limits of one transfer, checked between short waits for its sockets.
+struct TLimits {
+    int StallMs = 0;
+    qint64 StallBytes = 1;
+    int TimeLimitMs = 0;
+};
+
+// Runs the transfer. The abort flag, the time limit and the stall limit are looked at
+// at least every 50 ms, so that no server, silent or trickling, holds a thread that
+// is asked to stop.
+CURLcode RunTransfer(CURL* h, TSink& sink, const TLimits& L)
+{
+    CURLM* m = curl_multi_init();
+    if (!m)
+        return CURLE_OUT_OF_MEMORY;
+    curl_multi_add_handle(m, h);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 windowStart = 0, windowMoved = 0;
+    CURLcode result = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(m, &running) != CURLM_OK) {
+            result = CURLE_RECV_ERROR;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(m, &left))
+                if (msg->msg == CURLMSG_DONE)
+                    result = msg->data.result;
+            break;
+        }
+        if (sink.Abort && sink.Abort->load()) {
+            sink.Limit = TNetLimit::Cancelled;
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        const qint64 now = clock.elapsed();
+        if (L.TimeLimitMs > 0 && now >= L.TimeLimitMs) {
+            sink.Limit = TNetLimit::TimeLimit;
+            result = CURLE_OPERATION_TIMEDOUT;
+            break;
+        }
+        if (L.StallMs > 0 && now - windowStart >= L.StallMs) {
+            if (sink.Moved - windowMoved < L.StallBytes) {
+                sink.Limit = TNetLimit::Stalled;
+                result = CURLE_OPERATION_TIMEDOUT;
+                break;
+            }
+            windowStart = now;
+            windowMoved = sink.Moved;
+        }
+        curl_multi_poll(m, nullptr, 0, 50, nullptr);
+    }
+    curl_multi_remove_handle(m, h);
+    curl_multi_cleanup(m);
+    return result;
+}
+
+// The text of a failed transfer: the limit that ended it, or libcurl's words.
+QString FailureText(CURLcode rc, const TSink& sink, const char* detail, const TLimits& L)
+{
+    switch (sink.Limit) {
+    case TNetLimit::None: break;
+    case TNetLimit::TooLarge:
+        return SafeFormat(NetLimitText(TNetLimit::TooLarge), {QString::number(sink.MaxBytes >> 20)});
+    case TNetLimit::TimeLimit:
+        return SafeFormat(NetLimitText(TNetLimit::TimeLimit), {QString::number((L.TimeLimitMs + 999) / 1000)});
+    case TNetLimit::Stalled:
+        return SafeFormat(NetLimitText(TNetLimit::Stalled), {QString::number((L.StallMs + 999) / 1000)});
+    case TNetLimit::Cancelled: return NetLimitText(TNetLimit::Cancelled);
+    }
+    const QString d = QString::fromUtf8(detail).trimmed();
+    return d.isEmpty() ? QString::fromUtf8(curl_easy_strerror(rc)) : d;
 }
 
 void ApplyProxy(CURL* h, const TNetProxy& p, bool Tunnel)
@@ -109,13 +198,24 @@ void ApplyProxy(CURL* h, const TNetProxy& p, bool Tunnel)
     }
 }
 
-QString CurlText(CURLcode rc, const char* detail)
+} // namespace
+
+qint64 DownloadCapBytes()
 {
-    const QString d = QString::fromUtf8(detail).trimmed();
-    return d.isEmpty() ? QString::fromUtf8(curl_easy_strerror(rc)) : d;
+    return qMin(NetSettings().DownloadCapBytes, TPhraseArchive::MemoryEntryCap());
 }
 
-} // namespace
+QString NetLimitText(TNetLimit Limit)
+{
+    switch (Limit) {
+    case TNetLimit::None: return {};
+    case TNetLimit::TooLarge: return FileMessageText(3720);
+    case TNetLimit::TimeLimit: return FileMessageText(3721);
+    case TNetLimit::Stalled: return FileMessageText(3722);
+    case TNetLimit::Cancelled: return FileMessageText(3723);
+    }
+    return {};
+}
 
 TNetProxy TNetProxy::Current()
 {
@@ -150,17 +250,17 @@ TNetReply HttpRequest(const THttpRequest& R)
     sink.Body = &reply.Body;
     sink.Reply = &reply;
     sink.Abort = R.Abort;
+    sink.MaxBytes = R.MaxBytes;
     CURL* h = c.h;
-    ApplyCommon(h, sink, R.ConnectMs > 0 ? R.ConnectMs : NetSettings().HttpConnectMs,
-                R.StallMs > 0 ? R.StallMs : NetSettings().HttpStallMs);
+    ApplyCommon(h, sink, R.ConnectMs > 0 ? R.ConnectMs : NetSettings().HttpConnectMs);
+    const TLimits limits{R.StallMs > 0 ? R.StallMs : NetSettings().HttpStallMs, NetSettings().StallBytes,
+                         R.TimeLimitMs};
     curl_easy_setopt(h, CURLOPT_URL, R.Url.toUtf8().constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, long(R.MaxRedirects));
     curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // cookies on, kept in memory
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &WriteHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &sink);
     const QString ca = R.CAFile.isEmpty() ? NetSettings().CAFile : R.CAFile;
     if (!ca.isEmpty())
         curl_easy_setopt(h, CURLOPT_CAINFO, ca.toUtf8().constData());
@@ -180,14 +280,16 @@ TNetReply HttpRequest(const THttpRequest& R)
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, c.headers);
     char detail[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = RunTransfer(h, sink, limits);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.Code);
     char* type = nullptr;
     if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
         reply.ContentType = QByteArray(type);
     if (rc != CURLE_OK) {
-        reply.Error = rc == CURLE_ABORTED_BY_CALLBACK ? QStringLiteral("The transfer was cancelled")
-                                                      : CurlText(rc, detail);
+        reply.Limit = sink.Limit;
+        reply.Error = FailureText(rc, sink, detail, limits);
+        // What came of a refused body is not kept.
+        reply.Body = QByteArray();
         return reply;
     }
     if (reply.Code >= 400 || reply.Code < 200) {
@@ -225,16 +327,20 @@ struct TFtpRun {
     QByteArray body;
     TNetReply reply;
     char detail[CURL_ERROR_SIZE] = {0};
+    TLimits limits;
 
     TFtpRun(const TFTPSession& S, const QString& Url)
     {
         sink.Body = &body;
         sink.Reply = &reply;
         sink.Abort = S.Abort;
+        sink.MaxBytes = S.MaxBytes;
         if (!c.h)
             return;
         const int t = S.TimeoutMs > 0 ? S.TimeoutMs : NetSettings().FtpTimeoutMs;
-        ApplyCommon(c.h, sink, t, t);
+        // No byte at all for the time-out is a stall.
+        limits = {t, 1, S.TimeLimitMs};
+        ApplyCommon(c.h, sink, t);
         curl_easy_setopt(c.h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(1, (t + 999) / 1000)));
         curl_easy_setopt(c.h, CURLOPT_URL, Url.toUtf8().constData());
         curl_easy_setopt(c.h, CURLOPT_PROTOCOLS_STR, "ftp");
@@ -248,23 +354,24 @@ struct TFtpRun {
         curl_easy_setopt(c.h, CURLOPT_ERRORBUFFER, detail);
     }
 
-    bool Perform(QString* Error, long* Code = nullptr)
+    bool Perform(QString* Error, long* Code = nullptr, TNetLimit* Limit = nullptr)
     {
         if (!c.h) {
             if (Error)
                 *Error = QStringLiteral("The network library could not be started");
             return false;
         }
-        const CURLcode rc = curl_easy_perform(c.h);
+        const CURLcode rc = RunTransfer(c.h, sink, limits);
         long code = 0;
         curl_easy_getinfo(c.h, CURLINFO_RESPONSE_CODE, &code);
         if (Code)
             *Code = code;
+        if (Limit)
+            *Limit = sink.Limit;
         if (rc == CURLE_OK)
             return true;
         if (Error)
-            *Error = rc == CURLE_ABORTED_BY_CALLBACK ? QStringLiteral("The transfer was cancelled")
-                                                     : CurlText(rc, detail);
+            *Error = FailureText(rc, sink, detail, limits);
         return false;
     }
 };
@@ -281,10 +388,11 @@ bool FTPConnect(const TFTPSession& S, QString* Error)
     return run.Perform(Error);
 }
 
-bool FTPDownload(const TFTPSession& S, const QString& Path, QByteArray& Out, long* Code, QString* Error)
+bool FTPDownload(const TFTPSession& S, const QString& Path, QByteArray& Out, long* Code, QString* Error,
+                 TNetLimit* Limit)
 {
     TFtpRun run(S, FTPUrl(S.Location, PathOr(S, Path)));
-    const bool ok = run.Perform(Error, Code);
+    const bool ok = run.Perform(Error, Code, Limit);
     Out = ok ? run.body : QByteArray();
     return ok;
 }

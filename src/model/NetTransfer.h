@@ -1,8 +1,10 @@
 #pragma once
 // Blocking HTTP(S) and FTP transfers through libcurl, for the network workers of
 // remote phrase files (never called on the main thread while it must stay responsive).
-// Every transfer has a connect time-out and a stall time-out (no byte moved for that
-// long ends it), and can be aborted from another thread through its abort flag.
+// Every transfer has a connect time-out and a stall limit (fewer than StallBytes moved
+// in StallMs ends it: a silent server and one that trickles alike), may have a size cap
+// and a time limit, and can be aborted from another thread through its abort flag; an
+// abort takes effect within a few tens of milliseconds, whatever the server does.
 
 #include "core/StrParseU.h"
 
@@ -27,16 +29,28 @@ struct TNetProxy {
 // Process-wide settings of the network access (main thread; workers copy what they use).
 struct TNetSettings {
     int HttpConnectMs = 5000;
+    // A transfer that moves fewer than StallBytes in any StallMs is stalled.
     int HttpStallMs = 10000;
+    qint64 StallBytes = 1024;
+    // A phrase file downloaded from a web or FTP address: at most this many bytes (and
+    // never more than the reader opens, TPhraseArchive::MemoryEntryCap), within this time.
+    qint64 DownloadCapBytes = qint64(256) * 1024 * 1024;
+    int DownloadTimeMs = 60000;
     // FTP connect, reply and stall time-outs.
     int FtpTimeoutMs = 2000;
     // Certificate authorities for HTTPS; empty: the system's.
     QString CAFile;
 };
 TNetSettings& NetSettings();
+// The cap of a phrase file's download: the setting, and never beyond what the reader opens.
+qint64 DownloadCapBytes();
+
+// Why a transfer failed where the reason is one of the limits above.
+enum class TNetLimit { None, TooLarge, TimeLimit, Stalled, Cancelled };
 
 struct TNetReply {
     bool Ok = false;       // the transfer succeeded (HTTP: status 2xx)
+    TNetLimit Limit = TNetLimit::None;
     long Code = 0;         // HTTP status or last FTP reply code
     QByteArray Body;
     QByteArray ContentType;
@@ -56,6 +70,8 @@ struct THttpRequest {
     int ConnectMs = 0;  // 0: NetSettings()
     int StallMs = 0;
     QString CAFile;     // empty: NetSettings().CAFile
+    qint64 MaxBytes = 0;  // the body's cap; 0: none
+    int TimeLimitMs = 0;  // the whole transfer's; 0: none
     const std::atomic<bool>* Abort = nullptr;
 };
 
@@ -70,14 +86,27 @@ struct TFTPSession {
     TNetProxy Proxy;
     int TimeoutMs = 0;  // 0: NetSettings()
     const std::atomic<bool>* Abort = nullptr;
+    // A download's limits (a phrase file's: DownloadLimited).
+    qint64 MaxBytes = 0;  // 0: none
+    int TimeLimitMs = 0;  // of each transfer; 0: none
+    TFTPSession DownloadLimited() const
+    {
+        TFTPSession s = *this;
+        s.MaxBytes = DownloadCapBytes();
+        s.TimeLimitMs = NetSettings().DownloadTimeMs;
+        return s;
+    }
 };
+
+// The text of a failure for its limit (empty for None): what the user reads.
+QString NetLimitText(TNetLimit Limit);
 
 // Logs in and changes to the root folder. False (and Error) when that fails.
 bool FTPConnect(const TFTPSession& S, QString* Error = nullptr);
 // Fetches Path (empty: the location's path) into Out. Code gets the last reply code
 // (550: the file is not there).
 bool FTPDownload(const TFTPSession& S, const QString& Path, QByteArray& Out, long* Code = nullptr,
-                 QString* Error = nullptr);
+                 QString* Error = nullptr, TNetLimit* Limit = nullptr);
 // Stores Data under Path (empty: the location's path), replacing what is there.
 bool FTPUpload(const TFTPSession& S, const QString& Path, const QByteArray& Data, QString* Error = nullptr);
 // One entry of a folder listing.

@@ -1,5 +1,7 @@
 #include "model/PhraseArchive.h"
 
+#include "core/SaveFile.h"
+
 #include "core/Scrambler.h"
 
 #include <QDir>
@@ -45,16 +47,6 @@ TArchiveError MapOpenError(int code)
     case ZIP_ER_SEEK:
     case ZIP_ER_MEMORY: return TArchiveError::Io;
     default: return TArchiveError::NotAnArchive;
-    }
-}
-
-// Flushes a folder's entry list to disk so that a rename survives a crash.
-void SyncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
     }
 }
 
@@ -907,6 +899,15 @@ bool TPhraseArchive::WriteFileAtomic(const QString& path, const QByteArray& byte
                               : f.errorString().isEmpty() ? QStringLiteral("Write failed") : f.errorString();
         return false;
     };
+    // Only a regular file is replaced: a folder, a device or a pipe in its place (or at
+    // the end of its link) is never written to nor renamed over.
+    if (const TFileKind kind = FileKindOf(path); kind != TFileKind::Missing && kind != TFileKind::Regular) {
+        if (errorNumber)
+            *errorNumber = kind == TFileKind::Folder ? EISDIR : 0;
+        if (error)
+            *error = QStringLiteral("%1 is not a regular file").arg(path);
+        return false;
+    }
     QSaveFile out(path);
     out.setDirectWriteFallback(false);
     errno = 0;

@@ -55,16 +55,26 @@ bool TCustomVekFile::WaitForTransfer(int MaxMs)
 
 void TCustomVekFile::LoadFromURL()
 {
-    SetLoading(true);
+    // The download runs on its worker while the program goes on: typing expands, and an
+    // end of the program is not held up. Only reading what arrived is the file's load,
+    // bounded as a local file's is (the download itself is capped in size and time).
+    // The copy of the last download serves at once (also at a start while the server is
+    // away); the download replaces it when it arrives.
+    if (!FirstChild() && !fModified && QFileInfo(GetCachePath()).isFile())
+        LoadFromCache();
     TRemoteState& r = Remote();
     r.Downloading = true;
+    LastDownloadError.clear();
     r.HTTPThread = MakeNetWorker<THTTPThread>(
         fURLLocation, &r.Receiver,
         [this](TNetWorker* W) {
             if (!fRemote || W != fRemote->HTTPThread.get())
                 return;  // replaced by a later download
             fRemote->Downloading = false;
+            if (W->Aborted())
+                return;  // stopped because the program ends: nothing to read or tell
             auto* w = static_cast<THTTPThread*>(W);
+            SetLoading(true);
             if (!w->Error.isEmpty())
                 DoURLError(w->Error);
             else if (!w->ContentOK)
@@ -72,11 +82,19 @@ void TCustomVekFile::LoadFromURL()
                 DoURLError(QStringLiteral("The address answered with a web page, not a phrase file"));
             else
                 LoadFromURLStream(w->AData, true, 0);
+            SetLoading(false);
         },
         TNetProxy::Current());
     r.HTTPThread->start();
-    WaitForTransfer(0);
-    SetLoading(false);
+}
+
+void TCustomVekFile::AbortDownload()
+{
+    if (!fRemote)
+        return;
+    for (auto* w : {&fRemote->HTTPThread, &fRemote->FTPThread, &fRemote->DropBoxThread, &fRemote->CheckThread})
+        if (*w)
+            (*w)->Abort();
 }
 
 void TCustomVekFile::LoadFromFTP()
@@ -321,6 +339,10 @@ void TCustomVekFile::UseCacheAfterError()
 void TCustomVekFile::DoURLError(const QString& AMessage)
 {
     LogMessage(QStringLiteral("URL Error: %1 (%2)").arg(AMessage, GetCurrentFile(false)), lmExceptions);
+    // The user is told why the file shows its cache copy, or nothing.
+    LastDownloadError = AMessage;
+    if (MainWindowHandle && !IsClearing())
+        PostMessageTo(MainWindowHandle, WM_DOWNLOADFAILED, 0, LPARAM(this));
     SetBlockWrite(12);
     if (!FirstChild())
         fDescription = VekText(335);
@@ -427,7 +449,7 @@ bool TCustomVekFile::DownloadStored(QByteArray& Data, QString& Error)
     RunOnWorker([&](TNetWorker& W) {
         if (type == VekFileTypes::FTP) {
             TFTPSession s{ParseFTPLocation(location), proxy, 0, W.AbortFlag()};
-            ok = FTPDownload(s, QString(), Data, nullptr, &Error);
+            ok = FTPDownload(s.DownloadLimited(), QString(), Data, nullptr, &Error);
             return;
         }
         const auto client = NewDropBoxClient(&W, proxy);

@@ -93,9 +93,13 @@ void THTTPThread::Work()
     r.Proxy = fProxy;
     r.MaxRedirects = 2;
     r.Abort = &fAbort;
+    // Bounded like a local file: never more than the reader opens, nor longer than the limit.
+    r.MaxBytes = DownloadCapBytes();
+    r.TimeLimitMs = NetSettings().DownloadTimeMs;
     TNetReply reply = HttpRequest(r);
     if (!reply.Ok) {
         Error = reply.Error;
+        Limit = reply.Limit;
         return;
     }
     ContentOK = !reply.ContentType.toLower().contains("text/html");
@@ -125,7 +129,7 @@ void TFTPThread::Work()
     if (!needFile)
         return;
     long code = 0;
-    if (!FTPDownload(s, QString(), AData, &code, &Error)) {
+    if (!FTPDownload(s.DownloadLimited(), QString(), AData, &code, &Error, &Limit)) {
         if (code == 550)
             Missing = true;
         return;

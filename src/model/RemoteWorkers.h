@@ -38,6 +38,7 @@ public:
     void LogFromMainThread(const QString& Text, int MsgType);
 
     QString Error;  // text of the failure; empty on success
+    TNetLimit Limit = TNetLimit::None;  // the limit that ended a download
 
 protected:
     void run() final;

@@ -3,6 +3,8 @@
 // VekFileLoad, VekFileSave and VekFileXml.cpp.
 
 #include "model/VekFile.h"
+
+#include "core/SaveFile.h"
 #include "model/VekFileInternal.h"
 
 #include "core/Logger.h"
@@ -61,8 +63,37 @@ QString FileText(int Number)
     case 3711: return QStringLiteral("permission was denied");
     case 3712: return QStringLiteral("the disk is read-only");
     case 3713: return QStringLiteral("the file or its folder does not exist");
+    case 3720: return QStringLiteral("the server sent more than %s MB, more than a phrase file can be");
+    case 3721: return QStringLiteral("the download did not end within %s seconds");
+    case 3722: return QStringLiteral("the server sent next to nothing for %s seconds");
+    case 3723: return QStringLiteral("the download was cancelled");
+    case 3725: return QStringLiteral("a folder stands in its place");
+    case 3726: return QStringLiteral("a device stands in its place");
+    case 3727: return QStringLiteral("a named pipe stands in its place");
+    case 3728: return QStringLiteral("a socket stands in its place");
+    case 3729: return QStringLiteral("it is empty");
+    case 3730:
+        return QStringLiteral("The changes to the phrase file %s could not be saved there. They were saved as %s: open "
+                              "that file to take them over.");
+    case 3731: return QStringLiteral("The changes to the phrase file %s could not be saved anywhere: %s.");
+    case 3724:
+        return QStringLiteral("The phrase file %s could not be downloaded: %s.\r\rThe copy kept from its last download "
+                              "is used where there is one.");
     default: return QString();
     }
+}
+
+int NotAFileReason(const QString& Path)
+{
+    switch (FileKindOf(Path)) {
+    case TFileKind::Missing:
+    case TFileKind::Regular: return 0;
+    case TFileKind::Folder: return 3725;
+    case TFileKind::Device: return 3726;
+    case TFileKind::Pipe: return 3727;
+    case TFileKind::Socket: return 3728;
+    }
+    return 0;
 }
 
 TSWLibraryLoader& SWLoader()
@@ -165,6 +196,12 @@ TFileLoadError& LastFileLoadError()
     return e;
 }
 
+QList<TRescuedChanges>& RescuedChanges()
+{
+    static QList<TRescuedChanges> rescued;
+    return rescued;
+}
+
 QList<TFileLoadError>& PendingFileLoadErrors()
 {
     static QList<TFileLoadError> pending;
@@ -244,6 +281,9 @@ void TCustomVekFile::SaveBeforeDestroy()
     try {
         AcceptChanges(false, true);
         EndChanges();
+        // The failed-save message promised that the changes are kept.
+        if (fModified)
+            RescueUnsaved();
     } catch (const std::exception& e) {
         Logger().Add(QStringLiteral("Saving before closing failed: ") + QString::fromUtf8(e.what()), false,
                      lmExceptions);

@@ -264,6 +264,10 @@ public:
     // MaxMs (0: no limit). False when it was still running.
     bool WaitForTransfer(int MaxMs);
     bool TransferRunning() const;
+    // Stops the transfers that run (the program ends): their results are dropped.
+    void AbortDownload();
+    // Why the last download failed, in words for the user (WM_DOWNLOADFAILED).
+    QString LastDownloadError;
     // The stored version of an FTP or cloud-folder file, fetched or replaced on a worker
     // while the event loop runs; False (and Error) on failure.
     bool DownloadStored(QByteArray& Data, QString& Error);
@@ -371,6 +375,9 @@ protected:
     // cancelling its changes); called by the destructor of every concrete file class,
     // so that its own save rules apply.
     void SaveBeforeDestroy();
+    // Changes that the file's location did not take when it goes away are written
+    // beside it, else into the data folder, and the place is noted (RescuedChanges).
+    void RescueUnsaved();
     // The elements of a file reference ("file" and the automatic lists).
     QString FileReferenceFields();
     bool ReadFileReferenceTag(const QString& TagName, const QString& TagText);
@@ -515,6 +522,17 @@ QList<TFileLoadError>& PendingFileLoadErrors();
 TFileLoadError TakeFileLoadError();
 // Forgets a file that goes away (its failures then name no file).
 void ForgetFileLoadErrors(const TCustomVekFile* File);
+
+// Changes that could not be saved where their phrase file lives when it went away (the
+// program ended, the file was closed), and where they were saved instead: File is the
+// file's location, SavedAs the copy (empty when none could be written, Error says why).
+struct TRescuedChanges {
+    QString File;
+    QString SavedAs;
+    QString Error;
+};
+// Appended to as files go; the program tells the user and empties it.
+QList<TRescuedChanges>& RescuedChanges();
 
 // Asked before the schema of an older database is upgraded; True allows it. Without
 // an installed question the user is asked in a Yes/No box.

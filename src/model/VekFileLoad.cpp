@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -111,7 +112,9 @@ bool TCustomVekFile::SetAsideDamaged(const QString& Path, const QString& Text, i
     for (int n = 1; n < 100 && (aside.isEmpty() || QFileInfo::exists(aside)); ++n)
         aside = fi.absolutePath() + u'/' + fi.completeBaseName() + QStringLiteral(".damaged-") + stamp +
                 (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + suffix;
-    if (QFileInfo::exists(aside) || !QFile::rename(Path, aside)) {
+    // The entry itself is moved (a link, a folder or a pipe as it is; nothing is opened).
+    if (QFileInfo::exists(aside) ||
+        ::rename(QFile::encodeName(Path).constData(), QFile::encodeName(aside).constData()) != 0) {
         LogMessage(QStringLiteral("The damaged file %1 could not be moved aside").arg(Path), lmExceptions);
         return false;
     }
@@ -138,6 +141,23 @@ void TCustomVekFile::LoadFromLocal()
     fReadOnly = false;
     LogMessage(QStringLiteral("Check if file exists: ") + path, lmData);
     const QFileInfo fi(path);
+    // Something other than a phrase file in its place (a folder, a device, a pipe, and
+    // for the main file an empty file, which no save leaves) is a damaged file: kept
+    // aside with a message, and never read, written through or replaced.
+    int odd = NotAFileReason(path);
+    if (odd == 0 && IsMainFile() && !IsExtended() && fi.isFile() && fi.size() == 0)
+        odd = 3729;
+    if (odd != 0) {
+        Clear();
+        SetLoading(true);
+        const QString text = FileText(odd);
+        if (!SetAsideDamaged(path, text, odd))
+            HandleLoadError(4, text, true, text);
+        SetLoading(false);
+        if (fParentMainFile && fParentMainFile->OnDataUpdated)
+            fParentMainFile->OnDataUpdated(this);
+        return;
+    }
     if (!path.isEmpty() && fi.isFile() && fi.size() > 0) {
         // Taken before reading: a version stored meanwhile is merged at the next save.
         const QString stamp = StoredFileStamp(path);

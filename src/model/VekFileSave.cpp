@@ -22,6 +22,7 @@
 #include "model/FirebirdStore.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
@@ -192,6 +193,41 @@ bool TCustomVekFile::SaveToFile()
     return false;
 }
 
+void TCustomVekFile::RescueUnsaved()
+{
+    // Also a file whose changes went into its cache copy: that copy is no place a user
+    // would look for them, and the main file starts from its stored file.
+    // Nothing is written once the program's drive is gone (portable mode).
+    if (IsExtended() || fFileType != VekFileTypes::Local || GetLocalLocation().isEmpty() || SaveBlocked.load())
+        return;
+    TRescuedChanges rescued{GetCurrentFile(false), QString(), QString()};
+    bool ok = false;
+    const QByteArray bytes = SaveToArchiveBytes(&ok);
+    if (!ok) {
+        rescued.Error = fBuildError;
+    } else {
+        const QFileInfo fi(GetLocalLocation());
+        const QString name = fi.completeBaseName() + QStringLiteral(".unsaved-") +
+                             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")) +
+                             QStringLiteral(".phr");
+        for (const QString& folder : {fi.absolutePath(), Folders().DataFolder}) {
+            const QString target = QDir(folder).filePath(name);
+            if (folder.isEmpty() || QFileInfo::exists(target))
+                continue;
+            if (TPhraseArchive::WriteFileAtomic(target, bytes, &rescued.Error)) {
+                rescued.SavedAs = target;
+                rescued.Error.clear();
+                break;
+            }
+        }
+    }
+    LogMessage(rescued.SavedAs.isEmpty()
+                   ? QStringLiteral("The unsaved changes of %1 are lost: %2").arg(rescued.File, rescued.Error)
+                   : QStringLiteral("The unsaved changes of %1 were saved as %2").arg(rescued.File, rescued.SavedAs),
+               lmExceptions);
+    RescuedChanges().append(rescued);
+}
+
 bool TCustomVekFile::SaveToLocal()
 {
     if (fSaving) {
@@ -206,6 +242,13 @@ bool TCustomVekFile::SaveToLocal()
     // While the cache copy holds the tree, the location still lacks its changes.
     const bool pending = fModified || fCacheLoaded;
     const QFileInfo fi(path);
+    // The real reason: a folder or a device in the file's place is never written.
+    if (const int odd = NotAFileReason(path)) {
+        if (!pending)
+            return true;
+        ReportSaveFailed(FileText(odd));
+        return false;
+    }
     if (!fi.absoluteDir().exists()) {
         if (fCacheLoaded)
             return true;
@@ -278,6 +321,8 @@ bool TCustomVekFile::SaveToLocal()
     fSaving = false;
     if (fParentMainFile && fParentMainFile->OnEndSave)
         fParentMainFile->OnEndSave(this);
+    if (ok && fParentMainFile && fParentMainFile->OnStoredFileSaved)
+        fParentMainFile->OnStoredFileSaved(this);
     return ok;
 }
 

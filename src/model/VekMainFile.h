@@ -112,6 +112,8 @@ public:
     bool CheckDuplicatePath(const QString& Path, TVekFileType AFileType, const TCustomVekData* AData) const;
     bool CheckFilesBlockReason(TBlockReason AReason) const;
     void CheckFilesReload();
+    // Stops every download and file check of the library (the program ends).
+    void AbortDownloads();
     bool CheckPasswords(bool CheckStart, bool CheckOpen);
     QString GetBusyUsers(bool Shorten) const;
     // Number of phrase files (automatic lists not counted).
@@ -197,6 +199,8 @@ public:
     // A save did not happen although the file holds changes; Reason says why. The file
     // stays modified.
     std::function<void(TCustomVekFile*, const QString& Reason)> OnSaveFailed;
+    // A phrase file's stored file was written (its changes may be newer still).
+    std::function<void(TCustomVekFile*)> OnStoredFileSaved;
 
     QString GenXMLNode(bool IncludePermissions) override;
     bool LoadSQL() override { return true; }

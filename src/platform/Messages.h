@@ -86,6 +86,9 @@ constexpr unsigned WM_FILEREADONLY = 0x41A;
 // The server of a phrase file kept in a database cannot be reached (wParam the text
 // number 2807, lParam the file).
 constexpr unsigned WM_SQLUNREACHABLE = 0x41B;
+// The download of a phrase file failed or was refused (wParam 0, lParam the file; its
+// LastDownloadError says why).
+constexpr unsigned WM_DOWNLOADFAILED = 0x42A;
 constexpr unsigned WM_FOREGROUNDCHANGED = 0x432;
 constexpr unsigned WM_DELIMITERHINT = 0x443;
 constexpr unsigned WM_SHOWINSTANCE = 0x422;

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <csignal>
 #include <functional>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -621,6 +623,94 @@ TEST_F(LifeTest, ADamagedMainFileIsKeptAsideAndANewOneStartsAtOnce)
     }
 }
 
+// Something other than a phrase file in the main file's place (an empty file, a folder,
+// a named pipe, a link to a folder or to a device) is a damaged file: one message names
+// it, it is kept aside as it stands (a link as a link), and a new library starts; a
+// device at the end of a link is never written to nor replaced.
+TEST_F(LifeTest, AnOddMainFileIsKeptAsideWithAMessageAndNothingIsWrittenThroughIt)
+{
+    const QString docsPath = QFileInfo(DefaultFile()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(docsPath));
+    const QByteArray docsName = QFile::encodeName(docsPath);
+    const QByteArray main = QFile::encodeName(DefaultFile());
+    const QByteArray node = docsName + "/node";
+    const QByteArray folder = docsName + "/folder";
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* What;
+        std::function<bool()> Make;
+        int Reason;
+        bool Link;
+    } cases[] = {
+        {"empty file", [&] { return WriteAll(DefaultFile(), QByteArray()); }, 3729, false},
+        {"folder", [&] { return QDir().mkdir(DefaultFile()); }, 3725, false},
+        {"named pipe", [&] { return ::mkfifo(main.constData(), 0600) == 0; }, 3727, false},
+        {"link to a folder",
+         [&] { return QDir().mkpath(QFile::decodeName(folder)) && ::symlink(folder.constData(), main.constData()) == 0; },
+         3725, true},
+        // A device node of the test's own (the null device's numbers), never the system's.
+        {"link to a device",
+         [&] {
+             return root && ::mknod(node.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0 &&
+                    ::symlink(node.constData(), main.constData()) == 0;
+         },
+         3726, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        QDir docs(docsPath);
+        for (const QString& kept : docs.entryList({QStringLiteral("*.damaged-*")}, QDir::AllEntries | QDir::System))
+            if (::unlink(QFile::encodeName(docs.absoluteFilePath(kept)).constData()) != 0)
+                QDir(docs.absoluteFilePath(kept)).removeRecursively();
+        if (!c.Make()) {
+            ASSERT_STREQ(c.What, "link to a device") << "the case could not be made";
+            continue; // a device node needs root
+        }
+        Boxes->Boxes.clear();
+        Dialogs.XmlShown.clear();
+        ASSERT_TRUE(Start({QStringLiteral("-debug")}));
+        ASSERT_EQ(Boxes->Boxes.size(), 1);
+        const QStringList kept =
+            docs.entryList({QStringLiteral("phrases.damaged-*.phr")}, QDir::AllEntries | QDir::System);
+        ASSERT_EQ(kept.size(), 1);
+        const QString aside = docs.absoluteFilePath(kept[0]);
+        EXPECT_EQ(Boxes->Boxes[0].Text, SafeFormat(Text(3700), {DefaultFile(), Text(c.Reason), aside}));
+        EXPECT_EQ(QFileInfo(aside).isSymLink(), c.Link);
+        AddPhrase(QStringLiteral("nw"), QStringLiteral("New"));
+        Stop();
+        EXPECT_TRUE(QFileInfo(DefaultFile()).isFile());
+        EXPECT_FALSE(QFileInfo(DefaultFile()).isSymLink());
+        struct stat st {};
+        if (root && ::stat(node.constData(), &st) == 0) {
+            EXPECT_TRUE(S_ISCHR(st.st_mode));
+        }
+        // The next start is clean.
+        Boxes->Boxes.clear();
+        ASSERT_TRUE(Start());
+        EXPECT_TRUE(Boxes->Boxes.isEmpty()) << Boxes->Boxes.value(0).Text.toStdString();
+        EXPECT_EQ(AutotextsOf(W()), QStringList{QStringLiteral("nw")});
+        Stop();
+        QFile::remove(DefaultFile());
+    }
+}
+
+// A folder put in the main file's place while the program runs: the save fails with
+// that reason, not as a damaged stored file.
+TEST_F(LifeTest, ASaveOverAFolderGivesThatReason)
+{
+    ASSERT_TRUE(Start());
+    AddPhrase(QStringLiteral("one"), QStringLiteral("first"));
+    ASSERT_TRUE(W().PhraseData->AcceptChanges(false, false));
+    ASSERT_TRUE(QFile::remove(DefaultFile()));
+    ASSERT_TRUE(QDir().mkdir(DefaultFile()));
+    AddPhrase(QStringLiteral("two"), QStringLiteral("second"));
+    EXPECT_FALSE(W().PhraseData->AcceptChanges(false, false));
+    EXPECT_TRUE(Boxes->Shown(Text(3725)));
+    EXPECT_FALSE(Boxes->Shown(QStringLiteral("damaged")));
+    EXPECT_TRUE(QFileInfo(DefaultFile()).isDir());
+    ASSERT_TRUE(QDir().rmdir(DefaultFile()));
+}
+
 TEST_F(LifeTest, ClosingTheWindowWithoutANotificationAreaEndsTheProgramAfterSaving)
 {
     Tray.Available = false;
@@ -671,6 +761,37 @@ TEST_F(LifeTest, AFailedSaveIsShownWithTheFileAndItsReasonOncePerReason)
     EXPECT_FALSE(main.AcceptChanges(false, false));
     EXPECT_EQ(failures(), 2);
     QFile::setPermissions(DefaultFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// Changes the stored file could not take when the program ends are not dropped: they
+// are saved beside the file, a user who ended the program is told where, and the copy
+// opens with the change in it. (A full disk, where the copy goes to the data folder, is
+// the end-to-end tests' case.)
+TEST_F(LifeTest, ChangesThatCouldNotBeSavedAreKeptBesideTheFileAtTheEnd)
+{
+    const QString docsPath = QFileInfo(DefaultFile()).absolutePath();
+    ASSERT_TRUE(Start());
+    TVekMainFile& main = *W().PhraseData;
+    AddPhrase(QStringLiteral("one"), QStringLiteral("first"));
+    ASSERT_TRUE(main.AcceptChanges(false, false));
+    QFile::setPermissions(DefaultFile(), QFileDevice::ReadOwner);
+    AddPhrase(QStringLiteral("two"), QStringLiteral("second"));
+    EXPECT_FALSE(main.AcceptChanges(false, false));
+    Boxes->Boxes.clear();
+    Stop();
+    QFile::setPermissions(DefaultFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QStringList copies = QDir(docsPath).entryList({QStringLiteral("phrases.unsaved-*.phr")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    const QString copy = QDir(docsPath).absoluteFilePath(copies[0]);
+    EXPECT_TRUE(Boxes->Shown(SafeFormat(Text(3730), {DefaultFile(), copy})));
+    // The stored file kept what it had; the copy holds the change.
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(AutotextsOf(W()), QStringList{QStringLiteral("one")});
+    Stop();
+    ASSERT_TRUE(QFile::remove(DefaultFile()));
+    ASSERT_TRUE(QFile::rename(copy, DefaultFile()));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(AutotextsOf(W()), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
 }
 
 // After a failed save the user may have it tried again at once: once the file can be

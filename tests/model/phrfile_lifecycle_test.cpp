@@ -7,6 +7,7 @@
 #include "model/FilePassword.h"
 #include "model/PhraseArchive.h"
 #include "model/PhraseXmlDoc.h"
+#include "core/VekXMLParser.h"
 #include "phrfile_util.h"
 
 #include <QDir>
@@ -644,6 +645,28 @@ TEST(PhraseFileLifecycle, FoldersNestedBeyondTheLimitAreRefusedAtOnce)
                     << LastFileLoadError().Text.toStdString();
         }
         EXPECT_EQ(ReadAll(other), bytes);
+    }
+}
+
+// Elements of a phrase document may nest as deep as the reader's limit, the document's
+// root element counted: 1,000 levels load, one more is refused as nesting too deeply.
+TEST(PhraseFileLifecycle, ElementsNestedAsDeepAsTheReadersLimitLoad)
+{
+    auto chain = [](int depth) {
+        QByteArray doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n";
+        doc += QByteArray("<x>").repeated(depth - 1) + QByteArray("</x>").repeated(depth - 1);
+        return doc + "</phrases>\r\n";
+    };
+    for (const int depth : {1000, 1001}) {
+        SCOPED_TRACE(depth);
+        ASSERT_EQ(MaxXMLDepth, 1000);
+        TempHome home;
+        const QString other = home.Path("deep.phr");
+        ASSERT_TRUE(WriteAll(other, chain(depth)));
+        Library lib(home);
+        auto* f = static_cast<TCustomVekFile*>(lib.Main.Add(VekDataTypes::PhraseFile, "deep", QString(), true));
+        ASSERT_EQ(f->SetLocation(other, VekFileTypes::Local, true), slSet);
+        EXPECT_EQ(f->BlockReason(), depth <= MaxXMLDepth ? 0 : 2);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "model/MainFileServices.h"
 #include "phrfile_util.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -251,7 +252,10 @@ TEST(MainFileLocations, SetLocationAnswersAndGuardsTheOldPath)
     EXPECT_TRUE(f->fLocalLocation.isEmpty());
     EXPECT_TRUE(f->GetLocalLocation().isEmpty());
     EXPECT_EQ(f->GetCurrentFile(false), "www.example.org/team.phr");
-    EXPECT_EQ(f->BlockReason(), 12); // this version fetches no URL files
+    // The download runs on its worker; the file is blocked once it failed.
+    while (f->TransferRunning())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(f->BlockReason(), 12);
     EXPECT_TRUE(lib.Main.AcceptChanges(true, true));
     EXPECT_EQ(ReadAll(home.DefaultFile()), stored);
 }

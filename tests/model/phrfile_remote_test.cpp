@@ -3,6 +3,7 @@
 // keeping the cache copy, and the file check that merges a newer FTP version.
 
 #include "core/InetU.h"
+#include "core/VekDialogs.h"
 #include "model/NetTransfer.h"
 #include "model/PhraseArchive.h"
 #include "model/MainFileServices.h"
@@ -35,10 +36,13 @@ struct RemoteLibrary {
     // The library's log, for the failure messages.
     std::string LogText() const { return Log.join('\n').toStdString(); }
     QStringList Log;
+    // Opens the location and lets the download run to its end (the program goes on
+    // meanwhile: the file reads what arrived once it is there).
     TCustomVekFile* Open(const QString& Location, TVekFileType Type)
     {
         auto* f = static_cast<TCustomVekFile*>(Main.Add(VekDataTypes::PhraseFile, "team", QString(), true));
         EXPECT_EQ(f->SetLocation(Location, Type, true), slSet);
+        EXPECT_TRUE(SpinUntil([f] { return !f->TransferRunning(); }, 30000));
         return f;
     }
     TVekMainFile Main{nullptr, QStringLiteral("anna"), QString(), QString()};
@@ -188,6 +192,80 @@ TEST(RemoteFiles, FailedUrlDownloadsKeepTheCacheCopyAndTheTree)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectCacheCopyKept(home, c.url, VekFileTypes::URL, "HTTP_", cached);
+    }
+}
+
+// A server that sends without end, trickles or never answers costs the program no more
+// than the download's cap and limits: the download is refused with its reason, the user
+// is told (WM_DOWNLOADFAILED with the reason in words), and the cache copy is shown.
+TEST(RemoteFiles, DownloadsBeyondTheirLimitsAreRefusedAndTold)
+{
+    TempHome home;
+    QuickTimeouts quick;
+    NetSettings().DownloadCapBytes = qint64(4) << 20;
+    QDir().mkpath(home.Path("web"));
+    LoopbackServer http({"http", home.Path("web")});
+    ASSERT_GT(http.Port, 0);
+    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(http.Port);
+    const QByteArray cached = MakePhraseFile(home, {"Cached"});
+    const struct {
+        const char* name;
+        QString url;
+        int stallMs;
+        qint64 stallBytes;
+        int timeLimitMs;
+        QString reason;
+    } cases[] = {
+        {"endless", base + "endless/team.phr", 1000, 1024, 60000,
+         SafeFormat(NetLimitText(TNetLimit::TooLarge), {"4"})},
+        {"trickle", base + "trickle/team.phr", 1000, 1024, 60000,
+         SafeFormat(NetLimitText(TNetLimit::Stalled), {"1"})},
+        {"never answers", base + "silent/team.phr", 1000, 1024, 60000,
+         SafeFormat(NetLimitText(TNetLimit::Stalled), {"1"})},
+        {"trickle past the time limit", base + "trickle/team.phr", 5000, 1, 2000,
+         SafeFormat(NetLimitText(TNetLimit::TimeLimit), {"2"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetSettings().HttpStallMs = c.stallMs;
+        NetSettings().StallBytes = c.stallBytes;
+        NetSettings().DownloadTimeMs = c.timeLimitMs;
+        home.Window.Messages.clear();
+        ExpectCacheCopyKept(home, c.url, VekFileTypes::URL, "HTTP_", cached);
+        EXPECT_TRUE(Posted(home, WM_DOWNLOADFAILED));
+        RemoteLibrary lib(home);
+        TCustomVekFile* f = lib.Open(c.url, VekFileTypes::URL);
+        EXPECT_EQ(f->LastDownloadError, c.reason);
+        EXPECT_EQ(f->BlockReason(), 12);
+    }
+}
+
+// While a download runs the file does not load (the road is not held: typing expands),
+// and the end of the program stops it at once: nothing is read and nothing is told.
+TEST(RemoteFiles, ADownloadRunsBesideTheProgramAndStopsWhenItEnds)
+{
+    TempHome home;
+    QuickTimeouts quick;
+    NetSettings().HttpStallMs = 600000;
+    QDir().mkpath(home.Path("web"));
+    LoopbackServer http({"http", home.Path("web")});
+    ASSERT_GT(http.Port, 0);
+    for (const char* kind : {"silent", "trickle"}) {
+        SCOPED_TRACE(kind);
+        home.Window.Messages.clear();
+        RemoteLibrary lib(home);
+        auto* f = static_cast<TCustomVekFile*>(lib.Main.Add(VekDataTypes::PhraseFile, "team", QString(), true));
+        ASSERT_EQ(f->SetLocation(QStringLiteral("http://127.0.0.1:%1/%2/team.phr").arg(http.Port).arg(kind),
+                                 VekFileTypes::URL, true),
+                  slSet);
+        SpinUntil([] { return false; }, 300);
+        EXPECT_TRUE(f->TransferRunning());
+        EXPECT_FALSE(f->Loading());
+        lib.Main.AbortDownloads();
+        EXPECT_TRUE(SpinUntil([f] { return !f->TransferRunning(); }, 5000));
+        EXPECT_FALSE(f->Loading());
+        EXPECT_TRUE(f->LastDownloadError.isEmpty());
+        EXPECT_FALSE(Posted(home, WM_DOWNLOADFAILED));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/ui/FileDialogs.h"
 
+#include "core/ui/VekDialogForms.h"
+
 #include "app/ui/DialogText.h"
 #include "app/ui/SettingsDlg.h"
 #include "core/FTLanguage.h"
@@ -437,10 +439,7 @@ TXMLErrDlg::TXMLErrDlg(QWidget* Parent) : QDialog(Parent)
 void TXMLErrDlg::SetMessage(const QString& Caption, const QString& Message, bool CanRestore)
 {
     setWindowTitle(Caption);
-    // The callers separate paragraphs with CR characters; a label breaks lines at LF.
-    QString text = Message;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    MsgLbl->setText(text);
+    MsgLbl->setText(LabelParagraphs(Message));
     RestoreBtn->setEnabled(CanRestore);
     QPushButton* main = CanRestore ? RestoreBtn : ReadOnlyBtn;
     main->setDefault(true);

@@ -3,6 +3,7 @@
 #include "core/FTLanguage.h"
 #include "core/ui/VekDialogForms.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,6 +16,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
+#include <memory>
+#include <QEvent>
+#include <QWindow>
 
 namespace {
 
@@ -22,7 +26,8 @@ namespace {
 int Exec(QDialog& dlg)
 {
     dlg.raise();
-    dlg.activateWindow();
+    if (!dlg.testAttribute(Qt::WA_ShowWithoutActivating))
+        dlg.activateWindow();
     return dlg.exec();
 }
 
@@ -33,6 +38,26 @@ QRect WorkAreaNear(QPoint p)
         s = QGuiApplication::primaryScreen();
     return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
 }
+
+// Lets a window that was shown without taking the keyboard take it at the user's first
+// click on it.
+class TFocusOnClick : public QObject {
+public:
+    explicit TFocusOnClick(QWidget& Window) : fWindow(Window) { Window.windowHandle()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress && watched == fWindow.windowHandle()) {
+            fWindow.windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+            fWindow.activateWindow();
+        }
+        return false;
+    }
+
+private:
+    QWidget& fWindow;
+};
 
 } // namespace
 
@@ -160,8 +185,19 @@ int TQtDialogBackend::ShowInputExDlg(const QString& caption, const QString& prom
 int TQtDialogBackend::ShowFailedSaveDlg(const QString& message, const QString& fileName)
 {
     TFailedSaveDlg dlg;
-    dlg.MsgLbl->setText(message);
+    dlg.MsgLbl->setText(LabelParagraphs(message));
     dlg.FileName = fileName;
+    // A save fails while the user types in another program (a change a phrase made, the
+    // save at a timer): the dialog shows beside that program without taking its keyboard,
+    // and takes it once the user clicks it.
+    std::unique_ptr<QObject> focusOnClick;
+    const QWidget* active = QApplication::activeWindow();
+    if (!active || !active->isVisible()) {
+        dlg.setAttribute(Qt::WA_ShowWithoutActivating);
+        dlg.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+        dlg.winId();
+        focusOnClick = std::make_unique<TFocusOnClick>(dlg);
+    }
     if (Exec(dlg) != QDialog::Accepted)
         return -1;
     return dlg.Choice();

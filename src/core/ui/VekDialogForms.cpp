@@ -122,6 +122,12 @@ void PlaceOkCancel(QPushButton* ok, QPushButton* cancel, int right, int top)
 
 } // namespace
 
+QString LabelParagraphs(const QString& Message)
+{
+    QString text = Message;
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+}
+
 int DlgScaled(int value)
 {
     const QScreen* s = QGuiApplication::primaryScreen();

@@ -22,6 +22,10 @@ class QToolButton;
 // Value x screen dpi / 96.
 int DlgScaled(int value);
 
+// A message for a label: the callers separate paragraphs with CR characters (the language
+// file's #13), a label breaks lines at LF only.
+QString LabelParagraphs(const QString& Message);
+
 // A message with a check box ("do not show again") and a chosen set of buttons.
 class TCheckBoxDlg : public QDialog {
     Q_OBJECT

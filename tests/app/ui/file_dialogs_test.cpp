@@ -3,6 +3,7 @@
 
 #include "app/ui/FileDialogs.h"
 #include "app/ui/SettingsDlg.h"
+#include "core/ui/VekDialogForms.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -215,6 +216,11 @@ TEST(FileDialogs, Screenshots)
                                   "unexpected end of the document at line 2.\r\rWhat do you want to do?"),
                    true);
     shoot(xml, "damaged-file-dialog");
+    TFailedSaveDlg failed;
+    failed.MsgLbl->setText(LabelParagraphs(QStringLiteral("The phrase file /home/anna/Documents/Quillet/phrases.phr could not be saved: "
+                                          "the disk is full.\r\rYour changes are kept, and saving is tried again "
+                                          "with the next change.")));
+    shoot(failed, "failed-save-dialog");
     TConfigValues values;
     values.BackupCount = 5;
     values.MailServer = QStringLiteral("smtps://mail.example.org:465");

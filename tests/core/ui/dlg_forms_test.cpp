@@ -283,6 +283,25 @@ TEST_F(DlgForms, FailedSaveChoices)
     }
 }
 
+// The message's paragraphs (CR-separated, as the language file's texts are) stand on
+// lines of their own, and the label is as tall as its lines: the last one is not cut.
+TEST_F(DlgForms, FailedSaveMessageShowsEveryLine)
+{
+    const QString message = QStringLiteral("The phrase file /home/anna/Documents/Quillet/a rather long folder name/"
+                                           "phrases.phr could not be saved: the disk is full.\r\rYour changes are "
+                                           "kept, and saving is tried again with the next change.");
+    TModalDriver driver([&](QWidget* w) {
+        auto* d = static_cast<TFailedSaveDlg*>(w);
+        EXPECT_FALSE(d->MsgLbl->text().contains(u'\r'));
+        EXPECT_TRUE(d->MsgLbl->text().contains(QStringLiteral("full.\n\nYour")));
+        EXPECT_GE(d->MsgLbl->height(), d->MsgLbl->heightForWidth(d->MsgLbl->width()));
+        EXPECT_GT(d->Lbl1->geometry().top(), d->MsgLbl->geometry().bottom());
+        EXPECT_LE(d->OKBtn->geometry().bottom(), d->height());
+        SendKey(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(ShowFailedSaveDlg(QStringLiteral("/tmp/x.phr"), message), -1);
+}
+
 TEST_F(DlgForms, SeveralItemsDialog)
 {
     TModalDriver driver([](QWidget* w) {

@@ -12,7 +12,9 @@ Each prints "PORT <n>" on its first line once it listens on 127.0.0.1.
 
 Web paths: /files/NAME (the file, binary), /html/NAME (a web page),
 /redirect/N/NAME (N redirects, then the file), /stall/NAME (headers, then silence),
-/garbage/NAME (bytes that are no archive), anything else 404.
+/garbage/NAME (bytes that are no archive), /endless/NAME (a phrase document's head, then
+data without end), /trickle/NAME (1,000,000 bytes announced, two sent a second),
+/silent/NAME (the request is taken and never answered), anything else 404.
 Cloud folder: a file ROOT/.revoke makes the next signed call answer 401 (and goes).
 """
 import base64
@@ -90,6 +92,35 @@ class Web(BaseHTTPRequestHandler):
             return
         if kind == "garbage":
             return self.send_bytes(200, b"PK\x03\x04" + os.urandom(3000))
+        if kind == "endless":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            head = '<?xml version="1.0" encoding="UTF-16"?>\r\n<phrases>\r\n<version>0</version>\r\n'
+            self.wfile.write(b"\xff\xfe" + head.encode("utf-16-le"))
+            chunk = "<phrase><description>x</description><text>endless</text></phrase>\r\n".encode("utf-16-le") * 512
+            try:
+                while True:
+                    self.wfile.write(chunk)
+            except OSError:
+                return
+        if kind == "trickle":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", "1000000")
+            self.end_headers()
+            try:
+                for _ in range(500000):
+                    self.wfile.write(b"PK")
+                    self.wfile.flush()
+                    time.sleep(1)
+            except OSError:
+                return
+            return
+        if kind == "silent":
+            time.sleep(600)
+            return
         self.send_bytes(404, b"not found", "text/plain")
 
 

@@ -1,0 +1,154 @@
+// A phrase file behind a web address whose server misbehaves, opened by the running
+// program with -open=: a server that sends without end, one that trickles and one that
+// never answers. The download is refused at its cap or its stall limit and the user is
+// told; the program's memory stays within the cap; typing expands meanwhile; and
+// -shutdown ends the program at once, also while the download still runs.
+
+#include "QStringPrinter.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include "QuilletTestPaths.h"
+
+// Last of the headers: it brings the X11 ones, whose macros clash with Qt's.
+#include "ProgramFixture.h"
+
+using namespace program_fixture;
+
+namespace {
+
+// The phrase typed in every case: "btw" for "by the way".
+TX11PhraseSpec ByTheWay()
+{
+    TX11PhraseSpec p;
+    p.Autotext = QStringLiteral("btw");
+    p.Text = QStringLiteral("by the way");
+    return p;
+}
+
+// The loopback web server of the remote phrase-file tests, on a free port.
+class TWebServer {
+public:
+    explicit TWebServer(const QString& Root)
+    {
+        fProc.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral(QUILLET_SOURCE_DIR "/tests/model/tools/remote_servers.py"), QStringLiteral("http"),
+                     Root});
+        if (!fProc.waitForStarted(10000))
+            return;
+        WaitUntil([&] { return fProc.canReadLine() || (fProc.waitForReadyRead(100) && fProc.canReadLine()); });
+        const QByteArray line = fProc.readLine().trimmed();
+        if (line.startsWith("PORT "))
+            Port = line.mid(5).toInt();
+    }
+    ~TWebServer()
+    {
+        fProc.kill();
+        fProc.waitForFinished(5000);
+    }
+    TWebServer(const TWebServer&) = delete;
+    TWebServer& operator=(const TWebServer&) = delete;
+    int Port = 0;
+
+private:
+    QProcess fProc;
+};
+
+// The largest resident size the process had so far, in kB (VmHWM).
+qint64 PeakResidentKb(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+struct TDownloadCase {
+    const char* Name;
+    const char* Path;        // the server's behaviour
+    const char* Refusal;     // what the user is told; empty: still running at the end
+};
+
+void PrintTo(const TDownloadCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class ProgramDownload : public ::testing::TestWithParam<TDownloadCase> {
+protected:
+    void SetUp() override
+    {
+        if (!Env().HasServer())
+            GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+        ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+        ASSERT_TRUE(Env().StartWindowManager());
+    }
+    void TearDown() override { Env().StopWindowManager(); }
+};
+
+TEST_P(ProgramDownload, TypingExpandsMemoryStaysBoundedAndShutdownIsImmediate)
+{
+    const TDownloadCase& c = GetParam();
+    QTemporaryDir web;
+    TWebServer server(web.path());
+    ASSERT_GT(server.Port, 0);
+    TQuillet quillet({ByTheWay()});
+    const QString url = QStringLiteral("http://127.0.0.1:%1/%2/team.phr").arg(server.Port).arg(QLatin1String(c.Path));
+    ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug"), QStringLiteral("-open=") + url}))
+        << quillet.Error.toStdString();
+    ASSERT_TRUE(quillet.Ready()) << quillet.Error.toStdString();
+    const QRegularExpression opened(QStringLiteral("Loading file: [^\r\n]*team\\.phr|Phrase file opened: "));
+    ASSERT_TRUE(WaitUntil([&] { return quillet.DebugLog().contains(opened); })) << quillet.DebugLog().toStdString();
+
+    // The download runs (or was refused already): typing expands all the while.
+    {
+        TTargetEditor editor;
+        ASSERT_TRUE(editor.Started() && editor.Focus());
+        Env().Xdotool({QStringLiteral("type"), QStringLiteral("x btw ")});
+        EXPECT_TRUE(editor.WaitForText(QStringLiteral("x by the way "))) << editor.Text().toStdString();
+    }
+    const QString told = QStringLiteral("could not be downloaded: ");
+    if (*c.Refusal) {
+        // Refused, and the user is told why (the balloon's text is in the log).
+        ASSERT_TRUE(WaitUntil([&] { return quillet.DebugLog().contains(told); }, 60000))
+            << quillet.DebugLog().toStdString();
+        EXPECT_TRUE(quillet.DebugLog().contains(told + QLatin1String(c.Refusal))) << quillet.DebugLog().toStdString();
+    } else {
+        EXPECT_FALSE(quillet.DebugLog().contains(told)) << "the download ended before the program was asked to end";
+    }
+    // At most the download's cap (256 MiB) beyond what the program holds anyway.
+    const qint64 peakKb = PeakResidentKb(quillet.ProcessId());
+    EXPECT_GT(peakKb, 0);
+    EXPECT_LT(peakKb, 700 * 1024) << "peak resident size " << peakKb << " kB";
+
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started() && editor.Focus());
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("y btw ")});
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("y by the way "))) << editor.Text().toStdString();
+
+    // A correctness check with a generous bound: the end waits for no server.
+    ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(WaitUntil([&] { return !quillet.Running(); }, 10000));
+    EXPECT_LT(clock.elapsed(), 1000) << quillet.DebugLog().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, ProgramDownload,
+    ::testing::Values(TDownloadCase{"SendsWithoutEnd", "endless", "the server sent more than 256 MB"},
+                      TDownloadCase{"NeverAnswers", "silent", "the server sent next to nothing for 10 seconds"},
+                      TDownloadCase{"Trickles", "trickle", ""}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace

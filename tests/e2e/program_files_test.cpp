@@ -1,0 +1,248 @@
+// The program's phrase file on a disk that fills up, and odd things in the main file's
+// place at start: edits whose save failed survive the end (saved elsewhere, the place
+// told), a new failure after a success is shown again, the failed-save dialog leaves
+// the keyboard with the program being typed into, and nothing is written through a
+// link to a device.
+
+#include "QStringPrinter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+// Last of the headers: it brings the X11 ones, whose macros clash with Qt's.
+#include "ProgramFixture.h"
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+using namespace program_fixture;
+
+namespace {
+
+// The phrase typed in every case: "btw" for "by the way".
+TX11PhraseSpec ByTheWay()
+{
+    TX11PhraseSpec p;
+    p.Autotext = QStringLiteral("btw");
+    p.Text = QStringLiteral("by the way");
+    return p;
+}
+
+// The phrase document of a phrase file, as the outside archiver reads it.
+QString StoredDocument(const QString& path)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("7z")),
+            {QStringLiteral("e"), QStringLiteral("-so"), QStringLiteral("-p") + ScramblerKey, path,
+             QStringLiteral("phrases.phr")});
+    if (!p.waitForFinished(60000))
+        return {};
+    const QByteArray raw = p.readAllStandardOutput();
+    if (raw.startsWith("\xFF\xFE"))
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData() + 2), (raw.size() - 2) / 2);
+    return QString::fromUtf8(raw);
+}
+
+// The program writes an abbreviation base64-encoded (UTF-8).
+QString StoredAutotext(const char* Value)
+{
+    return QStringLiteral("<autotext>%1</autotext>").arg(QString::fromLatin1(QByteArray(Value).toBase64()));
+}
+
+// A small file system of its own (tmpfs) on a folder, taken down with the object.
+class TSmallDisk {
+public:
+    TSmallDisk(const QString& Folder, const char* Size) : fFolder(QFile::encodeName(Folder))
+    {
+        Mounted = ::geteuid() == 0 &&
+                  ::mount("tmpfs", fFolder.constData(), "tmpfs", 0, (QByteArray("size=") + Size).constData()) == 0;
+    }
+    ~TSmallDisk()
+    {
+        if (Mounted)
+            ::umount2(fFolder.constData(), MNT_DETACH);
+    }
+    TSmallDisk(const TSmallDisk&) = delete;
+    TSmallDisk& operator=(const TSmallDisk&) = delete;
+    // Fills what is left with a file of its own.
+    void Fill()
+    {
+        QFile f(QFile::decodeName(fFolder) + QStringLiteral("/filler"));
+        if (!f.open(QIODevice::Append))
+            return;
+        const QByteArray block(4096, 'x');
+        while (f.write(block) == block.size() && f.flush()) {
+        }
+    }
+    void Free() { QFile::remove(QFile::decodeName(fFolder) + QStringLiteral("/filler")); }
+    bool Mounted = false;
+
+private:
+    QByteArray fFolder;
+};
+
+class ProgramFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Env().HasServer())
+            GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+        ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+        ASSERT_TRUE(Env().StartWindowManager());
+    }
+    void TearDown() override { Env().StopWindowManager(); }
+};
+
+// The failed-save dialog of a phrase made by a second start shows; the editor keeps the
+// keyboard (what is typed reaches it); a click gives the dialog the keyboard, and Esc
+// closes it.
+void ExpectFailedSaveBesideTheEditor(TQuillet& quillet, TTargetEditor& editor, const QString& Typed)
+{
+    QString dialog;
+    ASSERT_TRUE(WaitUntil([&] {
+        dialog = Env()
+                     .Xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                               QStringLiteral("--pid"), QString::number(quillet.ProcessId()), QStringLiteral("--name"),
+                               QStringLiteral("Error")})
+                     .section(u'\n', 0, 0);
+        return !dialog.isEmpty();
+    })) << "no failed-save dialog; windows:" << quillet.WindowsShown().toStdString();
+    Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+    ASSERT_NE(dpy, nullptr);
+    EXPECT_FALSE(ProcessHasFocus(dpy, quillet.ProcessId())) << quillet.WindowsShown().toStdString();
+    XCloseDisplay(dpy);
+    // What the user types goes on reaching the editor.
+    const QString before = editor.Text();
+    Env().Xdotool({QStringLiteral("type"), Typed + QStringLiteral(" typed on ")});
+    EXPECT_TRUE(editor.WaitForText(before + Typed + QStringLiteral(" typed on "))) << editor.Text().toStdString();
+    // A click on the dialog gives it the keyboard; Esc closes it.
+    Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), dialog, QStringLiteral("20"),
+                   QStringLiteral("20"), QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(WaitUntil([&] {
+        Display* d = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+        const bool has = d && ProcessHasFocus(d, quillet.ProcessId());
+        if (d)
+            XCloseDisplay(d);
+        return has;
+    }, 5000)) << "the click did not give the dialog the keyboard";
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(quillet.WaitUntilClosed(dialog));
+    ASSERT_TRUE(editor.Focus());
+}
+
+// A full disk under the phrase file: each failed save shows its dialog (also the same
+// failure again after a save that went through), the typing goes on in the editor, and
+// at the end the unsaved phrase goes to the data folder, as the log says.
+TEST_F(ProgramFiles, EditsOnAFullDiskSurviveTheEndAndEveryNewFailureIsShown)
+{
+    TQuillet quillet({ByTheWay()});
+    const QString docs = quillet.Path("Documents/Quillet");
+    const QString stored = docs + QStringLiteral("/phrases.phr");
+    const QByteArray library = [&] {
+        QFile f(stored);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    TSmallDisk disk(docs, "1m");
+    if (!disk.Mounted)
+        GTEST_SKIP() << "a small file system needs root (mount -t tmpfs)";
+    {
+        QFile f(stored);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(library) == library.size());
+    }
+    ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}));
+    ASSERT_TRUE(quillet.Ready()) << quillet.Error.toStdString();
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started() && editor.Focus());
+
+    disk.Fill();
+    ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-execphrase={#setphrase -autotext nwa -content first new}")}));
+    ExpectFailedSaveBesideTheEditor(quillet, editor, QStringLiteral("a"));
+    // Room again: the next change is saved.
+    disk.Free();
+    ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-execphrase={#setphrase -autotext nwb -content second new}")}));
+    ASSERT_TRUE(WaitUntil([&] { return StoredDocument(stored).contains(StoredAutotext("nwb")); }))
+        << quillet.DebugLog().toStdString();
+    // Full again, for the same reason: shown again.
+    disk.Fill();
+    ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-execphrase={#setphrase -autotext nwc -content third new}")}));
+    ExpectFailedSaveBesideTheEditor(quillet, editor, QStringLiteral("c"));
+
+    ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
+    ASSERT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
+    const QDir data(quillet.Path(".config/quillet"));
+    const QStringList copies = data.entryList({QStringLiteral("phrases.unsaved-*.phr")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1) << quillet.DebugLog().toStdString();
+    const QString copy = data.absoluteFilePath(copies[0]);
+    const QString rescued = StoredDocument(copy);
+    for (const char* a : {"btw", "nwa", "nwb", "nwc"})
+        EXPECT_TRUE(rescued.contains(StoredAutotext(a))) << a;
+    EXPECT_FALSE(StoredDocument(stored).contains(StoredAutotext("nwc")));
+    EXPECT_TRUE(quillet.DebugLog().contains(QStringLiteral("They were saved as ") + copy))
+        << quillet.DebugLog().toStdString();
+}
+
+// Each odd thing in the main file's place at start gets one message and is kept aside
+// as it stands; the library starts empty and works; a device at the end of a link is
+// neither written to nor replaced.
+TEST_F(ProgramFiles, OddMainFilesGetAMessageAndAreKeptAside)
+{
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* What;
+        int Kind; // 0 empty file, 1 folder, 2 named pipe, 3 link to a device
+    } cases[] = {{"empty file", 0}, {"folder", 1}, {"named pipe", 2}, {"link to a device", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.Kind == 3 && !root)
+            continue; // a device node of its own needs root
+        TQuillet quillet;
+        const QString docs = quillet.Path("Documents/Quillet");
+        const QByteArray main = QFile::encodeName(docs + QStringLiteral("/phrases.phr"));
+        const QByteArray node = QFile::encodeName(quillet.Path("node"));
+        switch (c.Kind) {
+        case 0: ASSERT_TRUE(QFile(QFile::decodeName(main)).open(QIODevice::WriteOnly)); break;
+        case 1: ASSERT_TRUE(QDir().mkdir(QFile::decodeName(main))); break;
+        case 2: ASSERT_EQ(::mkfifo(main.constData(), 0600), 0); break;
+        default:
+            // The null device's numbers, on a node of the test's own.
+            ASSERT_EQ(::mknod(node.constData(), S_IFCHR | 0600, makedev(1, 3)), 0);
+            ASSERT_EQ(::symlink(node.constData(), main.constData()), 0);
+        }
+        ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}));
+        const QString box = quillet.ActivateWindowNamed(QStringLiteral("Error"));
+        ASSERT_FALSE(box.isEmpty()) << quillet.WindowsShown().toStdString();
+        Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        ASSERT_TRUE(quillet.WaitUntilClosed(box));
+        ASSERT_TRUE(quillet.Ready()) << quillet.Error.toStdString();
+        const QStringList kept =
+            QDir(docs).entryList({QStringLiteral("phrases.damaged-*.phr")}, QDir::AllEntries | QDir::System);
+        EXPECT_EQ(kept.size(), 1);
+        EXPECT_TRUE(quillet.DebugLog().contains(QStringLiteral("The file was moved aside to ")));
+        // The library works: a phrase made now expands.
+        ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-execphrase={#setphrase -autotext nw -content works}")}));
+        {
+            TTargetEditor editor;
+            ASSERT_TRUE(editor.Started() && editor.Focus());
+            Env().Xdotool({QStringLiteral("type"), QStringLiteral("x nw ")});
+            EXPECT_TRUE(editor.WaitForText(QStringLiteral("x works "))) << editor.Text().toStdString();
+        }
+        ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
+        ASSERT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
+        struct stat st {};
+        EXPECT_EQ(::lstat(main.constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        if (c.Kind == 3) {
+            ASSERT_EQ(::lstat(node.constData(), &st), 0);
+            EXPECT_TRUE(S_ISCHR(st.st_mode));
+            EXPECT_EQ(st.st_rdev, makedev(1, 3));
+        }
+    }
+}
+
+} // namespace
