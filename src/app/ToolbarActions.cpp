@@ -30,6 +30,7 @@ void InstallFloatingToolbars(TvekMWnd4& W)
         W.Popup.ApplyPopupSettings(Menu);
         W.Popup.BindPopupDrag(Menu);
         Menu.HideOnDeactivate = false;
+        Menu.SetShowItemHints(W.Settings.DoFloatingHints);
         Menu.ClearStaticHotkeys();
         Menu.StaticHotkeyPosition = -1;
     };
