@@ -1,5 +1,6 @@
 // The program on a real X server as config.xml sets it up and as the desktop reaches
-// it: the tray menu's hotkey taken from the settings, phr:// links that xdg-open hands
+// it: the tray menu's hotkey taken from the settings, an automatic list removed from the
+// tree that stays off from one start to the next, phr:// links that xdg-open hands
 // to the program set up at its first start, and a phrase that opens a page, waits for
 // it and types into it (Chromium and Firefox, a loopback server noting what the page's
 // field receives).
@@ -103,6 +104,42 @@ TEST_F(ProgramSettings, TheTrayMenuHotkeyOfTheSettingsOpensTheMenu)
                    QString::number(menu.top() + 12), QStringLiteral("click"), QStringLiteral("1")});
     EXPECT_TRUE(editor.WaitForText(QStringLiteral("x by the way"))) << editor.Text().toStdString();
     EXPECT_TRUE(quillet.Running());
+}
+
+// The clipboard history switched on in config.xml is removed from the manager's tree by
+// the user: the next start comes without it, and config.xml says so.
+TEST_F(ProgramSettings, AListRemovedFromTheTreeStaysOffAfterARestart)
+{
+    TQuillet quillet({{QStringLiteral("btw"), QStringLiteral("by the way"), 0, QStringLiteral("Btw")}});
+    const QString config = quillet.Path(".config/quillet/config.xml");
+    const QString openFiles = quillet.Path(".config/quillet/phrasefiles.xml");
+    ASSERT_TRUE(WriteConfig(quillet, "[Settings]\r\ndoClipCache=1\r\n"));
+    ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}) && quillet.Ready()) << quillet.Error.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return ReadAll(openFiles).contains("<clipboard>"); })) << ReadAll(openFiles).constData();
+
+    // In the manager (its tree has the keyboard): the list is the tree's first item;
+    // Delete removes it once the question is answered with Yes.
+    ASSERT_FALSE(quillet.ActivateManager().isEmpty());
+    for (const char* key : {"Home", "Delete"}) {
+        QThread::msleep(400);
+        Env().Xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
+    }
+    const QString question = quillet.ActivateWindowNamed(QStringLiteral("^Delete$"));
+    ASSERT_FALSE(question.isEmpty()) << quillet.WindowsShown().toStdString();
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("alt+y")});
+    EXPECT_TRUE(quillet.WaitUntilClosed(question));
+    EXPECT_TRUE(WaitUntil([&] { return !ReadAll(openFiles).contains("<clipboard>"); }))
+        << quillet.DebugLog().right(3000).toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return ReadAll(config).contains("doClipCache=0"); })) << ReadAll(config).constData();
+
+    ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
+    ASSERT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
+    EXPECT_TRUE(ReadAll(config).contains("doClipCache=0")) << ReadAll(config).constData();
+    ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}) && quillet.Ready()) << quillet.Error.toStdString();
+    ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
+    ASSERT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
+    EXPECT_FALSE(ReadAll(openFiles).contains("<clipboard>")) << ReadAll(openFiles).constData();
+    EXPECT_FALSE(QFileInfo::exists(quillet.Path("Documents/Quillet/clipboard.phr")));
 }
 
 // At its first start the program tells the desktop that it opens phr:// links (a
