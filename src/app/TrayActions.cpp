@@ -18,7 +18,6 @@
 #include "model/VekFolder.h"
 #include "model/VekMainFile.h"
 #include "model/VekPhrase.h"
-#include "platform/Desktop.h"
 
 #include <array>
 
