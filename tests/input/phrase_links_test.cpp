@@ -97,6 +97,16 @@ TEST(PhraseLinks, PathsOpenOrShowTheirFolderAndFailuresSaySo)
         EXPECT_TRUE(error.contains(QStringLiteral("is not there"))) << error.toStdString();
     }
     EXPECT_EQ(t.Sim.ShellRequests().size(), 3);
+    // From the entry menu: a balloon and the log say so.
+    QStringList balloons;
+    t.Wnd->Input.ShowBalloon = [&](const QString& Text, int, int) { balloons << Text; };
+    TVekPhrase* gone = t.Phrase("", "The plan: " + folder + "/Q4 plan.odt");
+    t.Wnd->Popup.ShowDataMenu(gone, QPoint(100, 100));
+    Click(t.Wnd->Popup.DataMenu(), "OpenPathMenu");
+    ASSERT_EQ(balloons.size(), 1);
+    EXPECT_TRUE(balloons.first().contains(QStringLiteral("is not there"))) << balloons.first().toStdString();
+    EXPECT_EQ(t.Log.filter(QStringLiteral("is not there")).size(), 1) << t.Log.join(u'\n').toStdString();
+    EXPECT_EQ(t.Sim.ShellRequests().size(), 3) << "nothing is handed to the desktop";
 
     // The desktop has no program for it: the log and a balloon say why.
     t.Sim.SetOpenFails(true);
