@@ -31,7 +31,7 @@ public:
     bool HasCustomPopupFont() const { return !(PopupFont == TPopupFontSpec{}); }
     // The item hints of the phrase popups: DoPopupHints and its copy ShowPopupHints are
     // one switch under two names; each setter sets both (ShowPopupHints only when it
-    // changes). The floating toolbars follow DoFloatingHints.
+    // changes). DoFloatingHints shows the floating toolbars' info line.
     void SetDoPopupHints(bool Value);
     void SetShowPopupHints(bool Value);
     void SetMaxPopupDescLength(int Value);

@@ -995,12 +995,13 @@ TEST_F(LifeTest, ListSwitchesAreWrittenOnlyOnceTheyWereRead)
 }
 
 // The popup settings of config.xml reach the popups: inline search, the hints of the
-// entries (under either of their two names) and of the floating toolbars.
+// entries (under either of their two names, in the toolbars too) and the floating
+// toolbars' info line.
 TEST_F(LifeTest, ThePopupSettingsOfConfigXmlReachThePopupsAndToolbars)
 {
     const struct {
         const char* Settings;
-        bool MustStart, ExtMustStart, PopupHints, ToolbarHints;
+        bool MustStart, ExtMustStart, PopupHints, ToolbarInfo;
     } rows[] = {
         {"", true, false, false, false},
         {"PopupSearchInline=1\r\nPopupSearchInlineExt=0\r\n", false, true, false, false},
@@ -1021,7 +1022,8 @@ TEST_F(LifeTest, ThePopupSettingsOfConfigXmlReachThePopupsAndToolbars)
         ASSERT_TRUE(State().Toolbars && State().Toolbars->ApplySettings);
         TExPopupMenu toolbar;
         State().Toolbars->ApplySettings(toolbar);
-        EXPECT_EQ(toolbar.ShowItemHints(), r.ToolbarHints);
+        EXPECT_EQ(toolbar.ShowItemHints(), r.PopupHints);
+        EXPECT_EQ(toolbar.ShowInfo, r.ToolbarInfo);
         Stop();
         QFile::remove(ConfigFile());
     }
