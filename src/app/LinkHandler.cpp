@@ -168,6 +168,15 @@ bool IsLinkHandlerRegistered(const TLinkHandlerPaths& Paths, const QString& Prog
            ExecLine(Program);
 }
 
+bool LinkSchemeTakenByOther(const TLinkHandlerPaths& Paths)
+{
+    const QString first = KeyValue(ReadLines(Paths.MimeAppsList), DefaultsSection, QLatin1String(LinkScheme))
+                              .split(u';', Qt::SkipEmptyParts)
+                              .value(0)
+                              .trimmed();
+    return !first.isEmpty() && first != QLatin1String(LinkDesktopName);
+}
+
 bool RegisterLinkHandler(const TLinkHandlerPaths& Paths, const QString& Program, QString* Error)
 {
     const QString entry = QStringLiteral("[Desktop Entry]\n"

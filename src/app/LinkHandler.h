@@ -26,6 +26,9 @@ bool IsLinkHandlerRegistered(const TLinkHandlerPaths& Paths, const QString& Prog
 // Writes the entry for Program and makes it the default; False with Error when a file
 // could not be written (nothing half-written is left).
 bool RegisterLinkHandler(const TLinkHandlerPaths& Paths, const QString& Program, QString* Error);
+// True when the user's mimeapps.list names another program's entry as the scheme's
+// default: the user chose it, and a first start leaves it.
+bool LinkSchemeTakenByOther(const TLinkHandlerPaths& Paths);
 // Removes our default and our entry; a default of another program stays.
 bool UnregisterLinkHandler(const TLinkHandlerPaths& Paths, QString* Error);
 

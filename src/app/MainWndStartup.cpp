@@ -5,6 +5,7 @@
 #include "model/FileBackups.h"
 #include "app/FileCommands.h"
 #include "app/CommandLine.h"
+#include "app/LinkHandler.h"
 #include "app/NewPhraseCapture.h"
 #include "app/SettingsStore.h"
 #include "app/ShellInternal.h"
@@ -156,6 +157,28 @@ void LogDebugInformation(TvekMWnd4& W)
     } catch (const std::exception& e) {
         W.DoLog(ErrorText(QStringLiteral("Error getting user info: "), e, 14), lmExceptions, true);
     }
+}
+
+} // namespace
+
+namespace {
+
+// phr:// links of browsers and mail programs reach the program through the desktop:
+// at the first start the user's own account learns that this program opens them
+// (File > "Open phr:// Links" undoes it), unless the user gave the scheme to another
+// program already.
+void RegisterLinksAtFirstStart(TvekMWnd4& W)
+{
+    const TLinkHandlerPaths paths = LinkHandlerPaths();
+    if (LinkSchemeTakenByOther(paths)) {
+        W.DoLog(QStringLiteral("phr:// links stay with the program the desktop names for them"), lmGeneral, true);
+        return;
+    }
+    QString error;
+    if (RegisterLinkHandler(paths, QCoreApplication::applicationFilePath(), &error))
+        W.DoLog(QStringLiteral("phr:// links open in this program: %1").arg(paths.DesktopFile), lmGeneral, true);
+    else
+        W.DoLog(QStringLiteral("phr:// links could not be set up: %1").arg(error), lmExceptions, true);
 }
 
 } // namespace
@@ -509,7 +532,7 @@ bool TShell::FormCreate()
         if (!LoadOpenFilesList(*Wnd.PhraseData, DataFolder() + OpenFilesListName, &error))
             Wnd.DoLog(error + QStringLiteral("\r\nErrorCode: #5"), lmExceptions, true);
         OpenFilesListRead = true;
-        ReadListSwitches(LoadConfigFile(DataFolder()), Wnd);
+        ReadListSwitches(LoadConfigFile(DataFolder()), Wnd, SettingsKnown);
     } catch (const std::exception& e) {
         Wnd.DoLog(ErrorText(QStringLiteral("Loading the phrase files failed: "), e, 5), lmExceptions, true);
     }
@@ -559,6 +582,7 @@ bool TShell::FormCreate()
         SetNoticeEnabled(nsFirstStart, false);
         if (TrayAvailable)
             ShowBalloon(ShellText(2708), 7, 2000);
+        RegisterLinksAtFirstStart(Wnd);
     }
     if (!TrayAvailable) {
         Wnd.DoLog(QStringLiteral("This desktop has no notification area: the manager window is shown."), lmUI, true);
@@ -595,6 +619,10 @@ void KeepOpenFilesList(TvekMWnd4& W)
     if (!SaveOpenFilesList(DataFolder() + OpenFilesListName, OpenFilesListText(*W.PhraseData), &error))
         W.DoLog(QStringLiteral("The list of open phrase files was not written: %1\r\nErrorCode: #5").arg(error),
                 lmExceptions, true);
+    // A list switched on or off (removed from the tree, say) is kept in config.xml at
+    // once: the next start switches the lists as they stand now.
+    if (ListSwitchesChanged(W, sh.SettingsKnown) && !SaveConfigFile(W))
+        W.DoLog(QStringLiteral("config.xml was not written\r\nErrorCode: #155"), lmExceptions, true);
 }
 
 void QueueOpenFilesList(TvekMWnd4& W)

@@ -33,13 +33,17 @@ TStoredSetting Int(const char* Key, int TMainSettings::*Field, int Min, int Max,
             }};
 }
 
-TStoredSetting Bool(const char* Key, bool TMainSettings::*Field)
+TStoredSetting Bool(const char* Key, bool TMainSettings::*Field, void (TWindowSettings::*Setter)(bool) = nullptr)
 {
     return {Key, [Field](const TvekMWnd4& W) { return QString::number(W.Settings.*Field ? 1 : 0); },
-            [Field](TvekMWnd4& W, const QString& Text) {
+            [Field, Setter](TvekMWnd4& W, const QString& Text) {
                 bool ok = false;
                 const int v = Text.trimmed().toInt(&ok);
-                if (ok)
+                if (!ok)
+                    return;
+                if (Setter)
+                    (W.Settings.*Setter)(v != 0);
+                else
                     W.Settings.*Field = v != 0;
             }};
 }
@@ -98,7 +102,11 @@ const QList<TStoredSetting>& StoredSettings()
         Bool("PopupSearchInlineExt", &S::PopupSearchInlineExt),
         Bool("PopupSearchRecurse", &S::PopupSearchRecurse),
         Bool("PopupSearchText", &S::PopupSearchText),
-        Bool("DoPopupHints", &S::DoPopupHints),
+        // One switch under two names, both written from DoPopupHints; where a hand edit
+        // makes them differ, ShowPopupHints (read last) decides.
+        Bool("DoPopupHints", &S::DoPopupHints, &TWindowSettings::SetDoPopupHints),
+        Bool("ShowPopupHints", &S::DoPopupHints, &TWindowSettings::SetShowPopupHints),
+        Bool("DoFloatingHints", &S::DoFloatingHints),
         Text("PopupFont", [](const TvekMWnd4& W) { return PopupFontText(W.Settings.PopupFont); },
              [](TvekMWnd4& W, const QString& T) {
                  TPopupFontSpec font = W.Settings.PopupFont;
@@ -128,25 +136,62 @@ const QList<TStoredSetting>& StoredSettings()
 }
 
 // The switches of the clipboard history and the autocorrect list live in the main
-// file: they are read once its files are open (ReadListSwitches).
-const char* const ListSwitchKeys[] = {"doClipCache", "DoCorrectFolder"};
+// file: they are read once its files are open (ReadListSwitches), and written back
+// only after that, so that a start that never opened the files cannot switch them off.
+const QList<TStoredSetting>& ListSwitches()
+{
+    static const QList<TStoredSetting> table = {
+        {"doClipCache", [](const TvekMWnd4& W) { return QString::number(W.Settings.DoClipCache() ? 1 : 0); },
+         [](TvekMWnd4& W, const QString& Text) {
+             bool ok = false;
+             const int v = Text.trimmed().toInt(&ok);
+             if (ok)
+                 W.Settings.SetDoClipCache(v != 0);
+         }},
+        {"DoCorrectFolder", [](const TvekMWnd4& W) { return QString::number(W.Settings.DoCorrectFolder() ? 1 : 0); },
+         [](TvekMWnd4& W, const QString& Text) {
+             bool ok = false;
+             const int v = Text.trimmed().toInt(&ok);
+             if (ok)
+                 W.Settings.SetDoCorrectFolder(v != 0);
+         }},
+    };
+    return table;
+}
+
+// Writes the setting when the program changed it since Known or the file lacks it.
+void WriteChanged(TIniText& Ini, const TvekMWnd4& W, const TStoredSetting& S, TSettingsSnapshot& Known)
+{
+    const QString key = QLatin1String(S.Key);
+    const QString now = S.Get(W);
+    const auto known = Known.constFind(key);
+    if (!Ini.HasKey(kSection, key) || known == Known.constEnd() || *known != now)
+        Ini.SetValue(kSection, key, now);
+    Known.insert(key, now);
+}
 
 } // namespace
 
-void ReadListSwitches(const TIniText& Ini, TvekMWnd4& W)
+void ReadListSwitches(const TIniText& Ini, TvekMWnd4& W, TSettingsSnapshot& Known)
 {
-    for (const char* key : ListSwitchKeys) {
-        if (!Ini.HasKey(kSection, QLatin1String(key)))
-            continue;
-        bool ok = false;
-        const int v = Ini.Value(kSection, QLatin1String(key)).trimmed().toInt(&ok);
-        if (!ok)
-            continue;
-        if (key == ListSwitchKeys[0])
-            W.Settings.SetDoClipCache(v != 0);
-        else
-            W.Settings.SetDoCorrectFolder(v != 0);
+    for (const TStoredSetting& s : ListSwitches()) {
+        const QString key = QLatin1String(s.Key);
+        if (Ini.HasKey(kSection, key))
+            s.Set(W, Ini.Value(kSection, key));
+        Known.insert(key, s.Get(W));
     }
+}
+
+bool ListSwitchesChanged(const TvekMWnd4& W, const TSettingsSnapshot& Known)
+{
+    if (!W.PhraseData)
+        return false;
+    for (const TStoredSetting& s : ListSwitches()) {
+        const auto known = Known.constFind(QLatin1String(s.Key));
+        if (known != Known.constEnd() && *known != s.Get(W))
+            return true;
+    }
+    return false;
 }
 
 void ReadMainSettings(const TIniText& Ini, TvekMWnd4& W)
@@ -155,16 +200,6 @@ void ReadMainSettings(const TIniText& Ini, TvekMWnd4& W)
         const QString key = QLatin1String(s.Key);
         if (Ini.HasKey(kSection, key))
             s.Set(W, Ini.Value(kSection, key));
-    }
-}
-
-void WriteMainSettings(TIniText& Ini, const TvekMWnd4& W)
-{
-    for (const TStoredSetting& s : StoredSettings())
-        Ini.SetValue(kSection, QLatin1String(s.Key), s.Get(W));
-    if (W.PhraseData) {
-        Ini.SetValue(kSection, QLatin1String(ListSwitchKeys[0]), QString::number(W.Settings.DoClipCache() ? 1 : 0));
-        Ini.SetValue(kSection, QLatin1String(ListSwitchKeys[1]), QString::number(W.Settings.DoCorrectFolder() ? 1 : 0));
     }
 }
 
@@ -178,12 +213,11 @@ TSettingsSnapshot MainSettingsSnapshot(const TvekMWnd4& W)
 
 void WriteChangedMainSettings(TIniText& Ini, const TvekMWnd4& W, TSettingsSnapshot& Known)
 {
-    for (const TStoredSetting& s : StoredSettings()) {
-        const QString key = QLatin1String(s.Key);
-        const QString now = s.Get(W);
-        const auto known = Known.constFind(key);
-        if (!Ini.HasKey(kSection, key) || known == Known.constEnd() || *known != now)
-            Ini.SetValue(kSection, key, now);
-        Known.insert(key, now);
-    }
+    for (const TStoredSetting& s : StoredSettings())
+        WriteChanged(Ini, W, s, Known);
+    if (!W.PhraseData)
+        return;
+    for (const TStoredSetting& s : ListSwitches())
+        if (Known.contains(QLatin1String(s.Key)))
+            WriteChanged(Ini, W, s, Known);
 }

@@ -30,6 +30,8 @@ void InstallFloatingToolbars(TvekMWnd4& W)
         W.Popup.ApplyPopupSettings(Menu);
         W.Popup.BindPopupDrag(Menu);
         Menu.HideOnDeactivate = false;
+        // The toolbar's info line; its entries' hints follow the popups' hint switch.
+        Menu.ShowInfo = W.Settings.DoFloatingHints;
         Menu.ClearStaticHotkeys();
         Menu.StaticHotkeyPosition = -1;
     };

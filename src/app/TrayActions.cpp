@@ -322,11 +322,12 @@ void TrayPopupHotkey(TvekMWnd4& W)
 {
     if (!W.PhraseData)
         return;
-    const QRect icon = Ui(W).Tray ? Ui(W).Tray->IconRect() : QRect();
-    const QPoint at = icon.isValid() ? icon.center() : Desktop().Windows().CursorPos();
+    // At the caret of the window in front (the popup's place rules find it, or their
+    // fall-back), where the chosen phrase goes.
+    const QRect caret = W.Popup.GetPopupRect(false);
     QList<TCustomVekData*> list;
     W.PhraseData->GetPopupFirstLevel(list);
-    ShowTrayPhrasePopup(W, at, list);
+    ShowTrayPhrasePopup(W, QPoint(caret.x() + caret.width(), caret.y() + caret.height()), list);
 }
 
 void InstallTrayActions(TvekMWnd4& W)

@@ -52,7 +52,7 @@ void EditLastData(TvekMWnd4& W);
 // A help bubble at Data's node in the manager: kind 0 "your new phrase is here", kind 3
 // the ending-character hint with its "do not show again" box.
 void ShowNodeBubble(TvekMWnd4& W, TCustomVekData* Data, int Kind);
-// The tray-popup hotkey: the tray phrase menu at the icon.
+// The tray-popup hotkey: the tray phrase menu at the caret.
 void TrayPopupHotkey(TvekMWnd4& W);
 // Closes the tray phrase menu when it shows.
 void HideTrayPhrasePopup(TvekMWnd4& W);

@@ -79,6 +79,9 @@ void TCursorPopup::ApplyPopupSettings(TExPopupMenu& Menu)
     Menu.QuickSeachExtended = Wnd.Settings.PopupSearchExtended;
     Menu.QuickSearchCase = Wnd.Settings.PopupSearchCase;
     Menu.QuickSearchRecursive = Wnd.Settings.PopupSearchRecurse;
+    // Inline search: what is typed may stand anywhere in the entry, not only at its start.
+    Menu.QuickSearchMustStart = !Wnd.Settings.PopupSearchInline;
+    Menu.QuickSearchExtMustStart = !Wnd.Settings.PopupSearchInlineExt;
     if (Wnd.Settings.maxPopupDescLength > 0)
         Menu.MaxCaptionLength = Wnd.Settings.maxPopupDescLength;
     Menu.MaxItems = Wnd.Settings.MaxPopupItems;

@@ -87,7 +87,7 @@ void TCursorPopup::AskPopupHints()
         mrYes)
         return;
     Wnd.Settings.DoFloatingHints = !Wnd.Settings.DoFloatingHints;
-    Wnd.Settings.DoPopupHints = !Wnd.Settings.DoPopupHints;
+    Wnd.Settings.SetDoPopupHints(!Wnd.Settings.DoPopupHints);
     CursorPopup().SetShowItemHints(Wnd.Settings.DoPopupHints);
     if (!Wnd.Settings.DoPopupHints)
         CursorPopup().HideHint();

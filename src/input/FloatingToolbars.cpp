@@ -167,6 +167,8 @@ void TFloatingToolbars::Rebuild(TToolbar& T)
     T.Popup = std::make_unique<TExPopupMenu>();
     TExPopupMenu& p = *T.Popup;
     p.setObjectName(QStringLiteral("ToolPopup"));
+    // The info line shows where the main window's settings say so (ApplySettings).
+    p.ShowInfo = false;
     if (ApplySettings)
         ApplySettings(p);
     TCustomVekFolder* folder = T.Folder;
@@ -174,7 +176,6 @@ void TFloatingToolbars::Rebuild(TToolbar& T)
         const QString t = Text ? Text(No) : QString();
         return t.isEmpty() ? Default : t;
     };
-    p.ShowInfo = false;
     p.InfoMessage = text(707, QString());
     p.ResizeHintH = text(2243, QString());
     p.ResizeHintHmax = text(2244, QString());

@@ -80,7 +80,7 @@ struct TMainSettings {
     bool PopupSearchText = false;
     bool DoPopupHints = false;           // setter: SetDoPopupHints
     bool ShowPopupHints = false;         // setter: SetShowPopupHints
-    bool DoFloatingHints = false;        // hints on floating folder toolbars
+    bool DoFloatingHints = false;        // the info line of the floating folder toolbars
     int maxPopupDescLength = 0;          // setter: SetMaxPopupDescLength
     int MaxPopupItems = 0;               // 0 = no limit; setter: SetMaxPopupItems
     // Where the cursor popup opens: 0 automatic, 1 below the caret line, 2 above it,

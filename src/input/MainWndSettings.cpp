@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <QEvent>
 #include <QMetaObject>
@@ -82,6 +83,20 @@ void TWindowSettings::SetPopupHintLength(int Value)
         return;
     PopupHintLength = Value;
     shared.PopupHintLength = Value;
+}
+
+void TWindowSettings::SetDoPopupHints(bool Value)
+{
+    DoPopupHints = Value;
+    ShowPopupHints = Value;
+}
+
+void TWindowSettings::SetShowPopupHints(bool Value)
+{
+    if (ShowPopupHints == Value)
+        return;
+    ShowPopupHints = Value;
+    DoPopupHints = Value;
 }
 
 void TWindowSettings::SetMaxPopupDescLength(int Value)
@@ -227,10 +242,15 @@ void TWindowSettings::ApplyProcessWideSettings()
 
 void TWindowSettings::RegisterProgramHotkeys()
 {
-    for (std::uint16_t word :
-         {NewPhraseHotkey, OpenSetHotkey, EnDisHotkey, LastPhraseHotkey})
-        if (word != 0 && !RegisterExHotkey(&Wnd, word))
-            Wnd.DoLog(QStringLiteral("Hotkey not registered: ") + HotkeyToText(word), lmGeneral, true);
+    // The words read from config.xml and the command line are stored only: each goes
+    // through its setter now that the hook runs, as a change at run time would.
+    using TSetter = void (TWindowSettings::*)(std::uint16_t);
+    const std::pair<std::uint16_t*, TSetter> hotkeys[] = {
+        {&NewPhraseHotkey, &TWindowSettings::SetNewPhraseHotkey}, {&OpenSetHotkey, &TWindowSettings::SetOpenSetHotkey},
+        {&EnDisHotkey, &TWindowSettings::SetEnDisHotkey},         {&TrayPopupHotkey, &TWindowSettings::SetTrayPopupHotkey},
+        {&LastPhraseHotkey, &TWindowSettings::SetLastPhraseHotkey}};
+    for (const auto& [field, setter] : hotkeys)
+        (this->*setter)(std::exchange(*field, std::uint16_t(0)));
 }
 
 void TWindowSettings::SetIsLoading(bool Value)

@@ -4,6 +4,8 @@
 #include "model/VekTypes.h"
 #include "platform/DesktopShell.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace {
@@ -69,6 +71,13 @@ bool OpenPhraseLink(const TPhraseLink& Link, TPhraseLinkAction Action, QString* 
     // Open folder shows the named file or folder selected in the folder that holds it
     // (the file manager opens that folder where it cannot select): the folder seen is
     // the one the path names, never the one above it.
+    // The desktop's opener starts in the background and cannot say that nothing is
+    // there: a path that names nothing is reported here.
+    if (!QFileInfo::exists(Link.Found)) {
+        if (Error)
+            *Error = QStringLiteral("\"%1\" is not there.").arg(Link.Found);
+        return false;
+    }
     bool ok;
     if (Link.Type == FileLink && Action == TPhraseLinkAction::Open)
         ok = shell.OpenUrl(QUrl::fromLocalFile(Link.Found));

@@ -29,6 +29,11 @@ public:
     // default font leaves the desktop's menu font.
     void SetPopupFont(const TPopupFontSpec& Value);
     bool HasCustomPopupFont() const { return !(PopupFont == TPopupFontSpec{}); }
+    // The item hints of the phrase popups: DoPopupHints and its copy ShowPopupHints are
+    // one switch under two names; each setter sets both (ShowPopupHints only when it
+    // changes). DoFloatingHints shows the floating toolbars' info line.
+    void SetDoPopupHints(bool Value);
+    void SetShowPopupHints(bool Value);
     void SetMaxPopupDescLength(int Value);
     void SetMaxPopupItems(int Value);
     void SetNewPhraseHotkey(std::uint16_t Word);
@@ -48,7 +53,8 @@ public:
     void SetDoPortable(bool Value);
     // Gives the process-wide copies of the settings their values (after the command line).
     void ApplyProcessWideSettings();
-    // Registers the program hotkeys of start-up (new phrase, open settings, enable/disable).
+    // Registers the program hotkeys of start-up (new phrase, open settings, enable/disable,
+    // tray popup, last phrase).
     void RegisterProgramHotkeys();
     // Loading and saving counters: the loading and saving states follow them.
     void SetLoadCount(unsigned Value);

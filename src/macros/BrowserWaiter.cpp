@@ -1,6 +1,7 @@
 #include "macros/BrowserWaiter.h"
 
 #include "core/Logger.h"
+#include "platform/Desktop.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -28,6 +29,12 @@ constexpr int BrowserStartLimitMs = 30000;
 constexpr int StepMs = 50;
 
 std::mutex BrowserLock;
+
+// Without a display the browser runs headless, and has no window to bring forward.
+bool Headless()
+{
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
 
 // Blocking reads and writes on a loopback socket of the worker thread, each step at
 // most StepMs so that a cancel is seen soon.
@@ -274,7 +281,7 @@ QStringList BrowserArguments(const QString& Profile)
                      QStringLiteral("--disable-background-networking"),
                      QStringLiteral("--disable-component-update"),
                      QStringLiteral("--disable-sync")};
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    if (Headless())
         args << QStringLiteral("--headless") << QStringLiteral("--disable-gpu");
     // The browser's sandbox refuses to run for root.
     if (::geteuid() == 0)
@@ -428,6 +435,12 @@ void WaitForPage(const QString& Url, qint64 TimeoutMs, const std::atomic<bool>& 
         } else if (navigated && message.value(QStringLiteral("method")).toString() == u"Page.loadEventFired") {
             Result.Loaded = true;
             Result.LoadMs = load.elapsed();
+            // The page's tab is the one shown, so that its window shows the page when
+            // it takes the keyboard.
+            ws.Restart(5000);
+            if (ws.Send({{QStringLiteral("id"), 3}, {QStringLiteral("method"), QStringLiteral("Page.bringToFront")}}))
+                while (ws.Receive(message) && message.value(QStringLiteral("id")).toInt() != 3) {
+                }
             return;
         }
     }
@@ -463,7 +476,7 @@ QStringList FirefoxArguments(const QString& Profile)
 {
     QStringList args{QStringLiteral("--remote-debugging-port=0"), QStringLiteral("--profile"), Profile,
                      QStringLiteral("--no-remote")};
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    if (Headless())
         args << QStringLiteral("--headless");
     args << QStringLiteral("about:blank");
     return args;
@@ -551,6 +564,11 @@ void WaitForPageInFirefox(const QString& Program, const QString& Url, qint64 Tim
                     result, error)) {
         Result.Loaded = true;
         Result.LoadMs = load.elapsed();
+        // The page's tab is the one shown.
+        ws.Restart(5000);
+        if (!BiDiCommand(ws, 5, QStringLiteral("browsingContext.activate"), {{QStringLiteral("context"), context}},
+                         result, error))
+            Logger().Add(QStringLiteral("The browser did not show the page's tab: ") + NoAnswer(error), true, lmData);
     } else if (!error.isEmpty()) {
         Result.Error = QStringLiteral("the browser could not open %1: %2").arg(Url, error);
     } else {
@@ -599,6 +617,56 @@ QString WaiterBrowserProfile()
     return IsFirefox(FindWaiterBrowser()) ? base + QStringLiteral("firefox") : base + QStringLiteral("browser");
 }
 
+qint64 ProfileBrowserPid(const QString& Profile)
+{
+    for (const char* lock : {"SingletonLock", "lock"}) {
+        const QString target = QFileInfo(Profile + u'/' + QLatin1String(lock)).symLinkTarget();
+        if (target.isEmpty())
+            continue;
+        // The link's target is "host-PID" or "address:+PID"; symLinkTarget makes it a path.
+        const QString name = QFileInfo(target).fileName();
+        const qsizetype at = std::max(name.lastIndexOf(u'-'), name.lastIndexOf(u'+'));
+        bool ok = false;
+        const qint64 pid = name.mid(at + 1).toLongLong(&ok);
+        if (ok && pid > 0)
+            return pid;
+    }
+    return 0;
+}
+
+namespace {
+
+// Brings the browser's window (a visible top-level window of its main process) to the
+// front with the keyboard; the window manager may take a moment to follow.
+bool FocusBrowserWindow(qint64 Pid, const std::function<void(int)>& Wait)
+{
+    IWindowSystem& windows = Desktop().Windows();
+    QElapsedTimer clock;
+    clock.start();
+    HWND shown = 0;
+    while (clock.elapsed() < 5000) {
+        for (HWND wnd : windows.TopLevelWindows()) {
+            TWindowInfo info;
+            if (windows.WindowInfo(wnd, info) && info.ProcessId == Pid && info.Visible && info.Kind == TWindowKind::Normal) {
+                shown = wnd;
+                break;
+            }
+        }
+        if (shown && windows.SetForegroundWindow(shown, true))
+            return true;
+        if (Wait)
+            Wait(50);
+        else
+            QThread::msleep(50);
+    }
+    Logger().Add(shown ? QStringLiteral("The browser's window did not take the keyboard")
+                       : QStringLiteral("The browser (process %1) shows no window").arg(Pid),
+                 true, lmData);
+    return false;
+}
+
+} // namespace
+
 TPageWait OpenPageAndWait(const QString& Url, qint64 TimeoutMs, const std::function<void(int)>& Wait,
                           const std::function<bool()>& Canceled)
 {
@@ -620,7 +688,13 @@ TPageWait OpenPageAndWait(const QString& Url, qint64 TimeoutMs, const std::funct
         worker->wait(QDeadlineTimer(5));
     }
     worker->wait();
-    if (!result->Loaded)
+    if (!result->Loaded) {
         Logger().Add(QStringLiteral("Waiting for %1: %2").arg(Url, result->Error), true, lmData);
+        return *result;
+    }
+    // What the phrase types next goes to the page.
+    result->BrowserPid = ProfileBrowserPid(WaiterBrowserProfile());
+    if (result->BrowserPid != 0 && !Headless())
+        result->Focused = FocusBrowserWindow(result->BrowserPid, Wait);
     return *result;
 }

@@ -23,6 +23,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 const QString kImageTag = QStringLiteral("[VEK_IMAGE/");
 }
@@ -267,29 +269,90 @@ const QRegularExpression& FindURLPattern(int URLType) { return UrlPattern(URLTyp
 
 namespace {
 
+// One written path as the desktop names it: a "file://" address decoded, "~/" as the
+// home folder, a sentence's full stop or comma after it left out. Sure: the writing
+// itself says it is a path (a lone "/word" is a path only when it is there).
+QString ResolveWrittenPath(QString Written, bool& Sure)
+{
+    while (Written.size() > 1 && QStringLiteral(".,;:!?").contains(Written.back()))
+        Written.chop(1);
+    Sure = false;
+    if (Written.startsWith(QLatin1String("file://"))) {
+        Sure = true;
+        return QUrl(Written).toLocalFile();
+    }
+    if (Written.startsWith(QLatin1String("~/"))) {
+        Sure = true;
+        return QDir::homePath() + Written.mid(1);
+    }
+    return Written;
+}
+
 // A path of this desktop in Text: "file://" addresses, "~/" paths and absolute paths
-// standing at a word start (not the path part of a web address). Answers the local
-// path and whether it names a folder; empty when there is none.
+// standing at a word start (not the path part of a web address). A path may hold
+// blanks: written in quotes it ends at the closing quote; written plainly it reaches
+// as far as the longest stretch of its line, ending before a blank, that names a file
+// or folder that is there (else it ends at the first blank); a "file://" address
+// writes them as %20. Answers the local path and whether it names a folder; empty
+// when there is none.
 QString FindLocalPath(const QString& Text, bool& IsFolder)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("(?:^|(?<=[\\s\"'(<\\[]))(file://[^\\s\"'<>)\\]]+|~/[^\\s\"'<>)\\]]*|/[^\\s\"'<>)\\]/]+(?:/[^\\s\"'<>)\\]/]*)*)"),
+    static const QRegularExpression start(
+        QStringLiteral("(?:^|(?<=[\\s\"'(<\\[]))(file://[^\\s\"'<>)\\]]|~/|/[^\\s\"'<>)\\]/])"),
         QRegularExpression::MultilineOption);
-    for (auto it = pattern.globalMatch(Text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        QString found = m.captured(1);
-        // A sentence's full stop or comma after the path is not part of it.
-        while (found.size() > 1 && QStringLiteral(".,;:!?").contains(found.back()))
-            found.chop(1);
-        QString path = found;
-        bool sure = false;
-        if (found.startsWith(QLatin1String("file://"))) {
-            path = QUrl(found).toLocalFile();
-            sure = !path.isEmpty();
-        } else if (found.startsWith(QLatin1String("~/"))) {
-            path = QDir::homePath() + found.mid(1);
-            sure = true;
+    static const QString stops = QStringLiteral("\"'<>)]");
+    for (auto it = start.globalMatch(Text); it.hasNext();) {
+        const qsizetype at = it.next().capturedStart(1);
+        const QChar quote = at > 0 ? Text.at(at - 1) : QChar();
+        qsizetype lineEnd = Text.indexOf(u'\n', at);
+        if (lineEnd < 0)
+            lineEnd = Text.size();
+        // The ends the path may have, longest first: in quotes the closing quote;
+        // else the ends of the words that follow it on its line. Where none of them
+        // names something that is there, the path ends at its first blank.
+        QList<qsizetype> ends;
+        bool quoted = false;
+        if (quote == u'"' || quote == u'\'') {
+            const qsizetype close = Text.indexOf(quote, at);
+            quoted = close > at && close <= lineEnd;
+            if (quoted)
+                ends.append(close);
         }
+        qsizetype tokenEnd = at;
+        while (tokenEnd < lineEnd && !Text.at(tokenEnd).isSpace() && !stops.contains(Text.at(tokenEnd)))
+            ++tokenEnd;
+        if (ends.isEmpty()) {
+            // Each following word of the line may end the path. A path is at most
+            // PATH_MAX long and holds a few blanks: a long line costs no more than
+            // MaxWords looks at the file system per path start.
+            constexpr qsizetype MaxPath = 4096, MaxWords = 32;
+            const qsizetype limit = std::min(lineEnd, at + MaxPath);
+            qsizetype e = tokenEnd;
+            while (ends.size() < MaxWords) {
+                qsizetype next = e;
+                while (next < limit && Text.at(next).isSpace())
+                    ++next;
+                if (next == e || next >= limit || stops.contains(Text.at(next)))
+                    break;
+                while (next < limit && !Text.at(next).isSpace() && !stops.contains(Text.at(next)))
+                    ++next;
+                ends.prepend(next);
+                e = next;
+            }
+        }
+        QString path;
+        bool sure = false;
+        for (const qsizetype e : std::as_const(ends)) {
+            bool written = false;
+            const QString candidate = ResolveWrittenPath(Text.mid(at, e - at), written);
+            if (!candidate.isEmpty() && (quoted || QFileInfo::exists(candidate))) {
+                path = candidate;
+                sure = true;
+                break;
+            }
+        }
+        if (path.isEmpty())
+            path = ResolveWrittenPath(Text.mid(at, tokenEnd - at), sure);
         if (path.isEmpty())
             continue;
         const QFileInfo info(path);

@@ -5,6 +5,9 @@
 
 #include "app/CommandLine.h"
 #include "app/ItemHints.h"
+#include "app/LinkHandler.h"
+#include "app/SettingsStore.h"
+#include "app/ConfigXml.h"
 #include "core/GenFuncU.h"
 #include "core/InetU.h"
 #include "core/RunSwitches.h"
@@ -12,6 +15,8 @@
 #include "input/ExShortcuts.h"
 #include "input/FloatingToolbars.h"
 #include "model/VekTypes.h"
+#include "model/ExtendedFile.h"
+#include "model/VekMainFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -1070,6 +1075,121 @@ TEST_F(LifeTest, SettingsChangedWhileRunningAreWrittenAtEveryEndAndEveryCommit)
         EXPECT_EQ(W().Settings.MaxPopupItems, items);
         EXPECT_EQ(W().Settings.DoPopupHints, hints);
         Stop();
+    }
+}
+
+// phr:// links are set up for the user at the first start only: a later start leaves
+// the user's choice (File > "Open phr:// Links" unticked) alone, and a scheme that the
+// user gave to another program stays with it.
+TEST_F(LifeTest, TheFirstStartSetsUpPhrLinksUnlessTheSchemeHasAnotherProgram)
+{
+    const TLinkHandlerPaths paths{Path(QStringLiteral(".local/share/applications/quillet-phr.desktop")),
+                                  Path(QStringLiteral(".config/mimeapps.list"))};
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(IsLinkHandlerRegistered(paths, QCoreApplication::applicationFilePath()));
+    Stop();
+    QString error;
+    ASSERT_TRUE(UnregisterLinkHandler(paths, &error)) << error.toStdString();
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(QFileInfo::exists(paths.DesktopFile)) << "only the first start sets them up";
+    Stop();
+
+    // Another home whose user gave the scheme to another program.
+    QDir(Path(QStringLiteral(".config/quillet"))).removeRecursively();
+    ASSERT_TRUE(WriteAll(paths.MimeAppsList, "[Default Applications]\nx-scheme-handler/phr=other.desktop;\n"));
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(QFileInfo::exists(paths.DesktopFile));
+    EXPECT_TRUE(ReadAll(paths.MimeAppsList).contains("x-scheme-handler/phr=other.desktop;"));
+    Stop();
+}
+
+// A list switched on in config.xml that the user removes from the tree (the manager's
+// delete ends in the main file's DeleteChild) is switched off in config.xml at once, and
+// the next start comes without it; switched on again, it comes back.
+TEST_F(LifeTest, AListRemovedFromTheTreeStaysOffFromStartToStart)
+{
+    const struct {
+        const char* Key;
+        TExtendedType Kind;
+    } lists[] = {{"doClipCache", ExtendedTypes::ClipCache}, {"DoCorrectFolder", ExtendedTypes::AutoCorrect}};
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.Key);
+        const QString key = QLatin1String(l.Key);
+        ASSERT_TRUE(WriteAll(ConfigFile(), "[Settings]\r\n" + QByteArray(l.Key) + "=1\r\n"));
+        ASSERT_TRUE(Start());
+        TExtendedFile* list = W().PhraseData->ExtendedFile(l.Kind);
+        ASSERT_NE(list, nullptr);
+        W().PhraseData->DeleteChild(list);
+        Pump();
+        EXPECT_EQ(W().PhraseData->ExtendedFile(l.Kind), nullptr);
+        EXPECT_EQ(StoredSetting(ReadAll(ConfigFile()), key), QStringLiteral("0")) << "written at once";
+        Stop();
+        EXPECT_EQ(StoredSetting(ReadAll(ConfigFile()), key), QStringLiteral("0"));
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(W().PhraseData->ExtendedFile(l.Kind), nullptr) << "the list stays off";
+        W().Settings.SetDoClipCache(l.Kind == ExtendedTypes::ClipCache);
+        W().Settings.SetDoCorrectFolder(l.Kind == ExtendedTypes::AutoCorrect);
+        Stop();
+        EXPECT_EQ(StoredSetting(ReadAll(ConfigFile()), key), QStringLiteral("1"));
+        ASSERT_TRUE(Start());
+        EXPECT_NE(W().PhraseData->ExtendedFile(l.Kind), nullptr) << "switched on again, it comes back";
+        Stop();
+    }
+}
+
+// The list switches are written only once they were read with the phrase files (a
+// start that failed before would otherwise switch the lists off); the other settings
+// are written from any snapshot.
+TEST_F(LifeTest, ListSwitchesAreWrittenOnlyOnceTheyWereRead)
+{
+    ASSERT_TRUE(WriteAll(ConfigFile(), "[Settings]\r\ndoClipCache=1\r\nDoCorrectFolder=1\r\n"));
+    ASSERT_TRUE(Start());
+    TSettingsSnapshot none;
+    TIniText ini;
+    WriteChangedMainSettings(ini, W(), none);
+    EXPECT_FALSE(ini.HasKey(QStringLiteral("Settings"), QStringLiteral("doClipCache")))
+        << "switches not read are not written";
+    EXPECT_TRUE(ini.HasKey(QStringLiteral("Settings"), QStringLiteral("MaxPopupItems")));
+    TSettingsSnapshot read;
+    ReadListSwitches(LoadConfigFile(Path(QStringLiteral(".config/quillet"))), W(), read);
+    WriteChangedMainSettings(ini, W(), read);
+    EXPECT_EQ(ini.Value(QStringLiteral("Settings"), QStringLiteral("doClipCache")), QStringLiteral("1"));
+    EXPECT_EQ(ini.Value(QStringLiteral("Settings"), QStringLiteral("DoCorrectFolder")), QStringLiteral("1"));
+    Stop();
+}
+
+// The popup settings of config.xml reach the popups: inline search, the hints of the
+// entries (under either of their two names, in the toolbars too) and the floating
+// toolbars' info line.
+TEST_F(LifeTest, ThePopupSettingsOfConfigXmlReachThePopupsAndToolbars)
+{
+    const struct {
+        const char* Settings;
+        bool MustStart, ExtMustStart, PopupHints, ToolbarInfo;
+    } rows[] = {
+        {"", true, false, false, false},
+        {"PopupSearchInline=1\r\nPopupSearchInlineExt=0\r\n", false, true, false, false},
+        {"DoPopupHints=1\r\nShowPopupHints=1\r\n", true, false, true, false},
+        {"ShowPopupHints=1\r\n", true, false, true, false},
+        {"DoFloatingHints=1\r\n", true, false, false, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Settings);
+        ASSERT_TRUE(WriteAll(ConfigFile(), "[Settings]\r\n" + QByteArray(r.Settings)));
+        ASSERT_TRUE(Start());
+        TExPopupMenu popup;
+        W().Popup.ApplyPopupSettings(popup);
+        EXPECT_EQ(popup.QuickSearchMustStart, r.MustStart);
+        EXPECT_EQ(popup.QuickSearchExtMustStart, r.ExtMustStart);
+        EXPECT_EQ(popup.ShowItemHints(), r.PopupHints);
+        EXPECT_EQ(W().Settings.ShowPopupHints, r.PopupHints);
+        ASSERT_TRUE(State().Toolbars && State().Toolbars->ApplySettings);
+        TExPopupMenu toolbar;
+        State().Toolbars->ApplySettings(toolbar);
+        EXPECT_EQ(toolbar.ShowItemHints(), r.PopupHints);
+        EXPECT_EQ(toolbar.ShowInfo, r.ToolbarInfo);
+        Stop();
+        QFile::remove(ConfigFile());
     }
 }
 

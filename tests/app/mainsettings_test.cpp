@@ -138,7 +138,8 @@ TEST_F(MainSettingsSetters, ProgramHotkeysAreRegisteredAndReplaced)
     W().Settings.TrayPopupHotkey = ctrlAltL;
     W().Settings.RegisterProgramHotkeys();
     EXPECT_TRUE(In.Sim.IsHotkeyRegistered(ctrlAltN));
-    EXPECT_FALSE(In.Sim.IsHotkeyRegistered(ctrlAltL)) << "the tray popup hotkey is not one of start-up";
+    EXPECT_TRUE(In.Sim.IsHotkeyRegistered(ctrlAltL)) << "the tray popup hotkey of config.xml is registered at start";
+    EXPECT_EQ(W().Settings.EnDisHotkey, ctrlAltE) << "a word another program holds is kept at start too";
     W().Settings.SetOpenSetHotkey(0);
     W().Settings.SetTrayPopupHotkey(0);
     W().Settings.SetLastPhraseHotkey(0);

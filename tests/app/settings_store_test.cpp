@@ -35,7 +35,10 @@ TEST(SettingsStore, ChangedSettingsSurviveARestart)
         w.Settings.SetMaxPopupDescLength(40);
         w.Settings.SoundFile.insert(1, QStringLiteral("/usr/share/sounds/pop up.wav"));
         ASSERT_TRUE(SaveShellConfig(dir.path(), false, {}, 30, false,
-                                    [&w](TIniText& Ini) { WriteMainSettings(Ini, w); }));
+                                    [&w](TIniText& Ini) {
+                                        TSettingsSnapshot none;
+                                        WriteChangedMainSettings(Ini, w, none);
+                                    }));
     }
     TSimInput in;
     TvekMWnd4& w = *in.Wnd;
@@ -125,7 +128,8 @@ TEST(SettingsStore, ThePopupFontOfTheFileIsThePopupsFont)
         EXPECT_EQ(menu.TextFont().Underline, row.Underline) << row.Text;
         // Written back as it was read.
         TIniText out;
-        WriteMainSettings(out, w);
+        TSettingsSnapshot none;
+        WriteChangedMainSettings(out, w, none);
         TPopupFontSpec again;
         ASSERT_TRUE(ApplyPopupFontText(again, out.Value(s, QStringLiteral("PopupFont"))));
         EXPECT_EQ(again, w.Settings.PopupFont) << row.Text;

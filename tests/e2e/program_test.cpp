@@ -1347,7 +1347,8 @@ TEST(ProgramPopup, EntryHintsShowUnlessStartedWithNoHints)
 
 // A phrase that names a file of this desktop: the popup entry's menu (right button)
 // offers Open and Open Folder, and they hand the file and its folder to the desktop's
-// program for them (xdg-open with the user's default applications), never a web address.
+// program for them (xdg-open with the user's default applications), never a web address;
+// a path whose folder has a blank is handed over whole.
 TEST(ProgramPopup, APathInAPhraseOpensTheFileAndItsFolder)
 {
     if (!Env().HasServer())
@@ -1357,16 +1358,22 @@ TEST(ProgramPopup, APathInAPhraseOpensTheFileAndItsFolder)
     QTemporaryDir work;
     const QString folder = work.filePath(QStringLiteral("reports"));
     const QString report = folder + QStringLiteral("/q3.pdf");
-    QDir().mkpath(folder);
-    {
-        QFile f(report);
+    // A folder whose name has a blank, written plainly in the phrase.
+    const QString blankFolder = work.filePath(QStringLiteral("My Reports"));
+    const QString blankReport = blankFolder + QStringLiteral("/q4.pdf");
+    for (const QString& file : {report, blankReport}) {
+        QDir().mkpath(QFileInfo(file).path());
+        QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("%PDF-1.4\n");
     }
     ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
     ASSERT_TRUE(Env().StartWindowManager());
     TQuillet quillet({{QStringLiteral("doc"), QStringLiteral("The report is at ") + report, 0, QStringLiteral("Report")},
-                      {QStringLiteral("doc"), QStringLiteral("No report yet"), 0, QStringLiteral("None")}});
+                      {QStringLiteral("doc"), QStringLiteral("No report yet"), 0, QStringLiteral("None")},
+                      {QStringLiteral("rep"), QStringLiteral("Q4: ") + blankReport + QStringLiteral(" (final)"), 0,
+                       QStringLiteral("Q4")},
+                      {QStringLiteral("rep"), QStringLiteral("No Q4 yet"), 0, QStringLiteral("None")}});
     // The user's default application for folders, PDF files and web addresses: one that
     // writes down what it was given.
     const QString opened = work.filePath(QStringLiteral("opened.txt"));
@@ -1403,13 +1410,17 @@ TEST(ProgramPopup, APathInAPhraseOpensTheFileAndItsFolder)
     // The entry menu's rows: copy, copy without formatting, paste, open, open folder.
     const struct {
         const char* Name;
+        const char* Abbreviation;
         int Row;
         QString Expected;
-    } cases[] = {{"Open", 3, report}, {"Open Folder", 4, folder}};
+    } cases[] = {{"Open", "doc ", 3, report},
+                 {"Open Folder", "doc ", 4, folder},
+                 {"Open, a blank in the path", "rep ", 3, blankReport},
+                 {"Open Folder, a blank in the path", "rep ", 4, blankFolder}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         QFile::remove(opened);
-        Env().Xdotool({kType, QStringLiteral("doc ")});
+        Env().Xdotool({kType, QString::fromLatin1(c.Abbreviation)});
         QRect popup;
         ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), popup) != 0; }))
             << editor.Text().toStdString();
@@ -1427,7 +1438,7 @@ TEST(ProgramPopup, APathInAPhraseOpensTheFileAndItsFolder)
             return menu.isValid();
         }));
         QThread::msleep(200);
-        if (c.Row == 4)
+        if (c.Row == 4 && c.Expected == folder)
             Screenshot(popup.united(menu).adjusted(-4, -4, 4, 4), QStringLiteral("popup-entry-open-folder.png"));
         Click(QPoint(menu.center().x(), menu.top() + menu.height() * (2 * c.Row + 1) / 10));
         ASSERT_TRUE(WaitUntil([&] { return QFileInfo(opened).size() > 0; })) << quillet.Output().toStdString();
@@ -1439,7 +1450,7 @@ TEST(ProgramPopup, APathInAPhraseOpensTheFileAndItsFolder)
         EXPECT_FALSE(said.contains(QStringLiteral("http"))) << said.toStdString();
         EXPECT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), popup) == 0; }));
     }
-    EXPECT_EQ(editor.Text(), QStringLiteral("x doc doc ")) << "nothing was inserted";
+    EXPECT_EQ(editor.Text(), QStringLiteral("x doc doc rep rep ")) << "nothing was inserted";
     XCloseDisplay(dpy);
     EXPECT_TRUE(quillet.Running());
     Env().StopWindowManager();

@@ -9,6 +9,7 @@
 #include "input/PhraseLinks.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include "QuilletTestPaths.h"
@@ -72,15 +73,40 @@ TEST(PhraseLinks, PathsOpenOrShowTheirFolderAndFailuresSaySo)
     t.Wnd->Popup.ShowDataMenu(t.File->Add(VekDataTypes::Variable, QStringLiteral("n"), QString(), true), QPoint(1, 1));
     EXPECT_TRUE(OfferedLinks(t.Wnd->Popup.DataMenu()).isEmpty());
 
-    TPhraseLink file{2, QStringLiteral("D:\\Docs\\report.txt")};
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Docs"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TPhraseLink file{2, folder + QStringLiteral("/report.txt")};
+    QFile touch(file.Found);
+    ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
+    touch.close();
     QString error;
     ASSERT_TRUE(OpenPhraseLink(file, TPhraseLinkAction::Open, &error)) << error.toStdString();
     ASSERT_TRUE(OpenPhraseLink(file, TPhraseLinkAction::ShowFolder, &error));
-    ASSERT_TRUE(OpenPhraseLink({3, QStringLiteral("D:\\Docs")}, TPhraseLinkAction::Open, &error));
+    ASSERT_TRUE(OpenPhraseLink({3, folder}, TPhraseLinkAction::Open, &error));
     EXPECT_EQ(t.Sim.ShellRequests(), (QStringList{QStringLiteral("open:") + QUrl::fromLocalFile(file.Found).toString(),
-                                                  "show:D:\\Docs\\report.txt", "show:D:\\Docs"}));
+                                                  "show:" + file.Found, "show:" + folder}));
     EXPECT_FALSE(OpenPhraseLink(file, TPhraseLinkAction::OpenDomain, &error));
     EXPECT_FALSE(error.isEmpty());
+
+    // A path that names nothing is not handed to the desktop (whose opener would fail
+    // unseen); both actions say so.
+    for (const TPhraseLinkAction action : {TPhraseLinkAction::Open, TPhraseLinkAction::ShowFolder}) {
+        error.clear();
+        EXPECT_FALSE(OpenPhraseLink({2, folder + QStringLiteral("/gone.txt")}, action, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("is not there"))) << error.toStdString();
+    }
+    EXPECT_EQ(t.Sim.ShellRequests().size(), 3);
+    // From the entry menu: a balloon and the log say so.
+    QStringList balloons;
+    t.Wnd->Input.ShowBalloon = [&](const QString& Text, int, int) { balloons << Text; };
+    TVekPhrase* gone = t.Phrase("", "The plan: " + folder + "/Q4 plan.odt");
+    t.Wnd->Popup.ShowDataMenu(gone, QPoint(100, 100));
+    Click(t.Wnd->Popup.DataMenu(), "OpenPathMenu");
+    ASSERT_EQ(balloons.size(), 1);
+    EXPECT_TRUE(balloons.first().contains(QStringLiteral("is not there"))) << balloons.first().toStdString();
+    EXPECT_EQ(t.Log.filter(QStringLiteral("is not there")).size(), 1) << t.Log.join(u'\n').toStdString();
+    EXPECT_EQ(t.Sim.ShellRequests().size(), 3) << "nothing is handed to the desktop";
 
     // The desktop has no program for it: the log and a balloon say why.
     t.Sim.SetOpenFails(true);
@@ -99,6 +125,9 @@ TEST(PhraseLinks, PathsOfThisDesktopAreFilesAndFolders)
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("reports")));
     const QString folder = dir.filePath(QStringLiteral("reports"));
     const QString report = folder + QStringLiteral("/report.pdf");
+    QFile touch(report);
+    ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
+    touch.close();
     struct Case {
         QString Text;
         int Type; // 2 file, 3 folder, 1 web, -1 none
@@ -143,6 +172,47 @@ TEST(PhraseLinks, PathsOfThisDesktopAreFilesAndFolders)
     Click(t.Wnd->Popup.DataMenu(), "OpenFolderMenu");
     EXPECT_EQ(t.Sim.ShellRequests(),
               (QStringList{QStringLiteral("open:") + QUrl::fromLocalFile(report).toString(), "show:" + report}));
+}
+
+// A path with blanks is found whole, written plainly (the longest stretch of the line
+// that is there), in quotes, or as a file address with %20; a plain path that is not
+// there ends at its first blank as before.
+TEST(PhraseLinks, PathsWithBlanksAreFoundWhole)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("My Reports"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Q4 final")));
+    const QString report = folder + QStringLiteral("/q4 2026.pdf");
+    QFile touch(report);
+    ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
+    touch.close();
+    const QString encoded = QUrl::fromLocalFile(report).toString(QUrl::FullyEncoded);
+    ASSERT_TRUE(encoded.contains(QStringLiteral("%20")));
+    struct Case {
+        QString Text;
+        int Type;
+        QString Found;
+    };
+    const Case cases[] = {
+        {QStringLiteral("The report: ") + report + QStringLiteral(". Thanks"), 2, report},
+        {report + QStringLiteral(" is attached"), 2, report},
+        {QStringLiteral("see \"") + report + QStringLiteral("\" please"), 2, report},
+        {QStringLiteral("see '") + folder + QStringLiteral("/Q4 final'"), 3, folder + QStringLiteral("/Q4 final")},
+        {QStringLiteral("at ") + encoded, 2, report},
+        {QStringLiteral("in ") + folder + QStringLiteral("/Q4 final/"), 3, folder + QStringLiteral("/Q4 final")},
+        // Quoted, a path that is not there is taken whole all the same.
+        {QStringLiteral("\"/srv/Team Share/plan.odt\""), 2, QStringLiteral("/srv/Team Share/plan.odt")},
+        {QStringLiteral("/srv/nowhere/plan.odt and more"), 2, QStringLiteral("/srv/nowhere/plan.odt")},
+        // The second line is another matter.
+        {report + QStringLiteral("\nnext line"), 2, report},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        TSimRoad t;
+        const TPhraseLink link = FindPhraseLink(t.Phrase("", c.Text));
+        EXPECT_EQ(link.Type, c.Type);
+        EXPECT_EQ(link.Found, c.Found);
+    }
 }
 
 } // namespace

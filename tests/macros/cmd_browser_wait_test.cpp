@@ -313,4 +313,28 @@ TEST(BrowserWaitMissing, FailsWithAMessageWhenNoBrowserIsInstalled)
     qputenv("PATH", path);
 }
 
+// The browser's main process is read from the lock in its profile: Chromium's
+// "SingletonLock" ("host-PID", the host may hold hyphens) or Firefox's "lock"
+// ("address:+PID"); a profile without one names none.
+TEST(BrowserProfileLock, NamesTheBrowsersMainProcess)
+{
+    const struct {
+        const char* Lock;
+        const char* Target;
+        qint64 Pid;
+    } cases[] = {
+        {"SingletonLock", "build-host-4711", 4711},
+        {"lock", "127.0.1.1:+31337", 31337},
+        {"SingletonLock", "host-none", 0},
+        {nullptr, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Target ? c.Target : "no lock");
+        QTemporaryDir profile;
+        if (c.Lock)
+            ASSERT_TRUE(QFile::link(QLatin1String(c.Target), profile.filePath(QLatin1String(c.Lock))));
+        EXPECT_EQ(ProfileBrowserPid(profile.path()), c.Pid);
+    }
+}
+
 } // namespace

@@ -1,0 +1,330 @@
+// The program on a real X server as config.xml sets it up and as the desktop reaches
+// it: the tray menu's hotkey taken from the settings, an automatic list removed from the
+// tree that stays off from one start to the next, phr:// links that xdg-open hands
+// to the program set up at its first start, and a phrase that opens a page, waits for
+// it and types into it (Chromium and Firefox, a loopback server noting what the page's
+// field receives).
+
+#include "X11Road.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QUrl>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+// Last of the headers: it brings the X11 ones, whose macros clash with Qt's.
+#include "ProgramFixture.h"
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <csignal>
+#include <mutex>
+#include <utility>
+#include "QuilletE2ePaths.h"
+
+using namespace program_fixture;
+
+namespace {
+
+bool WriteConfig(TQuillet& Quillet, const QByteArray& Text)
+{
+    QDir().mkpath(Quillet.Path(".config/quillet"));
+    QFile f(Quillet.Path(".config/quillet/config.xml"));
+    return f.open(QIODevice::WriteOnly) && f.write(Text) == Text.size();
+}
+
+QByteArray ReadAll(const QString& Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The popup once it is mapped and no longer moves; an empty rectangle when none settles.
+QRect SettledPopup(Display* Dpy, qint64 Pid)
+{
+    QRect last;
+    const bool settled = WaitUntil([&] {
+        QRect now;
+        const bool same = ProgramPopup(Dpy, Pid, now) != 0 && now == last;
+        last = now;
+        if (!same)
+            QThread::msleep(150);
+        return same;
+    });
+    return settled ? last : QRect();
+}
+
+class ProgramSettings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Env().HasServer())
+            GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+        ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+        ASSERT_TRUE(Env().StartWindowManager());
+        fDpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+        ASSERT_NE(fDpy, nullptr);
+    }
+    void TearDown() override
+    {
+        if (fDpy)
+            XCloseDisplay(fDpy);
+        Env().StopWindowManager();
+    }
+    Display* fDpy = nullptr;
+};
+
+// The tray menu's hotkey set in config.xml (Ctrl+Alt+T) is taken at start: pressed over
+// the editor it opens the phrase menu, and the entry clicked goes into the editor.
+TEST_F(ProgramSettings, TheTrayMenuHotkeyOfTheSettingsOpensTheMenu)
+{
+    TQuillet quillet({{QStringLiteral("btw"), QStringLiteral("by the way"), 0, QStringLiteral("Btw")}});
+    ASSERT_TRUE(WriteConfig(quillet, "[Settings]\r\nTrayPopupHotkey=3156\r\n"));
+    ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}) && quillet.Ready()) << quillet.Error.toStdString();
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started() && editor.Focus());
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("x ")});
+    ASSERT_TRUE(editor.WaitForText(QStringLiteral("x ")));
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+t")});
+    const QRect menu = SettledPopup(fDpy, quillet.ProcessId());
+    ASSERT_TRUE(menu.isValid()) << quillet.DebugLog().right(2000).toStdString();
+    EXPECT_TRUE(quillet.DebugLog().contains(QStringLiteral("Tray popup shown")));
+    // The menu's one entry.
+    Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(menu.center().x()),
+                   QString::number(menu.top() + 12), QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("x by the way"))) << editor.Text().toStdString();
+    EXPECT_TRUE(quillet.Running());
+}
+
+// The clipboard history switched on in config.xml is removed from the manager's tree by
+// the user: the next start comes without it, and config.xml says so.
+TEST_F(ProgramSettings, AListRemovedFromTheTreeStaysOffAfterARestart)
+{
+    TQuillet quillet({{QStringLiteral("btw"), QStringLiteral("by the way"), 0, QStringLiteral("Btw")}});
+    const QString config = quillet.Path(".config/quillet/config.xml");
+    const QString openFiles = quillet.Path(".config/quillet/phrasefiles.xml");
+    ASSERT_TRUE(WriteConfig(quillet, "[Settings]\r\ndoClipCache=1\r\n"));
+    ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}) && quillet.Ready()) << quillet.Error.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return ReadAll(openFiles).contains("<clipboard>"); })) << ReadAll(openFiles).constData();
+
+    // In the manager (its tree has the keyboard): the list is the tree's first item;
+    // Delete removes it once the question is answered with Yes.
+    ASSERT_FALSE(quillet.ActivateManager().isEmpty());
+    for (const char* key : {"Home", "Delete"}) {
+        QThread::msleep(400);
+        Env().Xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
+    }
+    const QString question = quillet.ActivateWindowNamed(QStringLiteral("^Delete$"));
+    ASSERT_FALSE(question.isEmpty()) << quillet.WindowsShown().toStdString();
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("alt+y")});
+    EXPECT_TRUE(quillet.WaitUntilClosed(question));
+    EXPECT_TRUE(WaitUntil([&] { return !ReadAll(openFiles).contains("<clipboard>"); }))
+        << quillet.DebugLog().right(3000).toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return ReadAll(config).contains("doClipCache=0"); })) << ReadAll(config).constData();
+
+    ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
+    ASSERT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
+    EXPECT_TRUE(ReadAll(config).contains("doClipCache=0")) << ReadAll(config).constData();
+    ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}) && quillet.Ready()) << quillet.Error.toStdString();
+    ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
+    ASSERT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
+    EXPECT_FALSE(ReadAll(openFiles).contains("<clipboard>")) << ReadAll(openFiles).constData();
+    EXPECT_FALSE(QFileInfo::exists(quillet.Path("Documents/Quillet/clipboard.phr")));
+}
+
+// At its first start the program tells the desktop that it opens phr:// links (a
+// desktop entry made the scheme's default for the user): a link that xdg-open is given,
+// as a browser or a mail program hands it on, reaches the running program and its text
+// is typed into the window in front.
+TEST_F(ProgramSettings, APhrLinkFromXdgOpenReachesTheProgramSetUpAtItsFirstStart)
+{
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (xdgOpen.isEmpty())
+        GTEST_SKIP() << "xdg-open is not installed (xdg-utils)";
+    TQuillet quillet;
+    ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}) && quillet.Ready()) << quillet.Error.toStdString();
+    const QString entry = quillet.Path(".local/share/applications/quillet-phr.desktop");
+    EXPECT_TRUE(ReadAll(entry).contains("MimeType=x-scheme-handler/phr;")) << ReadAll(entry).constData();
+    EXPECT_TRUE(ReadAll(quillet.Path(".config/mimeapps.list")).contains("x-scheme-handler/phr=quillet-phr.desktop"));
+
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started() && editor.Focus());
+    QProcessEnvironment env = quillet.Environment();
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "BROWSER"})
+        env.remove(QLatin1String(name));
+    QProcess open;
+    open.setProcessEnvironment(env);
+    open.start(xdgOpen, {QStringLiteral("phr://exectext:Hello%20from%20a%20mail")});
+    // The first instance serves the clipboard meanwhile: keep this loop running.
+    EXPECT_TRUE(WaitUntil([&] { return open.state() == QProcess::NotRunning || open.waitForFinished(1); }));
+    EXPECT_EQ(open.exitCode(), 0) << open.readAllStandardError().constData();
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("Hello from a mail"))) << editor.Text().toStdString();
+    EXPECT_TRUE(quillet.Running());
+}
+
+// A loopback web server on its own thread. Its page has an autofocused field that
+// reports to the server what it receives, and whether the page has the keyboard.
+class TFieldServer : public QThread {
+public:
+    quint16 Port() const { return fPort.load(); }
+    // The field's value and the page's focus as the page last reported them.
+    QString Field() const
+    {
+        std::lock_guard<std::mutex> lock(fLock);
+        return fField;
+    }
+    bool Focused() const { return fFocused.load(); }
+    int Loads() const { return fLoads.load(); }
+    void Stop()
+    {
+        fStop = true;
+        wait();
+    }
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        fPort = server.serverPort();
+        QList<std::pair<QTcpSocket*, QByteArray>> open;
+        while (!fStop) {
+            if (server.waitForNewConnection(10))
+                while (QTcpSocket* s = server.nextPendingConnection())
+                    open.append(std::make_pair(s, QByteArray()));
+            for (qsizetype i = 0; i < open.size(); ++i) {
+                auto& [socket, request] = open[i];
+                socket->waitForReadyRead(0);
+                request += socket->readAll();
+                if (!request.contains("\r\n\r\n"))
+                    continue;
+                Answer(socket, QUrl(QString::fromLatin1(request.split(' ').value(1))));
+                socket->waitForBytesWritten(1000);
+                socket->disconnectFromHost();
+                delete socket;
+                open.removeAt(i--);
+            }
+        }
+        for (auto& [socket, request] : open)
+            delete socket;
+    }
+
+private:
+    void Answer(QTcpSocket* Socket, const QUrl& Url)
+    {
+        QByteArray body;
+        if (Url.path() == u"/report") {
+            const QUrlQuery query(Url);
+            std::lock_guard<std::mutex> lock(fLock);
+            fField = query.queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded);
+            fFocused = query.queryItemValue(QStringLiteral("f")) == u"true";
+        } else {
+            ++fLoads;
+            body = "<html><head><title>Sign in</title></head><body>"
+                   "<input id=\"user\" autofocus>"
+                   "<script>"
+                   "function report(){var f=document.getElementById('user');"
+                   "fetch('/report?v='+encodeURIComponent(f.value)+'&f='+document.hasFocus());}"
+                   "document.getElementById('user').addEventListener('input',report);"
+                   "setInterval(report,250);"
+                   "</script></body></html>";
+        }
+        Socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\nConnection: close\r\n"
+                      "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    }
+
+    std::atomic<quint16> fPort{0};
+    std::atomic<bool> fStop{false};
+    std::atomic<bool> fFocused{false};
+    std::atomic<int> fLoads{0};
+    mutable std::mutex fLock;
+    QString fField;
+};
+
+// The browser processes that run on a profile end (they outlive the program).
+void EndBrowsersOf(const QString& Profile)
+{
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (pid.toInt() > 0 && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(Profile.toUtf8()))
+            ::kill(pid.toInt(), SIGTERM);
+    }
+}
+
+class ProgramPageWait : public ::testing::TestWithParam<const char*> {};
+
+// A phrase opens a page and waits until it has loaded ("{#url ... -wait}" and
+// "{#waitfor -webpageloaded ...}"), then types on: the page has the keyboard, and what
+// follows the wait goes into its autofocused field.
+TEST_P(ProgramPageWait, TheRestOfThePhraseGoesIntoThePageAfterTheWait)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    const QString browser = QStandardPaths::findExecutable(QString::fromLatin1(GetParam()));
+    if (browser.isEmpty())
+        GTEST_SKIP() << GetParam() << " is not installed (scripts/install-deps.sh --tests installs it)";
+    TFieldServer server;
+    server.start();
+    while (server.Port() == 0)
+        QThread::msleep(5);
+    const QString page = QStringLiteral("http://127.0.0.1:%1/login").arg(server.Port());
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    const QString url = QStringLiteral("{#url %1 -wait}anna.smith").arg(page);
+    const QString waitFor = QStringLiteral("{#waitfor -webpageloaded %1}j.doe").arg(page);
+    TQuillet quillet({{QStringLiteral("lgu"), url, 0, QStringLiteral("Url")},
+                      {QStringLiteral("lgw"), waitFor, 0, QStringLiteral("Waitfor")}});
+    quillet.SetEnvironment(QStringLiteral("BROWSER"), QFileInfo(browser).fileName());
+    ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}) && quillet.Ready()) << quillet.Error.toStdString();
+    struct TEnd {
+        TQuillet& Q;
+        TFieldServer& S;
+        ~TEnd()
+        {
+            EndBrowsersOf(Q.Path(".cache/quillet"));
+            S.Stop();
+        }
+    } end{quillet, server};
+
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started() && editor.Focus());
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("lgu ")});
+    // The browser's first start takes a while; the page loads, takes the keyboard and
+    // its field gets what followed the wait, and the blank that ended the abbreviation.
+    EXPECT_TRUE(WaitUntil([&] { return server.Field() == QStringLiteral("anna.smith "); }, 90000))
+        << "field: \"" << server.Field().toStdString() << "\"; editor: " << editor.Text().toStdString() << "\n"
+        << quillet.DebugLog().right(3000).toStdString();
+    EXPECT_TRUE(server.Focused()) << "document.hasFocus() is false";
+    EXPECT_FALSE(editor.Text().contains(QStringLiteral("anna"))) << editor.Text().toStdString();
+
+    // The second phrase, typed into the editor again, waits for the page in a new tab of
+    // the browser that runs; the new page's field gets the rest (the server keeps what
+    // the last page reported).
+    const int loads = server.Loads();
+    ASSERT_TRUE(editor.Focus());
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("lgw ")});
+    EXPECT_TRUE(WaitUntil([&] { return server.Loads() > loads; }, 60000));
+    EXPECT_TRUE(WaitUntil([&] { return server.Field() == QStringLiteral("j.doe "); }, 60000))
+        << "field: " << server.Field().toStdString() << "\n"
+        << quillet.DebugLog().right(3000).toStdString();
+    EXPECT_TRUE(server.Focused()) << "document.hasFocus() is false";
+    EXPECT_TRUE(quillet.Running());
+    Env().StopWindowManager();
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, ProgramPageWait, ::testing::Values("chromium", "firefox-esr"),
+                         [](const ::testing::TestParamInfo<const char*>& Info) {
+                             return QString::fromLatin1(Info.param).remove(u'-').toStdString();
+                         });
+
+} // namespace
