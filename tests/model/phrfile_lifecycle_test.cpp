@@ -639,9 +639,10 @@ TEST(PhraseFileLifecycle, FoldersNestedBeyondTheLimitAreRefusedAtOnce)
             for (TCustomVekData* d = f->FirstChild(); d; d = static_cast<TCustomVekFolder*>(d)->FirstChild())
                 ++depth;
             EXPECT_EQ(depth, c.Loads ? c.Depth : 0);
-            if (!c.Loads)
+            if (!c.Loads) {
                 EXPECT_TRUE(LastFileLoadError().Text.contains(QStringLiteral("nest too deeply")))
                     << LastFileLoadError().Text.toStdString();
+            }
         }
         EXPECT_EQ(ReadAll(other), bytes);
     }
