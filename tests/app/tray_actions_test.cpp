@@ -10,7 +10,7 @@
 
 #include <QMimeData>
 
-namespace {
+namespace tray_actions_test {
 
 class TrayTest : public LifeTest {
 protected:
@@ -25,7 +25,8 @@ protected:
     QString ClipboardText() { return Sim.Clipboard().MimeData()->text(); }
 };
 
-} // namespace
+} // namespace tray_actions_test
+using namespace tray_actions_test;
 
 TEST(MacroBalloonOptions, OptionsAreReadFromTheEnd)
 {
