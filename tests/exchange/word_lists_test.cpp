@@ -9,7 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 
-namespace {
+namespace word_lists_test {
 
 // A ZIP archive of the given entries, written by Python's zipfile module.
 void MakeZip(const QString& Path, const QMap<QString, QString>& Entries)
@@ -79,7 +79,8 @@ protected:
     TWordListImport Words{Lib.Main, Host, &Passes};
 };
 
-} // namespace
+} // namespace word_lists_test
+using namespace word_lists_test;
 
 TEST_F(WordListTest, AutoCorrectEntriesBecomePrivatePhrasesTypedByTheirName)
 {
@@ -224,7 +225,8 @@ TEST_F(WordListTest, TheListOfTheUsersLanguageIsFound)
     MakeZip(folder + QStringLiteral("/acor_en-US.dat"), {{QStringLiteral("DocumentList.xml"), BlockList({})}});
     EXPECT_EQ(FindAutoCorrectList(QStringLiteral("en-US")), folder + QStringLiteral("/acor_en-US.dat"));
     EXPECT_EQ(FindAutoCorrectList(QStringLiteral("de_AT")), folder + QStringLiteral("/acor_de.dat"));
-    if (!QFileInfo::exists(QStringLiteral("/usr/lib/libreoffice/share/autocorr/acor_fr.dat")))
+    if (!QFileInfo::exists(QStringLiteral("/usr/lib/libreoffice/share/autocorr/acor_fr.dat"))) {
         EXPECT_TRUE(FindAutoCorrectList(QStringLiteral("fr-FR")).isEmpty());
+    }
     qputenv("HOME", oldHome);
 }
