@@ -458,12 +458,6 @@ void TVekData::SetBadAutotextCount(int Value)
 }
 
 QString TVekData::SkipAutotextText() const { return fExtra ? fExtra->SkipAutotextText : QString(); }
-void TVekData::SetSkipAutotextText(const QString& Value)
-{
-    if (Value.isEmpty() && !fExtra)
-        return;
-    Extra().SkipAutotextText = Value;
-}
 QString TVekData::LastExecAutotext() const { return fExtra ? fExtra->LastExecAutotext : QString(); }
 QString TVekData::LastExecPostfix() const { return fExtra ? fExtra->LastExecPostfix : QString(); }
 QString TVekData::LastExecPrefix() const { return fExtra ? fExtra->LastExecPrefix : QString(); }

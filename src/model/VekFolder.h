@@ -33,7 +33,6 @@ public:
     int TotalCount() const { return fTotalCount; }
     int Level() const { return fLevel; }
     bool IsClearing() const { return fIsClearing; }
-    bool IsDestroying() const { return isDestroying; }
 
     virtual void IncTotalCount(int N);
     virtual void DecTotalCount(int N);
@@ -59,9 +58,7 @@ public:
     // Delete every child.
     virtual void Clear();
 
-    TAddMode AddMode() const { return fAddMode; }
     void SetAddMode(TAddMode Value) { fAddMode = Value; }
-    TCustomVekData* AddAfter() const { return fAddAfter; }
     void SetAddAfter(TCustomVekData* Value) { fAddAfter = Value; }
 
     // --- options ------------------------------------------------------------------
@@ -81,7 +78,6 @@ public:
     void SetCanExport(bool Value);
     bool ForceReadOnly() const { return fForceReadOnly; }
     void SetForceReadOnly(bool Value);
-    bool ForceNoDelete() const { return fForceNoDelete; }
     void SetForceNoDelete(bool Value);
     bool HideSubitems() const { return fHideSubitems; }
     void SetHideSubitems(bool Value);
