@@ -27,7 +27,6 @@ public:
 
 private:
     QString fText;
-    int fFolderDepth = 0;
 };
 
 // Keys of the typing and command tools, and the key command each opens.

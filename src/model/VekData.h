@@ -447,7 +447,6 @@ protected:
     bool fAutotextRegistered : 1 = false;
     bool fHotkeyRegistered : 1 = false;
     bool fSkipAutotext : 1 = false;
-    bool fImune : 1 = false;
     bool fAppVisibility : 1 = false;
 };
 

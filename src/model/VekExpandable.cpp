@@ -443,7 +443,6 @@ void TVekData::SetSkipAutotext(bool Value)
 
 void TVekData::SetImune(bool Value)
 {
-    fImune = Value;
     if (Value) {
         fSkipAutotext = false;
         SetBadAutotextCount(0);

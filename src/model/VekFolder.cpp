@@ -37,7 +37,6 @@ int TCustomVekFolder::ParentLevel() const
 TCustomVekFolder::~TCustomVekFolder()
 {
     fIsFile = false;
-    isDestroying = true;
     fCountsLocal = true;
     DestroyChildren();
 }

@@ -229,7 +229,6 @@ protected:
     bool fHideSubitems : 1 = false;
     bool fHideInsertMenu : 1 = false;
     bool fIsClearing : 1 = false;
-    bool isDestroying : 1 = false;
     // Its items left the indexes with an ancestor's (ReleaseSubtree).
     bool fReleased : 1 = false;
     // Going away: its counts change only itself, its parent takes the subtree's
