@@ -187,6 +187,8 @@ protected:
     TCustomVekData* InsertNewNextTo(TCustomVekData* Neighbour, bool Before, TVekDataType dType, const QString& nDesc,
                                     const QString& nOwner, bool CheckAccess);
     bool CanLink(TCustomVekData* Data, TCustomVekData* Neighbour);
+    // Puts Data in the child chain between Prev and Next (either may be none: an end).
+    void LinkBetween(TCustomVekData* Data, TCustomVekData* Prev, TCustomVekData* Next);
     void AfterLink(TCustomVekData* Data, TCustomVekData* Prev, TCustomVekData* Next, bool IsNew, bool SaveFolderSQL);
     void InheritToChild(TCustomVekData* Child, bool WithOptions, bool WithApps);
     // Creates a child by kind with this folder's main file and file.
