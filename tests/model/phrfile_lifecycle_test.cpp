@@ -844,7 +844,7 @@ TEST(PhraseFileLifecycle, PictureEntriesThatCannotBePicturesAreRefusedAsTheyInfl
     QByteArray wmf("\xD7\xCD\xC6\x9A", 4);
     wmf += QByteArray(18, '\0');
     wmf += QByteArray("\x01\x00\x09\x00\x00\x03\x32\x00\x00\x00", 10);
-    const qint64 total = qint64(64) * 1024 * 1024;
+    constexpr qint64 total = qint64(64) * 1024 * 1024;
     const struct {
         const char* What;
         QByteArray Picture, HtmlPicture; // each filled up with zeros to 64 MiB when shorter
@@ -864,7 +864,7 @@ TEST(PhraseFileLifecycle, PictureEntriesThatCannotBePicturesAreRefusedAsTheyInfl
         zip->AddEntry(QStringLiteral("pwd.xml"), password);
         zip->AddEntry(QStringLiteral("phrases.phr"), document);
         auto filled = [&](const QByteArray& Head) {
-            return [&Head, real, total](QIODevice* d) {
+            return [&Head, real](QIODevice* d) {
                 d->write(Head);
                 if (real)
                     return;
