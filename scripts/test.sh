@@ -16,6 +16,11 @@ if [ "${1:-}" = "--sanitize" ]; then
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
+# CI (CI=true, as .ci/run sets it) fails on any compiler warning. A configured folder keeps
+# the option, so it is always given: a CI run after a local one builds with it too.
+werror=OFF
+[ "${CI:-}" = true ] && werror=ON
+args+=(-DQUILLET_WERROR=$werror)
 scripts/build.sh "$dir" "${args[@]}"
 cd "$dir"
 # Twice as many at once as there are cores: many tests wait for a server, a process or a

@@ -347,11 +347,6 @@ void SetImportHandlers(TImportHandlers Handlers)
     importHandlers() = std::move(Handlers);
 }
 
-const TImportHandlers& ImportHandlers()
-{
-    return importHandlers();
-}
-
 // ---- Receiving --------------------------------------------------------------------------------
 
 void DeliverInstanceMessage(TvekMWnd4& W, const TInstanceMessage& Msg)

@@ -61,7 +61,6 @@ struct TImportHandlers {
     std::function<bool(TVekMainFile& Main, const TImportRequest& Request)> Import;
 };
 void SetImportHandlers(TImportHandlers Handlers);
-const TImportHandlers& ImportHandlers();
 
 class TShell {
 public:

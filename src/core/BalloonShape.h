@@ -67,7 +67,6 @@ int WizardBalloonHeight(const TBalloonLayout& L, int ButtonBottom, double Scale)
 class TWizardSteps {
 public:
     int Step() const { return fStep; }
-    int MaxStep() const { return fMaxStep; }
     // Stores the step; answers whether the balloon hides (the step went past the last).
     bool SetStep(int Value);
     void SetMaxStep(int Value) { fMaxStep = Value; }

@@ -59,7 +59,6 @@ public:
     // Accepted only for a valid index.
     void SetCurrentLanguage(int Index);
     int NoTransTag() const { return fNoTransTag; }
-    void SetNoTransTag(int Tag) { fNoTransTag = Tag; }
     int LanguageCount() const { return int(fLangStrs.size()); }
     bool HasCurrentLanguage() const { return fCurLang >= 0 && fCurLang < LanguageCount(); }
     QString CurLanguageName() const;

@@ -269,11 +269,6 @@ bool TSingleInstance::Listen(QString* Error)
     return true;
 }
 
-bool TSingleInstance::IsListening() const
-{
-    return fServer && fServer->isListening();
-}
-
 void TSingleInstance::AcceptConnections()
 {
     // Beyond MaxConnections the connections wait, in order, until a served one ends.

@@ -103,7 +103,6 @@ public:
 
     // First instance: listens for second starts; False with the reason when it cannot.
     bool Listen(QString* Error);
-    bool IsListening() const;
 
     // Second instance: delivers the requests in order. Waits up to WaitMs for the
     // first instance's listener (it may still be starting) and up to ReplyMs for

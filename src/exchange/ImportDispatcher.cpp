@@ -463,18 +463,6 @@ void TImportDispatcher::ImportHotstrings(const QString& FileName, TCustomVekFold
         fHost.SelectNode(r.Main);
 }
 
-void TImportDispatcher::WizImpAHK(const QString& FileName, bool Optimize)
-{
-    TImportScope scope(fMain, fHost, nullptr);
-    ImportHotstrings(FileName, &fMain, true, Optimize);
-}
-
-void TImportDispatcher::WizImpDA(const QString& FileNames, bool Optimize)
-{
-    for (const QString& name : FileNames.split(u'|', Qt::SkipEmptyParts))
-        DoImport(name, &fMain, nullptr, QString(), true, Optimize, false);
-}
-
 TCustomVekFolder* TImportDispatcher::ImportDroppedFile(const QString& FileName, TCustomVekFolder* Folder,
                                                        TCustomVekData* AfterItem)
 {

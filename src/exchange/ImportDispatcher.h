@@ -64,11 +64,6 @@ public:
     // options).
     TCustomVekFolder* ImportDroppedFile(const QString& FileName, TCustomVekFolder* Folder, TCustomVekData* AfterItem);
 
-    // The import wizard's entries (several files separated by "|" for DA and GTX).
-    void WizImpAHK(const QString& FileName, bool Optimize);
-    void WizImpDA(const QString& FileNames, bool Optimize);
-    void WizImpGTX(const QString& FileNames, bool Optimize) { WizImpDA(FileNames, Optimize); }
-
 private:
     enum class TRoute { PhraseFile, Stream, Direct, Unknown };
     bool PhraseFileRoute(const QString& FileName, TCustomVekFolder* Target, bool Legacy, bool DoMerge);

@@ -30,15 +30,11 @@ TImportStream::TImportStream()
 
 void TImportStream::Open(QStringView Tag)
 {
-    if (Tag == u"folder")
-        ++fFolderDepth;
     AppendXMLTag(fText, Tag, {}, true, false, false);
 }
 
 void TImportStream::Close(QStringView Tag)
 {
-    if (Tag == u"folder")
-        --fFolderDepth;
     AppendXMLTag(fText, Tag, {}, false, true, false);
 }
 

@@ -19,8 +19,6 @@ public:
     void Raw(QStringView Tag, QStringView Value);
     // One element with its value encoded (base64 of UTF-8).
     void Encoded(QStringView Tag, QStringView Value);
-    // Folder elements open now (written and not yet closed).
-    int FolderDepth() const { return fFolderDepth; }
     // The whole document with its footer.
     QString Finish();
     // Parses the finished document into Folder (its tag and field handlers); raises
@@ -29,7 +27,6 @@ public:
 
 private:
     QString fText;
-    int fFolderDepth = 0;
 };
 
 // Keys of the typing and command tools, and the key command each opens.

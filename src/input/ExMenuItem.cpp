@@ -395,11 +395,6 @@ QString TExMenuItem::MenuText() const
     return GetCaption(fParentPopup ? fParentPopup->CapIndex() : 0);
 }
 
-void TExMenuItem::SetMenuText(const QString& Value)
-{
-    SetCaption(fParentPopup ? fParentPopup->CapIndex() : 0, Value);
-}
-
 TColor TExMenuItem::GetTextColor(int Index) const
 {
     if (!ValidExMenuColumn(Index) || (!fParentPopup && !fOwnTextColor))
@@ -421,15 +416,6 @@ void TExMenuItem::SetTextColor(int Index, TColor Value)
     fTextColors[Index] = Value;
     if (fParentPopup && Index == fParentPopup->CapIndex())
         fTextColors[4] = Value;
-}
-
-void TExMenuItem::SetHighlightTextColor(int Index, TColor Value)
-{
-    if (!ValidExMenuColumn(Index))
-        return;
-    fHighlightTextColors[Index] = Value;
-    if (fParentPopup && Index == fParentPopup->CapIndex())
-        fHighlightTextColors[4] = Value;
 }
 
 void TExMenuItem::SetOwnTextColor(bool Value)
@@ -507,72 +493,11 @@ void TExMenuItem::SetMenuEnabled(bool Value)
         fParentMenu->RefreshView();
 }
 
-void TExMenuItem::SetMenuColor(TColor Value)
-{
-    if (fMColor == Value)
-        return;
-    fMColor = Value;
-    if (fParentMenu)
-        fParentMenu->RefreshView();
-}
-
 void TExMenuItem::SetItemVisible(bool Value)
 {
     if (fItemVisible == Value)
         return;
     fItemVisible = Value;
-    if (fParentMenu)
-        fParentMenu->UpdateItem(this, true);
-}
-
-void TExMenuItem::SetImageType(int Value)
-{
-    if (fImageType == Value || Value < 1 || Value > 2)
-        return;
-    fImageType = Value;
-    if (fParentMenu)
-        fParentMenu->UpdateItem(this, true);
-}
-
-void TExMenuItem::SetImageIndexNormal(int Value)
-{
-    if (fImageIndexNormal == Value)
-        return;
-    fImageIndexNormal = Value;
-    if (fParentMenu)
-        fParentMenu->UpdateItem(this, true);
-}
-
-void TExMenuItem::SetImageIndexSelected(int Value)
-{
-    if (fImageIndexSelected == Value)
-        return;
-    fImageIndexSelected = Value;
-    if (fParentMenu)
-        fParentMenu->UpdateItem(this, true);
-}
-
-void TExMenuItem::SetTransparent(bool Value)
-{
-    fTransparent = Value;
-    if (fParentMenu)
-        fParentMenu->UpdateItem(this, false);
-}
-
-void TExMenuItem::SetFont(const TExFont& Value)
-{
-    if (fFont == Value)
-        return;
-    fFont = Value;
-    if (fParentMenu)
-        fParentMenu->UpdateItem(this, true);
-}
-
-void TExMenuItem::SetSelectionFont(const TExFont& Value)
-{
-    if (fSelFont == Value)
-        return;
-    fSelFont = Value;
     if (fParentMenu)
         fParentMenu->UpdateItem(this, true);
 }

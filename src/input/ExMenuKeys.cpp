@@ -381,14 +381,6 @@ void TExMenuItem::ExecuteSelected()
 
 // ---- Keys -------------------------------------------------------------------------------------------
 
-void TExMenuItem::DoKey(std::uint16_t vKey)
-{
-    if (!fWin)
-        return;
-    std::uint16_t key = vKey;
-    KeyDown(key, 0);
-}
-
 void TExMenuItem::PostKey(std::uint16_t Key, TExShiftState Shift)
 {
     // Handled after the current key message has finished (the key's own handlers

@@ -506,12 +506,3 @@ bool TExMenuItem::ScrollStep(bool Down)
         fParentPopup->SetSelectedItem(SelectedItem());
     return true;
 }
-
-void TExMenuItem::UpdateInfo()
-{
-    if (!fWin || !fParentPopup)
-        return;
-    CloseChildMenu();
-    if (fMVisible && UpdateCount == 0)
-        FillForward();
-}

@@ -347,27 +347,10 @@ void TExPopupMenu::Hide(THideReason Reason)
     }
 }
 
-void TExPopupMenu::LevelDeactivated(HWND Wnd)
-{
-    for (TExMenuItem* m = fItems.get(); m; m = m->ChildVisible())
-        if (Wnd && m->Window() && m->Window()->View && m->Window()->View->IsActive())
-            return;
-    fHideTimer.start();
-}
-
 void TExPopupMenu::HideHint()
 {
     if (fCurrentMenu)
         fCurrentMenu->RemoveHint();
-}
-
-void TExPopupMenu::CancelDelayedActions()
-{
-    if (fCurrentMenu && fCurrentMenu->Window()) {
-        fCurrentMenu->Window()->Timer->stop();
-        fCurrentMenu->Window()->HintTimer->stop();
-        fCurrentMenu->Window()->qsTimer->stop();
-    }
 }
 
 void TExPopupMenu::ResetAllFilters()

@@ -113,8 +113,6 @@ public:
     virtual void Repaint() = 0;
     // Item hint beside the level (Text empty: remove it).
     virtual void ShowHint(const QString& Text, const QPoint& TopLeft, int MaxWidth) = 0;
-    // Whether the level's window is the one that holds the activation.
-    virtual bool IsActive() const { return false; }
     // Carries Data (owned from here on) out of the program by a drag from this window
     // until it is dropped or cancelled; false when the desktop offers no drag.
     virtual bool StartDrag(class QMimeData* Data);
@@ -142,7 +140,7 @@ using TExPopupDropEvent = std::function<void(TExPopupMenu* Sender, TExMenuItem* 
 struct TExHeightInput {
     QRect Monitor;           // whole monitor of the popup's window
     bool UseRect = false;    // the no-overlap rectangle is in use
-    QRect Rect;              // the no-overlap rectangle
+    QRect Rect = {};         // the no-overlap rectangle
     bool IsSubmenu = false;
     TRectSide ParentSide = rsBottom;
     int PositionMode = 0;
@@ -221,7 +219,6 @@ public:
     void StaticDelete(TExMenuItem* Item);
     void StaticClear();
     TExMenuItem* GetStaticItem(int Index) const;
-    const std::vector<TExMenuItem*>& StaticItems() const { return fStaticItems; }
     void Assign(const TExMenuItem* AMenu);
 
     // ---- Counts and listing ------------------------------------------------------------
@@ -242,12 +239,9 @@ public:
     int GetCaptionLength(int Index) const;
     void SetCaption(int Index, const QString& Value);
     QString MenuText() const;
-    void SetMenuText(const QString& Value);
     TColor GetTextColor(int Index) const;
     TColor GetHighlightTextColor(int Index) const;
     void SetTextColor(int Index, TColor Value);
-    void SetHighlightTextColor(int Index, TColor Value);
-    bool OwnTextColor() const { return fOwnTextColor; }
     void SetOwnTextColor(bool Value);
 
     // ---- Properties ------------------------------------------------------------------------
@@ -262,21 +256,13 @@ public:
     bool ItemVisible() const { return fItemVisible; }
     void SetItemVisible(bool Value);
     TColor MenuColor() const { return fMColor; }
-    void SetMenuColor(TColor Value);
     int ImageType() const { return fImageType; }
-    void SetImageType(int Value);
     int ImageIndexNormal() const { return fImageIndexNormal; }
-    void SetImageIndexNormal(int Value);
     int ImageIndexSelected() const { return fImageIndexSelected; }
-    void SetImageIndexSelected(int Value);
     bool Transparent() const { return fTransparent; }
-    void SetTransparent(bool Value);
     const TExFont& Font() const { return fFont; }
-    void SetFont(const TExFont& Value);
     const TExFont& SelectionFont() const { return fSelFont; }
-    void SetSelectionFont(const TExFont& Value);
     bool Direction() const { return fDirection; }
-    void SetDirection(bool Value) { fDirection = Value; }
     bool MenuVisible() const { return fMVisible; }
     void SetMenuVisible(bool Value);
     bool StaticVisible() const { return fStaticVisible; }
@@ -317,11 +303,9 @@ public:
     int RowTop(bool Static, int Row) const;
     void OpenChildMenu(int Row, bool SelectFirst);
     void CloseChildMenu();
-    void UpdateInfo();
     bool ScrollStep(bool Down);
     TExMenuItem* ChildVisible() const { return childVisible; }
     TExMenuItem* CurScrollPos() const { return curScrollPos; }
-    TExMenuItem* CurScrollPosB() const { return curScrollPosB; }
     int Left() const;
     int Top() const;
     int Width() const;
@@ -333,7 +317,6 @@ public:
     int mLeft = 0, mTop = 0;
 
     // ---- Shown level: keys, selection, search, execution (ExMenuKeys.cpp) -----------------------
-    void DoKey(std::uint16_t vKey);
     bool DoChar(QChar AChar);
     // A key as the level's list receives it (Shift: essShift/essAlt/essCtrl).
     void KeyDown(std::uint16_t& Key, TExShiftState Shift);
@@ -354,7 +337,6 @@ public:
     void ExecuteSelected();
     TExMenuItem* SelectedItem() const;
     bool SelectedInStatic() const { return lastSelStatic; }
-    bool QuickSearchEnabled() const { return fQuickSearchEnabled; }
     void UpdateQuickSearchEnabled();
     bool QuickSearchActive() const;
     QString QuickEditMatchText;
@@ -525,7 +507,6 @@ public:
     bool QuickSearchActive() const;
     TExMenuItem* ClickedItem() const { return fClickedItem; }
     bool IsModal() const { return fIsModal; }
-    HWND PopupWindow() const { return fPopupWnd; }
     // Visible popups of the process (toolbars aside).
     static int OpenPopupCount();
     // Whether a screen point lies on one of the shown levels (a click there is no
@@ -554,7 +535,6 @@ public:
     QString ToolTitleMenuText(int Cmd) const;
     bool SetToolTitleMenuText(int Cmd, const QString& Value);
     bool ToolTitleMenuEnabled(int Cmd) const;
-    bool SetToolTitleMenuEnabled(int Cmd, bool Value);
     bool ToolTitleMenuChecked(int Cmd) const;
     bool SetToolTitleMenuChecked(int Cmd, bool Value);
     bool ToolTitleMenuVisible(int Cmd) const;
@@ -632,7 +612,6 @@ public:
     TExMenuItem* PopupModal(int X, int Y, HWND Handle, TPopupShowMode AutotextMode);
     void Hide(THideReason Reason);
     void HideHint();
-    void CancelDelayedActions();
     void ResetAllFilters();
     void MoveItems(TExMenuItem* FromMenu, TExMenuItem* ToMenu);
     void BeginUpdate();
@@ -643,8 +622,6 @@ public:
     int StaticHotkeyCount() const { return int(fStaticHotkeys.size()); }
     TExShortcut StaticHotkey(int Index) const { return fStaticHotkeys.at(Index); }
     int MaxStaticHotkeyLength() const { return fMaxStaticHotkeyLength; }
-    // A level's window lost the activation to Wnd (0: to a window of another program).
-    void LevelDeactivated(HWND Wnd);
     // The monitor rectangle for the popup's window (the desktop rectangle without one).
     QRect PopupMonitor() const;
     // Text of the info panel and the execute-key suffix.
@@ -707,10 +684,10 @@ struct TExPlaceInput {
     QRect Monitor;
     QRect Wanted;            // window at its wanted position (mLeft, mTop, size)
     bool UseRect = false;
-    QRect Rect;
+    QRect Rect = {};
     TRectSide Side = rsBottom;
     bool IsSubmenu = false;
-    QRect Parent;            // parent window (submenus)
+    QRect Parent = {};       // parent window (submenus)
     bool ParentShown = false;
     int ParentRowBottom = 0; // bottom of the parent's row, in desktop coordinates
     bool Direction = true;   // open to the right

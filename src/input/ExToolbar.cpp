@@ -81,14 +81,6 @@ bool TExPopupMenu::ToolTitleMenuEnabled(int Cmd) const
     return Cmd >= ToolCmdFirst && Cmd <= ToolCmdLast && fToolCmds[std::size_t(Cmd - ToolCmdFirst)].Enabled;
 }
 
-bool TExPopupMenu::SetToolTitleMenuEnabled(int Cmd, bool Value)
-{
-    if (Cmd < ToolCmdFirst || Cmd > ToolCmdLast)
-        return false;
-    fToolCmds[std::size_t(Cmd - ToolCmdFirst)].Enabled = Value;
-    return true;
-}
-
 bool TExPopupMenu::ToolTitleMenuChecked(int Cmd) const
 {
     return Cmd >= ToolCmdFirst && Cmd <= ToolCmdLast && fToolCmds[std::size_t(Cmd - ToolCmdFirst)].Checked;

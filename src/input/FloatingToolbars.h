@@ -60,7 +60,6 @@ public:
     void HideFloatingPopups();
     // Closes the open submenus of every toolbar.
     void HideFloatingSubPopups();
-    bool ToolbarsVisible() const { return fVisible; }
     // Where a new toolbar goes (below the others on the primary monitor).
     QPoint NextFreeFloatPos() const;
     // The application in front changed: toolbars of folders it may not use hide, the

@@ -57,7 +57,6 @@ public:
     void ProcChar(char16_t Ch, std::uint8_t Key, std::uint8_t Extended);
 
     // Typing buffers.
-    AutoWordRec* AddAutoWordRec(HWND Window, HWND EditControl = 0);
     AutoWordRec* FindAutoWordRec(HWND Window) const;
     AutoWordRec* GetAutoWordRec(); // of WndBeforePopup, made when missing
     QString GetAutoWordText(const AutoWordRec* Rec) const;

@@ -50,11 +50,6 @@ int Send(const std::vector<TInputEvent>& events)
     return Desktop().Input().SendInput(events);
 }
 
-void PressAndRelease(std::uint16_t key, std::uint32_t extraInfo)
-{
-    Send({KeyEvent(key, true, extraInfo), KeyEvent(key, false, extraInfo)});
-}
-
 // The keys of one typing routine go to the desktop together where no pause lies
 // between them: every call of the desktop's input costs a turn of its own (on X11 the
 // hold of the user's typing is lifted and set again around it, which the target sees

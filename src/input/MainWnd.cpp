@@ -23,11 +23,6 @@ void TvekMWnd4::SetMessageHandler(unsigned msg, TMessageHandler handler)
         fHandlers.erase(msg);
 }
 
-bool TvekMWnd4::HasMessageHandler(unsigned msg) const
-{
-    return fHandlers.count(msg) != 0;
-}
-
 void TvekMWnd4::Dispatch(TMessage& m)
 {
     auto it = fHandlers.find(m.Msg);

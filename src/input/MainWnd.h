@@ -51,7 +51,6 @@ public:
     using TMessageHandler = std::function<void(TMessage&)>;
     // Installs the handler of one message number (one handler per number).
     void SetMessageHandler(unsigned msg, TMessageHandler handler);
-    bool HasMessageHandler(unsigned msg) const;
 
     // Delivers a message to its handler at once (the window procedure).
     void Dispatch(TMessage& m);

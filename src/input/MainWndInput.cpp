@@ -636,11 +636,6 @@ void TInputRoad::OnHookClick(std::uint16_t Button, unsigned MouseMsg)
 
 // ---- Typing buffers ---------------------------------------------------------------------------
 
-AutoWordRec* TInputRoad::AddAutoWordRec(HWND Window, HWND EditControl)
-{
-    return Buffers.Add(Window, EditControl);
-}
-
 AutoWordRec* TInputRoad::FindAutoWordRec(HWND Window) const
 {
     return Buffers.Find(Window);

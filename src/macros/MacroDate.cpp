@@ -693,40 +693,32 @@ bool FormatMacroDateTime(const QString& arguments, const QString& defaultFormat,
     int step = 0;
     bool up = false;
     int outputMode = 0;
-    for (qsizetype p = s.size() - 1; p >= 0; --p) {
-        for (int k = 0; k < 7; ++k) {
-            const QString& name = names[k];
-            if (!OptionNameAt(s, p, name))
-                continue;
-            const QString v = ResolveOptionEscapes(s.mid(p + name.size() + 1).trimmed());
-            s.truncate(p);
-            switch (k) {
-            case 0: pattern = v; break;
-            case 1:
-                if (!ReadShiftTerms(v, shifts))
-                    return false;
-                break;
-            case 2: outputMode = 1; break;
-            case 3: outputMode = 2; break;
-            case 4:
-            case 5: {
-                bool ok = false;
-                step = v.toInt(&ok);
-                if (!ok)
-                    step = 0;
-                up = k == 5;
-                break;
-            }
-            default: {
-                QDateTime read;
-                if (ReadDateTimeText(v, settings, TDateReadMode::Any, value.date().year(), read))
-                    value = read;
-                break;
-            }
-            }
+    const bool optionsRead = WalkMacroOptions(s, names, [&](qsizetype k, const QString& v) {
+        switch (k) {
+        case 0: pattern = v; break;
+        case 1: return ReadShiftTerms(v, shifts);
+        case 2: outputMode = 1; break;
+        case 3: outputMode = 2; break;
+        case 4:
+        case 5: {
+            bool ok = false;
+            step = v.toInt(&ok);
+            if (!ok)
+                step = 0;
+            up = k == 5;
             break;
         }
-    }
+        default: {
+            QDateTime read;
+            if (ReadDateTimeText(v, settings, TDateReadMode::Any, value.date().year(), read))
+                value = read;
+            break;
+        }
+        }
+        return true;
+    });
+    if (!optionsRead)
+        return false;
     if (!InYearRange(value) || !ApplyDateShifts(shifts, value))
         return false;
     value = RoundDateTimeMinutes(value, step, up);
@@ -804,28 +796,21 @@ bool MacroCalendar(TMacroContext& ctx, const QString& arguments)
                                     QStringLiteral(" -f")};
     QString head, def, shift, engineOptions;
     bool manual = false, haveShift = false;
-    for (qsizetype p = s.size() - 1; p >= 0; --p) {
-        for (int k = 0; k < 7; ++k) {
-            const QString& name = names[k];
-            if (!OptionNameAt(s, p, name))
-                continue;
-            const QString v = ResolveOptionEscapes(s.mid(p + name.size() + 1).trimmed());
-            s.truncate(p);
-            switch (k) {
-            case 0: head = v; break;
-            case 1: manual = true; break;
-            case 2: def = v; break;
-            case 3:
-                shift = v;
-                haveShift = true;
-                break;
-            default:
-                engineOptions += u' ' + name + u' ' + v;
-                break;
-            }
+    WalkMacroOptions(s, names, [&](qsizetype k, const QString& v) {
+        switch (k) {
+        case 0: head = v; break;
+        case 1: manual = true; break;
+        case 2: def = v; break;
+        case 3:
+            shift = v;
+            haveShift = true;
+            break;
+        default:
+            engineOptions += u' ' + names[k] + u' ' + v;
             break;
         }
-    }
+        return true;
+    });
 
     const TDateFormatSettings& settings = MacroDateSettings();
     const QDateTime now = ToWallClock(ctx.Now());

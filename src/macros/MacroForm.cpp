@@ -127,11 +127,6 @@ void SetFillInFormRunner(TFillInFormRunner runner)
     formRunner() = std::move(runner);
 }
 
-bool HasFillInFormRunner()
-{
-    return bool(formRunner());
-}
-
 int RunFillInForm(TFormModel& form)
 {
     return formRunner() ? formRunner()(form) : -1;

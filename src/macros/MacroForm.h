@@ -92,7 +92,6 @@ private:
 // form cannot be shown and RunFillInForm answers -1.
 using TFillInFormRunner = std::function<int(TFormModel& form)>;
 void SetFillInFormRunner(TFillInFormRunner runner);
-bool HasFillInFormRunner();
 int RunFillInForm(TFormModel& form);
 
 // Values of "-vals": split at "|", empty pieces kept by position; no values at all

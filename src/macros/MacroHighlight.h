@@ -42,7 +42,6 @@ public:
     void SetLine(QStringView Line, const TTokenState& Start);
     // Advances to the next token; false at the end of the line.
     bool Next();
-    bool Eol() const { return fRun >= fLine.size(); }
 
     qsizetype TokenStart() const { return fTokenPos; }
     qsizetype TokenLength() const { return fRun - fTokenPos; }

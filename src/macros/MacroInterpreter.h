@@ -73,7 +73,6 @@ public:
 
     // Remembered position of the fill-in form (left, top); DialogUnsetPos when unset.
     QPoint FormPosition() const { return fFormPos; }
-    void SetFormPosition(QPoint p) { fFormPos = p; }
 
 private:
     friend class TMacroContext;

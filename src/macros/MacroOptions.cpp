@@ -53,6 +53,24 @@ QString ResolveOptionEscapes(const QString& s)
     return r.replace(escaped, QStringLiteral("-"));
 }
 
+bool WalkMacroOptions(QString& Text, std::span<const QString> Names,
+                      const std::function<bool(qsizetype Index, const QString& Value)>& Take)
+{
+    for (qsizetype p = Text.size() - 1; p >= 0; --p) {
+        for (qsizetype k = 0; k < qsizetype(Names.size()); ++k) {
+            const QString& name = Names[std::size_t(k)];
+            if (!OptionNameAt(Text, p, name))
+                continue;
+            const QString v = ResolveOptionEscapes(Text.mid(p + name.size() + 1).trimmed());
+            Text.truncate(p);
+            if (!Take(k, v))
+                return false;
+            break;
+        }
+    }
+    return true;
+}
+
 TMacroOptions ScanMacroOptions(const QString& arguments, const QStringList& names, bool trimValues,
                                bool optionEscapes)
 {

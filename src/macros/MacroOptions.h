@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
+#include <span>
 
 struct TMacroOptions {
     QString Positional;   // what is left before the leftmost option (not trimmed)
@@ -58,6 +60,12 @@ bool MatchesAtNoCase(QStringView s, qsizetype pos, QStringView name);
 bool OptionNameAt(QStringView s, qsizetype pos, QStringView name);
 // The value with every "\\\-" turned into "-".
 QString ResolveOptionEscapes(const QString& s);
+// The scan for commands that take every occurrence of an option: Text is walked from
+// its end and each option name found (unescaped) hands Take its index in Names and its
+// value (white space trimmed, escapes resolved), rightmost first; Text keeps what stands
+// left of the leftmost option. False when Take answered false (the walk stops there).
+bool WalkMacroOptions(QString& Text, std::span<const QString> Names,
+                      const std::function<bool(qsizetype Index, const QString& Value)>& Take);
 
 // True for the commands that wait for the user: "input" and "calendar".
 bool IsUserInputMacro(const QString& keyword);

@@ -67,10 +67,7 @@ public:
     TAuthoriseEvent OnAuthorise;
     TAccessEvent OnAccess;
 
-    bool Authorised() const { return fAuthorised; }
     QString Token() const { return fToken; }
-    QString TokenSecret() const { return fTokenSecret; }
-    QString UID() const { return fUID; }
 
     // Runs the authorisation when not authorised; raises when it fails.
     void CheckAuthorised();

@@ -89,8 +89,6 @@ public:
     // Looks up (and adds when missing) the user, the domain, the groups and "*", and
     // forms the permission filter of the children query from their ids.
     void IdentifyUser(const QString& User, const QString& Domain, const QStringList& Groups);
-    const QString& PermissionFilter() const { return fFilter; }
-    QList<int> PermissionFilterIDs() const { return fFilterIDs; }
 
     // The id of a name in users (Kind 0), workgroups (1) or domains (2), inserted when
     // missing; -1 for an empty name. Runs in the main transaction.

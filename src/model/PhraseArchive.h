@@ -46,7 +46,6 @@ public:
     // -1 on failure (Error and Message say why; every later call answers -1 too).
     qint64 Read(char* Buffer, qint64 Max);
     qint64 StatedSize() const { return fStated; }
-    qint64 BytesRead() const { return fGot; }
     TArchiveError Error() const { return fError; }
     QString Message() const { return fMessage; }
 
@@ -138,8 +137,6 @@ public:
     // An existing archive on disk, read without loading it whole.
     static std::unique_ptr<TPhraseArchive> OpenFile(
         const QString& path, const QString& password, TArchiveError* err = nullptr, QString* message = nullptr);
-
-    bool IsWriting() const { return fWriting; }
 
     // --- writing ---
     // Adds (or replaces) an entry: deflate level 1, AES-128, attribute 0x20.

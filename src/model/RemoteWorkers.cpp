@@ -254,5 +254,3 @@ void RunOnWorker(const std::function<void(TNetWorker& Worker)>& Task)
     while (!done)
         loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
-
-QString ListToDelimitedText(const QStringList& List, QChar Delimiter) { return List.join(Delimiter); }

@@ -131,9 +131,6 @@ TNetWorkerPtr MakeNetWorker(TArgs&&... Args)
 // Runs Task on a worker thread and the event loop until it is done (main thread).
 void RunOnWorker(const std::function<void(TNetWorker& Worker)>& Task);
 
-// The entries of a list joined by its delimiter, without quoting.
-QString ListToDelimitedText(const QStringList& List, QChar Delimiter);
-
 // A client of the cloud folder for a worker, with this run's token: a new token pair is
 // kept for the run; the consent and the status texts (to the log) run on the main thread.
 class TDropBox;

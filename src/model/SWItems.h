@@ -20,8 +20,6 @@ public:
     // The UUID, made and registered in the file on first request.
     QString UUID() const override;
     void SetUUID(const QString& Value) override;
-    // The UUID as stored (empty until first asked for).
-    const QString& UUIDField() const { return fUUID; }
 
     const QString& PlainText() const { return fPlain; }
     const QString& RichText() const { return fRTF; }
@@ -67,7 +65,6 @@ public:
 
     QString UUID() const override;
     void SetUUID(const QString& Value) override;
-    const QString& UUIDField() const { return fUUID; }
     const QString& ExtraXML() const { return fExtraXML; }
     void SetExtraXML(const QString& Value) { fExtraXML = Value; }
     // The library's "expanderExceptionsMode" of an active group (-1: none); an

@@ -53,13 +53,10 @@ public:
     std::uint32_t Color() const { return fColor; }
     void SetColor(std::uint32_t Value);
     int IconIndex() const { return fIconIndex; }
-    void SetIconIndex(int Value) { fIconIndex = Value; }
 
     TCustomVekFolder* ParentData() const { return fParentData; }
     TCustomVekData* PrevData() const { return fPrevData; }
     TCustomVekData* NextData() const { return fNextData; }
-    void SetPrevData(TCustomVekData* Value) { fPrevData = Value; }
-    void SetNextData(TCustomVekData* Value) { fNextData = Value; }
     TVekMainFile* ParentMainFile() const { return fParentMainFile; }
     TCustomVekFile* ParentFile() const { return fParentFile; }
     virtual QString UUID() const { return {}; }
@@ -179,7 +176,6 @@ protected:
     void NoteSQLSaveFailure(const QString& Text, int MsgType) const;
     // Saves the item's rows after a move: all rows when it left its file, else the main row.
     void SaveAfterRelink(bool MovingFile);
-    bool SaveViaLock() const { return fDataLocked; }
     bool SQLOwnTransaction() const;
 
     // Widest first, so that an item carries no padding (there are a million of them),
@@ -352,7 +348,6 @@ public:
     bool CanPasteToApp(const QString& App, const QString& WndTitle) const;
     virtual void UpdateAppVisibility(const QString& AppExe, const QString& AppTitle);
     bool AppVisibility() const { return fAppVisibility; }
-    void SetAppVisibility(bool Value) { fAppVisibility = Value; }
 
     // --- timing -------------------------------------------------------------------
     TTimingType TimingType() const { return fTimingType; }
@@ -369,12 +364,10 @@ public:
     // --- state kept for the input subsystem ---------------------------------------
     bool SkipAutotext() const { return fSkipAutotext; }
     void SetSkipAutotext(bool Value);
-    bool Imune() const { return fImune; }
     void SetImune(bool Value);
     int BadAutotextCount() const { return fExtra ? fExtra->BadAutotextCount : 0; }
     void SetBadAutotextCount(int Value);
     QString SkipAutotextText() const;
-    void SetSkipAutotextText(const QString& Value);
     QString LastExecAutotext() const;
     QString LastExecPostfix() const;
     QString LastExecPrefix() const;
@@ -386,7 +379,6 @@ public:
                                bool& BadPostfix) const;
 
     // --- registration in the main file's indexes ---------------------------------
-    bool RegExRegistered() const { return fRegExRegistered; }
     bool AutotextRegistered() const { return fAutotextRegistered; }
     bool HotkeyRegistered() const { return fHotkeyRegistered; }
     void RegisterTriggers();
@@ -428,7 +420,6 @@ protected:
     // The item's own element closed: register triggers, refresh visuals.
     void ItemElementClosed();
     TVekDataExtra& Extra();
-    const TVekDataExtra* ExtraOrNull() const { return fExtra.get(); }
     // The folder whose Active switch governs this item's triggers.
     TCustomVekFolder* GoverningFolder() const;
 
@@ -456,7 +447,6 @@ protected:
     bool fAutotextRegistered : 1 = false;
     bool fHotkeyRegistered : 1 = false;
     bool fSkipAutotext : 1 = false;
-    bool fImune : 1 = false;
     bool fAppVisibility : 1 = false;
 };
 

@@ -443,7 +443,6 @@ void TVekData::SetSkipAutotext(bool Value)
 
 void TVekData::SetImune(bool Value)
 {
-    fImune = Value;
     if (Value) {
         fSkipAutotext = false;
         SetBadAutotextCount(0);
@@ -458,12 +457,6 @@ void TVekData::SetBadAutotextCount(int Value)
 }
 
 QString TVekData::SkipAutotextText() const { return fExtra ? fExtra->SkipAutotextText : QString(); }
-void TVekData::SetSkipAutotextText(const QString& Value)
-{
-    if (Value.isEmpty() && !fExtra)
-        return;
-    Extra().SkipAutotextText = Value;
-}
 QString TVekData::LastExecAutotext() const { return fExtra ? fExtra->LastExecAutotext : QString(); }
 QString TVekData::LastExecPostfix() const { return fExtra ? fExtra->LastExecPostfix : QString(); }
 QString TVekData::LastExecPrefix() const { return fExtra ? fExtra->LastExecPrefix : QString(); }

@@ -332,12 +332,6 @@ TCustomVekData* TCustomVekFile::FindByUUID(const QString& UUID) const
 
 // ------------------------------------------------------------------ state
 
-void TCustomVekFile::SetFileVersion(int Value)
-{
-    if (!fLoadingFromFile)
-        fFileVersion = Value;
-}
-
 void TCustomVekFile::SetModified(bool Value)
 {
     if (fFileType == VekFileTypes::SQLServer)

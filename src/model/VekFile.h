@@ -50,7 +50,6 @@ public:
     // --- item numbers -------------------------------------------------------------
     TDataIntegerList IDs;
     int NextID() const { return fNextID; }
-    void SetNextID(int Value) { fNextID = Value; }
     // The number for a new item: the file's counter (on an SQL server the id of a new row).
     virtual int GetNextID(TCustomVekData* AData);
     // Adds to IDs and raises the next number above ID.
@@ -70,10 +69,9 @@ public:
     // --- state --------------------------------------------------------------------
     TVekFileType FileType() const { return fFileType; }
     // The version of the program that wrote the document being read (2006000 = "2.6.0";
-    // 0 selects the entity-escaped value coding). Ignored while the file is loading.
+    // 0 selects the entity-escaped value coding).
     int FileVersion() const { return fFileVersion; }
-    void SetFileVersion(int Value);
-    // Sets the version regardless of the loading state (the reader's "version" element).
+    // Set by the reader's "version" element and by the import dispatcher.
     void ForceFileVersion(int Value) { fFileVersion = Value; }
     bool Modified() const { return fModified; }
     // Ignored for True while loading or read-only, always for an SQL-server file.
@@ -93,7 +91,6 @@ public:
     // The library's first phrase file (or a file without main file).
     bool IsMainFile() const;
     bool IsNetwork() const { return fFileType == VekFileTypes::NetworkServer; }
-    bool IsURL() const { return fFileType == VekFileTypes::URL; }
     // True for every file not of the network-server kind, else the server's answer.
     bool CanConfig() const;
     // The current file (the cache copy while it is used) is not empty.
@@ -109,7 +106,6 @@ public:
     bool IsBlocked() const { return fIsBlocked; }
     void SetIsBlocked(bool Value);
     bool LocationChanged() const { return fLocationChanged; }
-    void SetLocationChanged(bool Value) { fLocationChanged = Value; }
     // The busy user, cut in the middle to 60 characters when asked.
     QString GetBusyUser(bool Shorten) const;
 

@@ -37,7 +37,6 @@ int TCustomVekFolder::ParentLevel() const
 TCustomVekFolder::~TCustomVekFolder()
 {
     fIsFile = false;
-    isDestroying = true;
     fCountsLocal = true;
     DestroyChildren();
 }
@@ -326,16 +325,7 @@ bool TCustomVekFolder::InsertAfter(TCustomVekData* Prev, TCustomVekData* Data, b
     if (!CanLink(Data, Prev))
         return false;
     TCustomVekData* next = Prev ? Prev->fNextData : fFirstChild;
-    if (next)
-        next->fPrevData = Data;
-    else
-        fLastChild = Data;
-    if (Prev)
-        Prev->fNextData = Data;
-    else
-        fFirstChild = Data;
-    Data->fPrevData = Prev;
-    Data->fNextData = next;
+    LinkBetween(Data, Prev, next);
     AfterLink(Data, Prev, next, IsNew, true);
     return true;
 }
@@ -345,18 +335,17 @@ bool TCustomVekFolder::InsertBefore(TCustomVekData* Next, TCustomVekData* Data, 
     if (!CanLink(Data, Next))
         return false;
     TCustomVekData* prev = Next ? Next->fPrevData : fLastChild;
-    if (prev)
-        prev->fNextData = Data;
-    else
-        fFirstChild = Data;
-    if (Next)
-        Next->fPrevData = Data;
-    else
-        fLastChild = Data;
-    Data->fPrevData = prev;
-    Data->fNextData = Next;
+    LinkBetween(Data, prev, Next);
     AfterLink(Data, prev, Next, IsNew, false);
     return true;
+}
+
+void TCustomVekFolder::LinkBetween(TCustomVekData* Data, TCustomVekData* Prev, TCustomVekData* Next)
+{
+    (Next ? Next->fPrevData : fLastChild) = Data;
+    (Prev ? Prev->fNextData : fFirstChild) = Data;
+    Data->fPrevData = Prev;
+    Data->fNextData = Next;
 }
 
 void TCustomVekFolder::UnlinkChild(TCustomVekData* Data)

@@ -33,7 +33,6 @@ public:
     int TotalCount() const { return fTotalCount; }
     int Level() const { return fLevel; }
     bool IsClearing() const { return fIsClearing; }
-    bool IsDestroying() const { return isDestroying; }
 
     virtual void IncTotalCount(int N);
     virtual void DecTotalCount(int N);
@@ -59,9 +58,7 @@ public:
     // Delete every child.
     virtual void Clear();
 
-    TAddMode AddMode() const { return fAddMode; }
     void SetAddMode(TAddMode Value) { fAddMode = Value; }
-    TCustomVekData* AddAfter() const { return fAddAfter; }
     void SetAddAfter(TCustomVekData* Value) { fAddAfter = Value; }
 
     // --- options ------------------------------------------------------------------
@@ -81,7 +78,6 @@ public:
     void SetCanExport(bool Value);
     bool ForceReadOnly() const { return fForceReadOnly; }
     void SetForceReadOnly(bool Value);
-    bool ForceNoDelete() const { return fForceNoDelete; }
     void SetForceNoDelete(bool Value);
     bool HideSubitems() const { return fHideSubitems; }
     void SetHideSubitems(bool Value);
@@ -191,6 +187,8 @@ protected:
     TCustomVekData* InsertNewNextTo(TCustomVekData* Neighbour, bool Before, TVekDataType dType, const QString& nDesc,
                                     const QString& nOwner, bool CheckAccess);
     bool CanLink(TCustomVekData* Data, TCustomVekData* Neighbour);
+    // Puts Data in the child chain between Prev and Next (either may be none: an end).
+    void LinkBetween(TCustomVekData* Data, TCustomVekData* Prev, TCustomVekData* Next);
     void AfterLink(TCustomVekData* Data, TCustomVekData* Prev, TCustomVekData* Next, bool IsNew, bool SaveFolderSQL);
     void InheritToChild(TCustomVekData* Child, bool WithOptions, bool WithApps);
     // Creates a child by kind with this folder's main file and file.
@@ -233,7 +231,6 @@ protected:
     bool fHideSubitems : 1 = false;
     bool fHideInsertMenu : 1 = false;
     bool fIsClearing : 1 = false;
-    bool isDestroying : 1 = false;
     // Its items left the indexes with an ancestor's (ReleaseSubtree).
     bool fReleased : 1 = false;
     // Going away: its counts change only itself, its parent takes the subtree's

@@ -43,7 +43,6 @@ public:
     void SetParentTree(TVekNodeSink* Tree) { fParentTree = Tree; }
     // The desktop settings file "phrdesktop.xml" (nullptr without a data folder).
     TXMLConfigFile* DesktopConfig() const { return fDesktopConfig.get(); }
-    bool ToolbarsVisible() const { return fToolbarsVisible; }
     // The folder of the default phrase file and the automatic lists; empty: the
     // program's documents folder.
     QString DocumentsPath() const;
@@ -223,7 +222,6 @@ protected:
     bool needRegExListSort = false;
     bool isCancelingChanges = false;
     bool countChangePending = false;
-    bool fToolbarsVisible = true;
     bool fClipCacheActive = false;
     bool fLastFolderActive = false;
     bool fLastSentenceActive = false;

@@ -40,7 +40,6 @@ public:
     // Writing is restricted (reads as not Empty); switching it off clears the lists.
     bool AccessWritesEnabled() const { return !Empty(); }
     void SetAccessWritesEnabled(bool Value);
-    bool AccessWritesEnabledField() const { return fAccessWritesEnabled; }
 
     bool IsOwnerOnly() const;
     bool IsSingleUser() const;

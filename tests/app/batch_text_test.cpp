@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace batch_text_test {
 
 struct TBatchFixture : ::testing::Test {
     TTestLibrary Lib;
@@ -29,7 +29,8 @@ struct TBatchFixture : ::testing::Test {
     }
 };
 
-} // namespace
+} // namespace batch_text_test
+using namespace batch_text_test;
 
 TEST(BatchTextPure, CharactersAreDeletedFromEitherEnd)
 {

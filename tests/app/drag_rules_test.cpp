@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace drag_rules_test {
 
 struct TDragFixture : ::testing::Test {
     TTestLibrary Lib;
@@ -39,7 +39,8 @@ const char* PosName(TDropPosition P)
     }
 }
 
-} // namespace
+} // namespace drag_rules_test
+using namespace drag_rules_test;
 
 TEST_F(TDragFixture, DragOverMatrix)
 {

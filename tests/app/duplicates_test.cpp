@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace duplicates_test {
 
 struct TDupFixture : ::testing::Test {
     TTestLibrary Lib;
@@ -32,7 +32,8 @@ QStringList Autotexts(TCustomVekFolder* F)
     return r;
 }
 
-} // namespace
+} // namespace duplicates_test
+using namespace duplicates_test;
 
 TEST_F(TDupFixture, AutotextListsMergeAndCleanWithTheirCounts)
 {

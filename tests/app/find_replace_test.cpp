@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace find_replace_test {
 
 struct TFindFixture : ::testing::Test {
     TTestLibrary Lib;
@@ -49,7 +49,8 @@ struct TFindFixture : ::testing::Test {
     QString TextOf(TVekPhrase* P) { return P->GetPlainText(false); }
 };
 
-} // namespace
+} // namespace find_replace_test
+using namespace find_replace_test;
 
 TEST_F(TFindFixture, FindNextWalksTheSelectionInTreeOrderAndEndsAfterTheLastMatch)
 {

@@ -14,7 +14,7 @@
 
 #include <QMimeData>
 
-namespace {
+namespace floating_toolbars_test {
 
 class ToolbarTest : public LifeTest {
 protected:
@@ -37,7 +37,8 @@ protected:
     QString DesktopFile() const { return Path(QStringLiteral(".config/quillet/phrdesktop.xml")); }
 };
 
-} // namespace
+} // namespace floating_toolbars_test
+using namespace floating_toolbars_test;
 
 TEST_F(ToolbarTest, AToolbarInsertsItsPhraseAndComesBackAfterARestart)
 {

@@ -9,7 +9,7 @@
 
 using namespace phrfile_test;
 
-namespace {
+namespace folder_properties_test {
 
 struct TPropsFixture : ::testing::Test {
     TempHome Home;
@@ -34,7 +34,8 @@ struct TPropsFixture : ::testing::Test {
     }
 };
 
-} // namespace
+} // namespace folder_properties_test
+using namespace folder_properties_test;
 
 TEST_F(TPropsFixture, APhraseFileShowsItsFileOnDiskAndWhatItHolds)
 {

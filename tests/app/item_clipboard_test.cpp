@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace item_clipboard_test {
 
 struct TClipFixture : ::testing::Test {
     TSimDesktop Sim;
@@ -35,7 +35,8 @@ struct TClipFixture : ::testing::Test {
     }
 };
 
-} // namespace
+} // namespace item_clipboard_test
+using namespace item_clipboard_test;
 
 TEST_F(TClipFixture, CopiedItemsPasteIntoAnotherLibrary)
 {

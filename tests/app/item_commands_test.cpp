@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace item_commands_test {
 
 struct TItemFixture : ::testing::Test {
     TTestLibrary Lib;
@@ -34,7 +34,8 @@ struct TItemFixture : ::testing::Test {
     ~TItemFixture() override { ResetNoticeSwitches(); }
 };
 
-} // namespace
+} // namespace item_commands_test
+using namespace item_commands_test;
 
 TEST_F(TItemFixture, NewItemsGoWhereTheSelectionSays)
 {

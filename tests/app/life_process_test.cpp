@@ -345,8 +345,9 @@ TEST_F(LifeTest, HelpVersionAndMistypedSwitchesAnswerBeforeAnythingStarts)
         EXPECT_EQ(p.exitCode(), c.Code) << err.constData();
         EXPECT_TRUE(out.contains(c.Out)) << out.constData();
         EXPECT_TRUE(err.contains(c.Err)) << err.constData();
-        if (c.Code == 0)
+        if (c.Code == 0) {
             EXPECT_TRUE(err.isEmpty()) << err.constData();
+        }
     }
     // Every switch has its own line in the help.
     QProcess help;

@@ -17,7 +17,7 @@
 #include <QThread>
 #include "QuilletTestPaths.h"
 
-namespace {
+namespace life_remote_test {
 
 class RemoteTest : public LifeTest {
 protected:
@@ -51,7 +51,8 @@ protected:
     }
 };
 
-} // namespace
+} // namespace life_remote_test
+using namespace life_remote_test;
 
 TEST_F(RemoteTest, ASecondStartsTextIsExpandedIntoTheWindowInFront)
 {
@@ -224,8 +225,9 @@ TEST_F(RemoteTest, ALinkOperatesAControlThatActsOnlyWithConsent)
             operated << o.first.join(u',');
         EXPECT_EQ(operated, c.Operated);
         EXPECT_EQ(Dialogs.Confirms.size(), c.Asked);
-        if (c.Asked)
+        if (c.Asked) {
             EXPECT_TRUE(Dialogs.Confirms.first().contains(c.Path.section(u';', 0, 0)));
+        }
         EXPECT_FALSE(State().CloseRequested);
         EXPECT_FALSE(State().LinkExpansion);
     }

@@ -17,7 +17,7 @@
 #include <csignal>
 #include <unistd.h>
 
-namespace {
+namespace life_session_test {
 
 // Records the messages posted to it.
 class TMessageSink : public QObject {
@@ -86,7 +86,8 @@ private:
     QProcess fProcess;
 };
 
-} // namespace
+} // namespace life_session_test
+using namespace life_session_test;
 
 // logind's manager as the notifier asks it: the session of a process.
 class TFakeLogind : public QObject {
@@ -102,7 +103,7 @@ public Q_SLOTS:
     }
 };
 
-namespace {
+namespace life_session_test {
 
 class SessionBusTest : public LifeTest {
 protected:
@@ -154,7 +155,7 @@ private:
     bool fHadSessionId = false;
 };
 
-} // namespace
+} // namespace life_session_test
 
 TEST_F(SessionBusTest, TheScreenSaverLocksAndUnlocksTheSessionOnce)
 {

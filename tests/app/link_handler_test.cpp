@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
+namespace link_handler_test {
 
 struct TLinkFixture : ::testing::Test {
     QTemporaryDir Home;
@@ -38,7 +38,8 @@ struct TLinkFixture : ::testing::Test {
     }
 };
 
-} // namespace
+} // namespace link_handler_test
+using namespace link_handler_test;
 
 TEST(LinkHandlerPure, TheProgramIsQuotedForTheExecLine)
 {

@@ -12,7 +12,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
-namespace {
+namespace manager_tree_test {
 
 QStringList Captions(const QAbstractItemModel& M, const QModelIndex& Parent = QModelIndex())
 {
@@ -29,7 +29,8 @@ struct TTreeFixture : ::testing::Test {
     TTreeFixture() { Model.SetMainFile(&Lib.Main); }
 };
 
-} // namespace
+} // namespace manager_tree_test
+using namespace manager_tree_test;
 
 TEST_F(TTreeFixture, ALoadIsShownInOneResetAndSingleChangesRowByRow)
 {
@@ -177,7 +178,7 @@ TEST(ManagerActions, TheTableNamesEveryActionOnceWithItsText)
     EXPECT_EQ(FindManagerAction(QStringLiteral("Nowhere")), nullptr);
 }
 
-namespace {
+namespace manager_tree_test {
 struct TRulesFixture : ::testing::Test {
     TTestLibrary Lib;
     TActionStates States(TCustomVekData* Item, bool List = false)
@@ -192,7 +193,7 @@ struct TRulesFixture : ::testing::Test {
     static bool On(const TActionStates& S, const char* Name) { return S.value(QLatin1String(Name)).Enabled; }
     static bool Shown(const TActionStates& S, const char* Name) { return S.value(QLatin1String(Name)).Visible; }
 };
-}
+} // namespace manager_tree_test
 
 TEST_F(TRulesFixture, StatesFollowTheItemAndTheView)
 {
@@ -309,8 +310,9 @@ TEST_F(TRulesFixture, RemoteAndDatabaseFileCommandsAreAvailable)
     const QByteArrayList bound{"NewURLFileAct", "NewFTPFileAct", "NewSQLFileAct", "OpenURLFileAct",
                                "OpenFTPFileAct", "OpenSQLFileAct", "BackupAct", "RestoreAct", "OptimizeAct"};
     for (const TManagerActionDef& d : ManagerActionDefs())
-        if (bound.contains(QByteArray(d.Name)))
+        if (bound.contains(QByteArray(d.Name))) {
             EXPECT_EQ(d.PendingText, 0) << d.Name;
+        }
     Lib.File->fFileType = VekFileTypes::Local;
 }
 

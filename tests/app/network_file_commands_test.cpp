@@ -18,7 +18,7 @@
 
 using namespace phrfile_test;
 
-namespace {
+namespace network_file_commands_test {
 
 class ChoosingDialogs : public IFileDialogService {
 public:
@@ -70,7 +70,8 @@ struct TNetworkFixture : ::testing::Test {
     }
 };
 
-} // namespace
+} // namespace network_file_commands_test
+using namespace network_file_commands_test;
 
 TEST_F(TNetworkFixture, ANewFileOnASharedFolderIsAddedAndKeepsACacheCopy)
 {

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace selection_edits_test {
 
 class ScriptedDialogs : public phrfile_test::RecordingDialogs {
 public:
@@ -51,7 +51,8 @@ struct SelectionFixture : ::testing::Test {
     }
 };
 
-} // namespace
+} // namespace selection_edits_test
+using namespace selection_edits_test;
 
 TEST_F(SelectionFixture, WhoReceivesAChange)
 {
@@ -161,7 +162,7 @@ TEST_F(SelectionFixture, ItemsThatMayNotChangeAreSkipped)
 
 // Who may change the selected folders: the three choices, the notice before narrower
 // rights reach the subfolders, and items that have no rights of their own.
-namespace {
+namespace selection_edits_test {
 struct PrivacyFixture : ::testing::Test {
     TTestLibrary Lib{nullptr, QStringLiteral("anna"), QStringLiteral("staff")};
     TCustomVekFolder* Box = Lib.Folder(Lib.File, "box");
@@ -174,7 +175,7 @@ struct PrivacyFixture : ::testing::Test {
     PrivacyFixture() { SetNoticeEnabled(nsMultiEdit, true); }
     ~PrivacyFixture() override { SetVekDialogBackend(Old); }
 };
-} // namespace
+} // namespace selection_edits_test
 
 TEST_F(PrivacyFixture, EachChoiceGivesTheFolderItsWriteLists)
 {

@@ -13,7 +13,7 @@
 
 #include <functional>
 
-namespace {
+namespace tray_actions_test {
 
 class TrayTest : public LifeTest {
 protected:
@@ -28,7 +28,8 @@ protected:
     QString ClipboardText() { return Sim.Clipboard().MimeData()->text(); }
 };
 
-} // namespace
+} // namespace tray_actions_test
+using namespace tray_actions_test;
 
 TEST(MacroBalloonOptions, OptionsAreReadFromTheEnd)
 {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace logger_test {
 
 const QByteArray kBom("\xEF\xBB\xBF");
 
@@ -60,7 +60,8 @@ protected:
     TFakeViewer fViewer;
 };
 
-}  // namespace
+}  // namespace logger_test
+using namespace logger_test;
 
 TEST(LoggerLine, Prefixes)
 {

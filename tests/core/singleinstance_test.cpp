@@ -29,7 +29,7 @@
 #include <unistd.h>
 #include "QuilletTestPaths.h"
 
-namespace {
+namespace singleinstance_test {
 
 using TRole = TSingleInstance::TRole;
 using TResult = TSingleInstance::TForwardResult;
@@ -138,7 +138,8 @@ protected:
     QStringList refused;
 };
 
-} // namespace
+} // namespace singleinstance_test
+using namespace singleinstance_test;
 
 TEST(SingleInstanceSwitches, SecondStartForwardsTheFirstRecognisedSwitch)
 {
@@ -431,7 +432,7 @@ TEST(SingleInstanceLock, FolderProblemsAreReported)
 
 // ---- The program itself, two processes ------------------------------------------------
 
-namespace {
+namespace singleinstance_test {
 
 class ProgramInstances : public ::testing::Test {
 protected:
@@ -532,7 +533,7 @@ protected:
     QTemporaryDir home;
 };
 
-} // namespace
+} // namespace singleinstance_test
 
 TEST_F(ProgramInstances, SecondStartHandsItsCommandToTheFirst)
 {

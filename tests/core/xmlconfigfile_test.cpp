@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 
-namespace {
+namespace xmlconfigfile_test {
 
 const QString kDesktopHeader = QStringLiteral("<xml>\r<desktop>\r</desktop>\r</xml>");
 
@@ -33,7 +33,8 @@ protected:
     QString path() const { return dir.filePath(QStringLiteral("phrdesktop.xml")); }
 };
 
-} // namespace
+} // namespace xmlconfigfile_test
+using namespace xmlconfigfile_test;
 
 TEST_F(XMLConfigFileTest, ToolbarPositionIsWrittenOneElementPerLine)
 {

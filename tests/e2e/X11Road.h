@@ -24,7 +24,7 @@ struct TX11PhraseSpec {
     QString Autotext;
     QString Text;
     std::uint16_t Hotkey = 0;
-    QString Description; // empty: the abbreviation, or the text's start
+    QString Description = {}; // empty: the abbreviation, or the text's start
 };
 
 class TX11Road {

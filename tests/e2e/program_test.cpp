@@ -826,8 +826,9 @@ TEST(ProgramPopup, EnterAtOnceALinksPopupAndAFilteredDuplicate)
         ProgramPopup(dpy, quillet.ProcessId(), popup);
         heights[c.Filter ? 1 : 0] = popup.height();
         EXPECT_EQ(Env().Xdotool({QStringLiteral("getactivewindow")}).toULong(), editor.Window());
-        if (accessible) // at the editor's caret, not at the mouse
+        if (accessible) { // at the editor's caret, not at the mouse
             EXPECT_TRUE(editorRect.contains(popup.topLeft())) << popup.x() << "," << popup.y();
+        }
         const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
         if (!dir.isEmpty() && !c.Filter) {
             const QRect area = editorRect.adjusted(-1, -22, 1, 1).united(popup);

@@ -113,8 +113,9 @@ TEST_P(X11Burst, EveryRepetitionIsExact)
     for (const QString& line : lines)
         if (line != c.Expected && !line.isEmpty())
             std::printf("[ MEASURE  ]   inexact: \"%s\"\n", line.toUtf8().constData());
-    if (c.Asserted)
+    if (c.Asserted) {
         EXPECT_EQ(editor.Text(), expected) << editor.Text().toStdString();
+    }
 }
 
 const QString kTwice = QStringLiteral("btw btw ");

@@ -17,7 +17,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-namespace {
+namespace export_test {
 
 class TFakeExportHost : public IExportHost {
 public:
@@ -93,7 +93,8 @@ protected:
     TExporter Exporter{Lib.Main, Out};
 };
 
-} // namespace
+} // namespace export_test
+using namespace export_test;
 
 TEST_F(ExportTest, CsvIsReadByPythonsCsvModule)
 {
@@ -218,7 +219,7 @@ TEST_F(ExportTest, ArchiveIsAes128AndImportsAsTheSameTree)
                                    QStringLiteral("-o") + out, path});
     auto zip = TPhraseArchive::OpenFile(path, PhraseFilePassword());
     ASSERT_TRUE(zip);
-    for (const QString entry : {QStringLiteral("phrases.phr"), QStringLiteral("pwd.xml")}) {
+    for (const QString& entry : {QStringLiteral("phrases.phr"), QStringLiteral("pwd.xml")}) {
         SCOPED_TRACE(entry.toStdString());
         QFile extracted(out + u'/' + entry);
         ASSERT_TRUE(extracted.open(QIODevice::ReadOnly));

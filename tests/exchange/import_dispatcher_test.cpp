@@ -48,8 +48,9 @@ QByteArray PhraseArchive(const QString& Doc, const QString& Comment, const QStri
 {
     auto zip = TPhraseArchive::Create(PhraseFilePassword());
     EXPECT_TRUE(zip->AddEntry(QStringLiteral("phrases.phr"), Utf16WithMark(Doc)));
-    if (!Password.isEmpty())
+    if (!Password.isEmpty()) {
         EXPECT_TRUE(TCustomVekFile::SavePassword(*zip, EncodeFilePassword(Password), true, false));
+    }
     EXPECT_TRUE(zip->SetComment(Comment));
     return zip->Finish();
 }

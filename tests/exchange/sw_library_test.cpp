@@ -14,7 +14,7 @@
 
 using namespace phrfile_test;
 
-namespace {
+namespace sw_library_test {
 
 // Runs a Python script with arguments; answers its exit code, output in Out.
 int RunPython(const char* Script, const QStringList& Args, QString* Out = nullptr)
@@ -140,7 +140,8 @@ protected:
 
 TSWData* Snippet(TCustomVekData* Item) { return dynamic_cast<TSWData*>(Item); }
 
-}  // namespace
+}  // namespace sw_library_test
+using namespace sw_library_test;
 
 TEST_F(SWLibraryTest, OutsideLibraryOpensAsPhraseFileAndSavesBackWhole)
 {

@@ -9,7 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 
-namespace {
+namespace word_lists_test {
 
 // A ZIP archive of the given entries, written by Python's zipfile module.
 void MakeZip(const QString& Path, const QMap<QString, QString>& Entries)
@@ -79,7 +79,8 @@ protected:
     TWordListImport Words{Lib.Main, Host, &Passes};
 };
 
-} // namespace
+} // namespace word_lists_test
+using namespace word_lists_test;
 
 TEST_F(WordListTest, AutoCorrectEntriesBecomePrivatePhrasesTypedByTheirName)
 {

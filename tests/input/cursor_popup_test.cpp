@@ -82,8 +82,9 @@ TEST_P(CursorPopupRoad, TheEditorHoldsTheChoice)
         t.Press(k);
     EXPECT_EQ(t.Sim.WindowText(w), c.Expected) << t.Log.join("\n").toStdString();
     EXPECT_EQ(t.Wnd->Popup.CursorPopupVisible(), c.OpenAfter);
-    if (!c.OpenAfter)
+    if (!c.OpenAfter) {
         EXPECT_TRUE(t.Sim.BlockedWords().isEmpty()) << "the popup's keys stay registered";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

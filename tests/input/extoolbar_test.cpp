@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
-namespace {
+namespace extoolbar_test {
 
 void PumpToolbarEvents()
 {
@@ -42,7 +42,8 @@ protected:
     QList<TExMenuItem*> Moves;
 };
 
-} // namespace
+} // namespace extoolbar_test
+using namespace extoolbar_test;
 
 TEST_F(ToolbarFixture, StandsWhereItIsPutAndCountsAsNoOpenPopup)
 {

@@ -389,8 +389,9 @@ TEST(MainRoadDetails, NoPauseAfterADeliveryThatArrived)
         t.TypeSlowly("btw");
         const qint64 t0 = t.Sim.Now();
         t.TypeSlowly(" ");
-        if (c.Fetches)
+        if (c.Fetches) {
             EXPECT_EQ(t.Sim.WindowText(w), "by 42 ");
+        }
         EXPECT_GE(t.Sim.Now() - t0, c.AtLeast);
         EXPECT_LT(t.Sim.Now() - t0, c.Below);
         EXPECT_FALSE(t.Wnd->Input.fisPasting);

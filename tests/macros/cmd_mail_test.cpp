@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 #include "QuilletTestPaths.h"
 
-namespace {
+namespace cmd_mail_test {
 
 const QString Helper = QStringLiteral(QUILLET_TEST_DATA "/macros/argv_helper.sh");
 const QString SmtpServer = QStringLiteral(QUILLET_TEST_DATA "/macros/smtp_server.py");
@@ -123,7 +123,8 @@ protected:
     int Error = 0;
 };
 
-} // namespace
+} // namespace cmd_mail_test
+using namespace cmd_mail_test;
 
 TEST_F(CmdMail, OptionsRunToTheNextOptionAndTextBeforeTheFirstIsIgnored)
 {

@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 #include "QuilletTestPaths.h"
 
-namespace {
+namespace cmd_web_test {
 
 const QString WebServer = QStringLiteral(QUILLET_TEST_DATA "/macros/web_server.py");
 
@@ -67,7 +67,8 @@ protected:
     int Error = 0;
 };
 
-} // namespace
+} // namespace cmd_web_test
+using namespace cmd_web_test;
 
 TEST_F(CmdWeb, TheLinkShortenerIsAskedForXmlAndItsShortAddressInserted)
 {

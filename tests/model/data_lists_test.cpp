@@ -469,8 +469,9 @@ TEST(DataIntegerList, NumbersInAnyOrderAnswerAsAReferenceMultimap)
         ASSERT_EQ(got, want) << step << " " << probe;
         void* one = l.Find(probe);
         ASSERT_EQ(one != nullptr, !want.empty()) << step;
-        if (one)
+        if (one) {
             ASSERT_TRUE(std::find(want.begin(), want.end(), one) != want.end()) << step;
+        }
     }
 }
 

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace item_archive_test {
 
 struct TArchiveFixture : ::testing::Test {
     phrfile_test::TempHome Home;
@@ -48,7 +48,8 @@ QStringList Texts(const QList<TCustomVekData*>& Items)
     return r;
 }
 
-} // namespace
+} // namespace item_archive_test
+using namespace item_archive_test;
 
 TEST_F(TArchiveFixture, CopiedItemsComeBackEqualInAnotherFile)
 {

@@ -86,8 +86,9 @@ TEST(LoadHeap, LargeLoadGrowsTheHeapInOneAdvisedStepAndGivesItBackAfterwards)
         heap.Follow();
         // One growth covers far more than was taken, and its whole huge pages are advised.
         EXPECT_GE(grownWhileLoading, 64 * kMiB);
-        if (huge)
+        if (huge) {
             EXPECT_GE(heap.AdvisedBytes(), 56 * kMiB);
+        }
         // Pages ahead of the blocks in use become present, but only a short way ahead:
         // the room the load does not use takes no memory.
         if (huge && PresentOnRequest()) {

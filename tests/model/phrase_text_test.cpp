@@ -47,8 +47,9 @@ TEST(PhraseText, GivesBackEveryTextAsGiven)
         EXPECT_FALSE(t != r.Text);
         EXPECT_FALSE(t == r.Text + u'!');
         EXPECT_FALSE(t == r.Text + QChar(0x100));
-        if (!r.Text.isEmpty())
+        if (!r.Text.isEmpty()) {
             EXPECT_FALSE(t == r.Text.chopped(1));
+        }
         QString scratch = QStringLiteral("left over from an earlier, longer text");
         EXPECT_EQ(t.View(scratch), QStringView(r.Text));
         // Copies, moves and assignments carry the text; the moved-from field is empty.

@@ -640,9 +640,10 @@ TEST(PhraseFileLifecycle, FoldersNestedBeyondTheLimitAreRefusedAtOnce)
             for (TCustomVekData* d = f->FirstChild(); d; d = static_cast<TCustomVekFolder*>(d)->FirstChild())
                 ++depth;
             EXPECT_EQ(depth, c.Loads ? c.Depth : 0);
-            if (!c.Loads)
+            if (!c.Loads) {
                 EXPECT_TRUE(LastFileLoadError().Text.contains(QStringLiteral("nest too deeply")))
                     << LastFileLoadError().Text.toStdString();
+            }
         }
         EXPECT_EQ(ReadAll(other), bytes);
     }
@@ -866,7 +867,7 @@ TEST(PhraseFileLifecycle, PictureEntriesThatCannotBePicturesAreRefusedAsTheyInfl
     QByteArray wmf("\xD7\xCD\xC6\x9A", 4);
     wmf += QByteArray(18, '\0');
     wmf += QByteArray("\x01\x00\x09\x00\x00\x03\x32\x00\x00\x00", 10);
-    const qint64 total = qint64(64) * 1024 * 1024;
+    constexpr qint64 total = qint64(64) * 1024 * 1024;
     const struct {
         const char* What;
         QByteArray Picture, HtmlPicture; // each filled up with zeros to 64 MiB when shorter
@@ -886,7 +887,7 @@ TEST(PhraseFileLifecycle, PictureEntriesThatCannotBePicturesAreRefusedAsTheyInfl
         zip->AddEntry(QStringLiteral("pwd.xml"), password);
         zip->AddEntry(QStringLiteral("phrases.phr"), document);
         auto filled = [&](const QByteArray& Head) {
-            return [&Head, real, total](QIODevice* d) {
+            return [&Head, real](QIODevice* d) {
                 d->write(Head);
                 if (real)
                     return;

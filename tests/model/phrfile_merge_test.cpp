@@ -225,8 +225,9 @@ TEST(PhraseFileMerge, TheAnswersKeepOwnTakeOtherAndARememberedMerge)
         EXPECT_EQ(stored.contains("ben's"), answer != maKeepOwn);
         EXPECT_EQ(stored.contains("anna's"), answer != maTakeOther);
         EXPECT_FALSE(anna.File()->Modified());
-        if (answer == maTakeOther)
+        if (answer == maTakeOther) {
             EXPECT_EQ(Names(anna.File()), stored);
+        }
 
         // Remembered merge: the next difference is merged without a question.
         RememberedMergeAction() = maMerge;

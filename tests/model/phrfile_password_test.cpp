@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace {
+namespace phrfile_password_test {
 
 struct ScriptedPrompt {
     std::vector<TPasswordPromptAnswer> answers;
@@ -34,7 +34,8 @@ protected:
     }
 };
 
-} // namespace
+} // namespace phrfile_password_test
+using namespace phrfile_password_test;
 
 TEST_F(FilePasswordTest, StoredFormRoundTripsAnyText)
 {

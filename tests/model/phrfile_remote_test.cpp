@@ -144,7 +144,7 @@ TEST(RemoteFiles, TheCacheCopyOfADownloadIsTheArchiveAsDownloaded)
     ASSERT_TRUE(WriteAll(home.Path("web/plain.phr"), plain));
     LoopbackServer http({"http", home.Path("web")});
     ASSERT_GT(http.Port, 0);
-    for (const QString name : {QStringLiteral("team.phr"), QStringLiteral("plain.phr")}) {
+    for (const QString& name : {QStringLiteral("team.phr"), QStringLiteral("plain.phr")}) {
         SCOPED_TRACE(name.toStdString());
         const QString url = QStringLiteral("http://127.0.0.1:%1/files/%2").arg(http.Port).arg(name);
         const QString cache = CachePathFor("HTTP_", url);

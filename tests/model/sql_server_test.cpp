@@ -19,7 +19,7 @@
 #include "QuilletTestPaths.h"
 
 
-namespace {
+namespace sql_server_test {
 
 // One program process of the team (tests/model/tools/sql_peer.cpp).
 class TPeer {
@@ -101,7 +101,8 @@ int Count(TFirebirdStore& S, const QString& Sql, const QVariantList& Params = {}
     return S.Select(Sql, Params).first().first().toInt();
 }
 
-} // namespace
+} // namespace sql_server_test
+using namespace sql_server_test;
 
 TEST_F(SqlServer, ConnectResultsOfAServerLocation)
 {
@@ -198,7 +199,7 @@ TEST_F(SqlServer, TwoProgramsEditOneFolder)
     EXPECT_EQ(Count(s, QStringLiteral("SELECT COUNT(*) FROM phrases")), 3);
 }
 
-namespace {
+namespace sql_server_test {
 struct TServerLibrary {
     explicit TServerLibrary(const QString& Location, const QString& User = QStringLiteral("anna")) : Lib(nullptr, User)
     {
@@ -221,7 +222,7 @@ QString StoredText(const QString& Location, const QString& Desc)
                 return p->GetPlainText(false);
     return QStringLiteral("(missing)");
 }
-} // namespace
+} // namespace sql_server_test
 
 TEST_F(SqlServer, ASaveDuringALostConnectionIsKeptAndWrittenOnceConnectedAgain)
 {

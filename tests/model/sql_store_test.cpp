@@ -20,7 +20,7 @@
 
 #include <functional>
 
-namespace {
+namespace sql_store_test {
 
 class SqlStore : public ::testing::Test {
 protected:
@@ -60,7 +60,8 @@ TCustomVekData* Child(TCustomVekFolder* Folder, const QString& Desc)
     return nullptr;
 }
 
-} // namespace
+} // namespace sql_store_test
+using namespace sql_store_test;
 
 // A row answers by column name whatever the number of columns: every column of a
 // statement, NULL ones and taken ones reading as null, and a column set that the

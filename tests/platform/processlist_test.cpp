@@ -5,7 +5,7 @@
 
 #include <QHash>
 
-namespace {
+namespace processlist_test {
 
 // Process paths of the simulated programs, by process number.
 struct FakeProcesses : IProcessList {
@@ -45,7 +45,8 @@ protected:
     FakeProcesses procs;
 };
 
-} // namespace
+} // namespace processlist_test
+using namespace processlist_test;
 
 TEST_F(ProcessListTest, WindowExeNames)
 {

@@ -32,7 +32,6 @@ public:
     void SetIsLast(bool Value);
     bool IsLast() const { return fIsLast; }
     void SetOneAndOnly(bool Value);
-    bool OneAndOnly() const { return fOneAndOnly; }
     // The row's state as the rules see it.
     TAppRowState State() const;
     // The row's programs ("program=title" lines): the running ones and those it showed.

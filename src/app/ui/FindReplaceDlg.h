@@ -25,7 +25,6 @@ public:
     std::function<void(const TFindHit&)> ShowHit;
 
     TFindOptions Options() const;
-    const TFindHit& CurrentHit() const { return fHit; }
 
     void FindNext();
     void ReplaceOne();

@@ -173,12 +173,6 @@ void TManagerEditorActions::SetSyntax(bool On)
         s->Highlighter->SetColouring(On);
 }
 
-int TManagerEditorActions::MemoFontSize() const
-{
-    auto* s = qobject_cast<TSWPhraseFrame*>(fWindow->EditorFrame(VekDataTypes::SWData));
-    return s ? s->Memo->font().pointSize() : MemoDefaultFontSize;
-}
-
 void TManagerEditorActions::StepFont(int Step)
 {
     auto* s = qobject_cast<TSWPhraseFrame*>(fWindow->EditorFrame(VekDataTypes::SWData));

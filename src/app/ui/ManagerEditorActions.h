@@ -33,7 +33,6 @@ public:
     // The plain-text snippet editor's font: one point bigger (Step 1), smaller (-1), or
     // back to its default (0).
     void StepFont(int Step);
-    int MemoFontSize() const;
     // Opens the insert dialog of the command at the shown editor's caret and puts its
     // answer in place of the command. False when there was nothing to edit or the
     // dialog was cancelled.
@@ -44,8 +43,6 @@ public:
     std::function<TUserIdentity()> User;
     // The insert dialog of a command (row, arguments); tests answer in its place.
     std::function<QString(int Row, const QString& Arguments)> RunInsertDialog;
-
-    QMenu* ClipboardMenu() const { return fClipboardMenu; }
 
     // Says once in the log which commands this desktop cannot offer.
     void LogUnavailable(TvekMWnd4* Window);

@@ -129,14 +129,6 @@ void TVisualHotkeyEdit::SetKeyViewMode(TKeyViewMode Value)
     FillList();
 }
 
-void TVisualHotkeyEdit::SetRestrictHotkeys(bool Value)
-{
-    if (Value == fRestrict)
-        return;
-    fRestrict = Value;
-    FillList();
-}
-
 void TVisualHotkeyEdit::SetShowMouse(bool Value)
 {
     fShowMouse = Value;

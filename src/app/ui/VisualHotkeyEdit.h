@@ -41,15 +41,11 @@ public:
     // Shows Value; another word than the current one is stored and OnChange called.
     void SetHotkey(TExShortcut Value);
     bool IsBadHotkey() const { return fIsBadHotkey; }
-    TKeyViewMode KeyViewMode() const { return fViewMode; }
     void SetKeyViewMode(TKeyViewMode Value);
-    bool RestrictHotkeys() const { return fRestrict; }
-    void SetRestrictHotkeys(bool Value);
     bool ShowMouse() const { return fShowMouse; }
     void SetShowMouse(bool Value);
     bool ShowNoneKey() const { return fShowNoneKey; }
     void SetShowNoneKey(bool Value);
-    void SetWantTab(bool Value) { KeyCombo->WantTab = Value; }
     // The panel or its list has the focus.
     bool Focused() const;
     // Captions the buttons with the current key names and refills the list.

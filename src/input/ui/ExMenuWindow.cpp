@@ -70,7 +70,6 @@ public:
         if (fWnd)
             fWnd->ShowHint(Text, TopLeft, MaxWidth);
     }
-    bool IsActive() const override { return fWnd && fWnd->isActiveWindow(); }
     bool StartDrag(QMimeData* Data) override
     {
         if (!fWnd) {

@@ -99,11 +99,6 @@ int ReadModifier(QString& Text, bool WithBlank)
 
 } // namespace
 
-const TMacroModifier* MacroModifiers()
-{
-    return kModifiers;
-}
-
 // ---- keys -----------------------------------------------------------------------
 
 TSimKeyForm::TSimKeyForm(QWidget* Parent) : TMacroInsertDialog(Parent)

@@ -19,7 +19,6 @@ struct TMacroModifier {
     int InnerBraces;
 };
 constexpr int MacroModifierCount = 13;
-const TMacroModifier* MacroModifiers();
 
 class TSimKeyForm : public TMacroInsertDialog {
     Q_OBJECT

@@ -58,29 +58,6 @@ TSynVekMacrosSyn::TSynVekMacrosSyn(QTextDocument* Parent) : QSyntaxHighlighter(P
     fCommentFormat.setForeground(MacroCommentColor());
 }
 
-QString TSynVekMacrosSyn::SampleSource()
-{
-    return QStringLiteral("{#length {#insertclipboard {#test \r\ntest}}} Test {#insert {#input -head Test}} test "
-                          "{#calc 1+1} {#input -def Test -single}");
-}
-
-QTextCharFormat TSynVekMacrosSyn::TokenFormat(TtkTokenKind Kind, int Group, int Shade) const
-{
-    switch (Kind) {
-    case TtkTokenKind::tkMacro:
-    case TtkTokenKind::tkKey:
-    case TtkTokenKind::tkParam:
-    case TtkTokenKind::tkVal:
-        return fFormats[FormatIndex(Kind, Group, Shade)];
-    case TtkTokenKind::tkComment:
-    case TtkTokenKind::tkMultiComment:
-        return fCommentFormat;
-    case TtkTokenKind::tkUnknown:
-        break;
-    }
-    return {};
-}
-
 TTokenState TSynVekMacrosSyn::BlockEndState(const QTextBlock& Block)
 {
     if (Block.isValid())

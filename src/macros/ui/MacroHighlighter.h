@@ -15,8 +15,6 @@ class TSynVekMacrosSyn : public QSyntaxHighlighter {
 public:
     explicit TSynVekMacrosSyn(QTextDocument* Parent);
 
-    // The format of a token of Kind for commands of Group at Shade.
-    QTextCharFormat TokenFormat(TtkTokenKind Kind, int Group, int Shade) const;
     // The lexer state at the end of Block (reset state for an unknown block).
     static TTokenState BlockEndState(const QTextBlock& Block);
 
@@ -26,7 +24,6 @@ public:
     bool Colouring() const { return fColouring; }
 
     static QString LanguageName() { return QStringLiteral("Quillet Macros"); }
-    static QString SampleSource();
 
 protected:
     void highlightBlock(const QString& Text) override;

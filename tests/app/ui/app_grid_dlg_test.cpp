@@ -17,7 +17,7 @@
 #include <QTimer>
 #include "QuilletTestPaths.h"
 
-namespace {
+namespace app_grid_dlg_test {
 
 struct AppGridFixture : ::testing::Test {
     TSimDesktop Sim;
@@ -46,7 +46,8 @@ struct AppGridFixture : ::testing::Test {
     TAppGridDlg D;
 };
 
-} // namespace
+} // namespace app_grid_dlg_test
+using namespace app_grid_dlg_test;
 
 TEST_F(AppGridFixture, StoredListsLoadAsRowsAndComeBackUnchanged)
 {

@@ -22,7 +22,7 @@
 
 using namespace phrfile_test;
 
-namespace {
+namespace extended_frame_test {
 
 struct ExtendedFrameFixture : ::testing::Test {
     TempHome Home;
@@ -45,7 +45,8 @@ struct ExtendedFrameFixture : ::testing::Test {
     static bool Shown(QWidget* W) { return W->isVisibleTo(W->parentWidget()); }
 };
 
-} // namespace
+} // namespace extended_frame_test
+using namespace extended_frame_test;
 
 TEST_F(ExtendedFrameFixture, TheOptionGroupShowsWhatTheKindOfListHas)
 {

@@ -33,7 +33,7 @@
 #include <QTreeView>
 #include "QuilletTestPaths.h"
 
-namespace {
+namespace manager_editor_actions_test {
 
 struct TEditorActionsFixture : ::testing::Test {
     phrfile_test::TempHome Home;
@@ -92,7 +92,8 @@ struct TEditorActionsFixture : ::testing::Test {
     }
 };
 
-} // namespace
+} // namespace manager_editor_actions_test
+using namespace manager_editor_actions_test;
 
 TEST_F(TEditorActionsFixture, TheCommandAtTheCaretIsEditedThroughItsDialog)
 {

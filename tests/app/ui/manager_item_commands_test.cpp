@@ -54,7 +54,7 @@
 #include <gtest/gtest.h>
 #include "QuilletTestPaths.h"
 
-namespace {
+namespace manager_item_commands_test {
 
 struct TItemUi {
     TTestLibrary Lib;
@@ -121,7 +121,8 @@ struct TItemUi {
 
 struct TItemUiFixture : ::testing::Test, TItemUi {};
 
-} // namespace
+} // namespace manager_item_commands_test
+using namespace manager_item_commands_test;
 
 TEST_F(TItemUiFixture, NewItemsAreSelectedAndDeleteFocusesTheNeighbour)
 {

@@ -43,7 +43,7 @@
 #include <QTreeView>
 #include "QuilletTestPaths.h"
 
-namespace {
+namespace manager_more_commands_test {
 
 struct TMoreFixture : ::testing::Test {
     std::shared_ptr<phrfile_test::RecordingDialogs> Boxes = std::make_shared<phrfile_test::RecordingDialogs>();
@@ -97,7 +97,8 @@ struct TMoreFixture : ::testing::Test {
     QString PlainOf(TVekPhrase* P) { return P->GetPlainText(false); }
 };
 
-} // namespace
+} // namespace manager_more_commands_test
+using namespace manager_more_commands_test;
 
 TEST_F(TMoreFixture, PropertiesShowAFolderAndTheHiddenOptionsGoBackIntoIt)
 {

@@ -40,7 +40,7 @@
 #include <QTreeView>
 #include "QuilletTestPaths.h"
 
-namespace {
+namespace manager_window_test {
 
 // A phrase page that records what the window asks of it.
 class TRecordingFrame : public TVekFrame {
@@ -117,7 +117,8 @@ struct TManagerFixture : ::testing::Test {
     void Key(int K, Qt::KeyboardModifiers Mods = Qt::NoModifier) { QTest::keyClick(Tree, Qt::Key(K), Mods); }
 };
 
-} // namespace
+} // namespace manager_window_test
+using namespace manager_window_test;
 
 TEST_F(TManagerFixture, EveryActionIsFoundByItsNameInTheMenusAndTheToolbarHoldsTheRibbonCommands)
 {

@@ -28,7 +28,7 @@
 #include <QTreeView>
 #include "QuilletTestPaths.h"
 
-namespace {
+namespace perm_test_form_test {
 
 struct TPermTestFixture : ::testing::Test {
     std::shared_ptr<phrfile_test::RecordingDialogs> Boxes = std::make_shared<phrfile_test::RecordingDialogs>();
@@ -91,7 +91,8 @@ struct TPermTestFixture : ::testing::Test {
     }
 };
 
-} // namespace
+} // namespace perm_test_form_test
+using namespace perm_test_form_test;
 
 TEST_F(TPermTestFixture, TheEntriesShowInDebugRunsForAFocusedFolder)
 {

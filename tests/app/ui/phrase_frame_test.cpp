@@ -29,7 +29,7 @@
 #include <QTextList>
 #include <QToolBar>
 
-namespace {
+namespace phrase_frame_test {
 
 struct PhraseFrameFixture : ::testing::Test {
     TTestLibrary Lib;
@@ -311,7 +311,8 @@ TEST_F(PhraseFrameFixture, MacroCommandsInsertWhileShownAndAreColoured)
     EXPECT_FALSE(Frame.RichMemo->toPlainText().contains(QStringLiteral("{#time}")));
 }
 
-}  // namespace
+}  // namespace phrase_frame_test
+using namespace phrase_frame_test;
 
 // Ctrl+click on a link of the phrase opens it with the desktop's program: web, FTP and
 // mail addresses; a plain click edits; other kinds of links (local files, scripts) and
@@ -355,8 +356,9 @@ TEST_F(PhraseFrameFixture, CtrlClickOpensWebAndMailLinksAndRefusesOthers)
         const QStringList made = sim.ShellRequests().mid(requests);
         EXPECT_EQ(made, c.Opened.isEmpty() ? QStringList() : QStringList{c.Opened}) << c.Target;
         ASSERT_EQ(boxes->Boxes.size(), c.Refused ? 1u : 0u) << c.Target;
-        if (c.Refused)
+        if (c.Refused) {
             EXPECT_TRUE(boxes->Boxes.front().Text.contains(target)) << boxes->Boxes.front().Text.toStdString();
+        }
         // Following a link changes nothing in the phrase.
         Frame.SaveData();
         EXPECT_FALSE(P->DataModified) << c.Target;

@@ -18,7 +18,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
+namespace translate_test {
 
 // A control that translates itself, as the visual hotkey editor does.
 class SelfTranslating : public QWidget, public IFTTranslatable {
@@ -73,7 +73,8 @@ protected:
     TFTLanguage lang;
 };
 
-} // namespace
+} // namespace translate_test
+using namespace translate_test;
 
 TEST_F(TranslateTest, FormsTakeTheirTextsByNumber)
 {

@@ -17,7 +17,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
+namespace import_file_dialog_test {
 
 // The documents folder of a test, with a script, a text file and a sub-folder in it.
 class ImportDialogFixture : public ::testing::Test {
@@ -48,19 +48,21 @@ QStringList ListedNames(QFileDialog* d, int atLeast)
     auto* view = d->findChild<QAbstractItemView*>(QStringLiteral("listView"));
     if (!view)
         return names;
-    QTest::qWaitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             const QModelIndex root = view->rootIndex();
             return view->model()->rowCount(root) >= atLeast;
         },
-        10000);
+        10000))
+        << "the file list showed fewer than " << atLeast << " names";
     const QModelIndex root = view->rootIndex();
     for (int r = 0; r < view->model()->rowCount(root); ++r)
         names << view->model()->index(r, 0, root).data().toString();
     return names;
 }
 
-} // namespace
+} // namespace import_file_dialog_test
+using namespace import_file_dialog_test;
 
 TEST(ImportDialogFilter, NamesEachPatternOnce)
 {

@@ -17,7 +17,7 @@
 #include <QTreeView>
 #include <QUrl>
 
-namespace {
+namespace manager_drag_out_test {
 
 struct TDragOutTest : ImportTest {
     TvekMWnd4 W;
@@ -73,7 +73,8 @@ struct TDragOutTest : ImportTest {
     }
 };
 
-} // namespace
+} // namespace manager_drag_out_test
+using namespace manager_drag_out_test;
 
 // The dragged folder of a password-protected file keeps the password and the folder's
 // import options, and its contents land at one level where it is imported.

@@ -372,9 +372,10 @@ TEST_F(WriterTest, AutoTextReadFromWritersOwnGroupsAndTheChosenOne)
     for (const TCase& c : cases) {
         const QString name = QString::fromUtf8(c.Name);
         EXPECT_EQ(phrases.contains(name), c.Starts != nullptr) << c.Name;
-        if (c.Starts)
+        if (c.Starts) {
             EXPECT_TRUE(phrases.value(name).startsWith(QString::fromUtf8(c.Starts)))
                 << c.Name << ": " << phrases.value(name).left(40).toStdString();
+        }
     }
     for (auto it = phrases.cbegin(); it != phrases.cend(); ++it)
         EXPECT_GE(it.value().size(), 5) << it.key().toStdString();

@@ -165,8 +165,9 @@ TEST_F(ServiceDialogsTest, WaitingForAPageSaysWhatItNeeds)
         EXPECT_EQ(Run<TUrlForm>(21, QString::fromLatin1(c.Command),
                                 [&c](TUrlForm& d) {
                                     EXPECT_EQ(d.WaitNoteLbl != nullptr, c.Note) << c.Command;
-                                    if (d.WaitNoteLbl)
+                                    if (d.WaitNoteLbl) {
                                         EXPECT_TRUE(d.WaitNoteLbl->text().contains(QStringLiteral("chromium")));
+                                    }
                                     EXPECT_EQ(d.WaitCheck->isEnabled(), c.Enabled) << c.Command;
                                 }),
                   QStringLiteral("{#url ") + QString::fromLatin1(c.Command) + u'}');

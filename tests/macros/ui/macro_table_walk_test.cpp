@@ -106,8 +106,9 @@ TEST_F(MacroDialogsTest, EveryDialogRowWritesItsExampleBack)
     for (int row = 0; row <= 86; ++row) {
         const TMacroCommandRec* r = MacroCommandRow(row);
         EXPECT_EQ(HasMacroInsertDialog(row), withDialog.contains(row)) << row;
-        if (r && !withDialog.contains(row))
+        if (r && !withDialog.contains(row)) {
             EXPECT_EQ(RunMacroInsertDialog(row, QString()), QStringLiteral("{#") + r->Keyword + u'}') << row;
+        }
     }
 }
 

@@ -42,7 +42,6 @@ public:
 
     // False while several selected items differ in their confirmation: the autotext
     // label then carries " *".
-    bool SameSimpleOptions() const { return fSameSimpleOptions; }
     void SetSameSimpleOptions(bool Value);
     // The hint that says why the control at Pos is off (autotext or hotkeys switched off
     // for the item's folder); empty for an enabled control or none.
