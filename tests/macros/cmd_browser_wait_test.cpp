@@ -331,8 +331,9 @@ TEST(BrowserProfileLock, NamesTheBrowsersMainProcess)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Target ? c.Target : "no lock");
         QTemporaryDir profile;
-        if (c.Lock)
+        if (c.Lock) {
             ASSERT_TRUE(QFile::link(QLatin1String(c.Target), profile.filePath(QLatin1String(c.Lock))));
+        }
         EXPECT_EQ(ProfileBrowserPid(profile.path()), c.Pid);
     }
 }
