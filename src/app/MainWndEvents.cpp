@@ -434,7 +434,7 @@ void InstallShellMessages(TvekMWnd4& W)
     // A close request of a second start ends the program without asking anything.
     W.SetMessageHandler(WM_CLOSE, [w](TMessage&) {
         w->Shell->UnattendedClose = true;
-        w->Shell->Close();
+        w->Shell->Close(QStringLiteral("a close message"));
     });
     W.SetMessageHandler(WM_SHOWINSTANCE, [w](TMessage&) {
         IManagerWindow* manager = w->Shell->Env.Ui.Manager;

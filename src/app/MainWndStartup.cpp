@@ -284,7 +284,8 @@ void UpdateTrayHint(TvekMWnd4& W)
 
 void UpdateCaption(TvekMWnd4& W)
 {
-    if (!W.Shell || !W.Shell->Env.Ui.Manager)
+    // A program that ends shows no new caption (one without its display could not).
+    if (!W.Shell || !W.Shell->Env.Ui.Manager || W.Shell->AppClosing)
         return;
     QString caption = MainTitleText(W);
     if (W.PhraseData && (W.PhraseData->Modified() || W.PhraseData->AnyFileModified()))
@@ -363,7 +364,7 @@ bool TShell::FormCreate()
         if (Wnd.Settings.doMinOnClose)
             Env.Ui.Manager->HideMain();
         else
-            Close();
+            Close(QStringLiteral("the manager window"));
     };
 
     // The folders: configuration and documents are made when first written; the
@@ -384,7 +385,7 @@ bool TShell::FormCreate()
     // The tray icon; a desktop without a notification area shows the manager instead.
     // Opening the manager checks the phrase files (the manager's OpenMain).
     ui.Tray->OnOpenManager = [this] { Env.Ui.Manager->OpenMain(); };
-    ui.Tray->OnExit = [this] { Close(); };
+    ui.Tray->OnExit = [this] { Close(QStringLiteral("the tray's Exit")); };
     ui.Tray->OnToggleDisabled = [this] { SetDisabled(!Wnd.Input.fIsDisabled); };
     InstallTrayActions(Wnd);
     TrayAvailable = ui.Tray->IsSystemTrayAvailable();
