@@ -90,7 +90,7 @@ public:
     void FormDestroy();
     // The process is ended by exit() while the window runs: the toolkit does so when
     // its X server went away. Nothing of the display is touched any more; modified
-    // phrase data are saved and the temporary folder goes. Answers the exit code that tells why:
+    // phrase data are saved. Answers the exit code that tells why:
     // ExitCodeDisplayGone, or 1 for another cause.
     int EndWithoutDisplay();
     // The one way to end the program, whoever asks: Request names who (for the log).

@@ -27,11 +27,17 @@
 #include <QSaveFile>
 #include <QThread>
 #include <QTimer>
+#include <csignal>
+#include <cstdio>
 #include <exception>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+
+// The longest the saving of a program without its display may take.
+constexpr qint64 kSaveWithoutDisplayMs = 20000;
 
 // Runs one step of the shut-down; a failure is logged with the step's code and the
 // next step runs.
@@ -277,18 +283,44 @@ int TShell::EndWithoutDisplay()
     Wnd.DoLog(displayGone ? QStringLiteral("The X server went away: what is modified is saved and the program ends")
                           : QStringLiteral("The program is ended from within while it runs: what is modified is saved"),
               lmExceptions, true);
-    // Only what holds changes is written: the list of open files and config.xml were
-    // written when they changed, and the less the end does, the less can fail in a
-    // process whose other threads lost their connections too.
-    Step(Wnd, 159, [&] {
-        TVekMainFile* main = Wnd.PhraseData;
-        if (main && (main->Modified() || main->AnyFileModified())) {
-            Wnd.DoLog(QStringLiteral("Main file modified"), lmGeneral, true);
-            if (main->AcceptChanges(true, true))
-                main->EndChanges();
+    // Only what holds changes is written (the list of open files and config.xml were
+    // written when they changed). The saving runs in a child process: it has none of
+    // the other threads, whose connections broke too, and should it fail, this process
+    // still ends as it should; each file is replaced whole or not at all.
+    TVekMainFile* main = Wnd.PhraseData;
+    if (main && (main->Modified() || main->AnyFileModified())) {
+        Wnd.DoLog(QStringLiteral("Main file modified"), lmGeneral, true);
+        auto save = [&] {
+            Step(Wnd, 159, [&] {
+                if (main->AcceptChanges(true, true))
+                    main->EndChanges();
+            });
+        };
+        const pid_t child = ::fork();
+        if (child == 0) {
+            save();
+            std::fflush(nullptr);
+            ::_exit(0);
         }
-    });
-    Step(Wnd, 16, [&] { RemoveTempFolder(Wnd); });
+        if (child < 0) {
+            save();
+        } else {
+            int status = 0;
+            QElapsedTimer clock;
+            clock.start();
+            while (::waitpid(child, &status, WNOHANG) == 0) {
+                if (clock.elapsed() > kSaveWithoutDisplayMs) {
+                    ::kill(child, SIGKILL);
+                    ::waitpid(child, &status, 0);
+                    break;
+                }
+                ::usleep(10000);
+            }
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                Wnd.DoLog(QStringLiteral("The modified phrase files could not be saved\r\nErrorCode: #159"), lmExceptions,
+                          true);
+        }
+    }
     return displayGone ? ExitCodeDisplayGone : 1;
 }
 
