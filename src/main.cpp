@@ -139,6 +139,9 @@ int main(int argc, char** argv)
             env.SessionNotifier = session;
             env.ShiftAloneHeld = opened.Desktop && ShiftAloneHeld();
             env.Params = block.Params();
+#ifdef QUILLET_HAVE_X11
+            env.DisplayGone = ToolkitDisplayBroken;
+#endif
             if (!opened.Error.isEmpty())
                 std::fprintf(stderr, "%s: %s\n", TProgramBlock::ApplicationTitle, opened.Error.toLocal8Bit().constData());
             code = RunMainWindow(env);

@@ -40,6 +40,10 @@ private:
     std::unique_ptr<TTerminationSignals> fTermination;
 };
 
+// Ends the running program by its close path (TShell::Close) for a request from
+// outside the window, with nobody to ask; False when no window runs.
+bool CloseRunningProgram(const QString& Request);
+
 // Create, Exec and Destroy in one; answers the program's exit code.
 int RunMainWindow(const TShellEnvironment& Env);
 

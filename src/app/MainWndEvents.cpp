@@ -454,10 +454,10 @@ void AttachMainFileEvents(TvekMWnd4& W)
 void InstallShellMessages(TvekMWnd4& W)
 {
     TvekMWnd4* w = &W;
-    // A close request of a second start ends the program without asking anything.
+    // A close message ends the program without asking anything.
     W.SetMessageHandler(WM_CLOSE, [w](TMessage&) {
         w->Shell->UnattendedClose = true;
-        w->Shell->Close();
+        w->Shell->Close(QStringLiteral("a close message"));
     });
     W.SetMessageHandler(WM_SHOWINSTANCE, [w](TMessage&) {
         IManagerWindow* manager = w->Shell->Env.Ui.Manager;

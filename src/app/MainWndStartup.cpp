@@ -322,7 +322,8 @@ void UpdateTrayHint(TvekMWnd4& W)
 
 void UpdateCaption(TvekMWnd4& W)
 {
-    if (!W.Shell || !W.Shell->Env.Ui.Manager)
+    // A program that ends shows no new caption (one without its display could not).
+    if (!W.Shell || !W.Shell->Env.Ui.Manager || W.Shell->AppClosing)
         return;
     QString caption = MainTitleText(W);
     if (W.PhraseData && (W.PhraseData->Modified() || W.PhraseData->AnyFileModified()))
@@ -404,7 +405,7 @@ bool TShell::FormCreate()
             Env.Ui.Manager->HideMain();
             Env.Ui.Manager->OnCommitted();
         } else {
-            Close();
+            Close(QStringLiteral("the manager window"));
         }
     };
 
@@ -430,7 +431,7 @@ bool TShell::FormCreate()
         HideTrayPhrasePopup(Wnd);
         Env.Ui.Manager->OpenMain();
     };
-    ui.Tray->OnExit = [this] { Close(); };
+    ui.Tray->OnExit = [this] { Close(QStringLiteral("the tray's Exit")); };
     ui.Tray->OnToggleDisabled = [this] { SetDisabled(!Wnd.Input.fIsDisabled); };
     InstallTrayActions(Wnd);
     FollowNotificationArea(Wnd);

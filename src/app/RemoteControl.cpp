@@ -356,12 +356,19 @@ void DeliverInstanceMessage(TvekMWnd4& W, const TInstanceMessage& Msg)
                      true, lmGeneral);
         return;
     }
+    // A request to end is carried out at any moment, also during start-up: the
+    // other requests wait until the window is up.
+    if (Msg.Kind == TInstanceRequest::Close) {
+        W.Shell->UnattendedClose = true;
+        W.Shell->Close(QStringLiteral("a second start (-shutdown)"));
+        return;
+    }
     if (!W.Shell->Created) {
         W.Shell->PendingInstanceMessages.append(Msg);
         return;
     }
     switch (Msg.Kind) {
-    case TInstanceRequest::Close: PostMessageTo(&W, WM_CLOSE); return;
+    case TInstanceRequest::Close: return;
     case TInstanceRequest::ShowInstance: PostMessageTo(&W, WM_SHOWINSTANCE); return;
     case TInstanceRequest::CopyData: break;
     }
@@ -402,7 +409,7 @@ bool ReceiveCopyData(TvekMWnd4& W, LPARAM LParam)
     case icExecPhrase: RunInTurn(W, [w, text] { w->Shell->DoExecText(text); }); break;
     case icClose:
         W.Shell->UnattendedClose = true;
-        W.Shell->Close();
+        W.Shell->Close(QStringLiteral("a second start (close command)"));
         break;
     case icProtocol: RunInTurn(W, [w, text] { w->Shell->DoCommand(text); }); break;
     default:

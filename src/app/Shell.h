@@ -11,6 +11,7 @@
 #include "core/SingleInstance.h"
 #include "platform/Desktop.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -34,6 +35,9 @@ class TFileCommands;
 class TMountWatch;
 
 // What the program hands to the main window for one run.
+// The exit code of a program whose X server went away while it ran (its data saved).
+inline constexpr int ExitCodeDisplayGone = 2;
+
 struct TShellEnvironment {
     TProgramBlock* Block = nullptr; // the first instance's program block (second starts)
     IDesktop* Desktop = nullptr;    // the installed desktop; nullptr when none could be opened
@@ -42,6 +46,9 @@ struct TShellEnvironment {
     ISessionNotifier* SessionNotifier = nullptr; // the desktop session's lock and unlock
     bool ShiftAloneHeld = false;    // Shift alone was held at start (debug mode)
     QStringList Params;             // the command line without the program name
+    // Whether the toolkit's connection to the X server broke (the server went away);
+    // empty where nothing can tell.
+    std::function<bool()> DisplayGone;
 };
 
 // Import of a file into the main phrase file, installed by the import subsystem.
@@ -80,8 +87,20 @@ public:
     // (the reason was shown and logged). The destruction handler takes it down.
     bool FormCreate();
     void FormDestroy();
-    // Ends the program as the window's close command does.
-    void Close();
+    // The process is ended by exit() while the window runs: the toolkit does so when
+    // its X server went away. Nothing of the display is touched any more; modified
+    // phrase data are saved. Answers the exit code that tells why:
+    // ExitCodeDisplayGone, or 1 for another cause.
+    int EndWithoutDisplay();
+    // The one way to end the program, whoever asks: Request names who (for the log).
+    // Honoured at any moment: what runs is asked to stop (macro waits, wait windows,
+    // modal dialogs, nested event loops), and the program ends once control is back
+    // in the main loop, or right after start-up when the request came earlier; the
+    // destruction handler then saves what is modified. A later request is logged and
+    // carried out again, never swallowed by the first.
+    void Close(const QString& Request = QStringLiteral("the user"));
+    // Asks what runs now to stop for the end (Close, and again while the end waits).
+    void StopForEnd();
     // The error report of a failure ("error.txt").
     QString GenerateErrorLog(const QString& ErrorText) const;
 
@@ -126,7 +145,10 @@ public:
     bool AppClosing = false;
     bool osShutDown = false;  // the desktop session ends
     bool forceSave = false;   // nothing sets it; kept for the end of the session
-    bool CloseRequested = false; // the window's close command came
+    bool CloseRequested = false; // a request to end came (Close)
+    QString CloseRequest;        // who asked first
+    QElapsedTimer CloseClock;    // since the first request
+    QTimer* CloseKick = nullptr; // asks what runs to stop again until the end is reached
     bool UnattendedClose = false; // ended by a second start, a signal or the session: nobody to ask
     bool Destroyed = false;   // the destruction handler ran
     int ExitCode = 0;

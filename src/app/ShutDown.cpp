@@ -25,11 +25,19 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSaveFile>
+#include <QThread>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
 #include <exception>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+
+// The longest the saving of a program without its display may take.
+constexpr qint64 kSaveWithoutDisplayMs = 20000;
 
 // Runs one step of the shut-down; a failure is logged with the step's code and the
 // next step runs.
@@ -64,15 +72,71 @@ void RemoveTempFolder(TvekMWnd4& W)
 
 } // namespace
 
-void TShell::Close()
+namespace {
+
+// What the program is doing when a request to end comes, for the log.
+QString EndMoment(const TShell& Sh, const TvekMWnd4& W)
 {
-    if (!Serving() || CloseRequested)
+    QStringList doing;
+    if (!Sh.Created)
+        doing << QStringLiteral("during start-up");
+    if (W.Settings.LoadCount > 0 || W.Settings.fIsLoading)
+        doing << QStringLiteral("while phrase files load");
+    if (W.Settings.SaveCount > 0 || W.Settings.fIsSaving)
+        doing << QStringLiteral("while phrase files save");
+    if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 1)
+        doing << QStringLiteral("in a nested event loop (a dialog, a wait or a macro)");
+    return doing.isEmpty() ? QStringLiteral("while idle") : doing.join(u' ');
+}
+
+} // namespace
+
+void TShell::Close(const QString& Request)
+{
+    if (!Serving())
         return;
-    CloseRequested = true;
-    Wnd.DoLog(QStringLiteral("Close requested"), lmGeneral, true);
-    // A download never holds up the end: it stops at once, its result dropped.
-    if (Main)
-        Main->AbortDownloads();
+    if (Destroyed || AppClosing) {
+        Wnd.DoLog(QStringLiteral("End requested by %1: the program is ending already").arg(Request), lmGeneral, true);
+        return;
+    }
+    if (!CloseRequested) {
+        CloseRequested = true;
+        CloseRequest = Request;
+        CloseClock.start();
+        Wnd.DoLog(QStringLiteral("Close requested by %1 %2").arg(Request, EndMoment(*this, Wnd)), lmGeneral, true);
+        // A download never holds up the end: it stops at once, its result dropped.
+        if (Main)
+            Main->AbortDownloads();
+        // Whatever starts after this request (a dialog a macro opens once its wait
+        // ended, a wait of the next command) is asked to stop too, until the end comes.
+        CloseKick = new QTimer(&Wnd);
+        QObject::connect(CloseKick, &QTimer::timeout, &Wnd, [this] { StopForEnd(); });
+        CloseKick->start(200);
+    } else {
+        Wnd.DoLog(QStringLiteral("Close requested again by %1 %2, %3 ms after the first request (by %4)")
+                      .arg(Request, EndMoment(*this, Wnd))
+                      .arg(CloseClock.elapsed())
+                      .arg(CloseRequest),
+                  lmGeneral, true);
+    }
+    StopForEnd();
+}
+
+void TShell::StopForEnd()
+{
+    if (Destroyed || AppClosing)
+        return;
+    // A macro's waits, its key-by-key typing and a paste stop as Esc stops them.
+    Wnd.Input.SetPasteCanceled(true);
+    // A long operation behind the wait window (an import, an export, a batch) stops
+    // as its Cancel button stops it. A phrase file that loads or saves is let finish:
+    // the shared cancel flag would stop its document half way.
+    const TMainSettings& s = Wnd.Settings;
+    if (WaitWindowStarted && s.LoadCount == 0 && !s.fIsLoading && s.SaveCount == 0 && !s.fIsSaving)
+        WaitCancelled = true;
+    // Every running event loop ends (the main one, a modal dialog's, a fill-in
+    // form's), and one started now returns at once; before the main loop runs,
+    // TMainWindowRun::Exec sees CloseRequested instead.
     QCoreApplication::exit(ExitCode);
 }
 
@@ -111,6 +175,12 @@ void TShell::FormDestroy()
         return;
     Destroyed = true;
     Wnd.DoLog(QStringLiteral("Closing..."), lmGeneral, true);
+    if (CloseRequested)
+        Wnd.DoLog(QStringLiteral("The end requested by %1 is carried out, %2 ms after the request")
+                      .arg(CloseRequest)
+                      .arg(CloseClock.elapsed()),
+                  lmGeneral, true);
+    delete std::exchange(CloseKick, nullptr);
     QElapsedTimer clock;
     clock.start();
     AppClosing = true;
@@ -199,6 +269,65 @@ void TShell::FormDestroy()
         OfferBugReport();
 }
 
+int TShell::EndWithoutDisplay()
+{
+    if (!Serving() || Destroyed)
+        return ExitCode;
+    const bool displayGone = Env.DisplayGone && Env.DisplayGone();
+    Destroyed = true;
+    EventsHeld = true;
+    // Nothing may ask or show anything now: a window would need the display.
+    AppClosing = true;
+    Wnd.Input.AppClosing = true;
+    UnattendedClose = true;
+    // No window is updated while the data are saved: the log viewer and the states of
+    // the tray icon and the manager stay as they are.
+    Wnd.OnWindowStateChanged = nullptr;
+    Logger().SetViewer(nullptr);
+    Wnd.DoLog(displayGone ? QStringLiteral("The X server went away: what is modified is saved and the program ends")
+                          : QStringLiteral("The program is ended from within while it runs: what is modified is saved"),
+              lmExceptions, true);
+    // Only what holds changes is written (the list of open files and config.xml were
+    // written when they changed). The saving runs in a child process: it has none of
+    // the other threads, whose connections broke too, and should it fail, this process
+    // still ends as it should; each file is replaced whole or not at all.
+    TVekMainFile* main = Wnd.PhraseData;
+    if (main && (main->Modified() || main->AnyFileModified())) {
+        Wnd.DoLog(QStringLiteral("Main file modified"), lmGeneral, true);
+        auto save = [&] {
+            Step(Wnd, 159, [&] {
+                if (main->AcceptChanges(true, true))
+                    main->EndChanges();
+            });
+        };
+        const pid_t child = ::fork();
+        if (child == 0) {
+            save();
+            std::fflush(nullptr);
+            ::_exit(0);
+        }
+        if (child < 0) {
+            save();
+        } else {
+            int status = 0;
+            QElapsedTimer clock;
+            clock.start();
+            while (::waitpid(child, &status, WNOHANG) == 0) {
+                if (clock.elapsed() > kSaveWithoutDisplayMs) {
+                    ::kill(child, SIGKILL);
+                    ::waitpid(child, &status, 0);
+                    break;
+                }
+                ::usleep(10000);
+            }
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                Wnd.DoLog(QStringLiteral("The modified phrase files could not be saved\r\nErrorCode: #159"), lmExceptions,
+                          true);
+        }
+    }
+    return displayGone ? ExitCodeDisplayGone : 1;
+}
+
 void ProgramDriveRemoved(TvekMWnd4& W)
 {
     TShell& sh = *W.Shell;
@@ -213,7 +342,7 @@ void ProgramDriveRemoved(TvekMWnd4& W)
     ShowMessageBox(ShellTextF(3994, {QDir::toNativeSeparators(sh.AppDrive)}),
                    QString::fromLatin1(TProgramBlock::ApplicationTitle), mbOK);
     sh.UnattendedClose = true;
-    sh.Close();
+    sh.Close(QStringLiteral("the removal of the program's drive"));
 }
 
 void OfferBugReport()

@@ -70,3 +70,9 @@ void TTerminationSignals::Drain()
     if (last != 0 && fHandler)
         fHandler(last);
 }
+
+QString SignalRequestName(int Signal)
+{
+    const char* name = Signal == SIGTERM ? "SIGTERM" : Signal == SIGINT ? "SIGINT" : Signal == SIGHUP ? "SIGHUP" : "a signal";
+    return QStringLiteral("%1 (signal %2)").arg(QLatin1String(name)).arg(Signal);
+}

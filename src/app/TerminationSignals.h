@@ -5,6 +5,7 @@
 // runs later on the thread that made the object, from its event loop.
 
 #include <QObject>
+#include <QString>
 #include <functional>
 
 class QSocketNotifier;
@@ -26,3 +27,6 @@ private:
     QSocketNotifier* fNotifier = nullptr;
     bool fActive = false;
 };
+
+// The signal as a request to end is named in the log: "SIGTERM (signal 15)".
+QString SignalRequestName(int Signal);

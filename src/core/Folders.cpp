@@ -62,6 +62,7 @@ std::atomic<bool> BulkInsert{false};
 std::atomic<bool> ExportRunning{false};
 std::atomic<bool> WaitCancelled{false};
 std::atomic<bool> SaveBlocked{false};
+std::atomic<bool> EventsHeld{false};
 
 TFolderSources TFolderSources::FromProcess()
 {

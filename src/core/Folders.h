@@ -102,3 +102,6 @@ extern std::atomic<bool> ExportRunning;
 extern std::atomic<bool> WaitCancelled;
 // The program's volume is being removed: saving does nothing.
 extern std::atomic<bool> SaveBlocked;
+// The X server went away: the program saves what it can and ends, and nothing handles
+// events meanwhile (the toolkit would end the process at its first look at the display).
+extern std::atomic<bool> EventsHeld;

@@ -1,5 +1,7 @@
 #include "core/WorkerWait.h"
 
+#include "core/Folders.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -15,7 +17,7 @@ void RunWhileHandlingEvents(const std::function<void()>& Work)
     }));
     worker->start();
     while (!done.load()) {
-        if (QCoreApplication::instance())
+        if (QCoreApplication::instance() && !EventsHeld.load())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(2);
     }

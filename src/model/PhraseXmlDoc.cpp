@@ -143,7 +143,7 @@ void XmlYieldWhileBusy()
     if (timer.elapsed() < 40)
         return;
     timer.restart();
-    if (QCoreApplication::instance())
+    if (QCoreApplication::instance() && !EventsHeld.load())
         QCoreApplication::processEvents();
     if (WaitCancelled.load())
         XMLParseStop = true;

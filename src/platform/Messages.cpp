@@ -1,5 +1,6 @@
 #include "platform/Messages.h"
 
+#include "core/Folders.h"
 #include "platform/Desktop.h"
 
 #include <QThread>
@@ -30,6 +31,8 @@ LPARAM SendMessageTo(QObject* receiver, unsigned msg, WPARAM wParam, LPARAM lPar
 
 void ProcessPendingMessages()
 {
+    if (EventsHeld.load())
+        return;
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 }
@@ -37,7 +40,8 @@ void ProcessPendingMessages()
 void WaitForMessages(IClock& clock, int ms)
 {
     QCoreApplication* app = QCoreApplication::instance();
-    if (ms <= 0 || !dynamic_cast<TSystemClock*>(&clock) || !app || QThread::currentThread() != app->thread()) {
+    if (ms <= 0 || !dynamic_cast<TSystemClock*>(&clock) || !app || QThread::currentThread() != app->thread() ||
+        EventsHeld.load()) {
         clock.Sleep(ms);
         return;
     }

@@ -569,6 +569,8 @@ public:
     }
 
     bool Running() const { return fProcess.Running(); }
+    // The first instance's process: its exit status and code once it ended.
+    QProcess* Process() { return fProcess.Process(); }
     const QProcessEnvironment& Environment() const { return fEnv; }
     // A variable of the program's environment (before it starts).
     void SetEnvironment(const QString& Name, const QString& Value) { fEnv.insert(Name, Value); }

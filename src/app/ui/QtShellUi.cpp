@@ -50,7 +50,12 @@ TQtShellUi::TQtShellUi()
     });
 }
 
-TQtShellUi::~TQtShellUi() = default;
+TQtShellUi::~TQtShellUi()
+{
+    // The widget backend of the dialogs goes with the interface, while the application
+    // lives, and never in static destruction after it.
+    SetVekDialogBackend(nullptr);
+}
 
 TShellUi TQtShellUi::Ui() const
 {

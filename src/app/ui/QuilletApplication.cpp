@@ -2,7 +2,15 @@
 
 #include "app/MainWindowRun.h"
 
+#include <QEvent>
 #include <exception>
+
+bool TQuilletApplication::event(QEvent* Event)
+{
+    if (Event->type() == QEvent::Quit && CloseRunningProgram(QStringLiteral("the session manager")))
+        return true;
+    return QApplication::event(Event);
+}
 
 bool TQuilletApplication::notify(QObject* Receiver, QEvent* Event)
 {

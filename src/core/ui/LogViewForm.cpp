@@ -1,6 +1,7 @@
 #include "core/ui/LogViewForm.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -9,7 +10,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 const char* const kCaptions[LogMsgTypeCount] = {"General", "Data",       "Popups",     "Keys",
@@ -47,6 +52,9 @@ TLogForm::TLogForm(QWidget* Parent) : QWidget(Parent, Qt::Tool | Qt::WindowStays
 
     List = new QListWidget(this);
     List->setObjectName(QStringLiteral("List"));
+    // One size for every line (the list takes its newest line's): a new line then costs
+    // the same however many are listed.
+    List->setUniformItemSizes(true);
 
     Panel2 = new QFrame(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
@@ -94,9 +102,43 @@ void TLogForm::AddMsg(const QString& S, int AType)
     Messages.push_back({S, type});
     fKeptBytes += bytes;
     if (ShowAr[type]) {
-        List->addItem(S);
+        ListLine(S);
+        FollowNewest();
+    }
+}
+
+void TLogForm::ListLine(const QString& S)
+{
+    // Every line is as wide as the widest one listed (the newest carries that width
+    // for all), so that none is cut; the list never measures its lines itself.
+    auto* item = new QListWidgetItem(S);
+    const QFontMetrics metrics(List->font());
+    fLineWidth = std::max(fLineWidth, metrics.horizontalAdvance(S) + 2 * metrics.averageCharWidth());
+    item->setSizeHint(QSize(fLineWidth, metrics.height() + 2));
+    List->addItem(item);
+}
+
+void TLogForm::FollowNewest()
+{
+    if (List->count() == 0)
+        return;
+    // The newest line is the current one at once; the list is told (and scrolls to
+    // it) once for all the lines of one pass of the event loop, not for each line,
+    // which would lay out the whole list every time.
+    {
+        const QSignalBlocker quiet(List->selectionModel());
         List->setCurrentRow(List->count() - 1);
     }
+    if (fFollowPending)
+        return;
+    fFollowPending = true;
+    QTimer::singleShot(0, this, [this] {
+        fFollowPending = false;
+        if (List->count() == 0)
+            return;
+        List->scrollToBottom();
+        List->viewport()->update();
+    });
 }
 
 void TLogForm::ShowViewer()
@@ -143,11 +185,11 @@ bool TLogForm::eventFilter(QObject* Watched, QEvent* Event)
 void TLogForm::Relist()
 {
     List->clear();
+    fLineWidth = 0;
     for (const auto& m : Messages)
         if (ShowAr[m.second])
-            List->addItem(m.first);
-    if (List->count() > 0)
-        List->setCurrentRow(List->count() - 1);
+            ListLine(m.first);
+    FollowNewest();
 }
 
 void TLogForm::ClearClicked()
@@ -155,4 +197,5 @@ void TLogForm::ClearClicked()
     Messages.clear();
     fKeptBytes = 0;
     List->clear();
+    fLineWidth = 0;
 }

@@ -53,8 +53,14 @@ private:
     void CategoryClicked(QCheckBox* Box);
     void ClearClicked();
     void Relist();
+    // Lists one line at the end of the list.
+    void ListLine(const QString& S);
+    // Makes the newest listed line the current one and shows it.
+    void FollowNewest();
 
     // Modifiers of the input that clicked a box (Ctrl shows its category alone).
     Qt::KeyboardModifiers fClickModifiers;
     qint64 fKeptBytes = 0;
+    bool fFollowPending = false; // the list shows the newest line at the next pass
+    int fLineWidth = 0;          // the widest listed line
 };

@@ -79,7 +79,9 @@ bool PlaceMacroDialog(QWidget& dialog, QPoint saved, QRect caret)
 
 TQtDialogBackend::~TQtDialogBackend()
 {
-    delete fBalloon;
+    // A widget can only go while the application lives; after it, the process ends.
+    if (QCoreApplication::instance())
+        delete fBalloon.data();
 }
 
 TCheckBoxDlgResult TQtDialogBackend::ShowCheckBoxDlg(const CheckBoxDlg& r)

@@ -5,6 +5,7 @@
 #include "core/VekDialogs.h"
 #include "core/ui/BalloonForms.h"
 
+#include <QPointer>
 #include <memory>
 
 class QWidget;
@@ -37,7 +38,8 @@ public:
 
 private:
     // Deleted later, never at once: a balloon's own button may be what replaces it.
-    TBalloonForm* fBalloon = nullptr;
+    // Guarded: the application may have taken it down already.
+    QPointer<TBalloonForm> fBalloon;
 };
 
 // Installs a TQtDialogBackend and answers it.

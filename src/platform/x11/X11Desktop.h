@@ -25,6 +25,11 @@
 
 class TX11DesktopImpl;
 class TX11Shell;
+
+// Whether the toolkit's own connection to its X server broke (the server went away).
+// False where the toolkit shows no X11 display. Once it broke, later calls on it fail
+// quietly instead of ending the process.
+bool ToolkitDisplayBroken();
 struct TX11Recorded;
 
 class TX11Desktop : public IDesktop {

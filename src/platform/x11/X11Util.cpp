@@ -1,3 +1,9 @@
+// Qt's headers before Xlib's, whose macros would clash with them.
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
+#include "core/Folders.h"
+#include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Util.h"
 
 #include <X11/Xatom.h>
@@ -46,12 +52,29 @@ int OnIOError(Display* dpy)
         if (gErrors && gErrors->count(dpy))
             return 0;
     }
+    // The program ends without its display and saves meanwhile: a call on the
+    // toolkit's broken connection (a window title a save updates) fails quietly.
+    if (EventsHeld.load())
+        return 0;
     return gPreviousIOHandler ? gPreviousIOHandler(dpy) : 0;
 }
 
 void OnConnectionLost(Display*, void*) {}
 
 } // namespace
+
+bool ToolkitDisplayBroken()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || xcb_connection_has_error(connection) == 0)
+        return false;
+    // From now on a call on the toolkit's display fails instead of ending the process.
+    if (Display* dpy = x11->display())
+        XSetIOErrorExitHandler(dpy, OnConnectionLost, nullptr);
+    return true;
+}
 
 bool X11DisplayBroken(Display* dpy)
 {

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QApplication>
 #include <QMouseEvent>
@@ -107,6 +108,27 @@ TEST(LogViewForm, KeepsOnlyTheLastLines)
     Click(form.CheckAr[3]);
     EXPECT_EQ(form.List->count(), TLogForm::MaxLines);
     EXPECT_EQ(form.List->item(form.List->count() - 1)->text(), QStringLiteral("line %1").arg(total - 1));
+}
+
+// A long line after short ones is not cut: every row is as wide as the widest line. The
+// list shows the newest line once the event loop has passed.
+TEST(LogViewForm, LongLinesShowWholeAndTheListFollowsTheNewestLine)
+{
+    TLogForm form;
+    form.show();
+    for (int i = 0; i < 200; ++i)
+        form.AddMsg(QStringLiteral("short %1").arg(i), 0);
+    const QString longLine = QStringLiteral("a long line ") + QString(300, u'w');
+    form.AddMsg(longLine, 0);
+    form.AddMsg(QStringLiteral("short again"), 0);
+    EXPECT_EQ(form.List->currentRow(), form.List->count() - 1);
+    QCoreApplication::processEvents();
+    const int needed = form.List->fontMetrics().horizontalAdvance(longLine);
+    for (int row : {0, 200, 201})
+        EXPECT_GE(form.List->visualItemRect(form.List->item(row)).width(), needed) << row;
+    EXPECT_GT(form.List->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(form.List->verticalScrollBar()->value(), form.List->verticalScrollBar()->maximum());
+    EXPECT_TRUE(form.List->viewport()->rect().intersects(form.List->visualItemRect(form.List->item(201))));
 }
 
 TEST(LogViewForm, KeepsABoundedAmountOfText)
