@@ -11,18 +11,6 @@
 
 using namespace program_fixture;
 
-namespace {
-
-// Gives the editor the keyboard and waits until the desktop says it has it.
-bool FocusSettled(TTargetEditor& Editor)
-{
-    return WaitUntil([&] {
-        return Editor.Focus() && Env().Xdotool({QStringLiteral("getactivewindow")}).toULong() == Editor.Window();
-    });
-}
-
-} // namespace
-
 // An editor stays open while the program ends and starts again; in a second editor of
 // the same title the abbreviation expands there, and the first keeps its text.
 TEST(ProgramWindows, AnAbbreviationExpandsInTheEditorTypedInBesideOneOfTheSameTitleAfterARestart)
