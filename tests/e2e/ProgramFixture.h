@@ -151,6 +151,15 @@ inline bool StartTrayer(TTestProcess& trayer, const QString& path)
                         Env().Environment());
 }
 
+// Gives the editor the keyboard and waits until the desktop says it has it: a window of
+// the program that opened at its start may take the keyboard a moment later.
+inline bool FocusSettled(TTargetEditor& Editor)
+{
+    return WaitUntil([&] {
+        return Editor.Focus() && Env().Xdotool({QStringLiteral("getactivewindow")}).toULong() == Editor.Window();
+    });
+}
+
 // Whether the window that has the keyboard belongs to the process (a window of its
 // own, or the frame the window manager put around one).
 inline bool ProcessHasFocus(Display* dpy, qint64 pid)

@@ -233,8 +233,10 @@ TTargetEditor::TTargetEditor(const QString& title, bool accessible) : fTitle(tit
         return;
     // xdotool's search stops at the first X error, such as a window that went away
     // while it looked (the program under test makes and drops windows while it
-    // starts): it is asked again until it names the editor.
-    const QStringList search = {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+    // starts): it is asked again until it names the editor. The window is this
+    // editor's own, by its process: another editor may have the same title.
+    const QStringList search = {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--all"),
+                                QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(fProcess.Id()),
                                 QStringLiteral("--name"), QLatin1Char('^') + fTitle + QLatin1Char('$')};
     WaitUntil([&] {
         fWindow = env.Xdotool(search).split(QLatin1Char('\n')).value(0).toULong();

@@ -134,8 +134,9 @@ TEST_P(ProgramEndAsked, TheProgramEndsAtOnceAndItsLibraryExpandsAfterARestart)
     EXPECT_TRUE(log.contains(QStringLiteral("Close requested by ") + name)) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("The end requested by %1 is carried out").arg(name))) << log.toStdString();
     // A second start may find the library loaded already; a signal comes at once.
-    if (stillLoading && c.Request == TRequest::Signal)
+    if (stillLoading && c.Request == TRequest::Signal) {
         EXPECT_TRUE(log.contains(QStringLiteral("Close requested by %1 during start-up").arg(name))) << log.toStdString();
+    }
     if (editor) {
         EXPECT_EQ(editor->Text(), QStringLiteral("waiting")) << "the macro ran on after the end was asked";
         editor.reset();
@@ -145,8 +146,9 @@ TEST_P(ProgramEndAsked, TheProgramEndsAtOnceAndItsLibraryExpandsAfterARestart)
     ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
     EXPECT_TRUE(Expands(QStringLiteral("btw"), QStringLiteral("by the way")));
     EXPECT_TRUE(Expands(QStringLiteral("zq%1").arg(count - 1), QStringLiteral("phrase %1 of the library").arg(count - 1)));
-    if (c.Moment == TMoment::Saving)
+    if (c.Moment == TMoment::Saving) {
         EXPECT_TRUE(Expands(QStringLiteral("qnew"), QStringLiteral("new words")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,8 +218,9 @@ TEST(ProgramEndOfDisplay, TheXServerGoingAwayEndsTheProgramCleanlyAndKeepsItsLib
         quillet.SetEnvironment(QStringLiteral("DISPLAY"), Env().Display());
         ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
         EXPECT_TRUE(Expands(QStringLiteral("btw"), QStringLiteral("by the way")));
-        if (import)
+        if (import) {
             EXPECT_TRUE(Expands(QStringLiteral("qimp"), QStringLiteral("imported phrase")));
+        }
         EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
         EXPECT_TRUE(WaitUntil([&] { return !quillet.Running(); }, kEndGuardMs));
         Env().StopWindowManager();

@@ -117,15 +117,6 @@ bool StartTrayHost(TTestProcess& trayer, const QString& path)
                         Env().Environment());
 }
 
-// Gives the editor the keyboard and waits until the desktop says it has it: a window of
-// the program that opened at its start may take the keyboard a moment later.
-bool FocusSettled(TTargetEditor& Editor)
-{
-    return WaitUntil([&] {
-        return Editor.Focus() && Env().Xdotool({QStringLiteral("getactivewindow")}).toULong() == Editor.Window();
-    });
-}
-
 // The list of open phrase files under a program's home; empty when it has none.
 QByteArray OpenFilesList(const TQuillet& Quillet)
 {
