@@ -408,6 +408,7 @@ bool TShell::FormCreate()
             Close(QStringLiteral("the manager window"));
         }
     };
+    ui.Manager->OnExit = [this] { Close(QStringLiteral("the manager's Exit")); };
 
     // The folders: configuration and documents are made when first written; the
     // temporary folder is private to the user.

@@ -103,9 +103,11 @@ public:
     // the hotkey acting. False when the window is not there to take it.
     virtual bool FrameDoHotkey(std::uint16_t) { return false; }
 
-    // Set by the shell: the user closes the window; the visibility changed; the
-    // "Place on Desktop" command on an item; whether a folder stands on the desktop.
+    // Set by the shell: the user closes the window; File > Exit (it ends the program
+    // whatever closing the window does); the visibility changed; the "Place on Desktop"
+    // command on an item; whether a folder stands on the desktop.
     std::function<void()> OnCloseRequest;
+    std::function<void()> OnExit;
     std::function<void(bool Shown)> OnShownChanged;
     std::function<void(TCustomVekData* Item)> OnPlaceOnDesktop;
     std::function<bool(const TCustomVekData* Folder)> HasToolbar;

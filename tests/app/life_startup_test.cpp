@@ -716,6 +716,21 @@ TEST_F(LifeTest, ASaveOverAFolderGivesThatReason)
     ASSERT_TRUE(QDir().rmdir(DefaultFile()));
 }
 
+// With "minimise on close" the window's close box only puts the window away; File > Exit
+// still ends the program.
+TEST_F(LifeTest, ExitEndsTheProgramWhereClosingTheWindowOnlyPutsItAway)
+{
+    ASSERT_TRUE(Start());
+    W().Settings.doMinOnClose = true;
+    Manager.OpenMain();
+    Manager.OnCloseRequest();
+    EXPECT_FALSE(State().CloseRequested);
+    ASSERT_TRUE(Manager.OnExit);
+    Manager.OnExit();
+    EXPECT_TRUE(State().CloseRequested);
+    Stop();
+}
+
 TEST_F(LifeTest, ClosingTheWindowWithoutANotificationAreaEndsTheProgramAfterSaving)
 {
     Tray.Available = false;

@@ -249,8 +249,8 @@ void TManagerWindow::BindCommands()
             });
         }
     on("ExitAct", [this] {
-        if (OnCloseRequest)
-            OnCloseRequest();
+        if (OnExit)
+            OnExit();
     });
     const auto file = [this, on](const char* Name, void (*F)(TManagerWindow*, TFileCommands&)) {
         on(Name, [this, F] {

@@ -83,9 +83,10 @@ TEST(ManagerWindow, ComponentsAreReachedByTheirNamesAndOperated)
 TEST(ManagerWindow, TheCloseCommandAsksTheShellAndShowingIsTold)
 {
     TManagerWindow m;
-    int closes = 0;
+    int closes = 0, exits = 0;
     QList<bool> shown;
     m.OnCloseRequest = [&closes] { ++closes; };
+    m.OnExit = [&exits] { ++exits; };
     m.OnShownChanged = [&shown](bool s) { shown.append(s); };
     m.SetPlacement(QRect(40, 50, 800, 600), false, QSize(760, 550));
     m.OpenMain();
@@ -98,7 +99,8 @@ TEST(ManagerWindow, TheCloseCommandAsksTheShellAndShowingIsTold)
     EXPECT_EQ(closes, 1);
     EXPECT_TRUE(m.isVisible());
     m.ExitAct->trigger();
-    EXPECT_EQ(closes, 2);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(exits, 1);
     m.HideMain();
     EXPECT_FALSE(m.IsShown());
     EXPECT_EQ(shown, (QList<bool>{true, false}));
