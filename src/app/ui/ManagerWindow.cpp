@@ -232,7 +232,9 @@ void TManagerWindow::OpenMain()
     // Opening the manager checks the phrase files in the background: a file that
     // another program changed meanwhile is merged or loaded again, a database file
     // that other users changed loads again, one whose connection broke connects again.
-    if (!isVisible() && fW && fW->PhraseData) {
+    // A window brought back from the taskbar (where the desktop has no notification
+    // area, putting it away minimises it) opens as much as a hidden one.
+    if (!IsShown() && fW && fW->PhraseData) {
         fW->PhraseData->CheckFilesReload();
         // The files whose password is asked when the manager opens ask it now; a
         // refused or cancelled password leaves the window closed.
