@@ -36,8 +36,8 @@ fi
 # The end-to-end tests each run a whole X server, window manager, editor and program:
 # fewer at once, and a case that lost a race with a busy machine is tried once more.
 # The burst cases check exact output typed at 5 to 80 ms a key, and the measurements time
-# phrases of up to 10,000 characters: they run in the optimised build only (an instrumented
-# program runs at a fraction of a user's speed).
+# phrases of up to 10,000 characters, start-up, CPU and memory: they run in the optimised
+# build only (an instrumented program runs at a fraction of a user's speed).
 skip=()
-[ "$dir" = build ] || skip=(-E 'X11Burst|X11Measure')
+[ "$dir" = build ] || skip=(-E 'X11Burst|X11Measure|ProgramMeasure')
 ctest --no-tests=error --output-on-failure -j 4 --timeout 300 -L e2e "${skip[@]}" --repeat until-pass:2
