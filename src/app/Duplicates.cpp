@@ -1,6 +1,7 @@
 #include "app/Duplicates.h"
 
 #include "core/Folders.h"
+#include "core/ThreadScratch.h"
 #include "model/ExtendedFile.h"
 #include "model/VekFolder.h"
 #include "model/VekMainFile.h"
@@ -33,7 +34,12 @@ TVekPhrase* Comparable(TCustomVekData* Item)
 size_t ContentKey(TVekPhrase* P)
 {
     // The texts are hashed as the phrase keeps them: no text is made for each phrase.
-    thread_local QString plain, rich, html;
+    struct TPlainRoom;
+    struct TRichRoom;
+    struct THtmlRoom;
+    QString& plain = ThreadScratch<TPlainRoom, QString>();
+    QString& rich = ThreadScratch<TRichRoom, QString>();
+    QString& html = ThreadScratch<THtmlRoom, QString>();
     return qHashMulti(0, P->PlainTextView().View(plain), P->RichTextView().View(rich), P->HTMLTextView().View(html));
 }
 

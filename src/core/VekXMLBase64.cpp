@@ -5,6 +5,7 @@
 #include "core/VekXMLParser.h"
 
 #include "core/Base64Buffer.h"
+#include "core/ThreadScratch.h"
 
 #include <cstdint>
 #include <cstring>
@@ -220,12 +221,16 @@ QByteArray Base64DecodeBytes(QStringView Text)
 }
 
 namespace {
-thread_local std::vector<char> tDecodedBytes;
+struct TDecodedRoom;
+std::vector<char>& DecodedBytes()
+{
+    return ThreadScratch<TDecodedRoom, std::vector<char>>();
 }
+} // namespace
 
 QByteArrayView Base64DecodeToBuffer(QStringView Text)
 {
-    std::vector<char>& bytes = tDecodedBytes;
+    std::vector<char>& bytes = DecodedBytes();
     const size_t room = size_t(DecodedRoom(Text));
     // A buffer left very large by an earlier long value is not kept for a short one.
     if (bytes.size() > (1u << 20) && room <= (1u << 20))
@@ -243,7 +248,7 @@ QString Base64DecodeUTF8(QStringView Text)
     // The bytes go to a reused buffer: the text itself is the only allocation.
     QString r = QString::fromUtf8(Base64DecodeToBuffer(Text));
     // A very long value does not keep its buffer for the rest of the thread's life.
-    if (tDecodedBytes.size() > (1u << 20))
-        std::vector<char>().swap(tDecodedBytes);
+    if (DecodedBytes().size() > (1u << 20))
+        std::vector<char>().swap(DecodedBytes());
     return r;
 }

@@ -1,6 +1,7 @@
 // Writing XML: escaping text for element content and back, and writing a tag with
 // its value (plain, escaped or as base64 of its UTF-8).
 
+#include "core/ThreadScratch.h"
 #include "core/VekXMLParser.h"
 
 #include <QStringEncoder>
@@ -128,7 +129,8 @@ void AppendXMLTag(QString& Out, QStringView Tag, QStringView Value, bool Open, b
                 AppendEscaped(Out, Value);
             } else {
                 // UTF-8 into a reused buffer: no allocation per value.
-                thread_local std::vector<char> utf8;
+                struct TUtf8Room;
+                std::vector<char>& utf8 = ThreadScratch<TUtf8Room, std::vector<char>>();
                 QStringEncoder encoder(QStringConverter::Utf8);
                 const qsizetype need = encoder.requiredSpace(Value.size());
                 if (utf8.size() < size_t(need))

@@ -8,6 +8,7 @@
 #include "core/GenFuncU.h"
 #include "core/Logger.h"
 #include "core/Scrambler.h"
+#include "core/ThreadScratch.h"
 #include "core/VekXMLParser.h"
 #include "core/XMLNames.h"
 #include "model/PhraseXmlDoc.h"
@@ -190,7 +191,8 @@ QString TVekPhrase::GenXMLNode(bool IncludePermissions)
     WriteOptionsXML(out);
     WriteBaseXML(out);
     // A Latin-1 text is widened into room that the thread keeps for the next phrase.
-    thread_local QString scratch;
+    struct TWidenRoom;
+    QString& scratch = ThreadScratch<TWidenRoom, QString>();
     if (!fPlainText.isEmpty())
         XmlAppendText(out, u"text", fPlainText.View(scratch));
     if (!RichRef().isEmpty())
