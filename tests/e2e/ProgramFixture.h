@@ -107,6 +107,15 @@ inline QString StoredPhraseText(const QString& path)
     return QString::fromUtf8(raw);
 }
 
+// A phrase a test types: "btw" for "by the way".
+inline TX11PhraseSpec ByTheWay()
+{
+    TX11PhraseSpec p;
+    p.Autotext = QStringLiteral("btw");
+    p.Text = QStringLiteral("by the way");
+    return p;
+}
+
 // A window's place on the screen (its inside, without the frame around it).
 inline QRect WindowRectOf(Display* dpy, unsigned long w)
 {
@@ -231,7 +240,10 @@ struct TProgramWindows {
     QRect TrayIcon;
 };
 
-inline void CollectProgramWindows(Display* dpy, Window w, bool topLevel, qint64 pid, Atom pidAtom, TProgramWindows& out)
+// Popups no taller than MinPopupHeight are left out (a level's hint is a small window
+// of its own beside its menu).
+inline void CollectProgramWindows(Display* dpy, Window w, bool topLevel, qint64 pid, Atom pidAtom, int MinPopupHeight,
+                                  TProgramWindows& out)
 {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
@@ -250,21 +262,22 @@ inline void CollectProgramWindows(Display* dpy, Window w, bool topLevel, qint64 
                           data && n == 1 && qint64(*reinterpret_cast<unsigned long*>(data)) == pid;
         if (data)
             XFree(data);
-        if (ours && topLevel && a.override_redirect)
+        if (ours && topLevel && a.override_redirect && a.height > MinPopupHeight)
             out.Popups << WindowRectOf(dpy, children[i]);
         else if (ours && !topLevel && a.width <= 64 && a.height <= 64)
             out.TrayIcon = WindowRectOf(dpy, children[i]);
         else if (!ours)
-            CollectProgramWindows(dpy, children[i], false, pid, pidAtom, out);
+            CollectProgramWindows(dpy, children[i], false, pid, pidAtom, MinPopupHeight, out);
     }
     if (children)
         XFree(children);
 }
 
-inline TProgramWindows ProgramWindows(Display* dpy, qint64 pid)
+inline TProgramWindows ProgramWindows(Display* dpy, qint64 pid, int MinPopupHeight = 0)
 {
     TProgramWindows r;
-    CollectProgramWindows(dpy, DefaultRootWindow(dpy), true, pid, XInternAtom(dpy, "_NET_WM_PID", False), r);
+    CollectProgramWindows(dpy, DefaultRootWindow(dpy), true, pid, XInternAtom(dpy, "_NET_WM_PID", False),
+                          MinPopupHeight, r);
     return r;
 }
 
@@ -594,6 +607,43 @@ private:
     QTemporaryDir fHome;
     QProcessEnvironment fEnv;
     TTestProcess fProcess;
+};
+
+// Each test of the suite on the X server with the window manager and the US layout; it
+// is skipped without Xvfb, and the window manager goes when it ends. TBase is the
+// suite's own base (::testing::TestWithParam<T> for a table of cases).
+template <class TBase = ::testing::Test>
+class TDesktopTest : public TBase {
+protected:
+    void SetUp() override
+    {
+        if (!Env().HasServer())
+            GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+        ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+        ASSERT_TRUE(Env().StartWindowManager());
+    }
+    void TearDown() override { Env().StopWindowManager(); }
+};
+
+// The same, with a connection of the test's own to the X server to read windows by.
+template <class TBase = ::testing::Test>
+class TDesktopDisplayTest : public TDesktopTest<TBase> {
+protected:
+    void SetUp() override
+    {
+        TDesktopTest<TBase>::SetUp();
+        if (this->IsSkipped() || this->HasFatalFailure())
+            return;
+        Dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+        ASSERT_NE(Dpy, nullptr);
+    }
+    void TearDown() override
+    {
+        if (Dpy)
+            XCloseDisplay(Dpy);
+        TDesktopTest<TBase>::TearDown();
+    }
+    Display* Dpy = nullptr;
 };
 
 // Items going from one running program to another through the clipboard: two programs,

@@ -24,15 +24,6 @@ using namespace program_fixture;
 
 namespace {
 
-// The phrase typed in every case: "btw" for "by the way".
-TX11PhraseSpec ByTheWay()
-{
-    TX11PhraseSpec p;
-    p.Autotext = QStringLiteral("btw");
-    p.Text = QStringLiteral("by the way");
-    return p;
-}
-
 // The loopback web server of the remote phrase-file tests, on a free port.
 class TWebServer {
 public:
@@ -84,17 +75,7 @@ void PrintTo(const TDownloadCase& c, std::ostream* os)
     *os << c.Name;
 }
 
-class ProgramDownload : public ::testing::TestWithParam<TDownloadCase> {
-protected:
-    void SetUp() override
-    {
-        if (!Env().HasServer())
-            GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
-        ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
-        ASSERT_TRUE(Env().StartWindowManager());
-    }
-    void TearDown() override { Env().StopWindowManager(); }
-};
+class ProgramDownload : public TDesktopTest<::testing::TestWithParam<TDownloadCase>> {};
 
 TEST_P(ProgramDownload, TypingExpandsMemoryStaysBoundedAndShutdownIsImmediate)
 {

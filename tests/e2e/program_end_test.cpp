@@ -69,17 +69,7 @@ bool Expands(const QString& Autotext, const QString& Text)
     return editor.WaitForText(QStringLiteral("x ") + Text + u' ');
 }
 
-class ProgramEndAsked : public ::testing::TestWithParam<TEndCase> {
-protected:
-    void SetUp() override
-    {
-        if (!Env().HasServer())
-            GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
-        ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
-        ASSERT_TRUE(Env().StartWindowManager());
-    }
-    void TearDown() override { Env().StopWindowManager(); }
-};
+class ProgramEndAsked : public TDesktopTest<::testing::TestWithParam<TEndCase>> {};
 
 TEST_P(ProgramEndAsked, TheProgramEndsAtOnceAndItsLibraryExpandsAfterARestart)
 {

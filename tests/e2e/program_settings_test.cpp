@@ -64,25 +64,7 @@ QRect SettledPopup(Display* Dpy, qint64 Pid)
     return settled ? last : QRect();
 }
 
-class ProgramSettings : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!Env().HasServer())
-            GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
-        ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
-        ASSERT_TRUE(Env().StartWindowManager());
-        fDpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
-        ASSERT_NE(fDpy, nullptr);
-    }
-    void TearDown() override
-    {
-        if (fDpy)
-            XCloseDisplay(fDpy);
-        Env().StopWindowManager();
-    }
-    Display* fDpy = nullptr;
-};
+class ProgramSettings : public TDesktopDisplayTest<> {};
 
 // The tray menu's hotkey set in config.xml (Ctrl+Alt+T) is taken at start: pressed over
 // the editor it opens the phrase menu, and the entry clicked goes into the editor.
@@ -96,7 +78,7 @@ TEST_F(ProgramSettings, TheTrayMenuHotkeyOfTheSettingsOpensTheMenu)
     Env().Xdotool({QStringLiteral("type"), QStringLiteral("x ")});
     ASSERT_TRUE(editor.WaitForText(QStringLiteral("x ")));
     Env().Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+t")});
-    const QRect menu = SettledPopup(fDpy, quillet.ProcessId());
+    const QRect menu = SettledPopup(Dpy, quillet.ProcessId());
     ASSERT_TRUE(menu.isValid()) << quillet.DebugLog().right(2000).toStdString();
     EXPECT_TRUE(quillet.DebugLog().contains(QStringLiteral("Tray popup shown")));
     // The menu's one entry.
@@ -261,15 +243,13 @@ void EndBrowsersOf(const QString& Profile)
     }
 }
 
-class ProgramPageWait : public ::testing::TestWithParam<const char*> {};
+class ProgramPageWait : public TDesktopTest<::testing::TestWithParam<const char*>> {};
 
 // A phrase opens a page and waits until it has loaded ("{#url ... -wait}" and
 // "{#waitfor -webpageloaded ...}"), then types on: the page has the keyboard, and what
 // follows the wait goes into its autofocused field.
 TEST_P(ProgramPageWait, TheRestOfThePhraseGoesIntoThePageAfterTheWait)
 {
-    if (!Env().HasServer())
-        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
     const QString browser = QStandardPaths::findExecutable(QString::fromLatin1(GetParam()));
     if (browser.isEmpty())
         GTEST_SKIP() << GetParam() << " is not installed (scripts/install-deps.sh --tests installs it)";
@@ -278,8 +258,6 @@ TEST_P(ProgramPageWait, TheRestOfThePhraseGoesIntoThePageAfterTheWait)
     while (server.Port() == 0)
         QThread::msleep(5);
     const QString page = QStringLiteral("http://127.0.0.1:%1/login").arg(server.Port());
-    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
-    ASSERT_TRUE(Env().StartWindowManager());
     const QString url = QStringLiteral("{#url %1 -wait}anna.smith").arg(page);
     const QString waitFor = QStringLiteral("{#waitfor -webpageloaded %1}j.doe").arg(page);
     TQuillet quillet({{QStringLiteral("lgu"), url, 0, QStringLiteral("Url")},
@@ -319,7 +297,6 @@ TEST_P(ProgramPageWait, TheRestOfThePhraseGoesIntoThePageAfterTheWait)
         << quillet.DebugLog().right(3000).toStdString();
     EXPECT_TRUE(server.Focused()) << "document.hasFocus() is false";
     EXPECT_TRUE(quillet.Running());
-    Env().StopWindowManager();
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, ProgramPageWait, ::testing::Values("chromium", "firefox-esr"),
