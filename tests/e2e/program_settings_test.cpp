@@ -5,6 +5,7 @@
 // it and types into it (Chromium and Firefox, a loopback server noting what the page's
 // field receives).
 
+#include "LoopbackWebThread.h"
 #include "X11Road.h"
 
 #include <QDir>
@@ -14,8 +15,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
@@ -29,7 +28,6 @@
 #include <atomic>
 #include <csignal>
 #include <mutex>
-#include <utility>
 #include "QuilletE2ePaths.h"
 
 using namespace program_fixture;
@@ -156,9 +154,8 @@ TEST_F(ProgramSettings, APhrLinkFromXdgOpenReachesTheProgramSetUpAtItsFirstStart
 
 // A loopback web server on its own thread. Its page has an autofocused field that
 // reports to the server what it receives, and whether the page has the keyboard.
-class TFieldServer : public QThread {
+class TFieldServer : public TLoopbackWebThread {
 public:
-    quint16 Port() const { return fPort.load(); }
     // The field's value and the page's focus as the page last reported them.
     QString Field() const
     {
@@ -167,46 +164,14 @@ public:
     }
     bool Focused() const { return fFocused.load(); }
     int Loads() const { return fLoads.load(); }
-    void Stop()
-    {
-        fStop = true;
-        wait();
-    }
 
 protected:
-    void run() override
+    QByteArray Answer(const QByteArray& Target) override
     {
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost, 0);
-        fPort = server.serverPort();
-        QList<std::pair<QTcpSocket*, QByteArray>> open;
-        while (!fStop) {
-            if (server.waitForNewConnection(10))
-                while (QTcpSocket* s = server.nextPendingConnection())
-                    open.append(std::make_pair(s, QByteArray()));
-            for (qsizetype i = 0; i < open.size(); ++i) {
-                auto& [socket, request] = open[i];
-                socket->waitForReadyRead(0);
-                request += socket->readAll();
-                if (!request.contains("\r\n\r\n"))
-                    continue;
-                Answer(socket, QUrl(QString::fromLatin1(request.split(' ').value(1))));
-                socket->waitForBytesWritten(1000);
-                socket->disconnectFromHost();
-                delete socket;
-                open.removeAt(i--);
-            }
-        }
-        for (auto& [socket, request] : open)
-            delete socket;
-    }
-
-private:
-    void Answer(QTcpSocket* Socket, const QUrl& Url)
-    {
+        const QUrl url(QString::fromLatin1(Target));
         QByteArray body;
-        if (Url.path() == u"/report") {
-            const QUrlQuery query(Url);
+        if (url.path() == u"/report") {
+            const QUrlQuery query(url);
             std::lock_guard<std::mutex> lock(fLock);
             fField = query.queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded);
             fFocused = query.queryItemValue(QStringLiteral("f")) == u"true";
@@ -221,12 +186,10 @@ private:
                    "setInterval(report,250);"
                    "</script></body></html>";
         }
-        Socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\nConnection: close\r\n"
-                      "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        return HtmlPage(body, "Cache-Control: no-store\r\n");
     }
 
-    std::atomic<quint16> fPort{0};
-    std::atomic<bool> fStop{false};
+private:
     std::atomic<bool> fFocused{false};
     std::atomic<int> fLoads{0};
     mutable std::mutex fLock;
