@@ -107,6 +107,14 @@ inline QString StoredPhraseText(const QString& path)
     return QString::fromUtf8(raw);
 }
 
+// A hotstring script for the program to import, written at Path: "qimp" for
+// "imported phrase".
+inline bool WriteImportScript(const QString& Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::WriteOnly) && f.write("; imported by the test\r\n::qimp::imported phrase\r\n") > 0;
+}
+
 // A phrase a test types: "btw" for "by the way".
 inline TX11PhraseSpec ByTheWay()
 {

@@ -8,7 +8,6 @@
 #include "QStringPrinter.h"
 #include "X11Road.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -175,10 +174,7 @@ TEST(ProgramEndOfDisplay, TheXServerGoingAwayEndsTheProgramCleanlyAndKeepsItsLib
         }, 60000)) << quillet.DebugLog().toStdString();
         if (import) {
             const QString script = quillet.Path("fixture.ahk");
-            QFile f(script);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("; imported by the test\r\n::qimp::imported phrase\r\n");
-            f.close();
+            ASSERT_TRUE(WriteImportScript(script));
             ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-import=") + script}));
             // The import has brought its phrase once it asks whether to remove the
             // duplicates, or once expansion is back on after it; nothing is saved yet.

@@ -592,10 +592,7 @@ TEST(ProgramImport, ImportedHotstringExpands)
     TQuillet quillet;
     ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
     const QString script = quillet.Path("fixture.ahk");
-    QFile f(script);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("; imported by the test\r\n::qimp::imported phrase\r\n");
-    f.close();
+    ASSERT_TRUE(WriteImportScript(script));
     EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-import=") + script}));
     ASSERT_TRUE(quillet.Settle()) << quillet.Error.toStdString();
     TTargetEditor editor;
