@@ -4,18 +4,17 @@
 // told; the program's memory stays within the cap; typing expands meanwhile; and
 // -shutdown ends the program at once, also while the download still runs.
 
+#include "LoopbackServer.h"
 #include "QStringPrinter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
-#include "QuilletTestPaths.h"
 
 // Last of the headers: it brings the X11 ones, whose macros clash with Qt's.
 #include "ProgramFixture.h"
@@ -23,34 +22,6 @@
 using namespace program_fixture;
 
 namespace {
-
-// The loopback web server of the remote phrase-file tests, on a free port.
-class TWebServer {
-public:
-    explicit TWebServer(const QString& Root)
-    {
-        fProc.start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral(QUILLET_SOURCE_DIR "/tests/model/tools/remote_servers.py"), QStringLiteral("http"),
-                     Root});
-        if (!fProc.waitForStarted(10000))
-            return;
-        WaitUntil([&] { return fProc.canReadLine() || (fProc.waitForReadyRead(100) && fProc.canReadLine()); });
-        const QByteArray line = fProc.readLine().trimmed();
-        if (line.startsWith("PORT "))
-            Port = line.mid(5).toInt();
-    }
-    ~TWebServer()
-    {
-        fProc.kill();
-        fProc.waitForFinished(5000);
-    }
-    TWebServer(const TWebServer&) = delete;
-    TWebServer& operator=(const TWebServer&) = delete;
-    int Port = 0;
-
-private:
-    QProcess fProc;
-};
 
 // The largest resident size the process had so far, in kB (VmHWM).
 qint64 PeakResidentKb(qint64 pid)
@@ -81,7 +52,7 @@ TEST_P(ProgramDownload, TypingExpandsMemoryStaysBoundedAndShutdownIsImmediate)
 {
     const TDownloadCase& c = GetParam();
     QTemporaryDir web;
-    TWebServer server(web.path());
+    remote_test::LoopbackServer server({QStringLiteral("http"), web.path()});
     ASSERT_GT(server.Port, 0);
     TQuillet quillet({ByTheWay()});
     const QString url = QStringLiteral("http://127.0.0.1:%1/%2/team.phr").arg(server.Port).arg(QLatin1String(c.Path));
