@@ -295,31 +295,37 @@ inline bool TrayOwned(Display* dpy)
     return XGetSelectionOwner(dpy, XInternAtom(dpy, "_NET_SYSTEM_TRAY_S0", False)) != 0;
 }
 
-// CPU time (user and system) a process has used so far, in milliseconds: the run
-// times of its threads in nanoseconds where the kernel keeps them, else its clock ticks.
-// The times the process's main thread was woken after it waited (its voluntary
-// context switches); -1 when the system does not tell.
-inline double MainThreadWakeUps(qint64 pid)
+// The number a line of the process's /proc status starting with Key gives (before its
+// unit, if any); -1 when the system does not tell.
+inline double ProcessStatusNumber(qint64 pid, const QByteArray& Key)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("voluntary_ctxt_switches:"))
-            return line.mid(24).trimmed().toDouble();
+        if (line.startsWith(Key))
+            return line.mid(Key.size()).trimmed().split(' ').value(0).toDouble();
     return -1;
+}
+
+// The times the process's main thread was woken after it waited (its voluntary
+// context switches); -1 when the system does not tell.
+inline double MainThreadWakeUps(qint64 pid)
+{
+    return ProcessStatusNumber(pid, "voluntary_ctxt_switches:");
 }
 
 // The resident memory of a running process, in bytes (-1 when unknown).
 inline double ResidentBytes(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
-    return -1;
+    const double kb = ProcessStatusNumber(pid, "VmRSS:");
+    return kb < 0 ? -1 : kb * 1024;
+}
+
+// The largest resident size the process had so far, in kB (-1 when unknown).
+inline qint64 PeakResidentKb(qint64 pid)
+{
+    return qint64(ProcessStatusNumber(pid, "VmHWM:"));
 }
 
 // The read and write system calls the process made so far (each wake-up of an event
@@ -336,6 +342,8 @@ inline double ProcessReadWriteCalls(qint64 pid)
     return calls;
 }
 
+// CPU time (user and system) a process has used so far, in milliseconds: the run
+// times of its threads in nanoseconds where the kernel keeps them, else its clock ticks.
 inline double ProcessCpuMs(qint64 pid)
 {
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));

@@ -23,18 +23,6 @@ using namespace program_fixture;
 
 namespace {
 
-// The largest resident size the process had so far, in kB (VmHWM).
-qint64 PeakResidentKb(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 struct TDownloadCase {
     const char* Name;
     const char* Path;        // the server's behaviour
