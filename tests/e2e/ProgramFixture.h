@@ -155,6 +155,12 @@ inline void Screenshot(const QRect& area, const QString& name)
         .save(dir + u'/' + name);
 }
 
+// A picture of the whole screen for the README, when QUILLET_SCREENSHOT_DIR names a folder.
+inline void Screenshot(const QString& name)
+{
+    Screenshot(QGuiApplication::primaryScreen()->geometry(), name);
+}
+
 // A tray host at the top right of the screen.
 inline bool StartTrayer(TTestProcess& trayer, const QString& path)
 {
