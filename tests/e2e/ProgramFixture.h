@@ -107,6 +107,23 @@ inline QString StoredPhraseText(const QString& path)
     return QString::fromUtf8(raw);
 }
 
+// A hotstring script for the program to import, written at Path: "qimp" for
+// "imported phrase".
+inline bool WriteImportScript(const QString& Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::WriteOnly) && f.write("; imported by the test\r\n::qimp::imported phrase\r\n") > 0;
+}
+
+// A phrase a test types: "btw" for "by the way".
+inline TX11PhraseSpec ByTheWay()
+{
+    TX11PhraseSpec p;
+    p.Autotext = QStringLiteral("btw");
+    p.Text = QStringLiteral("by the way");
+    return p;
+}
+
 // A window's place on the screen (its inside, without the frame around it).
 inline QRect WindowRectOf(Display* dpy, unsigned long w)
 {
@@ -136,6 +153,12 @@ inline void Screenshot(const QRect& area, const QString& name)
     QGuiApplication::primaryScreen()
         ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
         .save(dir + u'/' + name);
+}
+
+// A picture of the whole screen for the README, when QUILLET_SCREENSHOT_DIR names a folder.
+inline void Screenshot(const QString& name)
+{
+    Screenshot(QGuiApplication::primaryScreen()->geometry(), name);
 }
 
 // A tray host at the top right of the screen.
@@ -231,7 +254,10 @@ struct TProgramWindows {
     QRect TrayIcon;
 };
 
-inline void CollectProgramWindows(Display* dpy, Window w, bool topLevel, qint64 pid, Atom pidAtom, TProgramWindows& out)
+// Popups no taller than MinPopupHeight are left out (a level's hint is a small window
+// of its own beside its menu).
+inline void CollectProgramWindows(Display* dpy, Window w, bool topLevel, qint64 pid, Atom pidAtom, int MinPopupHeight,
+                                  TProgramWindows& out)
 {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
@@ -250,21 +276,22 @@ inline void CollectProgramWindows(Display* dpy, Window w, bool topLevel, qint64 
                           data && n == 1 && qint64(*reinterpret_cast<unsigned long*>(data)) == pid;
         if (data)
             XFree(data);
-        if (ours && topLevel && a.override_redirect)
+        if (ours && topLevel && a.override_redirect && a.height > MinPopupHeight)
             out.Popups << WindowRectOf(dpy, children[i]);
         else if (ours && !topLevel && a.width <= 64 && a.height <= 64)
             out.TrayIcon = WindowRectOf(dpy, children[i]);
         else if (!ours)
-            CollectProgramWindows(dpy, children[i], false, pid, pidAtom, out);
+            CollectProgramWindows(dpy, children[i], false, pid, pidAtom, MinPopupHeight, out);
     }
     if (children)
         XFree(children);
 }
 
-inline TProgramWindows ProgramWindows(Display* dpy, qint64 pid)
+inline TProgramWindows ProgramWindows(Display* dpy, qint64 pid, int MinPopupHeight = 0)
 {
     TProgramWindows r;
-    CollectProgramWindows(dpy, DefaultRootWindow(dpy), true, pid, XInternAtom(dpy, "_NET_WM_PID", False), r);
+    CollectProgramWindows(dpy, DefaultRootWindow(dpy), true, pid, XInternAtom(dpy, "_NET_WM_PID", False),
+                          MinPopupHeight, r);
     return r;
 }
 
@@ -274,31 +301,37 @@ inline bool TrayOwned(Display* dpy)
     return XGetSelectionOwner(dpy, XInternAtom(dpy, "_NET_SYSTEM_TRAY_S0", False)) != 0;
 }
 
-// CPU time (user and system) a process has used so far, in milliseconds: the run
-// times of its threads in nanoseconds where the kernel keeps them, else its clock ticks.
-// The times the process's main thread was woken after it waited (its voluntary
-// context switches); -1 when the system does not tell.
-inline double MainThreadWakeUps(qint64 pid)
+// The number a line of the process's /proc status starting with Key gives (before its
+// unit, if any); -1 when the system does not tell.
+inline double ProcessStatusNumber(qint64 pid, const QByteArray& Key)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("voluntary_ctxt_switches:"))
-            return line.mid(24).trimmed().toDouble();
+        if (line.startsWith(Key))
+            return line.mid(Key.size()).trimmed().split(' ').value(0).toDouble();
     return -1;
+}
+
+// The times the process's main thread was woken after it waited (its voluntary
+// context switches); -1 when the system does not tell.
+inline double MainThreadWakeUps(qint64 pid)
+{
+    return ProcessStatusNumber(pid, "voluntary_ctxt_switches:");
 }
 
 // The resident memory of a running process, in bytes (-1 when unknown).
 inline double ResidentBytes(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
-    return -1;
+    const double kb = ProcessStatusNumber(pid, "VmRSS:");
+    return kb < 0 ? -1 : kb * 1024;
+}
+
+// The largest resident size the process had so far, in kB (-1 when unknown).
+inline qint64 PeakResidentKb(qint64 pid)
+{
+    return qint64(ProcessStatusNumber(pid, "VmHWM:"));
 }
 
 // The read and write system calls the process made so far (each wake-up of an event
@@ -315,6 +348,8 @@ inline double ProcessReadWriteCalls(qint64 pid)
     return calls;
 }
 
+// CPU time (user and system) a process has used so far, in milliseconds: the run
+// times of its threads in nanoseconds where the kernel keeps them, else its clock ticks.
 inline double ProcessCpuMs(qint64 pid)
 {
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
@@ -594,6 +629,43 @@ private:
     QTemporaryDir fHome;
     QProcessEnvironment fEnv;
     TTestProcess fProcess;
+};
+
+// Each test of the suite on the X server with the window manager and the US layout; it
+// is skipped without Xvfb, and the window manager goes when it ends. TBase is the
+// suite's own base (::testing::TestWithParam<T> for a table of cases).
+template <class TBase = ::testing::Test>
+class TDesktopTest : public TBase {
+protected:
+    void SetUp() override
+    {
+        if (!Env().HasServer())
+            GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+        ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+        ASSERT_TRUE(Env().StartWindowManager());
+    }
+    void TearDown() override { Env().StopWindowManager(); }
+};
+
+// The same, with a connection of the test's own to the X server to read windows by.
+template <class TBase = ::testing::Test>
+class TDesktopDisplayTest : public TDesktopTest<TBase> {
+protected:
+    void SetUp() override
+    {
+        TDesktopTest<TBase>::SetUp();
+        if (this->IsSkipped() || this->HasFatalFailure())
+            return;
+        Dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+        ASSERT_NE(Dpy, nullptr);
+    }
+    void TearDown() override
+    {
+        if (Dpy)
+            XCloseDisplay(Dpy);
+        TDesktopTest<TBase>::TearDown();
+    }
+    Display* Dpy = nullptr;
 };
 
 // Items going from one running program to another through the clipboard: two programs,

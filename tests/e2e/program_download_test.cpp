@@ -4,18 +4,17 @@
 // told; the program's memory stays within the cap; typing expands meanwhile; and
 // -shutdown ends the program at once, also while the download still runs.
 
+#include "LoopbackServer.h"
 #include "QStringPrinter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
-#include "QuilletTestPaths.h"
 
 // Last of the headers: it brings the X11 ones, whose macros clash with Qt's.
 #include "ProgramFixture.h"
@@ -23,55 +22,6 @@
 using namespace program_fixture;
 
 namespace {
-
-// The phrase typed in every case: "btw" for "by the way".
-TX11PhraseSpec ByTheWay()
-{
-    TX11PhraseSpec p;
-    p.Autotext = QStringLiteral("btw");
-    p.Text = QStringLiteral("by the way");
-    return p;
-}
-
-// The loopback web server of the remote phrase-file tests, on a free port.
-class TWebServer {
-public:
-    explicit TWebServer(const QString& Root)
-    {
-        fProc.start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral(QUILLET_SOURCE_DIR "/tests/model/tools/remote_servers.py"), QStringLiteral("http"),
-                     Root});
-        if (!fProc.waitForStarted(10000))
-            return;
-        WaitUntil([&] { return fProc.canReadLine() || (fProc.waitForReadyRead(100) && fProc.canReadLine()); });
-        const QByteArray line = fProc.readLine().trimmed();
-        if (line.startsWith("PORT "))
-            Port = line.mid(5).toInt();
-    }
-    ~TWebServer()
-    {
-        fProc.kill();
-        fProc.waitForFinished(5000);
-    }
-    TWebServer(const TWebServer&) = delete;
-    TWebServer& operator=(const TWebServer&) = delete;
-    int Port = 0;
-
-private:
-    QProcess fProc;
-};
-
-// The largest resident size the process had so far, in kB (VmHWM).
-qint64 PeakResidentKb(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 struct TDownloadCase {
     const char* Name;
@@ -84,23 +34,13 @@ void PrintTo(const TDownloadCase& c, std::ostream* os)
     *os << c.Name;
 }
 
-class ProgramDownload : public ::testing::TestWithParam<TDownloadCase> {
-protected:
-    void SetUp() override
-    {
-        if (!Env().HasServer())
-            GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
-        ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
-        ASSERT_TRUE(Env().StartWindowManager());
-    }
-    void TearDown() override { Env().StopWindowManager(); }
-};
+class ProgramDownload : public TDesktopTest<::testing::TestWithParam<TDownloadCase>> {};
 
 TEST_P(ProgramDownload, TypingExpandsMemoryStaysBoundedAndShutdownIsImmediate)
 {
     const TDownloadCase& c = GetParam();
     QTemporaryDir web;
-    TWebServer server(web.path());
+    remote_test::LoopbackServer server({QStringLiteral("http"), web.path()});
     ASSERT_GT(server.Port, 0);
     TQuillet quillet({ByTheWay()});
     const QString url = QStringLiteral("http://127.0.0.1:%1/%2/team.phr").arg(server.Port).arg(QLatin1String(c.Path));

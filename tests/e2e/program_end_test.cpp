@@ -8,7 +8,6 @@
 #include "QStringPrinter.h"
 #include "X11Road.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -69,17 +68,7 @@ bool Expands(const QString& Autotext, const QString& Text)
     return editor.WaitForText(QStringLiteral("x ") + Text + u' ');
 }
 
-class ProgramEndAsked : public ::testing::TestWithParam<TEndCase> {
-protected:
-    void SetUp() override
-    {
-        if (!Env().HasServer())
-            GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
-        ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
-        ASSERT_TRUE(Env().StartWindowManager());
-    }
-    void TearDown() override { Env().StopWindowManager(); }
-};
+class ProgramEndAsked : public TDesktopTest<::testing::TestWithParam<TEndCase>> {};
 
 TEST_P(ProgramEndAsked, TheProgramEndsAtOnceAndItsLibraryExpandsAfterARestart)
 {
@@ -185,10 +174,7 @@ TEST(ProgramEndOfDisplay, TheXServerGoingAwayEndsTheProgramCleanlyAndKeepsItsLib
         }, 60000)) << quillet.DebugLog().toStdString();
         if (import) {
             const QString script = quillet.Path("fixture.ahk");
-            QFile f(script);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("; imported by the test\r\n::qimp::imported phrase\r\n");
-            f.close();
+            ASSERT_TRUE(WriteImportScript(script));
             ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-import=") + script}));
             // The import has brought its phrase once it asks whether to remove the
             // duplicates, or once expansion is back on after it; nothing is saved yet.

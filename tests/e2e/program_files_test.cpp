@@ -9,8 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 // Last of the headers: it brings the X11 ones, whose macros clash with Qt's.
@@ -24,30 +22,6 @@
 using namespace program_fixture;
 
 namespace {
-
-// The phrase typed in every case: "btw" for "by the way".
-TX11PhraseSpec ByTheWay()
-{
-    TX11PhraseSpec p;
-    p.Autotext = QStringLiteral("btw");
-    p.Text = QStringLiteral("by the way");
-    return p;
-}
-
-// The phrase document of a phrase file, as the outside archiver reads it.
-QString StoredDocument(const QString& path)
-{
-    QProcess p;
-    p.start(QStandardPaths::findExecutable(QStringLiteral("7z")),
-            {QStringLiteral("e"), QStringLiteral("-so"), QStringLiteral("-p") + ScramblerKey, path,
-             QStringLiteral("phrases.phr")});
-    if (!p.waitForFinished(60000))
-        return {};
-    const QByteArray raw = p.readAllStandardOutput();
-    if (raw.startsWith("\xFF\xFE"))
-        return QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData() + 2), (raw.size() - 2) / 2);
-    return QString::fromUtf8(raw);
-}
 
 // The program writes an abbreviation base64-encoded (UTF-8).
 QString StoredAutotext(const char* Value)
@@ -87,17 +61,7 @@ private:
     QByteArray fFolder;
 };
 
-class ProgramFiles : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!Env().HasServer())
-            GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
-        ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
-        ASSERT_TRUE(Env().StartWindowManager());
-    }
-    void TearDown() override { Env().StopWindowManager(); }
-};
+class ProgramFiles : public TDesktopTest<> {};
 
 // The failed-save dialog of a phrase made by a second start shows; the editor keeps the
 // keyboard (what is typed reaches it); a click gives the dialog the keyboard, and Esc
@@ -166,7 +130,7 @@ TEST_F(ProgramFiles, EditsOnAFullDiskSurviveTheEndAndEveryNewFailureIsShown)
     // Room again: the next change is saved.
     disk.Free();
     ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-execphrase={#setphrase -autotext nwb -content second new}")}));
-    ASSERT_TRUE(WaitUntil([&] { return StoredDocument(stored).contains(StoredAutotext("nwb")); }))
+    ASSERT_TRUE(WaitUntil([&] { return StoredPhraseText(stored).contains(StoredAutotext("nwb")); }))
         << quillet.DebugLog().toStdString();
     // Full again, for the same reason: shown again.
     disk.Fill();
@@ -179,10 +143,10 @@ TEST_F(ProgramFiles, EditsOnAFullDiskSurviveTheEndAndEveryNewFailureIsShown)
     const QStringList copies = data.entryList({QStringLiteral("phrases.unsaved-*.phr")}, QDir::Files);
     ASSERT_EQ(copies.size(), 1) << quillet.DebugLog().toStdString();
     const QString copy = data.absoluteFilePath(copies[0]);
-    const QString rescued = StoredDocument(copy);
+    const QString rescued = StoredPhraseText(copy);
     for (const char* a : {"btw", "nwa", "nwb", "nwc"})
         EXPECT_TRUE(rescued.contains(StoredAutotext(a))) << a;
-    EXPECT_FALSE(StoredDocument(stored).contains(StoredAutotext("nwc")));
+    EXPECT_FALSE(StoredPhraseText(stored).contains(StoredAutotext("nwc")));
     EXPECT_TRUE(quillet.DebugLog().contains(QStringLiteral("They were saved as ") + copy))
         << quillet.DebugLog().toStdString();
 }

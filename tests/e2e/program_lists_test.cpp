@@ -7,11 +7,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
-#include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -119,11 +116,7 @@ TEST(ProgramLists, TheClipboardHistoryShowsWhatAnotherProgramCopied)
     // The history opens as a popup at the caret.
     QRect popup;
     EXPECT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), popup) != 0; })) << editor.Text().toStdString();
-    const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) {
-        QThread::msleep(300);
-        QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QStringLiteral("/clipboard-history.png"));
-    }
+    Screenshot(QStringLiteral("clipboard-history.png"));
     Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_TRUE(editor.WaitForText(QStringLiteral("x Copied elsewhere 42 "))) << editor.Text().toStdString();
     XCloseDisplay(dpy);

@@ -230,30 +230,14 @@ void DragWithMouse(QPoint From, QPoint To, bool Ctrl, const QRect& ShotArea = {}
     WaitUntil([] { return false; }, 500);
 }
 
-class ProgramManagerMouse : public ::testing::Test {
+class ProgramManagerMouse : public TDesktopDisplayTest<> {
 protected:
-    void SetUp() override
-    {
-        if (!Env().HasServer())
-            GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
-        ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
-        ASSERT_TRUE(Env().StartWindowManager());
-        Dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
-        ASSERT_NE(Dpy, nullptr);
-    }
-    void TearDown() override
-    {
-        if (Dpy)
-            XCloseDisplay(Dpy);
-        Env().StopWindowManager();
-    }
     // The program asked to end as a user ends it; its files are on disk then.
     static void ShutDown(TQuillet& Quillet)
     {
         EXPECT_TRUE(Quillet.SecondStart({QStringLiteral("-shutdown")}));
         EXPECT_TRUE(WaitUntil([&] { return !Quillet.Running(); }));
     }
-    Display* Dpy = nullptr;
 };
 
 } // namespace

@@ -5,19 +5,14 @@
 
 #include "QStringPrinter.h"
 
-#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include "ProgramFixture.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <functional>
@@ -26,60 +21,11 @@ using namespace program_fixture;
 
 namespace {
 
-// The program's mapped windows: its menus (override-redirect top levels) and its tray
-// icon (a window of the program inside another program's window).
-struct TShownWindows {
-    QList<QRect> Menus;
-    QRect TrayIcon;
-};
-
-QRect RectOnScreen(Display* dpy, Window w)
+// The program's menus that show. A level's hint is a small window of its own beside
+// it: menus are taller.
+QList<QRect> ShownMenus(Display* dpy, qint64 pid)
 {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(dpy, w, &a))
-        return {};
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
-    return QRect(x, y, a.width, a.height);
-}
-
-void CollectShown(Display* dpy, Window w, bool topLevel, qint64 pid, Atom pidAtom, TShownWindows& out)
-{
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(dpy, w, &root, &parent, &children, &count))
-        return;
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable)
-            continue;
-        Atom type = 0;
-        int format = 0;
-        unsigned long n = 0, after = 0;
-        unsigned char* data = nullptr;
-        const bool ours = XGetWindowProperty(dpy, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n,
-                                             &after, &data) == Success &&
-                          data && n == 1 && qint64(*reinterpret_cast<unsigned long*>(data)) == pid;
-        if (data)
-            XFree(data);
-        // A level's hint is a small window of its own beside it: menus are taller.
-        if (ours && topLevel && a.override_redirect && a.height > 20)
-            out.Menus << RectOnScreen(dpy, children[i]);
-        else if (ours && !topLevel && a.width <= 64 && a.height <= 64)
-            out.TrayIcon = RectOnScreen(dpy, children[i]);
-        else if (!ours)
-            CollectShown(dpy, children[i], false, pid, pidAtom, out);
-    }
-    if (children)
-        XFree(children);
-}
-
-TShownWindows Shown(Display* dpy, qint64 pid)
-{
-    TShownWindows r;
-    CollectShown(dpy, DefaultRootWindow(dpy), true, pid, XInternAtom(dpy, "_NET_WM_PID", False), r);
-    return r;
+    return ProgramWindows(dpy, pid, 20).Popups;
 }
 
 void MouseAt(QPoint at, const QString& button, int clicks = 1)
@@ -94,29 +40,6 @@ void Key(const QString& name)
     Env().Xdotool({QStringLiteral("key"), name});
 }
 
-void Snapshot(const QRect& area, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QThread::msleep(300);
-    QCoreApplication::processEvents();
-    QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(dir + u'/' + name);
-}
-
-// A tray host at the top right of the screen.
-bool StartTrayHost(TTestProcess& trayer, const QString& path)
-{
-    return trayer.Start(path,
-                        {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                         QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-                         QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"),
-                         QStringLiteral("true"), QStringLiteral("--tint"), QStringLiteral("0x506070"),
-                         QStringLiteral("--transparent"), QStringLiteral("true"), QStringLiteral("--alpha"),
-                         QStringLiteral("0")},
-                        Env().Environment());
-}
-
 // The list of open phrase files under a program's home; empty when it has none.
 QByteArray OpenFilesList(const TQuillet& Quillet)
 {
@@ -127,16 +50,14 @@ QByteArray OpenFilesList(const TQuillet& Quillet)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+class ProgramMenus : public TDesktopTest<> {};
+
 } // namespace
 
 // A right click on an entry of the phrase popup opens its context menu. Esc closes that
 // menu first and then the popup; a click in the editor closes both; nothing is inserted.
-TEST(ProgramMenus, APopupEntrysMenuClosesOnEscAndOnAClickOutside)
+TEST_F(ProgramMenus, APopupEntrysMenuClosesOnEscAndOnAClickOutside)
 {
-    if (!Env().HasServer())
-        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
-    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
-    ASSERT_TRUE(Env().StartWindowManager());
     TQuillet quillet({{QStringLiteral("sig"), QStringLiteral("Best regards, Anna"), 0, QStringLiteral("Formal")},
                       {QStringLiteral("sig"), QStringLiteral("Cheers, A."), 0, QStringLiteral("Short")}});
     ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
@@ -148,31 +69,31 @@ TEST(ProgramMenus, APopupEntrysMenuClosesOnEscAndOnAClickOutside)
     ASSERT_TRUE(editor.Focus());
     Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
     ASSERT_NE(dpy, nullptr);
-    const QRect editorRect = RectOnScreen(dpy, editor.Window());
+    const QRect editorRect = WindowRectOf(dpy, editor.Window());
     Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("1200"), QStringLiteral("50")});
     const qint64 pid = quillet.ProcessId();
     for (const bool byEsc : {true, false}) {
         const char* way = byEsc ? "Esc" : "a click in the editor";
         Env().Xdotool({QStringLiteral("type"), QStringLiteral("sig ")});
         QList<QRect> menus;
-        ASSERT_TRUE(WaitUntil([&] { return (menus = Shown(dpy, pid).Menus).size() == 1; }))
+        ASSERT_TRUE(WaitUntil([&] { return (menus = ShownMenus(dpy, pid)).size() == 1; }))
             << way << ": " << menus.size() << " menus; editor: " << editor.Text().toStdString();
         const QRect popup = menus.first();
         MouseAt(QPoint(popup.left() + 30, popup.top() + 12), QStringLiteral("3"));
-        ASSERT_TRUE(WaitUntil([&] { return (menus = Shown(dpy, pid).Menus).size() == 2; })) << way;
+        ASSERT_TRUE(WaitUntil([&] { return (menus = ShownMenus(dpy, pid)).size() == 2; })) << way;
         if (byEsc)
-            Snapshot(menus[0].united(menus[1]).adjusted(-10, -10, 10, 10), QStringLiteral("popup-entry-menu.png"));
+            Screenshot(menus[0].united(menus[1]).adjusted(-10, -10, 10, 10), QStringLiteral("popup-entry-menu.png"));
         if (byEsc) {
             // The entry's menu goes first; the popup stays until the next Esc.
             Key(QStringLiteral("Escape"));
-            EXPECT_TRUE(WaitUntil([&] { return (menus = Shown(dpy, pid).Menus).size() == 1; })) << menus.size();
+            EXPECT_TRUE(WaitUntil([&] { return (menus = ShownMenus(dpy, pid)).size() == 1; })) << menus.size();
             EXPECT_EQ(menus.value(0), popup);
             Key(QStringLiteral("Escape"));
         } else {
             MouseAt(QPoint(editorRect.left() + 40, editorRect.bottom() - 20), QStringLiteral("1"));
         }
-        EXPECT_TRUE(WaitUntil([&] { return Shown(dpy, pid).Menus.isEmpty(); }))
-            << way << ": " << Shown(dpy, pid).Menus.size() << " menus still show";
+        EXPECT_TRUE(WaitUntil([&] { return ShownMenus(dpy, pid).isEmpty(); }))
+            << way << ": " << ShownMenus(dpy, pid).size() << " menus still show";
         // Nothing was inserted, and the editor has the keyboard again.
         EXPECT_FALSE(editor.Text().contains(QStringLiteral("Anna")) || editor.Text().contains(QStringLiteral("Cheers")))
             << way << ": " << editor.Text().toStdString();
@@ -180,12 +101,11 @@ TEST(ProgramMenus, APopupEntrysMenuClosesOnEscAndOnAClickOutside)
     }
     // The editor still takes keys, and the abbreviation still opens the popup.
     Env().Xdotool({QStringLiteral("type"), QStringLiteral("sig ")});
-    EXPECT_TRUE(WaitUntil([&] { return Shown(dpy, pid).Menus.size() == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return ShownMenus(dpy, pid).size() == 1; }));
     Key(QStringLiteral("Escape"));
-    EXPECT_TRUE(WaitUntil([&] { return Shown(dpy, pid).Menus.isEmpty(); }));
+    EXPECT_TRUE(WaitUntil([&] { return ShownMenus(dpy, pid).isEmpty(); }));
     XCloseDisplay(dpy);
     EXPECT_TRUE(quillet.Running());
-    Env().StopWindowManager();
 }
 
 // The tray phrase menu opened by a click on the icon closes on Esc and on a click on
@@ -201,7 +121,7 @@ TEST(ProgramTray, TheTrayMenuClosesOnEscOnAClickOutsideAndWhenTheManagerOpens)
     ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
     ASSERT_TRUE(Env().StartWindowManager());
     TTestProcess trayer;
-    ASSERT_TRUE(StartTrayHost(trayer, trayerPath));
+    ASSERT_TRUE(StartTrayer(trayer, trayerPath));
     TQuillet quillet({{QStringLiteral("btw"), QStringLiteral("by the way")}});
     Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
     ASSERT_NE(dpy, nullptr);
@@ -209,7 +129,7 @@ TEST(ProgramTray, TheTrayMenuClosesOnEscOnAClickOutsideAndWhenTheManagerOpens)
     ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
     const qint64 pid = quillet.ProcessId();
     QRect icon;
-    ASSERT_TRUE(WaitUntil([&] { return (icon = Shown(dpy, pid).TrayIcon).isValid(); }));
+    ASSERT_TRUE(WaitUntil([&] { return (icon = ProgramWindows(dpy, pid).TrayIcon).isValid(); }));
     TTargetEditor editor(QStringLiteral("Quillet test editor"));
     ASSERT_TRUE(editor.Started());
     ASSERT_TRUE(editor.Focus());
@@ -229,11 +149,11 @@ TEST(ProgramTray, TheTrayMenuClosesOnEscOnAClickOutsideAndWhenTheManagerOpens)
         ASSERT_TRUE(editor.Focus());
         MouseAt(icon.center(), QStringLiteral("1"));
         QList<QRect> menus;
-        ASSERT_TRUE(WaitUntil([&] { return !(menus = Shown(dpy, pid).Menus).isEmpty(); })) << w.Way;
+        ASSERT_TRUE(WaitUntil([&] { return !(menus = ShownMenus(dpy, pid)).isEmpty(); })) << w.Way;
         if (QByteArray(w.Way) == "Esc")
-            Snapshot(menus.first().united(icon).adjusted(-20, 0, 20, 20), QStringLiteral("tray-menu-open.png"));
+            Screenshot(menus.first().united(icon).adjusted(-20, 0, 20, 20), QStringLiteral("tray-menu-open.png"));
         w.Act();
-        EXPECT_TRUE(WaitUntil([&] { return Shown(dpy, pid).Menus.isEmpty(); })) << w.Way << ": the menu stayed";
+        EXPECT_TRUE(WaitUntil([&] { return ShownMenus(dpy, pid).isEmpty(); })) << w.Way << ": the menu stayed";
     }
     // Esc went no further than the menu, and no phrase was inserted.
     EXPECT_EQ(editor.Text(), QString());
@@ -242,14 +162,14 @@ TEST(ProgramTray, TheTrayMenuClosesOnEscOnAClickOutsideAndWhenTheManagerOpens)
     MouseAt(icon.center(), QStringLiteral("1"), 2);
     EXPECT_TRUE(WaitUntil([&] { return ProcessHasFocus(dpy, pid); })) << "the manager did not open";
     QThread::msleep(500);
-    EXPECT_TRUE(WaitUntil([&] { return Shown(dpy, pid).Menus.isEmpty(); })) << "the menu stayed with the manager";
+    EXPECT_TRUE(WaitUntil([&] { return ShownMenus(dpy, pid).isEmpty(); })) << "the menu stayed with the manager";
     const QString manager = Env().Xdotool({QStringLiteral("getactivewindow")});
-    const QRect managerRect = RectOnScreen(dpy, manager.toULong());
-    Snapshot(managerRect.united(icon).adjusted(-4, -4, 4, 4), QStringLiteral("tray-double-click-manager.png"));
+    const QRect managerRect = WindowRectOf(dpy, manager.toULong());
+    Screenshot(managerRect.united(icon).adjusted(-4, -4, 4, 4), QStringLiteral("tray-double-click-manager.png"));
     // Work in the manager leaves no menu either.
     MouseAt(managerRect.center(), QStringLiteral("1"));
     QThread::msleep(300);
-    EXPECT_TRUE(Shown(dpy, pid).Menus.isEmpty());
+    EXPECT_TRUE(ShownMenus(dpy, pid).isEmpty());
     EXPECT_EQ(editor.Text(), QString());
     XCloseDisplay(dpy);
     EXPECT_TRUE(quillet.Running());
@@ -279,7 +199,7 @@ TEST(ProgramManager, AFailedOpenServerPhraseFileLeavesTheLibraryAsItWas)
     ASSERT_FALSE(box.isEmpty()) << "no message; windows shown:" << quillet.WindowsShown().toStdString();
     Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
     ASSERT_NE(dpy, nullptr);
-    Snapshot(RectOnScreen(dpy, box.toULong()).adjusted(-4, -26, 4, 4), QStringLiteral("open-server-file-failed.png"));
+    Screenshot(WindowRectOf(dpy, box.toULong()).adjusted(-4, -26, 4, 4), QStringLiteral("open-server-file-failed.png"));
     XCloseDisplay(dpy);
     Key(QStringLiteral("Return"));
     ASSERT_TRUE(quillet.WaitUntilClosed(box));

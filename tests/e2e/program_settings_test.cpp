@@ -5,6 +5,7 @@
 // it and types into it (Chromium and Firefox, a loopback server noting what the page's
 // field receives).
 
+#include "LoopbackWebThread.h"
 #include "X11Road.h"
 
 #include <QDir>
@@ -14,8 +15,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
@@ -29,7 +28,6 @@
 #include <atomic>
 #include <csignal>
 #include <mutex>
-#include <utility>
 #include "QuilletE2ePaths.h"
 
 using namespace program_fixture;
@@ -64,25 +62,7 @@ QRect SettledPopup(Display* Dpy, qint64 Pid)
     return settled ? last : QRect();
 }
 
-class ProgramSettings : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!Env().HasServer())
-            GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
-        ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
-        ASSERT_TRUE(Env().StartWindowManager());
-        fDpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
-        ASSERT_NE(fDpy, nullptr);
-    }
-    void TearDown() override
-    {
-        if (fDpy)
-            XCloseDisplay(fDpy);
-        Env().StopWindowManager();
-    }
-    Display* fDpy = nullptr;
-};
+class ProgramSettings : public TDesktopDisplayTest<> {};
 
 // The tray menu's hotkey set in config.xml (Ctrl+Alt+T) is taken at start: pressed over
 // the editor it opens the phrase menu, and the entry clicked goes into the editor.
@@ -96,7 +76,7 @@ TEST_F(ProgramSettings, TheTrayMenuHotkeyOfTheSettingsOpensTheMenu)
     Env().Xdotool({QStringLiteral("type"), QStringLiteral("x ")});
     ASSERT_TRUE(editor.WaitForText(QStringLiteral("x ")));
     Env().Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+t")});
-    const QRect menu = SettledPopup(fDpy, quillet.ProcessId());
+    const QRect menu = SettledPopup(Dpy, quillet.ProcessId());
     ASSERT_TRUE(menu.isValid()) << quillet.DebugLog().right(2000).toStdString();
     EXPECT_TRUE(quillet.DebugLog().contains(QStringLiteral("Tray popup shown")));
     // The menu's one entry.
@@ -174,9 +154,8 @@ TEST_F(ProgramSettings, APhrLinkFromXdgOpenReachesTheProgramSetUpAtItsFirstStart
 
 // A loopback web server on its own thread. Its page has an autofocused field that
 // reports to the server what it receives, and whether the page has the keyboard.
-class TFieldServer : public QThread {
+class TFieldServer : public TLoopbackWebThread {
 public:
-    quint16 Port() const { return fPort.load(); }
     // The field's value and the page's focus as the page last reported them.
     QString Field() const
     {
@@ -185,46 +164,14 @@ public:
     }
     bool Focused() const { return fFocused.load(); }
     int Loads() const { return fLoads.load(); }
-    void Stop()
-    {
-        fStop = true;
-        wait();
-    }
 
 protected:
-    void run() override
+    QByteArray Answer(const QByteArray& Target) override
     {
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost, 0);
-        fPort = server.serverPort();
-        QList<std::pair<QTcpSocket*, QByteArray>> open;
-        while (!fStop) {
-            if (server.waitForNewConnection(10))
-                while (QTcpSocket* s = server.nextPendingConnection())
-                    open.append(std::make_pair(s, QByteArray()));
-            for (qsizetype i = 0; i < open.size(); ++i) {
-                auto& [socket, request] = open[i];
-                socket->waitForReadyRead(0);
-                request += socket->readAll();
-                if (!request.contains("\r\n\r\n"))
-                    continue;
-                Answer(socket, QUrl(QString::fromLatin1(request.split(' ').value(1))));
-                socket->waitForBytesWritten(1000);
-                socket->disconnectFromHost();
-                delete socket;
-                open.removeAt(i--);
-            }
-        }
-        for (auto& [socket, request] : open)
-            delete socket;
-    }
-
-private:
-    void Answer(QTcpSocket* Socket, const QUrl& Url)
-    {
+        const QUrl url(QString::fromLatin1(Target));
         QByteArray body;
-        if (Url.path() == u"/report") {
-            const QUrlQuery query(Url);
+        if (url.path() == u"/report") {
+            const QUrlQuery query(url);
             std::lock_guard<std::mutex> lock(fLock);
             fField = query.queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded);
             fFocused = query.queryItemValue(QStringLiteral("f")) == u"true";
@@ -239,12 +186,10 @@ private:
                    "setInterval(report,250);"
                    "</script></body></html>";
         }
-        Socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\nConnection: close\r\n"
-                      "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        return HtmlPage(body, "Cache-Control: no-store\r\n");
     }
 
-    std::atomic<quint16> fPort{0};
-    std::atomic<bool> fStop{false};
+private:
     std::atomic<bool> fFocused{false};
     std::atomic<int> fLoads{0};
     mutable std::mutex fLock;
@@ -261,15 +206,13 @@ void EndBrowsersOf(const QString& Profile)
     }
 }
 
-class ProgramPageWait : public ::testing::TestWithParam<const char*> {};
+class ProgramPageWait : public TDesktopTest<::testing::TestWithParam<const char*>> {};
 
 // A phrase opens a page and waits until it has loaded ("{#url ... -wait}" and
 // "{#waitfor -webpageloaded ...}"), then types on: the page has the keyboard, and what
 // follows the wait goes into its autofocused field.
 TEST_P(ProgramPageWait, TheRestOfThePhraseGoesIntoThePageAfterTheWait)
 {
-    if (!Env().HasServer())
-        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
     const QString browser = QStandardPaths::findExecutable(QString::fromLatin1(GetParam()));
     if (browser.isEmpty())
         GTEST_SKIP() << GetParam() << " is not installed (scripts/install-deps.sh --tests installs it)";
@@ -278,8 +221,6 @@ TEST_P(ProgramPageWait, TheRestOfThePhraseGoesIntoThePageAfterTheWait)
     while (server.Port() == 0)
         QThread::msleep(5);
     const QString page = QStringLiteral("http://127.0.0.1:%1/login").arg(server.Port());
-    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
-    ASSERT_TRUE(Env().StartWindowManager());
     const QString url = QStringLiteral("{#url %1 -wait}anna.smith").arg(page);
     const QString waitFor = QStringLiteral("{#waitfor -webpageloaded %1}j.doe").arg(page);
     TQuillet quillet({{QStringLiteral("lgu"), url, 0, QStringLiteral("Url")},
@@ -319,7 +260,6 @@ TEST_P(ProgramPageWait, TheRestOfThePhraseGoesIntoThePageAfterTheWait)
         << quillet.DebugLog().right(3000).toStdString();
     EXPECT_TRUE(server.Focused()) << "document.hasFocus() is false";
     EXPECT_TRUE(quillet.Running());
-    Env().StopWindowManager();
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, ProgramPageWait, ::testing::Values("chromium", "firefox-esr"),

@@ -66,17 +66,7 @@ bool OpenDatabase(TQuillet& Program, const QString& Location)
            Program.Settle(QStringLiteral("opened"));
 }
 
-class ProgramSql : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!Env().HasServer())
-            GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
-        ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
-        ASSERT_TRUE(Env().StartWindowManager());
-    }
-    void TearDown() override { Env().StopWindowManager(); }
-};
+class ProgramSql : public TDesktopTest<> {};
 
 } // namespace
 

@@ -16,11 +16,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -411,9 +408,7 @@ TEST(ProgramManager, AHotkeyOfAnotherPhraseGoesIntoTheFocusedHotkeyField)
     // hotkey field.
     PressKeys({"Home", "Right", "Down", "alt+s"});
     PressKeys({"ctrl+alt+p"}); // the phrase's hotkey
-    const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QStringLiteral("/hotkey-field-hand-over.png"));
+    Screenshot(QStringLiteral("hotkey-field-hand-over.png"));
     // Tab leaves the field (which takes every other key, Esc too); Esc then accepts the
     // changes and hides the window.
     PressKeys({"Tab", "Escape"});
@@ -592,10 +587,7 @@ TEST(ProgramImport, ImportedHotstringExpands)
     TQuillet quillet;
     ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
     const QString script = quillet.Path("fixture.ahk");
-    QFile f(script);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("; imported by the test\r\n::qimp::imported phrase\r\n");
-    f.close();
+    ASSERT_TRUE(WriteImportScript(script));
     EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-import=") + script}));
     ASSERT_TRUE(quillet.Settle()) << quillet.Error.toStdString();
     TTargetEditor editor;
@@ -684,16 +676,8 @@ TEST(ProgramPopup, SharedAbbreviationOpensThePopupAtTheCaretAndTheTargetKeepsThe
         // Next to the text caret: inside the editor, not at the mouse.
         EXPECT_TRUE(editorRect.contains(popup.topLeft())) << popup.x() << "," << popup.y();
     }
-    const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) {
-        QThread::msleep(300);
-        QCoreApplication::processEvents();
-        // The editor with its title bar, and the popup.
-        const QRect area = editorRect.adjusted(-1, -22, 1, 1).united(popup);
-        QGuiApplication::primaryScreen()
-            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-            .save(dir + QStringLiteral("/cursor-popup.png"));
-    }
+    // The editor with its title bar, and the popup.
+    Screenshot(editorRect.adjusted(-1, -22, 1, 1).united(popup), QStringLiteral("cursor-popup.png"));
     Env().Xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
     // The entries stand in the phrase file's order: the second is the second phrase.
     EXPECT_TRUE(editor.WaitForText(QStringLiteral("Dear Sir, Cheers, A. "))) << editor.Text().toStdString();
@@ -829,13 +813,8 @@ TEST(ProgramPopup, EnterAtOnceALinksPopupAndAFilteredDuplicate)
         if (accessible) { // at the editor's caret, not at the mouse
             EXPECT_TRUE(editorRect.contains(popup.topLeft())) << popup.x() << "," << popup.y();
         }
-        const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-        if (!dir.isEmpty() && !c.Filter) {
-            const QRect area = editorRect.adjusted(-1, -22, 1, 1).united(popup);
-            QGuiApplication::primaryScreen()
-                ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                .save(dir + QStringLiteral("/link-popup.png"));
-        }
+        if (!c.Filter)
+            Screenshot(editorRect.adjusted(-1, -22, 1, 1).united(popup), QStringLiteral("link-popup.png"));
         Env().Xdotool({QStringLiteral("key"), QStringLiteral("End"), QStringLiteral("Return")});
         EXPECT_TRUE(editor.WaitForText(QStringLiteral("x Alpha one ") + QString::fromUtf8(c.LastEntry)))
             << editor.Text().toStdString() << "\n"
@@ -1289,10 +1268,7 @@ TEST(ProgramPortable, TheRemovalOfTheProgramsDriveIsToldAndEndsTheProgram)
     ASSERT_TRUE(run({QStringLiteral("umount"), QStringLiteral("-l"), stick}));
     const QString box = quillet.ActivateWindowNamed(QStringLiteral("^Quillet$"));
     ASSERT_FALSE(box.isEmpty()) << quillet.Output().toStdString();
-    if (const QString shots = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR"); !shots.isEmpty()) {
-        QThread::msleep(300);
-        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + QStringLiteral("/drive-removed.png"));
-    }
+    Screenshot(QStringLiteral("drive-removed.png"));
     Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_TRUE(WaitUntil([&] { return !quillet.Running(); })) << "the program did not end";
     Env().StopWindowManager();

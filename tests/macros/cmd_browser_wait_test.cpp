@@ -4,6 +4,8 @@
 // The same against Firefox (Debian's firefox-esr), chosen by $BROWSER.
 #include "cmd_harness.h"
 
+#include "LoopbackWebThread.h"
+
 #include "macros/BrowserWaiter.h"
 #include "macros/EventMonitor.h"
 #include "macros/MacroShell.h"
@@ -15,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -27,66 +28,29 @@
 namespace {
 
 // A loopback web server on its own thread: "/slow" answers after DelayMs, "/never"
-// never answers, anything else at once. It notes when it sent each answer.
-class TSlowServer : public QThread {
+// never answers, anything else at once. It notes when it sent the slow answer.
+class TSlowServer : public TLoopbackWebThread {
 public:
     static constexpr int DelayMs = 1000;
-    quint16 Port() const { return fPort.load(); }
     qint64 AnsweredSlowAt() const { return fSlowAt.load(); }
-    void Stop()
-    {
-        fStop = true;
-        wait();
-    }
 
 protected:
-    void run() override
+    qint64 AnswerAfterMs(const QByteArray& Target) override
     {
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost, 0);
-        fPort = server.serverPort();
-        struct TPending {
-            QTcpSocket* Socket;
-            QByteArray Request;
-            qint64 Due = -1;
-        };
-        QList<TPending> pending;
-        QElapsedTimer clock;
-        clock.start();
-        while (!fStop) {
-            if (server.waitForNewConnection(10))
-                while (QTcpSocket* s = server.nextPendingConnection())
-                    pending.append(TPending{s, {}, -1});
-            for (qsizetype i = 0; i < pending.size(); ++i) {
-                TPending& p = pending[i];
-                p.Socket->waitForReadyRead(0);
-                p.Request += p.Socket->readAll();
-                if (p.Due < 0 && p.Request.contains("\r\n\r\n")) {
-                    const QByteArray path = p.Request.split(' ').value(1);
-                    p.Due = path == "/never" ? std::numeric_limits<qint64>::max()
-                                             : clock.elapsed() + (path == "/slow" ? DelayMs : 0);
-                }
-                if (p.Due >= 0 && clock.elapsed() >= p.Due) {
-                    const QByteArray body = "<html><head><title>Loaded</title></head><body>ready</body></html>";
-                    p.Socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-                                    QByteArray::number(body.size()) + "\r\n\r\n" + body);
-                    p.Socket->waitForBytesWritten(1000);
-                    if (p.Request.split(' ').value(1) == "/slow")
-                        fSlowAt = QDateTime::currentMSecsSinceEpoch();
-                    p.Socket->disconnectFromHost();
-                    delete p.Socket;
-                    pending.removeAt(i--);
-                }
-            }
-        }
-        for (TPending& p : pending)
-            delete p.Socket;
+        return Target == "/never" ? Never : Target == "/slow" ? DelayMs : 0;
+    }
+    QByteArray Answer(const QByteArray&) override
+    {
+        return HtmlPage("<html><head><title>Loaded</title></head><body>ready</body></html>");
+    }
+    void Answered(const QByteArray& Target) override
+    {
+        if (Target == "/slow")
+            fSlowAt = QDateTime::currentMSecsSinceEpoch();
     }
 
 private:
-    std::atomic<quint16> fPort{0};
     std::atomic<qint64> fSlowAt{0};
-    std::atomic<bool> fStop{false};
 };
 
 class BrowserWait : public CmdOnDesktop {

@@ -3,6 +3,7 @@
 // Debian's python3): web, FTP and the cloud-folder stand-in, each started on a free
 // port of 127.0.0.1 and ended with the object; a throw-away certificate for HTTPS.
 
+#include "LoopbackServer.h"
 #include "phrfile_util.h"
 
 #include <QDir>
@@ -19,39 +20,6 @@
 #include "QuilletTestPaths.h"
 
 namespace remote_test {
-
-inline QString ServerScript() { return QStringLiteral(QUILLET_SOURCE_DIR "/tests/model/tools/remote_servers.py"); }
-
-class LoopbackServer {
-public:
-    // Mode "http", "ftp" or "cloud" with its arguments (see the script).
-    explicit LoopbackServer(const QStringList& Args)
-    {
-        fProc.setProgram(QStringLiteral("/usr/bin/python3"));
-        fProc.setArguments(QStringList{ServerScript()} + Args);
-        fProc.setProcessChannelMode(QProcess::SeparateChannels);
-        fProc.start();
-        if (!fProc.waitForStarted(10000))
-            return;
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 15000 && !fProc.canReadLine())
-            fProc.waitForReadyRead(200);
-        const QByteArray line = fProc.readLine().trimmed();
-        if (line.startsWith("PORT "))
-            Port = line.mid(5).toInt();
-    }
-    ~LoopbackServer()
-    {
-        fProc.kill();
-        fProc.waitForFinished(5000);
-    }
-    int Port = 0;
-    QString Error() { return QString::fromLocal8Bit(fProc.readAllStandardError()); }
-
-private:
-    QProcess fProc;
-};
 
 // A self-signed certificate for 127.0.0.1 (openssl req), made once per test program.
 struct TestCertificate {
