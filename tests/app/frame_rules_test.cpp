@@ -1,6 +1,8 @@
 // Rules of the editor frames that need no widgets: the hints of the delimiter combos.
 
+#include "QuilletTestPaths.h"
 #include "app/FrameRules.h"
+#include "core/FTLanguage.h"
 #include "model/VekData.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +17,7 @@ struct DelimiterTexts : ::testing::Test {
             switch (n) {
             case 1551:
                 return QStringLiteral("Tab");
-            case 1553:
+            case 1552:
                 return QStringLiteral("Enter");
             case 951:
             case 187:
@@ -57,6 +59,17 @@ TEST_F(DelimiterTexts, HintByModeAndSide)
         SCOPED_TRACE(QStringLiteral("%1 mode %2").arg(c.Left ? "left" : "right").arg(c.Mode).toStdString());
         EXPECT_EQ(DelimiterHint(c.Left, c.Mode, c.Chars, c.MinRefine), c.Hint);
     }
+}
+
+// With the program's own language file, the custom set names Enter and Tab by the
+// names of those keys.
+TEST(DelimiterKeyNames, TheCustomHintSpellsEnterAndTabAsKeys)
+{
+    FTLanguage().SetSource(QStringLiteral(QUILLET_BINARY_DIR "/phrlang.lng"));
+    FTLanguage().SetCurrentLanguage(0);
+    EXPECT_EQ(DelimiterCharsToEditText(QStringLiteral("\r\t.")), QStringLiteral(" Enter  Tab ."));
+    EXPECT_EQ(DelimiterHint(false, AutotextCharsModes::OwnList, QStringLiteral("\r;"), 0),
+              QStringLiteral("Must follow the autotext:  Enter ;"));
 }
 
 }  // namespace

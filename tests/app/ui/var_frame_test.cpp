@@ -182,7 +182,7 @@ struct DelimFrameFixture : VarFrameFixture {
         OldBackend = SetVekDialogBackend(Dialogs);
         SharedDataModelSettings().CharsAfter = QStringLiteral(" .,;");
         SetVekTextSource([](int n) {
-            if (n == 1553)
+            if (n == 1552)
                 return QStringLiteral("Enter");
             if (n == 951 || n == 187 || n == 189)
                 return QStringLiteral("T%1[%s]").arg(n);
