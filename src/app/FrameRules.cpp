@@ -41,6 +41,15 @@ void ApplySimpleEntry(TVekData& Data, int Entry, bool ClearExtras)
     }
 }
 
+QString DelimiterHint(bool Left, int Mode, const QString& Chars, int MinRefineLength)
+{
+    if (Mode == AutotextCharsModes::Refine)
+        return SafeFormat(VekText(951), {QString::number(MinRefineLength)});
+    if (Mode == AutotextCharsModes::OwnList)
+        return SafeFormat(VekText(Left ? 187 : 189), {DelimiterCharsToEditText(Chars)});
+    return VekText((Left ? 2690 : 940) + Mode);
+}
+
 QString CountLabelText(const QString& Label, const QString& Plain, int Mode, const QString& Format1,
                        const QString& Format2)
 {

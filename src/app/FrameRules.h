@@ -22,6 +22,10 @@ int SimpleEntryOf(const TVekData& Data);
 // remove-character off); other entries leave Data as it is.
 void ApplySimpleEntry(TVekData& Data, int Entry, bool ClearExtras);
 
+// The hint of a delimiter combo showing Mode (Left: the combo before the autotext):
+// Custom names the item's own characters Chars, Refine the shortest refine prefix.
+QString DelimiterHint(bool Left, int Mode, const QString& Chars, int MinRefineLength);
+
 // The content label's count: "(n words, m characters)" after the label, or nothing
 // when there is no character to count. Mode 0 counts nothing, 1 every character,
 // 2 the characters that are not blanks.

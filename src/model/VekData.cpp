@@ -83,7 +83,7 @@ QString BuiltInText(int Number)
         {1013, QStringLiteral("Path: %s")},
         {1017, QStringLiteral("New Writer Document")},
         {1551, QStringLiteral("Tab")},
-        {1553, QStringLiteral("Enter")},
+        {1552, QStringLiteral("Enter")},
         {2976, QStringLiteral("Phrase file")},
         {2977, QStringLiteral("Network phrase file")},
         {2978, QStringLiteral("URL phrase file")},

@@ -97,7 +97,7 @@ QString DelimiterCharsToEditText(const QString& Text)
     for (QChar c : Text) {
         switch (c.unicode()) {
         case 13:
-            s += u' ' + VekText(1553) + u' ';
+            s += u' ' + VekText(1552) + u' ';
             break;
         case 9:
             s += u' ' + VekText(1551) + u' ';
@@ -121,7 +121,7 @@ QString DelimiterCharsToCommaText(const QString& Text)
     for (QChar c : Text) {
         switch (c.unicode()) {
         case 13:
-            parts.append(VekText(1553));
+            parts.append(VekText(1552));
             break;
         case 9:
             parts.append(VekText(1551));

@@ -12,7 +12,6 @@
 #include "app/ui/ManagerEditorActions.h"
 #include "app/ui/ManagerItemCommands.h"
 #include "app/ui/frames/EditorFrames.h"
-#include "app/ui/frames/ExtendedFrame.h"
 #include "app/ui/frames/PhraseFrame.h"
 #include "app/ui/frames/SWFrames.h"
 #include "app/ui/frames/VarFrame.h"
@@ -68,8 +67,9 @@ void TManagerWindow::AttachPhraseData(TvekMWnd4* Window)
                             }});
     else
         SetMacroDialogData({});
-    if (auto* lists = qobject_cast<TExtendedFrame*>(fFrames->Frame(VekDataTypes::ExtendedFile)))
-        lists->Settings = Window ? &Window->Settings : nullptr;
+    for (TVekDataType t : {VekDataTypes::Variable, VekDataTypes::ExtendedFile})
+        if (auto* frame = qobject_cast<TVarFrame*>(fFrames->Frame(t)))
+            frame->Settings = Window ? &Window->Settings : nullptr;
     fModel->SetMainFile(nullptr);
     if (isVisible())
         HoldTree();

@@ -498,7 +498,7 @@ TCharsSelectDlg::TCharsSelectDlg(QWidget* owner) : QDialog(owner)
     TabBtn->setAutoDefault(false);
     TabBtn->setFocusPolicy(Qt::NoFocus);
     EnterBtn = new QPushButton(QStringLiteral("[Enter]"), this);
-    Tag(EnterBtn, 1553);
+    Tag(EnterBtn, 1552);
     EnterBtn->setCheckable(true);
     EnterBtn->setAutoDefault(false);
     EnterBtn->setFocusPolicy(Qt::NoFocus);
@@ -508,7 +508,7 @@ TCharsSelectDlg::TCharsSelectDlg(QWidget* owner) : QDialog(owner)
     FTLanguage().Translate(this);
     // The token buttons always show the token itself.
     TabBtn->setText(QStringLiteral("[") + FTLanguage().GetCaption(1551, QStringLiteral("Tab")).remove(u'&') + u']');
-    EnterBtn->setText(QStringLiteral("[") + FTLanguage().GetCaption(1553, QStringLiteral("Enter")).remove(u'&') + u']');
+    EnterBtn->setText(QStringLiteral("[") + FTLanguage().GetCaption(1552, QStringLiteral("Enter")).remove(u'&') + u']');
 }
 
 QString TCharsSelectDlg::Chars() const

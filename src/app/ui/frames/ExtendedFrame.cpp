@@ -27,6 +27,7 @@ TStdSpinEdit* Spin(QWidget* Owner, const char* Name, int Min, int Max)
 
 TExtendedFrame::TExtendedFrame(QWidget* Parent) : TVarFrame(Parent)
 {
+    CanConfig = true;
     // A list has no value or increment.
     for (QWidget* w : {static_cast<QWidget*>(Label32), static_cast<QWidget*>(ValueEdit),
                        static_cast<QWidget*>(Label33), static_cast<QWidget*>(IncEdit)})

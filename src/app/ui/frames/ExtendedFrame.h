@@ -8,7 +8,6 @@
 class QGroupBox;
 class QPushButton;
 class TExtendedFile;
-struct TMainSettings;
 
 class TExtendedFrame : public TVarFrame {
     Q_OBJECT
@@ -18,9 +17,6 @@ public:
     bool Accepts(const TCustomVekData* Data) const override;
     void UpdateControls() override;
     void Translate() override;
-
-    // The program's settings that the clipboard options set (none in some tests).
-    TMainSettings* Settings = nullptr;
 
     QGroupBox* OptGroup = nullptr;
     QCheckBox *ClearCheck = nullptr, *DoFormatedCheck = nullptr, *TrimCheck = nullptr;

@@ -7,6 +7,7 @@
 #include "core/StrParseU.h"
 #include "core/SysInfo.h"
 #include "core/VekDialogs.h"
+#include "input/MainSettings.h"
 #include "model/VekFolder.h"
 #include "model/VekPhrase.h"
 
@@ -120,6 +121,24 @@ TVarFrame::TVarFrame(QWidget* Parent) : TVekFrame(Parent)
         RevertItem->setVisible(fDetailsVisible);
         RegExItem->setVisible(false);
     });
+    DelimPopup = new QMenu(this);
+    DelimPopup->setObjectName(QStringLiteral("DelimPopup"));
+    DelimEditItem = DelimPopup->addAction(QString());
+    DelimEditItem->setObjectName(QStringLiteral("DelimEditItem"));
+    DelimConfigItem = DelimPopup->addAction(QString());
+    DelimConfigItem->setObjectName(QStringLiteral("DelimConfigItem"));
+    for (QComboBox* c : {LeftEdit, RightEdit}) {
+        connect(c, &QComboBox::activated, this, [this, c] { LeftEditChange(c); });
+        c->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(c, &QWidget::customContextMenuRequested, this, [this, c](const QPoint& Pos) {
+            if (PrepareDelimPopup(c))
+                DelimPopup->popup(c->mapToGlobal(Pos));
+        });
+    }
+    connect(DelimEditItem, &QAction::triggered, this, [this] {
+        if (ContextDelim)
+            LeftEditChange(ContextDelim);
+    });
     connect(AddAutotextItem, &QAction::triggered, this, [this] { AddAutotext(); });
     connect(AllowAppsCheck, &QCheckBox::clicked, this, [this] { AppsCheckClicked(); });
     AllowAppsLbl->installEventFilter(this);
@@ -174,6 +193,8 @@ void TVarFrame::Translate()
     AddAutotextItem->setText(FrameCaption(130, "Add Autotext"));
     RevertItem->setText(FrameCaption(132, "Revert to defaults"));
     RegExItem->setText(FrameCaption(133, "RegEx"));
+    DelimEditItem->setText(FrameCaption(2637, "Edit"));
+    DelimConfigItem->setText(FrameCaption(2636, "Configure"));
     LeftEdit->setToolTip(FrameCaption(148, "Characters allowed in front of the autotext"));
     RightEdit->setToolTip(FrameCaption(149, "Characters that must follow the autotext"));
     static const char* const modes[] = {"None",   "All",   "Standard", "Letters", "Numbers", "Enter",
@@ -200,8 +221,11 @@ void TVarFrame::Translate()
     SimpleCombo->setCurrentIndex(simple);
     TimingCombo->setCurrentIndex(timing);
     SkipCheck = skip;
-    if (curData)
+    if (curData) {
+        UpdateDelimHint(LeftEdit);
+        UpdateDelimHint(RightEdit);
         UpdateControls();
+    }
 }
 
 void TVarFrame::LoadFields()
@@ -221,6 +245,8 @@ void TVarFrame::LoadFields()
     RightEdit->setCurrentIndex(v->RightAutoCharsMode());
     LChars = v->LeftChars();
     RChars = v->RightChars();
+    UpdateDelimHint(LeftEdit);
+    UpdateDelimHint(RightEdit);
     CaseCheck->setChecked(v->CaseSensitive());
     AutoPasteCheck->setChecked(!v->AutoPaste());
     RemCharCheck->setChecked(v->RemoveExecChar());
@@ -512,6 +538,79 @@ void TVarFrame::SimpleComboChange()
     RemCharCheck->setEnabled(RemCharAllowed());
     SetSimpleFromItem();
     SimpleCombo->setToolTip(FrameCaption(2680 + std::max(0, SimpleCombo->currentIndex()), ""));
+}
+
+int TVarFrame::DelimMode(const QComboBox* Combo) const
+{
+    const int index = Combo->currentIndex();
+    if (index < 0)
+        return -1;
+    return Combo == LeftEdit ? index + 1 : index;
+}
+
+void TVarFrame::UpdateDelimHint(QComboBox* Combo)
+{
+    const bool left = Combo == LeftEdit;
+    const int mode = DelimMode(Combo);
+    Combo->setToolTip(mode < 0 ? QString()
+                               : DelimiterHint(left, mode, left ? LChars : RChars,
+                                               Settings ? Settings->MinRefineLength : 0));
+}
+
+void TVarFrame::LeftEditChange(QComboBox* Combo)
+{
+    const bool left = Combo == LeftEdit;
+    const int mode = DelimMode(Combo);
+    if (mode < 0)
+        return;
+    QString& chars = left ? LChars : RChars;
+    if (mode == AutotextCharsModes::OwnList) {
+        QString answer = ShowCharsSelectDlg(
+            FrameCaption(181, "Custom Characters"),
+            FrameCaption(183, "Characters allowed around the autotext (Tab and Enter are written as their names):"),
+            chars);
+        // A set that equals a class is shown as that class; an empty one before the
+        // autotext leaves the combo without a choice, so that saving keeps the left mode.
+        const int found = DelimiterTextToMode(answer, left);
+        chars = answer;
+        const bool skip = SkipCheck;
+        SkipCheck = true;
+        Combo->setCurrentIndex(left ? (answer.isEmpty() ? -1 : found - 1) : found);
+        SkipCheck = skip;
+    }
+    UpdateDelimHint(Combo);
+    RemCharCheck->setEnabled(RemCharAllowed());
+    if (SkipCheck)
+        return;
+    SkipCheck = true;
+    const bool applied = mode == AutotextCharsModes::OwnList
+                             ? Fire(Events.OnCustomCharsChange, static_cast<QObject*>(Combo), QString(chars))
+                             : Fire(Events.OnComboBoxChange, static_cast<QObject*>(Combo));
+    QLabel* label = left ? LeadLbl : TrailLbl;
+    if (applied) {
+        label->setText(left ? FrameCaption(168, "Prefix") : FrameCaption(169, "Postfix"));
+        label->setPalette(palette());
+    } else if (TVekData* v = Item()) {
+        // Refused: the combo and the characters show the item as it is stored.
+        if (left)
+            Combo->setCurrentIndex(RegExMode ? 1 : v->LeftAutoCharsMode() - 1);
+        else
+            Combo->setCurrentIndex(v->RightAutoCharsMode());
+        chars = left ? v->LeftChars() : v->RightChars();
+        UpdateDelimHint(Combo);
+        RemCharCheck->setEnabled(RemCharAllowed());
+    }
+    SkipCheck = false;
+}
+
+bool TVarFrame::PrepareDelimPopup(QComboBox* Combo)
+{
+    ContextDelim = Combo;
+    const int mode = DelimMode(Combo);
+    DelimEditItem->setVisible(mode == AutotextCharsModes::OwnList);
+    DelimConfigItem->setVisible(CanConfig &&
+                                (mode == AutotextCharsModes::GlobalSet || mode == AutotextCharsModes::Refine));
+    return DelimEditItem->isVisible() || DelimConfigItem->isVisible();
 }
 
 void TVarFrame::AddAutotext()

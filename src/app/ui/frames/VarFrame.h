@@ -16,6 +16,7 @@ class TAppGridDlg;
 class TCustomVekFolder;
 class TVekData;
 class TVekVariable;
+struct TMainSettings;
 
 class TVarFrame : public TVekFrame {
     Q_OBJECT
@@ -32,6 +33,12 @@ public:
     // The confirmation combo changed (by the user or by the frame).
     void SimpleComboChange();
 
+    // A delimiter combo was chosen, by the user or again by "Edit" of its menu: Custom
+    // asks for the item's own characters of that side.
+    void LeftEditChange(QComboBox* Combo);
+    // Prepares the context menu of a delimiter combo; false when it has no entry to show.
+    bool PrepareDelimPopup(QComboBox* Combo);
+
     // The allowed-applications check box was clicked: checked opens the list dialog,
     // unchecked switches the lists off.
     void AppsCheckClicked();
@@ -47,6 +54,11 @@ public:
     // for the item's folder); empty for an enabled control or none.
     QString DisabledHintAt(const QPoint& Pos) const;
 
+    // The program's settings (none in some tests).
+    TMainSettings* Settings = nullptr;
+    // The "Configure" entries of the context menus are shown.
+    bool CanConfig = false;
+
     // The trigger is a regular expression (left mode 12).
     bool RegExMode = false;
     QString LChars, RChars;
@@ -61,6 +73,10 @@ public:
     QCheckBox *CaseCheck, *RemCharCheck, *AutoPasteCheck, *TimingCheck, *AllowAppsCheck;
     QMenu* ATextPopup;
     QAction *AddAutotextItem, *RevertItem, *RegExItem;
+    // The delimiter combo whose context menu was opened last.
+    QComboBox* ContextDelim = nullptr;
+    QMenu* DelimPopup;
+    QAction *DelimEditItem, *DelimConfigItem;
 
 protected:
     void LoadFields() override;
@@ -79,6 +95,9 @@ private:
     void SetSimpleFromItem();
     void UpdateAppsLabel();
     bool RemCharAllowed() const;
+    // The mode a delimiter combo shows (-1 without a selection).
+    int DelimMode(const QComboBox* Combo) const;
+    void UpdateDelimHint(QComboBox* Combo);
 
 protected:
     bool fDetailsVisible = false;
