@@ -49,6 +49,18 @@ TStoredSetting Bool(const char* Key, bool TMainSettings::*Field, void (TWindowSe
 }
 
 // A hotkey word; the stored value is set as it is, and registered once the hook runs.
+// An on/off switch that the window's settings keep behind a getter and a setter.
+TStoredSetting Switch(const char* Key, bool (TWindowSettings::*Getter)() const, void (TWindowSettings::*Setter)(bool))
+{
+    return {Key, [Getter](const TvekMWnd4& W) { return QString::number((W.Settings.*Getter)() ? 1 : 0); },
+            [Setter](TvekMWnd4& W, const QString& Text) {
+                bool ok = false;
+                const int v = Text.trimmed().toInt(&ok);
+                if (ok)
+                    (W.Settings.*Setter)(v != 0);
+            }};
+}
+
 TStoredSetting Hotkey(const char* Key, std::uint16_t TMainSettings::*Field)
 {
     return {Key, [Field](const TvekMWnd4& W) { return QString::number(W.Settings.*Field); },
@@ -141,20 +153,8 @@ const QList<TStoredSetting>& StoredSettings()
 const QList<TStoredSetting>& ListSwitches()
 {
     static const QList<TStoredSetting> table = {
-        {"doClipCache", [](const TvekMWnd4& W) { return QString::number(W.Settings.DoClipCache() ? 1 : 0); },
-         [](TvekMWnd4& W, const QString& Text) {
-             bool ok = false;
-             const int v = Text.trimmed().toInt(&ok);
-             if (ok)
-                 W.Settings.SetDoClipCache(v != 0);
-         }},
-        {"DoCorrectFolder", [](const TvekMWnd4& W) { return QString::number(W.Settings.DoCorrectFolder() ? 1 : 0); },
-         [](TvekMWnd4& W, const QString& Text) {
-             bool ok = false;
-             const int v = Text.trimmed().toInt(&ok);
-             if (ok)
-                 W.Settings.SetDoCorrectFolder(v != 0);
-         }},
+        Switch("doClipCache", &TWindowSettings::DoClipCache, &TWindowSettings::SetDoClipCache),
+        Switch("DoCorrectFolder", &TWindowSettings::DoCorrectFolder, &TWindowSettings::SetDoCorrectFolder),
     };
     return table;
 }
