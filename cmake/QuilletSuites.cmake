@@ -11,9 +11,11 @@
 # test process, and a life leaves state behind that the next one may trip on.
 # The tests whose names SLOW matches (from their start) are started first: a build
 # folder's first run knows no test's time, and a long test started last would keep the
-# others' cores idle while it ends.
+# others' cores idle while it ends. The suites OUTSIDE matches drive a whole program of
+# another maker (a web browser) and carry the label e2e too, so that they run with the
+# end-to-end tests, few at once, and not among the many unit suites.
 function(quillet_add_suites program)
-  cmake_parse_arguments(Q "" "LABELS;TIMEOUT;ISOLATED;SLOW" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(Q "" "LABELS;TIMEOUT;ISOLATED;SLOW;OUTSIDE" "ENVIRONMENT" ${ARGN})
   if(NOT Q_TIMEOUT)
     set(Q_TIMEOUT 1200)
   endif()
@@ -23,12 +25,16 @@ function(quillet_add_suites program)
   if(NOT Q_SLOW)
     set(Q_SLOW "-")
   endif()
+  if(NOT Q_OUTSIDE)
+    set(Q_OUTSIDE "-")
+  endif()
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${program}_suites.cmake")
   file(GENERATE OUTPUT "${script}" CONTENT "set(program \"$<TARGET_FILE:${program}>\")
 set(labels \"${Q_LABELS}\")
 set(timeout ${Q_TIMEOUT})
 set(isolated \"${Q_ISOLATED}\")
 set(slow \"${Q_SLOW}\")
+set(outside \"${Q_OUTSIDE}\")
 set(environment \"${Q_ENVIRONMENT}\")
 include(\"${CMAKE_SOURCE_DIR}/cmake/QuilletSuitesList.cmake\")
 ")

@@ -16,7 +16,11 @@ endif()
 # _quillet_test(<name> <filter>): one test that runs the program's cases the filter picks.
 function(_quillet_test name filter)
   add_test("${name}" "${program}" "--gtest_filter=${filter}")
-  set_tests_properties("${name}" PROPERTIES LABELS "${labels}" TIMEOUT ${timeout}
+  set(_labels "${labels}")
+  if("${name}" MATCHES "^(${outside})")
+    list(APPEND _labels e2e)
+  endif()
+  set_tests_properties("${name}" PROPERTIES LABELS "${_labels}" TIMEOUT ${timeout}
     ENVIRONMENT "${environment}")
   if("${name}" MATCHES "^(${slow})")
     set_tests_properties("${name}" PROPERTIES COST 1000)

@@ -45,6 +45,9 @@ public:
     {
     }
     bool TimeLeft() const { return !fCancel.load() && (fLimit <= 0 || fClock.elapsed() < fLimit); }
+    // The time limit ran out (rather than a cancel or a closed connection).
+    bool TimedOut() const { return !fCancel.load() && fLimit > 0 && fClock.elapsed() >= fLimit; }
+    qint64 Limit() const { return fLimit; }
     bool Connect(quint16 Port)
     {
         fSocket.connectToHost(QStringLiteral("127.0.0.1"), Port);
@@ -153,6 +156,12 @@ public:
     TWebSocket(const std::atomic<bool>& Cancel, QElapsedTimer& Clock, qint64 LimitMs) : fIo(Cancel, Clock, LimitMs) {}
     bool TimeLeft() const { return fIo.TimeLeft(); }
     void Restart(qint64 LimitMs) { fIo.Restart(LimitMs); }
+    // Why the last step failed: the browser gave no answer in time, or it closed.
+    QString Failure() const
+    {
+        return fIo.TimedOut() ? QStringLiteral("the browser gave no answer within %1 s").arg(fIo.Limit() / 1000)
+                              : QStringLiteral("the browser's debugging connection closed");
+    }
 
     bool Open(quint16 Port, const QString& Path, QString& Error)
     {
@@ -373,7 +382,7 @@ void WaitForPage(const QString& Url, qint64 TimeoutMs, const std::atomic<bool>& 
     if (port == 0)
         return;
     QByteArray body;
-    if (!HttpRequest(port, "PUT", QStringLiteral("/json/new?about:blank"), Cancel, 10000, body)) {
+    if (!HttpRequest(port, "PUT", QStringLiteral("/json/new?about:blank"), Cancel, BrowserStartLimitMs, body)) {
         Result.Error = QStringLiteral("the browser did not open a new tab");
         return;
     }
@@ -383,19 +392,21 @@ void WaitForPage(const QString& Url, qint64 TimeoutMs, const std::atomic<bool>& 
         Result.Error = QStringLiteral("the browser's new tab has no debugging address");
         return;
     }
+    // A browser that has just started may be slow to take its first commands: they get
+    // the start's time limit.
     QElapsedTimer clock;
     clock.start();
-    TWebSocket ws(Cancel, clock, 10000);
+    TWebSocket ws(Cancel, clock, BrowserStartLimitMs);
     if (!ws.Open(port, target.path(), Result.Error))
         return;
     QJsonObject message;
     if (!ws.Send({{QStringLiteral("id"), 1}, {QStringLiteral("method"), QStringLiteral("Page.enable")}})) {
-        Result.Error = QStringLiteral("the browser's debugging connection closed");
+        Result.Error = ws.Failure();
         return;
     }
     do {
         if (!ws.Receive(message)) {
-            Result.Error = QStringLiteral("the browser's debugging connection closed");
+            Result.Error = ws.Failure();
             return;
         }
     } while (message.value(QStringLiteral("id")).toInt() != 1);
@@ -407,7 +418,7 @@ void WaitForPage(const QString& Url, qint64 TimeoutMs, const std::atomic<bool>& 
     if (!ws.Send({{QStringLiteral("id"), 2},
                        {QStringLiteral("method"), QStringLiteral("Page.navigate")},
                        {QStringLiteral("params"), QJsonObject{{QStringLiteral("url"), Url}}}})) {
-        Result.Error = QStringLiteral("the browser's debugging connection closed");
+        Result.Error = ws.Failure();
         return;
     }
     // A load event counts once the navigation has answered: one that the blank tab
