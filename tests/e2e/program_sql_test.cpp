@@ -77,13 +77,13 @@ TEST_F(ProgramSql, APhraseOfADatabaseOpenedFromTheManagerExpands)
     QString error;
     ASSERT_TRUE(WriteDatabase(db, QStringLiteral("tdb"), QStringLiteral("from the team database"), &error))
         << error.toStdString();
-    ASSERT_TRUE(program.Start()) << program.Error.toStdString();
+    ASSERT_TRUE(program.Launch({QStringLiteral("-debug")}) && program.Ready()) << program.Error.toStdString();
     ASSERT_TRUE(OpenDatabase(program, db)) << program.Error.toStdString();
 
     TTargetEditor editor;
     ASSERT_TRUE(editor.Started() && editor.Focus());
     Env().Xdotool({kType, QStringLiteral("x tdb ")});
-    EXPECT_TRUE(editor.WaitForText(QStringLiteral("x from the team database "))) << editor.Text().toStdString();
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("x from the team database "))) << editor.Text().toStdString() << program.DebugLog().toStdString();
     EXPECT_TRUE(program.Running()) << program.Output().toStdString();
 }
 

@@ -176,6 +176,19 @@ std::vector<TX11PhraseSpec> LargeLibrary(int Count)
     return phrases;
 }
 
+// Where a target's text first departs from what was typed, with a little of each side.
+QString FirstDifference(const QString& Typed, const QString& Got)
+{
+    qsizetype at = 0;
+    while (at < Typed.size() && at < Got.size() && Typed[at] == Got[at])
+        ++at;
+    return QStringLiteral("typed %1 characters, the target has %2; first difference at %3: typed \"%4\", got \"%5\"")
+        .arg(Typed.size())
+        .arg(Got.size())
+        .arg(at)
+        .arg(Typed.mid(std::max<qsizetype>(0, at - 20), 40), Got.mid(std::max<qsizetype>(0, at - 20), 40));
+}
+
 // CPU per typed key of the program with 100,000 phrases while nothing matches, beside
 // a minimal recording client that follows the same typing (reported, not asserted).
 TEST(ProgramMeasure, CpuPerTypedKeyBesideAMinimalRecordingClient)
@@ -209,7 +222,7 @@ TEST(ProgramMeasure, CpuPerTypedKeyBesideAMinimalRecordingClient)
     const double programCalls = ProcessReadWriteCalls(quillet.ProcessId());
     const double clientCalls = ProcessReadWriteCalls(client.Id());
     Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("3"), text});
-    ASSERT_TRUE(editor.WaitForText(text, 120000));
+    ASSERT_TRUE(editor.WaitForText(text, 120000)) << FirstDifference(text, editor.Text()).toStdString();
     // The last keys have reached both.
     WaitUntil([] { return false; }, 200);
     const double program = quillet.CpuMs() - programBefore;
