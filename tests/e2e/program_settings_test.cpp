@@ -1,11 +1,14 @@
 // The program on a real X server as config.xml sets it up and as the desktop reaches
-// it: the tray menu's hotkey taken from the settings, an automatic list removed from the
-// tree that stays off from one start to the next, phr:// links that xdg-open hands
+// it: the tray menu's hotkey taken from the settings, the popup at the caret searched by
+// what the user types (inline or at the start of a name, as config.xml says; the letters
+// never reach the editor), an automatic list removed from the tree that stays off from
+// one start to the next, phr:// links that xdg-open hands
 // to the program set up at its first start, and a phrase that opens a page, waits for
 // it and types into it (Chromium and Firefox, a loopback server noting what the page's
 // field receives).
 
 #include "LoopbackWebThread.h"
+#include "QStringPrinter.h"
 #include "X11Road.h"
 
 #include <QDir>
@@ -268,3 +271,87 @@ INSTANTIATE_TEST_SUITE_P(Browsers, ProgramPageWait, ::testing::Values("chromium"
                          });
 
 } // namespace
+
+namespace {
+
+// Three phrases on one hotkey (Ctrl+Alt+O): the hotkey opens a popup of the three.
+const std::vector<TX11PhraseSpec> kReports = {
+    {QString(), QStringLiteral("Agenda for Monday"), 0x0C4F, QStringLiteral("Meeting notes")},
+    {QString(), QStringLiteral("Note: call back"), 0x0C4F, QStringLiteral("Quick note")},
+    {QString(), QStringLiteral("Q4 figures attached"), 0x0C4F, QStringLiteral("Quarterly report")},
+};
+
+struct TSearchCase {
+    const char* Name;
+    QByteArray Config;
+    QString Unmatched; // typed first: matches no entry, the popup stays as it is
+    QString Typed;     // then: leaves one entry, with its last letter
+    QString Inserted;
+};
+
+void PrintTo(const TSearchCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class ProgramPopupSearch : public TDesktopDisplayTest<::testing::TestWithParam<TSearchCase>> {};
+
+} // namespace
+
+TEST_P(ProgramPopupSearch, TypedLettersSearchThePopupAndNeverReachTheEditor)
+{
+    const TSearchCase& c = GetParam();
+    TQuillet quillet(kReports);
+    ASSERT_TRUE(WriteConfig(quillet, c.Config));
+    ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}) && quillet.Ready()) << quillet.Error.toStdString();
+    TTargetEditor editor(QStringLiteral("Quillet test editor"));
+    ASSERT_TRUE(editor.Started());
+    Env().Xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), QString::number(editor.Window()),
+                   QStringLiteral("60"), QStringLiteral("330")});
+    ASSERT_TRUE(editor.Focus());
+    const qint64 pid = quillet.ProcessId();
+    const QRect editorRect = WindowRectOf(Dpy, editor.Window());
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("Dear Sir, ")});
+    ASSERT_TRUE(editor.WaitForText(QStringLiteral("Dear Sir, ")));
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+o")});
+    QRect full;
+    ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(Dpy, pid, full) != 0; })) << editor.Text().toStdString();
+    // Letters that no entry's name holds (where the setting looks) leave the popup as it is.
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), c.Unmatched});
+    ASSERT_TRUE(WaitUntil([&] {
+        return quillet.DebugLog().count(QStringLiteral("Popup search: ")) >= c.Unmatched.size();
+    })) << quillet.DebugLog().right(3000).toStdString();
+    QRect popup;
+    EXPECT_TRUE(ProgramPopup(Dpy, pid, popup) != 0 && popup.height() == full.height())
+        << popup.height() << " / " << full.height();
+    // Those that one entry holds leave it alone in the popup.
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), c.Typed});
+    EXPECT_TRUE(WaitUntil([&] {
+        return quillet.DebugLog().contains(QStringLiteral("Popup search: ") + c.Typed)
+            && ProgramPopup(Dpy, pid, popup) != 0 && popup.height() < full.height();
+    })) << popup.height() << " / " << full.height() << "\n" << quillet.DebugLog().right(3000).toStdString();
+    // The editor with its title bar, and the popup with its search line.
+    Screenshot(editorRect.adjusted(-1, -22, 1, 1).united(popup.adjusted(0, 0, 2, 2)),
+               QStringLiteral("popup-search-%1.png").arg(QString::fromLatin1(c.Name)));
+    EXPECT_EQ(editor.Text(), QStringLiteral("Dear Sir, "));
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("Dear Sir, ") + c.Inserted)) << editor.Text().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return ProgramPopup(Dpy, pid, popup) == 0; }));
+    // The editor has the keyboard again.
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral(" ok")});
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("Dear Sir, ") + c.Inserted + QStringLiteral(" ok")))
+        << editor.Text().toStdString();
+    EXPECT_TRUE(quillet.Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ProgramPopupSearch,
+    ::testing::Values(
+        // Inline search switched on: "ter" stands inside "Quarterly report" alone.
+        TSearchCase{"inline", "[Settings]\r\nPopupSearchInline=1\r\n", QStringLiteral("xz"), QStringLiteral("ter"),
+                    QStringLiteral("Q4 figures attached")},
+        // Switched off (the default): only the start of a name counts, so "note" finds
+        // nothing and "qui" finds "Quick note".
+        TSearchCase{"start", "[Settings]\r\nPopupSearchInline=0\r\n", QStringLiteral("note"), QStringLiteral("qui"),
+                    QStringLiteral("Note: call back")}),
+    [](const auto& info) { return std::string(info.param.Name); });
