@@ -274,11 +274,12 @@ INSTANTIATE_TEST_SUITE_P(Browsers, ProgramPageWait, ::testing::Values("chromium"
 
 namespace {
 
-// Three phrases on one hotkey (Ctrl+Alt+O): the hotkey opens a popup of the three.
+// Three phrases on one hotkey (Ctrl+Alt+O) and one abbreviation: either opens a popup
+// of the three.
 const std::vector<TX11PhraseSpec> kReports = {
-    {QString(), QStringLiteral("Agenda for Monday"), 0x0C4F, QStringLiteral("Meeting notes")},
-    {QString(), QStringLiteral("Note: call back"), 0x0C4F, QStringLiteral("Quick note")},
-    {QString(), QStringLiteral("Q4 figures attached"), 0x0C4F, QStringLiteral("Quarterly report")},
+    {QStringLiteral("doc"), QStringLiteral("Agenda for Monday"), 0x0C4F, QStringLiteral("Meeting notes")},
+    {QStringLiteral("doc"), QStringLiteral("Note: call back"), 0x0C4F, QStringLiteral("Quick note")},
+    {QStringLiteral("doc"), QStringLiteral("Q4 figures attached"), 0x0C4F, QStringLiteral("Quarterly report")},
 };
 
 struct TSearchCase {
@@ -287,6 +288,10 @@ struct TSearchCase {
     QString Unmatched; // typed first: matches no entry, the popup stays as it is
     QString Typed;     // then: leaves one entry, with its last letter
     QString Inserted;
+    // Opened by the abbreviation (whose blank stays) and moved through with Down, not
+    // by the hotkey.
+    bool ByAbbreviation = false;
+    bool Screenshot = false; // the README's picture
 };
 
 void PrintTo(const TSearchCase& c, std::ostream* os)
@@ -313,9 +318,22 @@ TEST_P(ProgramPopupSearch, TypedLettersSearchThePopupAndNeverReachTheEditor)
     const QRect editorRect = WindowRectOf(Dpy, editor.Window());
     Env().Xdotool({QStringLiteral("type"), QStringLiteral("Dear Sir, ")});
     ASSERT_TRUE(editor.WaitForText(QStringLiteral("Dear Sir, ")));
-    Env().Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+o")});
+    const QString before = c.ByAbbreviation ? QStringLiteral("Dear Sir, doc ") : QStringLiteral("Dear Sir, ");
+    if (c.ByAbbreviation)
+        Env().Xdotool({QStringLiteral("type"), QStringLiteral("doc ")});
+    else
+        Env().Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+o")});
     QRect full;
     ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(Dpy, pid, full) != 0; })) << editor.Text().toStdString();
+    if (c.ByAbbreviation) {
+        // Until the user moves through it, what they type goes on to the editor; then
+        // the popup takes the keys that type characters (a hundred and more).
+        const QRegularExpression block(QStringLiteral("WM_BLOCKKEY\\r?$"), QRegularExpression::MultilineOption);
+        const qsizetype blocked = quillet.DebugLog().count(block);
+        Env().Xdotool({QStringLiteral("key"), QStringLiteral("Down")});
+        ASSERT_TRUE(WaitUntil([&] { return quillet.DebugLog().count(block) >= blocked + 100; }))
+            << quillet.DebugLog().right(2000).toStdString();
+    }
     // Letters that no entry's name holds (where the setting looks) leave the popup as it is.
     Env().Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), c.Unmatched});
     ASSERT_TRUE(WaitUntil([&] {
@@ -331,15 +349,16 @@ TEST_P(ProgramPopupSearch, TypedLettersSearchThePopupAndNeverReachTheEditor)
             && ProgramPopup(Dpy, pid, popup) != 0 && popup.height() < full.height();
     })) << popup.height() << " / " << full.height() << "\n" << quillet.DebugLog().right(3000).toStdString();
     // The editor with its title bar, and the popup with its search line.
-    Screenshot(editorRect.adjusted(-1, -22, 1, 1).united(popup.adjusted(0, 0, 2, 2)),
-               QStringLiteral("popup-search-%1.png").arg(QString::fromLatin1(c.Name)));
-    EXPECT_EQ(editor.Text(), QStringLiteral("Dear Sir, "));
+    if (c.Screenshot)
+        Screenshot(editorRect.adjusted(-1, -22, 1, 1).united(popup.adjusted(0, 0, 2, 2)), QStringLiteral("popup-search.png"));
+    EXPECT_EQ(editor.Text(), before);
     Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    EXPECT_TRUE(editor.WaitForText(QStringLiteral("Dear Sir, ") + c.Inserted)) << editor.Text().toStdString();
+    const QString inserted = QStringLiteral("Dear Sir, ") + c.Inserted + (c.ByAbbreviation ? QStringLiteral(" ") : QString());
+    EXPECT_TRUE(editor.WaitForText(inserted)) << editor.Text().toStdString();
     EXPECT_TRUE(WaitUntil([&] { return ProgramPopup(Dpy, pid, popup) == 0; }));
     // The editor has the keyboard again.
     Env().Xdotool({QStringLiteral("type"), QStringLiteral(" ok")});
-    EXPECT_TRUE(editor.WaitForText(QStringLiteral("Dear Sir, ") + c.Inserted + QStringLiteral(" ok")))
+    EXPECT_TRUE(editor.WaitForText(inserted + QStringLiteral(" ok")))
         << editor.Text().toStdString();
     EXPECT_TRUE(quillet.Running());
 }
@@ -349,9 +368,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Inline search switched on: "ter" stands inside "Quarterly report" alone.
         TSearchCase{"inline", "[Settings]\r\nPopupSearchInline=1\r\n", QStringLiteral("xz"), QStringLiteral("ter"),
-                    QStringLiteral("Q4 figures attached")},
+                    QStringLiteral("Q4 figures attached"), false, true},
         // Switched off (the default): only the start of a name counts, so "note" finds
         // nothing and "qui" finds "Quick note".
         TSearchCase{"start", "[Settings]\r\nPopupSearchInline=0\r\n", QStringLiteral("note"), QStringLiteral("qui"),
-                    QStringLiteral("Note: call back")}),
+                    QStringLiteral("Note: call back")},
+        // A popup that opened at the abbreviation, once the user moved through it.
+        TSearchCase{"abbreviation", "[Settings]\r\nPopupSearchInline=1\r\n", QStringLiteral("xz"),
+                    QStringLiteral("ter"), QStringLiteral("Q4 figures attached"), true}),
     [](const auto& info) { return std::string(info.param.Name); });
