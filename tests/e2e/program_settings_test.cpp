@@ -1,7 +1,7 @@
 // The program on a real X server as config.xml sets it up and as the desktop reaches
 // it: the tray menu's hotkey taken from the settings, the popup at the caret searched by
-// what the user types (inline or at the start of a name, as config.xml says; the letters
-// never reach the editor), an automatic list removed from the tree that stays off from
+// what the user types (inline, at the start of a name or by first letters, as config.xml
+// says; the letters never reach the editor), an automatic list removed from the tree that stays off from
 // one start to the next, phr:// links that xdg-open hands
 // to the program set up at its first start, and a phrase that opens a page, waits for
 // it and types into it (Chromium and Firefox, a loopback server noting what the page's
@@ -292,6 +292,7 @@ struct TSearchCase {
     // by the hotkey.
     bool ByAbbreviation = false;
     bool Screenshot = false; // the README's picture
+    bool Jump = false;       // the search is off: a letter jumps to an entry
 };
 
 void PrintTo(const TSearchCase& c, std::ostream* os)
@@ -342,11 +343,15 @@ TEST_P(ProgramPopupSearch, TypedLettersSearchThePopupAndNeverReachTheEditor)
     QRect popup;
     EXPECT_TRUE(ProgramPopup(Dpy, pid, popup) != 0 && popup.height() == full.height())
         << popup.height() << " / " << full.height();
-    // Those that one entry holds leave it alone in the popup.
+    // Those that one entry holds leave it alone in the popup; without the search, the
+    // letter selects the next entry that starts with it and the popup keeps its entries.
     Env().Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), c.Typed});
     EXPECT_TRUE(WaitUntil([&] {
-        return quillet.DebugLog().contains(QStringLiteral("Popup search: ") + c.Typed)
-            && ProgramPopup(Dpy, pid, popup) != 0 && popup.height() < full.height();
+        const QString log = quillet.DebugLog();
+        const bool taken = c.Jump ? log.count(QStringLiteral("Popup search: ")) >= c.Unmatched.size() + c.Typed.size()
+                                  : log.contains(QStringLiteral("Popup search: ") + c.Typed);
+        return taken && ProgramPopup(Dpy, pid, popup) != 0
+            && (c.Jump ? popup.height() == full.height() : popup.height() < full.height());
     })) << popup.height() << " / " << full.height() << "\n" << quillet.DebugLog().right(3000).toStdString();
     // The editor with its title bar, and the popup with its search line.
     if (c.Screenshot)
@@ -373,6 +378,9 @@ INSTANTIATE_TEST_SUITE_P(
         // nothing and "qui" finds "Quick note".
         TSearchCase{"start", "[Settings]\r\nPopupSearchInline=0\r\n", QStringLiteral("note"), QStringLiteral("qui"),
                     QStringLiteral("Note: call back")},
+        // No search: "n" starts no entry's name, "q" jumps to "Quick note".
+        TSearchCase{"jump", "[Settings]\r\nPopupSearchCount=-1\r\n", QStringLiteral("n"), QStringLiteral("q"),
+                    QStringLiteral("Note: call back"), false, false, true},
         // A popup that opened at the abbreviation, once the user moved through it.
         TSearchCase{"abbreviation", "[Settings]\r\nPopupSearchInline=1\r\n", QStringLiteral("xz"),
                     QStringLiteral("ter"), QStringLiteral("Q4 figures attached"), true}),

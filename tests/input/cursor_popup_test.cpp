@@ -928,24 +928,27 @@ TEST(CursorPopup, TypedKeysSearchThePopupThatTookTheKeyboard)
         const char* Name;
         bool ByHotkey;       // else by the abbreviation "doc " and a Down
         bool Inline, Extended, InlineExt;
+        int SearchCount;     // PopupSearchCount: -1 no search (a letter jumps)
         QStringList Keys;    // pressed while the popup shows
         QStringList Shown;   // the entries it shows then
         QString Search;      // its search text then
         QString Enter;       // the editor after Enter (empty: Enter not pressed)
     } cases[] = {
-        {"start of a name", true, false, false, true, {"q", "u"}, {"Quick note", "Quarterly report"}, "qu", {}},
-        {"not inside a name without inline", true, false, false, true, {"n", "o"}, {"Meeting notes", "Quick note", "Quarterly report"}, "", {}},
-        {"inside a name with inline", true, true, false, true, {"n", "o"}, {"Meeting notes", "Quick note"}, "no", {}},
-        {"a capital", true, true, false, true, {"Shift+t", "e", "r"}, {"Quarterly report"}, "Ter", {}},
-        {"a blank", true, true, false, true, {"Space", "n"}, {"Meeting notes", "Quick note"}, " n", {}},
-        {"no more letters with one entry left", true, true, false, true, {"y", "z"}, {"Quarterly report"}, "y", {}},
-        {"Backspace widens again", true, true, false, true, {"n", "o", "t", "Backspace", "Backspace"}, {"Meeting notes", "Quick note"}, "n", {}},
-        {"Esc clears the search first", true, true, false, true, {"n", "Esc"}, {"Meeting notes", "Quick note", "Quarterly report"}, "", {}},
-        {"Enter takes the entry found", true, false, false, true, {"m"}, {"Meeting notes"}, "m", "Agenda for Monday"},
-        {"Enter at once after a letter", true, true, false, true, {"r", "Enter"}, {}, "", "Q4 figures"},
-        {"the phrase text with the extended search", true, false, true, true, {"a", "c"}, {"Quick note"}, "ac", "Note: call back"},
-        {"the text's start with the extended search not inline", true, false, true, false, {"c", "n"}, {"Quick note"}, "n", {}},
-        {"an autotext popup the user moved through", false, true, false, true, {"Down", "m"}, {"Meeting notes"}, "m", "Agenda for Monday "},
+        {"start of a name", true, false, false, true, 0, {"q", "u"}, {"Quick note", "Quarterly report"}, "qu", {}},
+        {"not inside a name without inline", true, false, false, true, 0, {"n", "o"}, {"Meeting notes", "Quick note", "Quarterly report"}, "", {}},
+        {"inside a name with inline", true, true, false, true, 0, {"n", "o"}, {"Meeting notes", "Quick note"}, "no", {}},
+        {"a capital", true, true, false, true, 0, {"Shift+t", "e", "r"}, {"Quarterly report"}, "Ter", {}},
+        {"a blank", true, true, false, true, 0, {"Space", "n"}, {"Meeting notes", "Quick note"}, " n", {}},
+        {"no more letters with one entry left", true, true, false, true, 0, {"y", "z"}, {"Quarterly report"}, "y", {}},
+        {"Backspace widens again", true, true, false, true, 0, {"n", "o", "t", "Backspace", "Backspace"}, {"Meeting notes", "Quick note"}, "n", {}},
+        {"Esc clears the search first", true, true, false, true, 0, {"n", "Esc"}, {"Meeting notes", "Quick note", "Quarterly report"}, "", {}},
+        {"Enter takes the entry found", true, false, false, true, 0, {"m"}, {"Meeting notes"}, "m", "Agenda for Monday"},
+        {"Enter at once after a letter", true, true, false, true, 0, {"r", "Enter"}, {}, "", "Q4 figures"},
+        {"the phrase text with the extended search", true, false, true, true, 0, {"a", "c"}, {"Quick note"}, "ac", "Note: call back"},
+        {"the text's start with the extended search not inline", true, false, true, false, 0, {"c", "n"}, {"Quick note"}, "n", {}},
+        {"no search: a letter jumps to the next entry starting with it", true, true, false, true, -1, {"q"}, {"Meeting notes", "Quick note", "Quarterly report"}, "", "Note: call back"},
+        {"no search: the same letter again jumps on", true, true, false, true, -1, {"q", "q", "n"}, {"Meeting notes", "Quick note", "Quarterly report"}, "", "Q4 figures"},
+        {"an autotext popup the user moved through", false, true, false, true, 0, {"Down", "m"}, {"Meeting notes"}, "m", "Agenda for Monday "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -961,6 +964,7 @@ TEST(CursorPopup, TypedKeysSearchThePopupThatTookTheKeyboard)
         t.Wnd->Settings.PopupSearchInline = c.Inline;
         t.Wnd->Settings.PopupSearchExtended = c.Extended;
         t.Wnd->Settings.PopupSearchInlineExt = c.InlineExt;
+        t.Wnd->Settings.PopupSearchCount = c.SearchCount;
         t.Start();
         const HWND w = t.Editor();
         if (c.ByHotkey) {
