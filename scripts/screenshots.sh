@@ -36,10 +36,11 @@ shots "$build/tests/test_exchange_ui" 'ImportDialogFixture.OpensInTheDocumentsFo
 # The window shown while LibreOffice Writer makes a word processor phrase (needs LibreOffice).
 shots "$build/tests/test_exchange_ui" 'WriterTest.WordProcessorPhraseMadeByTheManagersAction*'
 # The program itself on its own X server: the popup at the caret of an outside editor,
-# the manager's Macros menu and the date dialog it opens, the tray menu and a floating
-# toolbar under a real tray host (trayer), the message of a portable program whose drive was
-# removed (needs root to mount a drive), a phrase dragged over the tree with its drop mark,
-# the balloon of a second start on a desktop without a notification area.
+# the popup searched by typed letters, the manager's Macros menu and the date dialog it
+# opens, the tray menu and a floating toolbar under a real tray host (trayer), the message
+# of a portable program whose drive was removed (needs root to mount a drive), a phrase
+# dragged over the tree with its drop mark, the balloon of a second start on a desktop
+# without a notification area.
 unset QT_QPA_PLATFORM
-shots "$build/tests/e2e/test_e2e" 'ProgramPopup.*:ProgramManager.TheMacrosMenuDateDialog*:ProgramTray.*:ProgramPortable.*:ProgramManagerMouse.APhraseDragged*:Ways/ProgramPutAway.TheManagerStaysWithinReach/EscWithoutATray'
+shots "$build/tests/e2e/test_e2e" 'ProgramPopup.*:Settings/ProgramPopupSearch.*/inline:ProgramManager.TheMacrosMenuDateDialog*:ProgramTray.*:ProgramPortable.*:ProgramManagerMouse.APhraseDragged*:Ways/ProgramPutAway.TheManagerStaysWithinReach/EscWithoutATray'
 echo "screenshots written to $out"

@@ -108,6 +108,9 @@ const QList<TStoredSetting>& StoredSettings()
         Int("PopupFixedX", &S::PopupFixedX, -1000000, 1000000),
         Int("PopupFixedY", &S::PopupFixedY, -1000000, 1000000),
         Int("maxPopupDescLength", &S::maxPopupDescLength, 1, 100000, &TWindowSettings::SetMaxPopupDescLength),
+        // -1: no search, a letter jumps to the next entry starting with it; N: menus of
+        // at least N entries are searched.
+        Int("PopupSearchCount", &S::PopupSearchCount, -1, 100000),
         Bool("PopupSearchCase", &S::PopupSearchCase),
         Bool("PopupSearchExtended", &S::PopupSearchExtended),
         Bool("PopupSearchInline", &S::PopupSearchInline),

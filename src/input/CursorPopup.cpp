@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -61,6 +62,40 @@ std::uint16_t ShortcutKey(int type, int n)
     }
 }
 
+
+// The keys that type characters, and so search a popup that takes the keyboard:
+// letters, digits, the blank, Backspace and the punctuation keys, alone and with Shift,
+// and the numeric keypad's digits and signs alone. With Ctrl, Alt or Win held they stay
+// the target's shortcuts.
+const std::vector<TExShortcut>& TypingWords()
+{
+    static const std::vector<TExShortcut> words = [] {
+        std::vector<TExShortcut> w;
+        const auto alsoShifted = [&w](std::uint16_t k) {
+            w.push_back(k);
+            w.push_back(TExShortcut(k | hkShift));
+        };
+        for (int n = 0; n < 10; ++n)
+            alsoShifted(std::uint16_t(vk::Key0 + n));
+        for (int n = 0; n < 26; ++n)
+            alsoShifted(std::uint16_t(vk::KeyA + n));
+        for (std::uint16_t k : {vk::Space, vk::Back, vk::Oem1, vk::OemPlus, vk::OemComma, vk::OemMinus, vk::OemPeriod,
+                                vk::Oem2, vk::Oem3, vk::Oem4, vk::Oem5, vk::Oem6, vk::Oem7, vk::Oem102})
+            alsoShifted(k);
+        for (int n = 0; n < 10; ++n)
+            w.push_back(TExShortcut(vk::Numpad0 + n));
+        for (std::uint16_t k : {vk::Multiply, vk::Add, vk::Subtract, vk::Decimal, vk::Divide})
+            w.push_back(k);
+        return w;
+    }();
+    return words;
+}
+
+bool IsTypingWord(TExShortcut Word)
+{
+    const std::vector<TExShortcut>& words = TypingWords();
+    return std::find(words.begin(), words.end(), Word) != words.end();
+}
 
 bool IsNavigationKey(std::uint16_t k)
 {
@@ -114,6 +149,24 @@ void TCursorPopup::ApplyPopupSettings(TExPopupMenu& Menu)
                                          ShortcutModifier(Wnd.Settings.PopupModifier)));
 }
 
+void TCursorPopup::RegisterSteeringKeys(const TExPopupMenu& Menu)
+{
+    if (RegisterPopupKeys(Menu) != 6)
+        return;
+    RegisterPopupShortcuts();
+    // Del deletes the selected phrase of a hotkey popup, and of a popup the user moved through.
+    if (Wnd.Input.HotkeyPopup || fState->Navigated)
+        HKEngine().hke_RegisterHotkey(vk::Delete, nullptr);
+    if (fState->TakesTyping)
+        RegisterTypingKeys();
+}
+
+void TCursorPopup::RegisterTypingKeys()
+{
+    for (TExShortcut word : TypingWords())
+        HKEngine().hke_RegisterHotkey(word, nullptr);
+}
+
 void TCursorPopup::RegisterPopupShortcuts()
 {
     if (Wnd.Settings.PopupShortcutType == 0)
@@ -149,12 +202,10 @@ TExPopupMenu& TCursorPopup::CursorPopup()
         p->ShowAddStr = p->StaticHotkeyCount() == 0 || (only && !only->FirstChild());
         if (Wnd.Settings.SortPopupMode != 0)
             p->Items()->Sort(Wnd.Settings.SortPopupMode, Wnd.Settings.SortPopupCol, Wnd.Settings.SortPopupDir, true);
-        if (RegisterPopupKeys(*p) == 6) {
-            RegisterPopupShortcuts();
-            // Del deletes the selected phrase of a hotkey popup.
-            if (Wnd.Input.HotkeyPopup)
-                HKEngine().hke_RegisterHotkey(vk::Delete, nullptr);
-        }
+        // A popup the user asked for by a hotkey takes the keyboard at once.
+        s.TakesTyping = Wnd.Input.HotkeyPopup;
+        s.TypingKey = 0;
+        RegisterSteeringKeys(*p);
     };
     m.OnPopup = [this](TExPopupMenu* p) {
         Wnd.Input.lastPopup = 1;
@@ -200,6 +251,8 @@ void TCursorPopup::CursorPopupHidden(int Reason)
     // The popup's own menus go with it.
     s.HideCommandMenus();
     HKEngine().hke_UnregisterHotkeys(nullptr);
+    s.TakesTyping = false;
+    s.TypingKey = 0;
     Wnd.Input.PopupTyped = Wnd.Input.PopupTypedExtra = Wnd.Input.PopupAllowance = 0;
     s.Menu.ResetAllFilters();
     s.ShortcutKey = 0;
@@ -380,6 +433,11 @@ bool TCursorPopup::CursorPopupKey(std::uint16_t Key, bool IsDown, bool& PassOn)
         if (!s.Choice)
             HKEngine().hke_RegisterHotkey(vk::Delete, nullptr);
         s.Navigated = true;
+        // The user chooses in the popup now: what they type searches it.
+        if (!s.TakesTyping) {
+            s.TakesTyping = true;
+            RegisterTypingKeys();
+        }
         std::uint16_t k = Key;
         level->KeyDown(k, (mods & msCtrl) ? essCtrl : 0);
         PassOn = false;
@@ -387,6 +445,8 @@ bool TCursorPopup::CursorPopupKey(std::uint16_t Key, bool IsDown, bool& PassOn)
     }
     if ((Key == m.ExecuteKey || Key == vk::Return) && registered) {
         PassOn = false;
+        // What was typed just before has selected its entry.
+        level->SettleQuickSearch();
         TExMenuItem* sel = level->SelectedItem();
         if (sel && sel->FirstChild()) {
             level->ShowSubitemsFromCurrent();
@@ -419,5 +479,30 @@ bool TCursorPopup::CursorPopupKey(std::uint16_t Key, bool IsDown, bool& PassOn)
                 return true;
             }
     }
+    if (s.TakesTyping && registered && IsTypingWord(word)) {
+        // The key reaches the menu as it would reach a list with the focus; the
+        // character it types follows from the hook (CursorPopupChar).
+        std::uint16_t k = Key;
+        level->KeyDown(k, (mods & msShift) ? essShift : 0);
+        s.TypingKey = Key;
+        PassOn = false;
+        return true;
+    }
     return false;
+}
+
+bool TCursorPopup::CursorPopupChar(char16_t Ch, std::uint8_t Key)
+{
+    if (!PopupKeysSteer())
+        return false;
+    TCursorPopupState& s = *fState;
+    const bool ours = s.TakesTyping && s.TypingKey != 0 && std::uint8_t(s.TypingKey & 0xFF) == Key;
+    s.TypingKey = 0;
+    TExMenuItem* level = s.Steered().CurrentMenu();
+    if (!ours || !level || (Ch < 32 && Ch != 8) || Ch == 127)
+        return false;
+    const bool taken = level->DoChar(QChar(Ch));
+    if (Wnd.LogOn())
+        Wnd.DoLog(QStringLiteral("Popup search: %1").arg(level->QuickEditMatchText), lmPopups);
+    return taken;
 }

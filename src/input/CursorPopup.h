@@ -49,6 +49,11 @@ public:
     int RegisterPopupKeys(const TExPopupMenu& Menu);
     // The item shortcut keys of the settings, with their modifier, in the registry.
     void RegisterPopupShortcuts();
+    // Every key that steers the cursor popup now: its keys, the item shortcuts, Del
+    // where it deletes and the typing keys while the popup takes the keyboard.
+    void RegisterSteeringKeys(const TExPopupMenu& Menu);
+    // The keys that type characters, registered while a popup takes the keyboard.
+    void RegisterTypingKeys();
     // The settings every phrase popup takes: keys, quick search, sizes, hints,
     // position, colour and the item shortcuts shown beside the entries.
     void ApplyPopupSettings(TExPopupMenu& Menu);
@@ -112,6 +117,10 @@ public:
     // Keys while the cursor popup shows (before any hotkey test): true when the key
     // was the popup's; PassOn false when the key must go no further.
     bool CursorPopupKey(std::uint16_t Key, bool IsDown, bool& PassOn);
+    // The character of a key that the hook kept from the target (HookCharTaken): it
+    // searches the popup when the popup took that key; true when the popup's search
+    // or selection took it.
+    bool CursorPopupChar(char16_t Ch, std::uint8_t Key);
     void CursorPopupHidden(int Reason);
     void SetCursorPopupSwallowedKey(char16_t Ch, bool Extended);
     // Takes the entries of an item that is being deleted out of the cursor popup.

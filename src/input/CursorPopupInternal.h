@@ -33,6 +33,14 @@ struct TCursorPopupState {
     // An item shortcut held down: it executes when its key and modifiers are up.
     std::uint16_t ShortcutKey = 0;
     std::uint8_t ShortcutMods = 0;
+    // The popup takes the keyboard: the keys that type characters are registered (so
+    // the target gets none of them) and what they type searches the popup. A popup
+    // opened by a hotkey and the phrase choice menu take it from the start; one that
+    // opened by itself while the user typed takes it once the user moves through it,
+    // so that typing on past it is never lost.
+    bool TakesTyping = false;
+    // The key of the last typing key-down the popup took: its character is the popup's.
+    std::uint16_t TypingKey = 0;
     // The Enter or Tab that ended the abbreviation, swallowed by the hook: it goes on
     // to the target when the popup closes without inserting anything.
     char16_t SwallowedCh = 0;

@@ -30,11 +30,8 @@ int TCursorPopup::AskOverPopup(const QString& Text, const QString& Caption, int 
     HKEngine().hke_UnregisterHotkeys(nullptr);
     const int answer = ShowMessageBox(Text, Caption, Flags);
     m.HideOnDeactivate = hideOnDeactivate;
-    if (m.PopupVisible() && RegisterPopupKeys(m) == 6) {
-        RegisterPopupShortcuts();
-        if (Wnd.Input.HotkeyPopup || fState->Navigated)
-            HKEngine().hke_RegisterHotkey(vk::Delete, nullptr);
-    }
+    if (m.PopupVisible())
+        RegisterSteeringKeys(m);
     const HWND target = Wnd.Input.GetWndBeforePopup();
     if (target && Desktop().Windows().IsWindow(target))
         ForceForegroundWindow(target, false);
@@ -255,13 +252,19 @@ TExMenuItem* TCursorPopup::ShowChoiceMenu(TExPopupMenu& Menu)
     s.ShortcutKey = 0;
     s.ShortcutMods = 0;
     RegisterPopupKeys(Menu);
-    // A deliberate choice: Enter takes the selected entry from the start.
+    // A deliberate choice: Enter takes the selected entry from the start, and what
+    // the user types searches the menu.
     HKEngine().hke_RegisterHotkey(vk::Return, nullptr);
     RegisterPopupShortcuts();
+    s.TakesTyping = true;
+    s.TypingKey = 0;
+    RegisterTypingKeys();
     Wnd.DoLog(QStringLiteral("Choice menu shown"), lmPopups);
     const QPoint at(r.x() + r.width(), r.y() + r.height());
     TExMenuItem* chosen = Menu.PopupModal(at.x(), at.y(), Desktop().Windows().WindowFromPoint(at), psmAutotext);
     s.Choice = nullptr;
+    s.TakesTyping = false;
+    s.TypingKey = 0;
     HKEngine().hke_UnregisterHotkeys(nullptr);
     return chosen && chosen->Data ? chosen : nullptr;
 }

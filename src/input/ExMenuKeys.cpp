@@ -411,6 +411,8 @@ void TExMenuItem::KeyDown(std::uint16_t& Key, TExShiftState Shift)
 {
     if (!fWin || isClosing)
         return;
+    // A key right after typed characters acts on the entries their search shows.
+    SettleQuickSearch();
     if (Key == vk::Left || Key == vk::Return || (fParentPopup->ExecuteKey && Key == fParentPopup->ExecuteKey)) {
         PostKey(Key, Shift);
         Key = 0;
@@ -428,10 +430,11 @@ void TExMenuItem::KeyDown(std::uint16_t& Key, TExShiftState Shift)
         SkipChar = before != 0;
         return;
     }
-    if (HandleKey(Key, Shift)) {
+    // A key the menu did not handle leaves its character to the list (an earlier
+    // handled key's skip must not swallow it).
+    SkipChar = HandleKey(Key, Shift);
+    if (SkipChar)
         Key = 0;
-        SkipChar = true;
-    }
 }
 
 bool TExMenuItem::HandleKey(std::uint16_t Key, TExShiftState Shift)
@@ -698,6 +701,12 @@ void TExMenuItem::ClearQuickSearch()
         fWin->qsTimer->stop();
         QuickSearchTick();
     }
+}
+
+void TExMenuItem::SettleQuickSearch()
+{
+    if (fWin && fWin->qsTimer->isActive())
+        QuickSearchTick();
 }
 
 void TExMenuItem::QuickSearchTick()

@@ -344,6 +344,9 @@ public:
     bool ApplyQuickSearch(const QString& T);
     void ClearQuickSearch();
     void QuickSearchTick();
+    // Runs a refresh of the search that is still waiting for its delay now, so that
+    // the entry the search selects is the selected one.
+    void SettleQuickSearch();
     // Mouse on a row of the level's window (the view calls these).
     void MouseMoveRow(bool Static, int Row);
     void MouseUpRow(bool Static, int Row, TMouseButton Button, TExShiftState Shift, QPoint ScreenPos);

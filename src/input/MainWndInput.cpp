@@ -344,6 +344,12 @@ void TInputRoad::HandleHookChar(WPARAM W, LPARAM L)
 {
     const char16_t ch = char16_t(W & 0xFFFF);
     const std::uint8_t key = std::uint8_t(L & 0xFF);
+    if (L & HookCharTaken) {
+        // The target never got it: it is no typing (the buffer and the matching do
+        // not see it); a popup that takes the keyboard searches with it.
+        Wnd.Popup.CursorPopupChar(ch, key);
+        return;
+    }
     const std::uint8_t extended = std::uint8_t((L >> 8) & 0xFF);
     const bool skip = IsOwnWindowForeground() || IsLoadingOrSaving() || fIsDisabled || ManagerVisible
         || !ProcKey(key, true, false, true);

@@ -68,6 +68,10 @@ constexpr unsigned WM_HOOKPING = 0x412;
 constexpr unsigned WM_HOOKMODIFIER = 0x414;
 constexpr unsigned WM_HOOKBLOCKACK = 0x415;
 constexpr unsigned WM_HOOKREADY = 0x416;
+// In WM_HOOKCHAR's lParam (beside the key in bits 0-7 and the extended flag 0x100): the
+// key went to one of the program's key grabs (a blocked key word), so the target never
+// got it. It is not typing; a popup that takes the keyboard searches with it.
+constexpr LPARAM HookCharTaken = 0x10000;
 
 // Hook protocol: main window to hook thread (thread messages).
 constexpr unsigned WM_BLOCK = 0x406;

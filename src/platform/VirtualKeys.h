@@ -60,6 +60,7 @@ constexpr std::uint16_t Oem4 = 219;      // [{
 constexpr std::uint16_t Oem5 = 220;      // \|
 constexpr std::uint16_t Oem6 = 221;      // ]}
 constexpr std::uint16_t Oem7 = 222;      // '"
+constexpr std::uint16_t Oem102 = 226;    // <> (the extra key of ISO keyboards)
 // A key code that stands for no key (sent after a character without a key).
 constexpr std::uint16_t NoKey = 255;
 

@@ -27,6 +27,7 @@ TEST(SettingsStore, ChangedSettingsSurviveARestart)
         w.Settings.SetGlobalTimingInterval(900);
         w.Settings.doCancelOnEsc = true;
         w.Settings.PopupSearchInlineExt = false;
+        w.Settings.PopupSearchCount = -1;
         // A popup fixed by the user on a monitor left of the primary one, its size, and
         // the popup's sound.
         w.Settings.PopupPositionMode = 4;
@@ -54,6 +55,7 @@ TEST(SettingsStore, ChangedSettingsSurviveARestart)
     EXPECT_EQ(w.Settings.GlobalTimingInterval, 900);
     EXPECT_TRUE(w.Settings.doCancelOnEsc);
     EXPECT_FALSE(w.Settings.PopupSearchInlineExt);
+    EXPECT_EQ(w.Settings.PopupSearchCount, -1);
     EXPECT_EQ(w.Settings.PopupPositionMode, 4);
     EXPECT_EQ(QPoint(w.Settings.PopupFixedX, w.Settings.PopupFixedY), QPoint(-1200, 300));
     EXPECT_EQ(w.Settings.maxPopupDescLength, 40);

@@ -1,6 +1,7 @@
 // Menus of the program driven by a user's hands (xdotool) on a real X server with a
 // window manager: the context menu of a popup entry and the tray phrase menu close on
-// Esc, on a click elsewhere and with their owner; a database location that does not
+// Esc, on a click elsewhere and with their owner; a phrase's choice menu is searched by
+// the letters typed while it shows; a database location that does not
 // answer, given to Open Server Phrase File, leaves the library as it was.
 
 #include "QStringPrinter.h"
@@ -104,6 +105,38 @@ TEST_F(ProgramMenus, APopupEntrysMenuClosesOnEscAndOnAClickOutside)
     EXPECT_TRUE(WaitUntil([&] { return ShownMenus(dpy, pid).size() == 1; }));
     Key(QStringLiteral("Escape"));
     EXPECT_TRUE(WaitUntil([&] { return ShownMenus(dpy, pid).isEmpty(); }));
+    XCloseDisplay(dpy);
+    EXPECT_TRUE(quillet.Running());
+}
+
+// A phrase that asks which of two phrases to insert ({#insert sig}) shows its choice
+// menu at the caret: the letters typed meanwhile search the menu and never reach the
+// editor, and Enter inserts the entry they found.
+TEST_F(ProgramMenus, TheChoiceMenuOfAPhraseIsSearchedByTypedLetters)
+{
+    TQuillet quillet({{QStringLiteral("sig"), QStringLiteral("Best regards, Anna"), 0, QStringLiteral("Formal")},
+                      {QStringLiteral("sig"), QStringLiteral("Cheers, A."), 0, QStringLiteral("Short")},
+                      {QStringLiteral("ltr"), QStringLiteral("Hello, {#insert sig}"), 0, QStringLiteral("Letter")}});
+    ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}) && quillet.Ready()) << quillet.Error.toStdString();
+    TTargetEditor editor(QStringLiteral("Quillet test editor"));
+    ASSERT_TRUE(editor.Started());
+    ASSERT_TRUE(editor.Focus());
+    Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+    ASSERT_NE(dpy, nullptr);
+    const qint64 pid = quillet.ProcessId();
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("ltr ")});
+    QRect menu;
+    ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, pid, menu) != 0; })) << editor.Text().toStdString();
+    // "s" leaves "Short" alone; "h" then finds nothing more to narrow and is refused.
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("sh")});
+    EXPECT_TRUE(WaitUntil([&] { return quillet.DebugLog().count(QStringLiteral("Popup search: s")) == 2; }))
+        << quillet.DebugLog().right(3000).toStdString();
+    Key(QStringLiteral("Return"));
+    EXPECT_TRUE(WaitUntil([&] { return editor.Text().startsWith(QStringLiteral("Hello, Cheers, A.")); }))
+        << editor.Text().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, pid, menu) == 0; }));
+    EXPECT_FALSE(editor.Text().contains(QStringLiteral("sh")) || editor.Text().contains(QStringLiteral("ltr")))
+        << editor.Text().toStdString();
     XCloseDisplay(dpy);
     EXPECT_TRUE(quillet.Running());
 }

@@ -1,11 +1,14 @@
 // The program on a real X server as config.xml sets it up and as the desktop reaches
-// it: the tray menu's hotkey taken from the settings, an automatic list removed from the
-// tree that stays off from one start to the next, phr:// links that xdg-open hands
+// it: the tray menu's hotkey taken from the settings, the popup at the caret searched by
+// what the user types (inline, at the start of a name or by first letters, as config.xml
+// says; the letters never reach the editor), an automatic list removed from the tree that stays off from
+// one start to the next, phr:// links that xdg-open hands
 // to the program set up at its first start, and a phrase that opens a page, waits for
 // it and types into it (Chromium and Firefox, a loopback server noting what the page's
 // field receives).
 
 #include "LoopbackWebThread.h"
+#include "QStringPrinter.h"
 #include "X11Road.h"
 
 #include <QDir>
@@ -268,3 +271,117 @@ INSTANTIATE_TEST_SUITE_P(Browsers, ProgramPageWait, ::testing::Values("chromium"
                          });
 
 } // namespace
+
+namespace {
+
+// Three phrases on one hotkey (Ctrl+Alt+O) and one abbreviation: either opens a popup
+// of the three.
+const std::vector<TX11PhraseSpec> kReports = {
+    {QStringLiteral("doc"), QStringLiteral("Agenda for Monday"), 0x0C4F, QStringLiteral("Meeting notes")},
+    {QStringLiteral("doc"), QStringLiteral("Note: call back"), 0x0C4F, QStringLiteral("Quick note")},
+    {QStringLiteral("doc"), QStringLiteral("Q4 figures attached"), 0x0C4F, QStringLiteral("Quarterly report")},
+};
+
+struct TSearchCase {
+    const char* Name;
+    QByteArray Config;
+    QString Unmatched; // typed first: matches no entry, the popup stays as it is
+    QString Typed;     // then: leaves one entry, with its last letter
+    QString Inserted;
+    // Opened by the abbreviation (whose blank stays) and moved through with Down, not
+    // by the hotkey.
+    bool ByAbbreviation = false;
+    bool Screenshot = false; // the README's picture
+    bool Jump = false;       // the search is off: a letter jumps to an entry
+};
+
+void PrintTo(const TSearchCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class ProgramPopupSearch : public TDesktopDisplayTest<::testing::TestWithParam<TSearchCase>> {};
+
+} // namespace
+
+TEST_P(ProgramPopupSearch, TypedLettersSearchThePopupAndNeverReachTheEditor)
+{
+    const TSearchCase& c = GetParam();
+    TQuillet quillet(kReports);
+    ASSERT_TRUE(WriteConfig(quillet, c.Config));
+    ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}) && quillet.Ready()) << quillet.Error.toStdString();
+    TTargetEditor editor(QStringLiteral("Quillet test editor"));
+    ASSERT_TRUE(editor.Started());
+    Env().Xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), QString::number(editor.Window()),
+                   QStringLiteral("60"), QStringLiteral("330")});
+    ASSERT_TRUE(editor.Focus());
+    const qint64 pid = quillet.ProcessId();
+    const QRect editorRect = WindowRectOf(Dpy, editor.Window());
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("Dear Sir, ")});
+    ASSERT_TRUE(editor.WaitForText(QStringLiteral("Dear Sir, ")));
+    const QString before = c.ByAbbreviation ? QStringLiteral("Dear Sir, doc ") : QStringLiteral("Dear Sir, ");
+    if (c.ByAbbreviation)
+        Env().Xdotool({QStringLiteral("type"), QStringLiteral("doc ")});
+    else
+        Env().Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+o")});
+    QRect full;
+    ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(Dpy, pid, full) != 0; })) << editor.Text().toStdString();
+    if (c.ByAbbreviation) {
+        // Until the user moves through it, what they type goes on to the editor; then
+        // the popup takes the keys that type characters (a hundred and more).
+        const QRegularExpression block(QStringLiteral("WM_BLOCKKEY\\r?$"), QRegularExpression::MultilineOption);
+        const qsizetype blocked = quillet.DebugLog().count(block);
+        Env().Xdotool({QStringLiteral("key"), QStringLiteral("Down")});
+        ASSERT_TRUE(WaitUntil([&] { return quillet.DebugLog().count(block) >= blocked + 100; }))
+            << quillet.DebugLog().right(2000).toStdString();
+    }
+    // Letters that no entry's name holds (where the setting looks) leave the popup as it is.
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), c.Unmatched});
+    ASSERT_TRUE(WaitUntil([&] {
+        return quillet.DebugLog().count(QStringLiteral("Popup search: ")) >= c.Unmatched.size();
+    })) << quillet.DebugLog().right(3000).toStdString();
+    QRect popup;
+    EXPECT_TRUE(ProgramPopup(Dpy, pid, popup) != 0 && popup.height() == full.height())
+        << popup.height() << " / " << full.height();
+    // Those that one entry holds leave it alone in the popup; without the search, the
+    // letter selects the next entry that starts with it and the popup keeps its entries.
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), c.Typed});
+    EXPECT_TRUE(WaitUntil([&] {
+        const QString log = quillet.DebugLog();
+        const bool taken = c.Jump ? log.count(QStringLiteral("Popup search: ")) >= c.Unmatched.size() + c.Typed.size()
+                                  : log.contains(QStringLiteral("Popup search: ") + c.Typed);
+        return taken && ProgramPopup(Dpy, pid, popup) != 0
+            && (c.Jump ? popup.height() == full.height() : popup.height() < full.height());
+    })) << popup.height() << " / " << full.height() << "\n" << quillet.DebugLog().right(3000).toStdString();
+    // The editor with its title bar, and the popup with its search line.
+    if (c.Screenshot)
+        Screenshot(editorRect.adjusted(-1, -22, 1, 1).united(popup.adjusted(0, 0, 2, 2)), QStringLiteral("popup-search.png"));
+    EXPECT_EQ(editor.Text(), before);
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    const QString inserted = QStringLiteral("Dear Sir, ") + c.Inserted + (c.ByAbbreviation ? QStringLiteral(" ") : QString());
+    EXPECT_TRUE(editor.WaitForText(inserted)) << editor.Text().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return ProgramPopup(Dpy, pid, popup) == 0; }));
+    // The editor has the keyboard again.
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral(" ok")});
+    EXPECT_TRUE(editor.WaitForText(inserted + QStringLiteral(" ok")))
+        << editor.Text().toStdString();
+    EXPECT_TRUE(quillet.Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ProgramPopupSearch,
+    ::testing::Values(
+        // Inline search switched on: "ter" stands inside "Quarterly report" alone.
+        TSearchCase{"inline", "[Settings]\r\nPopupSearchInline=1\r\n", QStringLiteral("xz"), QStringLiteral("ter"),
+                    QStringLiteral("Q4 figures attached"), false, true},
+        // Switched off (the default): only the start of a name counts, so "note" finds
+        // nothing and "qui" finds "Quick note".
+        TSearchCase{"start", "[Settings]\r\nPopupSearchInline=0\r\n", QStringLiteral("note"), QStringLiteral("qui"),
+                    QStringLiteral("Note: call back")},
+        // No search: "n" starts no entry's name, "q" jumps to "Quick note".
+        TSearchCase{"jump", "[Settings]\r\nPopupSearchCount=-1\r\n", QStringLiteral("n"), QStringLiteral("q"),
+                    QStringLiteral("Note: call back"), false, false, true},
+        // A popup that opened at the abbreviation, once the user moved through it.
+        TSearchCase{"abbreviation", "[Settings]\r\nPopupSearchInline=1\r\n", QStringLiteral("xz"),
+                    QStringLiteral("ter"), QStringLiteral("Q4 figures attached"), true}),
+    [](const auto& info) { return std::string(info.param.Name); });

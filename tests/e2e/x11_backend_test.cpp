@@ -70,12 +70,12 @@ public:
                 return true;
         return false;
     }
-    // The typed characters reported so far.
-    QString Chars() const
+    // The typed characters reported so far; Taken: those of keys kept from the target.
+    QString Chars(bool Taken = false) const
     {
         QString s;
         for (const TMessage& m : Messages)
-            if (m.Msg == WM_HOOKCHAR)
+            if (m.Msg == WM_HOOKCHAR && ((m.LParam & HookCharTaken) != 0) == Taken)
                 s += QChar(char16_t(m.WParam));
         return s;
     }
@@ -741,9 +741,12 @@ TEST_F(X11Desktop, BlockedKeyWordIsSwallowedReportedAndResent)
     Xdo({kKey, QStringLiteral("ctrl+alt+p"), QStringLiteral("a"), QStringLiteral("b")});
     ASSERT_TRUE(editor->WaitForText(QStringLiteral("ab")));
     ASSERT_TRUE(WaitUntil([&] { return Rx.Chars() == QStringLiteral("b"); })) << Rx.Chars().toStdString();
-    // The swallowed keys are reported as keys, not as typing.
+    // The swallowed keys are reported as keys, not as typing; what a key types goes
+    // with it, marked as kept from the target.
     EXPECT_TRUE(Rx.Has(WM_HOOKKEYDOWN, 'P', 0));
     EXPECT_TRUE(Rx.Has(WM_HOOKKEYDOWN, 'A', 0));
+    EXPECT_TRUE(Rx.Has(WM_HOOKCHAR, 'a', 'A' | HookCharTaken));
+    EXPECT_EQ(Rx.Chars(true), QStringLiteral("a"));
     // The program sends the swallowed key on: it reaches the target, and the grab
     // holds afterwards.
     SendKeyPress('A');
@@ -758,6 +761,24 @@ TEST_F(X11Desktop, BlockedKeyWordIsSwallowedReportedAndResent)
     Desk->Hook().PostThreadMessage(HookId, WM_BLOCK, 0, 0);
     Xdo({kType, QStringLiteral("a")});
     EXPECT_TRUE(editor->WaitForText(QStringLiteral("abacaa")));
+}
+
+// A blocked key's character is the one the key types in the layout in force: on the
+// French layout the key word of "1" takes the key that types "&", the word of "A" the
+// key that types "a" (where the US layout has "q"); the editor gets neither.
+TEST_F(X11Desktop, ABlockedKeysCharacterIsWhatItTypesInTheLayout)
+{
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("fr")));
+    StartHook();
+    auto editor = Editor();
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEY, '1', 1);
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEY, 'A', 1);
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEY, 'A' | 0x200, 1);
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCK, 1, 0);
+    Xdo({kKey, QStringLiteral("ampersand"), QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("q")});
+    ASSERT_TRUE(editor->WaitForText(QStringLiteral("q"))) << editor->Text().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Rx.Chars(true) == QStringLiteral("&aA"); })) << Rx.Chars(true).toStdString();
+    EXPECT_EQ(Rx.Chars(), QStringLiteral("q"));
 }
 
 TEST_F(X11Desktop, IgnoredCapsLockIsUndoneAndNoticed)

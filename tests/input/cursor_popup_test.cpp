@@ -916,6 +916,127 @@ TEST(CursorPopup, DelAfterMovingThroughAnAutotextPopupDeletesAfterAsking)
     EXPECT_FALSE(t.Sim.IsWordBlocked(vk::Delete));
 }
 
+// What the user types while a popup shows: a popup asked for by a hotkey takes the
+// keyboard at once, one that opened by itself at an abbreviation once the user moved
+// through it. Its letters, digits, blank and Backspace search the popup by the settings
+// of config.xml (inline: anywhere in the entry's name, else at its start; extended: in
+// the phrase's text too) and never reach the editor nor its typing buffer; Esc clears
+// the search before it closes the popup.
+TEST(CursorPopup, TypedKeysSearchThePopupThatTookTheKeyboard)
+{
+    struct Case {
+        const char* Name;
+        bool ByHotkey;       // else by the abbreviation "doc " and a Down
+        bool Inline, Extended, InlineExt;
+        int SearchCount;     // PopupSearchCount: -1 no search (a letter jumps)
+        QStringList Keys;    // pressed while the popup shows
+        QStringList Shown;   // the entries it shows then
+        QString Search;      // its search text then
+        QString Enter;       // the editor after Enter (empty: Enter not pressed)
+    } cases[] = {
+        {"start of a name", true, false, false, true, 0, {"q", "u"}, {"Quick note", "Quarterly report"}, "qu", {}},
+        {"not inside a name without inline", true, false, false, true, 0, {"n", "o"}, {"Meeting notes", "Quick note", "Quarterly report"}, "", {}},
+        {"inside a name with inline", true, true, false, true, 0, {"n", "o"}, {"Meeting notes", "Quick note"}, "no", {}},
+        {"a capital", true, true, false, true, 0, {"Shift+t", "e", "r"}, {"Quarterly report"}, "Ter", {}},
+        {"a blank", true, true, false, true, 0, {"Space", "n"}, {"Meeting notes", "Quick note"}, " n", {}},
+        {"no more letters with one entry left", true, true, false, true, 0, {"y", "z"}, {"Quarterly report"}, "y", {}},
+        {"Backspace widens again", true, true, false, true, 0, {"n", "o", "t", "Backspace", "Backspace"}, {"Meeting notes", "Quick note"}, "n", {}},
+        {"Esc clears the search first", true, true, false, true, 0, {"n", "Esc"}, {"Meeting notes", "Quick note", "Quarterly report"}, "", {}},
+        {"Enter takes the entry found", true, false, false, true, 0, {"m"}, {"Meeting notes"}, "m", "Agenda for Monday"},
+        {"Enter at once after a letter", true, true, false, true, 0, {"r", "Enter"}, {}, "", "Q4 figures"},
+        {"the phrase text with the extended search", true, false, true, true, 0, {"a", "c"}, {"Quick note"}, "ac", "Note: call back"},
+        {"the text's start with the extended search not inline", true, false, true, false, 0, {"c", "n"}, {"Quick note"}, "n", {}},
+        {"no search: a letter jumps to the next entry starting with it", true, true, false, true, -1, {"q"}, {"Meeting notes", "Quick note", "Quarterly report"}, "", "Note: call back"},
+        {"no search: the same letter again jumps on", true, true, false, true, -1, {"q", "q", "n"}, {"Meeting notes", "Quick note", "Quarterly report"}, "", "Q4 figures"},
+        {"an autotext popup the user moved through", false, true, false, true, 0, {"Down", "m"}, {"Meeting notes"}, "m", "Agenda for Monday "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSimRoad t;
+        TVekPhrase* meeting = t.Phrase("doc", "Agenda for Monday");
+        meeting->SetDescription("Meeting notes");
+        TVekPhrase* quick = t.Phrase("doc", "Note: call back");
+        quick->SetDescription("Quick note");
+        TVekPhrase* report = t.Phrase("doc", "Q4 figures");
+        report->SetDescription("Quarterly report");
+        for (TVekPhrase* p : {meeting, quick, report})
+            p->SetHotkey(0x0C4F); // Ctrl+Alt+O
+        t.Wnd->Settings.PopupSearchInline = c.Inline;
+        t.Wnd->Settings.PopupSearchExtended = c.Extended;
+        t.Wnd->Settings.PopupSearchInlineExt = c.InlineExt;
+        t.Wnd->Settings.PopupSearchCount = c.SearchCount;
+        t.Start();
+        const HWND w = t.Editor();
+        if (c.ByHotkey) {
+            t.Press("Ctrl+Alt+O");
+        } else {
+            t.TypeSlowly("doc ");
+        }
+        ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
+        const QString before = t.Sim.WindowText(w);
+        const QString buffer = t.BufferText(w);
+        for (const QString& k : c.Keys)
+            t.Press(k);
+        if (!c.Shown.isEmpty()) {
+            QStringList shown = Entries(*t.Wnd), expected = c.Shown;
+            shown.sort();
+            expected.sort();
+            EXPECT_EQ(shown, expected);
+            EXPECT_EQ(t.Wnd->Popup.CursorPopup().Items()->QuickEditMatchText, c.Search);
+            EXPECT_TRUE(t.Wnd->Popup.CursorPopupVisible());
+        }
+        const bool entered = c.Keys.contains(QStringLiteral("Enter"));
+        if (!entered) {
+            // The editor and its typing buffer got none of it.
+            EXPECT_EQ(t.Sim.WindowText(w), before);
+            EXPECT_EQ(t.BufferText(w), buffer);
+        }
+        if (!c.Enter.isEmpty()) {
+            if (!entered)
+                t.Press("Enter");
+            TSimRoad::Pump();
+            EXPECT_EQ(t.Sim.WindowText(w), c.Enter) << t.Log.join(u'\n').toStdString();
+            EXPECT_FALSE(t.Wnd->Popup.CursorPopupVisible());
+            // Only the phrases' hotkey stays the hook's.
+            EXPECT_EQ(t.Sim.BlockedWords(), QList<std::uint16_t>{0x0C4F}) << "the popup's keys stay registered";
+            // Typing reaches the editor again.
+            t.TypeSlowly("ok");
+            EXPECT_EQ(t.Sim.WindowText(w), c.Enter + QStringLiteral("ok"));
+        }
+    }
+}
+
+// In a popup that opened by itself at an abbreviation, the letters typed on reach the
+// editor (and close the popup, by the default allowance of no further characters) until
+// the user moves through the popup; Esc leaves the typed text as it is.
+TEST(CursorPopup, TypingOnPastAnAutotextPopupReachesTheEditor)
+{
+    TSimRoad t;
+    t.Phrase("doc", "Agenda")->SetDescription("Meeting notes");
+    t.Phrase("doc", "Q4 figures")->SetDescription("Quarterly report");
+    t.Start();
+    const HWND w = t.Editor();
+    t.TypeSlowly("doc ");
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
+    EXPECT_FALSE(t.Sim.IsWordBlocked(vk::KeyA + ('m' - 'a')));
+    t.TypeSlowly("me");
+    EXPECT_EQ(t.Sim.WindowText(w), "doc me");
+    EXPECT_TRUE(t.BufferText(w).endsWith("doc me"));
+    t.TypeSlowly(" doc ");
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
+    t.Press("Down");
+    EXPECT_TRUE(t.Sim.IsWordBlocked(vk::KeyA + ('m' - 'a')));
+    EXPECT_TRUE(t.Sim.IsWordBlocked(hkShift | (vk::KeyA + ('m' - 'a'))));
+    // Shortcuts of the editor stay its own.
+    EXPECT_FALSE(t.Sim.IsWordBlocked(hkCtrl | (vk::KeyA + ('m' - 'a'))));
+    t.Press("q");
+    t.Press("Esc");
+    t.Press("Esc");
+    EXPECT_FALSE(t.Wnd->Popup.CursorPopupVisible());
+    EXPECT_EQ(t.Sim.WindowText(w), "doc me doc ");
+    EXPECT_TRUE(t.Sim.BlockedWords().isEmpty());
+}
+
 // A popup opened by a hotkey offers a new phrase in the folder it shows (and in each
 // folder it lists); the entry opens the manager on a new phrase there. A popup opened
 // by typing has no such entry.

@@ -122,6 +122,9 @@ TEST_F(SimDesktop, BlockedWordsAndEnterAreSwallowed)
     Sim.Press("Ctrl+A");
     const TMsgs ctrlA = r.Take();
     EXPECT_EQ(std::count(ctrlA.begin(), ctrlA.end(), std::make_tuple(WM_HOOKKEYDOWN, WPARAM('A'), LPARAM(0))), 1);
+    // What the blocked key types goes with it, marked as kept from the window.
+    EXPECT_EQ(std::count(ctrlA.begin(), ctrlA.end(), std::make_tuple(WM_HOOKCHAR, WPARAM(1), LPARAM('A') | HookCharTaken)),
+              1);
     Sim.Type("\n");
     EXPECT_EQ(r.Take(), (TMsgs{{WM_HOOKCHAR, 13, 13}, {WM_HOOKKEYUP, 13, 0}}));
     EXPECT_EQ(Sim.WindowText(W), "");

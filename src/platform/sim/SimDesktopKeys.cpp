@@ -164,11 +164,6 @@ void TSimDesktop::keyEvent(std::uint16_t k, bool down, char16_t unicode, bool in
     const bool hook = fHookId != 0;
     const bool ctrl = keyDown(vk::Control), alt = keyDown(vk::Menu);
     const bool shift = keyDown(vk::Shift);
-    if (hook && fBlockEnabled && fBlockedWords.contains(hotkeyWord(k))) {
-        fSwallowed.insert(k);
-        postToHook(WM_HOOKKEYDOWN, k, 0);
-        return;
-    }
     // The character the key types (as the hook translates it).
     char16_t ch = 0;
     if (ctrl && !alt) {
@@ -180,6 +175,14 @@ void TSimDesktop::keyEvent(std::uint16_t k, bool down, char16_t unicode, bool in
             ch = 10;
     } else if (!alt) {
         ch = UsLayoutCharForKey(k, shift, fCapsLock);
+    }
+    if (hook && fBlockEnabled && fBlockedWords.contains(hotkeyWord(k))) {
+        // A blocked key never reaches the window; what it types goes with it, marked.
+        fSwallowed.insert(k);
+        postToHook(WM_HOOKKEYDOWN, k, 0);
+        if (ch != 0)
+            postToHook(WM_HOOKCHAR, ch, LPARAM(k) | HookCharTaken);
+        return;
     }
     if (hook && fBlockEnter && fSwallowsEnter && !fHookDisabled && (k == vk::Return || k == vk::Tab) && !ctrl && !alt) {
         fSwallowed.insert(k);

@@ -610,6 +610,10 @@ void TX11DesktopImpl::THook::keyEventOf(TOwnKind kind, int keycode, bool down, u
     case TGrabKind::Word:
         fSwallowed.insert(keycode);
         post(WM_HOOKKEYDOWN, key, 0);
+        // The character the key types in the layout of its time goes with it, marked
+        // as kept from the target: a popup that takes the keyboard searches with it.
+        if (const char32_t ch = D.fKeymap.KeyChar(keycode, state, false); ch != 0 && ch <= 0xFFFF && !fDisabled)
+            post(WM_HOOKCHAR, WPARAM(ch), LPARAM(key & 0xFF) | HookCharTaken);
         return;
     case TGrabKind::Enter:
         // Keys the hold sent on reached the target.
