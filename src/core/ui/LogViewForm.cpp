@@ -30,7 +30,6 @@ TLogList::TLogList(QWidget* Parent) : QAbstractScrollArea(Parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     fLineHeight = fontMetrics().height() + 2;
-    verticalScrollBar()->setSingleStep(fLineHeight);
     horizontalScrollBar()->setSingleStep(fontMetrics().averageCharWidth() * 4);
 }
 
@@ -89,7 +88,7 @@ void TLogList::ShowNewest()
 
 QRect TLogList::LineRect(int Row) const
 {
-    return QRect(-horizontalScrollBar()->value(), Row * fLineHeight - verticalScrollBar()->value(),
+    return QRect(-horizontalScrollBar()->value(), (Row - verticalScrollBar()->value()) * fLineHeight,
                  std::max(fLineWidth, viewport()->width()), fLineHeight);
 }
 
@@ -116,7 +115,7 @@ void TLogList::Settle()
     if (fFollow)
         bar->setValue(bar->maximum());
     else if (fRemoved > 0)
-        bar->setValue(before - fRemoved * fLineHeight);
+        bar->setValue(before - fRemoved);
     fFollow = false;
     fRemoved = 0;
     viewport()->update();
@@ -124,22 +123,28 @@ void TLogList::Settle()
 
 void TLogList::SetScrollRanges()
 {
+    // The list scrolls by whole lines, the top one never cut.
     const QSize view = viewport()->size();
-    verticalScrollBar()->setPageStep(view.height());
-    verticalScrollBar()->setRange(0, std::max(0, Count() * fLineHeight - view.height()));
+    const int rows = VisibleRows();
+    verticalScrollBar()->setPageStep(rows);
+    verticalScrollBar()->setRange(0, std::max(0, Count() - rows));
     horizontalScrollBar()->setPageStep(view.width());
     horizontalScrollBar()->setRange(0, std::max(0, fLineWidth - view.width()));
+}
+
+int TLogList::VisibleRows() const
+{
+    return std::max(1, viewport()->height() / std::max(1, fLineHeight));
 }
 
 void TLogList::ScrollTo(int Row)
 {
     SetScrollRanges();
     QScrollBar* bar = verticalScrollBar();
-    const int top = Row * fLineHeight;
-    if (top < bar->value())
-        bar->setValue(top);
-    else if (top + fLineHeight > bar->value() + viewport()->height())
-        bar->setValue(top + fLineHeight - viewport()->height());
+    if (Row < bar->value())
+        bar->setValue(Row);
+    else if (Row >= bar->value() + VisibleRows())
+        bar->setValue(Row - VisibleRows() + 1);
 }
 
 void TLogList::paintEvent(QPaintEvent*)
@@ -147,9 +152,8 @@ void TLogList::paintEvent(QPaintEvent*)
     if (fLines.empty() || fLineHeight <= 0)
         return;
     QPainter painter(viewport());
-    const int top = verticalScrollBar()->value();
-    const int first = std::max(0, top / fLineHeight);
-    const int last = std::min(Count() - 1, (top + viewport()->height()) / fLineHeight);
+    const int first = std::max(0, verticalScrollBar()->value());
+    const int last = std::min(Count() - 1, first + viewport()->height() / fLineHeight);
     const int margin = fontMetrics().averageCharWidth();
     const QPalette& colours = palette();
     for (int row = first; row <= last; ++row) {
@@ -181,7 +185,6 @@ void TLogList::changeEvent(QEvent* Event)
     if (Event->type() != QEvent::FontChange)
         return;
     fLineHeight = fontMetrics().height() + 2;
-    verticalScrollBar()->setSingleStep(fLineHeight);
     fLineWidth = 0;
     for (const QString& line : fLines)
         fLineWidth = std::max(fLineWidth, LineWidth(line));
@@ -193,7 +196,7 @@ void TLogList::mousePressEvent(QMouseEvent* Event)
 {
     if (Event->button() != Qt::LeftButton || fLineHeight <= 0)
         return QAbstractScrollArea::mousePressEvent(Event);
-    const int row = (int(Event->position().y()) + verticalScrollBar()->value()) / fLineHeight;
+    const int row = int(Event->position().y()) / fLineHeight + verticalScrollBar()->value();
     if (row < Count())
         SetCurrentRow(row);
 }
@@ -204,7 +207,7 @@ void TLogList::keyPressEvent(QKeyEvent* Event)
         CopyCurrent();
         return;
     }
-    const int page = std::max(1, viewport()->height() / std::max(1, fLineHeight));
+    const int page = VisibleRows();
     int row = fCurrent;
     switch (Event->key()) {
     case Qt::Key_Up: row -= 1; break;

@@ -63,6 +63,8 @@ private:
     // and repaints.
     void Settle();
     void SetScrollRanges();
+    // The lines the view shows whole.
+    int VisibleRows() const;
     void ScrollTo(int Row);
 
     std::deque<QString> fLines;

@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QApplication>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
@@ -260,4 +262,26 @@ TEST(LogViewForm, ClickKeysAndCopy)
     EXPECT_EQ(form.List->CurrentRow(), 0);
     Key(form.List, Qt::Key_Up);
     EXPECT_EQ(form.List->CurrentRow(), 0);
+}
+
+// The viewer as a user sees it, full of lines of several kinds with a long one among
+// them: rendered only with QUILLET_SCREENSHOT_DIR set (on a real X server).
+TEST(LogViewForm, Screenshot)
+{
+    const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
+    TLogForm form;
+    for (int i = 0; i < TLogForm::MaxLines; ++i)
+        form.AddMsg(QStringLiteral("[3] (15.12.2026 08:%1:00) Key down: 0x%2").arg(i % 60, 2, 10, QLatin1Char('0')).arg(i, 4, 16, QLatin1Char('0')),
+                    3);
+    form.AddMsg(QStringLiteral("[1] (15.12.2026 09:00:00) Saving file: /home/anna/Documents/Quillet/phrases.phr"), 1);
+    form.AddMsg(QStringLiteral("[8] (15.12.2026 09:00:01) Unexpected Error: a long line that goes on ") +
+                    QString(40, u'-') + QStringLiteral(" to its end"),
+                8);
+    form.AddMsg(QStringLiteral("(15.12.2026 09:00:02) Quillet enabled [0]"), 0);
+    form.ShowViewer();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::qWait(200);
+    EXPECT_TRUE(form.grab().save(QDir(dir).filePath(QStringLiteral("log-viewer.png"))));
 }
