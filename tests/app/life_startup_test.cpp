@@ -728,6 +728,8 @@ TEST_F(LifeTest, ExitEndsTheProgramWhereClosingTheWindowOnlyPutsItAway)
     ASSERT_TRUE(Manager.OnExit);
     Manager.OnExit();
     EXPECT_TRUE(State().CloseRequested);
+    // From the request on, a stalled main thread is told in the log.
+    EXPECT_NE(State().EndWatch, nullptr);
     Stop();
 }
 
