@@ -439,8 +439,10 @@ TEST_P(ProgramSessionEnd, TheSessionManagersEndSavesAndEndsTheProgram)
     EXPECT_GE(saved, 0) << told.toStdString();
     EXPECT_GT(told.indexOf(QStringLiteral("die "), saved), saved) << told.toStdString();
     const QString log = quillet.DebugLog();
-    EXPECT_TRUE(log.contains(QStringLiteral("Windows is shutting down"))) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("Close requested by the session manager"))) << log.toStdString();
+    // The program saves when asked to save itself, before it is told to die.
+    const qsizetype savedAt = log.indexOf(QStringLiteral("Windows is shutting down"));
+    EXPECT_GE(savedAt, 0) << log.toStdString();
+    EXPECT_GT(log.indexOf(QStringLiteral("Close requested by the session manager")), savedAt) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("The end requested by the session manager is carried out")))
         << log.toStdString();
 
