@@ -375,15 +375,15 @@ void OfferBugReport()
         qWarning("The error report could not be opened: %s", qPrintable(error));
 }
 
-void QueryEndSession(TvekMWnd4& W)
+namespace {
+
+// What a session keeps of the program: the modified phrase files, the list of open files
+// and config.xml are saved.
+void SaveForSession(TvekMWnd4& W)
 {
     TShell& sh = *W.Shell;
-    sh.osShutDown = true;
-    W.DoLog(QStringLiteral("Windows is shutting down"), lmGeneral, true);
     try {
         if (TVekMainFile* main = W.PhraseData) {
-            if (sh.forceSave)
-                main->SetModified(true);
             if (main->Modified() || main->AnyFileModified()) {
                 W.DoLog(QStringLiteral("Main file modified"), lmGeneral, true);
                 if (main->AcceptChanges(true, true))
@@ -396,6 +396,31 @@ void QueryEndSession(TvekMWnd4& W)
     KeepOpenFilesList(W);
     if (sh.ConfigLoaded && !SaveConfigFile(W))
         W.DoLog(QStringLiteral("config.xml was not written\r\nErrorCode: #155"), lmExceptions, true);
+}
+
+} // namespace
+
+void QueryEndSession(TvekMWnd4& W)
+{
+    TShell& sh = *W.Shell;
+    sh.osShutDown = true;
+    W.DoLog(QStringLiteral("Windows is shutting down"), lmGeneral, true);
+    if (sh.forceSave && W.PhraseData)
+        W.PhraseData->SetModified(true);
+    SaveForSession(W);
+}
+
+bool SaveForSessionManager()
+{
+    auto* w = qobject_cast<TvekMWnd4*>(MainWindowHandle);
+    if (!w || !w->Shell || w->Shell->AppClosing)
+        return false;
+    // A save of the session's state may end the session or not: the manager's request
+    // to end comes on its own (TQuilletApplication::event), and until then the program
+    // runs on as before, its messages to the user shown.
+    w->DoLog(QStringLiteral("The session manager asks the program to save its state"), lmGeneral, true);
+    SaveForSession(*w);
+    return true;
 }
 
 void LogUnexpectedError(const QString& Message)

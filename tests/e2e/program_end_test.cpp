@@ -378,6 +378,8 @@ public:
     }
     // The session ends: every client is asked to save itself, then told to die.
     void EndSession() { fProcess.write("shutdown\n"); }
+    // The session's state is saved while it goes on.
+    void Checkpoint() { fProcess.write("checkpoint\n"); }
     QString Output()
     {
         fProcess.waitForReadyRead(1);
@@ -424,9 +426,13 @@ TEST_P(ProgramSessionEnd, TheSessionManagersEndSavesAndEndsTheProgram)
         ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-execphrase={#setphrase -content new words -autotext qnew}")}));
     }
     ASSERT_TRUE(manager->WaitFor(QStringLiteral("registered "))) << manager->Output().toStdString();
-    // The first save a new client is asked for keeps the session going.
-    EXPECT_FALSE(quillet.DebugLog().contains(QStringLiteral("Windows is shutting down")))
+    // A save of the session's state while it goes on keeps the program going.
+    manager->Checkpoint();
+    ASSERT_TRUE(manager->WaitFor(QStringLiteral("save-yourself-done 1"))) << manager->Output().toStdString();
+    EXPECT_TRUE(quillet.Running());
+    EXPECT_TRUE(quillet.DebugLog().contains(QStringLiteral("The session manager asks the program to save its state")))
         << quillet.DebugLog().toStdString();
+    EXPECT_FALSE(quillet.DebugLog().contains(QStringLiteral("Close requested"))) << quillet.DebugLog().toStdString();
 
     manager->EndSession();
     ASSERT_TRUE(WaitUntil([&] { return !quillet.Running(); }, kEndGuardMs))
@@ -435,12 +441,12 @@ TEST_P(ProgramSessionEnd, TheSessionManagersEndSavesAndEndsTheProgram)
     EXPECT_EQ(quillet.Process()->exitCode(), 0) << quillet.Output().toStdString();
     ASSERT_TRUE(manager->WaitFor(QStringLiteral("closed "))) << manager->Output().toStdString();
     const QString told = manager->Output();
-    const qsizetype saved = told.indexOf(QStringLiteral("save-yourself-done 1"));
+    const qsizetype saved = told.indexOf(QStringLiteral("save-yourself-done 1"), told.indexOf(QStringLiteral("save-yourself ")));
     EXPECT_GE(saved, 0) << told.toStdString();
     EXPECT_GT(told.indexOf(QStringLiteral("die "), saved), saved) << told.toStdString();
     const QString log = quillet.DebugLog();
     // The program saves when asked to save itself, before it is told to die.
-    const qsizetype savedAt = log.indexOf(QStringLiteral("Windows is shutting down"));
+    const qsizetype savedAt = log.lastIndexOf(QStringLiteral("The session manager asks the program to save its state"));
     EXPECT_GE(savedAt, 0) << log.toStdString();
     EXPECT_GT(log.indexOf(QStringLiteral("Close requested by the session manager")), savedAt) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("The end requested by the session manager is carried out")))

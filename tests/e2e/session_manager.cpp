@@ -210,6 +210,17 @@ void EndSession()
     DieWhenAllSaved();
 }
 
+// The session's state is saved while it goes on (a desktop's "save session").
+void Checkpoint()
+{
+    for (TClient* c : gClients)
+        if (!c->Closed && c->Registered && !c->Saving) {
+            c->Saving = true;
+            SmsSaveYourself(c->Sms, SmSaveBoth, False, SmInteractStyleNone, False);
+            Say("checkpoint " + c->Id);
+        }
+}
+
 } // namespace
 
 int main()
@@ -262,6 +273,8 @@ int main()
                 for (size_t end; (end = input.find('\n')) != std::string::npos; input.erase(0, end + 1))
                     if (input.compare(0, end, "shutdown") == 0)
                         EndSession();
+                    else if (input.compare(0, end, "checkpoint") == 0)
+                        Checkpoint();
             }
         }
         for (int i = 0; i < count; ++i)
