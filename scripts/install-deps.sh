@@ -9,6 +9,7 @@ PKGS=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxext-dev libxtst-dev libxi-dev libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev
+  libsm-dev libice-dev
   xvfb xdotool xclip x11-xkb-utils openbox dbus-daemon at-spi2-core xterm trayer tk mousepad
   p7zip-full python3 python3-pyftpdlib openssl
   libxml2-utils unzip python3-odf xdg-utils

@@ -44,6 +44,11 @@ private:
 // outside the window, with nobody to ask; False when no window runs.
 bool CloseRunningProgram(const QString& Request);
 
+// The session manager asks the running program to save its state (at the end of the
+// session or while it goes on): the modified phrase files and config.xml are saved, and
+// the program runs on. False when no window runs or the program is ending.
+bool SaveForSessionManager();
+
 // Create, Exec and Destroy in one; answers the program's exit code.
 int RunMainWindow(const TShellEnvironment& Env);
 

@@ -69,6 +69,7 @@ struct TImportHandlers {
 };
 void SetImportHandlers(TImportHandlers Handlers);
 
+class TEndWatch;
 class TShell {
 public:
     explicit TShell(TvekMWnd4& Hub);
@@ -149,6 +150,7 @@ public:
     QString CloseRequest;        // who asked first
     QElapsedTimer CloseClock;    // since the first request
     QTimer* CloseKick = nullptr; // asks what runs to stop again until the end is reached
+    std::shared_ptr<TEndWatch> EndWatch; // tells in the log when the main thread stalls after a request to end
     bool UnattendedClose = false; // ended by a second start, a signal or the session: nobody to ask
     bool Destroyed = false;   // the destruction handler ran
     int ExitCode = 0;

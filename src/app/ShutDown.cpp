@@ -4,6 +4,7 @@
 // The phrase data are saved first and every step has its own guard and error code,
 // so that nothing that fails later (config.xml, the hook, the windows) costs a phrase.
 
+#include "app/EndWatch.h"
 #include "app/SettingsStore.h"
 #include "core/SaveFile.h"
 #include "app/ShellInternal.h"
@@ -38,6 +39,10 @@ namespace {
 
 // The longest the saving of a program without its display may take.
 constexpr qint64 kSaveWithoutDisplayMs = 20000;
+
+// How long the main thread may make no progress after a request to end before the log
+// says where it was: well beyond a large save, well within the session's patience.
+constexpr std::chrono::milliseconds kEndStall{5000};
 
 // Runs one step of the shut-down; a failure is logged with the step's code and the
 // next step runs.
@@ -109,6 +114,8 @@ void TShell::Close(const QString& Request)
             Main->AbortDownloads();
         // Whatever starts after this request (a dialog a macro opens once its wait
         // ended, a wait of the next command) is asked to stop too, until the end comes.
+        EndWatch = std::make_shared<TEndWatch>(
+            kEndStall, [](const QString& Text) { Logger().Add(Text, true, lmGeneral); }, EndMoment(*this, Wnd));
         CloseKick = new QTimer(&Wnd);
         QObject::connect(CloseKick, &QTimer::timeout, &Wnd, [this] { StopForEnd(); });
         CloseKick->start(200);
@@ -126,6 +133,9 @@ void TShell::StopForEnd()
 {
     if (Destroyed || AppClosing)
         return;
+    // The main thread runs an event loop: it makes progress.
+    if (EndWatch)
+        EndWatch->Beat(EndMoment(*this, Wnd));
     // A macro's waits, its key-by-key typing and a paste stop as Esc stops them.
     Wnd.Input.SetPasteCanceled(true);
     // A long operation behind the wait window (an import, an export, a batch) stops
@@ -181,6 +191,12 @@ void TShell::FormDestroy()
                       .arg(CloseClock.elapsed()),
                   lmGeneral, true);
     delete std::exchange(CloseKick, nullptr);
+    // The watch goes on while the program takes itself down; each step tells it where.
+    auto beat = [this](const char* Where) {
+        if (EndWatch)
+            EndWatch->Beat(QLatin1String(Where));
+    };
+    beat("while the program takes itself down");
     QElapsedTimer clock;
     clock.start();
     AppClosing = true;
@@ -214,6 +230,7 @@ void TShell::FormDestroy()
         }
     });
     // The phrase data: freeing the root saves every modified phrase file.
+    beat("while the program saves its phrase files at its end");
     Step(Wnd, 154, [&] {
         if (forceSave && Main)
             Main->SetModified(true);
@@ -230,6 +247,7 @@ void TShell::FormDestroy()
         main.reset();
         TellRescuedChanges(Wnd);
     });
+    beat("while the program writes config.xml and stops the hook at its end");
     Step(Wnd, 155, [&] {
         if (ConfigLoaded && !DriveRemoved && !WriteShellConfig(Wnd, bounds, maximized))
             Wnd.DoLog(QStringLiteral("config.xml was not written\r\nErrorCode: #155"), lmExceptions, true);
@@ -256,6 +274,7 @@ void TShell::FormDestroy()
     });
     Step(Wnd, 16, [&] { RemoveTempFolder(Wnd); });
     Wnd.DoLog(QStringLiteral("Close time: %1ms").arg(clock.elapsed()), lmGeneral, true);
+    EndWatch.reset();
     if (MainWindowHandle == &Wnd)
         MainWindowHandle = nullptr;
 
@@ -273,6 +292,9 @@ int TShell::EndWithoutDisplay()
 {
     if (!Serving() || Destroyed)
         return ExitCode;
+    // The watch's thread goes before the child that saves is forked: a lock it held
+    // then would stay held in the child for ever.
+    EndWatch.reset();
     const bool displayGone = Env.DisplayGone && Env.DisplayGone();
     Destroyed = true;
     EventsHeld = true;
@@ -353,15 +375,15 @@ void OfferBugReport()
         qWarning("The error report could not be opened: %s", qPrintable(error));
 }
 
-void QueryEndSession(TvekMWnd4& W)
+namespace {
+
+// What a session keeps of the program: the modified phrase files, the list of open files
+// and config.xml are saved.
+void SaveForSession(TvekMWnd4& W)
 {
     TShell& sh = *W.Shell;
-    sh.osShutDown = true;
-    W.DoLog(QStringLiteral("Windows is shutting down"), lmGeneral, true);
     try {
         if (TVekMainFile* main = W.PhraseData) {
-            if (sh.forceSave)
-                main->SetModified(true);
             if (main->Modified() || main->AnyFileModified()) {
                 W.DoLog(QStringLiteral("Main file modified"), lmGeneral, true);
                 if (main->AcceptChanges(true, true))
@@ -374,6 +396,31 @@ void QueryEndSession(TvekMWnd4& W)
     KeepOpenFilesList(W);
     if (sh.ConfigLoaded && !SaveConfigFile(W))
         W.DoLog(QStringLiteral("config.xml was not written\r\nErrorCode: #155"), lmExceptions, true);
+}
+
+} // namespace
+
+void QueryEndSession(TvekMWnd4& W)
+{
+    TShell& sh = *W.Shell;
+    sh.osShutDown = true;
+    W.DoLog(QStringLiteral("Windows is shutting down"), lmGeneral, true);
+    if (sh.forceSave && W.PhraseData)
+        W.PhraseData->SetModified(true);
+    SaveForSession(W);
+}
+
+bool SaveForSessionManager()
+{
+    auto* w = qobject_cast<TvekMWnd4*>(MainWindowHandle);
+    if (!w || !w->Shell || w->Shell->AppClosing)
+        return false;
+    // A save of the session's state may end the session or not: the manager's request
+    // to end comes on its own (TQuilletApplication::event), and until then the program
+    // runs on as before, its messages to the user shown.
+    w->DoLog(QStringLiteral("The session manager asks the program to save its state"), lmGeneral, true);
+    SaveForSession(*w);
+    return true;
 }
 
 void LogUnexpectedError(const QString& Message)

@@ -453,6 +453,25 @@ TEST_F(LifeTest, TheEndOfTheSessionSavesWhatIsModified)
     EXPECT_TRUE(LogText().contains(QStringLiteral("Main file modified")));
 }
 
+// The session manager's request to save (a save of the session's state, at its end or
+// while it goes on) saves what is modified, and the program runs on as before: the end of
+// the session is not assumed, so its messages to the user still show.
+TEST_F(LifeTest, TheSessionManagersSaveKeepsTheProgramGoing)
+{
+    ASSERT_TRUE(Start({QStringLiteral("-debug")}));
+    const QByteArray before = ReadAll(DefaultFile());
+    AddPhrase(QStringLiteral("sig"), QStringLiteral("Kind regards"));
+    QFile::remove(ConfigFile());
+    EXPECT_TRUE(SaveForSessionManager());
+    EXPECT_FALSE(State().osShutDown);
+    EXPECT_FALSE(State().CloseRequested);
+    EXPECT_NE(ReadAll(DefaultFile()), before);
+    EXPECT_TRUE(QFileInfo(ConfigFile()).isFile());
+    EXPECT_TRUE(LogText().contains(QStringLiteral("The session manager asks the program to save its state")));
+    EXPECT_FALSE(LogText().contains(QStringLiteral("Windows is shutting down")));
+    Stop();
+}
+
 TEST_F(LifeTest, ATerminationSignalSavesAndEndsTheProgram)
 {
     ASSERT_TRUE(Start({QStringLiteral("-debug")}));
@@ -728,6 +747,8 @@ TEST_F(LifeTest, ExitEndsTheProgramWhereClosingTheWindowOnlyPutsItAway)
     ASSERT_TRUE(Manager.OnExit);
     Manager.OnExit();
     EXPECT_TRUE(State().CloseRequested);
+    // From the request on, a stalled main thread is told in the log.
+    EXPECT_NE(State().EndWatch, nullptr);
     Stop();
 }
 

@@ -1,4 +1,5 @@
 #include "app/ui/QtShellUi.h"
+#include "app/MainWindowRun.h"
 
 #include "app/ui/ManagerWindow.h"
 #include "app/ui/FileDialogs.h"
@@ -14,7 +15,6 @@
 #include "macros/ui/FillInForm.h"
 #include "macros/ui/MacroDlgServices.h"
 #include "macros/ui/MacroInsertDialog.h"
-#include "platform/Messages.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -43,11 +43,10 @@ TQtShellUi::TQtShellUi()
     fDialogs = std::make_unique<TShellDialogs>();
     fFileDialogs = std::make_unique<TQtFileDialogs>(fManager.get());
     fManager->TranslateTexts(DocumentsFolder());
-    // The session manager asks the program to save before the session ends.
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, fManager.get(), [](QSessionManager&) {
-        if (MainWindowHandle)
-            SendMessageTo(MainWindowHandle, WM_QUERYENDSESSION);
-    });
+    // The session manager asks the program to save its state, before the session ends
+    // or while it goes on.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, fManager.get(),
+                     [](QSessionManager&) { SaveForSessionManager(); });
 }
 
 TQtShellUi::~TQtShellUi()

@@ -1,16 +1,18 @@
 #include "core/ui/LogViewForm.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QInputEvent>
 #include <QHBoxLayout>
-#include <QListWidget>
+#include <QInputEvent>
+#include <QKeySequence>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QSignalBlocker>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,6 +23,209 @@ const char* const kCaptions[LogMsgTypeCount] = {"General", "Data",       "Popups
                                                 "AutoLearn", "Clipboard", "UI",         "Stats",
                                                 "Exceptions", "Caret",    "Windows"};
 }  // namespace
+
+// ---- The list ---------------------------------------------------------------------------------
+
+TLogList::TLogList(QWidget* Parent) : QAbstractScrollArea(Parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    fLineHeight = fontMetrics().height() + 2;
+    horizontalScrollBar()->setSingleStep(fontMetrics().averageCharWidth() * 4);
+}
+
+int TLogList::LineWidth(const QString& S) const
+{
+    const QFontMetrics metrics = fontMetrics();
+    return metrics.horizontalAdvance(S, int(std::min(S.size(), ShownChars))) + 2 * metrics.averageCharWidth();
+}
+
+void TLogList::Append(const QString& S)
+{
+    fLines.push_back(S);
+    // Every line is as wide as the widest one listed, so that none is cut.
+    fLineWidth = std::max(fLineWidth, LineWidth(S));
+    Touch();
+}
+
+void TLogList::RemoveFirst()
+{
+    if (fLines.empty())
+        return;
+    fLines.pop_front();
+    if (fCurrent >= 0)
+        --fCurrent;
+    ++fRemoved;
+    Touch();
+}
+
+void TLogList::Clear()
+{
+    fLines.clear();
+    fCurrent = -1;
+    fLineWidth = 0;
+    fRemoved = 0;
+    fFollow = false;
+    SetScrollRanges();
+    viewport()->update();
+}
+
+void TLogList::SetCurrentRow(int Row)
+{
+    if (Row < -1 || Row >= Count() || Row == fCurrent)
+        return;
+    fCurrent = Row;
+    viewport()->update();
+}
+
+void TLogList::ShowNewest()
+{
+    if (fLines.empty())
+        return;
+    fCurrent = Count() - 1;
+    fFollow = true;
+    Touch();
+}
+
+QRect TLogList::LineRect(int Row) const
+{
+    return QRect(-horizontalScrollBar()->value(), (Row - verticalScrollBar()->value()) * fLineHeight,
+                 std::max(fLineWidth, viewport()->width()), fLineHeight);
+}
+
+void TLogList::CopyCurrent() const
+{
+    if (fCurrent >= 0)
+        QGuiApplication::clipboard()->setText(Line(fCurrent));
+}
+
+void TLogList::Touch()
+{
+    if (fPending)
+        return;
+    fPending = true;
+    QTimer::singleShot(0, this, [this] { Settle(); });
+}
+
+void TLogList::Settle()
+{
+    fPending = false;
+    QScrollBar* bar = verticalScrollBar();
+    const int before = bar->value();
+    SetScrollRanges();
+    if (fFollow)
+        bar->setValue(bar->maximum());
+    else if (fRemoved > 0)
+        bar->setValue(before - fRemoved);
+    fFollow = false;
+    fRemoved = 0;
+    viewport()->update();
+}
+
+void TLogList::SetScrollRanges()
+{
+    // The list scrolls by whole lines, the top one never cut.
+    const QSize view = viewport()->size();
+    const int rows = VisibleRows();
+    verticalScrollBar()->setPageStep(rows);
+    verticalScrollBar()->setRange(0, std::max(0, Count() - rows));
+    horizontalScrollBar()->setPageStep(view.width());
+    horizontalScrollBar()->setRange(0, std::max(0, fLineWidth - view.width()));
+}
+
+int TLogList::VisibleRows() const
+{
+    return std::max(1, viewport()->height() / std::max(1, fLineHeight));
+}
+
+void TLogList::ScrollTo(int Row)
+{
+    SetScrollRanges();
+    QScrollBar* bar = verticalScrollBar();
+    if (Row < bar->value())
+        bar->setValue(Row);
+    else if (Row >= bar->value() + VisibleRows())
+        bar->setValue(Row - VisibleRows() + 1);
+}
+
+void TLogList::paintEvent(QPaintEvent*)
+{
+    if (fLines.empty() || fLineHeight <= 0)
+        return;
+    QPainter painter(viewport());
+    const int first = std::max(0, verticalScrollBar()->value());
+    const int last = std::min(Count() - 1, first + viewport()->height() / fLineHeight);
+    const int margin = fontMetrics().averageCharWidth();
+    const QPalette& colours = palette();
+    for (int row = first; row <= last; ++row) {
+        const QRect rect = LineRect(row);
+        if (row == fCurrent) {
+            painter.fillRect(rect, colours.brush(QPalette::Highlight));
+            painter.setPen(colours.color(QPalette::HighlightedText));
+        } else {
+            painter.setPen(colours.color(QPalette::Text));
+        }
+        const QString& line = Line(row);
+        painter.drawText(rect.adjusted(margin, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         line.size() > ShownChars ? line.left(ShownChars) : line);
+    }
+}
+
+void TLogList::resizeEvent(QResizeEvent* Event)
+{
+    QAbstractScrollArea::resizeEvent(Event);
+    const bool newest = verticalScrollBar()->value() == verticalScrollBar()->maximum();
+    SetScrollRanges();
+    if (newest)
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void TLogList::changeEvent(QEvent* Event)
+{
+    QAbstractScrollArea::changeEvent(Event);
+    if (Event->type() != QEvent::FontChange)
+        return;
+    fLineHeight = fontMetrics().height() + 2;
+    fLineWidth = 0;
+    for (const QString& line : fLines)
+        fLineWidth = std::max(fLineWidth, LineWidth(line));
+    SetScrollRanges();
+    viewport()->update();
+}
+
+void TLogList::mousePressEvent(QMouseEvent* Event)
+{
+    if (Event->button() != Qt::LeftButton || fLineHeight <= 0)
+        return QAbstractScrollArea::mousePressEvent(Event);
+    const int row = int(Event->position().y()) / fLineHeight + verticalScrollBar()->value();
+    if (row < Count())
+        SetCurrentRow(row);
+}
+
+void TLogList::keyPressEvent(QKeyEvent* Event)
+{
+    if (Event->matches(QKeySequence::Copy)) {
+        CopyCurrent();
+        return;
+    }
+    const int page = VisibleRows();
+    int row = fCurrent;
+    switch (Event->key()) {
+    case Qt::Key_Up: row -= 1; break;
+    case Qt::Key_Down: row += 1; break;
+    case Qt::Key_PageUp: row -= page; break;
+    case Qt::Key_PageDown: row += page; break;
+    case Qt::Key_Home: row = 0; break;
+    case Qt::Key_End: row = Count() - 1; break;
+    default: return QAbstractScrollArea::keyPressEvent(Event);
+    }
+    if (fLines.empty())
+        return;
+    row = std::clamp(row, 0, Count() - 1);
+    SetCurrentRow(row);
+    ScrollTo(row);
+}
+
+// ---- The window -------------------------------------------------------------------------------
 
 QString TLogForm::CategoryCaption(int Category)
 {
@@ -50,11 +255,8 @@ TLogForm::TLogForm(QWidget* Parent) : QWidget(Parent, Qt::Tool | Qt::WindowStays
         connect(box, &QCheckBox::clicked, this, [this, box] { CategoryClicked(box); });
     }
 
-    List = new QListWidget(this);
+    List = new TLogList(this);
     List->setObjectName(QStringLiteral("List"));
-    // One size for every line (the list takes its newest line's): a new line then costs
-    // the same however many are listed.
-    List->setUniformItemSizes(true);
 
     Panel2 = new QFrame(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
@@ -94,51 +296,17 @@ void TLogForm::AddMsg(const QString& S, int AType)
     while (!Messages.empty() &&
            (Messages.size() >= size_t(MaxLines) || fKeptBytes + bytes > MaxBytes)) {
         // The oldest kept line is listed first when its category is shown.
-        if (ShowAr[Messages.front().second] && List->count() > 0)
-            delete List->takeItem(0);
+        if (ShowAr[Messages.front().second])
+            List->RemoveFirst();
         fKeptBytes -= qint64(Messages.front().first.size()) * qint64(sizeof(QChar));
         Messages.pop_front();
     }
     Messages.push_back({S, type});
     fKeptBytes += bytes;
     if (ShowAr[type]) {
-        ListLine(S);
-        FollowNewest();
+        List->Append(S);
+        List->ShowNewest();
     }
-}
-
-void TLogForm::ListLine(const QString& S)
-{
-    // Every line is as wide as the widest one listed (the newest carries that width
-    // for all), so that none is cut; the list never measures its lines itself.
-    auto* item = new QListWidgetItem(S);
-    const QFontMetrics metrics(List->font());
-    fLineWidth = std::max(fLineWidth, metrics.horizontalAdvance(S) + 2 * metrics.averageCharWidth());
-    item->setSizeHint(QSize(fLineWidth, metrics.height() + 2));
-    List->addItem(item);
-}
-
-void TLogForm::FollowNewest()
-{
-    if (List->count() == 0)
-        return;
-    // The newest line is the current one at once; the list is told (and scrolls to
-    // it) once for all the lines of one pass of the event loop, not for each line,
-    // which would lay out the whole list every time.
-    {
-        const QSignalBlocker quiet(List->selectionModel());
-        List->setCurrentRow(List->count() - 1);
-    }
-    if (fFollowPending)
-        return;
-    fFollowPending = true;
-    QTimer::singleShot(0, this, [this] {
-        fFollowPending = false;
-        if (List->count() == 0)
-            return;
-        List->scrollToBottom();
-        List->viewport()->update();
-    });
 }
 
 void TLogForm::ShowViewer()
@@ -184,18 +352,16 @@ bool TLogForm::eventFilter(QObject* Watched, QEvent* Event)
 
 void TLogForm::Relist()
 {
-    List->clear();
-    fLineWidth = 0;
+    List->Clear();
     for (const auto& m : Messages)
         if (ShowAr[m.second])
-            ListLine(m.first);
-    FollowNewest();
+            List->Append(m.first);
+    List->ShowNewest();
 }
 
 void TLogForm::ClearClicked()
 {
     Messages.clear();
     fKeptBytes = 0;
-    List->clear();
-    fLineWidth = 0;
+    List->Clear();
 }

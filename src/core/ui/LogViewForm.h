@@ -6,15 +6,75 @@
 
 #include "core/Logger.h"
 
+#include <QAbstractScrollArea>
 #include <QPair>
-#include <deque>
 #include <QWidget>
 #include <array>
+#include <deque>
 
 class QCheckBox;
-class QListWidget;
 class QPushButton;
 class QFrame;
+
+// The list of the viewer: lines of one height, kept in order in a ring, the newest at
+// the end. Adding a line at the end or taking the oldest from the front costs the same
+// however many are listed: the list never lays out its lines, it only paints the few
+// in view, and it settles its scroll bars once for all the lines of one pass of the
+// event loop.
+class TLogList : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    // The most characters of a line that are measured and painted; a longer line is
+    // copied whole.
+    static constexpr qsizetype ShownChars = 4096;
+
+    explicit TLogList(QWidget* Parent = nullptr);
+
+    int Count() const { return int(fLines.size()); }
+    const QString& Line(int Row) const { return fLines[size_t(Row)]; }
+    void Append(const QString& S);
+    // Takes the oldest line away; the lines in view stay in view.
+    void RemoveFirst();
+    void Clear();
+
+    // The current (selected) line, -1 when there is none.
+    int CurrentRow() const { return fCurrent; }
+    void SetCurrentRow(int Row);
+    // Makes the newest line the current one and shows it once the event loop passes.
+    void ShowNewest();
+    // Where a line lies in the viewport (also when it is out of view).
+    QRect LineRect(int Row) const;
+    // Copies the current line to the clipboard.
+    void CopyCurrent() const;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+
+private:
+    // The width a line needs, its margins included.
+    int LineWidth(const QString& S) const;
+    // Asks for one settling at the next pass of the event loop.
+    void Touch();
+    // Sets the scroll bars' ranges, keeps the view on its lines or on the newest one,
+    // and repaints.
+    void Settle();
+    void SetScrollRanges();
+    // The lines the view shows whole.
+    int VisibleRows() const;
+    void ScrollTo(int Row);
+
+    std::deque<QString> fLines;
+    int fCurrent = -1;
+    int fLineHeight = 0;
+    int fLineWidth = 0;    // the widest listed line
+    int fRemoved = 0;      // lines taken from the front since the last settling
+    bool fPending = false; // a settling is asked for
+    bool fFollow = false;  // the settling shows the newest line
+};
 
 class TLogForm : public QWidget, public TLogViewer {
     Q_OBJECT
@@ -38,7 +98,7 @@ public:
 
     QFrame* Panel1 = nullptr;
     QFrame* Panel2 = nullptr;
-    QListWidget* List = nullptr;
+    TLogList* List = nullptr;
     QPushButton* ClearBtn = nullptr;
     std::array<QCheckBox*, LogMsgTypeCount> CheckAr{};
     std::array<bool, LogMsgTypeCount> ShowAr{};
@@ -53,14 +113,8 @@ private:
     void CategoryClicked(QCheckBox* Box);
     void ClearClicked();
     void Relist();
-    // Lists one line at the end of the list.
-    void ListLine(const QString& S);
-    // Makes the newest listed line the current one and shows it.
-    void FollowNewest();
 
     // Modifiers of the input that clicked a box (Ctrl shows its category alone).
     Qt::KeyboardModifiers fClickModifiers;
     qint64 fKeptBytes = 0;
-    bool fFollowPending = false; // the list shows the newest line at the next pass
-    int fLineWidth = 0;          // the widest listed line
 };

@@ -2,10 +2,13 @@
 
 #include <QCheckBox>
 #include <QFrame>
-#include <QListWidget>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QApplication>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
@@ -26,8 +29,8 @@ void Click(QWidget* w, Qt::KeyboardModifiers mods = Qt::NoModifier)
 QStringList Listed(const TLogForm& f)
 {
     QStringList r;
-    for (int i = 0; i < f.List->count(); ++i)
-        r << f.List->item(i)->text();
+    for (int i = 0; i < f.List->Count(); ++i)
+        r << f.List->Line(i);
     return r;
 }
 }  // namespace
@@ -63,15 +66,15 @@ TEST(LogViewForm, FiltersByCategory)
     form.AddMsg(QStringLiteral("[8] failure"), 8);
     form.AddMsg(QStringLiteral("[3] key two"), 3);
     form.AddMsg(QStringLiteral("[42] beyond"), 42);
-    EXPECT_EQ(form.List->count(), 6);
-    EXPECT_EQ(form.List->currentRow(), 5);
+    EXPECT_EQ(form.List->Count(), 6);
+    EXPECT_EQ(form.List->CurrentRow(), 5);
 
     // Ctrl+click on "Keys" shows that category alone.
     Click(form.CheckAr[3], Qt::ControlModifier);
     for (int i = 0; i < LogMsgTypeCount; ++i)
         EXPECT_EQ(form.CheckAr[i]->isChecked(), i == 3) << i;
     EXPECT_EQ(Listed(form), (QStringList{"[3] key one", "[3] key two"}));
-    EXPECT_EQ(form.List->currentRow(), 1);
+    EXPECT_EQ(form.List->CurrentRow(), 1);
 
     // A plain click on another box adds that category back.
     Click(form.CheckAr[0]);
@@ -81,12 +84,12 @@ TEST(LogViewForm, FiltersByCategory)
 
     // A hidden category still keeps its new lines for later.
     form.AddMsg(QStringLiteral("[3] key three"), 3);
-    EXPECT_EQ(form.List->count(), 3);
+    EXPECT_EQ(form.List->Count(), 3);
     Click(form.CheckAr[3]);
-    EXPECT_EQ(form.List->count(), 6);
+    EXPECT_EQ(form.List->Count(), 6);
 
     Click(form.ClearBtn);
-    EXPECT_EQ(form.List->count(), 0);
+    EXPECT_EQ(form.List->Count(), 0);
     EXPECT_TRUE(form.Messages.empty());
 }
 
@@ -102,12 +105,12 @@ TEST(LogViewForm, KeepsOnlyTheLastLines)
     ASSERT_EQ(int(form.Messages.size()), TLogForm::MaxLines);
     EXPECT_EQ(form.Messages.front().first, QStringLiteral("line %1").arg(total - TLogForm::MaxLines));
     EXPECT_EQ(form.Messages.back().first, QStringLiteral("line %1").arg(total - 1));
-    EXPECT_EQ(form.List->count(), TLogForm::MaxLines / 2);
-    EXPECT_EQ(form.List->item(0)->text(), QStringLiteral("line %1").arg(total - TLogForm::MaxLines));
+    EXPECT_EQ(form.List->Count(), TLogForm::MaxLines / 2);
+    EXPECT_EQ(form.List->Line(0), QStringLiteral("line %1").arg(total - TLogForm::MaxLines));
     // Showing the hidden category lists what was kept of it, and no more.
     Click(form.CheckAr[3]);
-    EXPECT_EQ(form.List->count(), TLogForm::MaxLines);
-    EXPECT_EQ(form.List->item(form.List->count() - 1)->text(), QStringLiteral("line %1").arg(total - 1));
+    EXPECT_EQ(form.List->Count(), TLogForm::MaxLines);
+    EXPECT_EQ(form.List->Line(form.List->Count() - 1), QStringLiteral("line %1").arg(total - 1));
 }
 
 // A long line after short ones is not cut: every row is as wide as the widest line. The
@@ -121,14 +124,14 @@ TEST(LogViewForm, LongLinesShowWholeAndTheListFollowsTheNewestLine)
     const QString longLine = QStringLiteral("a long line ") + QString(300, u'w');
     form.AddMsg(longLine, 0);
     form.AddMsg(QStringLiteral("short again"), 0);
-    EXPECT_EQ(form.List->currentRow(), form.List->count() - 1);
+    EXPECT_EQ(form.List->CurrentRow(), form.List->Count() - 1);
     QCoreApplication::processEvents();
     const int needed = form.List->fontMetrics().horizontalAdvance(longLine);
     for (int row : {0, 200, 201})
-        EXPECT_GE(form.List->visualItemRect(form.List->item(row)).width(), needed) << row;
+        EXPECT_GE(form.List->LineRect(row).width(), needed) << row;
     EXPECT_GT(form.List->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(form.List->verticalScrollBar()->value(), form.List->verticalScrollBar()->maximum());
-    EXPECT_TRUE(form.List->viewport()->rect().intersects(form.List->visualItemRect(form.List->item(201))));
+    EXPECT_TRUE(form.List->viewport()->rect().intersects(form.List->LineRect(201)));
 }
 
 TEST(LogViewForm, KeepsABoundedAmountOfText)
@@ -145,9 +148,9 @@ TEST(LogViewForm, KeepsABoundedAmountOfText)
     EXPECT_EQ(held, form.KeptBytes());
     EXPECT_LE(form.KeptBytes(), TLogForm::MaxBytes);
     EXPECT_GT(form.KeptBytes(), TLogForm::MaxBytes - chars * 2);
-    EXPECT_EQ(form.List->count(), int(form.Messages.size()));
+    EXPECT_EQ(form.List->Count(), int(form.Messages.size()));
     EXPECT_TRUE(form.Messages.back().first.startsWith(QStringLiteral("%1 ").arg(total - 1, 6)));
-    EXPECT_EQ(form.List->item(0)->text(), form.Messages.front().first);
+    EXPECT_EQ(form.List->Line(0), form.Messages.front().first);
     // Clearing gives the room back whole; short lines are then kept by the line bound.
     form.ClearBtn->click();
     EXPECT_EQ(form.KeptBytes(), 0);
@@ -175,4 +178,110 @@ TEST(LogViewForm, ReceivesTheLoggersLines)
     EXPECT_EQ(Logger().ViewerHandle(), 0u);
     Logger().Add(QStringLiteral("no viewer any more"));
     Logger().SetFileName(QString());
+}
+
+namespace {
+void Key(QWidget* w, int K, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, K, mods);
+    QApplication::sendEvent(w, &press);
+}
+
+// The line at the top of the list's view.
+QString TopLine(const TLogForm& f)
+{
+    for (int row = 0; row < f.List->Count(); ++row)
+        if (f.List->LineRect(row).bottom() >= 0)
+            return f.List->Line(row);
+    return QString();
+}
+}  // namespace
+
+// Lines of a hidden category push the oldest listed lines out: the list keeps showing
+// and selecting the lines the user moved to.
+TEST(LogViewForm, TheLinesTheUserLooksAtStayInViewWhileTheOldestGo)
+{
+    TLogForm form;
+    form.show();
+    for (int i = 0; i < TLogForm::MaxLines; ++i)
+        form.AddMsg(QStringLiteral("line %1").arg(i), 0);
+    Click(form.CheckAr[3]);
+    QCoreApplication::processEvents();
+    Key(form.List, Qt::Key_Home);
+    for (int i = 0; i < 3; ++i)
+        Key(form.List, Qt::Key_PageDown);
+    QCoreApplication::processEvents();
+    const int row = form.List->CurrentRow();
+    ASSERT_GT(row, 20);
+    const QString current = form.List->Line(row);
+    const QString top = TopLine(form);
+    ASSERT_NE(top, QStringLiteral("line 0"));
+
+    for (int i = 0; i < 5; ++i)
+        form.AddMsg(QStringLiteral("[3] hidden %1").arg(i), 3);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form.List->Count(), TLogForm::MaxLines - 5);
+    EXPECT_EQ(form.List->Line(0), QStringLiteral("line 5"));
+    EXPECT_EQ(form.List->CurrentRow(), row - 5);
+    EXPECT_EQ(form.List->Line(form.List->CurrentRow()), current);
+    EXPECT_EQ(TopLine(form), top);
+
+    // A listed line brings the view back to the newest.
+    form.AddMsg(QStringLiteral("newest"), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.List->Line(form.List->CurrentRow()), QStringLiteral("newest"));
+    EXPECT_EQ(form.List->verticalScrollBar()->value(), form.List->verticalScrollBar()->maximum());
+}
+
+// A click selects the line under the pointer, the keys move the selection, and Ctrl+C
+// copies the selected line whole, also one longer than the list paints.
+TEST(LogViewForm, ClickKeysAndCopy)
+{
+    TLogForm form;
+    form.show();
+    const QString longLine = QStringLiteral("long ") + QString(TLogList::ShownChars * 2, u'z');
+    form.AddMsg(QStringLiteral("first"), 0);
+    form.AddMsg(longLine, 0);
+    form.AddMsg(QStringLiteral("third"), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.List->CurrentRow(), 2);
+
+    const QRect first = form.List->LineRect(0);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(first.center()), form.List->viewport()->mapToGlobal(QPointF(first.center())),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.List->viewport(), &press);
+    EXPECT_EQ(form.List->CurrentRow(), 0);
+
+    Key(form.List, Qt::Key_Down);
+    EXPECT_EQ(form.List->CurrentRow(), 1);
+    Key(form.List, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), longLine);
+    Key(form.List, Qt::Key_End);
+    EXPECT_EQ(form.List->CurrentRow(), 2);
+    Key(form.List, Qt::Key_Home);
+    EXPECT_EQ(form.List->CurrentRow(), 0);
+    Key(form.List, Qt::Key_Up);
+    EXPECT_EQ(form.List->CurrentRow(), 0);
+}
+
+// The viewer as a user sees it, full of lines of several kinds with a long one among
+// them: rendered only with QUILLET_SCREENSHOT_DIR set (on a real X server).
+TEST(LogViewForm, Screenshot)
+{
+    const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
+    TLogForm form;
+    for (int i = 0; i < TLogForm::MaxLines; ++i)
+        form.AddMsg(QStringLiteral("[3] (15.12.2026 08:%1:00) Key down: 0x%2").arg(i % 60, 2, 10, QLatin1Char('0')).arg(i, 4, 16, QLatin1Char('0')),
+                    3);
+    form.AddMsg(QStringLiteral("[1] (15.12.2026 09:00:00) Saving file: /home/anna/Documents/Quillet/phrases.phr"), 1);
+    form.AddMsg(QStringLiteral("[8] (15.12.2026 09:00:01) Unexpected Error: a long line that goes on ") +
+                    QString(40, u'-') + QStringLiteral(" to its end"),
+                8);
+    form.AddMsg(QStringLiteral("(15.12.2026 09:00:02) Quillet enabled [0]"), 0);
+    form.ShowViewer();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::qWait(200);
+    EXPECT_TRUE(form.grab().save(QDir(dir).filePath(QStringLiteral("log-viewer.png"))));
 }
