@@ -340,6 +340,8 @@ void TCustomVekFile::SetModified(bool Value)
     // writes) is not in the stored file: the file must stay modified after that save.
     if (Value && fSaving)
         fChangedWhileSaving = true;
+    if (Value && TransferRunning())
+        fChangedWhileDownloading = true;
     if (Value && (fLoadingFromFile || IsReadOnly()))
         return;
     if (Value == fModified)
@@ -591,8 +593,6 @@ void TCustomVekFile::Refresh()
     if (fLoadingFromFile || fSaving || fIsClearing)
         return;
     AksForPwdIfNotSame = true;
-    if (fFileType == VekFileTypes::FTP || fFileType == VekFileTypes::DropBox)
-        mergeLoad = true;
     Load();
 }
 

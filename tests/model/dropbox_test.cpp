@@ -128,11 +128,20 @@ struct Library {
         Main.OnLog = [this](const QString& Text, int) { Log << Text; };
         Main.LoadFromXML(QString());
     }
+    // Opens the location and lets the download run to its end (the program goes on
+    // meanwhile).
     TCustomVekFile* Open(const QString& Location)
     {
         auto* f = static_cast<TCustomVekFile*>(Main.Add(VekDataTypes::PhraseFile, "team", QString(), true));
         EXPECT_EQ(f->SetLocation(Location, VekFileTypes::DropBox, true), slSet);
+        EXPECT_TRUE(SpinUntil([f] { return !f->TransferRunning(); }, 30000));
         return f;
+    }
+    // Reloads the file and lets the download run to its end.
+    static void Refresh(TCustomVekFile* f)
+    {
+        f->Refresh();
+        EXPECT_TRUE(SpinUntil([f] { return !f->TransferRunning(); }, 30000));
     }
     std::string LogText() const { return Log.join('\n').toStdString(); }
     QStringList Log;
@@ -198,12 +207,12 @@ TEST(DropBoxFiles, WithdrawnAccessIsAskedForAgainAndRefusedConsentUsesTheCacheCo
     // The service withdraws the token: the reload fails, keeps the tree from the cache
     // copy and forgets the token; the next reload asks the user again.
     ASSERT_TRUE(WriteAll(home.Path("cloud/.revoke"), "1"));
-    f->Refresh();
+    Library::Refresh(f);
     EXPECT_TRUE(DropBoxAccessToken().Token.isEmpty());
     EXPECT_EQ(Names(f), QStringList({"Alpha"}));
     EXPECT_TRUE(f->CacheLoaded());
     EXPECT_TRUE(cloud.Rejected().startsWith("401"));
-    f->Refresh();
+    Library::Refresh(f);
     EXPECT_EQ(cloud.Asked, 2);
     EXPECT_FALSE(f->CacheLoaded());
     EXPECT_EQ(Names(f), QStringList({"Alpha"}));
@@ -211,7 +220,7 @@ TEST(DropBoxFiles, WithdrawnAccessIsAskedForAgainAndRefusedConsentUsesTheCacheCo
     // A refused consent: the file keeps its cache copy.
     SetDropBoxAccessToken({});
     cloud.Grant = false;
-    f->Refresh();
+    Library::Refresh(f);
     EXPECT_EQ(cloud.Asked, 3);
     EXPECT_TRUE(f->CacheLoaded());
     EXPECT_EQ(Names(f), QStringList({"Alpha"}));
