@@ -1,8 +1,9 @@
 // A phrase file behind a web or FTP address whose server misbehaves, opened by the
-// running program with -open=: a server that sends without end, one that trickles and
-// one that never answers. The download is refused at its cap or its stall limit and the
-// user is told; the program's memory stays within the cap; typing expands meanwhile; and
-// -shutdown ends the program at once, also while the download still runs.
+// running program with -open=: a server that sends without end, one that trickles (fast
+// enough that only the download's time limit would end it) and one that never answers.
+// The download is refused at its cap or its stall limit and the user is told; the
+// program's memory stays within the cap; typing expands meanwhile; and -shutdown ends
+// the program at once, also while the download still runs.
 
 #include "LoopbackServer.h"
 #include "QStringPrinter.h"
@@ -109,12 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
     Servers, ProgramDownload,
     ::testing::Values(TDownloadCase{"SendsWithoutEnd", "http", "endless", "the server sent more than 256 MB"},
                       TDownloadCase{"NeverAnswers", "http", "silent", "the server sent next to nothing for 10 seconds"},
-                      TDownloadCase{"Trickles", "http", "trickle", ""},
+                      TDownloadCase{"Trickles", "http", "slow", ""},
                       TDownloadCase{"FtpSendsWithoutEnd", "ftp", "endless", "the server sent more than 256 MB"},
                       TDownloadCase{"FtpNeverSendsTheFile", "ftp", "stall",
                                     "the server sent next to nothing for 2 seconds"},
                       TDownloadCase{"FtpNeverAnswers", "mute", "none", nullptr},
-                      TDownloadCase{"FtpTrickles", "ftp", "trickle", ""}),
+                      TDownloadCase{"FtpTrickles", "ftp", "slow", ""}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

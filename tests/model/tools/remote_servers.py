@@ -15,9 +15,11 @@ Web paths: /files/NAME (the file, binary), /html/NAME (a web page),
 /redirect/N/NAME (N redirects, then the file), /stall/NAME (headers, then silence),
 /garbage/NAME (bytes that are no archive), /endless/NAME (a phrase document's head, then
 data without end), /trickle/NAME (1,000,000 bytes announced, two sent a second),
-/silent/NAME (the request is taken and never answered), anything else 404.
-FTP: a file in a folder named endless, trickle or stall sends, when fetched, a phrase
-document's head and then data without end, two bytes a second, or nothing at all.
+/slow/NAME (the same at 200 bytes a second: more than a stall, so only a time limit ends
+it), /silent/NAME (the request is taken and never answered), anything else 404.
+FTP: a file in a folder named endless, trickle, slow or stall sends, when fetched, a
+phrase document's head and then data without end, two or 200 bytes a second, or nothing
+at all.
 Cloud folder: a file ROOT/.revoke makes the next signed call answer 401 (and goes).
 """
 import base64
@@ -35,6 +37,8 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 MODE = sys.argv[1]
 ROOT = sys.argv[2] if len(sys.argv) > 2 else ""
+# What a trickling server sends each second.
+TRICKLE = {"trickle": b"PK", "slow": b"PK" * 100}
 
 
 def announce(port):
@@ -108,14 +112,15 @@ class Web(BaseHTTPRequestHandler):
                     self.wfile.write(chunk)
             except OSError:
                 return
-        if kind == "trickle":
+        if kind in ("trickle", "slow"):
             self.send_response(200)
             self.send_header("Content-Type", "application/octet-stream")
             self.send_header("Content-Length", "1000000")
             self.end_headers()
+            step = TRICKLE[kind]
             try:
-                for _ in range(500000):
-                    self.wfile.write(b"PK")
+                for _ in range(1000000 // len(step)):
+                    self.wfile.write(step)
                     self.wfile.flush()
                     time.sleep(1)
             except OSError:
@@ -269,11 +274,11 @@ class HostileProducer(object):
                 head = '<?xml version="1.0" encoding="UTF-16"?>\r\n<phrases>\r\n<version>0</version>\r\n'
                 return b"\xff\xfe" + head.encode("utf-16-le")
             return "<phrase><description>x</description><text>endless</text></phrase>\r\n".encode("utf-16-le") * 512
-        if self.kind == "trickle":
-            if self.sent > 500000:
+        if self.kind in TRICKLE:
+            if self.sent > 1000000 // len(TRICKLE[self.kind]):
                 return b""
             time.sleep(1)
-            return b"PK"
+            return TRICKLE[self.kind]
         time.sleep(600)
         return b""
 
@@ -292,7 +297,7 @@ def serve_ftp(log):
         @staticmethod
         def hostile(path):
             kind = os.path.basename(os.path.dirname(path))
-            return kind if kind in ("endless", "trickle", "stall") else None
+            return kind if kind in ("endless", "trickle", "slow", "stall") else None
 
         def ftp_SIZE(self, path):
             # The size of what such a file sends is not known.
