@@ -3,8 +3,10 @@
 // stand-in of the service that checks every request's signature.
 
 #include "core/InetU.h"
+#include "core/VekDialogs.h"
 #include "model/DropBox.h"
 #include "model/FileBackups.h"
+#include "model/NetTransfer.h"
 #include "model/OAuth.h"
 #include "phrfile_util.h"
 #include "remote_util.h"
@@ -239,4 +241,23 @@ TEST(DropBoxFiles, WithoutConfiguredHostsTheFileFailsClearlyAndUsesItsCacheCopy)
     EXPECT_EQ(Names(f), QStringList({"Cached"}));
     EXPECT_TRUE(f->CacheLoaded());
     EXPECT_TRUE(lib.LogText().find("service addresses are not configured") != std::string::npos) << lib.LogText();
+}
+
+// A cloud-folder file's download is bounded as a web file's: one beyond the cap is
+// refused before it comes, the user is told why, and the file is blocked on its (here
+// missing) cache copy.
+TEST(DropBoxFiles, ADownloadBeyondTheCapIsRefusedAndTold)
+{
+    ASSERT_TRUE(Certificate().Ok);
+    TempHome home;
+    CloudScope cloud(home);
+    const TNetSettings old = NetSettings();
+    NetSettings().DownloadCapBytes = qint64(1) << 20;
+    ASSERT_TRUE(WriteAll(cloud.Stored("lists/big.phr"), QByteArray(2 << 20, 'x')));
+    Library lib(home);
+    TCustomVekFile* f = lib.Open("/lists/big.phr");
+    EXPECT_EQ(f->LastDownloadError, SafeFormat(NetLimitText(TNetLimit::TooLarge), {"1"})) << lib.LogText();
+    EXPECT_EQ(f->BlockReason(), 12);
+    EXPECT_EQ(f->FirstChild(), nullptr);
+    NetSettings() = old;
 }
