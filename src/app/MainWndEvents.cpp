@@ -3,6 +3,7 @@
 // that failed to load.
 
 #include "app/FileCommands.h"
+#include "app/RescueNotice.h"
 #include "app/ShellInternal.h"
 #include "app/TrayActions.h"
 #include "input/FloatingToolbars.h"
@@ -26,6 +27,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -225,18 +227,41 @@ void OnSaveFailed(TvekMWnd4& W, TCustomVekFile* File, const QString& Reason)
 
 void TellRescuedChanges(TvekMWnd4& W)
 {
+    const QList<TRescuedChanges> rescued = std::exchange(RescuedChanges(), {});
     QStringList texts;
-    for (const TRescuedChanges& r : RescuedChanges())
+    for (const TRescuedChanges& r : rescued)
         texts << (r.SavedAs.isEmpty() ? SafeFormat(FileMessageText(3731), {r.File, r.Error})
                                       : SafeFormat(FileMessageText(3730), {r.File, r.SavedAs}));
-    RescuedChanges().clear();
     if (texts.isEmpty())
         return;
     const QString text = texts.join(QStringLiteral("\r\r"));
     W.DoLog(text, lmExceptions, true);
     WriteErrorReport(W.Shell->GenerateErrorLog(text));
-    if (!W.Shell->UnattendedClose && !W.Shell->osShutDown)
+    if (!W.Shell->UnattendedClose && !W.Shell->osShutDown) {
         ShowMessageBox(text, ShellText(825), mbOK);
+        return;
+    }
+    // Nobody reads a message now: the next start tells where the changes went.
+    QString error;
+    if (!KeepRescueNotice(DataFolder() + RescueNoticeName, rescued, &error))
+        W.DoLog(QStringLiteral("The places of the rescued changes were not kept for the next start: ") + error,
+                lmExceptions, true);
+}
+
+void TellRescuesOfLastEnd(TvekMWnd4& W)
+{
+    const QString list = DataFolder() + RescueNoticeName;
+    if (!QFileInfo::exists(list))
+        return;
+    const QList<TRescuedChanges> rescued = ReadRescueNotice(list);
+    if (!rescued.isEmpty()) {
+        const QString text = RescueNoticeText(rescued);
+        W.DoLog(QStringLiteral("Changes rescued at the last end: ") + text, lmGeneral, true);
+        ShowMessageBox(text, ShellText(837), mbOK);
+    }
+    // Told once: the list goes (and with it the places of copies that are gone).
+    if (!QFile::remove(list))
+        W.DoLog(QStringLiteral("The list of rescued changes could not be removed: ") + list, lmExceptions, true);
 }
 
 namespace {

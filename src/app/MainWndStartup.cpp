@@ -591,6 +591,10 @@ bool TShell::FormCreate()
         ui.Manager->OpenMain();
     }
     Created = true;
+    QTimer::singleShot(0, &Wnd, [w = &Wnd] {
+        if (w->Shell && !w->Shell->AppClosing)
+            TellRescuesOfLastEnd(*w);
+    });
     // Requests of second starts that came while the window was being made.
     const QList<TInstanceMessage> early = std::exchange(PendingInstanceMessages, {});
     for (const TInstanceMessage& m : early)

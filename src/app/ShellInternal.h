@@ -72,8 +72,11 @@ void KeepOpenFilesList(TvekMWnd4& W);
 void QueueOpenFilesList(TvekMWnd4& W);
 // Tells where the changes went that phrase files could not save as they went away
 // (RescuedChanges): in the log and the error report, and in a message when a user
-// ended the program (an end nobody watches must not wait for an answer).
+// ended the program (an end nobody watches must not wait for an answer: the places are
+// then kept for the next start).
 void TellRescuedChanges(TvekMWnd4& W);
+// At a start: the places of changes rescued at an end nobody watched, told once.
+void TellRescuesOfLastEnd(TvekMWnd4& W);
 // Writes an error report as "error.txt" into the log folder (replacing an older
 // one); False when it could not be written.
 bool WriteErrorReport(const QString& Report);

@@ -120,7 +120,7 @@ TDropBox::TDropBox(const QString& AKey, const QString& ASecret, const QString& A
     fAuthorised = !AToken.isEmpty() && !ATokenSecret.isEmpty();
 }
 
-TNetReply TDropBox::Send(const QByteArray& Method, const QString& Url, const QByteArray& Body)
+TNetReply TDropBox::Send(const QByteArray& Method, const QString& Url, const QByteArray& Body, bool Limited)
 {
     THttpRequest r;
     r.Method = Method;
@@ -133,7 +133,7 @@ TNetReply TDropBox::Send(const QByteArray& Method, const QString& Url, const QBy
     r.Abort = fAbort;
     if (!fProxy.Addr.isEmpty())
         r.ExtraHeaders << "Pragma: no-cache";
-    return HttpRequest(r);
+    return HttpRequest(Limited ? r.DownloadLimited() : r);
 }
 
 void TDropBox::CheckAuthorised()
@@ -219,7 +219,7 @@ void TDropBox::Withdraw()
 }
 
 TNetReply TDropBox::Signed(const QByteArray& Method, const QString& Base, const QString& PathPattern,
-                           const QString& Root, const QString& Path, const QByteArray& Body)
+                           const QString& Root, const QString& Path, const QByteArray& Body, bool Limited)
 {
     if (!DropBoxSettings().Configured())
         throw EDropBoxError(NoHosts());
@@ -241,7 +241,7 @@ TNetReply TDropBox::Signed(const QByteArray& Method, const QString& Base, const 
                  req.Parameter(QStringLiteral("oauth_signature_method")),
                  req.Parameter(QStringLiteral("oauth_timestamp")), req.Parameter(QStringLiteral("oauth_token")),
                  req.Parameter(QStringLiteral("oauth_version")), req.Parameter(QStringLiteral("oauth_signature")));
-    TNetReply reply = Send(Method, url + u'?' + query, Body);
+    TNetReply reply = Send(Method, url + u'?' + query, Body, Limited);
     if (!reply.Ok && reply.Code == 401)
         Withdraw();
     return reply;
@@ -273,7 +273,8 @@ bool TDropBox::FileExists(const QString& AFile, const QString& Root)
 double TDropBox::DownloadFile(const QString& FromPath, QByteArray& Data, const QString& Root)
 {
     Status(QStringLiteral("Downloading file..."));
-    TNetReply r = Signed("GET", DropBoxSettings().ContentUrl, QStringLiteral("/1/files/%1/%2"), Root, FromPath);
+    TNetReply r =
+        Signed("GET", DropBoxSettings().ContentUrl, QStringLiteral("/1/files/%1/%2"), Root, FromPath, {}, true);
     if (!r.Ok)
         throw EDropBoxError(r.Error, r.Code);
     const QJsonObject meta = Json(r.Header("x-dropbox-metadata"));

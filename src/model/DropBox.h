@@ -83,9 +83,10 @@ public:
     double UploadFile(const QByteArray& Data, const QString& ToPath, const QString& Root);
 
 private:
+    // Limited: a phrase file's download, with its cap and time limit.
     TNetReply Signed(const QByteArray& Method, const QString& Base, const QString& PathPattern,
-                     const QString& Root, const QString& Path, const QByteArray& Body = {});
-    TNetReply Send(const QByteArray& Method, const QString& Url, const QByteArray& Body = {});
+                     const QString& Root, const QString& Path, const QByteArray& Body = {}, bool Limited = false);
+    TNetReply Send(const QByteArray& Method, const QString& Url, const QByteArray& Body = {}, bool Limited = false);
     void Status(const QString& S)
     {
         if (OnStatus)

@@ -361,6 +361,9 @@ bool TCustomVekFile::RestoreBackupFile(const QString& AFile)
         fModified = false;
         if (fParentMainFile && fParentMainFile->OnFileModified)
             fParentMainFile->OnFileModified(this, false);
+        // The stored version is the backup now: the tree is it at once, and the download
+        // that follows (beside the program) brings the stored version's date.
+        ReplaceWithBytes(bytes);
         Refresh();
         return true;
     }

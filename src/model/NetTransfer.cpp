@@ -45,6 +45,7 @@ struct TSink {
     qint64 MaxBytes = 0;  // 0: no cap
     qint64 Moved = 0;     // bytes of every kind both ways, for the stall limit
     TNetLimit Limit = TNetLimit::None;
+    int StalledMs = 0;    // the window of the stall rule that ended the transfer
 };
 
 size_t WriteBody(char* ptr, size_t size, size_t n, void* user)
@@ -103,10 +104,16 @@ void ApplyCommon(CURL* h, TSink& sink, int connectMs)
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &sink);
 }
 
-// The limits of one transfer, checked between short waits for its sockets.
+// Fewer than Bytes moved in any window of Ms is a stall (Ms 0: no rule).
+struct TStallRule {
+    int Ms = 0;
+    qint64 Bytes = 1;
+};
+
+// The limits of one transfer, checked between short waits for its sockets: up to two
+// stall rules (a silence, and a trickle too slow for a download) and a time limit.
 struct TLimits {
-    int StallMs = 0;
-    qint64 StallBytes = 1;
+    TStallRule Stall[2];
     int TimeLimitMs = 0;
 };
 
@@ -121,7 +128,7 @@ CURLcode RunTransfer(CURL* h, TSink& sink, const TLimits& L)
     curl_multi_add_handle(m, h);
     QElapsedTimer clock;
     clock.start();
-    qint64 windowStart = 0, windowMoved = 0;
+    qint64 windowStart[2] = {0, 0}, windowMoved[2] = {0, 0};
     CURLcode result = CURLE_OK;
     for (;;) {
         int running = 0;
@@ -147,15 +154,20 @@ CURLcode RunTransfer(CURL* h, TSink& sink, const TLimits& L)
             result = CURLE_OPERATION_TIMEDOUT;
             break;
         }
-        if (L.StallMs > 0 && now - windowStart >= L.StallMs) {
-            if (sink.Moved - windowMoved < L.StallBytes) {
+        for (int i = 0; i < 2 && sink.Limit == TNetLimit::None; ++i) {
+            const TStallRule& rule = L.Stall[i];
+            if (rule.Ms <= 0 || now - windowStart[i] < rule.Ms)
+                continue;
+            if (sink.Moved - windowMoved[i] < rule.Bytes) {
                 sink.Limit = TNetLimit::Stalled;
+                sink.StalledMs = rule.Ms;
                 result = CURLE_OPERATION_TIMEDOUT;
-                break;
             }
-            windowStart = now;
-            windowMoved = sink.Moved;
+            windowStart[i] = now;
+            windowMoved[i] = sink.Moved;
         }
+        if (sink.Limit == TNetLimit::Stalled)
+            break;
         curl_multi_poll(m, nullptr, 0, 50, nullptr);
     }
     curl_multi_remove_handle(m, h);
@@ -173,7 +185,7 @@ QString FailureText(CURLcode rc, const TSink& sink, const char* detail, const TL
     case TNetLimit::TimeLimit:
         return SafeFormat(NetLimitText(TNetLimit::TimeLimit), {QString::number((L.TimeLimitMs + 999) / 1000)});
     case TNetLimit::Stalled:
-        return SafeFormat(NetLimitText(TNetLimit::Stalled), {QString::number((L.StallMs + 999) / 1000)});
+        return SafeFormat(NetLimitText(TNetLimit::Stalled), {QString::number((sink.StalledMs + 999) / 1000)});
     case TNetLimit::Cancelled: return NetLimitText(TNetLimit::Cancelled);
     }
     const QString d = QString::fromUtf8(detail).trimmed();
@@ -253,7 +265,7 @@ TNetReply HttpRequest(const THttpRequest& R)
     sink.MaxBytes = R.MaxBytes;
     CURL* h = c.h;
     ApplyCommon(h, sink, R.ConnectMs > 0 ? R.ConnectMs : NetSettings().HttpConnectMs);
-    const TLimits limits{R.StallMs > 0 ? R.StallMs : NetSettings().HttpStallMs, NetSettings().StallBytes,
+    const TLimits limits{{{R.StallMs > 0 ? R.StallMs : NetSettings().HttpStallMs, NetSettings().StallBytes}, {}},
                          R.TimeLimitMs};
     curl_easy_setopt(h, CURLOPT_URL, R.Url.toUtf8().constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -338,8 +350,8 @@ struct TFtpRun {
         if (!c.h)
             return;
         const int t = S.TimeoutMs > 0 ? S.TimeoutMs : NetSettings().FtpTimeoutMs;
-        // No byte at all for the time-out is a stall.
-        limits = {t, 1, S.TimeLimitMs};
+        // No byte at all for the time-out is a stall, and so is a download's trickle.
+        limits = {{{t, 1}, {S.StallMs, S.StallBytes}}, S.TimeLimitMs};
         ApplyCommon(c.h, sink, t);
         curl_easy_setopt(c.h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(1, (t + 999) / 1000)));
         curl_easy_setopt(c.h, CURLOPT_URL, Url.toUtf8().constData());

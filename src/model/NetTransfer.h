@@ -29,11 +29,13 @@ struct TNetProxy {
 // Process-wide settings of the network access (main thread; workers copy what they use).
 struct TNetSettings {
     int HttpConnectMs = 5000;
-    // A transfer that moves fewer than StallBytes in any StallMs is stalled.
+    // A web transfer, and a phrase file's download of any kind, that moves fewer than
+    // StallBytes in any HttpStallMs is stalled.
     int HttpStallMs = 10000;
     qint64 StallBytes = 1024;
-    // A phrase file downloaded from a web or FTP address: at most this many bytes (and
-    // never more than the reader opens, TPhraseArchive::MemoryEntryCap), within this time.
+    // A phrase file downloaded from a web or FTP address or the cloud folder: at most this
+    // many bytes (and never more than the reader opens, TPhraseArchive::MemoryEntryCap),
+    // within this time.
     qint64 DownloadCapBytes = qint64(256) * 1024 * 1024;
     int DownloadTimeMs = 60000;
     // FTP connect, reply and stall time-outs.
@@ -73,6 +75,14 @@ struct THttpRequest {
     qint64 MaxBytes = 0;  // the body's cap; 0: none
     int TimeLimitMs = 0;  // the whole transfer's; 0: none
     const std::atomic<bool>* Abort = nullptr;
+    // The same request with a phrase file's download limits (cap and time limit).
+    THttpRequest DownloadLimited() const
+    {
+        THttpRequest r = *this;
+        r.MaxBytes = DownloadCapBytes();
+        r.TimeLimitMs = NetSettings().DownloadTimeMs;
+        return r;
+    }
 };
 
 // One request; cookies are kept for its redirects. A status of 400 or above fails with
@@ -86,14 +96,21 @@ struct TFTPSession {
     TNetProxy Proxy;
     int TimeoutMs = 0;  // 0: NetSettings()
     const std::atomic<bool>* Abort = nullptr;
-    // A download's limits (a phrase file's: DownloadLimited).
+    // A download's limits (a phrase file's: DownloadLimited). Besides the time-out's
+    // silence, fewer than StallBytes moved in any StallMs is a stall.
     qint64 MaxBytes = 0;  // 0: none
     int TimeLimitMs = 0;  // of each transfer; 0: none
+    int StallMs = 0;      // 0: only the time-out's silence
+    qint64 StallBytes = 0;
+    // The same session with a phrase file's download limits: the cap, the time limit and
+    // the stall limit of a web download.
     TFTPSession DownloadLimited() const
     {
         TFTPSession s = *this;
         s.MaxBytes = DownloadCapBytes();
         s.TimeLimitMs = NetSettings().DownloadTimeMs;
+        s.StallMs = NetSettings().HttpStallMs;
+        s.StallBytes = NetSettings().StallBytes;
         return s;
     }
 };

@@ -15,11 +15,9 @@
 #include "model/VekMainFile.h"
 #include "platform/Messages.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QTimer>
+#include <utility>
 
 namespace {
 QString DateStamp(TDateTime D) { return QString::number(D, 'f', 10); }
@@ -36,164 +34,150 @@ TRemoteState& TCustomVekFile::Remote()
 
 bool TCustomVekFile::TransferRunning() const { return fRemote && fRemote->Downloading; }
 
-bool TCustomVekFile::WaitForTransfer(int MaxMs)
-{
-    if (!TransferRunning())
-        return true;
-    bool timedOut = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [&timedOut] { timedOut = true; });
-    if (MaxMs > 0)
-        timer.start(MaxMs);
-    // Typing, timers and the worker's own questions are served meanwhile.
-    QEventLoop loop;
-    while (TransferRunning() && !timedOut)
-        loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    return !TransferRunning();
-}
-
-void TCustomVekFile::LoadFromURL()
-{
-    // The download runs on its worker while the program goes on: typing expands, and an
-    // end of the program is not held up. Only reading what arrived is the file's load,
-    // bounded as a local file's is (the download itself is capped in size and time).
-    // The copy of the last download serves at once (also at a start while the server is
-    // away); the download replaces it when it arrives.
-    if (!FirstChild() && !fModified && QFileInfo(GetCachePath()).isFile())
-        LoadFromCache();
-    TRemoteState& r = Remote();
-    r.Downloading = true;
-    LastDownloadError.clear();
-    r.HTTPThread = MakeNetWorker<THTTPThread>(
-        fURLLocation, &r.Receiver,
-        [this](TNetWorker* W) {
-            if (!fRemote || W != fRemote->HTTPThread.get())
-                return;  // replaced by a later download
-            fRemote->Downloading = false;
-            if (W->Aborted())
-                return;  // stopped because the program ends: nothing to read or tell
-            auto* w = static_cast<THTTPThread*>(W);
-            SetLoading(true);
-            if (!w->Error.isEmpty())
-                DoURLError(w->Error);
-            else if (!w->ContentOK)
-                // A login or error page is no phrase file: the tree is kept.
-                DoURLError(QStringLiteral("The address answered with a web page, not a phrase file"));
-            else
-                LoadFromURLStream(w->AData, true, 0);
-            SetLoading(false);
-        },
-        TNetProxy::Current());
-    r.HTTPThread->start();
-}
-
-void TCustomVekFile::AbortDownload()
-{
-    if (!fRemote)
-        return;
-    for (auto* w : {&fRemote->HTTPThread, &fRemote->FTPThread, &fRemote->DropBoxThread, &fRemote->CheckThread})
-        if (*w)
-            (*w)->Abort();
-}
+void TCustomVekFile::LoadFromURL() { StartDownload(); }
 
 void TCustomVekFile::LoadFromFTP()
 {
-    SetLoading(true);
     forceLoad = true;
     StartDownload();
 }
 
 void TCustomVekFile::LoadFromDropBox()
 {
-    SetLoading(true);
     forceLoad = true;
     StartDownload();
 }
 
+void TCustomVekFile::AbortDownload()
+{
+    if (!fRemote)
+        return;
+    for (auto* w : {&fRemote->Download, &fRemote->CheckThread})
+        if (*w)
+            (*w)->Abort();
+}
+
 void TCustomVekFile::StartDownload()
 {
+    // The download runs on its worker while the program goes on: typing expands, and an
+    // end of the program is not held up. Only taking in what arrived is the file's load,
+    // bounded as a local file's is (the download itself is capped in size, time and
+    // stall). The copy of the last download serves at once (also at a start while the
+    // server is away); the download replaces it when it arrives.
+    if (!FirstChild() && QFileInfo(GetCachePath()).isFile())
+        LoadFromCache();
+    const TVekFileType type = fFileType;
+    // The changes of an FTP or cloud-folder file are kept in its cache copy alone: a tree
+    // shown from it takes the download in by a merge, as the file check asks for too.
+    const bool merge = std::exchange(fMergeNext, false) || (type != VekFileTypes::URL && CacheLoaded());
+    // Taken now: the command that makes a new remote file allows a missing one only while it runs.
+    const bool allowNew = AllowNewRemote;
     TRemoteState& r = Remote();
-    const bool ftp = fFileType == VekFileTypes::FTP;
     r.Downloading = true;
-    auto delivered = [this, ftp](TNetWorker* W) {
-        if (!fRemote || W != (ftp ? fRemote->FTPThread.get() : fRemote->DropBoxThread.get()))
-            return;
+    fChangedWhileDownloading = false;
+    LastDownloadError.clear();
+    auto delivered = [this, type, merge, allowNew](TNetWorker* W) {
+        if (!fRemote || W != fRemote->Download.get())
+            return;  // replaced by a later download
         fRemote->Downloading = false;
-        bool connected = true, missing = false;
-        TDateTime date = 0;
-        QByteArray* data = nullptr;
-        bool readOnly = false;
-        quint32 crc = 0;
-        if (ftp) {
-            auto* w = static_cast<TFTPThread*>(W);
-            connected = w->Connected;
-            missing = w->Missing;
-            date = w->FileDate;
-            data = &w->AData;
-            readOnly = w->FileReadOnly;
-            crc = w->CRC;
-        } else {
-            auto* w = static_cast<TDropBoxThread*>(W);
-            missing = w->Missing;
-            date = w->FileDate;
-            data = &w->AData;
-        }
-        auto fail = [&](const QString& Message) {
-            ftp ? DoFTPError(Message) : DoDropBoxError(Message);
-        };
-        if (!connected) {
-            fail(W->Error);
-            return;
-        }
-        if (ftp)
-            DoFTPConnected(fFTPLocation);
-        if (!(ftp ? CheckFTPFileDate(date) : CheckDropBoxFileDate(date)))
-            return;
-        if (missing && !AllowNewRemote) {
-            fail(QStringLiteral("The phrase file is not on the server: ") + W->Error);
-            return;
-        }
-        if (!W->Error.isEmpty() && !missing) {
-            fail(W->Error);
-            return;
-        }
-        if (fMergeNext && !missing) {
-            fMergeNext = false;
-            SetLoading(false);
-            fMergeBytes = data;
-            try {
-                MergeChanges(date);
-            } catch (const std::exception& e) {
-                LogMessage(QStringLiteral("Merge of the downloaded version failed: ") + QString::fromUtf8(e.what()),
-                           lmExceptions);
-            }
-            fMergeBytes = nullptr;
-            lastFileDate = date;
-            SetCacheLoaded(false);
-            SaveCacheCopy();
-            return;
-        }
-        fMergeNext = false;
-        if (LoadFromURLStream(missing ? QByteArray() : *data, readOnly, crc)) {
-            // Only a version that was read becomes the one this tree knows.
-            lastFileDate = date;
-            RememberSyncedVersion(DateStamp(date));
-        }
+        if (W->Aborted())
+            return;  // stopped because the program ends: nothing to read or tell
+        // Changes made while the download ran stay: the download is merged into them, and
+        // a failed one leaves the tree as it is.
+        const bool edited = std::exchange(fChangedWhileDownloading, false);
+        if (!edited)
+            SetLoading(true);
+        TakeDownload(*W, type, merge || edited, allowNew);
+        SetLoading(false);
     };
     const TNetProxy proxy = TNetProxy::Current();
-    if (ftp) {
-        r.FTPThread =
-            MakeNetWorker<TFTPThread>(fFTPLocation, forceLoad, lastFileDate, &r.Receiver, delivered, proxy);
-        r.FTPThread->start();
-    } else {
-        r.DropBoxThread =
+    if (type == VekFileTypes::URL)
+        r.Download = MakeNetWorker<THTTPThread>(fURLLocation, &r.Receiver, delivered, proxy);
+    else if (type == VekFileTypes::FTP)
+        r.Download = MakeNetWorker<TFTPThread>(fFTPLocation, forceLoad, lastFileDate, &r.Receiver, delivered, proxy);
+    else
+        r.Download =
             MakeNetWorker<TDropBoxThread>(fDropBoxLocation, forceLoad, lastFileDate, &r.Receiver, delivered, proxy);
-        r.DropBoxThread->start();
+    r.Download->start();
+}
+
+void TCustomVekFile::TakeDownload(TNetWorker& W, TVekFileType Type, bool Merge, bool AllowNew)
+{
+    if (Type == VekFileTypes::URL) {
+        auto& w = static_cast<THTTPThread&>(W);
+        if (!w.Error.isEmpty())
+            DoURLError(w.Error);
+        else if (!w.ContentOK)
+            // A login or error page is no phrase file: the tree is kept.
+            DoURLError(QStringLiteral("The address answered with a web page, not a phrase file"));
+        else
+            LoadFromURLStream(w.AData, true, 0);
+        return;
     }
-    if (mergeLoad) {
-        WaitForTransfer(0);
-        mergeLoad = false;
+    const bool ftp = Type == VekFileTypes::FTP;
+    bool connected = true, missing = false, readOnly = false;
+    TDateTime date = 0;
+    QByteArray* data = nullptr;
+    quint32 crc = 0;
+    if (ftp) {
+        auto& w = static_cast<TFTPThread&>(W);
+        connected = w.Connected;
+        missing = w.Missing;
+        date = w.FileDate;
+        data = &w.AData;
+        readOnly = w.FileReadOnly;
+        crc = w.CRC;
+    } else {
+        auto& w = static_cast<TDropBoxThread&>(W);
+        missing = w.Missing;
+        date = w.FileDate;
+        data = &w.AData;
+    }
+    auto fail = [&](const QString& Message) { ftp ? DoFTPError(Message) : DoDropBoxError(Message); };
+    if (!connected) {
+        fail(W.Error);
+        return;
+    }
+    if (ftp)
+        DoFTPConnected(fFTPLocation);
+    if (!(ftp ? CheckFTPFileDate(date) : CheckDropBoxFileDate(date)))
+        return;
+    if (missing && !AllowNew) {
+        fail(QStringLiteral("The phrase file is not on the server: ") + W.Error);
+        return;
+    }
+    if (!W.Error.isEmpty() && !missing) {
+        fail(W.Error);
+        return;
+    }
+    if (Merge) {
+        SetLoading(false);
+        // A new file not yet on the server: what the tree holds is all there is.
+        if (missing)
+            return;
+        fMergeBytes = data;
+        int merged = mgNothing;
+        try {
+            merged = MergeChanges(date);
+        } catch (const std::exception& e) {
+            LogMessage(QStringLiteral("Merge of the downloaded version failed: ") + QString::fromUtf8(e.what()),
+                       lmExceptions);
+        }
+        fMergeBytes = nullptr;
+        // A download that cannot be read (damaged, or its password not given) is no
+        // version this tree knows: the tree and its cache copy stay as they are.
+        if (merged == mgStoredDamaged || merged == mgStoredProtected)
+            return;
+        lastFileDate = date;
+        SetCacheLoaded(false);
+        SetReadOnly(readOnly);
+        SaveCacheCopy();
+        return;
+    }
+    if (LoadFromURLStream(missing ? QByteArray() : *data, readOnly, crc)) {
+        // Only a version that was read becomes the one this tree knows.
+        lastFileDate = date;
+        RememberSyncedVersion(DateStamp(date));
     }
 }
 
@@ -336,13 +320,18 @@ void TCustomVekFile::UseCacheAfterError()
     LoadFromCache();
 }
 
-void TCustomVekFile::DoURLError(const QString& AMessage)
+void TCustomVekFile::TellDownloadFailed(const QString& AMessage)
 {
-    LogMessage(QStringLiteral("URL Error: %1 (%2)").arg(AMessage, GetCurrentFile(false)), lmExceptions);
     // The user is told why the file shows its cache copy, or nothing.
     LastDownloadError = AMessage;
     if (MainWindowHandle && !IsClearing())
         PostMessageTo(MainWindowHandle, WM_DOWNLOADFAILED, 0, LPARAM(this));
+}
+
+void TCustomVekFile::DoURLError(const QString& AMessage)
+{
+    LogMessage(QStringLiteral("URL Error: %1 (%2)").arg(AMessage, GetCurrentFile(false)), lmExceptions);
+    TellDownloadFailed(AMessage);
     SetBlockWrite(12);
     if (!FirstChild())
         fDescription = VekText(335);
@@ -353,23 +342,23 @@ void TCustomVekFile::DoURLError(const QString& AMessage)
 void TCustomVekFile::DoFTPError(const QString& AMessage)
 {
     LogMessage(QStringLiteral("FTP Error: %1").arg(AMessage), lmExceptions);
+    TellDownloadFailed(AMessage);
     SetLoading(false);
     if (forceLoad) {
         SetBlockWrite(12);
         UseCacheAfterError();
     }
-    fMergeNext = false;
 }
 
 void TCustomVekFile::DoDropBoxError(const QString& AMessage)
 {
     LogMessage(QStringLiteral("DropBox Error: %1 (%2)").arg(AMessage, GetCurrentFile(false)), lmExceptions);
+    TellDownloadFailed(AMessage);
     SetLoading(false);
     if (forceLoad && fParentMainFile) {
         SetBlockWrite(12);
         UseCacheAfterError();
     }
-    fMergeNext = false;
 }
 
 void TCustomVekFile::DoFileCheckError(const QString& AMessage)
@@ -417,8 +406,8 @@ void TCustomVekFile::ProceedFileCheck(bool Exists, TDateTime FileDate)
     } done{this};
     if (fFileType == VekFileTypes::NetworkServer || fFileType == VekFileTypes::SQLServer || !Exists)
         return;
-    if (Loading() || IsSaving())
-        return;  // the running load or save meets the stored version itself
+    if (Loading() || TransferRunning() || IsSaving())
+        return;  // the running load, download or save meets the stored version itself
     try {
         if (BlockWrite()) {
             Load();
@@ -427,7 +416,6 @@ void TCustomVekFile::ProceedFileCheck(bool Exists, TDateTime FileDate)
                 return;
             // The newer version is downloaded and merged into the tree.
             fMergeNext = true;
-            mergeLoad = true;
             Load();
         } else if (fFileType == VekFileTypes::Local) {
             MergeChanges(FileDate);

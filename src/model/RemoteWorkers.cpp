@@ -94,9 +94,7 @@ void THTTPThread::Work()
     r.MaxRedirects = 2;
     r.Abort = &fAbort;
     // Bounded like a local file: never more than the reader opens, nor longer than the limit.
-    r.MaxBytes = DownloadCapBytes();
-    r.TimeLimitMs = NetSettings().DownloadTimeMs;
-    TNetReply reply = HttpRequest(r);
+    TNetReply reply = HttpRequest(r.DownloadLimited());
     if (!reply.Ok) {
         Error = reply.Error;
         Limit = reply.Limit;
@@ -120,7 +118,9 @@ bool SameFileDate(TDateTime A, TDateTime B) { return std::abs(A - B) < 0.5 / 864
 
 void TFTPThread::Work()
 {
-    TFTPSession s{ParseFTPLocation(fURL), fProxy, 0, &fAbort};
+    // Every step is bounded as the download is: a server that trickles its replies or
+    // its listing holds the worker no longer than one that trickles the file.
+    const TFTPSession s = TFTPSession{ParseFTPLocation(fURL), fProxy, 0, &fAbort}.DownloadLimited();
     if (!FTPConnect(s, &Error))
         return;
     Connected = true;
@@ -129,7 +129,7 @@ void TFTPThread::Work()
     if (!needFile)
         return;
     long code = 0;
-    if (!FTPDownload(s.DownloadLimited(), QString(), AData, &code, &Error, &Limit)) {
+    if (!FTPDownload(s, QString(), AData, &code, &Error, &Limit)) {
         if (code == 550)
             Missing = true;
         return;

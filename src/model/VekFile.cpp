@@ -76,6 +76,13 @@ QString FileText(int Number)
         return QStringLiteral("The changes to the phrase file %s could not be saved there. They were saved as %s: open "
                               "that file to take them over.");
     case 3731: return QStringLiteral("The changes to the phrase file %s could not be saved anywhere: %s.");
+    case 3732:
+        return QStringLiteral("When Quillet last ended, changes to phrase files could not be saved where the files are "
+                              "kept. They were saved in files of their own:");
+    case 3733: return QStringLiteral("%s: saved as %s");
+    case 3734:
+        return QStringLiteral("To take the changes back, open such a file with File > Open Phrase File and copy its "
+                              "phrases over, or bring them into your phrases with Import/Export > Import.");
     case 3724:
         return QStringLiteral("The phrase file %s could not be downloaded: %s.\r\rThe copy kept from its last download "
                               "is used where there is one.");
@@ -340,6 +347,8 @@ void TCustomVekFile::SetModified(bool Value)
     // writes) is not in the stored file: the file must stay modified after that save.
     if (Value && fSaving)
         fChangedWhileSaving = true;
+    if (Value && TransferRunning())
+        fChangedWhileDownloading = true;
     if (Value && (fLoadingFromFile || IsReadOnly()))
         return;
     if (Value == fModified)
@@ -591,8 +600,6 @@ void TCustomVekFile::Refresh()
     if (fLoadingFromFile || fSaving || fIsClearing)
         return;
     AksForPwdIfNotSame = true;
-    if (fFileType == VekFileTypes::FTP || fFileType == VekFileTypes::DropBox)
-        mergeLoad = true;
     Load();
 }
 

@@ -31,6 +31,7 @@ class TFirebirdStore;
 class TPhraseArchive;
 class TStatusThread;
 struct TRemoteState;
+class TNetWorker;
 
 // Why a phrase file is write-blocked (0 none):
 //  1 written by a newer format, 2 invalid XML, 3 password not given, 4 unreadable file,
@@ -216,7 +217,6 @@ public:
     void ReadStoredBytes(const QByteArray& Data);
     bool RealLoading = false;
     bool forceLoad = false;
-    bool mergeLoad = true;
     bool FileCheckCompleted = true;
 
     // --- saving -------------------------------------------------------------------
@@ -256,9 +256,7 @@ public:
     void DoDropBoxError(const QString& AMessage);
     void DoFileCheckError(const QString& AMessage);
     void DoFTPConnected(const QString& APath);
-    // Runs the event loop until the running download has been handed back, at most
-    // MaxMs (0: no limit). False when it was still running.
-    bool WaitForTransfer(int MaxMs);
+    // A download runs (it has not been handed back yet).
     bool TransferRunning() const;
     // Stops the transfers that run (the program ends): their results are dropped.
     void AbortDownload();
@@ -444,6 +442,8 @@ protected:
     bool fSavedBeforeDestroy = false;
     // The tree changed while this file was being written.
     bool fChangedWhileSaving = false;
+    // The tree changed while its download ran (the download is merged into it).
+    bool fChangedWhileDownloading = false;
     // The document being read closed its "phrases" element.
     bool fDocumentRootSeen = false;
     // The "cacheloaded" element of a file reference was True.
@@ -452,7 +452,12 @@ protected:
     // Remote files: the running workers and their receiver (RemoteFile.cpp).
     std::unique_ptr<TRemoteState> fRemote;
     TRemoteState& Remote();
+    // Starts the download of a web, FTP or cloud-folder file beside the program, and
+    // takes in what arrives (TakeDownload, on the main thread).
     void StartDownload();
+    void TakeDownload(TNetWorker& W, TVekFileType Type, bool Merge, bool AllowNew);
+    // A download failed or was refused: the user is told why (WM_DOWNLOADFAILED).
+    void TellDownloadFailed(const QString& AMessage);
     // Replaces the tree by the phrase archive Data (taking the other version of a merge).
     void ReplaceWithBytes(const QByteArray& Data);
     // A download failed: the tree stays as it is when it holds changes, else the cache

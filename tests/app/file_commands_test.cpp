@@ -281,6 +281,8 @@ TEST(FileCommands, ANewFtpFileThatIsNotOnTheServerStartsEmpty)
     };
     TCustomVekFile* f = fx.Commands->NewRemoteFile(VekFileTypes::FTP);
     ASSERT_NE(f, nullptr);
+    // The download runs beside the program; the file is new once it is handed back.
+    ASSERT_TRUE(remote_test::SpinUntil([f] { return !f->TransferRunning(); }, 30000));
     EXPECT_EQ(f->FileType(), VekFileTypes::FTP);
     EXPECT_EQ(f->BlockReason(), 0);
     EXPECT_FALSE(f->IsReadOnly());
@@ -288,6 +290,7 @@ TEST(FileCommands, ANewFtpFileThatIsNotOnTheServerStartsEmpty)
     // Opening the same missing file as an existing file's location is a failed download.
     TCustomVekFile* g = static_cast<TCustomVekFile*>(fx.Main.Add(VekDataTypes::PhraseFile, "other", QString(), true));
     g->SetLocation(QStringLiteral("PASV anna:secret@127.0.0.1:%1/gone.phr").arg(ftp.Port), VekFileTypes::FTP, true);
+    ASSERT_TRUE(remote_test::SpinUntil([g] { return !g->TransferRunning(); }, 30000));
     EXPECT_EQ(g->BlockReason(), 12);
 }
 

@@ -835,6 +835,84 @@ TEST_F(LifeTest, ChangesThatCouldNotBeSavedAreKeptBesideTheFileAtTheEnd)
     EXPECT_EQ(AutotextsOf(W()), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
 }
 
+// Changes rescued at an end nobody watched (a signal, -shutdown, the session's end) ask
+// nothing then: the next start tells where they went and how to take them back, once.
+// A second unwatched end adds its copy to the notice; a copy the user removed is not
+// named, and a start that finds nothing left to tell shows nothing.
+TEST_F(LifeTest, ChangesRescuedAtAnUnwatchedEndAreToldOnceAtTheNextStart)
+{
+    const QString docsPath = QFileInfo(DefaultFile()).absolutePath();
+    const QString notice = Path(QStringLiteral(".config/quillet/rescued.json"));
+    const auto failedSaveAtAnUnwatchedEnd = [&](const QString& Autotext) {
+        ASSERT_TRUE(Start());
+        TVekMainFile& main = *W().PhraseData;
+        QFile::setPermissions(DefaultFile(), QFileDevice::ReadOwner);
+        AddPhrase(Autotext, Autotext + QStringLiteral(" text"));
+        EXPECT_FALSE(main.AcceptChanges(false, false));
+        Boxes->Boxes.clear();
+        State().UnattendedClose = true;
+        Stop();
+        QFile::setPermissions(DefaultFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Nobody is asked anything at such an end.
+        EXPECT_TRUE(Boxes->Boxes.isEmpty());
+    };
+    const auto notices = [this] {
+        int n = 0;
+        for (const auto& b : Boxes->Boxes)
+            n += b.Text.startsWith(Text(3732));
+        return n;
+    };
+    // Beside the file, or in the data folder when a copy of the same second is there.
+    const auto copies = [&] {
+        QStringList c;
+        for (const QDir& folder : {QDir(docsPath), QDir(Path(QStringLiteral(".config/quillet")))})
+            for (const QString& name : folder.entryList({QStringLiteral("phrases.unsaved-*.phr")}, QDir::Files))
+                c << folder.absoluteFilePath(name);
+        return c;
+    };
+
+    failedSaveAtAnUnwatchedEnd(QStringLiteral("one"));
+    ASSERT_EQ(copies().size(), 1);
+    const QString first = copies()[0];
+    EXPECT_TRUE(QFileInfo::exists(notice));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(notices(), 1);
+    EXPECT_TRUE(Boxes->Shown(SafeFormat(Text(3733), {DefaultFile(), first})));
+    EXPECT_TRUE(Boxes->Shown(Text(3734)));
+    EXPECT_FALSE(QFileInfo::exists(notice));
+    Stop();
+    Boxes->Boxes.clear();
+    // Told once: the next start says nothing.
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(notices(), 0);
+    Stop();
+    ASSERT_TRUE(QFile::remove(first));
+
+    // Two unwatched ends before the next start; one copy is gone by then.
+    failedSaveAtAnUnwatchedEnd(QStringLiteral("two"));
+    failedSaveAtAnUnwatchedEnd(QStringLiteral("three"));
+    const QStringList now = copies();
+    ASSERT_EQ(now.size(), 2);
+    ASSERT_TRUE(QFile::remove(now[0]));
+    Boxes->Boxes.clear();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(notices(), 1);
+    EXPECT_FALSE(Boxes->Shown(now[0]));
+    EXPECT_TRUE(Boxes->Shown(SafeFormat(Text(3733), {DefaultFile(), now[1]})));
+    Stop();
+    ASSERT_TRUE(QFile::remove(now[1]));
+
+    // Every copy gone: the list goes without a word.
+    failedSaveAtAnUnwatchedEnd(QStringLiteral("four"));
+    for (const QString& c : copies())
+        QFile::remove(c);
+    Boxes->Boxes.clear();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(notices(), 0);
+    EXPECT_FALSE(QFileInfo::exists(notice));
+    Stop();
+}
+
 // After a failed save the user may have it tried again at once: once the file can be
 // written, "save again" stores the change.
 TEST_F(LifeTest, AFailedSaveIsTriedAgainWhenTheUserSaysSo)

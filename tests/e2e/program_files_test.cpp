@@ -9,6 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QThread>
 #include <gtest/gtest.h>
 
 // Last of the headers: it brings the X11 ones, whose macros clash with Qt's.
@@ -208,5 +212,78 @@ TEST_F(ProgramFiles, OddMainFilesGetAMessageAndAreKeptAside)
         }
     }
 }
+
+// A phrase document's save that failed, at an end nobody watched (-shutdown): the next
+// start tells where the changes went and how to take them back, once, with and without
+// a notification area; the start after that says nothing.
+class ProgramRescueNotice : public TDesktopTest<::testing::TestWithParam<bool>> {};
+
+TEST_P(ProgramRescueNotice, ChangesRescuedAtAnUnwatchedEndAreToldOnceAtTheNextStart)
+{
+    const bool tray = GetParam();
+    const QString trayerPath = QStandardPaths::findExecutable(QStringLiteral("trayer"));
+    if (tray && trayerPath.isEmpty())
+        GTEST_SKIP() << "trayer is not installed: no tray host (scripts/install-deps.sh installs it)";
+    TTestProcess trayer;
+    if (tray) {
+        ASSERT_TRUE(StartTrayer(trayer, trayerPath));
+        Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+        ASSERT_NE(dpy, nullptr);
+        const bool owned = WaitUntil([&] { return TrayOwned(dpy); });
+        XCloseDisplay(dpy);
+        ASSERT_TRUE(owned);
+    }
+    TQuillet quillet({ByTheWay()});
+    const QString stored = quillet.Path("Documents/Quillet/phrases.phr");
+    ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}));
+    ASSERT_TRUE(quillet.Ready()) << quillet.Error.toStdString();
+    {
+        TTargetEditor editor;
+        ASSERT_TRUE(editor.Started() && editor.Focus());
+        ASSERT_TRUE(QFile::setPermissions(stored, QFileDevice::ReadOwner));
+        ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-execphrase={#setphrase -autotext nwa -content kept aside}")}));
+        ExpectFailedSaveBesideTheEditor(quillet, editor, QStringLiteral("a"));
+    }
+    ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
+    ASSERT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
+    ASSERT_TRUE(QFile::setPermissions(stored, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QDir docs(quillet.Path("Documents/Quillet"));
+    const QStringList copies = docs.entryList({QStringLiteral("phrases.unsaved-*.phr")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1) << quillet.DebugLog().toStdString();
+    const QString copy = docs.absoluteFilePath(copies[0]);
+    EXPECT_TRUE(StoredPhraseText(copy).contains(StoredAutotext("nwa")));
+
+    // The next start: the notice names the phrase file and where its changes are.
+    const QString told = QStringLiteral("Changes rescued at the last end: ");
+    ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}));
+    const QString notice = quillet.ActivateWindowNamed(QStringLiteral("Information"));
+    ASSERT_FALSE(notice.isEmpty()) << quillet.WindowsShown().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return quillet.DebugLog().contains(told); })) << quillet.DebugLog().toStdString();
+    const QString log = quillet.DebugLog();
+    const QString line = log.mid(log.indexOf(told)).section(QStringLiteral("Import/Export"), 0, 0);
+    EXPECT_TRUE(line.contains(stored + QStringLiteral(": saved as ") + copy)) << line.toStdString();
+    if (const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QThread::msleep(300);
+        QGuiApplication::primaryScreen()
+            ->grabWindow(notice.toULong())
+            .save(dir + QStringLiteral("/rescued-changes-notice-%1.png").arg(tray ? "tray" : "no-tray"));
+    }
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(quillet.WaitUntilClosed(notice));
+    ASSERT_TRUE(quillet.Ready()) << quillet.Error.toStdString();
+    ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
+    ASSERT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
+
+    // The start after: nothing more to tell (a probe after the start shows the start's
+    // queued work was done).
+    ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}));
+    ASSERT_TRUE(quillet.Ready()) << quillet.Error.toStdString();
+    ASSERT_TRUE(quillet.Settle()) << quillet.Error.toStdString();
+    EXPECT_EQ(quillet.DebugLog().count(told), 1);
+    EXPECT_FALSE(quillet.WindowsShown().contains(QStringLiteral("\"Information\""))) << quillet.WindowsShown().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, ProgramRescueNotice, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("WithTray") : std::string("WithoutTray"); });
 
 } // namespace

@@ -3,8 +3,10 @@
 // stand-in of the service that checks every request's signature.
 
 #include "core/InetU.h"
+#include "core/VekDialogs.h"
 #include "model/DropBox.h"
 #include "model/FileBackups.h"
+#include "model/NetTransfer.h"
 #include "model/OAuth.h"
 #include "phrfile_util.h"
 #include "remote_util.h"
@@ -128,11 +130,20 @@ struct Library {
         Main.OnLog = [this](const QString& Text, int) { Log << Text; };
         Main.LoadFromXML(QString());
     }
+    // Opens the location and lets the download run to its end (the program goes on
+    // meanwhile).
     TCustomVekFile* Open(const QString& Location)
     {
         auto* f = static_cast<TCustomVekFile*>(Main.Add(VekDataTypes::PhraseFile, "team", QString(), true));
         EXPECT_EQ(f->SetLocation(Location, VekFileTypes::DropBox, true), slSet);
+        EXPECT_TRUE(SpinUntil([f] { return !f->TransferRunning(); }, 30000));
         return f;
+    }
+    // Reloads the file and lets the download run to its end.
+    static void Refresh(TCustomVekFile* f)
+    {
+        f->Refresh();
+        EXPECT_TRUE(SpinUntil([f] { return !f->TransferRunning(); }, 30000));
     }
     std::string LogText() const { return Log.join('\n').toStdString(); }
     QStringList Log;
@@ -198,12 +209,12 @@ TEST(DropBoxFiles, WithdrawnAccessIsAskedForAgainAndRefusedConsentUsesTheCacheCo
     // The service withdraws the token: the reload fails, keeps the tree from the cache
     // copy and forgets the token; the next reload asks the user again.
     ASSERT_TRUE(WriteAll(home.Path("cloud/.revoke"), "1"));
-    f->Refresh();
+    Library::Refresh(f);
     EXPECT_TRUE(DropBoxAccessToken().Token.isEmpty());
     EXPECT_EQ(Names(f), QStringList({"Alpha"}));
     EXPECT_TRUE(f->CacheLoaded());
     EXPECT_TRUE(cloud.Rejected().startsWith("401"));
-    f->Refresh();
+    Library::Refresh(f);
     EXPECT_EQ(cloud.Asked, 2);
     EXPECT_FALSE(f->CacheLoaded());
     EXPECT_EQ(Names(f), QStringList({"Alpha"}));
@@ -211,7 +222,7 @@ TEST(DropBoxFiles, WithdrawnAccessIsAskedForAgainAndRefusedConsentUsesTheCacheCo
     // A refused consent: the file keeps its cache copy.
     SetDropBoxAccessToken({});
     cloud.Grant = false;
-    f->Refresh();
+    Library::Refresh(f);
     EXPECT_EQ(cloud.Asked, 3);
     EXPECT_TRUE(f->CacheLoaded());
     EXPECT_EQ(Names(f), QStringList({"Alpha"}));
@@ -230,4 +241,23 @@ TEST(DropBoxFiles, WithoutConfiguredHostsTheFileFailsClearlyAndUsesItsCacheCopy)
     EXPECT_EQ(Names(f), QStringList({"Cached"}));
     EXPECT_TRUE(f->CacheLoaded());
     EXPECT_TRUE(lib.LogText().find("service addresses are not configured") != std::string::npos) << lib.LogText();
+}
+
+// A cloud-folder file's download is bounded as a web file's: one beyond the cap is
+// refused before it comes, the user is told why, and the file is blocked on its (here
+// missing) cache copy.
+TEST(DropBoxFiles, ADownloadBeyondTheCapIsRefusedAndTold)
+{
+    ASSERT_TRUE(Certificate().Ok);
+    TempHome home;
+    CloudScope cloud(home);
+    const TNetSettings old = NetSettings();
+    NetSettings().DownloadCapBytes = qint64(1) << 20;
+    ASSERT_TRUE(WriteAll(cloud.Stored("lists/big.phr"), QByteArray(2 << 20, 'x')));
+    Library lib(home);
+    TCustomVekFile* f = lib.Open("/lists/big.phr");
+    EXPECT_EQ(f->LastDownloadError, SafeFormat(NetLimitText(TNetLimit::TooLarge), {"1"})) << lib.LogText();
+    EXPECT_EQ(f->BlockReason(), 12);
+    EXPECT_EQ(f->FirstChild(), nullptr);
+    NetSettings() = old;
 }

@@ -195,78 +195,175 @@ TEST(RemoteFiles, FailedUrlDownloadsKeepTheCacheCopyAndTheTree)
     }
 }
 
-// A server that sends without end, trickles or never answers costs the program no more
-// than the download's cap and limits: the download is refused with its reason, the user
-// is told (WM_DOWNLOADFAILED with the reason in words), and the cache copy is shown.
+// A web or FTP server that sends without end, trickles or never answers costs the
+// program no more than the download's cap and limits: the download is refused with its
+// reason, the user is told (WM_DOWNLOADFAILED with the reason in words), and the cache
+// copy is shown. Every step of an FTP download is bounded so, its silence limit (the
+// FTP time-out) too.
 TEST(RemoteFiles, DownloadsBeyondTheirLimitsAreRefusedAndTold)
 {
     TempHome home;
     QuickTimeouts quick;
     NetSettings().DownloadCapBytes = qint64(4) << 20;
     QDir().mkpath(home.Path("web"));
+    for (const char* folder : {"endless", "trickle", "stall"}) {
+        QDir().mkpath(home.Path("ftp/%1").arg(folder));
+        ASSERT_TRUE(WriteAll(home.Path("ftp/%1/team.phr").arg(folder), "PK"));
+    }
     LoopbackServer http({"http", home.Path("web")});
+    LoopbackServer ftp({"ftp", home.Path("ftp"), home.Path("ftp.log")});
+    LoopbackServer mute({"mute"});
     ASSERT_GT(http.Port, 0);
+    ASSERT_GT(ftp.Port, 0);
+    ASSERT_GT(mute.Port, 0);
     const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(http.Port);
+    const QString ftpBase = QStringLiteral("PASV anna:secret@127.0.0.1:%1/").arg(ftp.Port);
     const QByteArray cached = MakePhraseFile(home, {"Cached"});
     const struct {
         const char* name;
-        QString url;
+        QString location;
+        TVekFileType type;
         int stallMs;
         qint64 stallBytes;
         int timeLimitMs;
-        QString reason;
+        int ftpTimeoutMs;
+        QString reason;  // empty: any reason, as long as it is told
     } cases[] = {
-        {"endless", base + "endless/team.phr", 1000, 1024, 60000,
+        {"endless", base + "endless/team.phr", VekFileTypes::URL, 1000, 1024, 60000, 1000,
          SafeFormat(NetLimitText(TNetLimit::TooLarge), {"4"})},
-        {"trickle", base + "trickle/team.phr", 1000, 1024, 60000,
+        {"trickle", base + "trickle/team.phr", VekFileTypes::URL, 1000, 1024, 60000, 1000,
          SafeFormat(NetLimitText(TNetLimit::Stalled), {"1"})},
-        {"never answers", base + "silent/team.phr", 1000, 1024, 60000,
+        {"never answers", base + "silent/team.phr", VekFileTypes::URL, 1000, 1024, 60000, 1000,
          SafeFormat(NetLimitText(TNetLimit::Stalled), {"1"})},
-        {"trickle past the time limit", base + "trickle/team.phr", 5000, 1, 2000,
+        {"trickle past the time limit", base + "trickle/team.phr", VekFileTypes::URL, 5000, 1, 2000, 1000,
          SafeFormat(NetLimitText(TNetLimit::TimeLimit), {"2"})},
+        {"FTP endless", ftpBase + "endless/team.phr", VekFileTypes::FTP, 1000, 1024, 60000, 1000,
+         SafeFormat(NetLimitText(TNetLimit::TooLarge), {"4"})},
+        {"FTP trickle", ftpBase + "trickle/team.phr", VekFileTypes::FTP, 1000, 1024, 60000, 3000,
+         SafeFormat(NetLimitText(TNetLimit::Stalled), {"1"})},
+        {"FTP trickle past the time limit", ftpBase + "trickle/team.phr", VekFileTypes::FTP, 5000, 1, 2000, 3000,
+         SafeFormat(NetLimitText(TNetLimit::TimeLimit), {"2"})},
+        {"FTP file that never comes", ftpBase + "stall/team.phr", VekFileTypes::FTP, 60000, 1024, 60000, 1000,
+         SafeFormat(NetLimitText(TNetLimit::Stalled), {"1"})},
+        {"FTP server that never answers", QStringLiteral("PASV anna:secret@127.0.0.1:%1/team.phr").arg(mute.Port),
+         VekFileTypes::FTP, 1000, 1024, 60000, 1000, QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         NetSettings().HttpStallMs = c.stallMs;
         NetSettings().StallBytes = c.stallBytes;
         NetSettings().DownloadTimeMs = c.timeLimitMs;
+        NetSettings().FtpTimeoutMs = c.ftpTimeoutMs;
+        const bool web = c.type == VekFileTypes::URL;
         home.Window.Messages.clear();
-        ExpectCacheCopyKept(home, c.url, VekFileTypes::URL, "HTTP_", cached);
+        ExpectCacheCopyKept(home, c.location, c.type, web ? "HTTP_" : "FTP_", cached);
         EXPECT_TRUE(Posted(home, WM_DOWNLOADFAILED));
         RemoteLibrary lib(home);
-        TCustomVekFile* f = lib.Open(c.url, VekFileTypes::URL);
-        EXPECT_EQ(f->LastDownloadError, c.reason);
+        TCustomVekFile* f = lib.Open(c.location, c.type);
+        if (c.reason.isEmpty()) {
+            EXPECT_FALSE(f->LastDownloadError.isEmpty());
+        } else {
+            EXPECT_EQ(f->LastDownloadError, c.reason) << lib.LogText();
+        }
         EXPECT_EQ(f->BlockReason(), 12);
     }
 }
 
-// While a download runs the file does not load (the road is not held: typing expands),
-// and the end of the program stops it at once: nothing is read and nothing is told.
+// While a download runs the file does not load (the road is not held: typing expands)
+// and shows its cache copy; the end of the program stops the download at once: nothing
+// is read and nothing is told. The same for a web and an FTP file, whatever the server.
 TEST(RemoteFiles, ADownloadRunsBesideTheProgramAndStopsWhenItEnds)
 {
     TempHome home;
     QuickTimeouts quick;
     NetSettings().HttpStallMs = 600000;
+    NetSettings().FtpTimeoutMs = 600000;
     QDir().mkpath(home.Path("web"));
+    for (const char* folder : {"trickle", "stall"}) {
+        QDir().mkpath(home.Path("ftp/%1").arg(folder));
+        ASSERT_TRUE(WriteAll(home.Path("ftp/%1/team.phr").arg(folder), "PK"));
+    }
     LoopbackServer http({"http", home.Path("web")});
+    LoopbackServer ftp({"ftp", home.Path("ftp"), home.Path("ftp.log")});
+    LoopbackServer mute({"mute"});
     ASSERT_GT(http.Port, 0);
-    for (const char* kind : {"silent", "trickle"}) {
-        SCOPED_TRACE(kind);
+    ASSERT_GT(ftp.Port, 0);
+    ASSERT_GT(mute.Port, 0);
+    QDir().mkpath(Folders().DataFolder);
+    const QByteArray cached = MakePhraseFile(home, {"Cached"});
+    const struct {
+        const char* name;
+        QString location;
+        TVekFileType type;
+    } cases[] = {
+        {"web, silent", QStringLiteral("http://127.0.0.1:%1/silent/team.phr").arg(http.Port), VekFileTypes::URL},
+        {"web, trickle", QStringLiteral("http://127.0.0.1:%1/trickle/team.phr").arg(http.Port), VekFileTypes::URL},
+        {"FTP, trickle", QStringLiteral("PASV anna:secret@127.0.0.1:%1/trickle/team.phr").arg(ftp.Port),
+         VekFileTypes::FTP},
+        {"FTP, file that never comes", QStringLiteral("ftp://anna:secret@127.0.0.1:%1/stall/team.phr").arg(ftp.Port),
+         VekFileTypes::FTP},
+        {"FTP, server that never answers", QStringLiteral("PASV anna:secret@127.0.0.1:%1/team.phr").arg(mute.Port),
+         VekFileTypes::FTP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString cache = CachePathFor(c.type == VekFileTypes::URL ? "HTTP_" : "FTP_", c.location);
+        ASSERT_TRUE(WriteAll(cache, cached));
         home.Window.Messages.clear();
         RemoteLibrary lib(home);
         auto* f = static_cast<TCustomVekFile*>(lib.Main.Add(VekDataTypes::PhraseFile, "team", QString(), true));
-        ASSERT_EQ(f->SetLocation(QStringLiteral("http://127.0.0.1:%1/%2/team.phr").arg(http.Port).arg(kind),
-                                 VekFileTypes::URL, true),
-                  slSet);
+        ASSERT_EQ(f->SetLocation(c.location, c.type, true), slSet);
         SpinUntil([] { return false; }, 300);
         EXPECT_TRUE(f->TransferRunning());
         EXPECT_FALSE(f->Loading());
+        EXPECT_EQ(Names(f), QStringList({"Cached"}));
         lib.Main.AbortDownloads();
         EXPECT_TRUE(SpinUntil([f] { return !f->TransferRunning(); }, 5000));
         EXPECT_FALSE(f->Loading());
+        EXPECT_EQ(Names(f), QStringList({"Cached"}));
         EXPECT_TRUE(f->LastDownloadError.isEmpty());
         EXPECT_FALSE(Posted(home, WM_DOWNLOADFAILED));
+        QFile::remove(cache);
     }
+}
+
+// An FTP file shown from its cache copy (which alone holds this user's changes) takes
+// the download in by a merge, and so do changes made while the download ran: nothing of
+// either side is lost, and the merged tree becomes the cache copy.
+TEST(RemoteFiles, AnFtpDownloadIsMergedIntoTheCacheCopyAndTheChangesMadeMeanwhile)
+{
+    TempHome home;
+    QuickTimeouts quick;
+    QDir().mkpath(home.Path("ftp"));
+    ASSERT_TRUE(WriteAll(home.Path("ftp/team.phr"), MakePhraseFile(home, {"Alpha"})));
+    LoopbackServer ftp({"ftp", home.Path("ftp"), home.Path("ftp.log")});
+    ASSERT_GT(ftp.Port, 0);
+    const QString location = QStringLiteral("PASV anna:secret@127.0.0.1:%1/team.phr").arg(ftp.Port);
+    QDir().mkpath(Folders().DataFolder);
+    const QString cache = CachePathFor("FTP_", location);
+    ASSERT_TRUE(WriteAll(cache, MakePhraseFile(home, {"Kept"})));
+    RemoteLibrary lib(home);
+    auto* f = static_cast<TCustomVekFile*>(lib.Main.Add(VekDataTypes::PhraseFile, "team", QString(), true));
+    ASSERT_EQ(f->SetLocation(location, VekFileTypes::FTP, true), slSet);
+    // The download is handed back on the main thread: this change comes before it.
+    ASSERT_TRUE(f->TransferRunning());
+    EXPECT_EQ(Names(f), QStringList({"Kept"}));
+    AddPhrase(f, "Meanwhile", "meanwhile");
+    ASSERT_TRUE(SpinUntil([f] { return !f->TransferRunning(); }, 30000));
+    QStringList names = Names(f);
+    names.sort();
+    EXPECT_EQ(names, QStringList({"Alpha", "Kept", "Meanwhile"})) << lib.LogText();
+    EXPECT_FALSE(f->CacheLoaded());
+    EXPECT_FALSE(f->Loading());
+    RemoteLibrary again(home);
+    auto* g = static_cast<TCustomVekFile*>(again.Main.Add(VekDataTypes::PhraseFile, "team", QString(), true));
+    g->fFTPLocation = location;
+    g->SetFileType(VekFileTypes::FTP);
+    g->fCacheLoaded = true;
+    g->LoadFromCache();
+    names = Names(g);
+    names.sort();
+    EXPECT_EQ(names, QStringList({"Alpha", "Kept", "Meanwhile"}));
 }
 
 TEST(RemoteFiles, FailedUrlDownloadWithoutCacheCopyBlocksTheEmptyFile)

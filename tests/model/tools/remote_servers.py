@@ -4,6 +4,7 @@
   remote_servers.py http ROOT [CERT KEY]   web server over ROOT (HTTPS with CERT/KEY)
   remote_servers.py ftp ROOT LOG           FTP server over ROOT, user anna/secret,
                                            every command appended to LOG
+  remote_servers.py mute                   takes connections and never says a word
   remote_servers.py cloud ROOT CERT KEY    HTTPS stand-in of the cloud folder's REST API
                                            (version 1, OAuth 1.0 HMAC-SHA1): every
                                            request's signature is checked
@@ -14,7 +15,11 @@ Web paths: /files/NAME (the file, binary), /html/NAME (a web page),
 /redirect/N/NAME (N redirects, then the file), /stall/NAME (headers, then silence),
 /garbage/NAME (bytes that are no archive), /endless/NAME (a phrase document's head, then
 data without end), /trickle/NAME (1,000,000 bytes announced, two sent a second),
-/silent/NAME (the request is taken and never answered), anything else 404.
+/slow/NAME (the same at 200 bytes a second: more than a stall, so only a time limit ends
+it), /silent/NAME (the request is taken and never answered), anything else 404.
+FTP: a file in a folder named endless, trickle, slow or stall sends, when fetched, a
+phrase document's head and then data without end, two or 200 bytes a second, or nothing
+at all.
 Cloud folder: a file ROOT/.revoke makes the next signed call answer 401 (and goes).
 """
 import base64
@@ -31,7 +36,9 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 MODE = sys.argv[1]
-ROOT = sys.argv[2]
+ROOT = sys.argv[2] if len(sys.argv) > 2 else ""
+# What a trickling server sends each second.
+TRICKLE = {"trickle": b"PK", "slow": b"PK" * 100}
 
 
 def announce(port):
@@ -105,14 +112,15 @@ class Web(BaseHTTPRequestHandler):
                     self.wfile.write(chunk)
             except OSError:
                 return
-        if kind == "trickle":
+        if kind in ("trickle", "slow"):
             self.send_response(200)
             self.send_header("Content-Type", "application/octet-stream")
             self.send_header("Content-Length", "1000000")
             self.end_headers()
+            step = TRICKLE[kind]
             try:
-                for _ in range(500000):
-                    self.wfile.write(b"PK")
+                for _ in range(1000000 // len(step)):
+                    self.wfile.write(step)
                     self.wfile.flush()
                     time.sleep(1)
             except OSError:
@@ -250,10 +258,35 @@ def serve_web(handler, cert=None, key=None):
     server.serve_forever()
 
 
+class HostileProducer(object):
+    """The data of a fetched file in a folder named endless, trickle or stall. Each
+    connection has a thread of its own, so that a producer that waits holds only its
+    own client."""
+
+    def __init__(self, kind):
+        self.kind = kind
+        self.sent = 0
+
+    def more(self):
+        self.sent += 1
+        if self.kind == "endless":
+            if self.sent == 1:
+                head = '<?xml version="1.0" encoding="UTF-16"?>\r\n<phrases>\r\n<version>0</version>\r\n'
+                return b"\xff\xfe" + head.encode("utf-16-le")
+            return "<phrase><description>x</description><text>endless</text></phrase>\r\n".encode("utf-16-le") * 512
+        if self.kind in TRICKLE:
+            if self.sent > 1000000 // len(TRICKLE[self.kind]):
+                return b""
+            time.sleep(1)
+            return TRICKLE[self.kind]
+        time.sleep(600)
+        return b""
+
+
 def serve_ftp(log):
     from pyftpdlib.authorizers import DummyAuthorizer
     from pyftpdlib.handlers import FTPHandler
-    from pyftpdlib.servers import FTPServer
+    from pyftpdlib.servers import ThreadedFTPServer
 
     class Handler(FTPHandler):
         def pre_process_command(self, line, cmd, arg):
@@ -261,18 +294,51 @@ def serve_ftp(log):
                 f.write(cmd + "\n")
             return FTPHandler.pre_process_command(self, line, cmd, arg)
 
+        @staticmethod
+        def hostile(path):
+            kind = os.path.basename(os.path.dirname(path))
+            return kind if kind in ("endless", "trickle", "slow", "stall") else None
+
+        def ftp_SIZE(self, path):
+            # The size of what such a file sends is not known.
+            if self.hostile(path):
+                return self.respond("504 No size for this file.")
+            return FTPHandler.ftp_SIZE(self, path)
+
+        def ftp_RETR(self, path):
+            kind = self.hostile(path)
+            if not kind:
+                return FTPHandler.ftp_RETR(self, path)
+            self.push_dtp_data(HostileProducer(kind), isproducer=True, cmd="RETR")
+            return path
+
     auth = DummyAuthorizer()
     auth.add_user("anna", "secret", ROOT, perm="elradfmwMT")
     Handler.authorizer = auth
     Handler.use_sendfile = False
-    server = FTPServer(("127.0.0.1", 0), Handler)
+    server = ThreadedFTPServer(("127.0.0.1", 0), Handler)
     announce(server.address[1])
     server.serve_forever(handle_exit=True)
+
+
+def serve_mute():
+    import socket
+
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(16)
+    announce(listener.getsockname()[1])
+    held = []
+    while True:
+        conn, _ = listener.accept()
+        held.append(conn)
 
 
 if MODE == "http":
     serve_web(Web, *(sys.argv[3:5] if len(sys.argv) >= 5 else []))
 elif MODE == "ftp":
     serve_ftp(sys.argv[3])
+elif MODE == "mute":
+    serve_mute()
 elif MODE == "cloud":
     serve_web(Cloud, sys.argv[3], sys.argv[4])
