@@ -5,6 +5,7 @@
 // FirebirdStoreLoad.cpp (reading rows), FirebirdStoreSave.cpp (writing rows) and
 // FirebirdBackup.cpp (backup and restore).
 
+#include "model/FirebirdLibrary.h"
 #include "model/FirebirdStore.h"
 
 #include <QFile>
@@ -32,7 +33,16 @@ constexpr unsigned kMaxVarchar = 32765;
 // Days from the engine's day zero (1858-11-17) to the program's (1899-12-30).
 constexpr int kDateOffset = 15018;
 
-inline fb::IMaster* Master() { return fb::fb_get_master_interface(); }
+// The client library's master interface; EFbError when the library cannot be opened.
+inline fb::IMaster* Master()
+{
+    fb::IMaster* master = fb::fb_get_master_interface();
+    if (!master) {
+        const QString why = FirebirdLibraryError();
+        throw EFbError(why.isEmpty() ? QStringLiteral("The Firebird client library offers no master interface") : why, {});
+    }
+    return master;
+}
 
 // A status object that raises FbException and is disposed of with its scope.
 struct TStatus {

@@ -1,6 +1,7 @@
 #include "core/StrParseU.h"
 #include "core/XMLConfigFile.h"
 #include "FileSizeLimit.h"
+#include "QuilletTestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -980,6 +980,26 @@ TEST(ProgramMeasure, StartUpAndMemoryPerPhrase)
     Env().StopWindowManager();
 }
 
+// The network, database and directory client libraries come with dozens of libraries
+// of their own: a start that uses none of them loads none of them (they are opened when
+// a download, a database file or the directory command first needs them).
+TEST(ProgramMeasure, AStartLoadsNeitherTheNetworkNorTheDatabaseNorTheDirectoryLibrary)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet;
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(quillet.ProcessId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QString mapped = QString::fromUtf8(maps.readAll());
+    EXPECT_TRUE(mapped.contains(QStringLiteral("libQt6Widgets"))) << "the map of the program was read";
+    for (const char* library : {"libcurl", "libfbclient", "libldap", "liblber", "libssh2", "librtmp", "libsasl2"})
+        EXPECT_FALSE(mapped.contains(QLatin1String(library))) << library << " is loaded at start";
+    EXPECT_TRUE(quillet.Running());
+    Env().StopWindowManager();
+}
+
 // The program in the notification area of a real tray host: its icon is embedded, its
 // menu opens on a click and inserts into the editor that had the keyboard; a folder's
 // floating toolbar from the desktop settings inserts on a click without taking the

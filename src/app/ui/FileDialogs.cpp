@@ -498,7 +498,7 @@ QString TQtFileDialogs::SaveFileName(const QString& Title, const QString& Filter
                                      const QString& Name)
 {
     TModalDialogGuard modal;
-    QFileDialog d(fParent, Title, Folder, QtFileFilter(Filter));
+    QFileDialog d(Parent(), Title, Folder, QtFileFilter(Filter));
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setDefaultSuffix(QStringLiteral("phr"));
     d.selectFile(Name);
@@ -509,7 +509,7 @@ QString TQtFileDialogs::OpenFileName(const QString& Title, const QString& Filter
                                      const QString& Name)
 {
     TModalDialogGuard modal;
-    QFileDialog d(fParent, Title, Folder, QtFileFilter(Filter));
+    QFileDialog d(Parent(), Title, Folder, QtFileFilter(Filter));
     d.setAcceptMode(QFileDialog::AcceptOpen);
     // A name that does not exist yet is allowed: the file is then created.
     d.setFileMode(QFileDialog::AnyFile);
@@ -521,7 +521,7 @@ QString TQtFileDialogs::OpenFileName(const QString& Title, const QString& Filter
 TPassEditAnswer TQtFileDialogs::EditPassword(const TPassEditRequest& Request)
 {
     TModalDialogGuard modal;
-    TPassEditDlg d(fParent);
+    TPassEditDlg d(Parent());
     d.TipLbl->setText(Request.Tip);
     d.TipLbl->setToolTip(Request.Hint);
     TPassEditAnswer a;
@@ -535,7 +535,7 @@ TPassEditAnswer TQtFileDialogs::EditPassword(const TPassEditRequest& Request)
 TMergeDialogAnswer TQtFileDialogs::AskMergeAction(const QString& Tip)
 {
     TModalDialogGuard modal;
-    TMergeActDlg d(fParent);
+    TMergeActDlg d(Parent());
     d.TipLbl->setText(Tip);
     TMergeDialogAnswer a;
     a.Ok = d.exec() == 1;
@@ -547,7 +547,7 @@ TMergeDialogAnswer TQtFileDialogs::AskMergeAction(const QString& Tip)
 int TQtFileDialogs::ChooseBackup(const QStringList& Entries)
 {
     TModalDialogGuard modal;
-    TRestoreBackupDlg d(fParent);
+    TRestoreBackupDlg d(Parent());
     d.FileCombo->addItems(Entries);
     d.FileCombo->setCurrentIndex(0);
     const int r = d.exec();
@@ -559,7 +559,7 @@ int TQtFileDialogs::ChooseBackup(const QStringList& Entries)
 bool TQtFileDialogs::EditSettings(TConfigValues& Values, int Page)
 {
     TModalDialogGuard modal;
-    TSettingsDlg d(fParent);
+    TSettingsDlg d(Parent());
     d.Load(Values, TSettingsDlg::TPage(qBound(0, Page, int(TSettingsDlg::DirectoryPage))));
     if (d.exec() != 1)
         return false;
@@ -570,7 +570,7 @@ bool TQtFileDialogs::EditSettings(TConfigValues& Values, int Page)
 void TQtFileDialogs::ShowAbout(const QString& NameText)
 {
     TModalDialogGuard modal;
-    TAbout d(fParent);
+    TAbout d(Parent());
     if (!NameText.isEmpty())
         d.NameLbl->setText(NameText);
     d.exec();

@@ -9,6 +9,7 @@
 #include "app/FileCommands.h"
 
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -134,7 +135,8 @@ public:
 // The widget side of IFileDialogService.
 class TQtFileDialogs : public IFileDialogService {
 public:
-    explicit TQtFileDialogs(QWidget* Parent = nullptr) : fParent(Parent) {}
+    // Parent answers the window the dialogs stand over (nullptr: none).
+    explicit TQtFileDialogs(std::function<QWidget*()> Parent = {}) : fParent(std::move(Parent)) {}
     QString SaveFileName(const QString& Title, const QString& Filter, const QString& Folder,
                          const QString& Name) override;
     QString OpenFileName(const QString& Title, const QString& Filter, const QString& Folder,
@@ -146,7 +148,8 @@ public:
     bool EditSettings(TConfigValues& Values, int Page) override;
 
 private:
-    QWidget* fParent;
+    QWidget* Parent() const { return fParent ? fParent() : nullptr; }
+    std::function<QWidget*()> fParent;
 };
 
 // "Phrase files (*.phr)|*.phr" as a file dialog takes it.

@@ -123,7 +123,7 @@ TManagerWindow* TManagerWindow::Instance() { return TheManager; }
 TManagerWindow::TManagerWindow(QWidget* Parent) : QMainWindow(Parent)
 {
     TheManager = this;
-    setObjectName(QStringLiteral("vekMWnd4"));
+    setObjectName(FormName());
     fModel = new TPhraseTreeModel(this);
     fTreeRelease = new QTimer(this);
     fTreeRelease->setObjectName(QStringLiteral("TreeReleaseTimer"));
@@ -214,7 +214,7 @@ TManagerWindow::TManagerWindow(QWidget* Parent) : QMainWindow(Parent)
     fStatus->setObjectName(QStringLiteral("StatusLbl"));
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->addWidget(fStatus, 1);
-    resize(760, 570);
+    resize(DefaultSize);
     UpdateControls();
 }
 
@@ -408,7 +408,8 @@ TWindowBounds TManagerWindow::NormalBounds() const
 
 bool TManagerWindow::IsMaximized() const
 {
-    return isMaximized();
+    // Until it is first shown the window keeps the state it is to open in.
+    return fPlaced ? isMaximized() : fMaximizeOnShow;
 }
 
 QObject* TManagerWindow::Reach(const QStringList& Path) const

@@ -42,6 +42,10 @@ public:
     explicit TManagerWindow(QWidget* Parent = nullptr);
     ~TManagerWindow() override;
 
+    // The window's component name, and its size before any placement.
+    static QString FormName() { return QStringLiteral("vekMWnd4"); }
+    static constexpr QSize DefaultSize{760, 570};
+
     // IManagerWindow
     void OpenMain() override;
     void HideMain() override;

@@ -1,6 +1,7 @@
 #include "app/ui/QtShellUi.h"
 #include "app/MainWindowRun.h"
 
+#include "app/ui/ManagerHolder.h"
 #include "app/ui/ManagerWindow.h"
 #include "app/ui/FileDialogs.h"
 #include "app/ui/ShellDialogs.h"
@@ -37,23 +38,28 @@ TQtShellUi::TQtShellUi()
                               [edit](int Word) { edit->SetHotkey(TExShortcut(Word)); }};
     });
     fLog = std::make_unique<TLogForm>();
-    fManager = std::make_unique<TManagerWindow>();
+    fManager = std::make_unique<TManagerHolder>(DocumentsFolder());
     fTray = std::make_unique<TTrayService>();
     fWait = std::make_unique<TWaitForm>();
     fDialogs = std::make_unique<TShellDialogs>();
-    fFileDialogs = std::make_unique<TQtFileDialogs>(fManager.get());
-    fManager->TranslateTexts(DocumentsFolder());
+    // The file dialogs stand over the manager when it was made.
+    fFileDialogs = std::make_unique<TQtFileDialogs>([manager = fManager.get()]() -> QWidget* { return manager->Made(); });
     // The session manager asks the program to save its state, before the session ends
     // or while it goes on.
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, fManager.get(),
-                     [](QSessionManager&) { SaveForSessionManager(); });
+    fCommitData = QObject::connect(qApp, &QGuiApplication::commitDataRequest, [](QSessionManager&) { SaveForSessionManager(); });
 }
 
 TQtShellUi::~TQtShellUi()
 {
+    QObject::disconnect(fCommitData);
     // The widget backend of the dialogs goes with the interface, while the application
     // lives, and never in static destruction after it.
     SetVekDialogBackend(nullptr);
+}
+
+TManagerWindow& TQtShellUi::Manager() const
+{
+    return fManager->Window();
 }
 
 TShellUi TQtShellUi::Ui() const

@@ -6,8 +6,10 @@
 
 #include "app/ShellUi.h"
 
+#include <QMetaObject>
 #include <memory>
 
+class TManagerHolder;
 class TManagerWindow;
 class TTrayService;
 class TWaitForm;
@@ -24,14 +26,16 @@ public:
 
     TShellUi Ui() const;
 
-    TManagerWindow& Manager() const { return *fManager; }
+    // The manager window, made now when it was not yet (it is made when first needed).
+    TManagerWindow& Manager() const;
     TTrayService& Tray() const { return *fTray; }
 
 private:
     std::unique_ptr<TLogForm> fLog;
-    std::unique_ptr<TManagerWindow> fManager;
+    std::unique_ptr<TManagerHolder> fManager;
     std::unique_ptr<TTrayService> fTray;
     std::unique_ptr<TWaitForm> fWait;
     std::unique_ptr<TShellDialogs> fDialogs;
     std::unique_ptr<TQtFileDialogs> fFileDialogs;
+    QMetaObject::Connection fCommitData;
 };

@@ -14,12 +14,18 @@
 #include <QTimer>
 #include <QMenu>
 #include <QPainter>
+#include <QPen>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
+
 namespace {
 
-// The program's icon, drawn (a quill-blue square with the letter Q).
+// The program's icon, drawn (a quill-blue square with the letter Q). The letter is drawn
+// as a ring and its tail, not from a font: the icon is made at start, and the font
+// database (fontconfig reading every font the system has) would cost the start more
+// than everything else the program does before typing is followed.
 QIcon ProgramIcon()
 {
     QIcon icon;
@@ -31,12 +37,13 @@ QIcon ProgramIcon()
         p.setBrush(QColor(0x2F, 0x6D, 0xB5));
         p.setPen(Qt::NoPen);
         p.drawRoundedRect(QRectF(0, 0, size, size), size / 5.0, size / 5.0);
-        QFont f = p.font();
-        f.setBold(true);
-        f.setPixelSize(int(size * 0.72));
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QStringLiteral("Q"));
+        const double stroke = std::max(1.5, size * 0.12);
+        p.setPen(QPen(Qt::white, stroke, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        const double radius = size * 0.26;
+        const QPointF centre(size * 0.5, size * 0.47);
+        p.drawEllipse(centre, radius, radius);
+        p.drawLine(centre + QPointF(radius * 0.25, radius * 0.45), centre + QPointF(radius * 1.15, radius * 1.3));
         p.end();
         icon.addPixmap(pm);
     }

@@ -2,6 +2,7 @@
 // components, the failed-load and link dialogs answered by clicks of a timer, the
 // wait window, the tray service and the set that the program installs.
 
+#include "app/ui/ManagerHolder.h"
 #include "app/ui/ManagerWindow.h"
 #include "app/ui/QtShellUi.h"
 #include "app/ui/ShellDialogs.h"
@@ -229,5 +230,10 @@ TEST(QtShellUi, TheProgramsInterfaceIsComplete)
     EXPECT_NE(set.Wait, nullptr);
     EXPECT_NE(set.Dialogs, nullptr);
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+    // The manager window is made when it is first needed.
+    auto* holder = dynamic_cast<TManagerHolder*>(set.Manager);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->Made(), nullptr);
     EXPECT_FALSE(ui.Manager().isVisible());
+    EXPECT_EQ(holder->Made(), &ui.Manager());
 }
