@@ -11,8 +11,8 @@
 // marked: the desktop keeps the keys it sends in order and recognises them in the
 // recorded stream; every other key (the user's, or another program's) is typing.
 //
-// Everything, the reading of the recording too, runs on the thread that opened the
-// desktop (the program's main thread), which must run a Qt event loop. This header includes no
+// Everything but the recording runs on the thread that opened the desktop (the
+// program's main thread), which must run a Qt event loop. This header includes no
 // X11 header, so that it can stand beside Qt's.
 
 #include "platform/Desktop.h"

@@ -167,7 +167,7 @@ private:
 
     // Reports for the main window, in the order they arose. Those of a recorded
     // item are handed over as soon as the item is processed, in the same turn of the
-    // event loop (the read of the recording's connection is the one wake-up for it); those
+    // event loop (the recording's batch is the one wake-up of the main thread); those
     // of the main window's own calls and of timers go out in a posted turn.
     struct TReport {
         QPointer<QObject> Receiver;
