@@ -1,4 +1,4 @@
-#include <QSocketNotifier>
+#include <QCoreApplication>
 
 #include "platform/x11/X11Record.h"
 #include "platform/x11/X11Util.h"
@@ -6,13 +6,37 @@
 #include <X11/Xlib-xcb.h>
 #include <X11/Xproto.h>
 
-#include <QElapsedTimer>
+#include <chrono>
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
-void TX11RecordRelay::Take(std::vector<TX11Recorded>&& items)
+namespace {
+
+class TRecordedEvent : public QEvent {
+public:
+    explicit TRecordedEvent(std::vector<TX11Recorded>&& items)
+        : QEvent(TX11RecordRelay::EventType()), Items(std::move(items))
+    {
+    }
+    std::vector<TX11Recorded> Items;
+};
+
+} // namespace
+
+QEvent::Type TX11RecordRelay::EventType()
 {
+    static const QEvent::Type t = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return t;
+}
+
+bool TX11RecordRelay::event(QEvent* e)
+{
+    if (e->type() != EventType())
+        return QObject::event(e);
     if (fDisposed)
-        return;
+        return true;
+    auto& items = static_cast<TRecordedEvent*>(e)->Items;
     fPending.insert(fPending.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     // The sink may have the recording delivered while it handles an item (the end of
     // the hold waits for it): that delivery goes on with the items before the new
@@ -24,6 +48,7 @@ void TX11RecordRelay::Take(std::vector<TX11Recorded>&& items)
         fSink(r);
     }
     --fHanding;
+    return true;
 }
 
 void TX11RecordRelay::Dispose(std::unique_ptr<TX11RecordRelay> relay)
@@ -40,7 +65,7 @@ TX11Recorder::~TX11Recorder()
     Stop();
 }
 
-bool TX11Recorder::Start(const QByteArray& displayName, TX11RecordRelay* relay, QString* error)
+bool TX11Recorder::Start(const QByteArray& displayName, QObject* relay, QString* error)
 {
     Stop();
     fControl = OpenX11Display(displayName);
@@ -74,104 +99,110 @@ bool TX11Recorder::Start(const QByteArray& displayName, TX11RecordRelay* relay, 
         if (fContext == 0)
             *error = QStringLiteral("The X server refused to record the keyboard.");
     }
-    if (fContext == 0) {
+    if (fContext == 0 || ::pipe2(fWake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        if (fContext != 0)
+            *error = QStringLiteral("The recording thread cannot be woken up.");
         Stop();
         return false;
     }
     fRelay = relay;
+    fStopping = false;
     fEnded = false;
     fControlBase = xcb_get_setup(XGetXCBConnection(fControl))->resource_id_base;
     fDataBase = xcb_get_setup(XGetXCBConnection(fData))->resource_id_base;
-    fSyncAsked = fSyncReached = 0;
+    {
+        std::lock_guard lock(fSyncLock);
+        fSyncAsked = fSyncReached = 0;
+        fThreadDone = false;
+    }
     if (!XRecordEnableContextAsync(fData, fContext, &TX11Recorder::OnData, reinterpret_cast<XPointer>(this))) {
         *error = QStringLiteral("The X server refused to start the recording.");
         Stop();
         return false;
     }
     XFlush(fData);
-    fNotifier = new QSocketNotifier(ConnectionNumber(fData), QSocketNotifier::Read);
-    QObject::connect(fNotifier, &QSocketNotifier::activated, [this] {
-        read(0);
-        handOn();
-    });
+    fThread = std::thread([this] { run(); });
     return true;
 }
 
 void TX11Recorder::Stop()
 {
-    if (fNotifier) {
-        // It may be the one whose signal runs now.
-        fNotifier->setEnabled(false);
-        fNotifier->deleteLater();
-        fNotifier = nullptr;
+    if (fThread.joinable()) {
+        fStopping = true;
+        // The server ends the stream; the pipe wakes the thread even if it does not.
+        XRecordDisableContext(fControl, fContext);
+        XFlush(fControl);
+        const char c = 1;
+        [[maybe_unused]] const ssize_t n = ::write(fWake[1], &c, 1);
+        fThread.join();
     }
     if (fContext != 0 && fControl) {
-        XRecordDisableContext(fControl, fContext);
         XRecordFreeContext(fControl, fContext);
-        // The server has ended the stream once this returns: closing the data
-        // connection reads its end.
         XSync(fControl, False);
     }
     fContext = 0;
     CloseX11Display(fData);
     CloseX11Display(fControl);
     fData = fControl = nullptr;
-    fBatch.clear();
-    fRelay = nullptr;
+    for (int& fd : fWake) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
 }
 
-bool TX11Recorder::read(int waitMs)
+void TX11Recorder::run()
 {
-    if (fEnded || !fData)
-        return false;
-    if (waitMs > 0) {
-        pollfd fd = {ConnectionNumber(fData), POLLIN, 0};
-        ::poll(&fd, 1, waitMs);
+    pollfd fds[2] = {{ConnectionNumber(fData), POLLIN, 0}, {fWake[0], POLLIN, 0}};
+    while (!fEnded) {
+        XRecordProcessReplies(fData);
+        if (X11DisplayBroken(fData))
+            break;
+        flush();
+        if (fWatchedNew) {
+            fWatchedNew = false;
+            {
+                std::lock_guard lock(fSyncLock);
+                fWatchedSeen = std::uint32_t(fWatchedRead);
+            }
+            fSyncCv.notify_all();
+        }
+        if (fEnded || fStopping)
+            break;
+        if (::poll(fds, 2, -1) < 0)
+            continue;
+        if (fds[1].revents & POLLIN)
+            break;
+        if (fds[0].revents & (POLLERR | POLLHUP))
+            break;
     }
-    XRecordProcessReplies(fData);
     // A stream that ended without being asked to (the connection was lost or killed)
     // is reported as its end, so that the hook can say so.
-    if (!fEnded && X11DisplayBroken(fData)) {
+    if (!fEnded && !fStopping) {
         fEnded = true;
         TX11Recorded r;
         r.Kind = TX11Recorded::EndOfData;
         fBatch.push_back(std::move(r));
     }
-    if (fEnded && fNotifier)
-        fNotifier->setEnabled(false);
-    return !fEnded;
+    flush();
+    syncReached(true);
 }
 
-bool TX11Recorder::readUntil(const std::function<bool()>& done, int guardMs)
+void TX11Recorder::syncReached(bool ended)
 {
-    QElapsedTimer guard;
-    guard.start();
-    bool ok = done();
-    int wait = 0;
-    while (!ok) {
-        const bool going = read(wait);
-        ok = done();
-        const qint64 left = guardMs - guard.elapsed();
-        if (ok || !going || left <= 0)
-            break;
-        wait = int(left);
+    {
+        std::lock_guard lock(fSyncLock);
+        if (ended)
+            fThreadDone = true;
+        else
+            ++fSyncReached;
     }
-    handOn();
-    return ok;
-}
-
-void TX11Recorder::handOn()
-{
-    if (fBatch.empty() || !fRelay)
-        return;
-    std::vector<TX11Recorded> items = std::move(fBatch);
-    fBatch = {};
-    fRelay->Take(std::move(items));
+    fSyncCv.notify_all();
 }
 
 bool TX11Recorder::Deliver(int guardMs)
 {
-    if (!fControl || !fRelay || fEnded)
+    if (!fThread.joinable() || !fControl || !fRelay)
         return false;
     const std::uint64_t ticket = ++fSyncAsked;
     XNoOp(fControl);
@@ -180,16 +211,40 @@ bool TX11Recorder::Deliver(int guardMs)
     xcb_connection_t* conn = XGetXCBConnection(fControl);
     xcb_discard_reply(conn, xcb_get_input_focus(conn).sequence);
     XFlush(fControl);
-    return readUntil([this, ticket] { return fSyncReached >= ticket; }, guardMs);
+    bool reached = false;
+    {
+        std::unique_lock lock(fSyncLock);
+        reached = fSyncCv.wait_for(lock, std::chrono::milliseconds(guardMs),
+                                   [&] { return fSyncReached >= ticket || fThreadDone; })
+            && fSyncReached >= ticket;
+    }
+    // The items read up to the request were posted before it was counted.
+    QCoreApplication::sendPostedEvents(fRelay, TX11RecordRelay::EventType());
+    return reached;
 }
 
 bool TX11Recorder::DeliverUpTo(unsigned long sequence, int guardMs)
 {
-    if (!fRelay)
+    if (!fThread.joinable() || !fRelay)
         return false;
     // The server counts a client's requests in 32 bits.
-    return readUntil([this, sequence] { return std::int32_t(fWatchedSeen - std::uint32_t(sequence)) >= 0; },
-                     guardMs);
+    const auto reached = [&] { return std::int32_t(fWatchedSeen - std::uint32_t(sequence)) >= 0; };
+    bool ok = false;
+    {
+        std::unique_lock lock(fSyncLock);
+        ok = fSyncCv.wait_for(lock, std::chrono::milliseconds(guardMs), [&] { return reached() || fThreadDone; })
+            && reached();
+    }
+    QCoreApplication::sendPostedEvents(fRelay, TX11RecordRelay::EventType());
+    return ok;
+}
+
+void TX11Recorder::flush()
+{
+    if (fBatch.empty())
+        return;
+    QCoreApplication::postEvent(fRelay, new TRecordedEvent(std::move(fBatch)));
+    fBatch = {};
 }
 
 void TX11Recorder::OnData(XPointer closure, XRecordInterceptData* data)
@@ -228,11 +283,14 @@ void TX11Recorder::OnData(XPointer closure, XRecordInterceptData* data)
     case XRecordFromClient:
         if (data->id_base == self->fControlBase && data->data && data->data_len > 0
             && data->data[0] == X_NoOperation) {
-            // Deliver's request: everything before it has been read.
-            ++self->fSyncReached;
+            // Deliver's request: everything before it goes out now.
+            self->flush();
+            self->syncReached(false);
         } else if (data->data && data->data_len > 0) {
-            if (data->id_base == self->fWatchedBase && data->data[0] == X_NoOperation)
-                self->fWatchedSeen = std::uint32_t(data->client_seq);
+            if (data->id_base == self->fWatchedBase && data->data[0] == X_NoOperation) {
+                self->fWatchedRead = data->client_seq;
+                self->fWatchedNew = true;
+            }
             r.Kind = TX11Recorded::ClientRequest;
             r.ClientBase = data->id_base;
             r.ClientSeq = data->client_seq;
