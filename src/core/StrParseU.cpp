@@ -51,20 +51,23 @@ bool TryStrToFloatSep(QStringView S, QChar DecimalSep, double& Value)
         const char16_t* const end = p + s.size();
         const bool negative = *p == u'-';
         p += negative ? 1 : 0;
+        // The whole part, then the fraction after the separator: each a plain run of
+        // digits (at most 16 are taken, so the sum below never overflows).
         std::int64_t digits = 0;
-        int count = 0, fraction = -1;
-        for (; p < end && count <= 15; ++p) {
-            if (*p >= u'0' && *p <= u'9') {
+        auto run = [&](qsizetype most) {
+            const char16_t* const stop = end - p > most ? p + most : end;
+            const char16_t* const from = p;
+            for (; p < stop && unsigned(*p - u'0') <= 9; ++p)
                 digits = digits * 10 + (*p - u'0');
-                ++count;
-                if (fraction >= 0)
-                    ++fraction;
-            } else if (*p == DecimalSep.unicode() && fraction < 0) {
-                fraction = 0;
-            } else {
-                break;
-            }
+            return int(p - from);
+        };
+        const int whole = run(16);
+        int fraction = -1;
+        if (p < end && *p == DecimalSep.unicode()) {
+            ++p;
+            fraction = run(16 - whole);
         }
+        const int count = whole + (fraction > 0 ? fraction : 0);
         if (p == end && count > 0 && count <= 15 && fraction != 0) {
             const double v = double(digits) / kPow10[fraction < 0 ? 0 : fraction];
             Value = negative ? -v : v;

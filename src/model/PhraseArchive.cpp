@@ -526,7 +526,10 @@ std::unique_ptr<TArchiveEntryReader> TPhraseArchive::OpenEntry(const QString& na
     }
     // AES entries are decrypted by libzip (which checks their authentication
     // code) and inflated here: their CRC field is 0 in the AE-2 form that other
-    // archivers write, which libzip would take for a damaged entry.
+    // archivers write, which libzip would take for a damaged entry. A CRC they do
+    // state is not computed again: the authentication code covers every byte of the
+    // entry's data, so a damaged byte fails it, and the CRC would cost the opening
+    // as much as inflating.
     const bool aes = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
         (st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192 ||
             st.encryption_method == ZIP_EM_AES_256);
@@ -547,7 +550,6 @@ std::unique_ptr<TArchiveEntryReader> TPhraseArchive::OpenEntry(const QString& na
     r->fLock = &fLock;
     r->fName = name;
     r->fStated = qint64(st.size);
-    r->fStatedCrc = aes && (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
     r->fInflating = aes && method == ZIP_CM_DEFLATE;
     if (r->fInflating) {
         r->fZs = std::make_unique<z_stream>();
@@ -584,8 +586,7 @@ qint64 TArchiveEntryReader::Finished()
 {
     if (fInflating && !fStreamEnded)
         return Fail(TArchiveError::Damaged, TPhraseArchive::ErrorText(TArchiveError::Damaged) + ": " + fName);
-    if (fGot != fStated ||
-        (fStatedCrc != 0 && fCrc != fStatedCrc))
+    if (fGot != fStated)
         return Fail(TArchiveError::Damaged, TPhraseArchive::ErrorText(TArchiveError::Damaged) + ": " + fName);
     fDone = true;
     return 0;
@@ -605,8 +606,6 @@ qint64 TArchiveEntryReader::Read(char* Buffer, qint64 Max)
         if (n > fStated - fGot)
             return Fail(TArchiveError::EntryTooLarge,
                         TPhraseArchive::ErrorText(TArchiveError::EntryTooLarge) + ": " + fName);
-        if (fStatedCrc != 0)
-            fCrc = quint32(crc32_z(fCrc, reinterpret_cast<const Bytef*>(Buffer), size_t(n)));
         fGot += n;
         return n;
     };

@@ -60,8 +60,6 @@ private:
     QString fName;
     qint64 fStated = 0;
     qint64 fGot = 0;
-    quint32 fCrc = 0;
-    quint32 fStatedCrc = 0; // 0: no CRC to check (libzip checks plain entries itself)
     bool fInflating = false;
     bool fInputEnded = false;
     bool fStreamEnded = false;

@@ -134,7 +134,7 @@ void XmlYieldWhileBusy()
     // Reading the clock costs more than a short element's own handling: it is read
     // once every few elements.
     thread_local unsigned calls = 0;
-    if (++calls % 32 != 0 && timer.isValid())
+    if (++calls % 32 != 0)
         return;
     if (!timer.isValid()) {
         timer.start();

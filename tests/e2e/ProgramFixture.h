@@ -303,9 +303,9 @@ inline bool TrayOwned(Display* dpy)
 
 // The number a line of the process's /proc status starting with Key gives (before its
 // unit, if any); -1 when the system does not tell.
-inline double ProcessStatusNumber(qint64 pid, const QByteArray& Key)
+inline double StatusFileNumber(const QString& Path, const QByteArray& Key)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    QFile status(Path);
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
@@ -314,11 +314,32 @@ inline double ProcessStatusNumber(qint64 pid, const QByteArray& Key)
     return -1;
 }
 
+inline double ProcessStatusNumber(qint64 pid, const QByteArray& Key)
+{
+    return StatusFileNumber(QStringLiteral("/proc/%1/status").arg(pid), Key);
+}
+
 // The times the process's main thread was woken after it waited (its voluntary
 // context switches); -1 when the system does not tell.
 inline double MainThreadWakeUps(qint64 pid)
 {
     return ProcessStatusNumber(pid, "voluntary_ctxt_switches:");
+}
+
+// The same summed over every thread of the process now (a thread that passes work
+// on to another wakes it too); -1 when the system does not tell.
+inline double AllThreadsWakeUps(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    double sum = ids.isEmpty() ? -1 : 0;
+    for (const QString& id : ids) {
+        const double n = StatusFileNumber(tasks.filePath(id + QStringLiteral("/status")), "voluntary_ctxt_switches:");
+        if (n < 0)
+            return -1;
+        sum += n;
+    }
+    return sum;
 }
 
 // The resident memory of a running process, in bytes (-1 when unknown).

@@ -219,6 +219,8 @@ TEST(ProgramMeasure, CpuPerTypedKeyBesideAMinimalRecordingClient)
     const double clientBefore = ProcessCpuMs(client.Id());
     const double programWakeUps = MainThreadWakeUps(quillet.ProcessId());
     const double clientWakeUps = MainThreadWakeUps(client.Id());
+    const double programThreadWakeUps = AllThreadsWakeUps(quillet.ProcessId());
+    const double clientThreadWakeUps = AllThreadsWakeUps(client.Id());
     const double programCalls = ProcessReadWriteCalls(quillet.ProcessId());
     const double clientCalls = ProcessReadWriteCalls(client.Id());
     Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("3"), text});
@@ -229,6 +231,8 @@ TEST(ProgramMeasure, CpuPerTypedKeyBesideAMinimalRecordingClient)
     const double recorder = ProcessCpuMs(client.Id()) - clientBefore;
     const double programWoken = MainThreadWakeUps(quillet.ProcessId()) - programWakeUps;
     const double clientWoken = MainThreadWakeUps(client.Id()) - clientWakeUps;
+    const double programThreadsWoken = AllThreadsWakeUps(quillet.ProcessId()) - programThreadWakeUps;
+    const double clientThreadsWoken = AllThreadsWakeUps(client.Id()) - clientThreadWakeUps;
     const double programCalled = ProcessReadWriteCalls(quillet.ProcessId()) - programCalls;
     const double clientCalled = ProcessReadWriteCalls(client.Id()) - clientCalls;
     client.Process()->closeWriteChannel();
@@ -240,6 +244,8 @@ TEST(ProgramMeasure, CpuPerTypedKeyBesideAMinimalRecordingClient)
                 clientOutput.trimmed().replace('\n', ' ').constData());
     std::printf("[ MEASURE  ] main-thread wake-ups per typed key: program %.2f, minimal recording client %.2f\n",
                 programWoken / kKeys, clientWoken / kKeys);
+    std::printf("[ MEASURE  ] wake-ups of all threads per typed key: program %.2f, minimal recording client %.2f\n",
+                programThreadsWoken / kKeys, clientThreadsWoken / kKeys);
     std::printf("[ MEASURE  ] read and write calls per typed key: program %.2f, minimal recording client %.2f\n",
                 programCalled / kKeys, clientCalled / kKeys);
     std::fflush(stdout);

@@ -231,6 +231,13 @@ TEST(PhraseArchive, BadBytesAreRefusedWithAReason)
     const qsizetype dataStart = lh + 30 + qFromLittleEndian<quint16>(good.constData() + lh + 26) +
         qFromLittleEndian<quint16>(good.constData() + lh + 28) + 40;
     flipped[dataStart] = char(flipped[dataStart] ^ 0x55);
+    // Damage the authentication code itself (the last 10 bytes of the entry's data):
+    // the data inflates as before, and only the code tells the damage.
+    QByteArray badCode = good;
+    ASSERT_EQ(qFromLittleEndian<quint16>(good.constData() + lh + 6) & 0x08, 0) << "sizes follow the data";
+    const qsizetype codeByte = lh + 30 + qFromLittleEndian<quint16>(good.constData() + lh + 26) +
+        qFromLittleEndian<quint16>(good.constData() + lh + 28) + qFromLittleEndian<quint32>(good.constData() + lh + 18) - 5;
+    badCode[codeByte] = char(badCode[codeByte] ^ 0x01);
 
     struct Case {
         const char* what;
@@ -244,6 +251,7 @@ TEST(PhraseArchive, BadBytesAreRefusedWithAReason)
         {"truncated half", good.left(good.size() / 2), false, TArchiveError::None},
         {"truncated end", good.left(good.size() - 3), false, TArchiveError::None},
         {"flipped data byte", flipped, true, TArchiveError::Damaged},
+        {"flipped authentication code byte", badCode, true, TArchiveError::Damaged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -147,7 +147,11 @@ IClock& TX11DesktopImpl::Clock() { return fClock; }
 void TX11DesktopImpl::processEvents()
 {
     Display* dpy = fDpy.get();
-    while (XPending(dpy) > 0) {
+    // One read takes in what the connection has; what arrives later wakes the event
+    // loop again (and what a handler's round trip brings in is queued already), so
+    // the queue is emptied without asking the socket once more per event.
+    XPending(dpy);
+    while (XEventsQueued(dpy, QueuedAlready) > 0) {
         XEvent ev;
         XNextEvent(dpy, &ev);
         // Called from the event loop: nothing may escape into it.
