@@ -350,6 +350,8 @@ bool TCustomVekFile::RestoreBackupFile(const QString& AFile)
         return true;
     }
     if (fFileType == VekFileTypes::FTP || fFileType == VekFileTypes::DropBox) {
+        // A download still running brings a version that the restore replaces.
+        AbortDownload();
         QFile in(backup);
         QString why;
         const bool read = in.open(QIODevice::ReadOnly);
@@ -361,10 +363,14 @@ bool TCustomVekFile::RestoreBackupFile(const QString& AFile)
         fModified = false;
         if (fParentMainFile && fParentMainFile->OnFileModified)
             fParentMainFile->OnFileModified(this, false);
-        // The stored version is the backup now: the tree is it at once, and the download
-        // that follows (beside the program) brings the stored version's date.
+        // The stored version is the backup now: the tree and the cache copy are it at once,
+        // and the download that follows (beside the program) takes the stored version in
+        // whole, with its date, rather than merging it with a tree of the same version.
         ReplaceWithBytes(bytes);
-        Refresh();
+        SetCacheLoaded(false);
+        SaveCacheCopy();
+        forceLoad = true;
+        StartDownload();
         return true;
     }
     LogMessage(QStringLiteral("Restoring a backup is available for local and remote phrase files only: ") +

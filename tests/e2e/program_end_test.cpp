@@ -142,7 +142,7 @@ TEST_P(ProgramEndAsked, TheProgramEndsAtOnceAndItsLibraryExpandsAfterARestart)
         EXPECT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
     ASSERT_TRUE(WaitUntil([&] { return !quillet.Running(); }, kEndGuardMs)) << quillet.DebugLog().toStdString();
     EXPECT_EQ(quillet.Process()->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(quillet.Process()->exitCode(), 0) << quillet.Output().toStdString();
+    EXPECT_EQ(quillet.Process()->exitCode(), 0) << quillet.Output().toStdString() << quillet.DebugLog().right(3000).toStdString();
     const QString log = quillet.DebugLog();
     const QString name = RequestName(c.Request);
     EXPECT_TRUE(log.contains(QStringLiteral("Close requested by ") + name)) << log.toStdString();
@@ -245,7 +245,7 @@ TEST_P(ProgramEndAskedTwice, TheSecondRequestIsHeardAndTheProgramEnds)
                                      c.Second == TRequest::Signal && log.contains(QStringLiteral("Close time:"));
     if (!endedBySecondSignal) {
         EXPECT_EQ(quillet.Process()->exitStatus(), QProcess::NormalExit) << quillet.Output().toStdString();
-        EXPECT_EQ(quillet.Process()->exitCode(), 0) << quillet.Output().toStdString();
+        EXPECT_EQ(quillet.Process()->exitCode(), 0) << quillet.Output().toStdString() << quillet.DebugLog().right(3000).toStdString();
     }
     // A request the running program received is logged as a second one, never dropped
     // in silence.
@@ -438,7 +438,7 @@ TEST_P(ProgramSessionEnd, TheSessionManagersEndSavesAndEndsTheProgram)
     ASSERT_TRUE(WaitUntil([&] { return !quillet.Running(); }, kEndGuardMs))
         << manager->Output().toStdString() << quillet.DebugLog().toStdString();
     EXPECT_EQ(quillet.Process()->exitStatus(), QProcess::NormalExit) << quillet.Output().toStdString();
-    EXPECT_EQ(quillet.Process()->exitCode(), 0) << quillet.Output().toStdString();
+    EXPECT_EQ(quillet.Process()->exitCode(), 0) << quillet.Output().toStdString() << quillet.DebugLog().right(3000).toStdString();
     ASSERT_TRUE(manager->WaitFor(QStringLiteral("closed "))) << manager->Output().toStdString();
     const QString told = manager->Output();
     const qsizetype saved = told.indexOf(QStringLiteral("save-yourself-done 1"), told.indexOf(QStringLiteral("save-yourself ")));

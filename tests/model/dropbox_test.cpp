@@ -189,7 +189,7 @@ TEST(DropBoxFiles, LoadSaveBackupAndRestoreAgainstTheService)
     ASSERT_EQ(backups.size(), 2u);
     // Restoring the safety backup puts this user's phrase on the service.
     ASSERT_TRUE(f->RestoreBackupFile(backups[1].Path));
-    EXPECT_EQ(Names(f), QStringList({"Alpha", "Mine"}));
+    EXPECT_EQ(Names(f), QStringList({"Alpha", "Mine"})) << lib.LogText();
     EXPECT_EQ(ReadAll(cloud.Stored("lists/team.phr")), ReadAll(backups[1].Path));
     EXPECT_EQ(cloud.Asked, 1);
     EXPECT_EQ(cloud.Rejected(), QString());
