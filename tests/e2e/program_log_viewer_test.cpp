@@ -20,9 +20,10 @@ TEST_F(ProgramLogViewer, TheViewerOfADebugRunIsOpenWhileTypingExpands)
     TQuillet quillet({{QStringLiteral("btw"), QStringLiteral("by the way")}});
     ASSERT_TRUE(quillet.Error.isEmpty()) << quillet.Error.toStdString();
     ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug"), QStringLiteral("-logwnd")})) << quillet.Error.toStdString();
-    ASSERT_TRUE(quillet.Ready()) << quillet.Error.toStdString();
+    // The viewer shows first: the readiness probe's editor takes the keyboard after it.
     ASSERT_FALSE(quillet.ActivateWindowNamed(QStringLiteral("Log viewer")).isEmpty())
         << quillet.WindowsShown().toStdString();
+    ASSERT_TRUE(quillet.Ready()) << quillet.Error.toStdString();
 
     TTargetEditor editor;
     ASSERT_TRUE(editor.Started() && editor.Focus());
