@@ -12,13 +12,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostInfo>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QUrl>
 #include <grp.h>
+#include <resolv.h>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -80,7 +81,15 @@ QString GetWorkgroupName()
     const QString wg = ReadSambaWorkgroup(QStringLiteral("/etc/samba/smb.conf"));
     if (!wg.isEmpty())
         return wg;
-    return QHostInfo::localDomainName();
+    // The resolver's domain, else its first search domain.
+    struct __res_state state = {};
+    if (res_ninit(&state) != 0)
+        return QString();
+    QString domain = QUrl::fromAce(QByteArray(state.defdname));
+    if (domain.isEmpty() && state.dnsrch[0])
+        domain = QUrl::fromAce(QByteArray(state.dnsrch[0]));
+    res_nclose(&state);
+    return domain;
 }
 
 QString GetDomainControllerName() { return QString(); }

@@ -4,8 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -171,11 +170,13 @@ QString DescribeInstanceMessage(const TInstanceMessage& msg)
 // One connection of a second start; owns its socket and timer, and is owned by the
 // instance until it is dropped.
 struct TSingleInstance::TConnection : public QObject {
-    explicit TConnection(QObject* parent) : QObject(parent) {}
-    QLocalSocket* Socket = nullptr;
+    TConnection(TSocketFd Fd, QObject* parent) : QObject(parent), Socket(std::move(Fd)) {}
+    TSocketFd Socket;
+    QSocketNotifier* Readable = nullptr;
     QTimer* Idle = nullptr;
     QByteArray Buffer;
     int Frames = 0;
+    bool Ended = false; // the peer sent its last byte
     bool Busy = false;
     bool Dropped = false;
 };
@@ -188,12 +189,16 @@ TSingleInstance::TSingleInstance(const QString& RuntimeFolder, QObject* parent)
 TSingleInstance::~TSingleInstance()
 {
     for (TConnection* c : fConnections) {
-        c->Socket->disconnect(this);
-        c->Socket->abort();
+        c->Readable->setEnabled(false);
+        c->Socket.Close();
     }
     fConnections.clear();
-    if (fServer)
-        fServer->close();
+    if (fListen.IsOpen()) {
+        fListener->setEnabled(false);
+        fListen.Close();
+        // Nobody listens any more: a second start finds no socket rather than a dead one.
+        ::unlink(QFile::encodeName(SocketPath()).constData());
+    }
     if (fLockFd >= 0)
         ::close(fLockFd);
 }
@@ -250,70 +255,83 @@ bool TSingleInstance::Listen(QString* Error)
             *Error = QStringLiteral("The instance lock is not held.");
         return false;
     }
-    if (fServer && fServer->isListening())
+    if (fListen.IsOpen())
         return true;
     // A socket left by an instance that died; this process holds the lock now.
-    QLocalServer::removeServer(SocketPath());
-    if (!fServer) {
-        fServer = new QLocalServer(this);
-        fServer->setSocketOptions(QLocalServer::UserAccessOption);
-        fServer->setMaxPendingConnections(MaxConnections);
-        connect(fServer, &QLocalServer::newConnection, this, &TSingleInstance::AcceptConnections);
-    }
-    if (!fServer->listen(SocketPath())) {
-        if (Error)
-            *Error = QStringLiteral("Cannot listen on %1: %2").arg(SocketPath(), fServer->errorString());
+    ::unlink(QFile::encodeName(SocketPath()).constData());
+    fListen = ListenLocalSocket(SocketPath(), Backlog, Error);
+    if (!fListen.IsOpen())
         return false;
-    }
-    ::chmod(QFile::encodeName(SocketPath()).constData(), 0600);
+    fListener = new QSocketNotifier(fListen.Fd(), QSocketNotifier::Read, this);
+    connect(fListener, &QSocketNotifier::activated, this, &TSingleInstance::AcceptConnections);
     return true;
 }
 
 void TSingleInstance::AcceptConnections()
 {
+    if (!fListen.IsOpen())
+        return;
     // Beyond MaxConnections the connections wait, in order, until a served one ends.
-    while (fServer && fConnections.size() < MaxConnections && fServer->hasPendingConnections()) {
-        QLocalSocket* s = fServer->nextPendingConnection();
-        if (!s)
+    while (fConnections.size() < MaxConnections) {
+        TSocketFd s = AcceptConnection(fListen.Fd());
+        if (!s.IsOpen())
             break;
         // Only this user's processes may talk to the instance.
         struct ucred cred {};
         socklen_t len = sizeof(cred);
-        const int fd = int(s->socketDescriptor());
-        if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
+        if (::getsockopt(s.Fd(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
             if (OnRefused)
-                OnRefused(QStringLiteral("connection of another user (uid %1)").arg(fd < 0 ? -1 : qint64(cred.uid)));
-            s->abort();
-            s->deleteLater();
+                OnRefused(QStringLiteral("connection of another user (uid %1)").arg(qint64(cred.uid)));
             continue;
         }
-        auto* c = new TConnection(this);
-        s->setParent(c);
-        c->Socket = s;
+        auto* c = new TConnection(std::move(s), this);
+        c->Readable = new QSocketNotifier(c->Socket.Fd(), QSocketNotifier::Read, c);
         c->Idle = new QTimer(c);
         c->Idle->setSingleShot(true);
         fConnections.append(c);
         connect(c->Idle, &QTimer::timeout, this, [this, c] { IdleTimeout(c); });
-        connect(s, &QLocalSocket::readyRead, this, [this, c] { ReadFrames(c); });
-        connect(s, &QLocalSocket::disconnected, this, [this, c] { Drop(c); });
+        connect(c->Readable, &QSocketNotifier::activated, this, [this, c] { ReadFrames(c); });
         c->Idle->start(IdleTimeoutMs);
-        if (s->bytesAvailable() > 0)
-            ReadFrames(c);
+        ReadFrames(c);
     }
+    // The waiting connections stay in the socket's queue until a place is free.
+    fListener->setEnabled(fConnections.size() < MaxConnections);
+}
+
+void TSingleInstance::Answer(TConnection* c, quint32 Code)
+{
+    QByteArray answer;
+    PutU32(answer, Code);
+    // Four bytes always fit: a peer sends at most MaxFramesPerConnection frames and
+    // reads each answer. A peer that is gone gets none.
+    SendSome(c->Socket.Fd(), answer, 0);
 }
 
 void TSingleInstance::ReadFrames(TConnection* c)
 {
-    if (c->Busy || c->Dropped)
+    if (c->Dropped)
         return;
+    if (c->Busy) {
+        // The request being carried out may run an event loop of its own: the bytes
+        // wait in the socket until it is done, without waking it meanwhile.
+        c->Readable->setEnabled(false);
+        return;
+    }
     c->Busy = true;
     while (!c->Dropped) {
         // Never hold more than one frame's worth of bytes.
         const qint64 room = HeaderSize + qint64(MaxTextBytes) - c->Buffer.size();
-        if (room > 0 && c->Socket->bytesAvailable() > 0)
-            c->Buffer.append(c->Socket->read(room));
-        if (c->Buffer.size() < HeaderSize)
+        bool more = false;
+        if (room > 0 && !c->Ended) {
+            const qint64 n = ReceiveSome(c->Socket.Fd(), c->Buffer, room);
+            more = n > 0;
+            c->Ended = n == 0 || (n < 0 && errno != EAGAIN);
+        }
+        if (c->Buffer.size() < HeaderSize) {
+            if (more)
+                continue;
             break;
+        }
         const char* h = c->Buffer.constData();
         const quint32 kind = GetU32(h + 4);
         const quint32 code = GetU32(h + 8);
@@ -332,7 +350,7 @@ void TSingleInstance::ReadFrames(TConnection* c)
             break;
         }
         if (c->Buffer.size() < HeaderSize + qint64(bytes)) {
-            if (c->Socket->bytesAvailable() > 0)
+            if (more)
                 continue;
             break;
         }
@@ -358,14 +376,11 @@ void TSingleInstance::ReadFrames(TConnection* c)
         }
         c->Buffer.remove(0, HeaderSize + int(bytes));
         ++c->Frames;
-        QByteArray answer;
-        PutU32(answer, kAnswerTaken);
-        c->Socket->write(answer);
-        c->Socket->flush();
+        Answer(c, kAnswerTaken);
         c->Idle->start(IdleTimeoutMs);
         const bool last = c->Frames >= MaxFramesPerConnection;
         if (last)
-            c->Socket->disconnectFromServer();
+            Drop(c);
         if (OnMessage) {
             // No exception leaves the event loop.
             try {
@@ -382,6 +397,11 @@ void TSingleInstance::ReadFrames(TConnection* c)
             break;
     }
     c->Busy = false;
+    // A peer that ended is done once its whole frames are carried out.
+    if (c->Ended && !c->Dropped)
+        Drop(c);
+    else if (!c->Dropped)
+        c->Readable->setEnabled(true);
 }
 
 void TSingleInstance::IdleTimeout(TConnection* c)
@@ -404,10 +424,7 @@ void TSingleInstance::Refuse(TConnection* c, const QString& Why)
         return;
     if (OnRefused)
         OnRefused(Why);
-    QByteArray answer;
-    PutU32(answer, kAnswerRefused);
-    c->Socket->write(answer);
-    c->Socket->flush();
+    Answer(c, kAnswerRefused);
     Drop(c);
 }
 
@@ -417,9 +434,9 @@ void TSingleInstance::Drop(TConnection* c)
         return;
     c->Dropped = true;
     fConnections.removeOne(c);
-    c->Socket->disconnect(this);
+    c->Readable->setEnabled(false);
     c->Idle->stop();
-    c->Socket->disconnectFromServer();
+    c->Socket.Close();
     // The frame loop may still hold the connection: free it from the event loop.
     c->deleteLater();
     // A place is free: take the next waiting connection once this one is gone.
@@ -434,15 +451,14 @@ TSingleInstance::TForwardResult TSingleInstance::Forward(const QList<TInstanceMe
             *Error = why;
         return r;
     };
-    QLocalSocket sock;
+    TSocketFd sock;
     QElapsedTimer waited;
     waited.start();
     // The first instance may hold the lock but not listen yet: try again until WaitMs.
     for (;;) {
-        sock.connectToServer(SocketPath());
-        if (sock.waitForConnected(qMax(1, int(WaitMs - waited.elapsed()))))
+        sock = ConnectLocalSocket(SocketPath());
+        if (sock.IsOpen())
             break;
-        sock.abort();
         if (waited.elapsed() >= WaitMs)
             return fail(TForwardResult::NoListener,
                         QStringLiteral("The running instance did not answer on %1 within %2 ms.")
@@ -451,22 +467,19 @@ TSingleInstance::TForwardResult TSingleInstance::Forward(const QList<TInstanceMe
         QThread::msleep(50);
     }
     for (const TInstanceMessage& m : Messages) {
-        const QByteArray frame = EncodeInstanceMessage(m);
-        if (sock.write(frame) != frame.size())
-            return fail(TForwardResult::Failed, QStringLiteral("Cannot send to the running instance: %1").arg(sock.errorString()));
-        while (sock.bytesToWrite() > 0) {
-            if (!sock.waitForBytesWritten(ReplyMs))
-                return fail(TForwardResult::Failed,
-                            QStringLiteral("Cannot send to the running instance: %1").arg(sock.errorString()));
-        }
-        while (sock.bytesAvailable() < 4) {
-            if (!sock.waitForReadyRead(ReplyMs))
+        if (!SendAll(sock.Fd(), EncodeInstanceMessage(m), ReplyMs))
+            return fail(TForwardResult::Failed,
+                        QStringLiteral("Cannot send to the running instance: %1").arg(SocketErrorText(errno)));
+        QByteArray answer;
+        while (answer.size() < 4) {
+            const qint64 n = WaitReadable(sock.Fd(), ReplyMs) == TSocketWait::Ready
+                                 ? ReceiveSome(sock.Fd(), answer, 4 - answer.size())
+                                 : 0;
+            if (n == 0 || (n < 0 && errno != EAGAIN))
                 return fail(TForwardResult::Failed, QStringLiteral("The running instance did not confirm the request."));
         }
-        const QByteArray answer = sock.read(4);
         if (GetU32(answer.constData()) != kAnswerTaken)
             return fail(TForwardResult::Refused, QStringLiteral("The running instance refused the request."));
     }
-    sock.disconnectFromServer();
     return TForwardResult::Delivered;
 }

@@ -15,9 +15,12 @@
 // carries at most MaxFramesPerConnection frames. The listener refuses connections
 // of other users, frames that break the format and texts above MaxTextBytes.
 // It serves at most MaxConnections at once; further ones wait in the socket's queue
+// (Backlog places)
 // and are taken in the order they came as soon as a served one ends. A connection
 // that does not complete a frame within IdleTimeoutMs is closed, so idle or slow
 // peers hold a place only briefly.
+
+#include "core/Sockets.h"
 
 #include <QList>
 #include <QObject>
@@ -25,8 +28,7 @@
 #include <QStringList>
 #include <functional>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 enum class TInstanceRequest : quint32 {
     CopyData = 1,     // WM_COPYDATA: a command code and its text
@@ -83,6 +85,7 @@ public:
     static constexpr quint32 MaxTextBytes = 1024 * 1024;
     static constexpr int MaxFramesPerConnection = 4;
     static constexpr int MaxConnections = 16;
+    static constexpr int Backlog = 64;
     static constexpr int IdleTimeoutMs = 1500;
     static constexpr int HeaderSize = 16;
 
@@ -117,13 +120,17 @@ public:
 private:
     struct TConnection;
     void AcceptConnections();
+    // Takes what the peer sent (as far as one frame's room goes) and carries out the
+    // whole frames; a connection that the peer ended is dropped.
     void ReadFrames(TConnection* c);
+    void Answer(TConnection* c, quint32 Code);
     void IdleTimeout(TConnection* c);
     void Refuse(TConnection* c, const QString& Why);
     void Drop(TConnection* c);
 
     QString fFolder;
     int fLockFd = -1;
-    QLocalServer* fServer = nullptr;
+    TSocketFd fListen;
+    QSocketNotifier* fListener = nullptr;
     QList<TConnection*> fConnections;
 };

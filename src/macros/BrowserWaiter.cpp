@@ -1,6 +1,7 @@
 #include "macros/BrowserWaiter.h"
 
 #include "core/Logger.h"
+#include "core/Sockets.h"
 #include "platform/Desktop.h"
 
 #include <QCryptographicHash>
@@ -13,11 +14,11 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 
@@ -50,20 +51,36 @@ public:
     qint64 Limit() const { return fLimit; }
     bool Connect(quint16 Port)
     {
-        fSocket.connectToHost(QStringLiteral("127.0.0.1"), Port);
-        while (TimeLeft())
-            if (fSocket.waitForConnected(StepMs))
-                return true;
-            else if (fSocket.state() == QAbstractSocket::UnconnectedState)
-                return false;
+        fSocket = StartLoopbackConnection(Port);
+        fError = errno;
+        while (fSocket.IsOpen() && TimeLeft()) {
+            switch (WaitConnected(fSocket.Fd(), StepMs)) {
+            case TSocketWait::Ready: return true;
+            case TSocketWait::TimedOut: break;
+            case TSocketWait::Failed: fError = errno; return false;
+            }
+        }
+        if (fSocket.IsOpen())
+            fError = ETIMEDOUT;
         return false;
     }
     bool Write(const QByteArray& Bytes)
     {
-        fSocket.write(Bytes);
-        while (fSocket.bytesToWrite() > 0)
-            if (!TimeLeft() || (!fSocket.waitForBytesWritten(StepMs) && fSocket.state() != QAbstractSocket::ConnectedState))
+        qint64 sent = 0;
+        while (sent < Bytes.size()) {
+            const qint64 n = SendSome(fSocket.Fd(), Bytes, sent);
+            if (n > 0) {
+                sent += n;
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN) {
+                fError = errno;
                 return false;
+            }
+            if (!TimeLeft())
+                return false;
+            WaitWritable(fSocket.Fd(), StepMs);
+        }
         return true;
     }
     // Exactly Count bytes; false when the time ran out or the peer closed first.
@@ -94,7 +111,7 @@ public:
         }
         return std::exchange(fBuffer, {});
     }
-    QString ErrorString() const { return fSocket.errorString(); }
+    QString ErrorString() const { return SocketErrorText(fError); }
     // A new time limit from now on (0: none).
     void Restart(qint64 LimitMs)
     {
@@ -103,20 +120,25 @@ public:
     }
 
 private:
+    // Adds what came to the buffer; false when the time ran out or the peer closed.
     bool Fill()
     {
-        while (TimeLeft()) {
-            if (fSocket.bytesAvailable() > 0 || fSocket.waitForReadyRead(StepMs)) {
-                fBuffer += fSocket.readAll();
+        while (fSocket.IsOpen() && TimeLeft()) {
+            if (WaitReadable(fSocket.Fd(), StepMs) == TSocketWait::TimedOut)
+                continue;
+            const qint64 n = ReceiveSome(fSocket.Fd(), fBuffer, 64 * 1024);
+            if (n > 0)
                 return true;
-            }
-            if (fSocket.state() != QAbstractSocket::ConnectedState)
+            if (n == 0 || errno != EAGAIN) {
+                fError = n == 0 ? ECONNRESET : errno;
                 return false;
+            }
         }
         return false;
     }
 
-    QTcpSocket fSocket;
+    TSocketFd fSocket;
+    int fError = 0;
     QByteArray fBuffer;
     const std::atomic<bool>& fCancel;
     QElapsedTimer& fClock;

@@ -988,7 +988,9 @@ TEST(ProgramMeasure, StartUpAndMemoryPerPhrase)
 
 // The network, database and directory client libraries come with dozens of libraries
 // of their own: a start that uses none of them loads none of them (they are opened when
-// a download, a database file or the directory command first needs them).
+// a download, a database file or the directory command first needs them). Nor does it
+// load Qt's network module (with Kerberos and proxy discovery): the talk between two
+// starts goes over the system's own local socket.
 TEST(ProgramMeasure, AStartLoadsNeitherTheNetworkNorTheDatabaseNorTheDirectoryLibrary)
 {
     if (!Env().HasServer())
@@ -1000,7 +1002,8 @@ TEST(ProgramMeasure, AStartLoadsNeitherTheNetworkNorTheDatabaseNorTheDirectoryLi
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QString mapped = QString::fromUtf8(maps.readAll());
     EXPECT_TRUE(mapped.contains(QStringLiteral("libQt6Widgets"))) << "the map of the program was read";
-    for (const char* library : {"libcurl", "libfbclient", "libldap", "liblber", "libssh2", "librtmp", "libsasl2"})
+    for (const char* library : {"libcurl", "libfbclient", "libldap", "liblber", "libssh2", "librtmp", "libsasl2",
+                                "libQt6Network", "libproxy", "libgssapi_krb5", "libkrb5"})
         EXPECT_FALSE(mapped.contains(QLatin1String(library))) << library << " is loaded at start";
     EXPECT_TRUE(quillet.Running());
     Env().StopWindowManager();
