@@ -29,8 +29,6 @@ const char* const kCaptions[LogMsgTypeCount] = {"General", "Data",       "Popups
 TLogList::TLogList(QWidget* Parent) : QAbstractScrollArea(Parent)
 {
     setFocusPolicy(Qt::StrongFocus);
-    fLineHeight = fontMetrics().height() + 2;
-    horizontalScrollBar()->setSingleStep(fontMetrics().averageCharWidth() * 4);
 }
 
 int TLogList::LineWidth(const QString& S) const
@@ -42,8 +40,12 @@ int TLogList::LineWidth(const QString& S) const
 void TLogList::Append(const QString& S)
 {
     fLines.push_back(S);
-    // Every line is as wide as the widest one listed, so that none is cut.
-    fLineWidth = std::max(fLineWidth, LineWidth(S));
+    // Every line is as wide as the widest one listed, so that none is cut. A hidden
+    // list (the debug log's, most of the time) measures its lines when it shows.
+    if (isVisible())
+        fLineWidth = std::max(fLineWidth, LineWidth(S));
+    else
+        fWidthStale = true;
     Touch();
 }
 
@@ -100,7 +102,8 @@ void TLogList::CopyCurrent() const
 
 void TLogList::Touch()
 {
-    if (fPending)
+    // A hidden list settles when it shows.
+    if (fPending || !isVisible())
         return;
     fPending = true;
     QTimer::singleShot(0, this, [this] { Settle(); });
@@ -184,12 +187,32 @@ void TLogList::changeEvent(QEvent* Event)
     QAbstractScrollArea::changeEvent(Event);
     if (Event->type() != QEvent::FontChange)
         return;
-    fLineHeight = fontMetrics().height() + 2;
+    fWidthStale = true;
+    if (isVisible())
+        Measure();
+    SetScrollRanges();
+    viewport()->update();
+}
+
+void TLogList::Measure()
+{
+    // The first use of a font reads the system's font database: a list that never
+    // shows never pays for it.
+    const QFontMetrics metrics = fontMetrics();
+    fLineHeight = metrics.height() + 2;
+    horizontalScrollBar()->setSingleStep(metrics.averageCharWidth() * 4);
+    fWidthStale = false;
     fLineWidth = 0;
     for (const QString& line : fLines)
         fLineWidth = std::max(fLineWidth, LineWidth(line));
-    SetScrollRanges();
-    viewport()->update();
+}
+
+void TLogList::showEvent(QShowEvent* Event)
+{
+    QAbstractScrollArea::showEvent(Event);
+    if (fWidthStale)
+        Measure();
+    Settle();
 }
 
 void TLogList::mousePressEvent(QMouseEvent* Event)

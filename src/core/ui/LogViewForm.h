@@ -20,7 +20,8 @@ class QFrame;
 // the end. Adding a line at the end or taking the oldest from the front costs the same
 // however many are listed: the list never lays out its lines, it only paints the few
 // in view, and it settles its scroll bars once for all the lines of one pass of the
-// event loop.
+// event loop. While it is hidden it only keeps the lines: it measures them and settles
+// when it shows.
 class TLogList : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -51,6 +52,7 @@ protected:
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
     void changeEvent(QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
 
@@ -59,6 +61,8 @@ private:
     int LineWidth(const QString& S) const;
     // Asks for one settling at the next pass of the event loop.
     void Touch();
+    // Takes the line height from the font and finds the widest listed line.
+    void Measure();
     // Sets the scroll bars' ranges, keeps the view on its lines or on the newest one,
     // and repaints.
     void Settle();
@@ -71,6 +75,7 @@ private:
     int fCurrent = -1;
     int fLineHeight = 0;
     int fLineWidth = 0;    // the widest listed line
+    bool fWidthStale = true; // not measured since lines were listed hidden, or the font changed
     int fRemoved = 0;      // lines taken from the front since the last settling
     bool fPending = false; // a settling is asked for
     bool fFollow = false;  // the settling shows the newest line

@@ -134,6 +134,35 @@ TEST(LogViewForm, LongLinesShowWholeAndTheListFollowsTheNewestLine)
     EXPECT_TRUE(form.List->viewport()->rect().intersects(form.List->LineRect(201)));
 }
 
+// The debug log's viewer is hidden most of the time: it keeps the lines without
+// measuring them, and on showing (the first time, and again after it was put away)
+// every row is as wide as the widest line and the newest line is in view.
+TEST(LogViewForm, LinesListedWhileHiddenAreMeasuredWhenTheViewerShows)
+{
+    TLogForm form;
+    const QString longLine = QStringLiteral("a long line ") + QString(300, u'w');
+    const int needed = form.List->fontMetrics().horizontalAdvance(longLine);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < 200; ++i)
+            form.AddMsg(QStringLiteral("short %1").arg(i), 0);
+        form.AddMsg(longLine, 0);
+        form.AddMsg(QStringLiteral("short again"), 0);
+        QCoreApplication::processEvents();
+        if (round == 0) {
+            EXPECT_LT(form.List->LineRect(0).width(), needed) << "measured while never shown";
+        }
+        form.ShowViewer();
+        const int last = form.List->Count() - 1;
+        for (int row : {0, last - 1, last})
+            EXPECT_GE(form.List->LineRect(row).width(), needed) << row;
+        EXPECT_EQ(form.List->verticalScrollBar()->value(), form.List->verticalScrollBar()->maximum());
+        EXPECT_TRUE(form.List->viewport()->rect().intersects(form.List->LineRect(last)));
+        form.HideViewer();
+        form.List->Clear();
+    }
+}
+
 TEST(LogViewForm, KeepsABoundedAmountOfText)
 {
     TLogForm form;
