@@ -517,15 +517,42 @@ bool TShell::FormCreate()
         ui.Manager->SetSplitterPercent(p.SplX);
     }
 
-    // The keyboard hook, before the phrase files load: typing is followed from the
-    // start (what is typed while they load is passed over, and reaches the target
-    // as typed). Without the hook the program cannot do its work.
+    // The keyboard hook; without it the program cannot do its work.
     Wnd.Input.StartHook();
     if (Wnd.Settings.doHook && HookThreadId() == 0) {
         ExitCode = 1;
         return false;
     }
 
+    // The phrase files load once the hook reports ready, so that typing is followed
+    // from the first moment and the hook never waits for them (what is typed while
+    // they load is passed over, and reaches the target as typed). Without a hook they
+    // load from the first pass of the event loop.
+    auto finish = [this] {
+        QTimer::singleShot(0, &Wnd, [this] {
+            // No exception leaves the event loop.
+            try {
+                FinishStart();
+            } catch (const std::exception& e) {
+                Wnd.DoLog(ErrorText(QStringLiteral("The start failed: "), e, 5), lmExceptions, true);
+            }
+        });
+    };
+    if (HookThreadId() != 0)
+        Wnd.Input.OnHookReady = finish;
+    else
+        finish();
+    // The start goes on paused: FinishStart resumes expansion.
+    reenable.Armed = false;
+    return true;
+}
+
+void TShell::FinishStart()
+{
+    // A request to end that came first ends the program without loading anything.
+    if (!Serving() || Destroyed || AppClosing || CloseRequested)
+        return;
+    TShellUi& ui = Env.Ui;
     // The phrase files open at the last end, each from its location (a remote one
     // whose server is gone from its cache copy); the default phrase file is made when
     // there is none.
@@ -576,7 +603,6 @@ bool TShell::FormCreate()
                       lmExceptions, true);
     }
 
-    reenable.Armed = false;
     TmpEnable(true);
 
     // The greeting points at the notification area: without one it would mislead.
@@ -591,6 +617,7 @@ bool TShell::FormCreate()
         ui.Manager->OpenMain();
     }
     Created = true;
+    Wnd.DoLog(QStringLiteral("Start-up Complete"));
     QTimer::singleShot(0, &Wnd, [w = &Wnd] {
         if (w->Shell && !w->Shell->AppClosing)
             TellRescuesOfLastEnd(*w);
@@ -608,7 +635,6 @@ bool TShell::FormCreate()
                 RunStartRequests(*w);
         });
     }
-    return true;
 }
 
 // ---- The open phrase files kept between runs ---------------------------------------------------

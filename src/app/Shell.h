@@ -87,6 +87,9 @@ public:
     // The creation handler: brings the system up; False when the program cannot run
     // (the reason was shown and logged). The destruction handler takes it down.
     bool FormCreate();
+    // The second half of the start, once the hook is ready: the phrase files load, and
+    // expansion and the requests of the command line and of second starts follow.
+    void FinishStart();
     void FormDestroy();
     // The process is ended by exit() while the window runs: the toolkit does so when
     // its X server went away. Nothing of the display is touched any more; modified

@@ -17,6 +17,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class TCustomVekData;
@@ -36,6 +37,8 @@ public:
     // The hook: started only while doHook is on; its messages arrive as WM_HOOK...
     void StartHook();
     void StopHook();
+    // Called once, when the hook first reports that it is ready.
+    std::function<void()> OnHookReady;
     // Sets fisPasting and tells the hook to hold typing (1) or resume (0).
     void SetIsPasting(bool Value);
     // Sets fPasteCanceled; True also stops the typing routines and resumes typing.

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -89,6 +90,9 @@ void TInputRoad::InitInput()
         PostHookMessage(WM_BLOCKENTER, Wnd.Settings.fBlockEnter ? 1 : 0);
         if (!fIsDisabled)
             HKEngine().SetEnabled(true);
+        // The first report lets the start go on.
+        if (auto ready = std::exchange(OnHookReady, {}))
+            ready();
     });
     Wnd.SetMessageHandler(WM_FOREGROUNDCHANGED, [this](TMessage& m) { OnForegroundChanged(HWND(m.WParam)); });
     Wnd.SetMessageHandler(WM_EXECPHRASE, [this](TMessage& m) {
@@ -373,6 +377,12 @@ void TInputRoad::HandleHookChar(WPARAM W, LPARAM L)
     if (skip || (ch < 32 && ch != 8 && ch != 9 && ch != 10 && ch != 13)) {
         if (skip)
             SendOnSwallowedKey(ch, extended == 1);
+        // A key that passed while a phrase file loaded or saved stands in the target
+        // but not in the buffer: what the buffer holds no longer ends at the caret, and
+        // an ending key later must not expand it.
+        if (skip && IsLoadingOrSaving())
+            if (AutoWordRec* rec = GetAutoWordRec())
+                rec->Clear();
         if (Wnd.LogOn())
             Wnd.DoLog(QStringLiteral("Chars processing skipped: ") + TypedForLog(Wnd, QString::number(int(ch))));
         return;

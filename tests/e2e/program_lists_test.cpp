@@ -207,7 +207,7 @@ TEST(ProgramEnd, TheXServerEndingUnderTheProgramEndsItCleanly)
     {
         TTestProcess program;
         ASSERT_TRUE(program.Start(QStringLiteral(QUILLET_PROGRAM), {QStringLiteral("-debug")}, env));
-        ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socket) && quillet.DebugLog().contains("Hook Ready"); }))
+        ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socket) && quillet.DebugLog().contains("Start-up Complete"); }))
             << QString::fromLocal8Bit(program.Output()).toStdString();
         tool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), editorWindow});
         tool({QStringLiteral("mousemove"), QStringLiteral("1200"), QStringLiteral("50")});
@@ -245,7 +245,7 @@ TEST(ProgramEnd, TheXServerEndingUnderTheProgramEndsItCleanly)
     QDir(quillet.Path(".local/state/quillet/Debug_Quillet")).removeRecursively();
     TTestProcess program;
     ASSERT_TRUE(program.Start(QStringLiteral(QUILLET_PROGRAM), {QStringLiteral("-debug")}, env));
-    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socket) && quillet.DebugLog().contains("Hook Ready"); }))
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socket) && quillet.DebugLog().contains("Start-up Complete"); }))
         << QString::fromLocal8Bit(program.Output()).toStdString();
     tool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), editorWindow});
     tool({QStringLiteral("type"), QStringLiteral("sig ")});

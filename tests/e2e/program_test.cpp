@@ -256,6 +256,38 @@ TEST(ProgramMeasure, CpuPerTypedKeyBesideAMinimalRecordingClient)
     Env().StopWindowManager();
 }
 
+// The hook is ready before the phrase files load, whatever the size of the library: typing
+// is followed from the first moment. The start completes once they are loaded, and the
+// whole library expands.
+TEST(ProgramLoad, TheHookIsReadyBeforeThePhraseFilesLoad)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet(LargeLibrary(100000));
+    ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")})) << quillet.Error.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return quillet.DebugLog().contains(QStringLiteral("Start-up Complete")) || !quillet.Running(); },
+                          60000))
+        << quillet.DebugLog().toStdString();
+    const QString log = quillet.DebugLog();
+    const qsizetype ready = log.indexOf(QStringLiteral("Hook Ready"));
+    const qsizetype loading = log.indexOf(QRegularExpression(QStringLiteral("Loading file: [^\r\n]*phrases\\.phr")));
+    const qsizetype loaded = log.indexOf(QRegularExpression(QStringLiteral("Finished loading file: [^\r\n]*phrases\\.phr")));
+    const qsizetype complete = log.indexOf(QStringLiteral("Start-up Complete"));
+    EXPECT_GE(ready, 0) << log.toStdString();
+    EXPECT_LT(ready, loading) << log.toStdString();
+    EXPECT_LT(loading, loaded) << log.toStdString();
+    EXPECT_LT(loaded, complete) << log.toStdString();
+    ASSERT_TRUE(quillet.Ready()) << quillet.Error.toStdString();
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started());
+    ASSERT_TRUE(editor.Focus());
+    Env().Xdotool({kType, QStringLiteral("x zq99999 ")});
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("x phrase 99999 of a large library "))) << editor.Text().toStdString();
+    EXPECT_TRUE(quillet.Running());
+    Env().StopWindowManager();
+}
+
 // Keys typed while the program loads a large library reach the target as typed: the
 // program follows typing from before the loading on and matches nothing typed meanwhile
 // (an abbreviation typed then stays as it is); what is typed once it is up expands.
