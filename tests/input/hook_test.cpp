@@ -380,3 +380,25 @@ TEST(HookProtocol, TextTypedIntoPasswordWindowsNeverReachesTheLog)
 }
 
 } // namespace
+
+// The start goes on (its phrase files load) once the hook first reports ready, after
+// "Hook Ready" is logged; a hook started again after its recording ended does not
+// start it a second time.
+TEST(HookProtocol, TheStartGoesOnOnceAtTheHooksFirstReadyReport)
+{
+    TSimInput t;
+    int calls = 0;
+    t.Wnd->Input.OnHookReady = [&] {
+        ++calls;
+        EXPECT_TRUE(t.Logged("Hook Ready"));
+    };
+    t.Pump();
+    EXPECT_EQ(calls, 0);
+    t.Start();
+    EXPECT_EQ(calls, 1);
+    PostMessageTo(t.Wnd.get(), WM_HOOKERROR, 1);
+    t.Pump();
+    ASSERT_NE(HookThreadId(), 0u);
+    EXPECT_EQ(t.Log.count(QStringLiteral("Hook Ready")), 2);
+    EXPECT_EQ(calls, 1);
+}

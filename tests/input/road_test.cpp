@@ -117,6 +117,42 @@ TEST(MainRoadDetails, EnterEndsTheAbbreviation)
     }
 }
 
+// The library loads after the hook is ready. An abbreviation typed whole before the
+// load expands when its ending key comes after it; one of which a key was passed over
+// while the load ran stays as typed, also when the rest of it comes after the load, and
+// keys passed over never let an ending key expand what stood before them. After them
+// the program knows nothing of the text before the caret, as after a click: an
+// abbreviation typed whole then expands.
+TEST(MainRoadDetails, AnAbbreviationAroundTheLibrarysLoadExpandsWholeOrNotAtAll)
+{
+    const struct {
+        const char* Before;
+        const char* During; // passed over: the load holds the main thread
+        const char* After;
+        const char* Expected;
+    } cases[] = {
+        {"x btw", "", " ", "x by the way "},
+        {"x bt", "w", " ", "x btw "},
+        {"x b", "", "tw ", "x by the way "},
+        {"x btw", " abc", " ", "x btw abc "},
+        {"x btw", " y", "btw ", "x btw yby the way "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Before + std::string("|") + c.During + "|" + c.After);
+        TSimRoad t;
+        t.Start();
+        const HWND w = t.Editor();
+        t.TypeSlowly(QString::fromLatin1(c.Before));
+        t.Wnd->Settings.SetLoadCount(1);
+        t.Sim.Type(QString::fromLatin1(c.During)); // reported, taken up after the load
+        t.Phrase("btw", "by the way");
+        t.Wnd->Settings.SetLoadCount(0);
+        t.Pump();
+        t.TypeSlowly(QString::fromLatin1(c.After));
+        EXPECT_EQ(t.Sim.WindowText(w), QString::fromLatin1(c.Expected));
+    }
+}
+
 // A window that was given no macro language expands nothing: the abbreviation stays
 // as typed, nothing is pasted, and the log says why.
 TEST(MainRoadDetails, WithoutAMacroLanguageTheAbbreviationStaysAndTheLogSaysWhy)

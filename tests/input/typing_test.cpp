@@ -139,7 +139,9 @@ TEST(TypingBufferWindows, CharactersAreNotProcessedWhileBusyDisabledOrInOwnWindo
     t.Type("ab");
     t.Wnd->Input.LoadSaveCount = 1;
     t.Type("c");
-    EXPECT_EQ(t.BufferText(a), "ab");
+    // The key passed over stands in the target but not in the buffer: the buffer no
+    // longer ends at the caret, and starts afresh.
+    EXPECT_EQ(t.BufferText(a), "");
     t.Wnd->Input.LoadSaveCount = 0;
     t.Wnd->Input.fIsDisabled = true;
     t.Type("d");
@@ -148,7 +150,7 @@ TEST(TypingBufferWindows, CharactersAreNotProcessedWhileBusyDisabledOrInOwnWindo
     t.Type("e");
     t.Wnd->Input.ManagerVisible = false;
     t.Type("f");
-    EXPECT_EQ(t.BufferText(a), "abf");
+    EXPECT_EQ(t.BufferText(a), "f");
     EXPECT_EQ(t.Sim.WindowText(a), "abcdef");
     EXPECT_TRUE(t.Logged("Chars processing skipped: 99"));
 }
@@ -268,7 +270,8 @@ TEST(TypingBufferWindows, CharactersAreProcessedOneAtATimeInOrder)
 } // namespace
 
 // Loading and saving keep the main thread busy: what was typed meanwhile is taken up
-// once they ended, and is passed over as typed while they ran.
+// once they ended, and is passed over as typed while they ran. The buffer starts afresh
+// after it, so that an abbreviation begun before is never completed by keys after.
 TEST(TypingBufferWindows, CharactersTypedWhileFilesLoadOrSaveArePassedOverAfterwards)
 {
     const struct {
@@ -286,7 +289,7 @@ TEST(TypingBufferWindows, CharactersTypedWhileFilesLoadOrSaveArePassedOverAfterw
         (t.Wnd->Settings.*c.Set)(0);
         t.Pump();
         t.Type("e");
-        EXPECT_EQ(t.BufferText(a), "abe");
+        EXPECT_EQ(t.BufferText(a), "e");
         EXPECT_EQ(t.Sim.WindowText(a), "abcde");
         EXPECT_TRUE(t.Logged("Chars processing skipped: 100"));
     }
