@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <fcntl.h>
 #include <malloc.h>
@@ -84,6 +85,16 @@ double Seconds(const std::function<void()>& Work)
     const auto t0 = std::chrono::steady_clock::now();
     Work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The processor time of the calling thread so far: beside the seconds of an opening it
+// tells whether the thread that builds the items is the one the opening waits for, and
+// it counts less of what other programs on a busy machine do.
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // A saved library of N phrases in a temporary home of its own.
@@ -252,8 +263,8 @@ BENCHMARK(BM_OpenLibrary)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillise
 
 // The child's side of BM_OpenInFreshProcess: registered only in a process started for it,
 // with the library's documents folder in QUILLET_BENCH_OPEN_DOCS. It opens the library
-// once and writes the seconds, the page faults and whether an abbreviation matched to the
-// file named in QUILLET_BENCH_OPEN_OUT. With QUILLET_BENCH_OPEN_RAW set it reads the
+// once and writes the seconds, the page faults, whether an abbreviation matched and the
+// processor seconds of its own thread to the file named in QUILLET_BENCH_OPEN_OUT. With QUILLET_BENCH_OPEN_RAW set it reads the
 // archive with libzip alone instead: the baseline with a fresh process's first-use costs
 // (the cipher library's set-up, the first touches of its code) as the opening has them.
 void OpenOnceForParent(benchmark::State& state)
@@ -261,13 +272,17 @@ void OpenOnceForParent(benchmark::State& state)
     EnsureApp();
     const QString docs = qEnvironmentVariable("QUILLET_BENCH_OPEN_DOCS");
     if (qEnvironmentVariableIsSet("QUILLET_BENCH_OPEN_RAW")) {
-        double seconds = 0;
+        double seconds = 0, cpu = 0;
         bool read = false;
-        for (auto _ : state)
+        for (auto _ : state) {
+            const double cpuBefore = ThreadCpuSeconds();
             seconds = Seconds([&] { read = LibzipRead(docs + QStringLiteral("phrases.phr")); });
+            cpu = ThreadCpuSeconds() - cpuBefore;
+        }
         QFile out(qEnvironmentVariable("QUILLET_BENCH_OPEN_OUT"));
         if (out.open(QIODevice::WriteOnly))
-            out.write(QByteArray::number(seconds, 'g', 9) + " 0 " + QByteArray::number(read ? 1 : 0));
+            out.write(QByteArray::number(seconds, 'g', 9) + " 0 " + QByteArray::number(read ? 1 : 0) + ' ' +
+                      QByteArray::number(cpu, 'g', 9));
         out.close();
         std::fflush(nullptr);
         _exit(0);
@@ -276,20 +291,22 @@ void OpenOnceForParent(benchmark::State& state)
     SharedDataModelSettings().CharsAfter = DefaultRightChars();
     TAutotextMatchOptions options;
     TAutotextMatch match;
-    double seconds = 0, faults = 0;
+    double seconds = 0, faults = 0, cpu = 0;
     std::unique_ptr<TVekMainFile> main;
     for (auto _ : state) {
         const double faultsBefore = PageFaults();
+        const double cpuBefore = ThreadCpuSeconds();
         seconds = Seconds([&] {
             main = OpenBenchLibrary(docs);
             FindAutotexts(*main, options, QStringLiteral("see ab00001 "), true, QString(), QString(), match);
         });
+        cpu = ThreadCpuSeconds() - cpuBefore;
         faults = PageFaults() - faultsBefore;
     }
     QFile out(qEnvironmentVariable("QUILLET_BENCH_OPEN_OUT"));
     if (out.open(QIODevice::WriteOnly))
         out.write(QByteArray::number(seconds, 'g', 9) + ' ' + QByteArray::number(faults, 'g', 12) + ' ' +
-                  QByteArray::number(match.Items.isEmpty() ? 0 : 1));
+                  QByteArray::number(match.Items.isEmpty() ? 0 : 1) + ' ' + QByteArray::number(cpu, 'g', 9));
     out.close();
     // What the library takes down is no part of the figures.
     std::fflush(nullptr);
@@ -302,7 +319,8 @@ const bool OpenOnceRegistered = [] {
 }();
 
 // One run of OpenOnceForParent in a process of its own: its figures (seconds, page
-// faults, whether it matched or read), or none when the process gave none.
+// faults, whether it matched or read, its thread's processor seconds), or none when the
+// process gave none.
 QList<QByteArray> RunFreshProcess(const SavedLibrary& Lib, bool Raw)
 {
     const QString out = Lib.Dir.path() + QStringLiteral("/open-figures.txt");
@@ -319,14 +337,14 @@ QList<QByteArray> RunFreshProcess(const SavedLibrary& Lib, bool Raw)
     child.waitForFinished(-1);
     QFile f(out);
     const QList<QByteArray> figures = f.open(QIODevice::ReadOnly) ? f.readAll().split(' ') : QList<QByteArray>();
-    return figures.size() == 3 ? figures : QList<QByteArray>();
+    return figures.size() == 4 ? figures : QList<QByteArray>();
 }
 
 void BM_OpenInFreshProcess(benchmark::State& state)
 {
     const int n = int(state.range(0));
     SavedLibrary& lib = Library(n);
-    double own = 0, ownBest = 1e300, faults = 0, fresh = 0, freshBest = 1e300;
+    double own = 0, ownBest = 1e300, faults = 0, fresh = 0, freshBest = 1e300, ownCpu = 0;
     bool matched = true;
     for (auto _ : state) {
         const QList<QByteArray> figures = RunFreshProcess(lib, false);
@@ -341,6 +359,7 @@ void BM_OpenInFreshProcess(benchmark::State& state)
         own += once;
         ownBest = std::min(ownBest, once);
         faults += figures[1].toDouble();
+        ownCpu += figures[3].toDouble();
         matched = matched && figures[2] == "1" && raw[2] == "1";
         fresh += raw[0].toDouble();
         freshBest = std::min(freshBest, raw[0].toDouble());
@@ -348,6 +367,9 @@ void BM_OpenInFreshProcess(benchmark::State& state)
     // The ratios to libzip in a fresh process: the first-use costs of a process on both sides.
     state.counters["x_libzip_read_fresh"] = own / fresh;
     state.counters["x_libzip_read_fresh_best"] = ownBest / freshBest;
+    // The opening thread's processor time beside libzip's seconds: near the ratio above
+    // while that thread is what the opening waits for.
+    state.counters["x_libzip_read_fresh_thread_cpu"] = ownCpu / fresh;
     CompareWithLibzip(state, lib.Path, own, ownBest, matched);
     state.counters["page_faults_per_1000"] = faults / double(state.iterations()) / n * 1000;
 }

@@ -67,6 +67,24 @@ inline const char16_t* FindAnyOf3(const char16_t* P, const char16_t* End)
     return End;
 }
 
+// Whether the N code units at A and B are the same. Names are a few characters long:
+// a call of the C library's compare costs more than comparing them here, four at a time.
+inline bool SameUnits(const char16_t* A, const char16_t* B, qsizetype N)
+{
+    qsizetype i = 0;
+    for (; i + 4 <= N; i += 4) {
+        std::uint64_t a, b;
+        std::memcpy(&a, A + i, sizeof a);
+        std::memcpy(&b, B + i, sizeof b);
+        if (a != b)
+            return false;
+    }
+    for (; i < N; ++i)
+        if (A[i] != B[i])
+            return false;
+    return true;
+}
+
 // The length of a tag's name: the tag's text up to its first blank. End is the end of the
 // text in memory (the tag's ">" stands before it).
 inline qsizetype NameLength(const char16_t* T, qsizetype TagLength, const char16_t* End)
@@ -116,7 +134,7 @@ public:
         const qsizetype n = Name.size();
         QString& slot = fSlots[H];
         // (constData: utf16() would copy a string over fixed characters.)
-        if (slot.size() != n || std::memcmp(slot.constData(), Name.utf16(), size_t(n) * sizeof(char16_t)) != 0) {
+        if (slot.size() != n || !SameUnits(reinterpret_cast<const char16_t*>(slot.constData()), Name.utf16(), n)) {
             const EXMLName known = XMLNameOfText(Name);
             slot = known == EXMLName::Other ? Name.toString() : XMLNameString(known);
         }
@@ -184,11 +202,11 @@ private:
         // The name stays: it is one of the name cache's strings, and the next element of
         // this depth most often has the same one.
         // The text's room serves the next element of this depth (a handler that kept
-        // the text shares it, and the next element then gets a room of its own).
+        // the text shares it, and the next element then gets a room of its own). The
+        // text itself stays until that element's own text is written over it when it
+        // closes (an empty element's is emptied when it opens): one call less per element.
         if (l.Tag.Text.capacity() > kKeptTextRoom)
             l.Tag.Text = QString();
-        else
-            l.Tag.Text.resize(0);
         l.Tag.TagEvent.Reset();
         l.Tag.DataEvent.Reset();
     }
@@ -463,7 +481,7 @@ int TXMLReader::Run()
             QStringView name(t + 1, tagLength - 1);
             // (A name never holds a blank, so a whole match needs no look for one.)
             const bool same = name.size() == open.size() &&
-                              std::memcmp(name.utf16(), open.constData(), size_t(name.size()) * sizeof(char16_t)) == 0;
+                              SameUnits(name.utf16(), reinterpret_cast<const char16_t*>(open.constData()), name.size());
             if (!same) {
                 const qsizetype blank = name.indexOf(u' ');
                 if (blank >= 0)
@@ -541,6 +559,7 @@ int TXMLReader::Run()
         if (parent.Tag.TagEvent)
             parent.Tag.TagEvent(&child.Tag);
         if (empty) {
+            child.Tag.Text.truncate(0);
             if (!XMLParseStop.load(std::memory_order_relaxed))
                 CallData(child.Tag);
             Pop();

@@ -668,10 +668,11 @@ qint64 TArchiveEntryReader::Read(char* Buffer, qint64 Max)
 
 TEntryReadAhead::TEntryReadAhead(TArchiveEntryReader& Entry, qint64 ChunkSize, int Chunks)
     : fEntry(Entry)
+    , fChunkSize(std::max<qint64>(ChunkSize, 1))
     , fChunks(size_t(std::max(Chunks, 2)))
 {
     for (TChunk& c : fChunks)
-        c.Data.resize(size_t(std::max<qint64>(ChunkSize, 1)));
+        c.Data = std::make_unique_for_overwrite<char[]>(size_t(fChunkSize));
     fThread = std::thread([this] { Produce(); });
 }
 
@@ -702,7 +703,7 @@ void TEntryReadAhead::Produce()
             slot = fFilled % count;
         }
         TChunk& c = fChunks[slot];
-        const qint64 n = fEntry.Read(c.Data.data(), qint64(c.Data.size()));
+        const qint64 n = fEntry.Read(c.Data.get(), fChunkSize);
         bool wake;
         {
             std::lock_guard lock(fMutex);
@@ -737,7 +738,7 @@ qint64 TEntryReadAhead::Read(char* Buffer, qint64 Max)
     // The chunk stays the reader's until it is used up: the thread writes only others.
     lock.unlock();
     const qint64 n = std::min(Max, c.Size - fOffset);
-    std::memcpy(Buffer, c.Data.data() + fOffset, size_t(n));
+    std::memcpy(Buffer, c.Data.get() + fOffset, size_t(n));
     fOffset += n;
     if (fOffset == c.Size) {
         fOffset = 0;

@@ -85,13 +85,16 @@ public:
     qint64 Read(char* Buffer, qint64 Max);
 
 private:
+    // A chunk's memory is not filled when it is made: its pages are first touched by the
+    // thread's inflating into them, not by the reader that starts the thread.
     struct TChunk {
-        std::vector<char> Data;
+        std::unique_ptr<char[]> Data;
         qint64 Size = 0;
     };
     void Produce();
 
     TArchiveEntryReader& fEntry;
+    qint64 fChunkSize;
     std::vector<TChunk> fChunks;
     std::mutex fMutex;
     std::condition_variable fChanged;

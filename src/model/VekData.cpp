@@ -57,6 +57,17 @@ TDateTime VekNowUTC()
 }
 
 namespace {
+// The date of the innermost TItemDateScope of this thread; 0 while none lives.
+thread_local TDateTime ScopedItemDate = 0;
+
+TDateTime NewItemDate() { return ScopedItemDate != 0 ? ScopedItemDate : VekNowUTC(); }
+}  // namespace
+
+TItemDateScope::TItemDateScope() : fOuter(ScopedItemDate) { ScopedItemDate = VekNowUTC(); }
+
+TItemDateScope::~TItemDateScope() { ScopedItemDate = fOuter; }
+
+namespace {
 std::function<QString(int)>& TextSource()
 {
     static std::function<QString(int)> source;
@@ -185,7 +196,7 @@ TCustomVekData::TCustomVekData(TVekDataType DataType, TVekMainFile* pMain, TCust
                                TCustomVekFolder* pData, const QString& nDesc)
     : fParentData(pData), fParentMainFile(pMain), fParentFile(pFile), fDescription(nDesc), fDataType(DataType)
 {
-    fCreateDate = fModDate = VekNowUTC();
+    fCreateDate = fModDate = NewItemDate();
     if (pData) {
         TCustomVekData* last = pData->LastChild();
         Position = last ? last->Position + 1 : 0;

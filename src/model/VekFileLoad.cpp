@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -262,6 +263,7 @@ void TCustomVekFile::ReadPlainDocument(const QByteArray& Data)
 {
     // Plain phrase XML of older versions and exports: no password, comment or version.
     fDocumentRootSeen = false;
+    const TItemDateScope dates;
     ReadPhraseDocumentBytes(this, Data);
     FinishDocument();
 }
@@ -269,6 +271,7 @@ void TCustomVekFile::ReadPlainDocument(const QByteArray& Data)
 void TCustomVekFile::ReadDocument(const TXMLByteSource& Read)
 {
     fDocumentRootSeen = false;
+    const TItemDateScope dates;
     ReadPhraseDocumentChunks(this, Read);
     FinishDocument();
 }
@@ -303,10 +306,14 @@ void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
     // A large library takes its memory in one run: see LoadHeap.h.
     TLoadHeapGrowth heap(document->StatedSize());
     // A large document is decrypted and inflated on a thread of its own, beside the
-    // building of its items.
+    // building of its items. The thread keeps up to a 16th of the document ahead, at most
+    // 2 MiB: a lead that a moment of its own (waiting to be woken, a pause of the
+    // machine) does not use up, so that the reader does not wait for it; the reader wakes
+    // it once for every half of its lead. (A small document's lead stays small: each of
+    // its pages is a fault of its own the first time it is written.)
     std::optional<TEntryReadAhead> ahead;
     if (document->StatedSize() >= kReadAheadFrom)
-        ahead.emplace(*document);
+        ahead.emplace(*document, std::clamp<qint64>(document->StatedSize() / 128, 32 * 1024, 256 * 1024), 8);
     auto read = [&document, &ahead, &heap](char* Data, qint64 Max) {
         heap.Follow();
         const qint64 n = ahead ? ahead->Read(Data, Max) : document->Read(Data, Max);

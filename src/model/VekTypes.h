@@ -115,6 +115,20 @@ const QString& DefaultRightChars();
 // Current time in UTC as TDateTime.
 TDateTime VekNowUTC();
 
+// While one lives, the items made on its thread take the time it began as their dates
+// instead of reading the clock for each: a document's reader builds many items, whose
+// stored dates then replace it.
+class TItemDateScope {
+public:
+    TItemDateScope();
+    ~TItemDateScope();
+    TItemDateScope(const TItemDateScope&) = delete;
+    TItemDateScope& operator=(const TItemDateScope&) = delete;
+
+private:
+    TDateTime fOuter;
+};
+
 // A user text by its number: from the installed source (tests) when it has one, else
 // from the program's language library, else the English text of the model's own table.
 QString VekText(int Number);

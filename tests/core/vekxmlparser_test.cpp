@@ -207,6 +207,8 @@ TEST(VekXMLReader, ElementTextIsExactAndLinesJoinWithCRLF)
         {"<t></t>", {"tag:t", "data:t="}},
         {"<t>a > b</t>", {"tag:t", "data:t=a > b"}},
         {"<e/>", {"tag:e", "data:e="}},
+        // An element of the same depth as one with text before it has only its own text.
+        {"<t><u>text</u><u/><u></u></t>", {"tag:t", "tag:u", "data:u=text", "tag:u", "data:u=", "tag:u", "data:u=", "data:t="}},
         {"<!DOCTYPE note><e>1</e>", {"tag:!DOCTYP", "data:!DOCTYP=", "tag:e", "data:e=1"}},
         {"<t attr=\"1\">v</t>", {"tag:t", "data:t=v"}},
         // A tag broken over two lines is text, not a tag.

@@ -611,6 +611,36 @@ TEST(PhraseXml, ElementsTransparentIgnoredAndConverted)
     EXPECT_EQ(second->RightAutoCharsMode(), 2);
 }
 
+// The items of a stored file that hold no dates take the time of their load (the clock is
+// read once for the load); the dates an item holds stay; an item made after the load reads
+// the clock again.
+TEST(PhraseXml, ItemsReadWithoutDatesTakeTheTimeOfTheirLoad)
+{
+    const QString doc = Document(QStringLiteral("<phrase>") + Tag("description", "undated") +
+                                 QStringLiteral("</phrase>\r\n<phrase>") + Tag("createdate", "45000,5", false) +
+                                 Tag("modified", "45001,25", false) + Tag("description", "dated") +
+                                 QStringLiteral("</phrase>\r\n"));
+    TTestLibrary lib;
+    const TDateTime before = VekNowUTC();
+    lib.File->SetLoading(true);
+    lib.File->ReadStoredBytes(doc.toUtf8());
+    lib.File->SetLoading(false);
+    const TDateTime after = VekNowUTC();
+    TCustomVekData* undated = lib.File->FirstChild();
+    ASSERT_TRUE(undated && undated->NextData());
+    TCustomVekData* dated = undated->NextData();
+    EXPECT_EQ(undated->Description(), QStringLiteral("undated"));
+    EXPECT_GE(undated->CreateDate(), before);
+    EXPECT_LE(undated->CreateDate(), after);
+    EXPECT_EQ(undated->ModDate(), undated->CreateDate());
+    EXPECT_EQ(dated->CreateDate(), 45000.5);
+    EXPECT_EQ(dated->ModDate(), 45001.25);
+    // Once the clock has moved on from the load, a new item has a later date.
+    while (VekNowUTC() <= after) {
+    }
+    EXPECT_GT(lib.Phrase(lib.File, QStringLiteral("made later"))->CreateDate(), after);
+}
+
 TEST(PhraseXml, MalformedDocumentsRaise)
 {
     const QString docs[] = {
