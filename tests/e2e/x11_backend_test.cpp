@@ -393,6 +393,38 @@ TEST_F(X11Desktop, CharactersOfATypingToolAcrossTheEndOfAHoldAreReportedInOrder)
     EXPECT_TRUE(Rx.Has(WM_HOOKBLOCKACK, 0, 8));
 }
 
+// The main thread waits for another process (outside its event loop) while the user
+// types, once without a hold and once with typing held: once the wait is over every
+// key is reported, once and in order, before the keys typed after it.
+TEST_F(X11Desktop, KeysTypedWhileTheMainThreadWaitsAreReportedInOrderAfterwards)
+{
+    StartHook();
+    auto editor = Editor();
+    const QString during = QStringLiteral("Typed While The Program Waits, 1-2-3! ").repeated(4);
+    const QString after = QStringLiteral("and after it ");
+    // The wait: the tool types and this thread waits for its end, with no event loop.
+    const auto typeWaiting = [](const QString& text) {
+        QProcess tool;
+        tool.setProcessEnvironment(Env().Environment());
+        tool.start(QStringLiteral("xdotool"),
+                   {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("2"), text});
+        return tool.waitForFinished(120000) && tool.exitCode() == 0;
+    };
+    ASSERT_TRUE(typeWaiting(during));
+    Xdo({QStringLiteral("type"), after});
+    EXPECT_TRUE(WaitUntil([&] { return Rx.Chars() == during + after; })) << Rx.Chars().toStdString();
+    EXPECT_TRUE(editor->WaitForText(during + after)) << editor->Text().toStdString();
+    // With typing held, the keys typed during the wait go on after the hold's end.
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEYBORD, 1, 7);
+    ASSERT_TRUE(WaitUntil([&] { return Rx.Has(WM_HOOKBLOCKACK, 1, 7); }));
+    ASSERT_TRUE(typeWaiting(during));
+    EXPECT_EQ(editor->Text(), during + after);
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEYBORD, 0, 8);
+    EXPECT_TRUE(WaitUntil([&] { return Rx.Chars() == during + after + during; })) << Rx.Chars().toStdString();
+    EXPECT_TRUE(editor->WaitForText(during + after + during)) << editor->Text().toStdString();
+    EXPECT_TRUE(Rx.Has(WM_HOOKBLOCKACK, 0, 8));
+}
+
 // A held modifier or layout key acts while it is down (or locks): it goes on by its key
 // code whatever it types now. Any other key that types another keysym now, or none,
 // goes by the keysym it typed.
