@@ -394,8 +394,9 @@ TEST_F(X11Desktop, CharactersOfATypingToolAcrossTheEndOfAHoldAreReportedInOrder)
 }
 
 // The main thread waits for another process (outside its event loop) while the user
-// types, once without a hold and once with typing held: once the wait is over every
-// key is reported, once and in order, before the keys typed after it.
+// types, once without a hold and once with typing held: the recording is read on its
+// behalf meanwhile, and once the wait is over every key is reported, once and in
+// order, before the keys typed after it.
 TEST_F(X11Desktop, KeysTypedWhileTheMainThreadWaitsAreReportedInOrderAfterwards)
 {
     StartHook();
@@ -410,14 +411,19 @@ TEST_F(X11Desktop, KeysTypedWhileTheMainThreadWaitsAreReportedInOrderAfterwards)
                    {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("2"), text});
         return tool.waitForFinished(120000) && tool.exitCode() == 0;
     };
+    // Meanwhile the recording is read on the main thread's behalf.
+    const std::uint64_t before = Desk->RecordingReadsWhileAway();
     ASSERT_TRUE(typeWaiting(during));
+    EXPECT_GT(Desk->RecordingReadsWhileAway(), before);
     Xdo({QStringLiteral("type"), after});
     EXPECT_TRUE(WaitUntil([&] { return Rx.Chars() == during + after; })) << Rx.Chars().toStdString();
     EXPECT_TRUE(editor->WaitForText(during + after)) << editor->Text().toStdString();
     // With typing held, the keys typed during the wait go on after the hold's end.
     Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEYBORD, 1, 7);
     ASSERT_TRUE(WaitUntil([&] { return Rx.Has(WM_HOOKBLOCKACK, 1, 7); }));
+    const std::uint64_t held = Desk->RecordingReadsWhileAway();
     ASSERT_TRUE(typeWaiting(during));
+    EXPECT_GT(Desk->RecordingReadsWhileAway(), held);
     EXPECT_EQ(editor->Text(), during + after);
     Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEYBORD, 0, 8);
     EXPECT_TRUE(WaitUntil([&] { return Rx.Chars() == during + after + during; })) << Rx.Chars().toStdString();

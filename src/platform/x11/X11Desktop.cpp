@@ -505,6 +505,7 @@ TX11Desktop::TOwnKeyCounts TX11Desktop::OwnKeyCounts() const { return d->OwnKeyC
 int TX11Desktop::BorrowedKeyCount() const { return d->BorrowedKeyCount(); }
 bool TX11Desktop::HoldingTyping() const { return d->HoldingTyping(); }
 void TX11Desktop::RestoreBorrowedKeys() { d->RestoreBorrowedKeys(); }
+std::uint64_t TX11Desktop::RecordingReadsWhileAway() const { return d->RecordingReadsWhileAway(); }
 void TX11Desktop::LeaveOutOfRecording(std::function<bool(const TX11Recorded&)> filter)
 {
     d->LeaveOutOfRecording(std::move(filter));

@@ -50,6 +50,7 @@ public:
     int BorrowedKeyCount() const { return int(fBorrowed.size()); }
     bool HoldingTyping() const;
     void LeaveOutOfRecording(std::function<bool(const TX11Recorded&)> filter) { fLeaveOut = std::move(filter); }
+    std::uint64_t RecordingReadsWhileAway() const;
 
 private:
     class THook;
