@@ -928,6 +928,54 @@ TEST_P(X11Windows, WindowWithoutProcessNumberIsNamedByItsClass)
     XCloseDisplay(dpy);
 }
 
+// A program sets its user time with every key and changes its title now and then:
+// each new title is seen, however often it changes, among the changes of the user time.
+TEST_P(X11Windows, EveryNewTitleIsSeenAmongChangesOfOtherProperties)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_TRUE(dpy);
+    const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 10, 10, 200, 100, 0, 0, 0);
+    const Atom netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    const Atom userTime = XInternAtom(dpy, "_NET_WM_USER_TIME", False);
+    const auto setTitle = [&](const QString& title) {
+        const QByteArray bytes = title.toUtf8();
+        XChangeProperty(dpy, w, netWmName, utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()));
+    };
+    const auto setUserTime = [&](unsigned long time) {
+        XChangeProperty(dpy, w, userTime, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&time), 1);
+    };
+    setTitle(QStringLiteral("Draft 0"));
+    XMapWindow(dpy, w);
+    XSync(dpy, False);
+    IWindowSystem& ws = Desk->Windows();
+    TWindowInfo info;
+    const HWND client = HWND(w);
+    ASSERT_TRUE(WaitUntil([&] { return ws.WindowInfo(client, info) && info.Visible; }));
+    EXPECT_EQ(info.Title, QStringLiteral("Draft 0"));
+    for (int i = 1; i <= 5; ++i) {
+        for (unsigned long t = 0; t < 20; ++t)
+            setUserTime(1000 * i + t);
+        XSync(dpy, False);
+        ASSERT_TRUE(ws.WindowInfo(client, info));
+        EXPECT_EQ(info.Title, QStringLiteral("Draft %1").arg(i - 1));
+        const QString title = QStringLiteral("Draft %1 — ünïcode").arg(i);
+        setTitle(title);
+        setUserTime(1000 * i + 50);
+        XSync(dpy, False);
+        EXPECT_TRUE(WaitUntil([&] { return ws.WindowInfo(client, info) && info.Title == title; }))
+            << info.Title.toStdString();
+        setTitle(QStringLiteral("Draft %1").arg(i));
+        XSync(dpy, False);
+        EXPECT_TRUE(WaitUntil([&] { return ws.WindowInfo(client, info) && info.Title == QStringLiteral("Draft %1").arg(i); }))
+            << info.Title.toStdString();
+    }
+    XDestroyWindow(dpy, w);
+    XCloseDisplay(dpy);
+}
+
 TEST_P(X11Windows, CaretOfAnAccessibleProgramLiesInItsWindowAndFollowsTyping)
 {
     if (Env().SessionBus().isEmpty())
