@@ -109,11 +109,13 @@ TX11DesktopImpl::TX11DesktopImpl(Display* dpy, std::unique_ptr<IClipboardService
     QObject::connect(fNotifier, &QSocketNotifier::activated, [this] { processEvents(); });
     // Replies read while waiting for an answer leave events in Xlib's queue that the
     // socket no longer announces: they are handled before the event loop sleeps.
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
         fAboutToBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
             if (XEventsQueued(fDpy.get(), QueuedAlready) > 0)
                 processEvents();
         });
+        fAwake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { fPropertiesTaken = false; });
+    }
     XFlush(dpy);
 }
 
@@ -122,6 +124,7 @@ TX11DesktopImpl::~TX11DesktopImpl()
     fHook->Stop();
     fScreens.reset(); // takes its marker window away
     QObject::disconnect(fAboutToBlock);
+    QObject::disconnect(fAwake);
     delete fNotifier;
     fRestoreTimer.stop();
     RestoreBorrowedKeys();
@@ -472,6 +475,8 @@ void TX11DesktopImpl::takePropertyChanges()
     Display* watch = fWatch.get();
     if (!watch)
         return;
+    fPropertiesTaken = true;
+    bool dropped = false;
     XEventsQueued(watch, QueuedAfterReading);
     while (XEventsQueued(watch, QueuedAlready) > 0) {
         XEvent ev;
@@ -480,17 +485,22 @@ void TX11DesktopImpl::takePropertyChanges()
             continue;
         const Window w = ev.xproperty.window;
         fInfoCache.erase(w);
-        if (fWatched.erase(w) != 0)
+        if (fWatched.erase(w) != 0) {
             XSelectInput(watch, w, NoEventMask);
+            dropped = true;
+        }
     }
-    XFlush(watch);
+    if (dropped)
+        XFlush(watch);
 }
 
 bool TX11DesktopImpl::cachedInfo(Window w, TWindowInfo& info)
 {
     if (w == 0)
         return false;
-    takePropertyChanges();
+    // Once a turn of the event loop, as the main connection's events are taken.
+    if (!fPropertiesTaken)
+        takePropertyChanges();
     if (auto it = fInfoCache.find(w); it != fInfoCache.end()) {
         info = it->second;
         return true;

@@ -191,7 +191,8 @@ private:
     // The properties of the windows in the cache are watched on a connection of their
     // own that nothing waits on: programs change some property with every key the
     // user types (the user time), and each notice would wake the program. The notices
-    // are taken in whenever the cache is asked (one read that waits for nothing), and
+    // are taken in when the cache is first asked in a turn of the event loop (one read
+    // that waits for nothing), and
     // those of the properties that the information is read from drop the window's
     // entry; a window whose entry went is no longer watched until it is read again.
     void watchProperties(Window w);
@@ -236,6 +237,7 @@ private:
 
     QSocketNotifier* fNotifier = nullptr;
     QMetaObject::Connection fAboutToBlock;
+    QMetaObject::Connection fAwake;
 
     std::map<int, TSystemHotkey> fSystemHotkeys;
     std::map<std::uint16_t, TWordGrab> fWords;
@@ -257,6 +259,7 @@ private:
     TX11DisplayPtr fWatch;        // the property watch's connection (none: the main one watches)
     std::set<Window> fWatched;    // windows whose properties it watches
     QTimer fWatchDrain;           // takes its notices in now and then while nothing asks
+    bool fPropertiesTaken = false; // its notices were taken in during this turn of the event loop
     QPointer<QObject> fForegroundObserver;
 
     std::vector<int> fFreeKeycodes;
