@@ -192,9 +192,9 @@ private:
     // own that nothing waits on: programs change some property with every key the
     // user types (the user time), and each notice would wake the program. The notices
     // are taken in when the cache is first asked in a turn of the event loop (one read
-    // that waits for nothing), and
-    // those of the properties that the information is read from drop the window's
-    // entry; a window whose entry went is no longer watched until it is read again.
+    // that waits for nothing), and those of the properties that the information is
+    // read from drop the window's entry; a window whose entry went is no longer
+    // watched until it is read again.
     void watchProperties(Window w);
     void takePropertyChanges();
 
