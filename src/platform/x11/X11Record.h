@@ -98,7 +98,7 @@ public:
 
     // How long the main thread may leave waiting data unread before the standby
     // reads it, and how long the program idles before the standby rests.
-    static constexpr int StandbyLookMs = 100;
+    static constexpr int StandbyLookMs = 20;
     static constexpr int StandbyRestMs = 1000;
 
 private:
