@@ -20,7 +20,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -75,9 +74,6 @@ public:
     // For tests: recorded items for which the filter answers true are passed over, as
     // a server under heavy load now and then leaves a run of them out of the recording.
     void LeaveOutOfRecording(std::function<bool(const TX11Recorded&)> filter);
-    // How many times the recording was read by its standby thread because the main
-    // thread was away from its event loop with the recording waiting.
-    std::uint64_t RecordingReadsWhileAway() const;
 
 private:
     explicit TX11Desktop(std::unique_ptr<TX11DesktopImpl> impl);

@@ -84,11 +84,6 @@ std::uint32_t TX11DesktopImpl::THook::Start(QObject* mainWindow)
     return fId;
 }
 
-std::uint64_t TX11DesktopImpl::RecordingReadsWhileAway() const
-{
-    return fHook->StandbyReads();
-}
-
 void TX11DesktopImpl::THook::Stop()
 {
     // The keyboard goes back with everything it held.

@@ -1,7 +1,4 @@
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QSocketNotifier>
 
 #include "platform/x11/X11Record.h"
 #include "platform/x11/X11Util.h"
@@ -9,15 +6,37 @@
 #include <X11/Xlib-xcb.h>
 #include <X11/Xproto.h>
 
-#include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
-void TX11RecordRelay::Take(std::vector<TX11Recorded>&& items)
+namespace {
+
+class TRecordedEvent : public QEvent {
+public:
+    explicit TRecordedEvent(std::vector<TX11Recorded>&& items)
+        : QEvent(TX11RecordRelay::EventType()), Items(std::move(items))
+    {
+    }
+    std::vector<TX11Recorded> Items;
+};
+
+} // namespace
+
+QEvent::Type TX11RecordRelay::EventType()
 {
+    static const QEvent::Type t = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return t;
+}
+
+bool TX11RecordRelay::event(QEvent* e)
+{
+    if (e->type() != EventType())
+        return QObject::event(e);
     if (fDisposed)
-        return;
+        return true;
+    auto& items = static_cast<TRecordedEvent*>(e)->Items;
     fPending.insert(fPending.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     // The sink may have the recording delivered while it handles an item (the end of
     // the hold waits for it): that delivery goes on with the items before the new
@@ -29,6 +48,7 @@ void TX11RecordRelay::Take(std::vector<TX11Recorded>&& items)
         fSink(r);
     }
     --fHanding;
+    return true;
 }
 
 void TX11RecordRelay::Dispose(std::unique_ptr<TX11RecordRelay> relay)
@@ -45,7 +65,7 @@ TX11Recorder::~TX11Recorder()
     Stop();
 }
 
-bool TX11Recorder::Start(const QByteArray& displayName, TX11RecordRelay* relay, QString* error)
+bool TX11Recorder::Start(const QByteArray& displayName, QObject* relay, QString* error)
 {
     Stop();
     fControl = OpenX11Display(displayName);
@@ -81,80 +101,43 @@ bool TX11Recorder::Start(const QByteArray& displayName, TX11RecordRelay* relay, 
     }
     if (fContext == 0 || ::pipe2(fWake, O_CLOEXEC | O_NONBLOCK) != 0) {
         if (fContext != 0)
-            *error = QStringLiteral("The recording's standby thread cannot be woken up.");
+            *error = QStringLiteral("The recording thread cannot be woken up.");
         Stop();
         return false;
     }
     fRelay = relay;
-    fEnded = false;
     fStopping = false;
-    fResting = false;
-    fInLoop = false;
-    fHandOnPosted = false;
+    fEnded = false;
     fControlBase = xcb_get_setup(XGetXCBConnection(fControl))->resource_id_base;
     fDataBase = xcb_get_setup(XGetXCBConnection(fData))->resource_id_base;
-    fSyncAsked = fSyncReached = 0;
+    {
+        std::lock_guard lock(fSyncLock);
+        fSyncAsked = fSyncReached = 0;
+        fThreadDone = false;
+    }
     if (!XRecordEnableContextAsync(fData, fContext, &TX11Recorder::OnData, reinterpret_cast<XPointer>(this))) {
         *error = QStringLiteral("The X server refused to start the recording.");
         Stop();
         return false;
     }
     XFlush(fData);
-    fNotifier = new QSocketNotifier(ConnectionNumber(fData), QSocketNotifier::Read);
-    QObject::connect(fNotifier, &QSocketNotifier::activated, [this] {
-        readOnMain();
-        handOn();
-    });
-    fMailbox = new QObject;
-    // What the connection read while the recording was set up (its start among it)
-    // waits in its buffer, where the socket no longer announces it.
-    QMetaObject::invokeMethod(
-        fMailbox,
-        [this] {
-            readOnMain();
-            handOn();
-        },
-        Qt::QueuedConnection);
-    // The standby rests while the main thread waits in its event loop with nothing to
-    // do; the first wake-up after that calls it back (one write for a run of keys).
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
-        fAboutToBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { fInLoop = true; });
-        fAwake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] {
-            fInLoop = false;
-            if (fResting.exchange(false))
-                wakeStandby();
-        });
-    }
-    fStandby = std::thread([this] { standby(); });
+    fThread = std::thread([this] { run(); });
     return true;
 }
 
 void TX11Recorder::Stop()
 {
-    if (fStandby.joinable()) {
+    if (fThread.joinable()) {
         fStopping = true;
-        wakeStandby();
-        fStandby.join();
-    }
-    QObject::disconnect(fAwake);
-    QObject::disconnect(fAboutToBlock);
-    if (fMailbox) {
-        // Its call may be the one running now; one still on its way is dropped.
-        QCoreApplication::removePostedEvents(fMailbox);
-        fMailbox->deleteLater();
-        fMailbox = nullptr;
-    }
-    if (fNotifier) {
-        // It may be the one whose signal runs now.
-        fNotifier->setEnabled(false);
-        fNotifier->deleteLater();
-        fNotifier = nullptr;
+        // The server ends the stream; the pipe wakes the thread even if it does not.
+        XRecordDisableContext(fControl, fContext);
+        XFlush(fControl);
+        const char c = 1;
+        [[maybe_unused]] const ssize_t n = ::write(fWake[1], &c, 1);
+        fThread.join();
     }
     if (fContext != 0 && fControl) {
-        XRecordDisableContext(fControl, fContext);
         XRecordFreeContext(fControl, fContext);
-        // The server has ended the stream once this returns: closing the data
-        // connection reads its end.
         XSync(fControl, False);
     }
     fContext = 0;
@@ -166,174 +149,60 @@ void TX11Recorder::Stop()
             ::close(fd);
         fd = -1;
     }
-    fBatch.clear();
-    fRelay = nullptr;
 }
 
-void TX11Recorder::wakeStandby()
+void TX11Recorder::run()
 {
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(fWake[1], &c, 1);
-}
-
-void TX11Recorder::readLocked()
-{
-    if (fEnded || !fData)
-        return;
-    XRecordProcessReplies(fData);
+    pollfd fds[2] = {{ConnectionNumber(fData), POLLIN, 0}, {fWake[0], POLLIN, 0}};
+    while (!fEnded) {
+        XRecordProcessReplies(fData);
+        if (X11DisplayBroken(fData))
+            break;
+        flush();
+        if (fWatchedNew) {
+            fWatchedNew = false;
+            {
+                std::lock_guard lock(fSyncLock);
+                fWatchedSeen = std::uint32_t(fWatchedRead);
+            }
+            fSyncCv.notify_all();
+        }
+        if (fEnded || fStopping)
+            break;
+        if (::poll(fds, 2, -1) < 0)
+            continue;
+        if (fds[1].revents & POLLIN)
+            break;
+        if (fds[0].revents & (POLLERR | POLLHUP))
+            break;
+    }
     // A stream that ended without being asked to (the connection was lost or killed)
     // is reported as its end, so that the hook can say so.
-    if (!fEnded && X11DisplayBroken(fData)) {
+    if (!fEnded && !fStopping) {
         fEnded = true;
         TX11Recorded r;
         r.Kind = TX11Recorded::EndOfData;
         fBatch.push_back(std::move(r));
     }
+    flush();
+    syncReached(true);
 }
 
-void TX11Recorder::readOnMain()
+void TX11Recorder::syncReached(bool ended)
 {
-    const std::lock_guard lock(fReadLock);
-    ++fMainReads;
-    readLocked();
-}
-
-// The standby looks at the connection now and then while the program is busy. Data
-// that waited there from one look to the next with no read of the main thread in
-// between means that the main thread is away (a blocking wait): the standby then
-// reads the connection as the data comes, under the same lock as the main thread,
-// into the same list, and has the main thread called to hand it on; it stops at the
-// main thread's first read. Whoever reads, the items stay in the server's order.
-void TX11Recorder::standby()
-{
-    const int fd = ConnectionNumber(fData);
-    pollfd fds[2] = {{fWake[0], POLLIN, 0}, {fd, POLLIN, 0}};
-    std::uint64_t seen = fMainReads;
-    bool waited = false; // data waited at the last look
-    bool taking = false; // the main thread is away: the standby reads
-    int quiet = 0;       // looks in a row at a program that waits for events with nothing to read
-    while (!fStopping) {
-        const bool resting = fResting;
-        const int polled = ::poll(fds, taking ? 2 : 1, resting ? -1 : StandbyLookMs);
-        if (fStopping)
-            break;
-        if (polled < 0)
-            continue;
-        if (fds[0].revents & POLLIN) {
-            char buffer[64];
-            while (::read(fWake[0], buffer, sizeof buffer) > 0) {
-            }
-        }
-        if (resting) {
-            // Called back by the main thread's wake-up: it looks again from now on.
-            seen = fMainReads;
-            waited = false;
-            quiet = 0;
-            continue;
-        }
-        const std::uint64_t reads = fMainReads;
-        if (taking) {
-            if (reads != seen) {
-                // The main thread is back and reads again.
-                taking = false;
-                seen = reads;
-                waited = false;
-                continue;
-            }
-            if (fds[1].revents == 0)
-                continue;
-        } else {
-            pollfd data = {fd, POLLIN, 0};
-            const bool waiting = ::poll(&data, 1, 0) > 0;
-            if (!(waiting && waited && reads == seen)) {
-                quiet = !waiting && reads == seen && fInLoop ? quiet + 1 : 0;
-                waited = waiting;
-                seen = reads;
-                if (quiet * StandbyLookMs >= StandbyRestMs) {
-                    quiet = 0;
-                    fResting = true;
-                    // A wake-up between the look and here found the flag not set yet.
-                    if (!fInLoop)
-                        fResting = false;
-                }
-                continue;
-            }
-        }
-        bool queued = false, ended = false;
-        {
-            const std::lock_guard lock(fReadLock);
-            if (fMainReads != seen) {
-                taking = false;
-                seen = fMainReads;
-                waited = false;
-                continue;
-            }
-            taking = true;
-            readLocked();
-            queued = !fBatch.empty();
-            ended = fEnded;
-        }
-        ++fStandbyReads;
-        if (queued && !fHandOnPosted.exchange(true))
-            QMetaObject::invokeMethod(
-                fMailbox,
-                [this] {
-                    {
-                        const std::lock_guard lock(fReadLock);
-                        ++fMainReads;
-                    }
-                    fHandOnPosted = false;
-                    handOn();
-                },
-                Qt::QueuedConnection);
-        if (ended)
-            break;
-    }
-}
-
-bool TX11Recorder::readUntil(const std::function<bool()>& done, int guardMs)
-{
-    QElapsedTimer guard;
-    guard.start();
-    bool ok = false, ended = false;
-    for (;;) {
-        {
-            const std::lock_guard lock(fReadLock);
-            ++fMainReads;
-            readLocked();
-            ok = done();
-            ended = fEnded;
-        }
-        const qint64 left = guardMs - guard.elapsed();
-        if (ok || ended || left <= 0)
-            break;
-        // Each pass counts as a read of the main thread, so the standby keeps away.
-        pollfd fd = {ConnectionNumber(fData), POLLIN, 0};
-        ::poll(&fd, 1, int(std::min<qint64>(left, StandbyLookMs)));
-    }
-    handOn();
-    return ok;
-}
-
-void TX11Recorder::handOn()
-{
-    std::vector<TX11Recorded> items;
-    bool ended = false;
     {
-        const std::lock_guard lock(fReadLock);
-        items.swap(fBatch);
-        ended = fEnded;
+        std::lock_guard lock(fSyncLock);
+        if (ended)
+            fThreadDone = true;
+        else
+            ++fSyncReached;
     }
-    // The connection says nothing more.
-    if (ended && fNotifier)
-        fNotifier->setEnabled(false);
-    if (!items.empty() && fRelay)
-        fRelay->Take(std::move(items));
+    fSyncCv.notify_all();
 }
 
 bool TX11Recorder::Deliver(int guardMs)
 {
-    if (!fControl || !fRelay)
+    if (!fThread.joinable() || !fControl || !fRelay)
         return false;
     const std::uint64_t ticket = ++fSyncAsked;
     XNoOp(fControl);
@@ -342,16 +211,40 @@ bool TX11Recorder::Deliver(int guardMs)
     xcb_connection_t* conn = XGetXCBConnection(fControl);
     xcb_discard_reply(conn, xcb_get_input_focus(conn).sequence);
     XFlush(fControl);
-    return readUntil([this, ticket] { return fSyncReached >= ticket; }, guardMs);
+    bool reached = false;
+    {
+        std::unique_lock lock(fSyncLock);
+        reached = fSyncCv.wait_for(lock, std::chrono::milliseconds(guardMs),
+                                   [&] { return fSyncReached >= ticket || fThreadDone; })
+            && fSyncReached >= ticket;
+    }
+    // The items read up to the request were posted before it was counted.
+    QCoreApplication::sendPostedEvents(fRelay, TX11RecordRelay::EventType());
+    return reached;
 }
 
 bool TX11Recorder::DeliverUpTo(unsigned long sequence, int guardMs)
 {
-    if (!fRelay)
+    if (!fThread.joinable() || !fRelay)
         return false;
     // The server counts a client's requests in 32 bits.
-    return readUntil([this, sequence] { return std::int32_t(fWatchedSeen - std::uint32_t(sequence)) >= 0; },
-                     guardMs);
+    const auto reached = [&] { return std::int32_t(fWatchedSeen - std::uint32_t(sequence)) >= 0; };
+    bool ok = false;
+    {
+        std::unique_lock lock(fSyncLock);
+        ok = fSyncCv.wait_for(lock, std::chrono::milliseconds(guardMs), [&] { return reached() || fThreadDone; })
+            && reached();
+    }
+    QCoreApplication::sendPostedEvents(fRelay, TX11RecordRelay::EventType());
+    return ok;
+}
+
+void TX11Recorder::flush()
+{
+    if (fBatch.empty())
+        return;
+    QCoreApplication::postEvent(fRelay, new TRecordedEvent(std::move(fBatch)));
+    fBatch = {};
 }
 
 void TX11Recorder::OnData(XPointer closure, XRecordInterceptData* data)
@@ -390,11 +283,14 @@ void TX11Recorder::OnData(XPointer closure, XRecordInterceptData* data)
     case XRecordFromClient:
         if (data->id_base == self->fControlBase && data->data && data->data_len > 0
             && data->data[0] == X_NoOperation) {
-            // Deliver's request: everything before it has been read.
-            ++self->fSyncReached;
+            // Deliver's request: everything before it goes out now.
+            self->flush();
+            self->syncReached(false);
         } else if (data->data && data->data_len > 0) {
-            if (data->id_base == self->fWatchedBase && data->data[0] == X_NoOperation)
-                self->fWatchedSeen = std::uint32_t(data->client_seq);
+            if (data->id_base == self->fWatchedBase && data->data[0] == X_NoOperation) {
+                self->fWatchedRead = data->client_seq;
+                self->fWatchedNew = true;
+            }
             r.Kind = TX11Recorded::ClientRequest;
             r.ClientBase = data->id_base;
             r.ClientSeq = data->client_seq;

@@ -91,7 +91,6 @@ public:
     bool Holding() const { return fHold; }
     // The hook follows the recorded stream.
     bool Recording() const { return fRecorder != nullptr; }
-    std::uint64_t StandbyReads() const { return fRecorder ? fRecorder->StandbyReads() : 0; }
 
     // Longest hold of the user's typing, and most key events held at once: past
     // either the hold ends and what it held is sent on.
