@@ -473,9 +473,10 @@ TEST_F(X11Desktop, HookReportsKeysModifiersAndClicks)
     StartHook();
     auto editor = Editor();
     Xdo({kKey, QStringLiteral("shift+a")});
-    // The release of Shift is the last of the keys: the reports come as the keys are
-    // read, the character with its press.
-    ASSERT_TRUE(WaitUntil([&] { return Rx.Chars() == QStringLiteral("A") && Rx.Has(WM_HOOKMODIFIER, vk::LShift, 0); }));
+    // The reports come as the keys are read (the character with its press): the
+    // releases may follow the character.
+    WaitUntil([&] { return Rx.Has(WM_HOOKMODIFIER, vk::LShift, 0) && Rx.Has(WM_HOOKKEYUP, 'A', 0); });
+    ASSERT_EQ(Rx.Chars(), QStringLiteral("A"));
     // Shift down then up, with the hook's modifier flags of the moment.
     EXPECT_TRUE(Rx.Has(WM_HOOKMODIFIER, vk::LShift, 2));
     EXPECT_TRUE(Rx.Has(WM_HOOKMODIFIER, vk::LShift, 0));
