@@ -20,10 +20,14 @@ TEST_F(ProgramLogViewer, TheViewerOfADebugRunIsOpenWhileTypingExpands)
     TQuillet quillet({{QStringLiteral("btw"), QStringLiteral("by the way")}});
     ASSERT_TRUE(quillet.Error.isEmpty()) << quillet.Error.toStdString();
     ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug"), QStringLiteral("-logwnd")})) << quillet.Error.toStdString();
-    // The viewer shows first: the readiness probe's editor takes the keyboard after it.
+    // Without a notification area the manager window shows once the start is complete,
+    // after the viewer. Both show first: the readiness probe's editor takes the keyboard
+    // after them.
+    ASSERT_TRUE(WaitUntil([&] { return quillet.DebugLog().contains(QStringLiteral("Start-up Complete")); }, 60000))
+        << quillet.DebugLog().toStdString();
     ASSERT_FALSE(quillet.ActivateWindowNamed(QStringLiteral("Log viewer")).isEmpty())
         << quillet.WindowsShown().toStdString();
-    ASSERT_TRUE(quillet.Ready()) << quillet.Error.toStdString();
+    ASSERT_TRUE(quillet.Ready()) << quillet.Error.toStdString() << quillet.DebugLog().toStdString();
 
     TTargetEditor editor;
     ASSERT_TRUE(editor.Started() && editor.Focus());
@@ -34,7 +38,10 @@ TEST_F(ProgramLogViewer, TheViewerOfADebugRunIsOpenWhileTypingExpands)
         ASSERT_TRUE(editor.WaitForText(typed)) << editor.Text().toStdString();
     }
     // The viewer stays open all the while.
-    EXPECT_TRUE(quillet.WindowsShown().contains(QStringLiteral("\"Log viewer\""))) << quillet.WindowsShown().toStdString();
+    // (Listed by outside tools, which a loaded machine may leave without an answer
+    // for a moment: a viewer that closed would not come back.)
+    EXPECT_TRUE(WaitUntil([&] { return quillet.WindowsShown().contains(QStringLiteral("\"Log viewer\"")); }, 10000))
+        << quillet.WindowsShown().toStdString();
     Screenshot(QStringLiteral("log-viewer-program.png"));
 }
 
