@@ -161,26 +161,9 @@ void TX11DesktopImpl::processEvents()
             qWarning("X11 desktop: %s", e.what());
         }
     }
-    if (X11DisplayBroken(dpy))
-        connectionLost();
-}
-
-bool TX11DesktopImpl::serverGone()
-{
-    // A round trip: a server that ended has closed this connection too (it closes
-    // every client as it ends), and the connection notes that it broke.
-    XSync(fDpy.get(), False);
-    if (!X11DisplayBroken(fDpy.get()))
-        return false;
-    connectionLost();
-    return true;
-}
-
-void TX11DesktopImpl::connectionLost()
-{
     // The server went away (or dropped this connection): nothing more comes from it,
     // and the program cannot work without it; it ends the way it always ends.
-    if (fNotifier && fNotifier->isEnabled()) {
+    if (X11DisplayBroken(dpy) && fNotifier && fNotifier->isEnabled()) {
         fNotifier->setEnabled(false);
         QObject::disconnect(fAboutToBlock);
         qWarning("X11 desktop: the connection to the X server broke");

@@ -68,11 +68,6 @@ private:
 
     // ---- Events of the main connection ----
     void processEvents();
-    // Whether the server ended (a round trip on this connection tells); if so, the
-    // program is told as when the connection broke.
-    bool serverGone();
-    // The connection broke: the program ends (once).
-    void connectionLost();
     void handleEvent(XEvent& ev);
 
     // ---- Key grabs (hotkeys and blocked key words) ----

@@ -220,10 +220,8 @@ void TX11DesktopImpl::THook::Process(const TX11Recorded& r)
     case TX11Recorded::EndOfData:
         // The program's own stop drops the reports still on their way, this one too:
         // a stream that ends here ended by itself (the connection was lost or killed),
-        // and typed text is no longer followed. A server that ended is the end of the
-        // display, which the desktop reports: starting the recording again would
-        // connect to a server that is going and may never answer.
-        if (fRecorder && !D.serverGone())
+        // and typed text is no longer followed.
+        if (fRecorder)
             post(WM_HOOKERROR, 1, 0);
         break;
     case TX11Recorded::WindowGone:
