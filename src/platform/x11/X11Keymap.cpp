@@ -235,6 +235,11 @@ bool TX11Keymap::Load()
     for (const char* name : kExtendedNames)
         if (int kc = keyByName(name))
             fExtendedKeys.insert(kc);
+    if (!fComposeTable) {
+        fComposeTable = xkb_compose_table_new_from_locale(fContext, ComposeLocale(), XKB_COMPOSE_COMPILE_NO_FLAGS);
+        if (fComposeTable)
+            fCompose = xkb_compose_state_new(fComposeTable, XKB_COMPOSE_STATE_NO_FLAGS);
+    }
     fError.clear();
     return true;
 }
@@ -384,14 +389,6 @@ char32_t TX11Keymap::KeyChar(int keycode, unsigned state, bool compose)
     }
     if (sym == XKB_KEY_Delete || sym == XKB_KEY_KP_Delete)
         return 0;
-    // The locale's compose table is read when the first typed key needs it: reading
-    // it costs more than the rest of the keyboard's start.
-    if (compose && !fComposeRead) {
-        fComposeRead = true;
-        fComposeTable = xkb_compose_table_new_from_locale(fContext, ComposeLocale(), XKB_COMPOSE_COMPILE_NO_FLAGS);
-        if (fComposeTable)
-            fCompose = xkb_compose_state_new(fComposeTable, XKB_COMPOSE_STATE_NO_FLAGS);
-    }
     if (compose && fCompose && xkb_compose_state_feed(fCompose, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
         switch (xkb_compose_state_get_status(fCompose)) {
         case XKB_COMPOSE_COMPOSING: return 0;

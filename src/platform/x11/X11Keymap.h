@@ -113,7 +113,6 @@ private:
     xkb_state* fState = nullptr;   // scratch state for lookups
     xkb_compose_table* fComposeTable = nullptr;
     xkb_compose_state* fCompose = nullptr;
-    bool fComposeRead = false; // the compose table was looked for
     bool fDirty = false;
     int fDeviceId = -1;
     QString fError;
