@@ -340,11 +340,21 @@ QList<QByteArray> RunFreshProcess(const SavedLibrary& Lib, bool Raw)
     return figures.size() == 4 ? figures : QList<QByteArray>();
 }
 
+double Median(std::vector<double> Values)
+{
+    if (Values.empty())
+        return 0;
+    std::sort(Values.begin(), Values.end());
+    const size_t m = Values.size() / 2;
+    return Values.size() % 2 ? Values[m] : (Values[m - 1] + Values[m]) / 2;
+}
+
 void BM_OpenInFreshProcess(benchmark::State& state)
 {
     const int n = int(state.range(0));
     SavedLibrary& lib = Library(n);
     double own = 0, ownBest = 1e300, faults = 0, fresh = 0, freshBest = 1e300, ownCpu = 0;
+    std::vector<double> owns, freshes, pairs;
     bool matched = true;
     for (auto _ : state) {
         const QList<QByteArray> figures = RunFreshProcess(lib, false);
@@ -363,18 +373,28 @@ void BM_OpenInFreshProcess(benchmark::State& state)
         matched = matched && figures[2] == "1" && raw[2] == "1";
         fresh += raw[0].toDouble();
         freshBest = std::min(freshBest, raw[0].toDouble());
+        owns.push_back(once);
+        freshes.push_back(raw[0].toDouble());
+        pairs.push_back(once / raw[0].toDouble());
     }
     // The ratios to libzip in a fresh process: the first-use costs of a process on both sides.
     state.counters["x_libzip_read_fresh"] = own / fresh;
     state.counters["x_libzip_read_fresh_best"] = ownBest / freshBest;
+    // The middle run of each, and the ratios of the pairs run one after the other (a
+    // burst of the machine falls on both of a pair more often than on two far apart).
+    state.counters["x_libzip_read_fresh_median"] = Median(owns) / Median(freshes);
+    state.counters["x_libzip_read_fresh_pair_median"] = Median(pairs);
+    state.counters["x_libzip_read_fresh_pair_max"] = *std::max_element(pairs.begin(), pairs.end());
     // The opening thread's processor time beside libzip's seconds: near the ratio above
     // while that thread is what the opening waits for.
     state.counters["x_libzip_read_fresh_thread_cpu"] = ownCpu / fresh;
     CompareWithLibzip(state, lib.Path, own, ownBest, matched);
     state.counters["page_faults_per_1000"] = faults / double(state.iterations()) / n * 1000;
 }
-BENCHMARK(BM_OpenInFreshProcess)->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenInFreshProcess)->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// More pairs where a pair is cheap: a middle value of a few is no middle value.
+BENCHMARK(BM_OpenInFreshProcess)->Arg(10000)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenInFreshProcess)->Arg(100000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenInFreshProcess)->Arg(1000000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SaveLibrary(benchmark::State& state)
 {

@@ -143,19 +143,29 @@ bool SavePasswordEntry(TPhraseArchive& Zip, const QString& APwd, bool OnStart, b
     return Zip.AddEntry(PasswordEntryName, GenPasswordXML(s));
 }
 
+std::unique_ptr<TEntryReadAside> ReadPasswordEntryAside(const TPhraseArchive& Zip)
+{
+    return Zip.ReadEntryAside(PasswordEntryName, PasswordEntryCap);
+}
+
 bool LoadPasswordEntry(TPhraseArchive& Zip, QString& APwd, bool& OnStart, bool& OnOpen)
 {
-    TArchiveError err = TArchiveError::None;
-    const QByteArray data = Zip.ReadEntry(PasswordEntryName, &err, 1024 * 1024);
-    if (err == TArchiveError::WrongPassword)
-        throw EVekDamagedError(VekText(2854), ArchiveDamageReason(err));
-    if (err != TArchiveError::None) {
+    TArchiveEntryBytes entry;
+    entry.Data = Zip.ReadEntry(PasswordEntryName, &entry.Error, PasswordEntryCap);
+    return LoadPasswordEntry(entry, APwd, OnStart, OnOpen);
+}
+
+bool LoadPasswordEntry(const TArchiveEntryBytes& Entry, QString& APwd, bool& OnStart, bool& OnOpen)
+{
+    if (Entry.Error == TArchiveError::WrongPassword)
+        throw EVekDamagedError(VekText(2854), ArchiveDamageReason(Entry.Error));
+    if (Entry.Error != TArchiveError::None) {
         Logger().Add(QStringLiteral("Password is not set"), false, lmData);
         return false;
     }
     TFilePasswordSettings s;
     QString error;
-    if (!ParsePasswordXML(data, s, &error)) {
+    if (!ParsePasswordXML(Entry.Data, s, &error)) {
         // A damaged entry leaves the file without a password; the user hears why.
         Logger().Add(QStringLiteral("Password entry unreadable: ") + error, false, lmExceptions);
         ShowMessageBox(error, QStringLiteral("Error"), mbOK);

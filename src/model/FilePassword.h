@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class TPhraseArchive;
 
@@ -66,6 +67,12 @@ bool SavePasswordEntry(TPhraseArchive& Zip, const QString& APwd, bool OnStart, b
 // EVekFileError (text 2854); a missing or unreadable entry logs "Password is not
 // set" and answers False with the outputs untouched.
 bool LoadPasswordEntry(TPhraseArchive& Zip, QString& APwd, bool& OnStart, bool& OnOpen);
+// The same from the entry read already: ReadPasswordEntryAside reads it while the
+// document entry is opened (each entry's key is derived on a thread of its own).
+bool LoadPasswordEntry(const TArchiveEntryBytes& Entry, QString& APwd, bool& OnStart, bool& OnOpen);
+std::unique_ptr<TEntryReadAside> ReadPasswordEntryAside(const TPhraseArchive& Zip);
+// The largest password entry that is read.
+constexpr qint64 PasswordEntryCap = 1024 * 1024;
 
 // ---- The password prompt ----
 

@@ -140,6 +140,13 @@ std::unique_ptr<TPhraseArchive> TPhraseArchive::OpenFile(
             *message = e == ENOENT || e == ENOTDIR ? ZipErrorText(ZIP_ER_NOENT) : QString::fromLocal8Bit(std::strerror(e));
         return nullptr;
     }
+    return OpenStream(f, password, err, message);
+}
+
+std::unique_ptr<TPhraseArchive> TPhraseArchive::OpenStream(
+    FILE* f, const QString& password, TArchiveError* err, QString* message)
+{
+    const int fileNumber = fileno(f);
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* src = zip_source_filep_create(f, 0, -1, &ze);
@@ -167,9 +174,23 @@ std::unique_ptr<TPhraseArchive> TPhraseArchive::OpenFile(
     std::unique_ptr<TPhraseArchive> a(new TPhraseArchive);
     a->fPassword = password.toUtf8();
     a->fZip = z;
+    a->fFileNumber = fileNumber;
     if (err)
         *err = TArchiveError::None;
     return a;
+}
+
+std::unique_ptr<TPhraseArchive> TPhraseArchive::OpenSibling() const
+{
+    if (fWriting || !fZip)
+        return nullptr;
+    const QString password = QString::fromUtf8(fPassword);
+    if (fFileNumber < 0)
+        return OpenBytes(fInput, password);
+    // The same file, not the same name: a file renamed over this one meanwhile (a save
+    // of another program) is not read. A handle of its own has a read position of its own.
+    FILE* f = std::fopen(QByteArray("/proc/self/fd/" + QByteArray::number(fFileNumber)).constData(), "rbe");
+    return f ? OpenStream(f, password, nullptr, nullptr) : nullptr;
 }
 
 bool TPhraseArchive::AddEntry(const QString& name, const QByteArray& data)
@@ -750,6 +771,45 @@ qint64 TEntryReadAhead::Read(char* Buffer, qint64 Max)
             fChanged.notify_all();
     }
     return n;
+}
+
+TEntryReadAside::TEntryReadAside(const TPhraseArchive& Archive, const QString& Name, qint64 Cap)
+    : fArchive(Archive)
+    , fName(Name)
+    , fCap(Cap)
+    , fSibling(Archive.OpenSibling())
+{
+    if (fSibling)
+        fThread = std::thread([this] { fResult = ReadWhole(*fSibling); });
+}
+
+TEntryReadAside::~TEntryReadAside()
+{
+    if (fThread.joinable())
+        fThread.join();
+}
+
+TArchiveEntryBytes TEntryReadAside::Take()
+{
+    if (fThread.joinable())
+        fThread.join();
+    else
+        fResult = ReadWhole(fArchive);
+    return std::move(fResult);
+}
+
+TArchiveEntryBytes TEntryReadAside::ReadWhole(const TPhraseArchive& Archive) const
+{
+    TArchiveEntryBytes read;
+    read.Data = Archive.ReadEntry(fName, &read.Error, fCap);
+    if (read.Error != TArchiveError::None)
+        read.Message = Archive.LastMessage();
+    return read;
+}
+
+std::unique_ptr<TEntryReadAside> TPhraseArchive::ReadEntryAside(const QString& name, qint64 cap) const
+{
+    return std::unique_ptr<TEntryReadAside>(new TEntryReadAside(*this, name, cap));
 }
 
 QByteArray TPhraseArchive::ReadEntry(const QString& name, TArchiveError* err, qint64 cap) const

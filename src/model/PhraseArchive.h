@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -110,6 +111,43 @@ private:
     std::thread fThread;
 };
 
+// An entry read whole: its bytes, or why it could not be read.
+struct TArchiveEntryBytes {
+    QByteArray Data;
+    TArchiveError Error = TArchiveError::None;
+    QString Message;
+};
+
+class TPhraseArchive;
+
+// An entry read whole on a thread of its own, from a handle of its own on the same file
+// or bytes, beside what is done with its archive meanwhile: opening an encrypted entry
+// derives that entry's key, which costs as much as inflating megabytes, and two entries'
+// keys are derived at once. Take answers what the archive's ReadEntry would; where no
+// second handle could be made, Take reads the entry from the archive itself.
+// Destroying it waits for the thread.
+class TEntryReadAside {
+public:
+    ~TEntryReadAside();
+    TEntryReadAside(const TEntryReadAside&) = delete;
+    TEntryReadAside& operator=(const TEntryReadAside&) = delete;
+
+    // Waits for the read; once only.
+    TArchiveEntryBytes Take();
+
+private:
+    friend class TPhraseArchive;
+    TEntryReadAside(const TPhraseArchive& Archive, const QString& Name, qint64 Cap);
+    TArchiveEntryBytes ReadWhole(const TPhraseArchive& Archive) const;
+
+    const TPhraseArchive& fArchive;
+    QString fName;
+    qint64 fCap;
+    std::unique_ptr<TPhraseArchive> fSibling;
+    TArchiveEntryBytes fResult;
+    std::thread fThread;
+};
+
 class TPhraseArchive {
 public:
     // Largest inflated size of one entry that is held in memory whole, and of a phrase
@@ -165,6 +203,9 @@ public:
     // or beyond the inflate budget. Its stated size counts against the budget at once.
     std::unique_ptr<TArchiveEntryReader> OpenEntry(
         const QString& name, TArchiveError* err = nullptr, qint64 cap = 0) const;
+    // The entry read whole beside this archive's own work (see TEntryReadAside); the
+    // archive must outlive it.
+    std::unique_ptr<TEntryReadAside> ReadEntryAside(const QString& name, qint64 cap = 0) const;
     // Writes the entry into folder/fileName when fileName is a plain file name
     // (see IsPlainFileName); refuses anything that would leave the folder.
     bool ExtractEntryTo(
@@ -202,7 +243,14 @@ public:
     static QString ErrorText(TArchiveError err);
 
 private:
+    friend class TEntryReadAside;
     TPhraseArchive() = default;
+    // An archive reading the file behind f (which it then owns); null on failure.
+    static std::unique_ptr<TPhraseArchive> OpenStream(
+        FILE* f, const QString& password, TArchiveError* err, QString* message);
+    // A second handle on the same file or bytes, for a reader on another thread; null
+    // when none can be made.
+    std::unique_ptr<TPhraseArchive> OpenSibling() const;
     bool Fail(TArchiveError err, const QString& message) const;
     // Puts src under name: a new entry with this archive's settings, or new data for
     // an existing entry in its place. Frees src on failure.
@@ -212,6 +260,7 @@ private:
     zip* fZip = nullptr;
     zip_source* fSource = nullptr; // the memory buffer behind fZip (kept for Finish)
     QByteArray fInput; // bytes of an archive opened from memory
+    int fFileNumber = -1; // the open file behind an archive opened from a file (libzip owns it)
     std::vector<QByteArray> fPending; // entry data that libzip reads at Finish
     QByteArray fPassword;
     bool fWriting = false;

@@ -29,6 +29,7 @@ class TVekArchiveAccess;
 class TVekSQLStore;
 class TFirebirdStore;
 class TPhraseArchive;
+struct TArchiveEntryBytes;
 class TStatusThread;
 struct TRemoteState;
 class TNetWorker;
@@ -334,7 +335,7 @@ public:
     // Sets (or with no value removes) the password and saves the file.
     bool ProcWPDWrite(const std::optional<QString>& APassword, bool AOnStart, bool AOnOpen);
     // Reads the password while loading and asks when required (raises EVekPassError).
-    void CheckPasswordOnLoad(TPhraseArchive* Zip);
+    void CheckPasswordOnLoad(const TArchiveEntryBytes& PasswordEntry);
     static bool SavePassword(TPhraseArchive& Zip, const QString& APwd, bool OnStart, bool OnOpen);
     static bool LoadPassword(TPhraseArchive& Zip, QString& APwd, bool& OnStart, bool& OnOpen);
     static bool DoCheckPassWord(const QString& APwd, const QString& APromt, const QString& ADesc, bool CanReset,

@@ -289,13 +289,15 @@ void TCustomVekFile::FinishDocument()
 void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
 {
     TArchiveError err = TArchiveError::None;
+    // The password entry is read meanwhile: its key is derived beside the document's.
+    const auto passwordEntry = ReadPasswordEntryAside(Zip);
     // Opening the document entry checks the archive password (before anyone is asked
     // for the file's own). The document is inflated into the reader as it is read: the
     // items are built as the text arrives, and the whole text is never held in memory.
     auto document = Zip.OpenEntry(kDocumentEntry, &err);
     if (!document && err != TArchiveError::EntryTooLarge)
         throw EVekDamagedError(FileText(2854), ArchiveDamageReason(TArchiveError::WrongPassword));
-    CheckPasswordOnLoad(&Zip);
+    CheckPasswordOnLoad(passwordEntry->Take());
     if (!document)
         throw EVekDamagedError(FileText(2854) + QStringLiteral(" (") + Zip.LastMessage() + QLatin1Char(')'),
                                ArchiveDamageReason(err));
@@ -353,14 +355,13 @@ bool TCustomVekFile::DoCheckPassWord(const QString& APwd, const QString& APromt,
     return ::DoCheckPassWord(APwd, APromt, ADesc, CanReset, DoReset);
 }
 
-void TCustomVekFile::CheckPasswordOnLoad(TPhraseArchive* Zip)
+void TCustomVekFile::CheckPasswordOnLoad(const TArchiveEntryBytes& PasswordEntry)
 {
     const QString remembered = fPwd;
     fPwd.clear();
     fPwdOnStart = false;
     fPwdOnOpen = false;
-    if (Zip)
-        LoadPassword(*Zip, fPwd, fPwdOnStart, fPwdOnOpen);
+    LoadPasswordEntry(PasswordEntry, fPwd, fPwdOnStart, fPwdOnOpen);
     const bool ask = fAskForPassword || (AksForPwdIfNotSame && fPwd != remembered);
     if (ask && (!fAskIfOnStart || fPwdOnStart) && !ProcPWDRead(QString(), false)) {
         if (fParentMainFile && fParentMainFile->OnPasswordFailed)

@@ -515,3 +515,60 @@ TEST(PhraseArchive, AnEntryReadAheadGivesItsBytesAndItsDamageAsADirectRead)
         EXPECT_EQ(QByteArray(buffer, 100), document.left(100));
     }
 }
+
+// An entry read aside, on a handle of its own, gives what a direct read gives while the
+// archive opens another entry meanwhile: from a file (the file the archive has open,
+// even when another file was renamed over its name since) and from bytes; a wrong
+// archive password, a damaged entry and a missing one give the direct read's errors.
+TEST(PhraseArchive, AnEntryReadAsideGivesWhatADirectReadGives)
+{
+    const QByteArray password("<pwd>secret</pwd>");
+    const QByteArray document(200000, 'd');
+    const QByteArray archive = BuildArchive(kKey, "", {{"pwd.xml", password}, {"phrases.phr", document}});
+    ASSERT_FALSE(archive.isEmpty());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("phrases.phr");
+    ASSERT_TRUE(TPhraseArchive::WriteFileAtomic(path, archive));
+    auto fromFile = TPhraseArchive::OpenFile(path, kKey);
+    ASSERT_TRUE(fromFile);
+    // Another library saved over the name: the archive still reads the file it opened.
+    ASSERT_TRUE(TPhraseArchive::WriteFileAtomic(
+        path, BuildArchive(kKey, "", {{"pwd.xml", "other"}, {"phrases.phr", "other"}})));
+    auto fromBytes = TPhraseArchive::OpenBytes(archive, kKey);
+    ASSERT_TRUE(fromBytes);
+    for (TPhraseArchive* zip : {fromFile.get(), fromBytes.get()}) {
+        auto aside = zip->ReadEntryAside("pwd.xml");
+        auto entry = zip->OpenEntry("phrases.phr");
+        ASSERT_TRUE(entry);
+        const TArchiveEntryBytes read = aside->Take();
+        EXPECT_EQ(read.Error, TArchiveError::None);
+        EXPECT_EQ(read.Data, password);
+        QByteArray rest(document.size(), Qt::Uninitialized);
+        EXPECT_EQ(entry->Read(rest.data(), rest.size()), document.size());
+        EXPECT_EQ(rest, document);
+    }
+
+    QByteArray damaged = archive;
+    damaged[60] = char(damaged[60] ^ 0x01); // inside pwd.xml's encrypted data
+    struct Case {
+        const char* What;
+        QByteArray Bytes;
+        QString Password;
+        QString Entry;
+        qint64 Cap;
+    };
+    for (const Case& c : {Case{"wrong password", archive, QStringLiteral("wrong"), "pwd.xml", 0},
+                          Case{"damaged", damaged, kKey, "pwd.xml", 0}, Case{"missing", archive, kKey, "none.xml", 0},
+                          Case{"beyond its cap", archive, kKey, "pwd.xml", 4}}) {
+        auto zip = TPhraseArchive::OpenBytes(c.Bytes, c.Password);
+        ASSERT_TRUE(zip) << c.What;
+        TArchiveError directErr = TArchiveError::None;
+        EXPECT_TRUE(zip->ReadEntry(c.Entry, &directErr, c.Cap).isEmpty()) << c.What;
+        EXPECT_NE(directErr, TArchiveError::None) << c.What;
+        const QString directMessage = zip->LastMessage();
+        const TArchiveEntryBytes read = zip->ReadEntryAside(c.Entry, c.Cap)->Take();
+        EXPECT_EQ(read.Error, directErr) << c.What;
+        EXPECT_EQ(read.Message, directMessage) << c.What;
+        EXPECT_TRUE(read.Data.isEmpty()) << c.What;
+    }
+}
