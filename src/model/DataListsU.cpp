@@ -404,6 +404,12 @@ void TDataStringList::Clear()
     fLongKeys = 0;
 }
 
+void TDataStringList::ReleaseSpare()
+{
+    fList.shrink_to_fit();
+    fFree.shrink_to_fit();
+}
+
 void TDataStringList::Sort()
 {
     EnsureOrdered();

@@ -98,6 +98,9 @@ public:
 
     // How many entries the last search looked at (for the benchmarks).
     mutable std::int64_t KeysVisited = 0;
+    // Gives back the room the list grew by beyond its entries (up to half of it after
+    // many entries were added): once a load has added all of its items.
+    void ReleaseSpare();
 
 protected:
     using EntryIndex = std::uint32_t;
@@ -262,6 +265,8 @@ public:
     void DeleteWhere(const TDataListFilterProc& Pred);
     void* Find(std::int32_t Value) const;
     void Find(std::int32_t Value, QList<void*>& DestList) const;
+    // As TDataStringList::ReleaseSpare.
+    void ReleaseSpare() { fList.shrink_to_fit(); }
 
 private:
     int FindIndex(std::int32_t Value) const;

@@ -284,6 +284,11 @@ void TCustomVekFile::FinishDocument()
     // Bytes without a phrase document are no phrase file, even when they hold no tag.
     if (!fDocumentRootSeen)
         throw EVekXMLError(QStringLiteral("XML Parsing Error: no phrase document found."));
+    // The indexes grew by doubling as the items came; the room beyond them goes.
+    IDs.ReleaseSpare();
+    UIDs.ReleaseSpare();
+    if (fParentMainFile)
+        fParentMainFile->AutoList.ReleaseSpare();
 }
 
 void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)

@@ -118,6 +118,33 @@ TEST(DataStringList, BulkAddThenSortFindsEverything)
     }
 }
 
+// The room given back after a bulk add (keys still waiting to be ordered among them)
+// loses nothing: every key and number is found, the order holds, and the lists take
+// more afterwards.
+TEST(DataStringList, ReleasingSpareRoomKeepsEveryEntry)
+{
+    TDataStringList keys;
+    TDataIntegerList numbers;
+    constexpr int n = 3000;
+    for (int i = 0; i < n; ++i) {
+        keys.Add(QStringLiteral("k%1").arg(n - i), P(i + 1));
+        numbers.Add(n - i, P(i + 1));
+    }
+    keys.ReleaseSpare();
+    numbers.ReleaseSpare();
+    keys.Add(QStringLiteral("k0"), P(n + 1));
+    numbers.Add(0, P(n + 1));
+    for (int i = 0; i <= n; ++i) {
+        EXPECT_EQ(keys.Find(QStringLiteral("k%1").arg(n - i)), P(i + 1)) << i;
+        EXPECT_EQ(numbers.Find(n - i), P(i + 1)) << i;
+    }
+    ASSERT_EQ(keys.Count(), n + 1);
+    for (int i = 1; i < keys.Count(); ++i)
+        EXPECT_LE(keys.GetItem(i - 1)->Value, keys.GetItem(i)->Value);
+    for (int i = 1; i < numbers.Count(); ++i)
+        EXPECT_LT(numbers.GetItem(i - 1)->Value, numbers.GetItem(i)->Value);
+}
+
 // Keys added in bulk (thousands at once, as a library loads) reach the hash together:
 // every key answers as it does when each key was looked up right after it came, with the
 // entries of one key newest first, and deleting afterwards takes exactly the pair.
