@@ -777,10 +777,19 @@ TEntryReadAside::TEntryReadAside(const TPhraseArchive& Archive, const QString& N
     : fArchive(Archive)
     , fName(Name)
     , fCap(Cap)
-    , fSibling(Archive.OpenSibling())
 {
-    if (fSibling)
-        fThread = std::thread([this] { fResult = ReadWhole(*fSibling); });
+    // The second handle is opened on the thread too: an archive of many entries reads
+    // its whole directory again. Without one the archive's own lock keeps the thread's
+    // read apart from the caller's.
+    fThread = std::thread([this] {
+        const std::unique_ptr<TPhraseArchive> sibling = fArchive.OpenSibling();
+        const TPhraseArchive& from = sibling ? *sibling : fArchive;
+        // Its message too is read under the lock that its read set it under.
+        std::lock_guard lock(from.fLock);
+        fResult.Data = from.ReadEntry(fName, &fResult.Error, fCap);
+        if (fResult.Error != TArchiveError::None)
+            fResult.Message = from.LastMessage();
+    });
 }
 
 TEntryReadAside::~TEntryReadAside()
@@ -793,18 +802,7 @@ TArchiveEntryBytes TEntryReadAside::Take()
 {
     if (fThread.joinable())
         fThread.join();
-    else
-        fResult = ReadWhole(fArchive);
     return std::move(fResult);
-}
-
-TArchiveEntryBytes TEntryReadAside::ReadWhole(const TPhraseArchive& Archive) const
-{
-    TArchiveEntryBytes read;
-    read.Data = Archive.ReadEntry(fName, &read.Error, fCap);
-    if (read.Error != TArchiveError::None)
-        read.Message = Archive.LastMessage();
-    return read;
 }
 
 std::unique_ptr<TEntryReadAside> TPhraseArchive::ReadEntryAside(const QString& name, qint64 cap) const

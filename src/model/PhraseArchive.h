@@ -124,8 +124,8 @@ class TPhraseArchive;
 // or bytes, beside what is done with its archive meanwhile: opening an encrypted entry
 // derives that entry's key, which costs as much as inflating megabytes, and two entries'
 // keys are derived at once. Take answers what the archive's ReadEntry would; where no
-// second handle could be made, Take reads the entry from the archive itself.
-// Destroying it waits for the thread.
+// second handle can be made, the thread reads the entry from the archive itself (whose
+// lock keeps it apart from the caller's reads). Destroying it waits for the thread.
 class TEntryReadAside {
 public:
     ~TEntryReadAside();
@@ -138,12 +138,10 @@ public:
 private:
     friend class TPhraseArchive;
     TEntryReadAside(const TPhraseArchive& Archive, const QString& Name, qint64 Cap);
-    TArchiveEntryBytes ReadWhole(const TPhraseArchive& Archive) const;
 
     const TPhraseArchive& fArchive;
     QString fName;
     qint64 fCap;
-    std::unique_ptr<TPhraseArchive> fSibling;
     TArchiveEntryBytes fResult;
     std::thread fThread;
 };
