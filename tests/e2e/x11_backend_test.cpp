@@ -393,6 +393,38 @@ TEST_F(X11Desktop, CharactersOfATypingToolAcrossTheEndOfAHoldAreReportedInOrder)
     EXPECT_TRUE(Rx.Has(WM_HOOKBLOCKACK, 0, 8));
 }
 
+// The main thread waits for another process (outside its event loop) while the user
+// types, once without a hold and once with typing held: once the wait is over every key
+// is reported, once and in order, before the keys typed after it.
+TEST_F(X11Desktop, KeysTypedWhileTheMainThreadWaitsAreReportedInOrderAfterwards)
+{
+    StartHook();
+    auto editor = Editor();
+    const QString during = QStringLiteral("Typed While The Program Waits, 1-2-3! ").repeated(4);
+    const QString after = QStringLiteral("and after it ");
+    // The wait: the tool types and this thread waits for its end, with no event loop.
+    const auto typeWaiting = [](const QString& text) {
+        QProcess tool;
+        tool.setProcessEnvironment(Env().Environment());
+        tool.start(QStringLiteral("xdotool"),
+                   {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("2"), text});
+        return tool.waitForFinished(120000) && tool.exitCode() == 0;
+    };
+    ASSERT_TRUE(typeWaiting(during));
+    Xdo({QStringLiteral("type"), after});
+    EXPECT_TRUE(WaitUntil([&] { return Rx.Chars() == during + after; })) << Rx.Chars().toStdString();
+    EXPECT_TRUE(editor->WaitForText(during + after)) << editor->Text().toStdString();
+    // With typing held, the keys typed during the wait go on after the hold's end.
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEYBORD, 1, 7);
+    ASSERT_TRUE(WaitUntil([&] { return Rx.Has(WM_HOOKBLOCKACK, 1, 7); }));
+    ASSERT_TRUE(typeWaiting(during));
+    EXPECT_EQ(editor->Text(), during + after);
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKKEYBORD, 0, 8);
+    EXPECT_TRUE(WaitUntil([&] { return Rx.Chars() == during + after + during; })) << Rx.Chars().toStdString();
+    EXPECT_TRUE(editor->WaitForText(during + after + during)) << editor->Text().toStdString();
+    EXPECT_TRUE(Rx.Has(WM_HOOKBLOCKACK, 0, 8));
+}
+
 // A held modifier or layout key acts while it is down (or locks): it goes on by its key
 // code whatever it types now. Any other key that types another keysym now, or none,
 // goes by the keysym it typed.
@@ -890,6 +922,54 @@ TEST_P(X11Windows, WindowWithoutProcessNumberIsNamedByItsClass)
     XDestroyWindow(dpy, w);
     XSync(dpy, False);
     EXPECT_TRUE(WaitUntil([&] { return !ws.IsWindow(client) && !ws.WindowInfo(client, info); }));
+    XCloseDisplay(dpy);
+}
+
+// A program sets its user time with every key and changes its title now and then:
+// each new title is seen, however often it changes, among the changes of the user time.
+TEST_P(X11Windows, EveryNewTitleIsSeenAmongChangesOfOtherProperties)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_TRUE(dpy);
+    const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 10, 10, 200, 100, 0, 0, 0);
+    const Atom netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    const Atom userTime = XInternAtom(dpy, "_NET_WM_USER_TIME", False);
+    const auto setTitle = [&](const QString& title) {
+        const QByteArray bytes = title.toUtf8();
+        XChangeProperty(dpy, w, netWmName, utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()));
+    };
+    const auto setUserTime = [&](unsigned long time) {
+        XChangeProperty(dpy, w, userTime, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&time), 1);
+    };
+    setTitle(QStringLiteral("Draft 0"));
+    XMapWindow(dpy, w);
+    XSync(dpy, False);
+    IWindowSystem& ws = Desk->Windows();
+    TWindowInfo info;
+    const HWND client = HWND(w);
+    ASSERT_TRUE(WaitUntil([&] { return ws.WindowInfo(client, info) && info.Visible; }));
+    EXPECT_EQ(info.Title, QStringLiteral("Draft 0"));
+    for (int i = 1; i <= 5; ++i) {
+        for (unsigned long t = 0; t < 20; ++t)
+            setUserTime(1000 * i + t);
+        XSync(dpy, False);
+        ASSERT_TRUE(ws.WindowInfo(client, info));
+        EXPECT_EQ(info.Title, QStringLiteral("Draft %1").arg(i - 1));
+        const QString title = QStringLiteral("Draft %1 — ünïcode").arg(i);
+        setTitle(title);
+        setUserTime(1000 * i + 50);
+        XSync(dpy, False);
+        EXPECT_TRUE(WaitUntil([&] { return ws.WindowInfo(client, info) && info.Title == title; }))
+            << info.Title.toStdString();
+        setTitle(QStringLiteral("Draft %1").arg(i));
+        XSync(dpy, False);
+        EXPECT_TRUE(WaitUntil([&] { return ws.WindowInfo(client, info) && info.Title == QStringLiteral("Draft %1").arg(i); }))
+            << info.Title.toStdString();
+    }
+    XDestroyWindow(dpy, w);
     XCloseDisplay(dpy);
 }
 

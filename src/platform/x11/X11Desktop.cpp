@@ -31,6 +31,10 @@ namespace {
 // which may be a while after it was sent.
 constexpr int kBorrowedKeysRestoreMs = 3000;
 
+// How often the property watch's notices are taken in while nothing asks for a
+// window's information.
+constexpr int kPropertyWatchDrainMs = 10000;
+
 } // namespace
 
 // ---- The desktop --------------------------------------------------------------------------------
@@ -89,6 +93,14 @@ TX11DesktopImpl::TX11DesktopImpl(Display* dpy, std::unique_ptr<IClipboardService
     fScreens = std::make_unique<TScreens>(*this);
     fAtspi = std::make_unique<TAtspiCaret>();
 
+    fWatch.reset(OpenX11Display(QByteArray(DisplayString(dpy))));
+    // While nothing asks the cache, the notices are taken in now and then, so that
+    // they do not pile up in the server for a window that changes its properties.
+    fWatchDrain.setInterval(kPropertyWatchDrainMs);
+    QObject::connect(&fWatchDrain, &QTimer::timeout, [this] { takePropertyChanges(); });
+    if (fWatch)
+        fWatchDrain.start();
+
     fRestoreTimer.setSingleShot(true);
     fRestoreTimer.setInterval(kBorrowedKeysRestoreMs);
     QObject::connect(&fRestoreTimer, &QTimer::timeout, [this] { RestoreBorrowedKeys(); });
@@ -97,11 +109,13 @@ TX11DesktopImpl::TX11DesktopImpl(Display* dpy, std::unique_ptr<IClipboardService
     QObject::connect(fNotifier, &QSocketNotifier::activated, [this] { processEvents(); });
     // Replies read while waiting for an answer leave events in Xlib's queue that the
     // socket no longer announces: they are handled before the event loop sleeps.
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
         fAboutToBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
             if (XEventsQueued(fDpy.get(), QueuedAlready) > 0)
                 processEvents();
         });
+        fAwake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { fPropertiesTaken = false; });
+    }
     XFlush(dpy);
 }
 
@@ -110,6 +124,7 @@ TX11DesktopImpl::~TX11DesktopImpl()
     fHook->Stop();
     fScreens.reset(); // takes its marker window away
     QObject::disconnect(fAboutToBlock);
+    QObject::disconnect(fAwake);
     delete fNotifier;
     fRestoreTimer.stop();
     RestoreBorrowedKeys();
@@ -208,7 +223,8 @@ void TX11DesktopImpl::handleEvent(XEvent& ev)
                 checkForeground();
             }
         } else if (fAtoms->Describes(ev.xproperty.atom)) {
-            // Programs change other properties often (the user time with every key).
+            // Without a connection of its own for the watch: programs change other
+            // properties often (the user time with every key).
             fInfoCache.erase(ev.xproperty.window);
         }
         break;
@@ -438,19 +454,61 @@ void TX11DesktopImpl::forgetWindow(Window w)
 {
     fInfoCache.erase(w);
     fSelected.erase(w);
+    fWatched.erase(w);
+}
+
+void TX11DesktopImpl::watchProperties(Window w)
+{
+    if (!fWatch) {
+        selectInput(w, PropertyChangeMask);
+        return;
+    }
+    if (!fWatched.insert(w).second)
+        return;
+    XSelectInput(fWatch.get(), w, PropertyChangeMask);
+    // The watch holds before the properties are read on the main connection.
+    XSync(fWatch.get(), False);
+}
+
+void TX11DesktopImpl::takePropertyChanges()
+{
+    Display* watch = fWatch.get();
+    if (!watch)
+        return;
+    fPropertiesTaken = true;
+    bool dropped = false;
+    XEventsQueued(watch, QueuedAfterReading);
+    while (XEventsQueued(watch, QueuedAlready) > 0) {
+        XEvent ev;
+        XNextEvent(watch, &ev);
+        if (ev.type != PropertyNotify || !fAtoms->Describes(ev.xproperty.atom))
+            continue;
+        const Window w = ev.xproperty.window;
+        fInfoCache.erase(w);
+        if (fWatched.erase(w) != 0) {
+            XSelectInput(watch, w, NoEventMask);
+            dropped = true;
+        }
+    }
+    if (dropped)
+        XFlush(watch);
 }
 
 bool TX11DesktopImpl::cachedInfo(Window w, TWindowInfo& info)
 {
     if (w == 0)
         return false;
+    // Once a turn of the event loop, as the main connection's events are taken.
+    if (!fPropertiesTaken)
+        takePropertyChanges();
     if (auto it = fInfoCache.find(w); it != fInfoCache.end()) {
         info = it->second;
         return true;
     }
     // Changes from now on are reported, so that what is read now stays true
     // until an event says otherwise.
-    selectInput(w, PropertyChangeMask | StructureNotifyMask);
+    selectInput(w, StructureNotifyMask);
+    watchProperties(w);
     if (!fWindows->ReadInfo(w, info)) {
         forgetWindow(w);
         return false;

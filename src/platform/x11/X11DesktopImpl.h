@@ -187,6 +187,15 @@ private:
     void forgetWindow(Window w);
     // The window's properties and state (all but Active); false when it is gone.
     bool cachedInfo(Window w, TWindowInfo& info);
+    // The properties of the windows in the cache are watched on a connection of their
+    // own that nothing waits on: programs change some property with every key the
+    // user types (the user time), and each notice would wake the program. The notices
+    // are taken in when the cache is first asked in a turn of the event loop (one read
+    // that waits for nothing), and those of the properties that the information is
+    // read from drop the window's entry; a window whose entry went is no longer
+    // watched until it is read again.
+    void watchProperties(Window w);
+    void takePropertyChanges();
 
     // ---- Changes of the keyboard map ----
     // The map is read again after the server changed it. While the hook follows the
@@ -227,6 +236,7 @@ private:
 
     QSocketNotifier* fNotifier = nullptr;
     QMetaObject::Connection fAboutToBlock;
+    QMetaObject::Connection fAwake;
 
     std::map<int, TSystemHotkey> fSystemHotkeys;
     std::map<std::uint16_t, TWordGrab> fWords;
@@ -245,6 +255,10 @@ private:
     bool fForegroundKnown = false;
     std::map<Window, long> fSelected; // event masks this connection chose on windows
     std::map<Window, TWindowInfo> fInfoCache;
+    TX11DisplayPtr fWatch;        // the property watch's connection (none: the main one watches)
+    std::set<Window> fWatched;    // windows whose properties it watches
+    QTimer fWatchDrain;           // takes its notices in now and then while nothing asks
+    bool fPropertiesTaken = false; // its notices were taken in during this turn of the event loop
     QPointer<QObject> fForegroundObserver;
 
     std::vector<int> fFreeKeycodes;

@@ -6,7 +6,11 @@
 // that closes each batch of the program's own keys). The recording runs on a
 // thread of its own with two connections of its own; what it records is posted to
 // a relay object on the main thread, in order, and costs no time while nothing is
-// typed (the thread waits in poll).
+// typed (the thread waits in poll). The thread reads what comes at once, whatever the
+// main thread does: once the server's output to the recording connection backs up
+// (a few hundred recorded events unread, as when a typing tool or a replay of held
+// keys sends thousands), the server drops parts of the recording, and the keys of
+// those parts, taken by the hold's grab, would be lost or sent on twice.
 
 #include <QByteArray>
 #include <QEvent>
