@@ -9,6 +9,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -61,19 +62,40 @@ int OnIOError(Display* dpy)
 
 void OnConnectionLost(Display*, void*) {}
 
-} // namespace
+std::atomic<bool> gDisplayLost{false};
 
-bool ToolkitDisplayBroken()
+QNativeInterface::QX11Application* ToolkitX11()
 {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+}
+
+} // namespace
+
+bool X11DisplayLost()
+{
+    auto* x11 = ToolkitX11();
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection || xcb_connection_has_error(connection) == 0)
+    const bool toolkitBroken = connection && xcb_connection_has_error(connection) != 0;
+    if (!toolkitBroken && !gDisplayLost.load())
         return false;
-    // From now on a call on the toolkit's display fails instead of ending the process.
-    if (Display* dpy = x11->display())
+    // From now on a call on the toolkit's display fails instead of ending the process
+    // (its connection breaks too when the server went away, if it has not noticed yet).
+    if (Display* dpy = x11 ? x11->display() : nullptr)
         XSetIOErrorExitHandler(dpy, OnConnectionLost, nullptr);
     return true;
+}
+
+int ToolkitDisplaySocket()
+{
+    auto* x11 = ToolkitX11();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    return connection ? xcb_get_file_descriptor(connection) : -1;
+}
+
+void NoteX11DisplayLost()
+{
+    gDisplayLost = true;
 }
 
 bool X11DisplayBroken(Display* dpy)

@@ -18,6 +18,9 @@
 Display* OpenX11Display(const QByteArray& name);
 // Whether the connection was lost: every call on it fails from then on.
 bool X11DisplayBroken(Display* dpy);
+// The desktop's own connection to the X server broke: the display is lost to the
+// program (X11DisplayLost answers true from now on).
+void NoteX11DisplayLost();
 void CloseX11Display(Display* dpy);
 
 struct TX11DisplayCloser {
