@@ -10,6 +10,7 @@
 #include <X11/Xlib-xcb.h>
 
 #include <atomic>
+#include <csignal>
 #include <mutex>
 #include <unordered_map>
 
@@ -61,6 +62,24 @@ int OnIOError(Display* dpy)
 }
 
 void OnConnectionLost(Display*, void*) {}
+
+// A write to a server that is going away (it closes its clients one after the other)
+// fails as a broken connection instead of ending the process with SIGPIPE. A handler
+// that does nothing rather than an ignored signal: the programs the program starts get
+// the usual SIGPIPE back with their own image.
+void OnBrokenPipe(int) {}
+
+void KeepBrokenPipesFromEndingTheProcess()
+{
+    struct sigaction former {};
+    if (::sigaction(SIGPIPE, nullptr, &former) != 0 || former.sa_handler != SIG_DFL)
+        return;
+    struct sigaction sa {};
+    sa.sa_handler = OnBrokenPipe;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &sa, nullptr);
+}
 
 std::atomic<bool> gDisplayLost{false};
 
@@ -116,6 +135,7 @@ Display* OpenX11Display(const QByteArray& name)
     if (!gHandlerInstalled) {
         gPreviousHandler = XSetErrorHandler(OnXError);
         gPreviousIOHandler = XSetIOErrorHandler(OnIOError);
+        KeepBrokenPipesFromEndingTheProcess();
         gHandlerInstalled = true;
     }
     return dpy;
