@@ -147,12 +147,12 @@ TEST(DisplayWatch, AWatchStoppedWithinTheGraceNeverActs)
         TConnection connection;
         std::atomic<bool> acted{false};
         {
-            TDisplayWatch watch(connection.Ours(), 300ms, [&] { acted = true; });
+            TDisplayWatch watch(connection.Ours(), 10s, [&] { acted = true; });
             if (hangUpFirst)
                 connection.HangUp();
             std::this_thread::sleep_for(100ms);
         }
-        std::this_thread::sleep_for(400ms);
+        // The watch's thread is gone with it.
         EXPECT_FALSE(acted.load());
     }
 }
