@@ -140,7 +140,8 @@ int main(int argc, char** argv)
             env.ShiftAloneHeld = opened.Desktop && ShiftAloneHeld();
             env.Params = block.Params();
 #ifdef QUILLET_HAVE_X11
-            env.DisplayGone = ToolkitDisplayBroken;
+            env.DisplayGone = X11DisplayLost;
+            env.DisplaySocket = ToolkitDisplaySocket();
 #endif
             if (!opened.Error.isEmpty())
                 std::fprintf(stderr, "%s: %s\n", TProgramBlock::ApplicationTitle, opened.Error.toLocal8Bit().constData());

@@ -1,5 +1,10 @@
 #include "app/EndWatch.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 TEndWatch::TEndWatch(std::chrono::milliseconds StallMs, TReport Report, const QString& Where)
     : fStall(StallMs), fReport(std::move(Report)), fLastBeat(std::chrono::steady_clock::now()), fWhere(Where)
 {
@@ -54,4 +59,56 @@ void TEndWatch::Run()
         // Awake at the next due time, or a while after a stall was told.
         fWake.wait_until(lock, fReported ? std::chrono::steady_clock::now() + fStall : due);
     }
+}
+
+TDisplayWatch::TDisplayWatch(int Socket, std::chrono::milliseconds Grace, std::function<void()> Stuck)
+    : fGrace(Grace), fStuck(std::move(Stuck))
+{
+    // A copy of its own: the socket stays valid whatever its owner does with it.
+    fSocket = ::fcntl(Socket, F_DUPFD_CLOEXEC, 0);
+    if (fSocket < 0 || ::pipe2(fWake, O_CLOEXEC) != 0)
+        return;
+    fThread = std::thread([this] { Run(); });
+}
+
+TDisplayWatch::~TDisplayWatch()
+{
+    if (fThread.joinable()) {
+        const char c = 1;
+        [[maybe_unused]] const ssize_t n = ::write(fWake[1], &c, 1);
+        fThread.join();
+    }
+    for (int fd : {fSocket, fWake[0], fWake[1]})
+        if (fd >= 0)
+            ::close(fd);
+}
+
+void TDisplayWatch::Run()
+{
+    // The server hangs up (a socket to a remote server reads the end of its stream).
+    pollfd fds[2] = {{fSocket, POLLRDHUP, 0}, {fWake[0], POLLIN, 0}};
+    for (;;) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents != 0 || (fds[0].revents & POLLNVAL))
+            return;
+        if (fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR))
+            break;
+    }
+    const auto due = std::chrono::steady_clock::now() + fGrace;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        const int woken = ::poll(&fds[1], 1, int(left.count()));
+        if (woken > 0)
+            return;
+        if (woken < 0 && errno != EINTR)
+            return;
+    }
+    if (fStuck)
+        fStuck();
 }

@@ -44,3 +44,31 @@ private:
     bool fReported = false; // the current stall was told
     std::thread fThread;
 };
+
+// The watch over the program's end once its X server went away. That end needs the
+// main thread: the toolkit ends the process from it at its next look at the display,
+// and the program saves what is modified on the way out. Should the main thread be
+// blocked outside any event loop then (a call that waits for an answer that never
+// comes), the process would never end. The watch waits, without waking while the
+// display lives, until the server hangs up the display's socket; when the watch has not
+// been stopped within the grace after that, it ends the process itself. It saves
+// nothing then: another thread cannot know whether the blocked one is half way through
+// a change, and every phrase file is replaced whole or not at all.
+class TDisplayWatch {
+public:
+    // Watches Socket (a connection to the X server; the watch keeps a copy of it).
+    // Stuck runs on the watch's thread once the grace has passed; it ends the process.
+    TDisplayWatch(int Socket, std::chrono::milliseconds Grace, std::function<void()> Stuck);
+    ~TDisplayWatch(); // stops the watch and waits for its thread
+    TDisplayWatch(const TDisplayWatch&) = delete;
+    TDisplayWatch& operator=(const TDisplayWatch&) = delete;
+
+private:
+    void Run();
+
+    const std::chrono::milliseconds fGrace;
+    const std::function<void()> fStuck;
+    int fSocket = -1;
+    int fWake[2] = {-1, -1};
+    std::thread fThread;
+};

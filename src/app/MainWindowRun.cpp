@@ -1,5 +1,6 @@
 #include "app/MainWindowRun.h"
 
+#include "app/EndWatch.h"
 #include "app/ShellInternal.h"
 #include "app/TerminationSignals.h"
 
@@ -10,10 +11,45 @@
 #include "macros/MainWndMacros.h"
 
 #include <QCoreApplication>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
+#include <thread>
 #include <unistd.h>
+
+namespace {
+
+// How long the main thread may take to end the program once its X server went away:
+// the toolkit notices at once and the end saves in a few seconds, so this is a main
+// thread blocked outside any event loop.
+constexpr std::chrono::seconds kDisplayGoneGrace{20};
+
+// The display watch's end of a program whose main thread never came to its end
+// without a display: nothing can be saved, and the process ends with the exit code
+// that tells why.
+[[noreturn]] void EndBlockedWithoutDisplay()
+{
+    const QString text = QStringLiteral("The X server went away %1 s ago and the main thread, blocked, has not ended "
+                                        "the program: it ends without saving")
+                             .arg(kDisplayGoneGrace.count());
+    const QByteArray line = QByteArray(TProgramBlock::ApplicationTitle) + ": " + text.toLocal8Bit() + '\n';
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.constData(), size_t(line.size()));
+    // The blocked thread may hold the log's lock: the line goes to the log from a
+    // thread of its own, waited for a moment only.
+    auto logged = std::make_shared<std::atomic<bool>>(false);
+    std::thread([text, logged] {
+        Logger().Add(text, true, lmExceptions);
+        *logged = true;
+    }).detach();
+    for (int i = 0; i < 100 && !logged->load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::_exit(ExitCodeDisplayGone);
+}
+
+} // namespace
 
 TMainWindowRun::TMainWindowRun(const TShellEnvironment& Env)
     : fWindow(std::make_unique<TvekMWnd4>()), fShell(std::make_unique<TShell>(*fWindow))
@@ -26,6 +62,9 @@ TMainWindowRun::TMainWindowRun(const TShellEnvironment& Env)
     // The phrase road expands phrases with the macro language.
     InstallMacroExpander(*w);
     SetSessionNotifier(Env.SessionNotifier);
+    if (Env.DisplaySocket >= 0)
+        fShell->DisplayWatch = std::make_unique<TDisplayWatch>(Env.DisplaySocket, kDisplayGoneGrace,
+                                                                EndBlockedWithoutDisplay);
     if (Env.Block)
         Env.Block->SetInstanceHandler([w](const TInstanceMessage& m) { DeliverInstanceMessage(*w, m); });
     // The session manager or the system ends the program: what is modified is saved

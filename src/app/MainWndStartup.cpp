@@ -8,6 +8,7 @@
 #include "app/LinkHandler.h"
 #include "app/NewPhraseCapture.h"
 #include "app/SettingsStore.h"
+#include "app/EndWatch.h"
 #include "app/ShellInternal.h"
 #include "platform/MountWatch.h"
 #include "app/ToolbarActions.h"

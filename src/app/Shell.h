@@ -46,9 +46,12 @@ struct TShellEnvironment {
     ISessionNotifier* SessionNotifier = nullptr; // the desktop session's lock and unlock
     bool ShiftAloneHeld = false;    // Shift alone was held at start (debug mode)
     QStringList Params;             // the command line without the program name
-    // Whether the toolkit's connection to the X server broke (the server went away);
-    // empty where nothing can tell.
+    // Whether the program lost its X display (the server went away); empty where
+    // nothing can tell.
     std::function<bool()> DisplayGone;
+    // The toolkit's connection to the X server, which the server hangs up as it goes
+    // (-1: none); the display watch waits on it.
+    int DisplaySocket = -1;
 };
 
 // Import of a file into the main phrase file, installed by the import subsystem.
@@ -70,6 +73,7 @@ struct TImportHandlers {
 void SetImportHandlers(TImportHandlers Handlers);
 
 class TEndWatch;
+class TDisplayWatch;
 class TShell {
 public:
     explicit TShell(TvekMWnd4& Hub);
@@ -154,6 +158,7 @@ public:
     QElapsedTimer CloseClock;    // since the first request
     QTimer* CloseKick = nullptr; // asks what runs to stop again until the end is reached
     std::shared_ptr<TEndWatch> EndWatch; // tells in the log when the main thread stalls after a request to end
+    std::unique_ptr<TDisplayWatch> DisplayWatch; // ends the process should the end without a display never come
     bool UnattendedClose = false; // ended by a second start, a signal or the session: nobody to ask
     bool Destroyed = false;   // the destruction handler ran
     int ExitCode = 0;

@@ -292,9 +292,10 @@ int TShell::EndWithoutDisplay()
 {
     if (!Serving() || Destroyed)
         return ExitCode;
-    // The watch's thread goes before the child that saves is forked: a lock it held
-    // then would stay held in the child for ever.
+    // The watches' threads go before the child that saves is forked: a lock one held
+    // then would stay held in the child for ever. The save is bounded by its own limit.
     EndWatch.reset();
+    DisplayWatch.reset();
     const bool displayGone = Env.DisplayGone && Env.DisplayGone();
     Destroyed = true;
     EventsHeld = true;

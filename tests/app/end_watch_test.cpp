@@ -3,9 +3,14 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <utility>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -79,4 +84,75 @@ TEST(EndWatch, AThreadThatMakesProgressIsNotToldAbout)
         }
     }
     EXPECT_TRUE(told.Get().isEmpty()) << told.Get().join(u'\n').toStdString();
+}
+
+namespace {
+
+// A connected pair of sockets: the program's end and the server's, which hangs up.
+struct TConnection {
+    int Fds[2] = {-1, -1};
+    TConnection() { EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, Fds), 0); }
+    ~TConnection() { HangUp(); ::close(Fds[0]); }
+    TConnection(const TConnection&) = delete;
+    TConnection& operator=(const TConnection&) = delete;
+    int Ours() const { return Fds[0]; }
+    void HangUp()
+    {
+        if (Fds[1] >= 0)
+            ::close(std::exchange(Fds[1], -1));
+    }
+};
+
+// Waits (at most ten seconds) until Flag is set.
+bool WaitFor(const std::atomic<bool>& Flag)
+{
+    for (int i = 0; i < 1000 && !Flag.load(); ++i)
+        std::this_thread::sleep_for(10ms);
+    return Flag.load();
+}
+
+} // namespace
+
+// The server hangs up and nobody ends the program within the grace: the watch acts
+// once, after the grace; data on the connection before is no hang-up.
+TEST(DisplayWatch, AHangUpThatTheProgramDoesNotEndIsActedOnAfterTheGrace)
+{
+    TConnection connection;
+    std::atomic<bool> acted{false};
+    std::atomic<int> times{0};
+    std::chrono::steady_clock::time_point hungUp;
+    std::chrono::steady_clock::time_point actedAt;
+    TDisplayWatch watch(connection.Ours(), 200ms, [&] {
+        actedAt = std::chrono::steady_clock::now();
+        ++times;
+        acted = true;
+    });
+    ASSERT_EQ(::write(connection.Fds[1], "event", 5), 5);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(acted.load());
+    hungUp = std::chrono::steady_clock::now();
+    connection.HangUp();
+    ASSERT_TRUE(WaitFor(acted));
+    EXPECT_GE(actedAt - hungUp, 200ms);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(times.load(), 1);
+}
+
+// The program's own end comes within the grace (the watch is stopped), before or after
+// the hang-up: the watch never acts.
+TEST(DisplayWatch, AWatchStoppedWithinTheGraceNeverActs)
+{
+    for (const bool hangUpFirst : {false, true}) {
+        SCOPED_TRACE(hangUpFirst ? "after the hang-up" : "while the display lives");
+        TConnection connection;
+        std::atomic<bool> acted{false};
+        {
+            TDisplayWatch watch(connection.Ours(), 10s, [&] { acted = true; });
+            if (hangUpFirst)
+                connection.HangUp();
+            std::this_thread::sleep_for(100ms);
+        }
+        // The watch's thread is gone with it.
+        EXPECT_FALSE(acted.load());
+    }
 }

@@ -16,6 +16,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
+#include <xcb/xcbext.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/record.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -34,6 +36,9 @@ constexpr int kBorrowedKeysRestoreMs = 3000;
 // How often the property watch's notices are taken in while nothing asks for a
 // window's information.
 constexpr int kPropertyWatchDrainMs = 10000;
+
+// How often the wait for the server's answer looks for it (see afterServerAnswers).
+constexpr int kAnswerLookMs = 10;
 
 } // namespace
 
@@ -104,6 +109,8 @@ TX11DesktopImpl::TX11DesktopImpl(Display* dpy, std::unique_ptr<IClipboardService
     fRestoreTimer.setSingleShot(true);
     fRestoreTimer.setInterval(kBorrowedKeysRestoreMs);
     QObject::connect(&fRestoreTimer, &QTimer::timeout, [this] { RestoreBorrowedKeys(); });
+    fAnswerWait.setInterval(kAnswerLookMs);
+    QObject::connect(&fAnswerWait, &QTimer::timeout, [this] { checkAnswer(); });
 
     fNotifier = new QSocketNotifier(ConnectionNumber(dpy), QSocketNotifier::Read);
     QObject::connect(fNotifier, &QSocketNotifier::activated, [this] { processEvents(); });
@@ -176,14 +183,56 @@ void TX11DesktopImpl::processEvents()
             qWarning("X11 desktop: %s", e.what());
         }
     }
+    if (X11DisplayBroken(dpy))
+        connectionLost();
+}
+
+void TX11DesktopImpl::connectionLost()
+{
+    if (!fNotifier || !fNotifier->isEnabled())
+        return;
+    fNotifier->setEnabled(false);
+    QObject::disconnect(fAboutToBlock);
+    fAnswerWait.stop();
+    qWarning("X11 desktop: the connection to the X server broke");
     // The server went away (or dropped this connection): nothing more comes from it,
-    // and the program cannot work without it; it ends the way it always ends.
-    if (X11DisplayBroken(dpy) && fNotifier && fNotifier->isEnabled()) {
-        fNotifier->setEnabled(false);
-        QObject::disconnect(fAboutToBlock);
-        qWarning("X11 desktop: the connection to the X server broke");
-        QCoreApplication::exit(1);
+    // and the program cannot work without it. It ends as the toolkit ends it when its
+    // own connection breaks, by exit(), which the program turns into its end without a
+    // display (what is modified is saved, and the exit code tells why). Ending the
+    // event loops instead would take the ordinary way out, which cuts short the save
+    // at the toolkit's first look at its broken connection.
+    NoteX11DisplayLost();
+    std::exit(1);
+}
+
+void TX11DesktopImpl::afterServerAnswers(std::function<void()> then)
+{
+    xcb_connection_t* connection = XGetXCBConnection(fDpy.get());
+    if (fAnswerWait.isActive())
+        xcb_discard_reply(connection, fAnswerSequence);
+    fAnswerSequence = xcb_get_input_focus(connection).sequence;
+    fAnswerThen = std::move(then);
+    xcb_flush(connection);
+    fAnswerWait.start();
+}
+
+void TX11DesktopImpl::checkAnswer()
+{
+    xcb_connection_t* connection = XGetXCBConnection(fDpy.get());
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    // Reads what the connection has without waiting; the events it brings stay queued
+    // for Xlib, which takes them before the event loop sleeps.
+    if (xcb_poll_for_reply(connection, fAnswerSequence, &reply, &error)) {
+        std::free(reply);
+        std::free(error);
+        fAnswerWait.stop();
+        if (auto then = std::exchange(fAnswerThen, {}))
+            then();
+        return;
     }
+    if (X11DisplayBroken(fDpy.get()))
+        connectionLost();
 }
 
 void TX11DesktopImpl::handleEvent(XEvent& ev)

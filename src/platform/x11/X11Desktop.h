@@ -26,10 +26,14 @@
 class TX11DesktopImpl;
 class TX11Shell;
 
-// Whether the toolkit's own connection to its X server broke (the server went away).
-// False where the toolkit shows no X11 display. Once it broke, later calls on it fail
-// quietly instead of ending the process.
-bool ToolkitDisplayBroken();
+// Whether the program lost its X display: the toolkit's own connection to its X server
+// broke, or the desktop's did (the server went away, or dropped the program). False
+// where the toolkit shows no X11 display. Once lost, later calls on the toolkit's
+// connection fail quietly instead of ending the process.
+bool X11DisplayLost();
+// The socket of the toolkit's connection to its X server (-1 where it has none): the
+// server hangs it up when it goes away.
+int ToolkitDisplaySocket();
 struct TX11Recorded;
 
 class TX11Desktop : public IDesktop {

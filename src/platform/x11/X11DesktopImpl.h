@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -68,6 +69,14 @@ private:
 
     // ---- Events of the main connection ----
     void processEvents();
+    // The connection broke: the program ends without its display.
+    void connectionLost();
+    // Runs Then once the server has answered a request on this connection, waiting
+    // in the event loop (a server on its way out may never answer); when the
+    // connection breaks first, connectionLost ends the program instead. A later call
+    // replaces an earlier one that still waits.
+    void afterServerAnswers(std::function<void()> then);
+    void checkAnswer();
     void handleEvent(XEvent& ev);
 
     // ---- Key grabs (hotkeys and blocked key words) ----
@@ -237,6 +246,11 @@ private:
     QSocketNotifier* fNotifier = nullptr;
     QMetaObject::Connection fAboutToBlock;
     QMetaObject::Connection fAwake;
+    // afterServerAnswers: the request whose answer is awaited, what follows it, and
+    // the timer that looks for it.
+    QTimer fAnswerWait;
+    unsigned fAnswerSequence = 0;
+    std::function<void()> fAnswerThen;
 
     std::map<int, TSystemHotkey> fSystemHotkeys;
     std::map<std::uint16_t, TWordGrab> fWords;

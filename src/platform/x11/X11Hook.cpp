@@ -220,9 +220,15 @@ void TX11DesktopImpl::THook::Process(const TX11Recorded& r)
     case TX11Recorded::EndOfData:
         // The program's own stop drops the reports still on their way, this one too:
         // a stream that ends here ended by itself (the connection was lost or killed),
-        // and typed text is no longer followed.
+        // and typed text is no longer followed. The main window starts it again once
+        // the server has answered the desktop: a server that went away broke the
+        // desktop's connection too, which ends the program, and a server on its way
+        // out may take a new connection and never answer it.
         if (fRecorder)
-            post(WM_HOOKERROR, 1, 0);
+            D.afterServerAnswers([this, id = fId] {
+                if (fRecorder && fId == id)
+                    post(WM_HOOKERROR, 1, 0);
+            });
         break;
     case TX11Recorded::WindowGone:
         if (D.fHoldGrab && D.fHoldWindow != D.fRoot && !D.holdWindowViewable())

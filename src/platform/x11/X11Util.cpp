@@ -9,6 +9,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 
+#include <atomic>
+#include <csignal>
 #include <mutex>
 #include <unordered_map>
 
@@ -61,19 +63,58 @@ int OnIOError(Display* dpy)
 
 void OnConnectionLost(Display*, void*) {}
 
-} // namespace
+// A write to a server that is going away (it closes its clients one after the other)
+// fails as a broken connection instead of ending the process with SIGPIPE. A handler
+// that does nothing rather than an ignored signal: the programs the program starts get
+// the usual SIGPIPE back with their own image.
+void OnBrokenPipe(int) {}
 
-bool ToolkitDisplayBroken()
+void KeepBrokenPipesFromEndingTheProcess()
+{
+    struct sigaction former {};
+    if (::sigaction(SIGPIPE, nullptr, &former) != 0 || former.sa_handler != SIG_DFL)
+        return;
+    struct sigaction sa {};
+    sa.sa_handler = OnBrokenPipe;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &sa, nullptr);
+}
+
+std::atomic<bool> gDisplayLost{false};
+
+QNativeInterface::QX11Application* ToolkitX11()
 {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+}
+
+} // namespace
+
+bool X11DisplayLost()
+{
+    auto* x11 = ToolkitX11();
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection || xcb_connection_has_error(connection) == 0)
+    const bool toolkitBroken = connection && xcb_connection_has_error(connection) != 0;
+    if (!toolkitBroken && !gDisplayLost.load())
         return false;
-    // From now on a call on the toolkit's display fails instead of ending the process.
-    if (Display* dpy = x11->display())
+    // From now on a call on the toolkit's display fails instead of ending the process
+    // (its connection breaks too when the server went away, if it has not noticed yet).
+    if (Display* dpy = x11 ? x11->display() : nullptr)
         XSetIOErrorExitHandler(dpy, OnConnectionLost, nullptr);
     return true;
+}
+
+int ToolkitDisplaySocket()
+{
+    auto* x11 = ToolkitX11();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    return connection ? xcb_get_file_descriptor(connection) : -1;
+}
+
+void NoteX11DisplayLost()
+{
+    gDisplayLost = true;
 }
 
 bool X11DisplayBroken(Display* dpy)
@@ -94,6 +135,7 @@ Display* OpenX11Display(const QByteArray& name)
     if (!gHandlerInstalled) {
         gPreviousHandler = XSetErrorHandler(OnXError);
         gPreviousIOHandler = XSetIOErrorHandler(OnIOError);
+        KeepBrokenPipesFromEndingTheProcess();
         gHandlerInstalled = true;
     }
     return dpy;

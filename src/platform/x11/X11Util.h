@@ -14,10 +14,14 @@
 
 // Opens a display; nullptr when it cannot be opened. Connections opened here
 // report protocol errors to their traps instead of ending the program, and a lost
-// connection (the server ended, the connection was killed) does not end it either.
+// connection (the server ended, the connection was killed) does not end it either,
+// nor does a write to it (SIGPIPE).
 Display* OpenX11Display(const QByteArray& name);
 // Whether the connection was lost: every call on it fails from then on.
 bool X11DisplayBroken(Display* dpy);
+// The desktop's own connection to the X server broke: the display is lost to the
+// program (X11DisplayLost answers true from now on).
+void NoteX11DisplayLost();
 void CloseX11Display(Display* dpy);
 
 struct TX11DisplayCloser {
