@@ -153,31 +153,28 @@ TEST_P(X11Measure, EndingCharacterToLastCharacterInTheTarget)
     // A minimal injector's time for the same text: xdotool typing it without pauses,
     // timed as the phrase is, from the tool's start to the last character. Only for
     // texts of the keys the layout has: without pauses xdotool itself loses characters
-    // that it must first bind to a key.
-    std::vector<qint64> injector;
+    // that it must first bind to a key. Its runs alternate with the phrase's, so that
+    // both sides see the same load of the machine: the tool's start, which both
+    // include, varies with it several times over.
     const bool layoutKeysOnly = std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x80; });
-    const int injectorRuns = layoutKeysOnly ? c.Runs : 0;
-    for (int i = 0; i < injectorRuns; ++i) {
-        const QString expected = before + text;
-        TTextWatcher watch(editor.ReportPath(), expected, expected);
-        ASSERT_TRUE(TypeAndWait({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), text},
-                                [&] { return watch.Whole() >= 0; }, 120000))
-            << editor.Text().right(300).toStdString();
-        injector.push_back(watch.Whole());
-        before = expected;
-    }
-    // The abbreviation stands alone after it.
-    if (injectorRuns > 0) {
-        Env().Xdotool({QStringLiteral("type"), QStringLiteral(" ")});
-        before += QLatin1Char(' ');
-        ASSERT_TRUE(editor.WaitForText(before));
-    }
-
-    // Each run: the abbreviation, then the ending character, timed until the phrase is
-    // in and until the ending character typed again after it is in.
-    std::vector<qint64> totals, trailings;
+    std::vector<qint64> injector, totals, trailings;
+    std::vector<qint64> pairRatios; // x1000
     road.Log.clear();
     for (int i = 0; i < c.Runs; ++i) {
+        if (layoutKeysOnly) {
+            const QString expected = before + text;
+            TTextWatcher watch(editor.ReportPath(), expected, expected);
+            ASSERT_TRUE(TypeAndWait({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), text},
+                                    [&] { return watch.Whole() >= 0; }, 120000))
+                << editor.Text().right(300).toStdString();
+            injector.push_back(watch.Whole());
+            // The abbreviation stands alone after it.
+            Env().Xdotool({QStringLiteral("type"), QStringLiteral(" ")});
+            before = expected + QLatin1Char(' ');
+            ASSERT_TRUE(editor.WaitForText(before));
+        }
+        // The abbreviation, then the ending character, timed until the phrase is in and
+        // until the ending character typed again after it is in.
         Env().Xdotool({QStringLiteral("type"), QStringLiteral("zqx")});
         ASSERT_TRUE(editor.WaitForText(before + QStringLiteral("zqx"))) << editor.Text().right(300).toStdString();
         const QString phrase = before + text;
@@ -189,6 +186,8 @@ TEST_P(X11Measure, EndingCharacterToLastCharacterInTheTarget)
         ASSERT_TRUE(WaitUntil([&] { return !road.Wnd->Input.fisPasting; }));
         totals.push_back(watch.Phrase());
         trailings.push_back(watch.Whole());
+        if (!injector.empty())
+            pairRatios.push_back(1000 * totals.back() / std::max<qint64>(injector.back(), 1));
         before = expected;
     }
 
@@ -215,6 +214,8 @@ TEST_P(X11Measure, EndingCharacterToLastCharacterInTheTarget)
         Report((name + ": xdotool typing the same text").constData(), Median(injector), "ms");
         Report((name + ": ratio to xdotool typing the same text (x100)").constData(),
                100.0 * total / std::max(Median(injector), 1.0), "");
+        Report((name + ": median of each run's ratio to the xdotool run before it (x100)").constData(),
+               Median(pairRatios) / 10.0, "");
     }
     if (keys && total - pauses - baseline > 0)
         Report((name + ": characters per second").constData(), 1000.0 * c.Length / (total - pauses - baseline),
