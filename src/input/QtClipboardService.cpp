@@ -10,7 +10,7 @@ namespace {
 // the program's own reads are not counted.
 class TCountingMimeData : public QMimeData {
 public:
-    std::shared_ptr<int> Fetches = std::make_shared<int>(0);
+    mutable int Fetches = 0;
     mutable bool OwnRead = false;
     // A request for this format is another program's notice, not a fetch.
     QString NoticeFormat;
@@ -32,7 +32,7 @@ protected:
             return QByteArray("1");
         }
         if (!OwnRead)
-            ++*Fetches;
+            ++Fetches;
         return QMimeData::retrieveData(mimeType, type);
     }
 };
@@ -45,13 +45,6 @@ QClipboard* Board()
 QClipboard::Mode ModeOf(int mode)
 {
     return mode == 0 ? QClipboard::Clipboard : QClipboard::Selection;
-}
-
-// Whether the program owns the board; Qt knows it from the server's notices, without
-// asking.
-bool Owns(const QClipboard& board, int mode)
-{
-    return mode == 0 ? board.ownsClipboard() : board.ownsSelection();
 }
 
 // The formats worth keeping: Qt's own conversions are left out, and a picture is kept
@@ -77,25 +70,16 @@ QStringList KeptFormats(const QStringList& formats)
 
 TQtClipboardService::TQtClipboardService()
 {
-    QClipboard* board = Board();
-    if (!board)
-        return;
-    fConnection = QObject::connect(board, &QClipboard::dataChanged, [this] {
-        if (fChanged)
-            fChanged();
-    });
-    // Other contents took the place of ours (the program's own, or another program's):
-    // what was counted no longer tells about the board.
-    fChangeConnection = QObject::connect(board, &QClipboard::changed, [this](QClipboard::Mode mode) {
-        if (!fPutting && (mode == QClipboard::Clipboard || mode == QClipboard::Selection))
-            fFetches[mode == QClipboard::Clipboard ? 0 : 1].reset();
-    });
+    if (QClipboard* board = Board())
+        fConnection = QObject::connect(board, &QClipboard::dataChanged, [this] {
+            if (fChanged)
+                fChanged();
+        });
 }
 
 TQtClipboardService::~TQtClipboardService()
 {
     QObject::disconnect(fConnection);
-    QObject::disconnect(fChangeConnection);
 }
 
 bool TQtClipboardService::put(QMimeData* data, int mode, QString noticeFormat, std::function<void()> onNotice)
@@ -119,17 +103,12 @@ bool TQtClipboardService::put(QMimeData* data, int mode, QString noticeFormat, s
         counting->setData(noticeFormat, QByteArray("1")); // offered among the formats
     }
     // The count starts again with every put, also for the other one while it is ours.
-    if (const std::shared_ptr<int>& other = fFetches[1 - mode])
-        *other = 0;
-    fFetches[mode] = counting->Fetches;
-    fPutting = true;
+    const int other = 1 - mode;
+    if (fLast[other] && board->mimeData(ModeOf(other)) == fLast[other])
+        static_cast<const TCountingMimeData*>(fLast[other])->Fetches = 0;
     board->setMimeData(counting, ModeOf(mode)); // Qt owns it from here
-    fPutting = false;
-    // Ours only when the server made it so: Qt sets it without telling.
-    if (board->mimeData(ModeOf(mode)) == counting)
-        return true;
-    fFetches[mode].reset();
-    return false;
+    fLast[mode] = counting;
+    return board->mimeData(ModeOf(mode)) == fLast[mode];
 }
 
 std::unique_ptr<QMimeData> TQtClipboardService::read(int mode) const
@@ -189,10 +168,10 @@ int TQtClipboardService::FetchCount() const
         return -1;
     int count = -1;
     for (int mode = 0; mode < 2; ++mode) {
-        // Other contents took its place since: nothing to tell.
-        if (!fFetches[mode] || !Owns(*board, mode))
+        // Another program owns it since: nothing to tell.
+        if (!fLast[mode] || board->mimeData(ModeOf(mode)) != fLast[mode])
             continue;
-        count = std::max(count, 0) + *fFetches[mode];
+        count = std::max(count, 0) + static_cast<const TCountingMimeData*>(fLast[mode])->Fetches;
     }
     return count;
 }

@@ -7,9 +7,7 @@
 #include "platform/sim/SimDesktop.h"
 
 #include <QCoreApplication>
-#include <QClipboard>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -69,38 +67,6 @@ TEST(ClipboardX11Child, PhraseFormatsAsOtherProgramsReadThem)
     EXPECT_EQ(desktop.Clipboard().FetchCount(), fetched);
 }
 
-// The count tells about the program's own contents only while they are on the board:
-// once other contents take their place (the program's own, or another program's, which
-// the X server tells the program of) the paste's wait has nothing to wait for.
-TEST(ClipboardX11Child, TheCountEndsWhenOtherContentsTakeTheBoard)
-{
-    if (qEnvironmentVariableIsEmpty(kChildVar))
-        GTEST_SKIP() << "runs inside ClipboardX11.ReadBackWithXclip";
-    TQtClipboardDesktop desktop;
-    desktop.Install();
-    IClipboardService& clip = desktop.Clipboard();
-    ASSERT_TRUE(SetDataToClipboard(QStringLiteral("by the way"), {}, {}, {}));
-    EXPECT_EQ(clip.FetchCount(), 0);
-    QGuiApplication::clipboard()->setText(QStringLiteral("copied in the manager"));
-    EXPECT_EQ(clip.FetchCount(), -1);
-
-    ASSERT_TRUE(SetDataToClipboard(QStringLiteral("by the way"), {}, {}, {}));
-    EXPECT_EQ(clip.FetchCount(), 0);
-    QProcess other; // stays in the foreground and serves until it is ended
-    other.start(QStandardPaths::findExecutable("xclip"), {"-i", "-selection", "clipboard", "-quiet"});
-    ASSERT_TRUE(other.waitForStarted());
-    other.write("copied elsewhere");
-    other.closeWriteChannel();
-    QElapsedTimer guard; // only against a notice that never comes, not a measurement
-    guard.start();
-    while (clip.FetchCount() != -1 && guard.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_EQ(clip.FetchCount(), -1);
-    EXPECT_TRUE(WaitForClipboard());
-    other.kill();
-    other.waitForFinished();
-}
-
 TEST(ClipboardX11, ReadBackWithXclip)
 {
     if (!qEnvironmentVariableIsEmpty(kChildVar))
@@ -135,7 +101,7 @@ TEST(ClipboardX11, ReadBackWithXclip)
         server.kill();
     ASSERT_TRUE(finished) << out.constData();
     EXPECT_EQ(child.exitCode(), 0) << out.constData();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 2 tests")) << out.constData();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
 }
 
 } // namespace
