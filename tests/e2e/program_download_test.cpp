@@ -74,7 +74,8 @@ TEST_P(ProgramDownload, TypingExpandsMemoryStaysBoundedAndShutdownIsImmediate)
         TTargetEditor editor;
         ASSERT_TRUE(editor.Started() && editor.Focus());
         Env().Xdotool({QStringLiteral("type"), QStringLiteral("x btw ")});
-        EXPECT_TRUE(editor.WaitForText(QStringLiteral("x by the way "))) << editor.Text().toStdString();
+        EXPECT_TRUE(editor.WaitForText(QStringLiteral("x by the way ")))
+            << editor.Text().toStdString() << "\n" << quillet.DebugLog().toStdString();
     }
     const QString told = QStringLiteral("could not be downloaded: ");
     if (!c.Refusal || *c.Refusal) {
