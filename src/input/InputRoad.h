@@ -11,6 +11,7 @@
 #include "input/InputState.h"
 #include "input/PhraseExpander.h"
 #include "input/PhraseOutput.h"
+#include "input/TypingWait.h"
 #include "platform/Messages.h"
 
 #include <QList>
@@ -21,6 +22,7 @@
 #include <memory>
 
 class TCustomVekData;
+class TVekMainFile;
 struct TSimRec;
 class TvekMWnd4;
 
@@ -195,4 +197,14 @@ private:
     // have passed; answers whether the user acted. The user's key or click ends the
     // wait as it arrives.
     bool WaitForUserAction(std::uint32_t Actions, int Ms);
+    // Whether typed letters and digits may reach the road late (kept by the hook and
+    // handed over with later input): nothing the road does now needs every key at once.
+    bool TypingMayWaitNow() const;
+    // The stamp of fTypingWaitRule, made again from the autotext index when it changed.
+    std::uint64_t TypingWaitStamp();
+    TTypingWaitRule fTypingWaitRule;
+    const TVekMainFile* fTypingWaitData = nullptr;
+    std::uint64_t fTypingWaitChanges = 0;
+    QString fTypingWaitAfter;
+    std::uint64_t fTypingWaitStamp = 0;
 };

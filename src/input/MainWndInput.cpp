@@ -11,6 +11,7 @@
 #include "core/SysInfo.h"
 #include "core/VekDialogs.h"
 #include "input/ClipboardUtils.h"
+#include "model/VekMainFile.h"
 #include "model/VekTypes.h"
 
 #include <QCoreApplication>
@@ -108,10 +109,16 @@ void TInputRoad::InitInput()
     SetClipboardSaveSwitch(true);
     SharedDataModelSettings().HotkeyText = [](TExShortcut Word) { return HotkeyToText(Word); };
     Desktop().Windows().SetForegroundObserver(&Wnd);
+    IKeyboardHook::TTypingWait wait;
+    wait.Now = [this] { return TypingMayWaitNow(); };
+    wait.CharMayWait = [this](char32_t Ch) { return TypingMayWait(fTypingWaitRule, Ch); };
+    wait.RuleStamp = [this] { return TypingWaitStamp(); };
+    Desktop().Hook().SetTypingWait(std::move(wait));
 }
 
 void TInputRoad::DoneInput()
 {
+    Desktop().Hook().SetTypingWait({});
     StopCaretTimer();
     Desktop().Windows().SetForegroundObserver(nullptr);
     SetMacroWindowHooks({}, {});
@@ -327,6 +334,31 @@ bool TInputRoad::BlockEnterActive() const
 }
 
 // ---- Typed characters ------------------------------------------------------------------------
+
+bool TInputRoad::TypingMayWaitNow() const
+{
+    // A popup steered by the keys, an insertion, a macro window, a load or save, and a
+    // character still in its handling take every key as it comes.
+    return Wnd.PhraseData && !AppClosing && !fIsDisabled && !ManagerVisible && !IsLoadingOrSaving()
+        && !InsertionPending() && PopupKind == 0 && MacroDialogLevel <= 0 && CharMsgCount == 0
+        && PendingChars.empty() && !Wnd.Popup.PopupKeysSteer() && !Wnd.Popup.CursorPopupVisible();
+}
+
+std::uint64_t TInputRoad::TypingWaitStamp()
+{
+    const TVekMainFile* data = Wnd.PhraseData;
+    const std::uint64_t changes = data ? data->AutoList.Changes() : 0;
+    const TSharedDataModelSettings& settings = SharedDataModelSettings();
+    if (fTypingWaitStamp == 0 || data != fTypingWaitData || changes != fTypingWaitChanges
+        || settings.CharsAfter != fTypingWaitAfter) {
+        fTypingWaitRule = data ? TypingWaitRuleOf(data->AutoList, settings) : TTypingWaitRule{};
+        fTypingWaitData = data;
+        fTypingWaitChanges = changes;
+        fTypingWaitAfter = settings.CharsAfter;
+        ++fTypingWaitStamp;
+    }
+    return fTypingWaitStamp;
+}
 
 void TInputRoad::OnHookChar(WPARAM W, LPARAM L)
 {

@@ -77,6 +77,7 @@ const TItemText& TDataStringList::Lower(const Entry& E) const
 TDataStringList::EntryIndex TDataStringList::NewEntry(const QString& Value, void* Data, bool Refinable)
 {
     static_assert(sizeof(Entry) == 32);
+    ++fChanges;
     EntryIndex i;
     if (!fFree.empty()) {
         i = fFree.back();
@@ -102,6 +103,7 @@ TDataStringList::EntryIndex TDataStringList::NewEntry(const QString& Value, void
 
 void TDataStringList::FreeEntry(EntryIndex I)
 {
+    ++fChanges;
     Entry& e = At(I);
     if (e.OwnLower)
         fLowerKeys.erase(&e);
@@ -390,6 +392,7 @@ void TDataStringList::DeleteAt(int Index)
 
 void TDataStringList::Clear()
 {
+    ++fChanges;
     fList.clear();
     fSorted = 0;
     fRefinable.clear();

@@ -92,6 +92,9 @@ public:
     // merely begin with Value.
     void FindRefinements(QStringView Value, QList<const TStringData*>& DestList, int PartDif) const;
     int RefinableCount() const { return int(fRefinable.size()); }
+    // Counts every entry added or removed: what is derived from the keys is derived
+    // again when it moves.
+    std::uint64_t Changes() const { return fChanges; }
     // Distinct keys in key order (adjacent keys compared with case).
     void GetStrings(QStringList& AList) const;
     void GetStringsEx(QStringList& AList, const TDataListFilterProc& FilterProc) const;
@@ -162,6 +165,7 @@ protected:
     static constexpr int kBlockBits = 8;
     static constexpr EntryIndex kBlockSize = EntryIndex(1) << kBlockBits;
     std::vector<std::unique_ptr<Entry[]>> fBlocks;
+    std::uint64_t fChanges = 0;
     EntryIndex fBlockUsed = 0;        // entries handed out from the blocks
     std::vector<EntryIndex> fFree;    // freed entries, used again first
     std::unordered_map<const Entry*, TItemText> fLowerKeys;

@@ -49,6 +49,21 @@ public:
     // in order, before it returns. A hook that posts each event as it takes it has
     // nothing to do.
     virtual void DeliverPending() {}
+
+    // Which typed keys may wait, kept by the hook in order, to be handed over together
+    // with the next event that cannot wait (and never much later), so that the receiver
+    // is not woken by each of them. Asked on the receiver's thread after each handed-over
+    // event: Now, whether anything the receiver does needs every key at once (false);
+    // CharMayWait, whether a key that types the character may wait; RuleStamp, changes
+    // whenever CharMayWait would answer differently. Keeping a key changes when it is
+    // handed over, never what or in which order. A hook that hands over every event at
+    // once has nothing to do.
+    struct TTypingWait {
+        std::function<bool()> Now;
+        std::function<bool(char32_t)> CharMayWait;
+        std::function<std::uint64_t()> RuleStamp;
+    };
+    virtual void SetTypingWait(TTypingWait) {}
 };
 
 // ---------------------------------------------------------------------------------

@@ -324,8 +324,11 @@ void TX11DesktopImpl::handleEvent(XEvent& ev)
         XFlush(dpy);
         const unsigned mods = ev.xkey.state & 0xFF & ~(unsigned(LockMask) | fKeymap.NumLockMask());
         for (const auto& [id, h] : fSystemHotkeys)
-            if (h.Held && h.Keycode == int(ev.xkey.keycode) && h.Mods == mods && h.Receiver)
+            if (h.Held && h.Keycode == int(ev.xkey.keycode) && h.Mods == mods && h.Receiver) {
+                if (fHook)
+                    fHook->PostKept();
                 PostMessageTo(h.Receiver, WM_HOTKEY, WPARAM(id), 0);
+            }
         break;
     }
     default:
@@ -487,6 +490,8 @@ void TX11DesktopImpl::checkForeground()
     TWindowInfo info;
     if (cachedInfo(Window(fg), info) && info.OwnProcess)
         return;
+    if (fHook)
+        fHook->PostKept();
     PostMessageTo(fForegroundObserver, WM_FOREGROUNDCHANGED, fg, 3);
 }
 

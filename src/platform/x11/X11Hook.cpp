@@ -1,3 +1,4 @@
+#include <QAbstractEventDispatcher>
 #include <QChar>
 
 #include "platform/VirtualKeys.h"
@@ -66,7 +67,7 @@ std::uint32_t TX11DesktopImpl::THook::Start(QObject* mainWindow)
             --fDirect;
             handOver();
         }
-    });
+    }, [this] { fEventsRead = false; });
     fRecorder = std::make_unique<TX11Recorder>();
     fRecorder->SetWatchedClient(D.fClientBase);
     if (!fRecorder->Start(QByteArray(DisplayString(D.fDpy.get())), fRelay.get(), &fError)) {
@@ -74,6 +75,11 @@ std::uint32_t TX11DesktopImpl::THook::Start(QObject* mainWindow)
         fRelay.reset();
         return 0;
     }
+    fError.clear();
+    // The state a key is handed over by is the state when the main thread goes to sleep.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        fBeforeSleep = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &fMailbox,
+                                        [this] { publishKeeping(); });
     fError.clear();
     fReceiver = mainWindow;
     fIgnoreCaps = false;
@@ -99,6 +105,7 @@ void TX11DesktopImpl::THook::Stop()
     fEnterPassive = 0;
     D.fEnterWanted = false;
     D.setEnterGrabs(false);
+    QObject::disconnect(fBeforeSleep);
     if (fRecorder)
         fRecorder->Stop();
     fRecorder.reset();
@@ -118,6 +125,8 @@ bool TX11DesktopImpl::THook::PostThreadMessage(std::uint32_t threadId, unsigned 
     if (threadId == 0 || threadId != fId || !fRecorder)
         return false;
     const TCall call(*this);
+    // What the main window asks for follows the keys typed before.
+    fRecorder->PostKept();
     switch (msg) {
     case WM_QUIT:
         Stop();
@@ -156,7 +165,68 @@ bool TX11DesktopImpl::THook::PostThreadMessage(std::uint32_t threadId, unsigned 
     default:
         break;
     }
+    publishKeeping();
     return true;
+}
+
+void TX11DesktopImpl::THook::SetTypingWait(TTypingWait wait)
+{
+    fWait = std::move(wait);
+    fWaitKeysMade = false;
+    publishKeeping();
+}
+
+void TX11DesktopImpl::THook::publishKeeping()
+{
+    if (!fRecorder)
+        return;
+    // Keys go at once while the hook holds typing or waits for its own keys, and while
+    // the receiver needs every key.
+    const bool allowed = fReceiver && !fHold && !fReleasing && !fStreamHeld && !fEndingHold && fEnterPassive == 0
+        && !fDisabled && !D.fHoldGrab && D.fOwn.empty() && fWait.Now && fWait.CharMayWait && fWait.Now();
+    if (!allowed) {
+        fRecorder->SetKeeping(false, {}, {}, 0);
+        return;
+    }
+    const std::uint64_t stamp = fWait.RuleStamp ? fWait.RuleStamp() : 0;
+    if (!fWaitKeysMade || stamp != fWaitStamp || D.fKeymap.Generation() != fWaitKeymap) {
+        // A press waits when the key types a character that may wait, with Shift and
+        // without; a release when the key is no modifier (whose state the hook follows)
+        // and not Caps Lock (whose release may be answered).
+        fWaitPresses = fWaitReleases = {};
+        for (int kc = 8; kc <= 255; ++kc) {
+            bool press = true, release = true;
+            for (unsigned state : {0u, unsigned(ShiftMask)}) {
+                const std::uint16_t key = D.fKeymap.KeyToVk(kc, state);
+                release = release && !vk::IsModifier(key) && key != vk::Capital;
+                const char32_t ch = D.fKeymap.KeyChar(kc, state, false);
+                press = press && release && ch != 0 && fWait.CharMayWait(ch);
+            }
+            const std::uint64_t bit = std::uint64_t(1) << (kc % 64);
+            if (press)
+                fWaitPresses[std::size_t(kc) / 64] |= bit;
+            if (release)
+                fWaitReleases[std::size_t(kc) / 64] |= bit;
+        }
+        fWaitStamp = stamp;
+        fWaitKeymap = D.fKeymap.Generation();
+        fWaitKeysMade = true;
+    }
+    // A key that a grab of the program may take goes at once.
+    TX11Recorder::TKeySet presses = fWaitPresses, releases = fWaitReleases;
+    const auto drop = [&](int kc) {
+        if (kc > 0 && kc <= 255) {
+            presses[std::size_t(kc) / 64] &= ~(std::uint64_t(1) << (kc % 64));
+            releases[std::size_t(kc) / 64] &= ~(std::uint64_t(1) << (kc % 64));
+        }
+    };
+    for (const auto& [id, h] : D.fSystemHotkeys)
+        drop(h.Keycode);
+    for (const auto& [word, g] : D.fWords)
+        drop(g.Keycode);
+    for (int kc : D.fEnterCodes)
+        drop(kc);
+    fRecorder->SetKeeping(true, presses, releases, unsigned(ShiftMask | LockMask) | D.fKeymap.NumLockMask());
 }
 
 void TX11DesktopImpl::THook::post(unsigned msg, WPARAM w, LPARAM l)
@@ -235,7 +305,7 @@ void TX11DesktopImpl::THook::Process(const TX11Recorded& r)
             holdWindowGone();
         break;
     case TX11Recorded::ClientRequest: {
-        const int opcode = r.Request.isEmpty() ? 0 : std::uint8_t(r.Request[0]);
+        const int opcode = r.Opcode;
         if (opcode == X_NoOperation && r.ClientBase == D.fClientBase)
             for (const TOwnEvent& e : D.ownMarksSeen(std::uint32_t(r.ClientSeq))) {
                 if (e.Keycode <= 0)
@@ -561,9 +631,14 @@ void TX11DesktopImpl::THook::keyEventOf(TOwnKind kind, int keycode, bool down, u
     }
     // The user's keys that the hold sent on are typing like any other.
     const bool own = kind == TOwnKind::Own;
-    // A layout switched before the key must be known before the key is read.
+    // A layout switched before the key must be known before the key is read: the
+    // desktop's notices are read once for the keys of a batch, which were all typed
+    // before it was handed over.
     if (!own && down) {
-        D.processEvents();
+        if (!fEventsRead) {
+            fEventsRead = true;
+            D.processEvents();
+        }
         if (time != 0)
             D.applyKeymapChangesUpTo(time);
     }

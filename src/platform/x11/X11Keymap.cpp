@@ -247,6 +247,7 @@ bool TX11Keymap::Load()
 void TX11Keymap::Invalidate(bool newKeyboard)
 {
     fDirty = true;
+    ++fGeneration;
     if (newKeyboard)
         fOverrides.clear();
 }
@@ -278,6 +279,7 @@ void TX11Keymap::ApplyCoreMapping(int firstKey, int perKey, const std::vector<st
     }
     // What the server now holds is read again when next needed.
     fDirty = true;
+    ++fGeneration;
 }
 
 int TX11Keymap::keyByName(const char* name)

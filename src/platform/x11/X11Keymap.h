@@ -42,6 +42,8 @@ public:
     // recorded stream): they type these keysyms from now on, whatever the reloaded
     // keymap says, until they are changed again.
     void ApplyCoreMapping(int firstKey, int perKey, const std::vector<std::uint32_t>& keysyms);
+    // Counts the changes of the map: what is derived from it is derived again when it moves.
+    std::uint64_t Generation() const { return fGeneration; }
 
     // The program's key code of an X key code under a core modifier state (bits 0-7
     // the modifiers, bits 13-14 the group); 0 when the key has none.
@@ -114,6 +116,7 @@ private:
     xkb_compose_table* fComposeTable = nullptr;
     xkb_compose_state* fCompose = nullptr;
     bool fDirty = false;
+    std::uint64_t fGeneration = 0;
     int fDeviceId = -1;
     QString fError;
     // Keys rebound by clients, in the order the server saw it: keysyms per level.

@@ -6,6 +6,7 @@
 #include <X11/Xlib-xcb.h>
 #include <X11/Xproto.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -37,6 +38,8 @@ bool TX11RecordRelay::event(QEvent* e)
     if (fDisposed)
         return true;
     auto& items = static_cast<TRecordedEvent*>(e)->Items;
+    if (fBatch)
+        fBatch();
     fPending.insert(fPending.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     // The sink may have the recording delivered while it handles an item (the end of
     // the hold waits for it): that delivery goes on with the items before the new
@@ -108,6 +111,8 @@ bool TX11Recorder::Start(const QByteArray& displayName, QObject* relay, QString*
     fRelay = relay;
     fStopping = false;
     fEnded = false;
+    fUrgent = false;
+    fKeepAllowed = false;
     fControlBase = xcb_get_setup(XGetXCBConnection(fControl))->resource_id_base;
     fDataBase = xcb_get_setup(XGetXCBConnection(fData))->resource_id_base;
     {
@@ -158,7 +163,8 @@ void TX11Recorder::run()
         XRecordProcessReplies(fData);
         if (X11DisplayBroken(fData))
             break;
-        flush();
+        if (fUrgent || keptDue())
+            flush();
         if (fWatchedNew) {
             fWatchedNew = false;
             {
@@ -169,7 +175,8 @@ void TX11Recorder::run()
         }
         if (fEnded || fStopping)
             break;
-        if (::poll(fds, 2, -1) < 0)
+        const int ready = ::poll(fds, 2, keptTimeout());
+        if (ready <= 0)
             continue;
         if (fds[1].revents & POLLIN)
             break;
@@ -182,7 +189,7 @@ void TX11Recorder::run()
         fEnded = true;
         TX11Recorded r;
         r.Kind = TX11Recorded::EndOfData;
-        fBatch.push_back(std::move(r));
+        push(std::move(r), false);
     }
     flush();
     syncReached(true);
@@ -239,9 +246,70 @@ bool TX11Recorder::DeliverUpTo(unsigned long sequence, int guardMs)
     return ok;
 }
 
+void TX11Recorder::SetKeeping(bool allowed, const TKeySet& presses, const TKeySet& releases, unsigned stateMask)
+{
+    for (std::size_t i = 0; i < presses.size(); ++i) {
+        fKeepPresses[i].store(presses[i], std::memory_order_relaxed);
+        fKeepReleases[i].store(releases[i], std::memory_order_relaxed);
+    }
+    fKeepState.store(stateMask, std::memory_order_relaxed);
+    fKeepAllowed.store(allowed, std::memory_order_release);
+}
+
+bool TX11Recorder::keepable(int keycode, bool press, unsigned state) const
+{
+    if (!fKeepAllowed.load(std::memory_order_acquire) || keycode < 0 || keycode > 255)
+        return false;
+    if ((state & ~fKeepState.load(std::memory_order_relaxed)) != 0)
+        return false;
+    const auto& keys = press ? fKeepPresses : fKeepReleases;
+    return (keys[std::size_t(keycode) / 64].load(std::memory_order_relaxed) >> (keycode % 64)) & 1;
+}
+
+void TX11Recorder::push(TX11Recorded&& r, bool mayWait)
+{
+    if (!mayWait)
+        fUrgent = true;
+    const std::lock_guard lock(fBatchLock);
+    if (fBatch.empty())
+        fBatchSince = std::chrono::steady_clock::now();
+    fBatch.push_back(std::move(r));
+}
+
+bool TX11Recorder::keptDue()
+{
+    const std::lock_guard lock(fBatchLock);
+    return !fBatch.empty()
+        && (fBatch.size() >= KeepMax
+            || std::chrono::steady_clock::now() - fBatchSince >= std::chrono::milliseconds(KeepMs));
+}
+
+int TX11Recorder::keptTimeout()
+{
+    const std::lock_guard lock(fBatchLock);
+    if (fBatch.empty())
+        return -1;
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - fBatchSince);
+    // Rounded up: a poll that ends early only loops once more.
+    return std::max(0, KeepMs - int(waited.count()) + 1);
+}
+
 void TX11Recorder::flush()
 {
+    fUrgent = false;
+    const std::lock_guard lock(fBatchLock);
     if (fBatch.empty())
+        return;
+    QCoreApplication::postEvent(fRelay, new TRecordedEvent(std::move(fBatch)));
+    fBatch = {};
+}
+
+void TX11Recorder::PostKept()
+{
+    // Under the lock that the thread posts under: what it posted before is in the queue
+    // already, what it reads after goes behind.
+    const std::lock_guard lock(fBatchLock);
+    if (fBatch.empty() || !fRelay)
         return;
     QCoreApplication::postEvent(fRelay, new TRecordedEvent(std::move(fBatch)));
     fBatch = {};
@@ -254,12 +322,12 @@ void TX11Recorder::OnData(XPointer closure, XRecordInterceptData* data)
     switch (data->category) {
     case XRecordStartOfData:
         r.Kind = TX11Recorded::StartOfData;
-        self->fBatch.push_back(std::move(r));
+        self->push(std::move(r), false);
         break;
     case XRecordEndOfData:
         self->fEnded = true;
         r.Kind = TX11Recorded::EndOfData;
-        self->fBatch.push_back(std::move(r));
+        self->push(std::move(r), false);
         break;
     case XRecordFromServer:
         if (data->data && data->data_len * 4 >= sizeof(xEvent)) {
@@ -268,7 +336,7 @@ void TX11Recorder::OnData(XPointer closure, XRecordInterceptData* data)
             if (r.Type == DestroyNotify || r.Type == UnmapNotify) {
                 r.Kind = TX11Recorded::WindowGone;
                 r.Window = r.Type == DestroyNotify ? e->u.destroyNotify.window : e->u.unmapNotify.window;
-                self->fBatch.push_back(std::move(r));
+                self->push(std::move(r), false);
                 break;
             }
             r.Kind = TX11Recorded::DeviceEvent;
@@ -277,7 +345,9 @@ void TX11Recorder::OnData(XPointer closure, XRecordInterceptData* data)
             r.Time = e->u.keyButtonPointer.time;
             r.X = e->u.keyButtonPointer.rootX;
             r.Y = e->u.keyButtonPointer.rootY;
-            self->fBatch.push_back(std::move(r));
+            const bool mayWait =
+                (r.Type == KeyPress || r.Type == KeyRelease) && self->keepable(r.Detail, r.Type == KeyPress, r.State);
+            self->push(std::move(r), mayWait);
         }
         break;
     case XRecordFromClient:
@@ -294,8 +364,11 @@ void TX11Recorder::OnData(XPointer closure, XRecordInterceptData* data)
             r.Kind = TX11Recorded::ClientRequest;
             r.ClientBase = data->id_base;
             r.ClientSeq = data->client_seq;
-            r.Request = QByteArray(reinterpret_cast<const char*>(data->data), int(data->data_len * 4));
-            self->fBatch.push_back(std::move(r));
+            r.Opcode = data->data[0];
+            // Only a mapping is read beyond its opcode.
+            if (r.Opcode == X_ChangeKeyboardMapping)
+                r.Request = QByteArray(reinterpret_cast<const char*>(data->data), int(data->data_len * 4));
+            self->push(std::move(r), false);
         }
         break;
     default:

@@ -6,7 +6,9 @@
 // that closes each batch of the program's own keys). The recording runs on a
 // thread of its own with two connections of its own; what it records is posted to
 // a relay object on the main thread, in order, and costs no time while nothing is
-// typed (the thread waits in poll). The thread reads what comes at once, whatever the
+// typed (the thread waits in poll). Key events that the main thread said may wait
+// are kept back, in order, and posted with the next item that cannot wait, or once
+// the oldest has waited a short while: the main thread is then not woken by each key. The thread reads what comes at once, whatever the
 // main thread does: once the server's output to the recording connection backs up
 // (a few hundred recorded events unread, as when a typing tool or a replay of held
 // keys sends thousands), the server drops parts of the recording, and the keys of
@@ -17,7 +19,9 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -42,13 +46,18 @@ struct TX11Recorded {
     unsigned State = 0;           // modifier and group state before the event
     unsigned long Time = 0;       // server time of a device event (ms)
     int X = 0, Y = 0;             // pointer position on the root window
-    QByteArray Request;           // a recorded request, as sent
+    std::uint8_t Opcode = 0;      // a recorded request's major opcode
+    QByteArray Request;           // a recorded keyboard mapping request, as sent
 };
 
-// Receives the recorded items on the main thread.
+// Receives the recorded items on the main thread. Each batch the recording posted
+// is announced before its items (everything in it was read before it was posted).
 class TX11RecordRelay : public QObject {
 public:
-    explicit TX11RecordRelay(std::function<void(const TX11Recorded&)> sink) : fSink(std::move(sink)) {}
+    explicit TX11RecordRelay(std::function<void(const TX11Recorded&)> sink, std::function<void()> batch = {})
+        : fSink(std::move(sink)), fBatch(std::move(batch))
+    {
+    }
     static QEvent::Type EventType();
     // Ends a relay: the items still on their way die with it. The sink may end the
     // relay that is handing it an item (the main window stops the hook while it
@@ -61,6 +70,7 @@ protected:
 
 private:
     std::function<void(const TX11Recorded&)> fSink;
+    std::function<void()> fBatch;
     std::deque<TX11Recorded> fPending; // delivered, not handled yet
     int fHanding = 0;                  // items are being handed to the sink
     bool fDisposed = false;
@@ -95,10 +105,29 @@ public:
     // server, when Deliver's own request would wait.
     bool DeliverUpTo(unsigned long sequence, int guardMs);
 
+    // Which key events may wait (main thread; the reading thread follows from its next
+    // event on): presses of the key codes in one set and releases of those in the other,
+    // under no modifier beyond those of the state mask, while allowed. A kept event goes
+    // out with the next item that may not wait, once the oldest kept has waited KeepMs,
+    // or once KeepMax are kept.
+    using TKeySet = std::array<std::uint64_t, 4>;
+    void SetKeeping(bool allowed, const TKeySet& presses, const TKeySet& releases, unsigned stateMask);
+    // Posts what is kept now to the relay (main thread): what the caller posts next is
+    // handled after it.
+    void PostKept();
+    static constexpr int KeepMs = 50;
+    static constexpr std::size_t KeepMax = 128;
+
 private:
     static void OnData(XPointer closure, XRecordInterceptData* data);
     void run();
     void flush();
+    void push(TX11Recorded&& r, bool mayWait);
+    bool keepable(int keycode, bool press, unsigned state) const;
+    // How long poll may wait before the kept items are due (-1: none kept); whether
+    // they are due now.
+    int keptTimeout();
+    bool keptDue();
     void syncReached(bool ended);
 
     Display* fControl = nullptr;
@@ -108,7 +137,15 @@ private:
     int fWake[2] = {-1, -1};
     std::atomic<bool> fStopping{false};
     bool fEnded = false;
+    // Read and not posted yet (the thread adds, either thread posts).
+    std::mutex fBatchLock;
     std::vector<TX11Recorded> fBatch;
+    std::chrono::steady_clock::time_point fBatchSince; // when the first of the batch was read
+    bool fUrgent = false; // the batch holds an item that may not wait (thread)
+    std::atomic<bool> fKeepAllowed{false};
+    std::array<std::atomic<std::uint64_t>, 4> fKeepPresses{};
+    std::array<std::atomic<std::uint64_t>, 4> fKeepReleases{};
+    std::atomic<unsigned> fKeepState{0};
     std::thread fThread;
     // Deliver's requests (main thread) and how far the recording has come (thread).
     unsigned long fControlBase = 0;

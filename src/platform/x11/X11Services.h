@@ -80,6 +80,15 @@ public:
         if (fRecorder)
             fRecorder->Deliver();
     }
+    void SetTypingWait(TTypingWait wait) override;
+    // Posts the key events the recording keeps back: a report that the desktop posts
+    // next (a new foreground window, a hotkey its grab took) follows the keys typed
+    // before it.
+    void PostKept()
+    {
+        if (fRecorder)
+            fRecorder->PostKept();
+    }
 
     void Stop();
     // One item of the recorded stream, in the order the server saw it.
@@ -130,6 +139,9 @@ private:
     void buttonEvent(int button, bool down, int x, int y);
     void coreMapping(const QByteArray& request);
     std::uint8_t hookFlags() const;
+    // Tells the recording which key events may wait, from the hook's state and the
+    // receiver's (before the main thread sleeps, and after each of its calls).
+    void publishKeeping();
 
     TX11DesktopImpl& D;
     std::unique_ptr<TX11Recorder> fRecorder;
@@ -178,6 +190,17 @@ private:
     int fDirect = 0; // a recorded item is processed outside such a call
     bool fHandOverPosted = false;
     QObject fMailbox; // the posted turn dies with the hook
+    bool fEventsRead = false; // the desktop's notices were read for the batch handed over
+
+    // Key events that may wait: the receiver's rule, and the key codes that type a
+    // character it lets wait, made under the rule's stamp and the map's generation.
+    TTypingWait fWait;
+    std::uint64_t fWaitStamp = 0;
+    std::uint64_t fWaitKeymap = 0;
+    bool fWaitKeysMade = false;
+    TX11Recorder::TKeySet fWaitPresses{};
+    TX11Recorder::TKeySet fWaitReleases{};
+    QMetaObject::Connection fBeforeSleep;
 };
 
 class TX11DesktopImpl::TKeyboard : public IKeyboard {
