@@ -205,6 +205,7 @@ private:
     TTypingWaitRule fTypingWaitRule;
     const TVekMainFile* fTypingWaitData = nullptr;
     std::uint64_t fTypingWaitChanges = 0;
+    std::uint64_t fTypingWaitEndings = 0;
     QString fTypingWaitAfter;
     std::uint64_t fTypingWaitStamp = 0;
 };

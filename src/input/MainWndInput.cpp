@@ -350,10 +350,11 @@ std::uint64_t TInputRoad::TypingWaitStamp()
     const std::uint64_t changes = data ? data->AutoList.Changes() : 0;
     const TSharedDataModelSettings& settings = SharedDataModelSettings();
     if (fTypingWaitStamp == 0 || data != fTypingWaitData || changes != fTypingWaitChanges
-        || settings.CharsAfter != fTypingWaitAfter) {
+        || settings.EndingRuleChanges != fTypingWaitEndings || settings.CharsAfter != fTypingWaitAfter) {
         fTypingWaitRule = data ? TypingWaitRuleOf(data->AutoList, settings) : TTypingWaitRule{};
         fTypingWaitData = data;
         fTypingWaitChanges = changes;
+        fTypingWaitEndings = settings.EndingRuleChanges;
         fTypingWaitAfter = settings.CharsAfter;
         ++fTypingWaitStamp;
     }

@@ -37,14 +37,14 @@ TTypingWaitRule TypingWaitRuleOf(const TDataStringList& AutoList, const TSharedD
         if (!item)
             continue;
         const int mode = item->RightAutoCharsMode();
-        if (mode == AutotextCharsModes::None || mode == AutotextCharsModes::Refine)
+        if (mode == AutotextCharsModes::None)
             continue;
         if (mode == AutotextCharsModes::OwnList)
             AddEnds(rule, item->RightChars());
         else if (mode >= AutotextCharsModes::GlobalSet && mode < AutotextCharsModes::OwnList)
             setSeen[mode] = true;
         else
-            return TTypingWaitRule{}; // any character ends it
+            return TTypingWaitRule{}; // any character ends it, or continues it (refine)
     }
     if (setSeen[AutotextCharsModes::GlobalSet])
         AddEnds(rule, Settings.CharsAfter);

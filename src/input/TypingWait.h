@@ -19,7 +19,8 @@ struct TTypingWaitRule {
 // The rule for an autotext index: every abbreviation's last character, and the
 // characters that end an abbreviation by its ending-character rule (the shared list
 // of the settings for those that follow it); an index with refine entries, or an
-// abbreviation that any letter or digit may end, lets no letter or digit wait.
+// abbreviation that any character ends or continues (a refine item), lets no letter or
+// digit wait, and one that any letter (digit) ends lets no letter (digit) wait.
 TTypingWaitRule TypingWaitRuleOf(const TDataStringList& AutoList, const TSharedDataModelSettings& Settings);
 
 // True when a typed character may wait under the rule.

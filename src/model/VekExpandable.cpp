@@ -210,6 +210,7 @@ void TVekData::SetRightAutoCharsMode(TAutotextCharsMode Value)
     if (refineChanges)
         UnregisterTriggers();
     fRightAutoCharsMode = std::uint8_t(Value);
+    ++SharedDataModelSettings().EndingRuleChanges;
     if (refineChanges)
         UpdateAutotext();
     DoModified();
@@ -261,6 +262,7 @@ void TVekData::SetRightChars(const QString& Value)
 {
     if (Value == OwnRightChars() || !CheckCanChange(false, false) || fRightAutoCharsMode != 10)
         return;
+    ++SharedDataModelSettings().EndingRuleChanges;
     StoreOwnChars(false, Value);
     DoModified();
 }

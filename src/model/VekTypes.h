@@ -100,6 +100,9 @@ struct TSharedDataModelSettings {
     bool CleanExport = false;
     // Set while a merge of a phrase file runs: items are not marked modified.
     bool MergeRunning = false;
+    // Counts the changes of any item's ending characters (its mode or its own list):
+    // what is derived from them is derived again when it moves.
+    std::uint64_t EndingRuleChanges = 0;
     // The text of a hotkey word for popup captions (installed by the input subsystem).
     std::function<QString(TExShortcut)> HotkeyText;
     // The built-in root user that passes every permission check.

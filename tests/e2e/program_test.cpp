@@ -123,6 +123,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "x by the way\n"},
         TProgramCase{"HotkeyInsertsItsPhrase", "us", true, kLibrary, {{{kType, "x "}, {}}, {{kKey, "ctrl+alt+p"}, {}}},
                      "x hotkey phrase"},
+        // Letters that no abbreviation ends with reach the program late, kept back with the
+        // keys after them: the hotkey that the program's grab takes comes after them, and
+        // an abbreviation typed after a pause expands at once (xdotool's "type" takes the
+        // rest of its command line, "key" chains).
+        TProgramCase{"HotkeyAfterKeptLetters", "us", true, kLibrary,
+                     {{{kKey, "b", "t", "ctrl+alt+p", "sleep", "0.5", kType, "w "}, {}}}, "bthotkey phrasew "},
+        TProgramCase{"AbbreviationAfterAPause", "us", true, kLibrary,
+                     {{{kKey, "x", "space", "sleep", "0.3", kType, "btw "}, {}}}, "x by the way "},
         TProgramCase{"CorrectedAbbreviation", "us", true, kLibrary,
                      {{{kType, "btx"}, {}}, {{kKey, "BackSpace"}, {}}, {{kType, "w "}, {}}}, "by the way "},
         TProgramCase{"GermanClipboardPaste", "de", true, kLibrary, {{{kType, "x btw "}, {}}}, "x by the way "},
@@ -896,6 +904,75 @@ TEST(ProgramTyping, AnAbbreviationAfterSelectAllAndDeleteExpands)
     ASSERT_TRUE(editor.WaitForText(QString()));
     Env().Xdotool({kType, QStringLiteral("btw btw ")});
     EXPECT_TRUE(editor.WaitForText(QStringLiteral("by the way by the way "))) << editor.Text().toStdString();
+    Env().StopWindowManager();
+}
+
+// Letters that no abbreviation ends with may reach the program late, kept back with the
+// keys after them: they still come before a new window in front (the window manager's
+// change) and before a click, so that each window's typing stays its own.
+TEST(ProgramTyping, KeptBackLettersComeBeforeAWindowChangeAndAClick)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet({{QStringLiteral("btw"), QStringLiteral("by the way")}});
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    TTargetEditor first;
+    TTargetEditor second(QStringLiteral("Quillet second editor"));
+    ASSERT_TRUE(first.Started() && second.Started());
+    ASSERT_TRUE(first.Focus());
+    const QString other = QString::number(second.Window());
+    // "bt" in the first window, "w " in the second: nothing to expand in either.
+    // xdotool's "type" takes the rest of its command line, "key" chains.
+    Env().Xdotool({kKey, QStringLiteral("x"), QStringLiteral("space"), QStringLiteral("b"), QStringLiteral("t"),
+                   QStringLiteral("windowactivate"), QStringLiteral("--sync"), other, QStringLiteral("sleep"),
+                   QStringLiteral("0.3"), kType, QStringLiteral("w ")});
+    EXPECT_TRUE(second.WaitForText(QStringLiteral("w "))) << second.Text().toStdString();
+    EXPECT_TRUE(first.WaitForText(QStringLiteral("x bt"))) << first.Text().toStdString();
+    // A click in the text puts the caret elsewhere as far as the program knows: "bt"
+    // before it and "w" after it are no abbreviation.
+    Env().Xdotool({kKey, QStringLiteral("b"), QStringLiteral("t"), QStringLiteral("mousemove"), QStringLiteral("--window"), other,
+                   QStringLiteral("600"), QStringLiteral("200"), QStringLiteral("click"), QStringLiteral("1"),
+                   QStringLiteral("sleep"), QStringLiteral("0.3"), kType, QStringLiteral("w ")});
+    EXPECT_TRUE(second.WaitForText(QStringLiteral("w btw "))) << second.Text().toStdString();
+    // And typing goes on as before.
+    Env().Xdotool({kType, QStringLiteral("btw ")});
+    EXPECT_TRUE(second.WaitForText(QStringLiteral("w btw by the way "))) << second.Text().toStdString();
+    EXPECT_TRUE(quillet.Running());
+    Env().StopWindowManager();
+}
+
+// Letters that no abbreviation ends with do not wake the program's main thread one by
+// one: they reach it together with the keys after them.
+TEST(ProgramTyping, PlainLettersDoNotWakeTheMainThreadKeyByKey)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet({{QStringLiteral("btw"), QStringLiteral("by the way")}});
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started() && editor.Focus());
+    // No "w" and no delimiter: every key may wait.
+    QString text;
+    while (text.size() < 400)
+        text += QStringLiteral("abcdefhijklmnopqrstuvxyz");
+    text.truncate(400);
+    const double before = MainThreadWakeUps(quillet.ProcessId());
+    ASSERT_GE(before, 0) << "the system does not count wake-ups";
+    Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("3"), text});
+    ASSERT_TRUE(editor.WaitForText(text, 60000)) << FirstDifference(text, editor.Text()).toStdString();
+    const double perKey = (MainThreadWakeUps(quillet.ProcessId()) - before) / double(text.size());
+    std::printf("[ MEASURE  ] main-thread wake-ups per plain typed key: %.2f\n", perKey);
+    std::fflush(stdout);
+    // A hand-over per key event would be two a key (its press and its release).
+    EXPECT_LT(perKey, 1.0);
+    // The kept letters reached the typing buffer in order.
+    Env().Xdotool({kType, QStringLiteral(" btw ")});
+    EXPECT_TRUE(editor.WaitForText(text + QStringLiteral(" by the way "))) << editor.Text().toStdString();
+    EXPECT_TRUE(quillet.Running());
     Env().StopWindowManager();
 }
 

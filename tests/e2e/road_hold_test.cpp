@@ -165,7 +165,7 @@ TEST_F(X11Hold, KeysAndMarksLeftOutOfTheRecordingDoNotConfuseTheProgram)
             ++events;
             return events >= 4 && events < 12;
         }
-        if (r.Kind == TX11Recorded::ClientRequest && !r.Request.isEmpty() && r.Request[0] == X_NoOperation) {
+        if (r.Kind == TX11Recorded::ClientRequest && r.Opcode == X_NoOperation) {
             ++noops;
             return noops == 3;
         }
