@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         // an abbreviation typed after a pause expands at once (xdotool's "type" takes the
         // rest of its command line, "key" chains).
         TProgramCase{"HotkeyAfterKeptLetters", "us", true, kLibrary,
-                     {{{kKey, "b", "t", "ctrl+alt+p", "sleep", "0.5", kType, "w "}, {}}}, "bthotkey phrasew "},
+                     {{{kKey, "b", "t", "ctrl+alt+p", "sleep", "0.5", kType, " btw "}, {}}}, "bthotkey phrase by the way "},
         TProgramCase{"AbbreviationAfterAPause", "us", true, kLibrary,
                      {{{kKey, "x", "space", "sleep", "0.3", kType, "btw "}, {}}}, "x by the way "},
         TProgramCase{"CorrectedAbbreviation", "us", true, kLibrary,
