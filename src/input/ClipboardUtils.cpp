@@ -37,6 +37,8 @@ int gRestoreGeneration = 0; // a scheduled restore runs only while this is uncha
 
 // A read of the clipboard that took this long and brought nothing: the owner is silent.
 constexpr int SilentOwnerMs = 1000;
+// How often a wait for the fetch of a paste asks whether the contents are still ours.
+constexpr int OwnerCheckMs = 20;
 
 std::unique_ptr<QMimeData> ReadBoard(int board)
 {
@@ -93,12 +95,25 @@ bool WaitForClipboard()
     IClipboardService& clip = Desktop().Clipboard();
     IClock& clock = Desktop().Clock();
     const qint64 start = clock.TickCount();
-    while (clip.FetchCount() == 0) {
-        if (clock.TickCount() - start >= ClipboardWaitMs)
+    // The target asks the X server a good many things before it fetches: the wait
+    // does not ask it anything meanwhile, but for now and then whether the contents
+    // are still the program's (Qt does not always let go of contents that another
+    // program took).
+    qint64 asked = start;
+    int count = clip.FetchCount();
+    while (count == 0) {
+        const qint64 now = clock.TickCount();
+        if (now - start >= ClipboardWaitMs)
             return false;
         // The other program's requests arrive as events: each is answered at once.
         WaitForMessages(clock, 1);
         ProcessPendingMessages();
+        if (now - asked >= OwnerCheckMs) {
+            asked = now;
+            count = clip.FetchCount();
+        } else {
+            count = clip.KnownFetchCount();
+        }
     }
     return true;
 }

@@ -83,11 +83,7 @@ private:
 
 bool UserHoldsModifiers()
 {
-    const IKeyboard& kb = Desktop().Keyboard();
-    for (std::uint16_t k : {vk::Shift, vk::Control, vk::Menu, vk::LWin, vk::RWin})
-        if (kb.IsKeyDown(k))
-            return true;
-    return false;
+    return Desktop().Keyboard().AnyKeyDown({vk::Shift, vk::Control, vk::Menu, vk::LWin, vk::RWin});
 }
 
 } // namespace
@@ -237,15 +233,19 @@ void ReleaseModifiers(bool releaseAlt)
     // The user may still hold the modifiers of the hotkey that started the paste;
     // the desktop cannot block the user's input, so wait for them to go up first.
     const qint64 start = Clock().TickCount();
-    while (UserHoldsModifiers() && Clock().TickCount() - start < ModifierReleaseWaitMs)
+    bool held = UserHoldsModifiers();
+    while (held && Clock().TickCount() - start < ModifierReleaseWaitMs) {
         Clock().Sleep(10);
+        held = UserHoldsModifiers();
+    }
     // One piece: each call of the desktop's input costs a turn of its own.
     std::vector<TInputEvent> ups;
     for (std::uint16_t k : {vk::LShift, vk::Shift, vk::Control, vk::LControl, vk::LWin, vk::RWin})
         ups.push_back(KeyEvent(k, false, InjectedInputMarker));
     for (std::uint16_t k : {vk::RShift, vk::RControl})
         ups.push_back(KeyEvent(k, false, InjectedInputMarker, true));
-    if (releaseAlt || Desktop().Keyboard().IsKeyDown(vk::Menu)) {
+    // Alt is among the modifiers looked at above: only a wait that ran out asks again.
+    if (releaseAlt || (held && Desktop().Keyboard().IsKeyDown(vk::Menu))) {
         for (std::uint16_t k : {vk::Menu, vk::LMenu})
             ups.push_back(KeyEvent(k, false, InjectedInputMarker));
         ups.push_back(KeyEvent(vk::RMenu, false, InjectedInputMarker, true));

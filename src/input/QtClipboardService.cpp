@@ -102,10 +102,12 @@ bool TQtClipboardService::put(QMimeData* data, int mode, QString noticeFormat, s
         counting->OnNotice = std::move(onNotice);
         counting->setData(noticeFormat, QByteArray("1")); // offered among the formats
     }
-    // The count starts again with every put, also for the other one while it is ours.
+    // The count starts again with every put, also for the other one: fetches of an
+    // earlier paste never end the wait for this one, even where Qt keeps contents that
+    // another program took over.
     const int other = 1 - mode;
-    if (fLast[other] && board->mimeData(ModeOf(other)) == fLast[other])
-        static_cast<const TCountingMimeData*>(fLast[other])->Fetches = 0;
+    if (fLast[other])
+        static_cast<const TCountingMimeData*>(fLast[other].data())->Fetches = 0;
     board->setMimeData(counting, ModeOf(mode)); // Qt owns it from here
     fLast[mode] = counting;
     return board->mimeData(ModeOf(mode)) == fLast[mode];
@@ -171,8 +173,17 @@ int TQtClipboardService::FetchCount() const
         // Another program owns it since: nothing to tell.
         if (!fLast[mode] || board->mimeData(ModeOf(mode)) != fLast[mode])
             continue;
-        count = std::max(count, 0) + static_cast<const TCountingMimeData*>(fLast[mode])->Fetches;
+        count = std::max(count, 0) + static_cast<const TCountingMimeData*>(fLast[mode].data())->Fetches;
     }
+    return count;
+}
+
+int TQtClipboardService::KnownFetchCount() const
+{
+    int count = -1;
+    for (const QPointer<const QMimeData>& last : fLast)
+        if (last)
+            count = std::max(count, 0) + static_cast<const TCountingMimeData*>(last.data())->Fetches;
     return count;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Desktop.h"
 
 #include <QMetaObject>
+#include <QPointer>
 
 class TQtClipboardService : public IClipboardService {
 public:
@@ -17,6 +18,7 @@ public:
     bool SetSelectionData(QMimeData* data) override;
     std::unique_ptr<QMimeData> SelectionData() const override;
     int FetchCount() const override;
+    int KnownFetchCount() const override;
     void SetChangedHandler(std::function<void()> handler) override;
     bool SetMimeDataWithNotice(QMimeData* data, const QString& noticeFormat, std::function<void()> onNotice) override;
     bool SendNotice(const QString& noticeFormat) override;
@@ -26,7 +28,8 @@ private:
     bool put(QMimeData* data, int mode, QString noticeFormat = {}, std::function<void()> onNotice = {});
     std::unique_ptr<QMimeData> read(int mode) const;
 
-    // The data last put on the clipboard and on the selection (owned by Qt); compared only.
-    const QMimeData* fLast[2] = {nullptr, nullptr};
+    // The data last put on the clipboard and on the selection (owned by Qt, which may
+    // delete it once another program took its place).
+    QPointer<const QMimeData> fLast[2];
     QMetaObject::Connection fConnection;
 };

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -136,6 +137,15 @@ public:
     // True while the key is held down (left and right modifiers have their own codes;
     // the generic Shift, Ctrl, Alt codes are down when either side is).
     virtual bool IsKeyDown(std::uint16_t vk) const = 0;
+    // True while any of the keys is held down; a desktop that must ask a server for
+    // the keyboard's state asks once for all of them.
+    virtual bool AnyKeyDown(std::initializer_list<std::uint16_t> vks) const
+    {
+        for (std::uint16_t vk : vks)
+            if (IsKeyDown(vk))
+                return true;
+        return false;
+    }
     virtual bool IsCapsLockOn() const = 0;
     // Keyboard layout of the window's input; 0 when unknown.
     virtual std::uint32_t WindowLayout(HWND wnd) const = 0;
@@ -272,6 +282,9 @@ public:
     // (on the clipboard and on the selection); -1 when this desktop cannot tell, or
     // other programs own both since.
     virtual int FetchCount() const = 0;
+    // The same without asking the desktop: contents that another program took since
+    // may still count as the program's (FetchCount tells).
+    virtual int KnownFetchCount() const { return FetchCount(); }
     // Called on the main thread after the contents changed (by any program).
     virtual void SetChangedHandler(std::function<void()> handler) = 0;
     // Contents with a notice: a program that asks for NoticeFormat (a format that starts

@@ -127,24 +127,47 @@ void TX11DesktopImpl::RestoreBorrowedKeys()
 
 bool TX11DesktopImpl::TKeyboard::IsKeyDown(std::uint16_t key) const
 {
+    return AnyKeyDown({key});
+}
+
+bool TX11DesktopImpl::TKeyboard::AnyKeyDown(std::initializer_list<std::uint16_t> vks) const
+{
     Display* dpy = D.fDpy.get();
-    if (vk::IsMouseButton(key)) {
-        Window root = 0, child = 0;
-        int rx = 0, ry = 0, wx = 0, wy = 0;
-        unsigned mask = 0;
-        XQueryPointer(dpy, D.fRoot, &root, &child, &rx, &ry, &wx, &wy, &mask);
-        const unsigned bit = key == vk::LButton ? Button1Mask : key == vk::RButton ? Button3Mask : Button2Mask;
-        return (mask & bit) != 0;
-    }
     std::vector<int> keys;
-    switch (key) {
-    case vk::Shift: keys = {D.fKeymap.VkToKey(vk::LShift, false, 0), D.fKeymap.VkToKey(vk::RShift, false, 0)}; break;
-    case vk::Control: keys = {D.fKeymap.VkToKey(vk::LControl, false, 0), D.fKeymap.VkToKey(vk::RControl, false, 0)}; break;
-    case vk::Menu: keys = {D.fKeymap.VkToKey(vk::LMenu, false, 0), D.fKeymap.VkToKey(vk::RMenu, false, 0)}; break;
-    default:
-        keys = {D.fKeymap.VkToKey(key, false, (key >= 'A' && key <= 'Z') ? D.currentGroup() : 0)};
-        break;
+    bool keyboard = false;
+    for (std::uint16_t key : vks) {
+        if (vk::IsMouseButton(key)) {
+            Window root = 0, child = 0;
+            int rx = 0, ry = 0, wx = 0, wy = 0;
+            unsigned mask = 0;
+            XQueryPointer(dpy, D.fRoot, &root, &child, &rx, &ry, &wx, &wy, &mask);
+            const unsigned bit = key == vk::LButton ? Button1Mask : key == vk::RButton ? Button3Mask : Button2Mask;
+            if (mask & bit)
+                return true;
+            continue;
+        }
+        keyboard = true;
+        switch (key) {
+        case vk::Shift:
+            keys.push_back(D.fKeymap.VkToKey(vk::LShift, false, 0));
+            keys.push_back(D.fKeymap.VkToKey(vk::RShift, false, 0));
+            break;
+        case vk::Control:
+            keys.push_back(D.fKeymap.VkToKey(vk::LControl, false, 0));
+            keys.push_back(D.fKeymap.VkToKey(vk::RControl, false, 0));
+            break;
+        case vk::Menu:
+            keys.push_back(D.fKeymap.VkToKey(vk::LMenu, false, 0));
+            keys.push_back(D.fKeymap.VkToKey(vk::RMenu, false, 0));
+            break;
+        default:
+            keys.push_back(D.fKeymap.VkToKey(key, false, (key >= 'A' && key <= 'Z') ? D.currentGroup() : 0));
+            break;
+        }
     }
+    if (!keyboard)
+        return false;
+    // One round trip answers for every key.
     char down[32] = {};
     XQueryKeymap(dpy, down);
     for (int kc : keys)

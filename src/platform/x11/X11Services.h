@@ -207,6 +207,7 @@ class TX11DesktopImpl::TKeyboard : public IKeyboard {
 public:
     explicit TKeyboard(TX11DesktopImpl& d) : D(d) {}
     bool IsKeyDown(std::uint16_t vk) const override;
+    bool AnyKeyDown(std::initializer_list<std::uint16_t> vks) const override;
     bool IsCapsLockOn() const override;
     std::uint32_t WindowLayout(HWND wnd) const override;
     int KeyForChar(char16_t ch, std::uint32_t layout) const override;

@@ -1,6 +1,7 @@
 // What the program puts on the clipboard of a real X server is what other programs
 // read: this test starts Xvfb, runs its own child part there on the xcb platform, and
-// the child puts a phrase on the clipboard and reads it back with xclip.
+// the child puts a phrase on the clipboard and reads it back with xclip, and lets
+// xclip take the clipboard from it.
 
 #include "input/ClipboardUtils.h"
 #include "input/QtClipboardService.h"
@@ -67,6 +68,28 @@ TEST(ClipboardX11Child, PhraseFormatsAsOtherProgramsReadThem)
     EXPECT_EQ(desktop.Clipboard().FetchCount(), fetched);
 }
 
+TEST(ClipboardX11Child, AWaitForTheFetchEndsWhenAnotherProgramTakesTheClipboard)
+{
+    if (qEnvironmentVariableIsEmpty(kChildVar))
+        GTEST_SKIP() << "runs inside ClipboardX11.ReadBackWithXclip";
+    TQtClipboardDesktop desktop;
+    desktop.Install();
+    ASSERT_TRUE(SetDataToClipboard(QStringLiteral("by the way"), {}, {}, {}));
+    EXPECT_EQ(desktop.Clipboard().KnownFetchCount(), 0);
+    // xclip takes the clipboard and keeps it until one program has read it.
+    QProcess owner;
+    owner.start(QStandardPaths::findExecutable("xclip"), {"-i", "-selection", "clipboard", "-loops", "1"});
+    ASSERT_TRUE(owner.waitForStarted());
+    owner.write("another program's text");
+    owner.closeWriteChannel();
+    // Nobody fetches the phrase now: the wait, which asks the server only now and
+    // then, ends on the loss, not at its limit.
+    EXPECT_TRUE(WaitForClipboard());
+    EXPECT_EQ(desktop.Clipboard().FetchCount(), -1);
+    EXPECT_EQ(GetDataFromClipboard(false, false).Text, QStringLiteral("another program's text"));
+    owner.waitForFinished(20000);
+}
+
 TEST(ClipboardX11, ReadBackWithXclip)
 {
     if (!qEnvironmentVariableIsEmpty(kChildVar))
@@ -101,7 +124,7 @@ TEST(ClipboardX11, ReadBackWithXclip)
         server.kill();
     ASSERT_TRUE(finished) << out.constData();
     EXPECT_EQ(child.exitCode(), 0) << out.constData();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 2 tests")) << out.constData();
 }
 
 } // namespace
