@@ -21,9 +21,12 @@ const char* const kChildVar = "QUILLET_CLIPBOARD_X11_CHILD";
 class TQtClipboardDesktop : public TSimDesktop {
 public:
     IClipboardService& Clipboard() override { return fQt; }
+    // Other programs take their real time: a wait must not run out on a clock of its own.
+    IClock& Clock() override { return fClock; }
 
 private:
     TQtClipboardService fQt;
+    TSystemClock fClock;
 };
 
 // Runs a program while the event loop keeps serving the clipboard; its standard output.
