@@ -187,7 +187,8 @@ void TInputRoad::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
     try {
         int count = 0;
         AutoWordRec* rec = GetAutoWordRec();
-        if (!LastMatchedText.isEmpty())
+        const bool typed = !LastMatchedText.isEmpty();
+        if (typed)
             count = GetBackspaceCount(Item, GetAutoWordText(rec), leading, trailing);
         auto* data = dynamic_cast<TVekData*>(Item);
         Wnd.DoLog(QStringLiteral("Autotext: %1, %2").arg(data ? data->LastExecAutotext() : QString()).arg(count));
@@ -200,7 +201,12 @@ void TInputRoad::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
             SendBackspaces(count);
             if (BlockEnterActive() && IsEnterOrTab(trailing))
                 ++count;
-            if (rec) {
+            if (rec && !typed) {
+                // A phrase put in by hotkey, popup or command stands between what was
+                // typed before it and what is typed after: the two never make one
+                // abbreviation.
+                rec->Clear();
+            } else if (rec) {
                 const int n = std::min(count, rec->Pos);
                 rec->Text.remove(rec->Pos - n, n);
                 rec->Pos -= n;

@@ -129,6 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
         // rest of its command line, "key" chains).
         TProgramCase{"HotkeyAfterKeptLetters", "us", true, kLibrary,
                      {{{kKey, "b", "t", "ctrl+alt+p", "sleep", "0.5", kType, " btw "}, {}}}, "bthotkey phrase by the way "},
+        // Letters typed before a phrase put in by hotkey never join those typed after it.
+        TProgramCase{"HotkeyPhraseBetweenHalvesOfAnAbbreviation", "us", true, kLibrary,
+                     {{{kKey, "b", "t", "ctrl+alt+p", "sleep", "0.5", kType, "w "}, {}}}, "bthotkey phrasew "},
         TProgramCase{"AbbreviationAfterAPause", "us", true, kLibrary,
                      {{{kKey, "x", "space", "sleep", "0.3", kType, "btw "}, {}}}, "x by the way "},
         TProgramCase{"CorrectedAbbreviation", "us", true, kLibrary,
