@@ -57,7 +57,8 @@ public:
     void EndMacroDialog();
 
     // Key reports of the hook; True means the key goes on to further processing.
-    bool ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDown);
+    // OwnWindowAway: the caller has just found no window of the program in front.
+    bool ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDown, bool OwnWindowAway = false);
     // One typed character (Key: the virtual key reported with it).
     void ProcChar(char16_t Ch, std::uint8_t Key, std::uint8_t Extended);
 

@@ -389,7 +389,7 @@ void TInputRoad::HandleHookChar(WPARAM W, LPARAM L)
     }
     const std::uint8_t extended = std::uint8_t((L >> 8) & 0xFF);
     const bool skip = IsOwnWindowForeground() || IsLoadingOrSaving() || fIsDisabled || ManagerVisible
-        || !ProcKey(key, true, false, true);
+        || !ProcKey(key, true, false, true, true);
     if (!skip && InsertionPending() && (ch >= 32 || ch == 8 || ch == 9 || ch == 10 || ch == 13)) {
         // A phrase is about to be inserted or is being inserted (the hook then holds
         // typing): what arrives stands in the target after the ending character. It
@@ -517,7 +517,14 @@ void TInputRoad::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Exten
     if (fExpander)
         fExpander->CharsChanged(typed);
 
-    const bool found = MatchAndAct(rec, Ch, Extended == 1);
+    // A character that, by the rule as it stands now, no abbreviation ends with and none
+    // is ended by matches nothing: the index is not asked.
+    TypingWaitStamp();
+    bool found = false;
+    if (TypingMayWait(fTypingWaitRule, Ch))
+        SendOnSwallowedKey(Ch, Extended == 1);
+    else
+        found = MatchAndAct(rec, Ch, Extended == 1);
 
     if (!found && (Ch == u'.' || Ch == u';' || Ch == u'!' || Ch == u'?' || Ch == 9 || Ch == 13 || Ch == 10)
         && rec->Text.size() > 127) {
@@ -561,7 +568,7 @@ void TInputRoad::AddTypedChar(AutoWordRec* Rec, char16_t Ch, std::uint8_t Key)
 
 // ---- Keys ------------------------------------------------------------------------------------
 
-bool TInputRoad::ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDown)
+bool TInputRoad::ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsDown, bool OwnWindowAway)
 {
     const bool navigation = Key == vk::Left || Key == vk::Right || Key == vk::Up || Key == vk::Down
         || Key == vk::Home || Key == vk::End;
@@ -581,6 +588,7 @@ bool TInputRoad::ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsD
         // An Enter or Tab the popup did not take closes it and goes on as typed.
         bool passOn = true;
         Wnd.Popup.CursorPopupKey(Key, true, passOn);
+        OwnWindowAway = false; // the popup's closing may have changed the window in front
     }
     if (!Injected && !IsChar && Wnd.Popup.PopupKeysSteer()) {
         bool passOn = true;
@@ -595,7 +603,7 @@ bool TInputRoad::ProcKey(std::uint16_t Key, bool IsChar, bool Injected, bool IsD
     if (!IsChar && fExpander)
         fExpander->InputChanged(HotkeyFromModifierState(std::uint8_t(Key & 0xFF), HookModifiers));
     // Asked once a key: it costs the desktop a few round trips.
-    const bool ownWindowInFront = IsOwnWindowForeground();
+    const bool ownWindowInFront = !OwnWindowAway && IsOwnWindowForeground();
     if (!IsChar && !ownWindowInFront)
         NoteEditingKey(Key);
     if (Key == vk::Escape && !IsChar) {

@@ -326,6 +326,26 @@ TEST(MainRoadDetails, PrefixAndBothPasses)
     EXPECT_EQ(t.Sim.WindowText(w), "btw");
 }
 
+// A letter that, by the library as it stands when the letter is typed, no abbreviation
+// ends with and none is ended by is not looked up: an abbreviation added while the
+// program runs expands at its last letter, in either case, and one that any letter ends
+// at the letter after it.
+TEST(MainRoadDetails, LettersMatchByTheLibraryAsItStandsWhenTyped)
+{
+    TSimRoad t;
+    t.Phrase(P("abc", "C!", 1, 0));
+    t.Start();
+    const HWND w = t.Editor();
+    t.TypeSlowly("abq abc");
+    EXPECT_EQ(t.Sim.WindowText(w), "abq C!");
+    t.Phrase(P("abq", "Q!", 1, 0));
+    t.TypeSlowly(" abq ABQ");
+    EXPECT_EQ(t.Sim.WindowText(w), "abq C! Q! Q!");
+    t.Phrase(P("zz", "Z!", 1, AutotextCharsModes::Letters));
+    t.TypeSlowly(" zzk");
+    EXPECT_EQ(t.Sim.WindowText(w), "abq C! Q! Q! Z!k");
+}
+
 TEST(MainRoadDetails, FoundInBothPassesIsListedOnceWithItsFirstMatch)
 {
     TSimRoad t;
