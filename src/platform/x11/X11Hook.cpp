@@ -80,7 +80,6 @@ std::uint32_t TX11DesktopImpl::THook::Start(QObject* mainWindow)
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
         fBeforeSleep = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &fMailbox,
                                         [this] { publishKeeping(); });
-    fError.clear();
     fReceiver = mainWindow;
     fIgnoreCaps = false;
     fModifiersDown.clear();
