@@ -100,7 +100,8 @@ void TDisplayWatch::Run()
     }
     const auto due = std::chrono::steady_clock::now() + fGrace;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+        // Rounded up: the grace is never cut short by the part of a millisecond.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
         const int woken = ::poll(&fds[1], 1, int(left.count()));

@@ -214,10 +214,13 @@ bool IsWindowOfClass(HWND wnd, const QStringList& names)
     return false;
 }
 
-HWND ActivateAndReleaseModifiers(HWND wnd, int milliseconds, bool release, bool activate, bool releaseAlt)
+HWND ActivateAndReleaseModifiers(HWND wnd, int milliseconds, bool release, bool activate, bool releaseAlt,
+                                 bool wantTarget)
 {
     HWND target = wnd;
-    if (target == 0 || !Desktop().Windows().IsWindow(target) || !activate)
+    // The target is looked for where it is activated or asked for: the look reads
+    // every top-level window.
+    if ((activate || wantTarget) && (target == 0 || !Desktop().Windows().IsWindow(target) || !activate))
         target = FindTargetWindow(0);
     if (activate)
         ForceForegroundWindow(target, true);

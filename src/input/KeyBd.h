@@ -42,8 +42,10 @@ HWND GetFocusedControl(HWND wnd);
 // True when the window's class or instance name is one of the names, or one of them
 // followed by "-" and more (case-insensitive).
 bool IsWindowOfClass(HWND wnd, const QStringList& names);
-// Refocus before a paste: returns the window used.
-HWND ActivateAndReleaseModifiers(HWND wnd, int milliseconds, bool release, bool activate, bool releaseAlt);
+// Refocus before a paste: returns the window used (without activation, and unless
+// WantTarget asks for it, Wnd as given: the look for the target is spared).
+HWND ActivateAndReleaseModifiers(HWND wnd, int milliseconds, bool release, bool activate, bool releaseAlt,
+                                 bool wantTarget = true);
 // Waits (bounded) until the user has let go of Shift, Ctrl, Alt and Win, then sends
 // key-ups for them (Alt only when asked or when it is still down).
 void ReleaseModifiers(bool releaseAlt = false);

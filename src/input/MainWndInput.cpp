@@ -758,8 +758,7 @@ QString TInputRoad::GetWindowCaption(HWND Window) const
 bool TInputRoad::IsOwnWindowForeground() const
 {
     IWindowSystem& windows = Desktop().Windows();
-    TWindowInfo info;
-    return windows.WindowInfo(windows.ForegroundWindow(), info) && info.OwnProcess;
+    return windows.IsOwnProcessWindow(windows.ForegroundWindow());
 }
 
 bool TInputRoad::IsLoadingOrSaving() const

@@ -94,6 +94,9 @@ bool TInputRoad::PasteByClipboard(const TPasteData& Data)
         SendScanChord(29, 47, InjectedInputMarker);
     if (!WaitForClipboard())
         Wnd.DoLog(QStringLiteral("CLIPBOARD WAIT TIMEOUT"), lmClipboard);
+    // Asks the server on the clipboard's own connection: the answer that gave the target
+    // the phrase is with the server before any key the program sends next (the ending
+    // key after the phrase would otherwise overtake it).
     if (Desktop().Clipboard().FetchCount() <= 0)
         DeliveryArrived = false;
     ProcessPendingMessages();

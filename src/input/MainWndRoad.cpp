@@ -175,8 +175,9 @@ void TInputRoad::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
     const bool fromPopup = lastPopup != 0 || PopupKind != 0;
     const HWND target = ActivateAndReleaseModifiers(GetWndBeforePopup(),
                                                     fromPopup ? Wnd.Settings.PopupPasteDelay : Wnd.Settings.PasteDelay,
-                                                    true, Wnd.Settings.ForceFocus, false);
-    Wnd.DoLog(QStringLiteral("Pasting to window: ") + WindowHandleHex(target));
+                                                    true, Wnd.Settings.ForceFocus, false, Wnd.LogOn());
+    if (Wnd.LogOn())
+        Wnd.DoLog(QStringLiteral("Pasting to window: ") + WindowHandleHex(target));
     Wnd.DoLog(QStringLiteral("Pasting. LastText = ") + LastMatchedText);
 
     QString leading, trailing;

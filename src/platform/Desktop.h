@@ -211,6 +211,13 @@ public:
     virtual bool IsWindow(HWND wnd) const = 0;
     // False when the window does not exist.
     virtual bool WindowInfo(HWND wnd, TWindowInfo& info) const = 0;
+    // True when the window exists and belongs to this program. A window's process does
+    // not change, so a desktop may answer from what it knows already.
+    virtual bool IsOwnProcessWindow(HWND wnd) const
+    {
+        TWindowInfo info;
+        return WindowInfo(wnd, info) && info.OwnProcess;
+    }
     // The top-level window that holds wnd (wnd itself when it is top-level); 0 when none.
     virtual HWND RootWindow(HWND wnd) const = 0;
     // The top-level window under a desktop point; 0 when none.

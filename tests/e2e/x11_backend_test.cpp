@@ -798,6 +798,35 @@ TEST_F(X11Desktop, BlockedKeyWordIsSwallowedReportedAndResent)
     EXPECT_TRUE(editor->WaitForText(QStringLiteral("abacaa")));
 }
 
+// Enter that another client has grabbed cannot be kept from the target: the hook says
+// it does not swallow it. Once that client lets go, the grabs set next take it, and
+// Enter is reported as typed without reaching the editor.
+TEST_F(X11Desktop, EnterThatAnotherClientGrabbedIsNotSwallowedUntilItIsFree)
+{
+    StartHook();
+    auto editor = Editor();
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_TRUE(other);
+    const int enter = XKeysymToKeycode(other, XK_Return);
+    XGrabKey(other, enter, 0, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCK, 1, 0);
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKENTER, 1, 0);
+    EXPECT_FALSE(Desk->Hook().SwallowsEnter());
+
+    XUngrabKey(other, enter, 0, DefaultRootWindow(other));
+    XSync(other, False);
+    XCloseDisplay(other);
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKENTER, 0, 0);
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKENTER, 1, 0);
+    EXPECT_TRUE(Desk->Hook().SwallowsEnter());
+    Xdo({kType, QStringLiteral("a")});
+    Xdo({kKey, QStringLiteral("Return")});
+    Xdo({kType, QStringLiteral("b")});
+    ASSERT_TRUE(editor->WaitForText(QStringLiteral("ab"))) << editor->Text().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Rx.Chars() == QStringLiteral("a\rb"); })) << Rx.Chars().toStdString();
+}
+
 // A blocked key's character is the one the key types in the layout in force: on the
 // French layout the key word of "1" takes the key that types "&", the word of "A" the
 // key that types "a" (where the US layout has "q"); the editor gets neither.

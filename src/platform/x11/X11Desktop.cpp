@@ -121,7 +121,10 @@ TX11DesktopImpl::TX11DesktopImpl(Display* dpy, std::unique_ptr<IClipboardService
             if (XEventsQueued(fDpy.get(), QueuedAlready) > 0)
                 processEvents();
         });
-        fAwake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { fPropertiesTaken = false; });
+        fAwake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] {
+            fPropertiesTaken = false;
+            forgetKeyState();
+        });
     }
     XFlush(dpy);
 }
@@ -283,6 +286,10 @@ void TX11DesktopImpl::handleEvent(XEvent& ev)
         break;
     case FocusIn:
     case FocusOut:
+        // A keyboard grab that comes or goes (the program's own hold among them) moves
+        // no focus: the window in front is the same after it.
+        if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab)
+            break;
         fForegroundKnown = false;
         checkForeground();
         break;
@@ -487,8 +494,7 @@ void TX11DesktopImpl::checkForeground()
     if (fg == 0 || !fForegroundObserver)
         return;
     // The program hears of other programs' windows only.
-    TWindowInfo info;
-    if (cachedInfo(Window(fg), info) && info.OwnProcess)
+    if (ownProcessWindow(Window(fg)))
         return;
     if (fHook)
         fHook->PostKept();
@@ -569,6 +575,14 @@ bool TX11DesktopImpl::cachedInfo(Window w, TWindowInfo& info)
     }
     fInfoCache.emplace(w, info);
     return true;
+}
+
+bool TX11DesktopImpl::ownProcessWindow(Window w)
+{
+    if (auto it = fInfoCache.find(w); it != fInfoCache.end() && it->second.ProcessId > 0)
+        return it->second.OwnProcess;
+    TWindowInfo info;
+    return cachedInfo(w, info) && info.OwnProcess;
 }
 
 // ---- The public face ----------------------------------------------------------------------------

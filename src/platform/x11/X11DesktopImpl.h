@@ -14,6 +14,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -99,6 +100,8 @@ private:
     bool grabKey(int keycode, unsigned mods);
     void ungrabKey(int keycode, unsigned mods);
     void xGrabVariants(int keycode, unsigned mods, bool grab);
+    // The lock modifier variants a grab of the modifiers is made in.
+    std::vector<unsigned> grabVariants(unsigned mods);
     bool grabWord(std::uint16_t word, TWordGrab& g);
     void releaseWord(TWordGrab& g);
     void setWordsEnabled(bool enabled);
@@ -114,12 +117,18 @@ private:
     // ---- Enter and Tab kept from the target (the hook swallows them) ----
     // Grabs Enter, keypad Enter and Tab without modifiers (on), or lets them go. They
     // are let go while typing is held (the hold's grab takes every key then).
+    // The grabs are asked for without waiting: whether the server granted them is
+    // read when it matters (enterGrabsOk), by then without a round trip of its own.
     void setEnterGrabs(bool on);
     bool isEnterKey(int keycode, unsigned state);
+    bool enterGrabsOk();
+    void settleEnterGrabs();
     bool fEnterWanted = false;   // the hook is to swallow them
-    bool fEnterOk = false;       // and their grabs could be had
+    bool fEnterOk = false;       // and their grabs could be had (once settled)
     std::vector<int> fEnterKeys; // key codes grabbed now
     std::vector<int> fEnterCodes; // and those grabbed while typing is not held
+    // Grabs asked for and not yet confirmed: key code, sequence numbers of its requests.
+    std::vector<std::pair<int, std::vector<unsigned>>> fEnterUnsettled;
 
     // ---- The program's own keys in the recorded stream ----
     // Markers are no-operation requests of this connection: the recording sees them
@@ -145,6 +154,7 @@ private:
     void noteOwnKey(int keycode, bool down, bool replayed = false, unsigned state = 0)
     {
         fOwn.push_back({keycode, down, replayed, 0, state});
+        forgetKeyState();
     }
     void noteOwnBatchEnd() { noteMark(mkBatchEnd); }
     void noteMark(TMark mark);
@@ -196,6 +206,9 @@ private:
     void forgetWindow(Window w);
     // The window's properties and state (all but Active); false when it is gone.
     bool cachedInfo(Window w, TWindowInfo& info);
+    // Whether the window is one of this program's, from the cache where its process
+    // is known there: without taking in property changes, which cost a read.
+    bool ownProcessWindow(Window w);
     // The properties of the windows in the cache are watched on a connection of their
     // own that nothing waits on: programs change some property with every key the
     // user types (the user time), and each notice would wake the program. The notices
@@ -273,6 +286,23 @@ private:
     std::set<Window> fWatched;    // windows whose properties it watches
     QTimer fWatchDrain;           // takes its notices in now and then while nothing asks
     bool fPropertiesTaken = false; // its notices were taken in during this turn of the event loop
+
+    // What the server said of the keyboard: the keys down, the modifiers in force and
+    // the group. The steps of one insertion ask for it one after another: an answer
+    // serves the next steps for a few milliseconds, within the turn of the event loop,
+    // until a key moves (the program sent one, or the recording reported one). Fresh
+    // asks the server in any case.
+    struct TKeyState {
+        bool Valid = false;
+        char Down[32] = {};
+        unsigned Mods = 0;
+        int Group = 0;
+        std::chrono::steady_clock::time_point Asked;
+    };
+    static constexpr int KeyStateKeptMs = 5;
+    const TKeyState& keyState(bool fresh = false);
+    void forgetKeyState() { fKeyState.Valid = false; }
+    TKeyState fKeyState;
     QPointer<QObject> fForegroundObserver;
 
     std::vector<int> fFreeKeycodes;

@@ -9,6 +9,8 @@
 #include <X11/Xlib-xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 // ---- Key grabs ------------------------------------------------------------------------------------
 
@@ -48,9 +50,8 @@ unsigned TX11DesktopImpl::xModsOfWord(std::uint16_t word)
     return xModsOfHotkey(m);
 }
 
-void TX11DesktopImpl::xGrabVariants(int keycode, unsigned mods, bool grab)
+std::vector<unsigned> TX11DesktopImpl::grabVariants(unsigned mods)
 {
-    Display* dpy = fDpy.get();
     const unsigned numLock = fKeymap.NumLockMask();
     // The grab must not depend on Caps Lock and Num Lock being on or off.
     std::set<unsigned> variants = {mods, mods | LockMask};
@@ -58,7 +59,13 @@ void TX11DesktopImpl::xGrabVariants(int keycode, unsigned mods, bool grab)
         variants.insert(mods | numLock);
         variants.insert(mods | numLock | LockMask);
     }
-    for (unsigned m : variants) {
+    return {variants.begin(), variants.end()};
+}
+
+void TX11DesktopImpl::xGrabVariants(int keycode, unsigned mods, bool grab)
+{
+    Display* dpy = fDpy.get();
+    for (unsigned m : grabVariants(mods)) {
         if (grab)
             XGrabKey(dpy, keycode, m, fRoot, False, GrabModeAsync, GrabModeAsync);
         else
@@ -177,9 +184,9 @@ void TX11DesktopImpl::setEnterGrabs(bool on)
 {
     std::vector<int> want;
     if (on) {
-        const int group = currentGroup();
-        const int keys[] = {fKeymap.VkToKey(vk::Return, false, group), fKeymap.VkToKey(vk::Return, true, group),
-                            fKeymap.VkToKey(vk::Tab, false, group)};
+        // Keys by their place on the keyboard: the same in every group.
+        const int keys[] = {fKeymap.VkToKey(vk::Return, false, 0), fKeymap.VkToKey(vk::Return, true, 0),
+                            fKeymap.VkToKey(vk::Tab, false, 0)};
         for (int kc : keys)
             if (kc != 0 && std::find(want.begin(), want.end(), kc) == want.end())
                 want.push_back(kc);
@@ -188,19 +195,65 @@ void TX11DesktopImpl::setEnterGrabs(bool on)
         fEnterCodes = want;
     if (want == fEnterKeys)
         return;
+    // What the server answered to the last grabs is known before they are let go.
+    settleEnterGrabs();
     for (int kc : fEnterKeys)
         ungrabKey(kc, 0);
     fEnterKeys.clear();
     if (!on)
         return;
     fEnterOk = true;
+    xcb_connection_t* conn = XGetXCBConnection(fDpy.get());
     for (int kc : want) {
-        if (grabKey(kc, 0))
-            fEnterKeys.push_back(kc);
-        else
-            fEnterOk = false; // another program holds it: the key reaches the target
+        fEnterKeys.push_back(kc);
+        const auto key = std::make_pair(kc, 0u);
+        if (auto it = fGrabRefs.find(key); it != fGrabRefs.end()) {
+            ++it->second;
+            continue;
+        }
+        // Counted as held from now on, so that a batch lifts it for the program's own keys.
+        fGrabRefs.emplace(key, 1);
+        std::vector<unsigned> sequences;
+        for (unsigned m : grabVariants(0))
+            sequences.push_back(xcb_grab_key_checked(conn, 0, xcb_window_t(fRoot), std::uint16_t(m), xcb_keycode_t(kc),
+                                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)
+                                    .sequence);
+        fEnterUnsettled.emplace_back(kc, std::move(sequences));
     }
     XFlush(fDpy.get());
+}
+
+void TX11DesktopImpl::settleEnterGrabs()
+{
+    if (fEnterUnsettled.empty())
+        return;
+    xcb_connection_t* conn = XGetXCBConnection(fDpy.get());
+    const auto unsettled = std::exchange(fEnterUnsettled, {});
+    for (const auto& [kc, sequences] : unsettled) {
+        bool refused = false;
+        for (unsigned sequence : sequences)
+            if (xcb_generic_error_t* error = xcb_request_check(conn, xcb_void_cookie_t{sequence})) {
+                refused = true;
+                std::free(error);
+            }
+        if (!refused)
+            continue;
+        // Another program holds it: the key reaches the target.
+        fEnterOk = false;
+        fEnterKeys.erase(std::remove(fEnterKeys.begin(), fEnterKeys.end(), kc), fEnterKeys.end());
+        auto it = fGrabRefs.find(std::make_pair(kc, 0u));
+        if (it != fGrabRefs.end() && --it->second <= 0) {
+            fGrabRefs.erase(it);
+            xGrabVariants(kc, 0, false);
+            XFlush(fDpy.get());
+        }
+    }
+}
+
+bool TX11DesktopImpl::enterGrabsOk()
+{
+    settleEnterGrabs();
+    return fEnterOk;
 }
 
 bool TX11DesktopImpl::isEnterKey(int keycode, unsigned state)
@@ -208,7 +261,7 @@ bool TX11DesktopImpl::isEnterKey(int keycode, unsigned state)
     // A key that typing not held let through went to its grab: the grabs are let go
     // only while the hold's grab takes every key, and a key the recording shows
     // before the hold's mark came before it.
-    if (!fEnterWanted || !fEnterOk)
+    if (!fEnterWanted || !enterGrabsOk())
         return false;
     const unsigned mods = state & 0xFF & ~(unsigned(LockMask) | fKeymap.NumLockMask());
     return mods == 0 && std::find(fEnterCodes.begin(), fEnterCodes.end(), keycode) != fEnterCodes.end();
@@ -319,9 +372,8 @@ Window TX11DesktopImpl::holdWindow()
     // goes (toolkits treat keys that arrive around a change of focus specially, and
     // some lose or reorder them). Not on a window of this program: a popup that closes
     // at once would end the grab with it. The root serves where no other window does.
-    TWindowInfo info;
     const HWND fg = foregroundWindow();
-    if (fg == 0 || (cachedInfo(Window(fg), info) && info.OwnProcess))
+    if (fg == 0 || ownProcessWindow(Window(fg)))
         return fRoot;
     Window focus = 0;
     int revert = 0;

@@ -20,26 +20,42 @@ struct TX11DesktopImpl::TInjector::TBatch {
     char Down[32] = {};      // keys down, as the server had them and the batch changed them
     std::set<int> Pressed;   // keys the batch pressed
     std::set<int> Ungrabbed; // key codes whose grabs are lifted for the batch
-    void State(Display* dpy)
+    void State(TX11DesktopImpl& D)
     {
         if (HaveState)
             return;
         HaveState = true;
-        // Both answers in one round trip: the key map request goes out first and is
-        // answered before the keyboard state.
-        xcb_connection_t* conn = XGetXCBConnection(dpy);
-        const xcb_query_keymap_cookie_t keys = xcb_query_keymap(conn);
-        XkbStateRec st{};
-        if (XkbGetState(dpy, XkbUseCoreKbd, &st) == Success) {
-            Mods = st.mods;
-            Group = st.group;
-        }
-        if (xcb_query_keymap_reply_t* reply = xcb_query_keymap_reply(conn, keys, nullptr)) {
-            std::memcpy(Down, reply->keys, sizeof Down);
-            std::free(reply);
-        }
+        const TX11DesktopImpl::TKeyState& now = D.keyState();
+        Mods = now.Mods;
+        Group = now.Group;
+        std::memcpy(Down, now.Down, sizeof Down);
     }
 };
+
+const TX11DesktopImpl::TKeyState& TX11DesktopImpl::keyState(bool fresh)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!fresh && fKeyState.Valid && now - fKeyState.Asked < std::chrono::milliseconds(KeyStateKeptMs))
+        return fKeyState;
+    fKeyState = {};
+    fKeyState.Valid = true;
+    fKeyState.Asked = now;
+    // Both answers in one round trip: the key map request goes out first and is
+    // answered before the keyboard state.
+    Display* dpy = fDpy.get();
+    xcb_connection_t* conn = XGetXCBConnection(dpy);
+    const xcb_query_keymap_cookie_t keys = xcb_query_keymap(conn);
+    XkbStateRec st{};
+    if (XkbGetState(dpy, XkbUseCoreKbd, &st) == Success) {
+        fKeyState.Mods = st.mods;
+        fKeyState.Group = st.group;
+    }
+    if (xcb_query_keymap_reply_t* reply = xcb_query_keymap_reply(conn, keys, nullptr)) {
+        std::memcpy(fKeyState.Down, reply->keys, sizeof fKeyState.Down);
+        std::free(reply);
+    }
+    return fKeyState;
+}
 
 namespace {
 
@@ -70,7 +86,7 @@ std::uint32_t KeysymOfChar(char32_t cp)
 
 bool TX11DesktopImpl::TInjector::isDown(TBatch& b, int keycode)
 {
-    b.State(D.fDpy.get());
+    b.State(D);
     return keycode > 0 && keycode < 256 && (b.Down[keycode / 8] & (1 << (keycode % 8)));
 }
 
@@ -119,7 +135,7 @@ int TX11DesktopImpl::TInjector::keycodeOf(TBatch& b, const TInputEvent& e)
     const bool extended = e.Flags & kfExtended;
     if (e.Vk != 0) {
         if (e.Vk >= 'A' && e.Vk <= 'Z')
-            b.State(D.fDpy.get());
+            b.State(D);
         return D.fKeymap.VkToKey(e.Vk, extended, b.Group);
     }
     if (e.Flags & kfScanCode)
@@ -145,13 +161,12 @@ bool TX11DesktopImpl::TInjector::sendKey(TBatch& b, const TInputEvent& e)
 
 bool TX11DesktopImpl::TInjector::typeChar(TBatch& b, char32_t cp)
 {
-    Display* dpy = D.fDpy.get();
     const std::uint32_t sym = KeysymOfChar(cp);
     if (sym == XKB_KEY_NoSymbol) {
         fError = QStringLiteral("The character U+%1 cannot be typed.").arg(quint32(cp), 4, 16, QLatin1Char('0'));
         return false;
     }
-    b.State(dpy);
+    b.State(D);
     int kc = 0;
     unsigned add = 0;
     if (D.fKeymap.FindKeysym(sym, b.Group, b.Mods, kc, add)) {
@@ -178,7 +193,7 @@ bool TX11DesktopImpl::TInjector::typeChar(TBatch& b, char32_t cp)
 
 bool TX11DesktopImpl::TInjector::typeBorrowed(TBatch& b, std::uint32_t sym, bool replayed)
 {
-    b.State(D.fDpy.get());
+    b.State(D);
     const int kc = D.borrowKeycode(sym);
     if (kc == 0)
         return false;

@@ -168,8 +168,7 @@ bool TX11DesktopImpl::TKeyboard::AnyKeyDown(std::initializer_list<std::uint16_t>
     if (!keyboard)
         return false;
     // One round trip answers for every key.
-    char down[32] = {};
-    XQueryKeymap(dpy, down);
+    const char* down = D.keyState(true).Down;
     for (int kc : keys)
         if (kc > 0 && kc < 256 && (down[kc / 8] & (1 << (kc % 8))))
             return true;

@@ -198,6 +198,7 @@ bool TX11Keymap::Load()
     fDirty = false;
     fFindCache.clear();
     fNameCache.clear();
+    fLookupCache.clear();
     fPositionVk.clear();
     fExtendedKeys.clear();
     fMasksRead = false;
@@ -315,16 +316,31 @@ std::uint16_t TX11Keymap::KeyToVk(int keycode, unsigned state)
             return v;
         return LetterVk(sym);
     }
+    TKeyLookup& known = lookupOf(keycode, state);
+    if (known.HasVk)
+        return known.Vk;
     const int group = int((state >> 13) & 3);
     xkb_state_update_mask(fState, state & 0xFF, 0, 0, 0, 0, xkb_layout_index_t(group));
-    if (std::uint16_t v = VkOfSym(xkb_state_key_get_one_sym(fState, xkb_keycode_t(keycode))))
-        return v;
-    const std::uint32_t first = levelOneSym(keycode, group);
-    if (std::uint16_t v = LetterVk(first))
-        return v;
-    if (auto it = fPositionVk.find(keycode); it != fPositionVk.end())
-        return it->second;
-    return VkOfSym(first);
+    std::uint16_t v = VkOfSym(xkb_state_key_get_one_sym(fState, xkb_keycode_t(keycode)));
+    if (v == 0) {
+        const std::uint32_t first = levelOneSym(keycode, group);
+        v = LetterVk(first);
+        if (v == 0) {
+            if (auto it = fPositionVk.find(keycode); it != fPositionVk.end())
+                v = it->second;
+            else
+                v = VkOfSym(first);
+        }
+    }
+    known.Vk = v;
+    known.HasVk = true;
+    return v;
+}
+
+TX11Keymap::TKeyLookup& TX11Keymap::lookupOf(int keycode, unsigned state)
+{
+    // Key codes fit in a byte; the state counts by its modifiers and group only.
+    return fLookupCache[(std::uint32_t(keycode) & 0xFFFF) << 16 | (state & 0x60FF)];
 }
 
 bool TX11Keymap::IsExtended(int keycode)
@@ -373,9 +389,15 @@ char32_t TX11Keymap::KeyChar(int keycode, unsigned state, bool compose)
         sym = BoundKeysym(it->second, mods);
         cp = xkb_keysym_to_utf32(sym);
     } else {
-        xkb_state_update_mask(fState, mods, 0, 0, 0, 0, xkb_layout_index_t((state >> 13) & 3));
-        sym = xkb_state_key_get_one_sym(fState, xkb_keycode_t(keycode));
-        cp = xkb_state_key_get_utf32(fState, xkb_keycode_t(keycode));
+        TKeyLookup& known = lookupOf(keycode, state);
+        if (!known.HasChar) {
+            xkb_state_update_mask(fState, mods, 0, 0, 0, 0, xkb_layout_index_t((state >> 13) & 3));
+            known.Sym = xkb_state_key_get_one_sym(fState, xkb_keycode_t(keycode));
+            known.Char = xkb_state_key_get_utf32(fState, xkb_keycode_t(keycode));
+            known.HasChar = true;
+        }
+        sym = known.Sym;
+        cp = known.Char;
     }
     if (alt)
         return 0;

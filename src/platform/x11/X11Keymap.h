@@ -124,6 +124,17 @@ private:
     // Caches, cleared with every reload.
     std::unordered_map<std::uint64_t, std::pair<int, unsigned>> fFindCache;
     std::unordered_map<std::string, int> fNameCache;
+    // What a key gives under a core state (the modifiers and the group), as read from
+    // the map: the program's key code, and the keysym and character.
+    struct TKeyLookup {
+        std::uint32_t Sym = 0;
+        char32_t Char = 0;
+        std::uint16_t Vk = 0;
+        bool HasVk = false;
+        bool HasChar = false;
+    };
+    TKeyLookup& lookupOf(int keycode, unsigned state);
+    std::unordered_map<std::uint32_t, TKeyLookup> fLookupCache;
     std::unordered_map<int, std::uint16_t> fPositionVk; // key code -> key code of its position
     std::unordered_set<int> fExtendedKeys;
     unsigned fLevel3Mask = 0, fAltMask = 0, fSuperMask = 0, fNumLockMask = 0;

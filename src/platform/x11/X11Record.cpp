@@ -137,8 +137,7 @@ void TX11Recorder::Stop()
         // The server ends the stream; the pipe wakes the thread even if it does not.
         XRecordDisableContext(fControl, fContext);
         XFlush(fControl);
-        const char c = 1;
-        [[maybe_unused]] const ssize_t n = ::write(fWake[1], &c, 1);
+        poke();
         fThread.join();
     }
     if (fContext != 0 && fControl) {
@@ -175,10 +174,18 @@ void TX11Recorder::run()
         }
         if (fEnded || fStopping)
             break;
+        if (fNap) {
+            // Only a key that may wait was read last: nothing waits on the nap but
+            // keys that may (the program's own requests and the stop cut it short).
+            fNap = false;
+            if (::poll(&fds[1], 1, NapMs) > 0 && drainWake())
+                break;
+            continue;
+        }
         const int ready = ::poll(fds, 2, keptTimeout());
         if (ready <= 0)
             continue;
-        if (fds[1].revents & POLLIN)
+        if ((fds[1].revents & POLLIN) && drainWake())
             break;
         if (fds[0].revents & (POLLERR | POLLHUP))
             break;
@@ -193,6 +200,20 @@ void TX11Recorder::run()
     }
     flush();
     syncReached(true);
+}
+
+bool TX11Recorder::drainWake()
+{
+    char buf[64];
+    while (::read(fWake[0], buf, sizeof buf) > 0) {
+    }
+    return fStopping;
+}
+
+void TX11Recorder::poke()
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(fWake[1], &c, 1);
 }
 
 void TX11Recorder::syncReached(bool ended)
@@ -218,6 +239,7 @@ bool TX11Recorder::Deliver(int guardMs)
     xcb_connection_t* conn = XGetXCBConnection(fControl);
     xcb_discard_reply(conn, xcb_get_input_focus(conn).sequence);
     XFlush(fControl);
+    poke();
     bool reached = false;
     {
         std::unique_lock lock(fSyncLock);
@@ -236,6 +258,7 @@ bool TX11Recorder::DeliverUpTo(unsigned long sequence, int guardMs)
         return false;
     // The server counts a client's requests in 32 bits.
     const auto reached = [&] { return std::int32_t(fWatchedSeen - std::uint32_t(sequence)) >= 0; };
+    poke();
     bool ok = false;
     {
         std::unique_lock lock(fSyncLock);
@@ -268,6 +291,7 @@ bool TX11Recorder::keepable(int keycode, bool press, unsigned state) const
 
 void TX11Recorder::push(TX11Recorded&& r, bool mayWait)
 {
+    fNap = false;
     if (!mayWait)
         fUrgent = true;
     const std::lock_guard lock(fBatchLock);
@@ -345,9 +369,10 @@ void TX11Recorder::OnData(XPointer closure, XRecordInterceptData* data)
             r.Time = e->u.keyButtonPointer.time;
             r.X = e->u.keyButtonPointer.rootX;
             r.Y = e->u.keyButtonPointer.rootY;
-            const bool mayWait =
-                (r.Type == KeyPress || r.Type == KeyRelease) && self->keepable(r.Detail, r.Type == KeyPress, r.State);
+            const bool press = r.Type == KeyPress;
+            const bool mayWait = (press || r.Type == KeyRelease) && self->keepable(r.Detail, press, r.State);
             self->push(std::move(r), mayWait);
+            self->fNap = press && mayWait;
         }
         break;
     case XRecordFromClient:

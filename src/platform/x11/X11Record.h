@@ -117,6 +117,9 @@ public:
     void PostKept();
     static constexpr int KeepMs = 50;
     static constexpr std::size_t KeepMax = 128;
+    // After a press that may wait the thread reads no sooner than this: the release
+    // and the next key, which come a moment later in fast typing, are read in one go.
+    static constexpr int NapMs = 4;
 
 private:
     static void OnData(XPointer closure, XRecordInterceptData* data);
@@ -129,6 +132,10 @@ private:
     int keptTimeout();
     bool keptDue();
     void syncReached(bool ended);
+    // Empties the wake pipe; true when the thread is to stop.
+    bool drainWake();
+    // Wakes the thread from its nap (main thread).
+    void poke();
 
     Display* fControl = nullptr;
     Display* fData = nullptr;
@@ -142,6 +149,7 @@ private:
     std::vector<TX11Recorded> fBatch;
     std::chrono::steady_clock::time_point fBatchSince; // when the first of the batch was read
     bool fUrgent = false; // the batch holds an item that may not wait (thread)
+    bool fNap = false;    // the last item read was a press that may wait (thread)
     std::atomic<bool> fKeepAllowed{false};
     std::array<std::atomic<std::uint64_t>, 4> fKeepPresses{};
     std::array<std::atomic<std::uint64_t>, 4> fKeepReleases{};

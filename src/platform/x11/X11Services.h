@@ -72,7 +72,7 @@ public:
     bool PostThreadMessage(std::uint32_t threadId, unsigned msg, WPARAM wParam, LPARAM lParam) override;
     // Enter and Tab are grabbed (without modifiers) while the program asks for it;
     // the key that the grab takes is reported as typed and never reaches the target.
-    bool SwallowsEnter() const override { return D.fEnterWanted && D.fEnterOk; }
+    bool SwallowsEnter() const override { return D.fEnterWanted && D.enterGrabsOk(); }
     QString LastError() const override { return fError; }
     void DeliverPending() override
     {
@@ -239,6 +239,7 @@ public:
     bool SetForegroundWindow(HWND wnd, bool restore) override;
     bool IsWindow(HWND wnd) const override;
     bool WindowInfo(HWND wnd, TWindowInfo& info) const override;
+    bool IsOwnProcessWindow(HWND wnd) const override;
     HWND RootWindow(HWND wnd) const override;
     HWND WindowFromPoint(QPoint pt) const override;
     QList<HWND> TopLevelWindows() const override;

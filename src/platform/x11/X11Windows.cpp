@@ -133,6 +133,8 @@ bool TX11DesktopImpl::TWindows::WindowInfo(HWND wnd, TWindowInfo& info) const
     return true;
 }
 
+bool TX11DesktopImpl::TWindows::IsOwnProcessWindow(HWND wnd) const { return D.ownProcessWindow(Window(wnd)); }
+
 bool TX11DesktopImpl::TWindows::ReadInfo(Window w, TWindowInfo& info) const
 {
     Display* dpy = D.fDpy.get();
