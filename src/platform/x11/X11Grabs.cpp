@@ -241,12 +241,7 @@ void TX11DesktopImpl::settleEnterGrabs()
         // Another program holds it: the key reaches the target.
         fEnterOk = false;
         fEnterKeys.erase(std::remove(fEnterKeys.begin(), fEnterKeys.end(), kc), fEnterKeys.end());
-        auto it = fGrabRefs.find(std::make_pair(kc, 0u));
-        if (it != fGrabRefs.end() && --it->second <= 0) {
-            fGrabRefs.erase(it);
-            xGrabVariants(kc, 0, false);
-            XFlush(fDpy.get());
-        }
+        ungrabKey(kc, 0);
     }
 }
 
