@@ -29,6 +29,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -82,6 +83,16 @@ private:
     QElapsedTimer fClock;
 };
 
+// Whether the data offers a picture. Qt's own hasImage() asks for every picture type
+// its image plugins read, at a cost of milliseconds per paste; a plain text editor
+// never asks it, so the latency measures would charge a text paste with it.
+bool OffersPicture(const QMimeData* Source)
+{
+    const QStringList formats = Source->formats();
+    return std::any_of(formats.begin(), formats.end(),
+                       [](const QString& f) { return f.startsWith(QLatin1String("image/")); });
+}
+
 // The text field, telling what each paste brought.
 class TEdit : public QPlainTextEdit {
 public:
@@ -101,7 +112,7 @@ protected:
     }
     bool canInsertFromMimeData(const QMimeData* Source) const override
     {
-        return Source->hasImage() || Source->hasUrls() || QPlainTextEdit::canInsertFromMimeData(Source);
+        return OffersPicture(Source) || Source->hasUrls() || QPlainTextEdit::canInsertFromMimeData(Source);
     }
     void insertFromMimeData(const QMimeData* Source) override
     {
@@ -118,14 +129,15 @@ protected:
             return;
         }
         QByteArray line = Source->formats().join(u',').toUtf8();
-        if (Source->hasImage()) {
+        const bool picture = OffersPicture(Source);
+        if (picture) {
             const QImage image = qvariant_cast<QImage>(Source->imageData());
             line += " image " + QByteArray::number(image.width()) + 'x' + QByteArray::number(image.height());
         }
         QFile f(PasteReport);
         if (f.open(QIODevice::WriteOnly | QIODevice::Append))
             f.write(line + '\n');
-        if (!Source->hasImage())
+        if (!picture)
             QPlainTextEdit::insertFromMimeData(Source);
     }
 };

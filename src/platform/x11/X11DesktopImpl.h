@@ -154,7 +154,7 @@ private:
     void noteOwnKey(int keycode, bool down, bool replayed = false, unsigned state = 0)
     {
         fOwn.push_back({keycode, down, replayed, 0, state});
-        forgetKeyState();
+        noteOwnKeyState(keycode, down);
     }
     void noteOwnBatchEnd() { noteMark(mkBatchEnd); }
     void noteMark(TMark mark);
@@ -290,8 +290,9 @@ private:
     // What the server said of the keyboard: the keys down, the modifiers in force and
     // the group. The steps of one insertion ask for it one after another: an answer
     // serves the next steps for a few milliseconds, within the turn of the event loop,
-    // until a key moves (the program sent one, or the recording reported one). Fresh
-    // asks the server in any case.
+    // until a key of the user's moves (the recording reported one) or the program sends
+    // a modifier or a lock. The program's other keys are applied to it. Fresh asks the
+    // server in any case.
     struct TKeyState {
         bool Valid = false;
         char Down[32] = {};
@@ -302,6 +303,9 @@ private:
     static constexpr int KeyStateKeptMs = 5;
     const TKeyState& keyState(bool fresh = false);
     void forgetKeyState() { fKeyState.Valid = false; }
+    // A key the program sent: the keys down change as the program knows they do,
+    // and a key that may change the modifiers or the group makes the answer stale.
+    void noteOwnKeyState(int keycode, bool down);
     TKeyState fKeyState;
     QPointer<QObject> fForegroundObserver;
 

@@ -614,8 +614,10 @@ void TX11DesktopImpl::THook::keyEvent(int keycode, bool down, unsigned state, un
 
 void TX11DesktopImpl::THook::keyEventOf(TOwnKind kind, int keycode, bool down, unsigned state, unsigned long time)
 {
-    // A key moved: what the server says of the keyboard is asked again.
-    D.forgetKeyState();
+    // A key of the user's moved: what the server says of the keyboard is asked again
+    // (the program's own keys were applied to it when they were sent).
+    if (kind != TOwnKind::Own)
+        D.forgetKeyState();
     // The keyboard map as it was when the key was typed: a change announced already
     // counts only from its own time on (a key without a time goes by the map as it is).
     if (time != 0)

@@ -57,6 +57,20 @@ const TX11DesktopImpl::TKeyState& TX11DesktopImpl::keyState(bool fresh)
     return fKeyState;
 }
 
+void TX11DesktopImpl::noteOwnKeyState(int keycode, bool down)
+{
+    if (!fKeyState.Valid)
+        return;
+    if (keycode <= 0 || keycode >= 256 || fKeymap.ChangesKeyboardState(keycode)) {
+        forgetKeyState();
+        return;
+    }
+    if (down)
+        fKeyState.Down[keycode / 8] |= char(1 << (keycode % 8));
+    else
+        fKeyState.Down[keycode / 8] &= char(~(1 << (keycode % 8)));
+}
+
 namespace {
 
 bool IsNumpadDigit(const TInputEvent& e)

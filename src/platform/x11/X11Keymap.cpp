@@ -453,6 +453,14 @@ std::uint32_t TX11Keymap::KeysymOf(int keycode, unsigned state)
     return xkb_state_key_get_one_sym(fState, xkb_keycode_t(keycode));
 }
 
+bool TX11Keymap::ChangesKeyboardState(int keycode)
+{
+    const std::uint32_t sym = KeysymOf(keycode, 0);
+    return sym == XKB_KEY_NoSymbol || (sym >= XKB_KEY_ISO_Lock && sym <= XKB_KEY_ISO_Last_Group_Lock)
+        || (sym >= XKB_KEY_Shift_L && sym <= XKB_KEY_Hyper_R) || sym == XKB_KEY_Mode_switch
+        || sym == XKB_KEY_Num_Lock || sym == XKB_KEY_Scroll_Lock;
+}
+
 bool TX11Keymap::TypesOtherNow(std::uint32_t then, std::uint32_t now)
 {
     if (then == XKB_KEY_NoSymbol || then == now)

@@ -99,6 +99,9 @@ public:
     unsigned NumLockMask();
     // The key that sets the third level (AltGr); 0 when none.
     int Level3Key();
+    // Whether pressing the key may change the modifiers or the group in force (a
+    // modifier, a lock, a group switch, or a key that types nothing).
+    bool ChangesKeyboardState(int keycode);
 
     // Layout names of the groups ("us", "de", ...) from the server's rules names.
     QStringList LayoutNames();
