@@ -5,9 +5,13 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 std::uint32_t gHookThreadId = 0;
+std::vector<TInputEvent> gDeferred; // keys that go out before the next ones sent
 std::function<void()> gPumpCallback;
 bool gTypingAborted = false;
 
@@ -47,7 +51,13 @@ int Send(const std::vector<TInputEvent>& events)
 {
     if (events.empty())
         return 0;
-    return Desktop().Input().SendInput(events);
+    if (gDeferred.empty())
+        return Desktop().Input().SendInput(events);
+    std::vector<TInputEvent> all = std::exchange(gDeferred, {});
+    const int deferred = int(all.size());
+    all.insert(all.end(), events.begin(), events.end());
+    // The caller's count: the deferred keys are not among the keys it sent.
+    return std::max(0, Desktop().Input().SendInput(all) - deferred);
 }
 
 // The keys of one typing routine go to the desktop together where no pause lies
@@ -316,17 +326,36 @@ bool SendScanChord(std::uint16_t modifierScan, std::uint16_t keyScan, std::uint3
         == 4;
 }
 
-void SendBackspaces(int count)
+namespace {
+
+std::vector<TInputEvent> Backspaces(int count)
 {
-    if (count <= 0)
-        return;
     std::vector<TInputEvent> events;
-    events.reserve(std::size_t(count) * 2);
+    events.reserve(std::size_t(std::max(count, 0)) * 2);
     for (int i = 0; i < count; ++i) {
         events.push_back(KeyEvent(vk::Back, true, InjectedInputMarker));
         events.push_back(KeyEvent(vk::Back, false, InjectedInputMarker));
     }
-    Send(events);
+    return events;
+}
+
+} // namespace
+
+void SendBackspaces(int count)
+{
+    Send(Backspaces(count));
+}
+
+void DeferBackspaces(int count)
+{
+    const std::vector<TInputEvent> events = Backspaces(count);
+    gDeferred.insert(gDeferred.end(), events.begin(), events.end());
+}
+
+void FlushDeferredKeys()
+{
+    if (!gDeferred.empty())
+        Desktop().Input().SendInput(std::exchange(gDeferred, {}));
 }
 
 void SendKeyPress(std::uint16_t key, bool extended)
@@ -446,6 +475,7 @@ void PostTextToWindow(const QString& text, HWND wnd, int delay, bool randomDelay
     if (wnd == 0)
         return;
     gTypingAborted = false;
+    FlushDeferredKeys(); // posted text does not go through the keys
     for (int i = 0; i < text.size(); ++i) {
         if (!BeforeChar(delay, randomDelay))
             return;

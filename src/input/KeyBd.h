@@ -63,6 +63,12 @@ bool SendScanKey(std::uint16_t vKey, std::uint16_t scan, bool down, std::uint32_
 bool SendScanChord(std::uint16_t modifierScan, std::uint16_t keyScan, std::uint32_t extraInfo,
                    std::uint16_t modifierVk = 0, std::uint16_t keyVk = 0);
 void SendBackspaces(int count);
+// Backspaces that go out with the next keys sent, in one piece before them (or at
+// FlushDeferredKeys), so that the target takes them and what replaces the erased
+// text in one go. Only for a road that does nothing the target could show between
+// the two.
+void DeferBackspaces(int count);
+void FlushDeferredKeys();
 // Sends one key down and up with the marker (extended when asked).
 void SendKeyPress(std::uint16_t key, bool extended = false);
 

@@ -42,6 +42,27 @@ struct TFlagGuard {
     ~TFlagGuard() { Flag = false; }
 };
 
+// Whether the Backspaces that erase the abbreviation may go out together with the
+// phrase's own keys (the Ctrl+V of its paste, or its typed text): a plain phrase without
+// macro commands does nothing between the two that the target or the user could see,
+// and the target then takes both in one go. A pause asked for around the output, or
+// text posted instead of typed, keeps them apart as they were.
+bool BackspacesMayWaitForPhrase(TCustomVekData* Item, bool plainNext, const TMainSettings& s)
+{
+    auto* phrase = dynamic_cast<TVekPhrase*>(Item);
+    if (!phrase || (!plainNext && (phrase->IsRichPhrase() || phrase->Metafile())))
+        return false;
+    if (s.ClbDelay != 0 || s.KeyDelay != 0 || s.KeyMode == KeyModePost)
+        return false;
+    return !phrase->GetPlainText(true).contains(QLatin1String("{#"));
+}
+
+// Sends the Backspaces that wait for the phrase's keys when the road leaves without
+// any (an empty phrase, a paste that could not set the clipboard, an error).
+struct TDeferredKeysGuard {
+    ~TDeferredKeysGuard() { FlushDeferredKeys(); }
+};
+
 } // namespace
 
 QString WindowHandleHex(HWND Wnd)
@@ -181,6 +202,7 @@ void TInputRoad::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
     Wnd.DoLog(QStringLiteral("Pasting. LastText = ") + LastMatchedText);
 
     QString leading, trailing;
+    const bool backspacesMayWait = BackspacesMayWaitForPhrase(Item, NoFormatNext, Wnd.Settings);
     // Characters typed after the ending character before the hold began.
     const QString typedAfter = TrailingText;
     bool retype = false;
@@ -199,7 +221,10 @@ void TInputRoad::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
             Wnd.DoLog(QStringLiteral("Matched text is no longer before the caret: nothing inserted"));
             insert = false;
         } else {
-            SendBackspaces(count);
+            if (backspacesMayWait)
+                DeferBackspaces(count);
+            else
+                SendBackspaces(count);
             if (BlockEnterActive() && IsEnterOrTab(trailing))
                 ++count;
             if (rec && !typed) {
@@ -224,6 +249,7 @@ void TInputRoad::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
     }
 
     if (insert) {
+        const TDeferredKeysGuard deferredKeys; // out before the expansion ends
         try {
             Wnd.DoLog(QStringLiteral("Preparing to paste: %1").arg(elapsed.elapsed()));
             BeginExpansion();
@@ -251,6 +277,7 @@ void TInputRoad::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
         } catch (const std::exception& e) {
             Wnd.DoLog(ErrorText("Error occured while pasting a phrase: ", e, 10), lmExceptions);
         }
+        FlushDeferredKeys();
         EndExpansion();
     }
     try {

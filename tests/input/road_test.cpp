@@ -454,6 +454,51 @@ TEST(MainRoadDetails, NoPauseAfterADeliveryThatArrived)
     }
 }
 
+// The Backspaces that erase the abbreviation of a plain phrase without macro commands
+// go to the desktop with the phrase's own keys, in one piece, so that the target takes
+// both in one go. A macro command, or a pause the user asked for, keeps them apart.
+TEST(MainRoadDetails, BackspacesGoWithThePhrasesKeysWhereNothingComesBetween)
+{
+    struct TCase {
+        const char* Text;
+        int ClbDelay;
+        bool Together;
+        const char* Expected;
+    } cases[] = {
+        {"by the way", 0, true, "by the way "},
+        {"by the way", 5, false, "by the way "},
+        {"by {#calc 6*7}", 0, false, "by 42 "},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text + std::string(" ") + std::to_string(c.ClbDelay));
+        TSimRoad t;
+        t.Phrase("btw", c.Text);
+        t.Wnd->Settings.ClbDelay = c.ClbDelay;
+        t.Start();
+        const HWND w = t.Editor();
+        t.TypeSlowly("btw");
+        t.Sim.ClearInjected();
+        t.TypeSlowly(" ");
+        EXPECT_EQ(t.Sim.WindowText(w), QString::fromUtf8(c.Expected));
+        // The events of the call that sent Ctrl+V, and whether the 4 Backspaces are among them.
+        const std::vector<TInputEvent>& sent = t.Sim.Injected();
+        const auto v = std::find_if(sent.begin(), sent.end(), [](const TInputEvent& e) {
+            return e.Kind == TInputEvent::Key && (e.Vk == 'V' || e.Scan == 47);
+        });
+        ASSERT_NE(v, sent.end());
+        std::size_t start = 0;
+        for (std::size_t n : t.Sim.InjectedCalls()) {
+            if (std::size_t(v - sent.begin()) < start + n) {
+                const std::vector<TInputEvent> call(sent.begin() + std::ptrdiff_t(start), v);
+                EXPECT_EQ(CountKeys(call, vk::Back), c.Together ? 4 : 0);
+                break;
+            }
+            start += n;
+        }
+        EXPECT_EQ(CountKeys(sent, vk::Back), 4);
+    }
+}
+
 // The clipboard cannot be set: no Ctrl+V, so the user's old clipboard is not pasted.
 TEST(MainRoadDetails, NoCtrlVWhenTheClipboardCannotBeSet)
 {

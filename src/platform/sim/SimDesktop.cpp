@@ -51,6 +51,7 @@ public:
     explicit TInjector(TSimDesktop& d) : D(d) {}
     int SendInput(const std::vector<TInputEvent>& events) override
     {
+        D.fInjectedCalls.push_back(events.size());
         int n = 0;
         for (const TInputEvent& e : events) {
             D.fInjected.push_back(e);

@@ -133,7 +133,13 @@ public:
 
     // ---- What happened -------------------------------------------------------------------
     const std::vector<TInputEvent>& Injected() const { return fInjected; }
-    void ClearInjected() { fInjected.clear(); }
+    // The number of events each call of the input service sent, in order.
+    const std::vector<std::size_t>& InjectedCalls() const { return fInjectedCalls; }
+    void ClearInjected()
+    {
+        fInjected.clear();
+        fInjectedCalls.clear();
+    }
     const std::vector<TSimHookMessage>& HookMessages() const { return fHookMessages; }
     void ClearHookMessages() { fHookMessages.clear(); }
     bool HookRunning() const { return fHookId != 0; }
@@ -285,6 +291,7 @@ private:
     bool fOpenFails = false;
 
     std::vector<TInputEvent> fInjected;
+    std::vector<std::size_t> fInjectedCalls;
     QString fSelfCheckError;
     bool fInstalled = false;
 };
