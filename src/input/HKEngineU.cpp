@@ -4,67 +4,74 @@
 #include "model/VekData.h"
 
 #include <algorithm>
+#include <iterator>
 
-THKEngine::THKEngine()
-    : curKeyBlockMode(new bool[WordCount]()),
-      curKeyBlockCount(new int[WordCount]()),
-      curKeyBlockData(new std::vector<TCustomVekData*>[WordCount])
-{
-}
+THKEngine::THKEngine() = default;
 
 THKEngine::~THKEngine()
 {
     SetEnabled(false);
 }
 
+int THKEngine::BlockCount(TExShortcut AKey) const
+{
+    const auto it = fWords.find(AKey);
+    return it == fWords.end() ? 0 : it->second.Count;
+}
+
+const std::vector<TCustomVekData*>& THKEngine::BlockData(TExShortcut AKey) const
+{
+    static const std::vector<TCustomVekData*> none;
+    const auto it = fWords.find(AKey);
+    return it == fWords.end() ? none : it->second.Data;
+}
+
 void THKEngine::hke_RegisterHotkey(TExShortcut AKey, TCustomVekData* KeyData)
 {
-    curKeyBlockData[AKey].push_back(KeyData);
-    if (!curKeyBlockMode[AKey]) {
-        curKeyBlockMode[AKey] = true;
-        curKeyBlockCount[AKey] = 1;
-    } else {
-        ++curKeyBlockCount[AKey];
-    }
+    TWord& word = fWords[AKey];
+    word.Data.push_back(KeyData);
+    ++word.Count;
     PostHookMessage(WM_BLOCKKEY, AKey, 1);
 }
 
-void THKEngine::releaseIfUnused(TExShortcut AKey)
+THKEngine::TWords::iterator THKEngine::releaseIfUnused(TWords::iterator It)
 {
-    if (curKeyBlockCount[AKey] < 1) {
-        curKeyBlockCount[AKey] = 0;
-        curKeyBlockMode[AKey] = false;
-        PostHookMessage(WM_BLOCKKEY, AKey, 0);
+    if (It->second.Count < 1) {
+        const TExShortcut key = It->first;
+        It = fWords.erase(It);
+        PostHookMessage(WM_BLOCKKEY, key, 0);
+        return It;
     }
-    auto& list = curKeyBlockData[AKey];
-    if (int(list.size()) > curKeyBlockCount[AKey])
-        list.resize(std::size_t(curKeyBlockCount[AKey]));
+    auto& list = It->second.Data;
+    if (int(list.size()) > It->second.Count)
+        list.resize(std::size_t(It->second.Count));
+    return std::next(It);
 }
 
 void THKEngine::hke_UnregisterHotkey(TExShortcut AKey, TCustomVekData* KeyData)
 {
-    if (!curKeyBlockMode[AKey])
+    const auto it = fWords.find(AKey);
+    if (it == fWords.end())
         return;
-    auto& list = curKeyBlockData[AKey];
-    auto it = std::find(list.begin(), list.end(), KeyData);
-    if (it == list.end())
+    auto& list = it->second.Data;
+    auto found = std::find(list.begin(), list.end(), KeyData);
+    if (found == list.end())
         return;
-    list.erase(it);
-    --curKeyBlockCount[AKey];
-    releaseIfUnused(AKey);
+    list.erase(found);
+    --it->second.Count;
+    releaseIfUnused(it);
 }
 
 void THKEngine::hke_UnregisterHotkeys(TCustomVekData* KeyData)
 {
-    for (int w = 0; w < WordCount; ++w) {
-        if (!curKeyBlockMode[w])
+    for (auto it = fWords.begin(); it != fWords.end();) {
+        const auto removed = std::erase(it->second.Data, KeyData);
+        if (removed == 0) {
+            ++it;
             continue;
-        auto& list = curKeyBlockData[w];
-        const auto removed = std::erase(list, KeyData);
-        if (removed == 0)
-            continue;
-        curKeyBlockCount[w] -= int(removed);
-        releaseIfUnused(TExShortcut(w));
+        }
+        it->second.Count -= int(removed);
+        it = releaseIfUnused(it);
     }
 }
 
@@ -84,18 +91,18 @@ void THKEngine::UnRegisterHotkey(TExShortcut Key, TVekData* Data)
 
 void THKEngine::FindActiveHotkeys(TExShortcut AKey, QList<TCustomVekData*>& AList) const
 {
-    if (!fEnabled || !curKeyBlockMode[AKey])
+    if (!fEnabled)
         return;
-    for (TCustomVekData* d : curKeyBlockData[AKey])
+    for (TCustomVekData* d : BlockData(AKey))
         if (d)
             AList.append(d);
 }
 
 bool THKEngine::IsActiveHotkey(TExShortcut AKey, THotkeyDataState DataState) const
 {
-    if (!fEnabled || !curKeyBlockMode[AKey])
+    if (!fEnabled || !BlockMode(AKey))
         return false;
-    const auto& list = curKeyBlockData[AKey];
+    const auto& list = BlockData(AKey);
     switch (DataState) {
     case hdsSet:
         return std::any_of(list.begin(), list.end(), [](TCustomVekData* d) { return d != nullptr; });
@@ -114,19 +121,14 @@ void THKEngine::SetEnabled(bool Value)
     fEnabled = Value;
     PostHookMessage(WM_BLOCK, Value ? 1 : 0, 0);
     if (Value)
-        for (int w = 0; w < WordCount; ++w)
-            if (curKeyBlockMode[w])
-                PostHookMessage(WM_BLOCKKEY, WPARAM(w), 1);
+        for (const auto& [key, word] : fWords)
+            PostHookMessage(WM_BLOCKKEY, WPARAM(key), 1);
 }
 
 void THKEngine::Clear()
 {
     SetEnabled(false);
-    for (int w = 0; w < WordCount; ++w) {
-        curKeyBlockMode[w] = false;
-        curKeyBlockCount[w] = 0;
-        curKeyBlockData[w].clear();
-    }
+    fWords.clear();
 }
 
 THKEngine& HKEngine()

@@ -9,7 +9,7 @@
 
 #include <QList>
 #include <cstdint>
-#include <memory>
+#include <map>
 #include <vector>
 
 class TCustomVekData;
@@ -18,8 +18,6 @@ enum THotkeyDataState { hdsAny, hdsSet, hdsNil };
 
 class THKEngine : public TVekHotkeyRegistrar {
 public:
-    static constexpr int WordCount = 65536;
-
     THKEngine();
     ~THKEngine() override; // disables first, so the hook is told
     THKEngine(const THKEngine&) = delete;
@@ -45,17 +43,22 @@ public:
     // Disables and forgets every registration.
     void Clear();
 
-    bool BlockMode(TExShortcut AKey) const { return curKeyBlockMode[AKey]; }
-    int BlockCount(TExShortcut AKey) const { return curKeyBlockCount[AKey]; }
-    const std::vector<TCustomVekData*>& BlockData(TExShortcut AKey) const { return curKeyBlockData[AKey]; }
+    bool BlockMode(TExShortcut AKey) const { return fWords.count(AKey) != 0; }
+    int BlockCount(TExShortcut AKey) const;
+    const std::vector<TCustomVekData*>& BlockData(TExShortcut AKey) const;
 
 private:
-    void releaseIfUnused(TExShortcut AKey);
+    // A registered word: how many registrations it has and their data in order.
+    struct TWord {
+        int Count = 0;
+        std::vector<TCustomVekData*> Data;
+    };
+    using TWords = std::map<TExShortcut, TWord>;
+    // Forgets the word once it has no registration left (the hook is told).
+    TWords::iterator releaseIfUnused(TWords::iterator It);
 
     bool fEnabled = false;
-    std::unique_ptr<bool[]> curKeyBlockMode;
-    std::unique_ptr<int[]> curKeyBlockCount;
-    std::unique_ptr<std::vector<TCustomVekData*>[]> curKeyBlockData;
+    TWords fWords; // the registered words only, in ascending order
 };
 
 // The one registry of the program.

@@ -1050,25 +1050,27 @@ TEST(ProgramMeasure, StartUpAndMemoryPerPhrase)
     // In the notification area, where the manager stays closed at start.
     TTestProcess trayer;
     ASSERT_TRUE(StartTrayer(trayer, trayerPath));
-    constexpr int kRuns = 5;
-    std::vector<qint64> trayMs, emptyMs;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer t;
-        t.start();
-        TTestProcess tray;
-        ASSERT_TRUE(tray.Start(QStringLiteral(QUILLET_TRAY_CLIENT), {}, Env().Environment()));
-        QByteArray out;
-        ASSERT_TRUE(WaitUntil([&] {
-            tray.Process()->waitForReadyRead(1);
-            out += tray.Output();
-            return out.contains("ready") || !tray.Running();
-        }));
-        trayMs.push_back(t.elapsed());
-        tray.Process()->closeWriteChannel();
-        tray.Process()->waitForFinished(5000);
-    }
+    // The two starts alternate, so that both see the same load of the machine, which
+    // varies their times several times over; each pair's ratio is reported as well.
+    constexpr int kRuns = 7;
+    std::vector<qint64> trayMs, emptyMs, pairRatios; // ratios x1000
     double emptyRss = 0;
     for (int i = 0; i < kRuns; ++i) {
+        {
+            QElapsedTimer t;
+            t.start();
+            TTestProcess tray;
+            ASSERT_TRUE(tray.Start(QStringLiteral(QUILLET_TRAY_CLIENT), {}, Env().Environment()));
+            QByteArray out;
+            ASSERT_TRUE(WaitUntil([&] {
+                tray.Process()->waitForReadyRead(1);
+                out += tray.Output();
+                return out.contains("ready") || !tray.Running();
+            }));
+            trayMs.push_back(t.elapsed());
+            tray.Process()->closeWriteChannel();
+            tray.Process()->waitForFinished(5000);
+        }
         TQuillet quillet;
         QElapsedTimer t;
         t.start();
@@ -1076,6 +1078,7 @@ TEST(ProgramMeasure, StartUpAndMemoryPerPhrase)
         ASSERT_TRUE(WaitUntil([&] { return quillet.DebugLog().contains(QStringLiteral("Hook Ready")) || !quillet.Running(); },
                               60000));
         emptyMs.push_back(t.elapsed());
+        pairRatios.push_back(1000 * emptyMs.back() / std::max<qint64>(trayMs.back(), 1));
         ASSERT_TRUE(quillet.Ready()) << quillet.Error.toStdString();
         WaitUntil([] { return false; }, 500);
         emptyRss = ResidentBytes(quillet.ProcessId());
@@ -1090,6 +1093,9 @@ TEST(ProgramMeasure, StartUpAndMemoryPerPhrase)
     std::printf("[ MEASURE  ] start to \"Hook Ready\", empty library, median of %d: program %.0f ms, minimal Qt "
                 "program with a tray icon %.0f ms, ratio %.2f\n",
                 kRuns, Median(emptyMs), Median(trayMs), Median(emptyMs) / std::max(Median(trayMs), 1.0));
+    std::printf("[ MEASURE  ] start to \"Hook Ready\": median of each start's ratio to the minimal program's start "
+                "before it %.2f\n",
+                Median(pairRatios) / 1000.0);
     std::printf("[ MEASURE  ] resident memory per phrase with %d phrases: %.0f B, beyond its text (about %.0f B): "
                 "%.0f B\n",
                 kPhrases, (largeRss - emptyRss) / kPhrases, text, (largeRss - emptyRss) / kPhrases - text);

@@ -37,7 +37,7 @@ TQtShellUi::TQtShellUi()
         return TMacroKeyField{edit, [edit] { return int(edit->Hotkey()); },
                               [edit](int Word) { edit->SetHotkey(TExShortcut(Word)); }};
     });
-    fLog = std::make_unique<TLogForm>();
+    fLog = std::make_unique<TLogFormOnDemand>();
     fManager = std::make_unique<TManagerHolder>(DocumentsFolder());
     fTray = std::make_unique<TTrayService>();
     fWait = std::make_unique<TWaitForm>();

@@ -15,7 +15,7 @@ class TTrayService;
 class TWaitForm;
 class TShellDialogs;
 class TQtFileDialogs;
-class TLogForm;
+class TLogFormOnDemand;
 
 class TQtShellUi {
 public:
@@ -31,7 +31,7 @@ public:
     TTrayService& Tray() const { return *fTray; }
 
 private:
-    std::unique_ptr<TLogForm> fLog;
+    std::unique_ptr<TLogFormOnDemand> fLog;
     std::unique_ptr<TManagerHolder> fManager;
     std::unique_ptr<TTrayService> fTray;
     std::unique_ptr<TWaitForm> fWait;

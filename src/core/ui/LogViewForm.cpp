@@ -388,3 +388,53 @@ void TLogForm::ClearClicked()
     fKeptBytes = 0;
     List->Clear();
 }
+
+TLogFormOnDemand::TLogFormOnDemand()
+{
+    Logger().SetViewer(this);
+}
+
+TLogFormOnDemand::~TLogFormOnDemand()
+{
+    fForm.reset(); // takes itself away as the viewer
+    if (Logger().Viewer() == this)
+        Logger().SetViewer(nullptr);
+}
+
+void TLogFormOnDemand::AddMsg(const QString& S, int AType)
+{
+    if (fForm) {
+        fForm->AddMsg(S, AType);
+        return;
+    }
+    const qint64 bytes = qint64(S.size()) * qint64(sizeof(QChar));
+    while (!fLines.empty() && (fLines.size() >= size_t(TLogForm::MaxLines) || fKeptBytes + bytes > TLogForm::MaxBytes)) {
+        fKeptBytes -= qint64(fLines.front().first.size()) * qint64(sizeof(QChar));
+        fLines.pop_front();
+    }
+    fLines.push_back({S, AType});
+    fKeptBytes += bytes;
+}
+
+void TLogFormOnDemand::ShowViewer()
+{
+    if (!fForm) {
+        fForm = std::make_unique<TLogForm>();
+        for (const auto& [text, type] : fLines)
+            fForm->AddMsg(text, type);
+        fLines.clear();
+        fKeptBytes = 0;
+    }
+    fForm->ShowViewer();
+}
+
+void TLogFormOnDemand::HideViewer()
+{
+    if (fForm)
+        fForm->HideViewer();
+}
+
+quintptr TLogFormOnDemand::ViewerHandle() const
+{
+    return fForm ? fForm->ViewerHandle() : 0;
+}

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <array>
 #include <deque>
+#include <memory>
 
 class QCheckBox;
 class QPushButton;
@@ -121,5 +122,32 @@ private:
 
     // Modifiers of the input that clicked a box (Ctrl shows its category alone).
     Qt::KeyboardModifiers fClickModifiers;
+    qint64 fKeptBytes = 0;
+};
+
+// The logger's viewer until the user first opens it: keeps the lines as the form would
+// (the same limits) without building the window, which costs the start of the program
+// several milliseconds. The first ShowViewer makes the form, hands it the kept lines,
+// and the form is the viewer from then on.
+class TLogFormOnDemand : public TLogViewer {
+public:
+    // Installs itself as the logger's viewer; the destructor removes whichever of the
+    // two is the viewer.
+    TLogFormOnDemand();
+    ~TLogFormOnDemand() override;
+    TLogFormOnDemand(const TLogFormOnDemand&) = delete;
+    TLogFormOnDemand& operator=(const TLogFormOnDemand&) = delete;
+
+    void AddMsg(const QString& S, int AType) override;
+    void ShowViewer() override;
+    void HideViewer() override;
+    quintptr ViewerHandle() const override;
+
+    // The form, once made.
+    TLogForm* Form() const { return fForm.get(); }
+
+private:
+    std::unique_ptr<TLogForm> fForm;
+    std::deque<QPair<QString, int>> fLines;
     qint64 fKeptBytes = 0;
 };

@@ -314,3 +314,38 @@ TEST(LogViewForm, Screenshot)
     QTest::qWait(200);
     EXPECT_TRUE(form.grab().save(QDir(dir).filePath(QStringLiteral("log-viewer.png"))));
 }
+
+// The program's viewer is made only when the user first opens it: the lines logged
+// before are kept meanwhile (within the form's limits) and listed once it shows.
+TEST(LogViewForm, TheViewerIsMadeWhenFirstOpenedWithTheLinesLoggedBefore)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Logger().SetFileName(dir.filePath(QStringLiteral("log.txt")));
+    {
+        TLogFormOnDemand viewer;
+        EXPECT_EQ(Logger().Viewer(), &viewer);
+        for (int i = 0; i < TLogForm::MaxLines + 2; ++i)
+            Logger().Add(QStringLiteral("line %1").arg(i), false, 5);
+        EXPECT_EQ(viewer.Form(), nullptr);
+        EXPECT_EQ(Logger().ViewerHandle(), 0u);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_NE(w->objectName(), QStringLiteral("LogForm"));
+
+        Logger().ShowViewer();
+        ASSERT_NE(viewer.Form(), nullptr);
+        const TLogForm& form = *viewer.Form();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(Logger().Viewer(), viewer.Form());
+        const QStringList listed = Listed(form);
+        ASSERT_EQ(listed.size(), TLogForm::MaxLines);
+        EXPECT_EQ(listed.first(), QStringLiteral("[5] line 2")); // the two oldest went
+        EXPECT_EQ(listed.last(), QStringLiteral("[5] line %1").arg(TLogForm::MaxLines + 1));
+        Logger().Add(QStringLiteral("after"), false, 5);
+        EXPECT_EQ(Listed(form).last(), QStringLiteral("[5] after"));
+        Logger().HideViewer();
+        EXPECT_FALSE(form.isVisible());
+    }
+    EXPECT_EQ(Logger().Viewer(), nullptr);
+    Logger().SetFileName(QString());
+}
