@@ -455,7 +455,15 @@ std::uint32_t TX11Keymap::KeysymOf(int keycode, unsigned state)
 
 bool TX11Keymap::ChangesKeyboardState(int keycode)
 {
-    const std::uint32_t sym = KeysymOf(keycode, 0);
+    // Never reads the map again for this: a map to be read again (a key code just bound
+    // to a character, a layout change) counts as a change, unless a client's binding says.
+    std::uint32_t sym = 0;
+    if (auto it = fOverrides.find(keycode); it != fOverrides.end())
+        sym = BoundKeysym(it->second, 0);
+    else if (fKeymap && !fDirty)
+        sym = KeysymOf(keycode, 0);
+    else
+        return true;
     return sym == XKB_KEY_NoSymbol || (sym >= XKB_KEY_ISO_Lock && sym <= XKB_KEY_ISO_Last_Group_Lock)
         || (sym >= XKB_KEY_Shift_L && sym <= XKB_KEY_Hyper_R) || sym == XKB_KEY_Mode_switch
         || sym == XKB_KEY_Num_Lock || sym == XKB_KEY_Scroll_Lock;
