@@ -3,6 +3,7 @@
 #include "core/SaveFile.h"
 
 #include "core/Scrambler.h"
+#include "model/ZipLibrary.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,22 +20,41 @@
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
-#include <zip.h>
 #include <zlib.h>
 
 namespace {
 
+// libzip: every call below is made on an archive that was made or opened, or by its
+// making and opening, each of which first saw that the library is there.
+const TZipLibrary& Zip()
+{
+    return *ZipLibrary();
+}
+
+// Whether libzip is there; where it is not, Err and Message say so.
+bool ZipReady(TArchiveError* Err, QString* Message)
+{
+    QString why;
+    if (ZipLibrary(&why))
+        return true;
+    if (Err)
+        *Err = TArchiveError::Io;
+    if (Message)
+        *Message = why;
+    return false;
+}
+
 QString ZipErrorText(zip_error_t* ze)
 {
-    return QString::fromUtf8(zip_error_strerror(ze));
+    return QString::fromUtf8(Zip().zip_error_strerror(ze));
 }
 
 QString ZipErrorText(int code)
 {
     zip_error_t ze;
-    zip_error_init_with_code(&ze, code);
+    Zip().zip_error_init_with_code(&ze, code);
     QString text = ZipErrorText(&ze);
-    zip_error_fini(&ze);
+    Zip().zip_error_fini(&ze);
     return text;
 }
 
@@ -55,9 +75,9 @@ TArchiveError MapOpenError(int code)
 TPhraseArchive::~TPhraseArchive()
 {
     if (fZip)
-        zip_discard(fZip);
+        Zip().zip_discard(fZip);
     if (fSource)
-        zip_source_free(fSource);
+        Zip().zip_source_free(fSource);
 }
 
 bool TPhraseArchive::Fail(TArchiveError err, const QString& message) const
@@ -69,22 +89,24 @@ bool TPhraseArchive::Fail(TArchiveError err, const QString& message) const
 
 std::unique_ptr<TPhraseArchive> TPhraseArchive::Create(const QString& password)
 {
+    if (!ZipReady(nullptr, nullptr))
+        return nullptr;
     std::unique_ptr<TPhraseArchive> a(new TPhraseArchive);
     a->fPassword = password.toUtf8();
     a->fWriting = true;
     zip_error_t ze;
-    zip_error_init(&ze);
-    a->fSource = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    Zip().zip_error_init(&ze);
+    a->fSource = Zip().zip_source_buffer_create(nullptr, 0, 0, &ze);
     if (!a->fSource) {
-        zip_error_fini(&ze);
+        Zip().zip_error_fini(&ze);
         return nullptr;
     }
-    a->fZip = zip_open_from_source(a->fSource, ZIP_TRUNCATE, &ze);
-    zip_error_fini(&ze);
+    a->fZip = Zip().zip_open_from_source(a->fSource, ZIP_TRUNCATE, &ze);
+    Zip().zip_error_fini(&ze);
     if (!a->fZip)
         return nullptr; // the destructor frees the source
     // The archive now holds one reference; keep ours for reading the result.
-    zip_source_keep(a->fSource);
+    Zip().zip_source_keep(a->fSource);
     return a;
 }
 
@@ -100,26 +122,28 @@ std::unique_ptr<TPhraseArchive> TPhraseArchive::OpenBytes(
     };
     if (!LooksLikeArchive(data))
         return report(TArchiveError::NotAnArchive, ErrorText(TArchiveError::NotAnArchive));
+    if (!ZipReady(err, message))
+        return nullptr;
     std::unique_ptr<TPhraseArchive> a(new TPhraseArchive);
     a->fPassword = password.toUtf8();
     a->fInput = data;
     zip_error_t ze;
-    zip_error_init(&ze);
-    zip_source_t* src = zip_source_buffer_create(a->fInput.constData(), zip_uint64_t(a->fInput.size()), 0, &ze);
+    Zip().zip_error_init(&ze);
+    zip_source_t* src = Zip().zip_source_buffer_create(a->fInput.constData(), zip_uint64_t(a->fInput.size()), 0, &ze);
     if (!src) {
         const QString m = ZipErrorText(&ze);
-        zip_error_fini(&ze);
+        Zip().zip_error_fini(&ze);
         return report(TArchiveError::Io, m);
     }
-    a->fZip = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
+    a->fZip = Zip().zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
     if (!a->fZip) {
         const QString m = ZipErrorText(&ze);
-        const int code = zip_error_code_zip(&ze);
-        zip_error_fini(&ze);
-        zip_source_free(src);
+        const int code = Zip().zip_error_code_zip(&ze);
+        Zip().zip_error_fini(&ze);
+        Zip().zip_source_free(src);
         return report(code == ZIP_ER_MEMORY ? TArchiveError::Io : TArchiveError::NotAnArchive, m);
     }
-    zip_error_fini(&ze);
+    Zip().zip_error_fini(&ze);
     if (err)
         *err = TArchiveError::None;
     return a;
@@ -131,6 +155,8 @@ std::unique_ptr<TPhraseArchive> TPhraseArchive::OpenFile(
     // One open file serves the whole read: opened by name, the archive would be looked
     // at by name again for its size, and a file another program replaced in between
     // (a save renames the new version over the old) would read as damaged.
+    if (!ZipReady(err, message))
+        return nullptr;
     FILE* f = std::fopen(QFile::encodeName(path).constData(), "rbe");
     if (!f) {
         const int e = errno;
@@ -146,31 +172,35 @@ std::unique_ptr<TPhraseArchive> TPhraseArchive::OpenFile(
 std::unique_ptr<TPhraseArchive> TPhraseArchive::OpenStream(
     FILE* f, const QString& password, TArchiveError* err, QString* message)
 {
+    if (!ZipReady(err, message)) {
+        std::fclose(f);
+        return nullptr;
+    }
     const int fileNumber = fileno(f);
     zip_error_t ze;
-    zip_error_init(&ze);
-    zip_source_t* src = zip_source_filep_create(f, 0, -1, &ze);
+    Zip().zip_error_init(&ze);
+    zip_source_t* src = Zip().zip_source_filep_create(f, 0, -1, &ze);
     if (!src) {
         std::fclose(f);
         if (err)
             *err = TArchiveError::Io;
         if (message)
             *message = ZipErrorText(&ze);
-        zip_error_fini(&ze);
+        Zip().zip_error_fini(&ze);
         return nullptr;
     }
-    zip_t* z = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
+    zip_t* z = Zip().zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
     if (!z) {
-        const int code = zip_error_code_zip(&ze);
+        const int code = Zip().zip_error_code_zip(&ze);
         if (err)
             *err = MapOpenError(code);
         if (message)
             *message = ZipErrorText(&ze);
-        zip_error_fini(&ze);
-        zip_source_free(src);
+        Zip().zip_error_fini(&ze);
+        Zip().zip_source_free(src);
         return nullptr;
     }
-    zip_error_fini(&ze);
+    Zip().zip_error_fini(&ze);
     std::unique_ptr<TPhraseArchive> a(new TPhraseArchive);
     a->fPassword = password.toUtf8();
     a->fZip = z;
@@ -204,35 +234,35 @@ bool TPhraseArchive::AddEntry(const QString& name, const QByteArray& data)
         return Fail(TArchiveError::EntryTooLarge, ErrorText(TArchiveError::EntryTooLarge) + ": " + name);
     fPending.push_back(data);
     const QByteArray& kept = fPending.back();
-    zip_source_t* src = zip_source_buffer(fZip, kept.constData(), zip_uint64_t(kept.size()), 0);
+    zip_source_t* src = Zip().zip_source_buffer(fZip, kept.constData(), zip_uint64_t(kept.size()), 0);
     if (!src)
-        return Fail(TArchiveError::Io, QString::fromUtf8(zip_strerror(fZip)));
+        return Fail(TArchiveError::Io, QString::fromUtf8(Zip().zip_strerror(fZip)));
     return PlaceEntry(name, src);
 }
 
 bool TPhraseArchive::PlaceEntry(const QString& name, zip_source* src)
 {
     const QByteArray utf8Name = name.toUtf8();
-    const zip_int64_t existing = zip_name_locate(fZip, utf8Name.constData(), 0);
+    const zip_int64_t existing = Zip().zip_name_locate(fZip, utf8Name.constData(), 0);
     if (existing >= 0) {
         // New data in the same place; compression, encryption and attribute set
         // when the entry was added stay (setting them again would leak in libzip).
-        if (zip_file_replace(fZip, zip_uint64_t(existing), src, 0) != 0) {
-            zip_source_free(src);
-            return Fail(TArchiveError::Io, QString::fromUtf8(zip_strerror(fZip)));
+        if (Zip().zip_file_replace(fZip, zip_uint64_t(existing), src, 0) != 0) {
+            Zip().zip_source_free(src);
+            return Fail(TArchiveError::Io, QString::fromUtf8(Zip().zip_strerror(fZip)));
         }
         return true;
     }
-    const zip_int64_t idx = zip_file_add(fZip, utf8Name.constData(), src, ZIP_FL_ENC_UTF_8);
+    const zip_int64_t idx = Zip().zip_file_add(fZip, utf8Name.constData(), src, ZIP_FL_ENC_UTF_8);
     if (idx < 0) {
-        zip_source_free(src);
-        return Fail(TArchiveError::Io, QString::fromUtf8(zip_strerror(fZip)));
+        Zip().zip_source_free(src);
+        return Fail(TArchiveError::Io, QString::fromUtf8(Zip().zip_strerror(fZip)));
     }
     const zip_uint64_t i = zip_uint64_t(idx);
-    if (zip_set_file_compression(fZip, i, ZIP_CM_DEFLATE, 1) != 0 ||
-        zip_file_set_encryption(fZip, i, ZIP_EM_AES_128, fPassword.constData()) != 0 ||
-        zip_file_set_external_attributes(fZip, i, 0, ZIP_OPSYS_DOS, EntryAttribute) != 0)
-        return Fail(TArchiveError::Io, QString::fromUtf8(zip_strerror(fZip)));
+    if (Zip().zip_set_file_compression(fZip, i, ZIP_CM_DEFLATE, 1) != 0 ||
+        Zip().zip_file_set_encryption(fZip, i, ZIP_EM_AES_128, fPassword.constData()) != 0 ||
+        Zip().zip_file_set_external_attributes(fZip, i, 0, ZIP_OPSYS_DOS, EntryAttribute) != 0)
+        return Fail(TArchiveError::Io, QString::fromUtf8(Zip().zip_strerror(fZip)));
     return true;
 }
 
@@ -315,7 +345,7 @@ zip_int64_t DeflatedSourceCallback(void* userdata, void* data, zip_uint64_t len,
         return 0;
     case ZIP_SOURCE_STAT: {
         auto* st = static_cast<zip_stat_t*>(data);
-        zip_stat_init(st);
+        Zip().zip_stat_init(st);
         st->size = s->Size;
         st->comp_size = zip_uint64_t(s->Data.size());
         st->comp_method = ZIP_CM_DEFLATE;
@@ -327,15 +357,15 @@ zip_int64_t DeflatedSourceCallback(void* userdata, void* data, zip_uint64_t len,
         return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&s->Error, data, len);
+        return Zip().zip_error_to_data(&s->Error, data, len);
     case ZIP_SOURCE_FREE:
-        zip_error_fini(&s->Error);
+        Zip().zip_error_fini(&s->Error);
         delete s;
         return 0;
     case ZIP_SOURCE_SUPPORTS:
         return ZIP_SOURCE_SUPPORTS_READABLE;
     default:
-        zip_error_set(&s->Error, ZIP_ER_OPNOTSUPP, 0);
+        Zip().zip_error_set(&s->Error, ZIP_ER_OPNOTSUPP, 0);
         return -1;
     }
 }
@@ -356,15 +386,15 @@ bool TPhraseArchive::AddStreamedEntry(const QString& name, const std::function<v
     if (device.Size > MemoryEntryCap())
         return Fail(TArchiveError::EntryTooLarge, ErrorText(TArchiveError::EntryTooLarge) + ": " + name);
     auto* state = new TDeflatedSource;
-    zip_error_init(&state->Error);
+    Zip().zip_error_init(&state->Error);
     state->Data = std::move(device.Deflated);
     state->Size = zip_uint64_t(device.Size);
     state->Crc = device.Crc;
-    zip_source_t* src = zip_source_function(fZip, DeflatedSourceCallback, state);
+    zip_source_t* src = Zip().zip_source_function(fZip, DeflatedSourceCallback, state);
     if (!src) {
-        zip_error_fini(&state->Error);
+        Zip().zip_error_fini(&state->Error);
         delete state;
-        return Fail(TArchiveError::Io, QString::fromUtf8(zip_strerror(fZip)));
+        return Fail(TArchiveError::Io, QString::fromUtf8(Zip().zip_strerror(fZip)));
     }
     return PlaceEntry(name, src);
 }
@@ -376,8 +406,8 @@ bool TPhraseArchive::SetComment(const QString& comment)
     const QByteArray bytes = comment.toUtf8();
     if (bytes.size() > 0xFFFF)
         return Fail(TArchiveError::Io, QStringLiteral("Archive comment too long"));
-    if (zip_set_archive_comment(fZip, bytes.constData(), zip_uint16_t(bytes.size())) != 0)
-        return Fail(TArchiveError::Io, QString::fromUtf8(zip_strerror(fZip)));
+    if (Zip().zip_set_archive_comment(fZip, bytes.constData(), zip_uint16_t(bytes.size())) != 0)
+        return Fail(TArchiveError::Io, QString::fromUtf8(Zip().zip_strerror(fZip)));
     return true;
 }
 
@@ -387,9 +417,9 @@ QByteArray TPhraseArchive::Finish()
         Fail(TArchiveError::Closed, ErrorText(TArchiveError::Closed));
         return {};
     }
-    if (zip_close(fZip) != 0) {
-        Fail(TArchiveError::Io, QString::fromUtf8(zip_strerror(fZip)));
-        zip_discard(fZip);
+    if (Zip().zip_close(fZip) != 0) {
+        Fail(TArchiveError::Io, QString::fromUtf8(Zip().zip_strerror(fZip)));
+        Zip().zip_discard(fZip);
         fZip = nullptr;
         fPending.clear();
         return {};
@@ -397,17 +427,17 @@ QByteArray TPhraseArchive::Finish()
     fZip = nullptr;
     fPending.clear();
     QByteArray out;
-    if (zip_source_open(fSource) != 0) {
-        Fail(TArchiveError::Io, ZipErrorText(zip_source_error(fSource)));
+    if (Zip().zip_source_open(fSource) != 0) {
+        Fail(TArchiveError::Io, ZipErrorText(Zip().zip_source_error(fSource)));
         return {};
     }
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_source_stat(fSource, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+    Zip().zip_stat_init(&st);
+    if (Zip().zip_source_stat(fSource, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
         out.resize(qsizetype(st.size));
         zip_int64_t got = 0;
         while (got < zip_int64_t(st.size)) {
-            const zip_int64_t n = zip_source_read(fSource, out.data() + got, st.size - zip_uint64_t(got));
+            const zip_int64_t n = Zip().zip_source_read(fSource, out.data() + got, st.size - zip_uint64_t(got));
             if (n <= 0)
                 break;
             got += n;
@@ -417,10 +447,10 @@ QByteArray TPhraseArchive::Finish()
             out.clear();
         }
     } else {
-        Fail(TArchiveError::Io, ZipErrorText(zip_source_error(fSource)));
+        Fail(TArchiveError::Io, ZipErrorText(Zip().zip_source_error(fSource)));
     }
-    zip_source_close(fSource);
-    zip_source_free(fSource);
+    Zip().zip_source_close(fSource);
+    Zip().zip_source_free(fSource);
     fSource = nullptr;
     fWriting = false;
     return out;
@@ -431,9 +461,9 @@ qint64 TPhraseArchive::Locate(const QString& name) const
     if (!fZip || name.isEmpty())
         return -1;
     const QByteArray n = name.toUtf8();
-    zip_int64_t idx = zip_name_locate(fZip, n.constData(), 0);
+    zip_int64_t idx = Zip().zip_name_locate(fZip, n.constData(), 0);
     if (idx < 0)
-        idx = zip_name_locate(fZip, n.constData(), ZIP_FL_NOCASE);
+        idx = Zip().zip_name_locate(fZip, n.constData(), ZIP_FL_NOCASE);
     return idx;
 }
 
@@ -443,9 +473,9 @@ QStringList TPhraseArchive::EntryNames() const
     QStringList names;
     if (!fZip)
         return names;
-    const zip_int64_t count = zip_get_num_entries(fZip, 0);
+    const zip_int64_t count = Zip().zip_get_num_entries(fZip, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* n = zip_get_name(fZip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        const char* n = Zip().zip_get_name(fZip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         if (n)
             names << QString::fromUtf8(n);
     }
@@ -464,15 +494,15 @@ bool TPhraseArchive::PasswordFits(const QString& name) const
     const qint64 idx = Locate(name);
     if (idx < 0)
         return Fail(TArchiveError::MissingEntry, ErrorText(TArchiveError::MissingEntry) + ": " + name);
-    zip_file_t* f = zip_fopen_index_encrypted(fZip, zip_uint64_t(idx), 0, fPassword.constData());
+    zip_file_t* f = Zip().zip_fopen_index_encrypted(fZip, zip_uint64_t(idx), 0, fPassword.constData());
     if (!f) {
-        const int code = zip_error_code_zip(zip_get_error(fZip));
-        zip_error_clear(fZip);
+        const int code = Zip().zip_error_code_zip(Zip().zip_get_error(fZip));
+        Zip().zip_error_clear(fZip);
         if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD)
             return Fail(TArchiveError::WrongPassword, ErrorText(TArchiveError::WrongPassword));
         return Fail(TArchiveError::Damaged, ZipErrorText(code));
     }
-    zip_fclose(f);
+    Zip().zip_fclose(f);
     return true;
 }
 
@@ -503,11 +533,11 @@ bool TPhraseArchive::TakeBudget(const QString& name, qint64 stated) const
     if (fInflateBudget < 0) {
         // The archive's own statement of its size: every entry once, and some slack.
         qint64 total = InflateSlack;
-        const zip_int64_t count = zip_get_num_entries(fZip, 0);
+        const zip_int64_t count = Zip().zip_get_num_entries(fZip, 0);
         for (zip_int64_t i = 0; i < count; ++i) {
             zip_stat_t st;
-            zip_stat_init(&st);
-            if (zip_stat_index(fZip, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            Zip().zip_stat_init(&st);
+            if (Zip().zip_stat_index(fZip, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
                 total += qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(1) << 50));
         }
         fInflateBudget = total;
@@ -534,9 +564,9 @@ std::unique_ptr<TArchiveEntryReader> TPhraseArchive::OpenEntry(const QString& na
     if (idx < 0)
         return failed(TArchiveError::MissingEntry, ErrorText(TArchiveError::MissingEntry) + ": " + name);
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(fZip, zip_uint64_t(idx), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        return failed(TArchiveError::Damaged, QString::fromUtf8(zip_strerror(fZip)));
+    Zip().zip_stat_init(&st);
+    if (Zip().zip_stat_index(fZip, zip_uint64_t(idx), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return failed(TArchiveError::Damaged, QString::fromUtf8(Zip().zip_strerror(fZip)));
     // The stated size is the most we ever inflate; it must itself be below the cap.
     if (st.size > zip_uint64_t(cap > 0 ? cap : MemoryEntryCap()))
         return failed(TArchiveError::EntryTooLarge, ErrorText(TArchiveError::EntryTooLarge) + ": " + name);
@@ -558,10 +588,10 @@ std::unique_ptr<TArchiveEntryReader> TPhraseArchive::OpenEntry(const QString& na
     if (aes && method != ZIP_CM_STORE && method != ZIP_CM_DEFLATE)
         return failed(TArchiveError::Damaged, QStringLiteral("Unsupported compression method %1").arg(method));
     zip_file_t* f =
-        zip_fopen_index_encrypted(fZip, zip_uint64_t(idx), aes ? ZIP_FL_COMPRESSED : 0, fPassword.constData());
+        Zip().zip_fopen_index_encrypted(fZip, zip_uint64_t(idx), aes ? ZIP_FL_COMPRESSED : 0, fPassword.constData());
     if (!f) {
-        const int code = zip_error_code_zip(zip_get_error(fZip));
-        zip_error_clear(fZip);
+        const int code = Zip().zip_error_code_zip(Zip().zip_get_error(fZip));
+        Zip().zip_error_clear(fZip);
         if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD)
             return failed(TArchiveError::WrongPassword, ErrorText(TArchiveError::WrongPassword));
         return failed(TArchiveError::Damaged, ZipErrorText(code));
@@ -591,7 +621,7 @@ TArchiveEntryReader::~TArchiveEntryReader()
         inflateEnd(fZs.get());
     if (fFile) {
         std::lock_guard lock(*fLock);
-        zip_fclose(fFile);
+        Zip().zip_fclose(fFile);
     }
 }
 
@@ -621,7 +651,7 @@ qint64 TArchiveEntryReader::Read(char* Buffer, qint64 Max)
         return 0;
     auto readError = [&] {
         return Fail(TArchiveError::Damaged, TPhraseArchive::ErrorText(TArchiveError::Damaged) + ": " +
-                                                ZipErrorText(zip_file_get_error(fFile)));
+                                                ZipErrorText(Zip().zip_file_get_error(fFile)));
     };
     auto produced = [&](qint64 n) {
         if (n > fStated - fGot)
@@ -632,7 +662,7 @@ qint64 TArchiveEntryReader::Read(char* Buffer, qint64 Max)
     };
     auto read = [this](void* To, zip_uint64_t Size) {
         std::lock_guard lock(*fLock);
-        return zip_fread(fFile, To, Size);
+        return Zip().zip_fread(fFile, To, Size);
     };
     if (!fInflating) {
         const zip_int64_t n = read(Buffer, zip_uint64_t(Max));
@@ -885,7 +915,7 @@ QString TPhraseArchive::Comment() const
     if (!fZip)
         return {};
     int len = 0;
-    const char* raw = zip_get_archive_comment(fZip, &len, ZIP_FL_ENC_RAW);
+    const char* raw = Zip().zip_get_archive_comment(fZip, &len, ZIP_FL_ENC_RAW);
     if (!raw || len <= 0)
         return {};
     const QByteArray bytes(raw, len);

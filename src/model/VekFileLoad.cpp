@@ -253,6 +253,9 @@ void TCustomVekFile::ReadStoredBytes(const QByteArray& Data)
     TArchiveError err = TArchiveError::None;
     QString message;
     auto zip = TPhraseArchive::OpenBytes(Data, ScramblerKey, &err, &message);
+    // A failure of this machine (no memory, no archive library) says nothing of the bytes.
+    if (!zip && err == TArchiveError::Io)
+        throw EVekFileError(message);
     if (!zip)
         throw EVekDamagedError(FileText(2854) + QStringLiteral(" (") + message + QLatin1Char(')'),
                                ArchiveDamageReason(err));

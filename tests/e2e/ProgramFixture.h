@@ -637,6 +637,8 @@ public:
     // The first instance's process: its exit status and code once it ended.
     QProcess* Process() { return fProcess.Process(); }
     const QProcessEnvironment& Environment() const { return fEnv; }
+    // A variable of the program's environment, for the starts from now on.
+    void SetEnvironmentValue(const QString& Name, const QString& Value) { fEnv.insert(Name, Value); }
     // A variable of the program's environment (before it starts).
     void SetEnvironment(const QString& Name, const QString& Value) { fEnv.insert(Name, Value); }
     qint64 ProcessId() const { return fProcess.Id(); }

@@ -4,6 +4,7 @@
 // the keyboard with the program being typed into, and nothing is written through a
 // link to a device.
 
+#include "LibraryNames.h"
 #include "QStringPrinter.h"
 
 #include <QDir>
@@ -287,3 +288,33 @@ INSTANTIATE_TEST_SUITE_P(Desktop, ProgramRescueNotice, ::testing::Values(false, 
                          [](const auto& info) { return info.param ? std::string("WithTray") : std::string("WithoutTray"); });
 
 } // namespace
+
+// A start whose archive library is unusable (one without its functions under its name):
+// the program runs and says why the phrase file could not be read, naming the library,
+// and the file stays as it was, neither moved aside nor written over.
+TEST_F(ProgramFiles, WithoutItsArchiveLibraryTheStartSaysWhyAndLeavesThePhraseFileAlone)
+{
+    TQuillet quillet({ByTheWay()});
+    const QString docs = quillet.Path("Documents/Quillet");
+    const QString stored = docs + QStringLiteral("/phrases.phr");
+    const auto bytes = [&] {
+        QFile f(stored);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray library = bytes();
+    ASSERT_FALSE(library.isEmpty());
+    quillet.SetEnvironmentValue(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(QUILLET_EMPTY_ZIP_DIR));
+    ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}));
+    const QString box = quillet.ActivateWindowNamed(QStringLiteral("Error"));
+    ASSERT_FALSE(box.isEmpty()) << quillet.WindowsShown().toStdString() << quillet.DebugLog().toStdString();
+    Screenshot(QGuiApplication::primaryScreen()->geometry(), QStringLiteral("no-archive-library.png"));
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(quillet.WaitUntilClosed(box));
+    ASSERT_TRUE(quillet.Ready()) << quillet.Error.toStdString();
+    const QString why = QStringLiteral("the archive library (%1) has no function").arg(QStringLiteral(QUILLET_ZIP_SONAME));
+    EXPECT_TRUE(quillet.DebugLog().contains(why)) << quillet.DebugLog().toStdString();
+    ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
+    ASSERT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
+    EXPECT_EQ(bytes(), library);
+    EXPECT_EQ(QDir(docs).entryList({QStringLiteral("phrases.*-*.phr")}, QDir::Files), QStringList());
+}

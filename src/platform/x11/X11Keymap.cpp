@@ -236,11 +236,6 @@ bool TX11Keymap::Load()
     for (const char* name : kExtendedNames)
         if (int kc = keyByName(name))
             fExtendedKeys.insert(kc);
-    if (!fComposeTable) {
-        fComposeTable = xkb_compose_table_new_from_locale(fContext, ComposeLocale(), XKB_COMPOSE_COMPILE_NO_FLAGS);
-        if (fComposeTable)
-            fCompose = xkb_compose_state_new(fComposeTable, XKB_COMPOSE_STATE_NO_FLAGS);
-    }
     fError.clear();
     return true;
 }
@@ -413,7 +408,7 @@ char32_t TX11Keymap::KeyChar(int keycode, unsigned state, bool compose)
     }
     if (sym == XKB_KEY_Delete || sym == XKB_KEY_KP_Delete)
         return 0;
-    if (compose && fCompose && xkb_compose_state_feed(fCompose, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
+    if (compose && composeState() && xkb_compose_state_feed(fCompose, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
         switch (xkb_compose_state_get_status(fCompose)) {
         case XKB_COMPOSE_COMPOSING: return 0;
         case XKB_COMPOSE_COMPOSED: {
@@ -481,8 +476,22 @@ bool TX11Keymap::TypesOtherNow(std::uint32_t then, std::uint32_t now)
 
 void TX11Keymap::ResetCompose()
 {
+    // A table not made yet has no sequence begun to forget.
     if (fCompose)
         xkb_compose_state_reset(fCompose);
+}
+
+xkb_compose_state* TX11Keymap::composeState()
+{
+    // The locale's compose table takes a few milliseconds to read and compile: it is
+    // made when the first typed key needs it, not at start.
+    if (!fComposeTried && fContext) {
+        fComposeTried = true;
+        fComposeTable = xkb_compose_table_new_from_locale(fContext, ComposeLocale(), XKB_COMPOSE_COMPILE_NO_FLAGS);
+        if (fComposeTable)
+            fCompose = xkb_compose_state_new(fComposeTable, XKB_COMPOSE_STATE_NO_FLAGS);
+    }
+    return fCompose;
 }
 
 bool TX11Keymap::FindKeysym(std::uint32_t keysym, int group, unsigned currentMods, int& keycode, unsigned& addMods)

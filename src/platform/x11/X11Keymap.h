@@ -111,6 +111,9 @@ private:
     unsigned modMaskOfKeysym(std::uint32_t keysym);
     int keyByName(const char* name);
     std::uint32_t levelOneSym(int keycode, int group);
+    // The compose state of the locale's table, made on the first call; nullptr where
+    // the locale has none.
+    xkb_compose_state* composeState();
 
     _XDisplay* fDpy;
     xkb_context* fContext = nullptr;
@@ -118,6 +121,7 @@ private:
     xkb_state* fState = nullptr;   // scratch state for lookups
     xkb_compose_table* fComposeTable = nullptr;
     xkb_compose_state* fCompose = nullptr;
+    bool fComposeTried = false;
     bool fDirty = false;
     std::uint64_t fGeneration = 0;
     int fDeviceId = -1;
