@@ -85,6 +85,8 @@ std::uint32_t TX11DesktopImpl::THook::Start(QObject* mainWindow)
     fModifiersDown.clear();
     fSwallowed.clear();
     D.fKeymap.ResetCompose();
+    // Typing is followed from now on: the compose table is made beside it.
+    D.fKeymap.PrepareCompose();
     fId = ++gLastHookId;
     return fId;
 }

@@ -186,6 +186,9 @@ TX11Keymap::TX11Keymap(_XDisplay* dpy) : fDpy(dpy)
 
 TX11Keymap::~TX11Keymap()
 {
+    // A table still being made is waited for and freed.
+    if (fComposeLoad.valid())
+        xkb_compose_table_unref(fComposeLoad.get());
     xkb_compose_state_unref(fCompose);
     xkb_compose_table_unref(fComposeTable);
     xkb_state_unref(fState);
@@ -481,13 +484,32 @@ void TX11Keymap::ResetCompose()
         xkb_compose_state_reset(fCompose);
 }
 
+void TX11Keymap::PrepareCompose()
+{
+    if (fComposeTried || fComposeLoad.valid())
+        return;
+    // Made with a context of its own: the keymap's context stays with this thread.
+    fComposeLoad = std::async(std::launch::async, [locale = std::string(ComposeLocale())]() -> xkb_compose_table* {
+        xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        if (!context)
+            return nullptr;
+        xkb_compose_table* table = xkb_compose_table_new_from_locale(context, locale.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
+        xkb_context_unref(context);
+        return table;
+    });
+}
+
 xkb_compose_state* TX11Keymap::composeState()
 {
     // The locale's compose table takes a few milliseconds to read and compile: it is
-    // made when the first typed key needs it, not at start.
-    if (!fComposeTried && fContext) {
+    // made beside the program's work once typing is followed (PrepareCompose), or here
+    // when a key needs it first.
+    if (!fComposeTried) {
         fComposeTried = true;
-        fComposeTable = xkb_compose_table_new_from_locale(fContext, ComposeLocale(), XKB_COMPOSE_COMPILE_NO_FLAGS);
+        if (fComposeLoad.valid())
+            fComposeTable = fComposeLoad.get();
+        else if (fContext)
+            fComposeTable = xkb_compose_table_new_from_locale(fContext, ComposeLocale(), XKB_COMPOSE_COMPILE_NO_FLAGS);
         if (fComposeTable)
             fCompose = xkb_compose_state_new(fComposeTable, XKB_COMPOSE_STATE_NO_FLAGS);
     }

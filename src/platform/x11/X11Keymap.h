@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -62,6 +63,9 @@ public:
     // locale are followed (Compose: true to feed the compose state). 0 when none.
     char32_t KeyChar(int keycode, unsigned state, bool compose);
     void ResetCompose();
+    // Starts making the locale's compose table on a thread of its own, for the first
+    // key that needs it (without this, that key makes it).
+    void PrepareCompose();
     // The keysym a key types under the core state, read as KeyChar reads it (Shift and
     // Caps Lock applied, a client's binding first); 0 when it types none.
     std::uint32_t KeysymOf(int keycode, unsigned state);
@@ -111,8 +115,8 @@ private:
     unsigned modMaskOfKeysym(std::uint32_t keysym);
     int keyByName(const char* name);
     std::uint32_t levelOneSym(int keycode, int group);
-    // The compose state of the locale's table, made on the first call; nullptr where
-    // the locale has none.
+    // The compose state of the locale's table, taken over (or made) on the first call;
+    // nullptr where the locale has none.
     xkb_compose_state* composeState();
 
     _XDisplay* fDpy;
@@ -122,6 +126,7 @@ private:
     xkb_compose_table* fComposeTable = nullptr;
     xkb_compose_state* fCompose = nullptr;
     bool fComposeTried = false;
+    std::future<xkb_compose_table*> fComposeLoad;
     bool fDirty = false;
     std::uint64_t fGeneration = 0;
     int fDeviceId = -1;
