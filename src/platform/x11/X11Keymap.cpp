@@ -12,6 +12,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <system_error>
 
 namespace {
 
@@ -489,14 +490,20 @@ void TX11Keymap::PrepareCompose()
     if (fComposeTried || fComposeLoad.valid())
         return;
     // Made with a context of its own: the keymap's context stays with this thread.
-    fComposeLoad = std::async(std::launch::async, [locale = std::string(ComposeLocale())]() -> xkb_compose_table* {
-        xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-        if (!context)
-            return nullptr;
-        xkb_compose_table* table = xkb_compose_table_new_from_locale(context, locale.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
-        xkb_context_unref(context);
-        return table;
-    });
+    // Where no thread can be started, the first key that needs the table makes it.
+    try {
+        fComposeLoad = std::async(std::launch::async, [locale = std::string(ComposeLocale())]() -> xkb_compose_table* {
+            xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+            if (!context)
+                return nullptr;
+            xkb_compose_table* table =
+                xkb_compose_table_new_from_locale(context, locale.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
+            xkb_context_unref(context);
+            return table;
+        });
+    } catch (const std::system_error&) {
+        fComposeLoad = {};
+    }
 }
 
 xkb_compose_state* TX11Keymap::composeState()
