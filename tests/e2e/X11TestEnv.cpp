@@ -122,6 +122,12 @@ bool WaitUntil(const std::function<bool()>& condition, int guardMs)
     return true;
 }
 
+QByteArray FileBytes(const QString& Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // ---- Environment ------------------------------------------------------------------------------------
 
 TX11TestEnv& TX11TestEnv::Instance()

@@ -55,6 +55,9 @@ private:
 // The guard only keeps a broken run from hanging: tests never assert on time.
 bool WaitUntil(const std::function<bool()>& condition, int guardMs = 20000);
 
+// The bytes of a file as they stand; empty when it cannot be read.
+QByteArray FileBytes(const QString& Path);
+
 // The test program's own X server (started by its main before the application)
 // and the tools that act on it.
 class TX11TestEnv {

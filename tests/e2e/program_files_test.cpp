@@ -113,10 +113,7 @@ TEST_F(ProgramFiles, EditsOnAFullDiskSurviveTheEndAndEveryNewFailureIsShown)
     TQuillet quillet({ByTheWay()});
     const QString docs = quillet.Path("Documents/Quillet");
     const QString stored = docs + QStringLiteral("/phrases.phr");
-    const QByteArray library = [&] {
-        QFile f(stored);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    const QByteArray library = FileBytes(stored);
     TSmallDisk disk(docs, "1m");
     if (!disk.Mounted)
         GTEST_SKIP() << "a small file system needs root (mount -t tmpfs)";
@@ -297,11 +294,7 @@ TEST_F(ProgramFiles, WithoutItsArchiveLibraryTheStartSaysWhyAndLeavesThePhraseFi
     TQuillet quillet({ByTheWay()});
     const QString docs = quillet.Path("Documents/Quillet");
     const QString stored = docs + QStringLiteral("/phrases.phr");
-    const auto bytes = [&] {
-        QFile f(stored);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    const QByteArray library = bytes();
+    const QByteArray library = FileBytes(stored);
     ASSERT_FALSE(library.isEmpty());
     quillet.SetEnvironmentValue(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(QUILLET_EMPTY_ZIP_DIR));
     ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}));
@@ -315,6 +308,6 @@ TEST_F(ProgramFiles, WithoutItsArchiveLibraryTheStartSaysWhyAndLeavesThePhraseFi
     EXPECT_TRUE(quillet.DebugLog().contains(why)) << quillet.DebugLog().toStdString();
     ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
     ASSERT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
-    EXPECT_EQ(bytes(), library);
+    EXPECT_EQ(FileBytes(stored), library);
     EXPECT_EQ(QDir(docs).entryList({QStringLiteral("phrases.*-*.phr")}, QDir::Files), QStringList());
 }

@@ -33,12 +33,6 @@ bool WriteText(const QString& Path, const QByteArray& Bytes)
     return f.open(QIODevice::WriteOnly) && f.write(Bytes) == Bytes.size();
 }
 
-QByteArray ReadText(const QString& Path)
-{
-    QFile f(Path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The recording connections the program named in its debug log, oldest first.
 QList<unsigned long> RecordingConnections(const QString& Log)
 {
@@ -88,8 +82,8 @@ TEST(ProgramLists, TheClipboardHistoryShowsWhatAnotherProgramCopied)
     ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}) && quillet.Ready()) << quillet.Error.toStdString();
     ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
     ASSERT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
-    EXPECT_TRUE(ReadText(quillet.Path(".config/quillet/phrasefiles.xml")).contains("<clipboard>"));
-    EXPECT_TRUE(ReadText(config).contains("doClipCache=1"));
+    EXPECT_TRUE(FileBytes(quillet.Path(".config/quillet/phrasefiles.xml")).contains("<clipboard>"));
+    EXPECT_TRUE(FileBytes(config).contains("doClipCache=1"));
 
     // The list's own settings: it opens by an abbreviation.
     const QString list = quillet.Path("Documents/Quillet/clipboard.phr");

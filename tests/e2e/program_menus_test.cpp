@@ -47,8 +47,7 @@ QByteArray OpenFilesList(const TQuillet& Quillet)
     QDirIterator it(Quillet.Path(""), {QStringLiteral("phrasefiles.xml")}, QDir::Files, QDirIterator::Subdirectories);
     if (!it.hasNext())
         return {};
-    QFile f(it.next());
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return FileBytes(it.next());
 }
 
 class ProgramMenus : public TDesktopTest<> {};

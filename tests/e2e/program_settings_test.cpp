@@ -44,12 +44,6 @@ bool WriteConfig(TQuillet& Quillet, const QByteArray& Text)
     return f.open(QIODevice::WriteOnly) && f.write(Text) == Text.size();
 }
 
-QByteArray ReadAll(const QString& Path)
-{
-    QFile f(Path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The popup once it is mapped and no longer moves; an empty rectangle when none settles.
 QRect SettledPopup(Display* Dpy, qint64 Pid)
 {
@@ -98,7 +92,8 @@ TEST_F(ProgramSettings, AListRemovedFromTheTreeStaysOffAfterARestart)
     const QString openFiles = quillet.Path(".config/quillet/phrasefiles.xml");
     ASSERT_TRUE(WriteConfig(quillet, "[Settings]\r\ndoClipCache=1\r\n"));
     ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}) && quillet.Ready()) << quillet.Error.toStdString();
-    ASSERT_TRUE(WaitUntil([&] { return ReadAll(openFiles).contains("<clipboard>"); })) << ReadAll(openFiles).constData();
+    ASSERT_TRUE(WaitUntil([&] { return FileBytes(openFiles).contains("<clipboard>"); }))
+        << FileBytes(openFiles).constData();
 
     // In the manager (its tree has the keyboard): the list is the tree's first item;
     // Delete removes it once the question is answered with Yes.
@@ -111,17 +106,18 @@ TEST_F(ProgramSettings, AListRemovedFromTheTreeStaysOffAfterARestart)
     ASSERT_FALSE(question.isEmpty()) << quillet.WindowsShown().toStdString();
     Env().Xdotool({QStringLiteral("key"), QStringLiteral("alt+y")});
     EXPECT_TRUE(quillet.WaitUntilClosed(question));
-    EXPECT_TRUE(WaitUntil([&] { return !ReadAll(openFiles).contains("<clipboard>"); }))
+    EXPECT_TRUE(WaitUntil([&] { return !FileBytes(openFiles).contains("<clipboard>"); }))
         << quillet.DebugLog().right(3000).toStdString();
-    EXPECT_TRUE(WaitUntil([&] { return ReadAll(config).contains("doClipCache=0"); })) << ReadAll(config).constData();
+    EXPECT_TRUE(WaitUntil([&] { return FileBytes(config).contains("doClipCache=0"); }))
+        << FileBytes(config).constData();
 
     ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
     ASSERT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
-    EXPECT_TRUE(ReadAll(config).contains("doClipCache=0")) << ReadAll(config).constData();
+    EXPECT_TRUE(FileBytes(config).contains("doClipCache=0")) << FileBytes(config).constData();
     ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}) && quillet.Ready()) << quillet.Error.toStdString();
     ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
     ASSERT_TRUE(WaitUntil([&] { return !quillet.Running(); }));
-    EXPECT_FALSE(ReadAll(openFiles).contains("<clipboard>")) << ReadAll(openFiles).constData();
+    EXPECT_FALSE(FileBytes(openFiles).contains("<clipboard>")) << FileBytes(openFiles).constData();
     EXPECT_FALSE(QFileInfo::exists(quillet.Path("Documents/Quillet/clipboard.phr")));
 }
 
@@ -137,8 +133,8 @@ TEST_F(ProgramSettings, APhrLinkFromXdgOpenReachesTheProgramSetUpAtItsFirstStart
     TQuillet quillet;
     ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}) && quillet.Ready()) << quillet.Error.toStdString();
     const QString entry = quillet.Path(".local/share/applications/quillet-phr.desktop");
-    EXPECT_TRUE(ReadAll(entry).contains("MimeType=x-scheme-handler/phr;")) << ReadAll(entry).constData();
-    EXPECT_TRUE(ReadAll(quillet.Path(".config/mimeapps.list")).contains("x-scheme-handler/phr=quillet-phr.desktop"));
+    EXPECT_TRUE(FileBytes(entry).contains("MimeType=x-scheme-handler/phr;")) << FileBytes(entry).constData();
+    EXPECT_TRUE(FileBytes(quillet.Path(".config/mimeapps.list")).contains("x-scheme-handler/phr=quillet-phr.desktop"));
 
     TTargetEditor editor;
     ASSERT_TRUE(editor.Started() && editor.Focus());

@@ -180,10 +180,7 @@ TEST_F(X11Targets, XtermRunningCatGetsThePhraseByBothRoads)
         Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     }
     const QByteArray expected = "x by the way \nx on my way \n";
-    auto contents = [&] {
-        QFile f(out);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
+    auto contents = [&] { return FileBytes(out); };
     EXPECT_TRUE(WaitUntil([&] { return contents() == expected; }))
         << contents().toStdString() << road.Log.join(QLatin1Char('\n')).toStdString();
 }
@@ -249,10 +246,7 @@ TEST_F(X11Targets, GtkEditorGetsPhrasesByBothRoads)
             Env().Xdotool(enter);
         expected += c.Expected;
     }
-    auto contents = [&] {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
+    auto contents = [&] { return FileBytes(path); };
     for (int i = 0; i < 40 && contents() != expected; ++i) {
         Env().Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")});
         WaitUntil([&] { return contents() == expected; }, 500);
