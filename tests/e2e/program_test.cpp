@@ -200,6 +200,20 @@ QString FirstDifference(const QString& Typed, const QString& Got)
         .arg(Typed.mid(std::max<qsizetype>(0, at - 20), 40), Got.mid(std::max<qsizetype>(0, at - 20), 40));
 }
 
+// Starts one of the yardsticks the program is measured beside (a minimal program that
+// writes "ready" once it is up) and waits for that line; Output holds what it wrote.
+bool StartYardstick(TTestProcess& Process, const QString& Path, QByteArray& Output)
+{
+    if (!Process.Start(Path, {}, Env().Environment()))
+        return false;
+    WaitUntil([&] {
+        Process.Process()->waitForReadyRead(1);
+        Output += Process.Output();
+        return Output.contains("ready") || !Process.Running();
+    });
+    return Output.contains("ready");
+}
+
 // CPU per typed key of the program with 100,000 phrases while nothing matches, beside
 // a minimal recording client that follows the same typing (reported, not asserted).
 TEST(ProgramMeasure, CpuPerTypedKeyBesideAMinimalRecordingClient)
@@ -213,14 +227,9 @@ TEST(ProgramMeasure, CpuPerTypedKeyBesideAMinimalRecordingClient)
     ASSERT_TRUE(editor.Started());
     ASSERT_TRUE(editor.Focus());
     TTestProcess client;
-    ASSERT_TRUE(client.Start(QStringLiteral(QUILLET_RECORD_CLIENT), {}, Env().Environment()));
     QByteArray clientOutput;
-    ASSERT_TRUE(WaitUntil([&] {
-        client.Process()->waitForReadyRead(1);
-        clientOutput += client.Output();
-        return clientOutput.contains("ready") || !client.Running();
-    }));
-    ASSERT_TRUE(clientOutput.contains("ready")) << clientOutput.toStdString();
+    ASSERT_TRUE(StartYardstick(client, QStringLiteral(QUILLET_RECORD_CLIENT), clientOutput))
+        << clientOutput.toStdString();
     constexpr int kKeys = 2000;
     QString text;
     while (text.size() < kKeys)
@@ -1060,13 +1069,8 @@ TEST(ProgramMeasure, StartUpAndMemoryPerPhrase)
             QElapsedTimer t;
             t.start();
             TTestProcess tray;
-            ASSERT_TRUE(tray.Start(QStringLiteral(QUILLET_TRAY_CLIENT), {}, Env().Environment()));
             QByteArray out;
-            ASSERT_TRUE(WaitUntil([&] {
-                tray.Process()->waitForReadyRead(1);
-                out += tray.Output();
-                return out.contains("ready") || !tray.Running();
-            }));
+            ASSERT_TRUE(StartYardstick(tray, QStringLiteral(QUILLET_TRAY_CLIENT), out)) << out.toStdString();
             trayMs.push_back(t.elapsed());
             tray.Process()->closeWriteChannel();
             tray.Process()->waitForFinished(5000);
