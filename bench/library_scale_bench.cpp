@@ -391,10 +391,14 @@ void BM_OpenInFreshProcess(benchmark::State& state)
     CompareWithLibzip(state, lib.Path, own, ownBest, matched);
     state.counters["page_faults_per_1000"] = faults / double(state.iterations()) / n * 1000;
 }
-// More pairs where a pair is cheap: a middle value of a few is no middle value.
+// A middle value of a few is no middle value. On a virtual machine a fresh process may
+// run some 1.4 to 1.6 times slower than the one before it (libzip's too), depending on
+// where the machine places it: a pair with one slow side says more of that than of the
+// opening, and a median of three pairs falls on such a pair too often. Seven pairs at the
+// largest size keep the run under a minute.
 BENCHMARK(BM_OpenInFreshProcess)->Arg(10000)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenInFreshProcess)->Arg(100000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenInFreshProcess)->Arg(1000000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenInFreshProcess)->Arg(100000)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenInFreshProcess)->Arg(1000000)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SaveLibrary(benchmark::State& state)
 {

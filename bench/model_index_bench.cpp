@@ -159,7 +159,7 @@ void BM_BuildAndSortIndex(benchmark::State& State)
     }
     State.SetItemsProcessed(State.iterations() * State.range(0));
 }
-BENCHMARK(BM_BuildAndSortIndex)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAndSortIndex)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // Inserts one by one, each followed by an exact lookup (the index stays usable all
 // along), beside a std::multimap doing the same in the same run.

@@ -202,7 +202,7 @@ void TDataStringList::DropRefinable(const Entry* E)
 namespace {
 constexpr size_t kHugeTable = size_t(2) * 1024 * 1024;
 // The part of a table that one placing pass writes.
-constexpr size_t kCachedTablePart = size_t(1024) * 1024;
+constexpr size_t kCachedTablePart = size_t(256) * 1024;
 }
 
 void* TDataStringList::TTableMemory::Take(size_t Bytes)
@@ -296,21 +296,34 @@ void TDataStringList::HashCatchUp() const
         size *= 2;
     if (size != fSlots.size())
         self->HashGrow(size);
-    // Placed part by part of the table, each part small enough to stay in the cache, in
-    // one pass over the added keys for each part: the table is written front to back with
-    // no memory beyond it, and the entries of one key keep the order they came in.
+    // Placed part by part of the table, each part small enough to stay in the cache: the
+    // table is written front to back with no memory beyond it. The added keys are first
+    // put in the order of their parts (a stable counting sort), so that each part reads
+    // only its own; within a part they keep the order they came in, and so do the
+    // entries of one key.
     int sizeBits = 0;
     while ((size_t(1) << sizeBits) < size)
         ++sizeBits;
     int partBits = 0;
-    while (partBits < 4 && (size * sizeof(TSlot) >> partBits) > kCachedTablePart)
+    while (partBits < sizeBits && (size * sizeof(TSlot) >> partBits) > kCachedTablePart)
         ++partBits;
-    const int shift = sizeBits - partBits;
     const size_t mask = size - 1;
-    for (size_t part = 0; part < (size_t(1) << partBits); ++part)
+    if (partBits == 0) {
         for (const TSlot s : pending)
-            if (((s.Hash & mask) >> shift) == part)
-                self->HashPlace(s.Index, s.Hash);
+            self->HashPlace(s.Index, s.Hash);
+        return;
+    }
+    const int shift = sizeBits - partBits;
+    std::vector<size_t> starts((size_t(1) << partBits) + 1, 0);
+    for (const TSlot s : pending)
+        ++starts[((s.Hash & mask) >> shift) + 1];
+    for (size_t p = 1; p < starts.size(); ++p)
+        starts[p] += starts[p - 1];
+    std::vector<TSlot> byPart(pending.size());
+    for (const TSlot s : pending)
+        byPart[starts[(s.Hash & mask) >> shift]++] = s;
+    for (const TSlot s : byPart)
+        self->HashPlace(s.Index, s.Hash);
 }
 
 void TDataStringList::HashInsert(EntryIndex I)
