@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <type_traits>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -74,7 +75,8 @@ const TItemText& TDataStringList::Lower(const Entry& E) const
 
 // ------------------------------------------------------------------ entry blocks
 
-TDataStringList::EntryIndex TDataStringList::NewEntry(const QString& Value, void* Data, bool Refinable)
+TDataStringList::EntryIndex TDataStringList::NewEntry(QStringView Chars, const TItemText& Value, void* Data,
+                                                      bool Refinable)
 {
     static_assert(sizeof(Entry) == 32);
     ++fChanges;
@@ -89,13 +91,13 @@ TDataStringList::EntryIndex TDataStringList::NewEntry(const QString& Value, void
     }
     Entry& e = At(i);
     QString buffer;
-    const QStringView lower = LowerProbe(Value, buffer);
+    const QStringView lower = LowerProbe(Chars, buffer);
     e.Rec.Data = Data;
     e.Rec.Value = Value;
     e.NextSame = kNoEntry;
     e.Hash = KeyHash(lower);
     e.Refinable = Refinable;
-    e.OwnLower = lower.data() != Value.constData();
+    e.OwnLower = lower.data() != Chars.data();
     if (e.OwnLower)
         fLowerKeys[&e] = buffer;
     return i;
@@ -433,8 +435,29 @@ void TDataStringList::Sort()
 
 void TDataStringList::Add(const QString& Value, void* Data, bool Refinable)
 {
-    CountLength(Value.size(), 1);
-    const EntryIndex k = NewEntry(Value, Data, Refinable);
+    AddEntry(Value, TItemText(Value), Data, Refinable);
+}
+
+void TDataStringList::Add(const TItemText& Value, void* Data, bool Refinable)
+{
+    Value.Visit([&](auto Chars) {
+        if constexpr (std::is_same_v<decltype(Chars), QStringView>) {
+            AddEntry(Chars, Value, Data, Refinable);
+        } else {
+            // A short Latin-1 key, widened on the stack for its hash and lower case.
+            char16_t wide[TItemText::MaxInline];
+            qsizetype n = 0;
+            for (const char c : Chars)
+                wide[n++] = char16_t(uchar(c));
+            AddEntry(QStringView(wide, n), Value, Data, Refinable);
+        }
+    });
+}
+
+void TDataStringList::AddEntry(QStringView Chars, const TItemText& Value, void* Data, bool Refinable)
+{
+    CountLength(Chars.size(), 1);
+    const EntryIndex k = NewEntry(Chars, Value, Data, Refinable);
     fList.push_back(k);
     HashInsert(k);
     Entry* e = &At(k);

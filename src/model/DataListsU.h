@@ -68,6 +68,9 @@ public:
     // may return by a longer key (an item completed from part of it). Add and Insert
     // are one operation: both keep the list searchable.
     void Add(const QString& Value, void* Data, bool Refinable = false);
+    // The same for a key kept as an item's text field: an entry takes the field as it is
+    // (a short key stays inside the entry), and no QString is made for it.
+    void Add(const TItemText& Value, void* Data, bool Refinable = false);
     void Insert(const QString& Value, void* Data, bool Refinable = false);
     // Removes the one entry with this key and this data pointer, if any.
     void Delete(QStringView Value, void* Data);
@@ -134,7 +137,9 @@ protected:
     int CompareEntry(const Entry& E, QStringView LowerValue) const;
     bool EntryLess(const Entry& A, const Entry& B) const { return Lower(A).compare(Lower(B)) < 0; }
     Entry& At(EntryIndex I) const { return fBlocks[I >> kBlockBits][I & (kBlockSize - 1)]; }
-    EntryIndex NewEntry(const QString& Value, void* Data, bool Refinable);
+    // Chars are the characters of Value, which the entry keeps.
+    EntryIndex NewEntry(QStringView Chars, const TItemText& Value, void* Data, bool Refinable);
+    void AddEntry(QStringView Chars, const TItemText& Value, void* Data, bool Refinable);
     void FreeEntry(EntryIndex I);
     // Subclasses keep their own data beside the entries.
     virtual void EntryAdded(Entry*) {}

@@ -50,34 +50,28 @@ QString TVekMainFile::DocumentsPath() const
 
 // ------------------------------------------------------------------ registration
 
-bool TVekMainFile::RegisterAutotext(const QString& newText, TVekData* Data)
+bool TVekMainFile::RegisterAutotext(const TItemText& newText, TVekData* Data)
 {
     bool result = false;
     // Keys of refine items are marked, so that the refine search finds them by a part.
     const bool refinable = Data && Data->Refine();
-    if (!newText.contains(u'|')) {
-        // One key (most items): the key shares the item's text, no list is made.
+    if (!newText.contains(u"|")) {
+        // One key (most items): the entry keeps the item's text field, no list is made.
         if (newText.isEmpty())
             return false;
-        if (updateCount > 0) {
-            AutoList.Add(newText, Data, refinable);
+        AutoList.Add(newText, Data, refinable);
+        if (updateCount > 0)
             needAutoListSort = true;
-        } else {
-            AutoList.Insert(newText, Data, refinable);
-        }
         return true;
     }
     QStringList seen;
-    for (const QString& alt : SplitAutotextList(newText)) {
+    for (const QString& alt : SplitAutotextList(newText.ToString())) {
         if (alt.isEmpty() || seen.contains(alt))
             continue;
         seen.append(alt);
-        if (updateCount > 0) {
-            AutoList.Add(alt, Data, refinable);
+        AutoList.Add(alt, Data, refinable);
+        if (updateCount > 0)
             needAutoListSort = true;
-        } else {
-            AutoList.Insert(alt, Data, refinable);
-        }
         result = true;
     }
     return result;

@@ -56,7 +56,8 @@ public:
     QList<TCustomVekFile*> FileList;
     TVekHotkeyRegistrar* HotkeyRegistrar = nullptr;
 
-    bool RegisterAutotext(const QString& newText, TVekData* Data);
+    bool RegisterAutotext(const TItemText& newText, TVekData* Data);
+    bool RegisterAutotext(const QString& newText, TVekData* Data) { return RegisterAutotext(TItemText(newText), Data); }
     void UnRegisterAutotext(const QString& oldText, TVekData* Data);
     bool RegisterRegExp(const QString& newText, TVekData* Data);
     void UnRegisterRegExp(const QString& oldText, TVekData* Data);

@@ -40,6 +40,34 @@ TEST(DataStringList, KeysDifferingInCaseAreOneKey)
     EXPECT_EQ(l.Find(QString()), nullptr);
 }
 
+TEST(DataStringList, AKeyGivenAsAnItemTextFieldAnswersAsTheSameKeyGivenAsAString)
+{
+    // Short Latin-1 keys are kept inside the field, others share a QString: either way
+    // the key is found in any case, and its entries keep their order.
+    const QStringList keys = {QStringLiteral("abc"), QStringLiteral("AbC"), QStringLiteral("\u00c4rger"),
+                              QStringLiteral("\u00e4RGER"), QStringLiteral("a much longer abbreviation"),
+                              QStringLiteral("A Much Longer Abbreviation"), QStringLiteral("\u0391\u03b2"),
+                              QStringLiteral("\u03b1\u0392")};
+    TDataStringList fields, strings;
+    for (int i = 0; i < keys.size(); ++i) {
+        fields.Add(TItemText(keys[i]), P(i + 1));
+        strings.Add(keys[i], P(i + 1));
+    }
+    for (const QString& key : keys + QStringList{QStringLiteral("ABC"), QStringLiteral("\u00c4RGER"), QStringLiteral("ab")}) {
+        QList<void*> a, b;
+        fields.Find(key, a);
+        strings.Find(key, b);
+        EXPECT_EQ(a, b) << key.toStdString();
+        EXPECT_EQ(a.size(), key == u"ab" ? 0 : 2) << key.toStdString();
+        // The entries keep the keys as they were given.
+        QList<const TStringData*> keptA, keptB;
+        fields.FindWithValue(key, keptA);
+        strings.FindWithValue(key, keptB);
+        EXPECT_EQ(Keys(keptA), Keys(keptB)) << key.toStdString();
+    }
+    EXPECT_EQ(fields.Count(), keys.size());
+}
+
 TEST(DataStringList, FindSkipsPointersTheCallerAlreadyHasButWalksTheWholeRun)
 {
     // One item under two case variants and a second item with the same key: every
