@@ -55,7 +55,14 @@ bool TVekMainFile::RegisterAutotext(const TItemText& newText, TVekData* Data)
     bool result = false;
     // Keys of refine items are marked, so that the refine search finds them by a part.
     const bool refinable = Data && Data->Refine();
-    if (!newText.contains(u"|")) {
+    // (A look at each character: Qt's search of a Latin-1 text makes a call per search.)
+    const bool several = newText.Visit([](auto Chars) {
+        for (const auto c : Chars)
+            if (c == u'|')
+                return true;
+        return false;
+    });
+    if (!several) {
         // One key (most items): the entry keeps the item's text field, no list is made.
         if (newText.isEmpty())
             return false;
