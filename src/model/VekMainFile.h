@@ -57,7 +57,6 @@ public:
     TVekHotkeyRegistrar* HotkeyRegistrar = nullptr;
 
     bool RegisterAutotext(const TItemText& newText, TVekData* Data);
-    bool RegisterAutotext(const QString& newText, TVekData* Data) { return RegisterAutotext(TItemText(newText), Data); }
     void UnRegisterAutotext(const QString& oldText, TVekData* Data);
     bool RegisterRegExp(const QString& newText, TVekData* Data);
     void UnRegisterRegExp(const QString& oldText, TVekData* Data);

@@ -141,7 +141,7 @@ TEST(MainFileIndexes, UpdateBracketsNestAndAnUnmatchedEndIsOnlyLogged)
 
     // Unregistering inside a bracket removes every entry of the item, whatever it says.
     lib.Main.BeginUpdate();
-    lib.Main.RegisterAutotext("extra", c);
+    lib.Main.RegisterAutotext(QStringLiteral("extra"), c);
     lib.Main.UnRegisterAutotext("nothing like it", c);
     lib.Main.EndUpdate();
     EXPECT_FALSE(lib.Main.Find("aa"));
@@ -176,7 +176,7 @@ TEST(MainFileIndexes, RegistrationEdgeCases)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(lib.Main.RegisterAutotext(c.text, p), c.registered);
+        EXPECT_EQ(lib.Main.RegisterAutotext(QString::fromUtf8(c.text), p), c.registered);
         QStringList keys;
         lib.Main.GetAutotextList(keys);
         keys.sort();
@@ -185,10 +185,10 @@ TEST(MainFileIndexes, RegistrationEdgeCases)
         EXPECT_EQ(keys, expected);
         lib.Main.UnRegisterAutotext(c.text, p);
     }
-    lib.Main.RegisterAutotext("Ab|ab", p);
+    lib.Main.RegisterAutotext(QStringLiteral("Ab|ab"), p);
     EXPECT_EQ(FindAll(lib.Main, "AB").size(), 1); // one item, whatever case
-    lib.Main.RegisterAutotext("SIG", q);
-    lib.Main.RegisterAutotext("sig", p);
+    lib.Main.RegisterAutotext(QStringLiteral("SIG"), q);
+    lib.Main.RegisterAutotext(QStringLiteral("sig"), p);
     EXPECT_EQ(FindAll(lib.Main, "Sig").size(), 2);
     EXPECT_FALSE(lib.Main.RegisterHotkey(0, p));
     EXPECT_FALSE(lib.Main.RegisterHotkey(kCtrlAltS, p)); // no registry installed: refused, logged
