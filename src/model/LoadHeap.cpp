@@ -69,10 +69,16 @@ TLoadHeapGrowth::TLoadHeapGrowth(qint64 ExpectedBytes)
     Follow();
     fAdvisedStart = static_cast<char*>(sbrk(0));
     fAdvisedStart = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(fAdvisedStart) + fPage - 1) & ~(fPage - 1));
+    GrowNow();
+    // Huge pages are made present from the one the lead reaches on, so that each one is
+    // present before the load arrives at its start: making one present takes a few
+    // milliseconds where the machine backs fresh memory slowly, in which the load uses
+    // about a megabyte.
+    fAhead = fHuge ? std::clamp<qint64>(ExpectedBytes / 32, qint64(kHugePage), PresentAhead)
+                   : std::min(PresentAhead, ExpectedBytes / 16);
     // Blocks come from the heap's free room first when it has much (a library opened
     // again, after the last one was freed): then the load's use does not advance at the
     // top but through that room, and the pages are made present where it goes there.
-    fAhead = std::min(PresentAhead, ExpectedBytes / 16);
     const struct mallinfo2 info = mallinfo2();
     if (info.fordblks - info.keepcost < size_t(kFreeRoomForPresent))
         fPresenter = std::thread([this] { MakePresent(); });
@@ -95,9 +101,45 @@ TLoadHeapGrowth::~TLoadHeapGrowth()
         fPresenter.join();
     }
     if (fActive && ActiveLoads.fetch_sub(1) == 1) {
-        // The room the load did not use was never touched and takes no memory; it goes
-        // back with the next block freed at the heap's top (a failed load's items too).
+        // The room the load did not use goes back now, with the pages made present ahead
+        // of the load there, and so do the pages of the blocks the load used for a while
+        // only (its reading buffers, the indexes' tables before they grew): taken from
+        // the grown heap, they leave free runs inside it when they are freed.
         mallopt(M_TOP_PAD, int(kDefaultTopPad));
+        malloc_trim(kDefaultTopPad);
+    }
+#endif
+}
+
+void TLoadHeapGrowth::GrowNow()
+{
+#ifdef QUILLET_LOAD_HEAP
+    // The heap grows by the load's padding now, before the load's first block, and the
+    // part it grew by is advised at once. Grown in the middle of the load instead, the
+    // new part would be touched by the load's next blocks before the next look at the
+    // heap could advise it (its first huge page would stay small pages), and a large
+    // block that the top could not hold meanwhile would be mapped apart from the heap,
+    // one fault per page. Blocks well below the size the allocator maps apart take the
+    // top's room until it grows; freed again (the last first), they go back into it.
+    constexpr size_t kBlock = 32 * 1024;
+    constexpr int kMostBlocks = 64;
+    void* blocks[kMostBlocks];
+    int taken = 0;
+    char* const before = static_cast<char*>(sbrk(0));
+    while (taken < kMostBlocks && static_cast<char*>(sbrk(0)) == before) {
+        void* const block = std::malloc(kBlock);
+        if (!block)
+            break;
+        blocks[taken++] = block;
+    }
+    Follow();
+    while (taken > 0)
+        std::free(blocks[--taken]);
+    // Freeing may have given the top's end back: a part that grows again is advised again.
+    char* const end = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(sbrk(0)) & ~(fPage - 1));
+    if (end < fAdvisedEnd) {
+        fAdvisedEnd = end;
+        fAdvisedEndShared.store(end);
     }
 #endif
 }
@@ -136,22 +178,36 @@ void TLoadHeapGrowth::Advise(char* From, char* To)
 void TLoadHeapGrowth::MakePresent()
 {
 #ifdef QUILLET_LOAD_HEAP
-    // The pages from fAdvisedStart up to here are present (made so here, or by the load).
-    char* present = fAdvisedStart;
+    constexpr uintptr_t kPage = 4096;
+    auto down = [](char* P, uintptr_t Unit) {
+        return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(P) & ~(Unit - 1));
+    };
+    // The pages up to here are present (made so here, or by the load). The load starts in
+    // the room at the heap's top, whose pages up to the first whole huge page are small
+    // ones (the heap had touched some of them before): they are made present too, at
+    // once, not one fault each.
+    char* present = nullptr;
     std::unique_lock lock(fMutex);
     while (!fStop) {
         lock.unlock();
         // The heap's blocks in use end where its free top begins (the top ends at the break).
         const struct mallinfo2 info = mallinfo2();
-        char* const inUse = static_cast<char*>(sbrk(0)) - info.keepcost;
+        char* const brk = static_cast<char*>(sbrk(0));
+        char* const inUse = brk - info.keepcost;
+        if (!present)
+            present = down(inUse, kPage);
         char* const advised = fAdvisedEndShared.load();
-        char* want = std::min(inUse + fAhead, advised);
-        want = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(want) & ~(fPage - 1));
-        if (want > present) {
-            char* const from =
-                std::max(present, reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(inUse) & ~(fPage - 1)));
+        char* want = std::min(inUse + fAhead, brk);
+        // Within the advised part only whole huge pages, and nothing beyond it yet: a page
+        // touched there before the advice would keep its huge page to small ones.
+        if (want > fAdvisedStart)
+            want = std::max(fAdvisedStart, std::min(down(want + (fPage - 1), fPage), advised));
+        else
+            want = down(want, kPage);
+        char* const from = std::max(present, down(inUse, kPage));
+        if (want > from) {
             // Present without changing a byte: blocks the load takes meanwhile keep their data.
-            if (want > from && madvise(from, size_t(want - from), MADV_POPULATE_WRITE) == 0)
+            if (madvise(from, size_t(want - from), MADV_POPULATE_WRITE) == 0)
                 fPresent.fetch_add(qint64(want - from));
             present = want;
         }

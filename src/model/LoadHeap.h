@@ -53,14 +53,16 @@ public:
     qint64 PresentBytes() const { return fPresent.load(); }
 
     // How far ahead of the heap's blocks in use pages are made present: at most this,
-    // and a sixteenth of the document's size, so that the room made present and not yet
-    // used stays small beside what the load keeps.
+    // and a sixteenth of the document's size (a 32nd, at least one huge page, where huge
+    // pages are taken whole), so that the room made present and not yet used stays small
+    // beside what the load keeps.
     static constexpr qint64 PresentAhead = qint64(8) * 1024 * 1024;
     // How much of a free run inside the heap is made present where the load reached it.
     static constexpr qint64 PresentStep = qint64(2) * 1024 * 1024;
 
 private:
     void Advise(char* From, char* To);
+    void GrowNow();
     void MakePresent();
     void MakePresentInRoom();
 

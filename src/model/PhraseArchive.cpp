@@ -19,6 +19,9 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 #include <unistd.h>
 #include <zlib.h>
 
@@ -722,8 +725,23 @@ TEntryReadAhead::TEntryReadAhead(TArchiveEntryReader& Entry, qint64 ChunkSize, i
     , fChunkSize(std::max<qint64>(ChunkSize, 1))
     , fChunks(size_t(std::max(Chunks, 2)))
 {
-    for (TChunk& c : fChunks)
-        c.Data = std::make_unique_for_overwrite<char[]>(size_t(fChunkSize));
+    // The chunks live in a mapping of their own, not on the heap: a load builds its items
+    // at the heap's top (see LoadHeap.h), where the thread's first writes would take the
+    // pages one fault at a time. The mapping's pages are made present at once: on a
+    // virtual machine a fault of its own for each page costs several times as much.
+    fRingBytes = fChunks.size() * size_t(fChunkSize);
+#ifdef __linux__
+    void* ring =
+        mmap(nullptr, fRingBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (ring != MAP_FAILED) {
+        fRing = static_cast<char*>(ring);
+        fRingMapped = true;
+    }
+#endif
+    if (!fRing)
+        fRing = new char[fRingBytes];
+    for (size_t i = 0; i < fChunks.size(); ++i)
+        fChunks[i].Data = fRing + i * size_t(fChunkSize);
     fThread = std::thread([this] { Produce(); });
 }
 
@@ -735,6 +753,13 @@ TEntryReadAhead::~TEntryReadAhead()
     }
     fChanged.notify_all();
     fThread.join();
+#ifdef __linux__
+    if (fRingMapped) {
+        munmap(fRing, fRingBytes);
+        return;
+    }
+#endif
+    delete[] fRing;
 }
 
 void TEntryReadAhead::Produce()
@@ -754,7 +779,7 @@ void TEntryReadAhead::Produce()
             slot = fFilled % count;
         }
         TChunk& c = fChunks[slot];
-        const qint64 n = fEntry.Read(c.Data.get(), fChunkSize);
+        const qint64 n = fEntry.Read(c.Data, fChunkSize);
         bool wake;
         {
             std::lock_guard lock(fMutex);
@@ -789,7 +814,7 @@ qint64 TEntryReadAhead::Read(char* Buffer, qint64 Max)
     // The chunk stays the reader's until it is used up: the thread writes only others.
     lock.unlock();
     const qint64 n = std::min(Max, c.Size - fOffset);
-    std::memcpy(Buffer, c.Data.get() + fOffset, size_t(n));
+    std::memcpy(Buffer, c.Data + fOffset, size_t(n));
     fOffset += n;
     if (fOffset == c.Size) {
         fOffset = 0;

@@ -86,10 +86,8 @@ public:
     qint64 Read(char* Buffer, qint64 Max);
 
 private:
-    // A chunk's memory is not filled when it is made: its pages are first touched by the
-    // thread's inflating into them, not by the reader that starts the thread.
     struct TChunk {
-        std::unique_ptr<char[]> Data;
+        char* Data = nullptr;
         qint64 Size = 0;
     };
     void Produce();
@@ -97,6 +95,10 @@ private:
     TArchiveEntryReader& fEntry;
     qint64 fChunkSize;
     std::vector<TChunk> fChunks;
+    // The chunks' memory: a mapping of its own, apart from the heap (see the constructor).
+    char* fRing = nullptr;
+    size_t fRingBytes = 0;
+    bool fRingMapped = false;
     std::mutex fMutex;
     std::condition_variable fChanged;
     // Each side sleeps only when it cannot go on and is woken only then: the thread when

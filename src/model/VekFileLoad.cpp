@@ -305,6 +305,18 @@ void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
     auto document = Zip.OpenEntry(kDocumentEntry, &err);
     if (!document && err != TArchiveError::EntryTooLarge)
         throw EVekDamagedError(FileText(2854), ArchiveDamageReason(TArchiveError::WrongPassword));
+    // A large document is decrypted and inflated on a thread of its own, beside the
+    // building of its items. The thread keeps up to a 16th of the document ahead, at most
+    // 2 MiB: a lead that a moment of its own (waiting to be woken, a pause of the
+    // machine) does not use up, so that the reader does not wait for it; the reader wakes
+    // it once for every half of its lead. (A small document's lead stays small: its pages
+    // are all made present when the thread starts, and stay taken while the load runs.)
+    // The thread starts before the file's own password is checked, which waits for the
+    // password entry: its first chunks are inflated meanwhile. Nothing is built from them
+    // before the check.
+    std::optional<TEntryReadAhead> ahead;
+    if (document && document->StatedSize() >= kReadAheadFrom)
+        ahead.emplace(*document, std::clamp<qint64>(document->StatedSize() / 128, 32 * 1024, 256 * 1024), 8);
     CheckPasswordOnLoad(passwordEntry->Take());
     if (!document)
         throw EVekDamagedError(FileText(2854) + QStringLiteral(" (") + Zip.LastMessage() + QLatin1Char(')'),
@@ -315,15 +327,6 @@ void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
     TArchiveScope scope(this, Zip);
     // A large library takes its memory in one run: see LoadHeap.h.
     TLoadHeapGrowth heap(document->StatedSize());
-    // A large document is decrypted and inflated on a thread of its own, beside the
-    // building of its items. The thread keeps up to a 16th of the document ahead, at most
-    // 2 MiB: a lead that a moment of its own (waiting to be woken, a pause of the
-    // machine) does not use up, so that the reader does not wait for it; the reader wakes
-    // it once for every half of its lead. (A small document's lead stays small: each of
-    // its pages is a fault of its own the first time it is written.)
-    std::optional<TEntryReadAhead> ahead;
-    if (document->StatedSize() >= kReadAheadFrom)
-        ahead.emplace(*document, std::clamp<qint64>(document->StatedSize() / 128, 32 * 1024, 256 * 1024), 8);
     auto read = [&document, &ahead, &heap](char* Data, qint64 Max) {
         heap.Follow();
         const qint64 n = ahead ? ahead->Read(Data, Max) : document->Read(Data, Max);

@@ -79,13 +79,17 @@ TEST(LoadHeap, LargeLoadGrowsTheHeapInOneAdvisedStepAndGivesItBackAfterwards)
     {
         TLoadHeapGrowth heap(64 * kMiB);
         ASSERT_TRUE(heap.Active());
+        const qint64 grownAtStart = Break() - before;
         blocks = TakeSmallBlocks(8 * kMiB);
         grownWhileLoading = Break() - before;
         if (grownWhileLoading <= 0)
             GTEST_SKIP() << "this allocator does not take its memory from the program break";
         heap.Follow();
-        // One growth covers far more than was taken, and its whole huge pages are advised.
-        EXPECT_GE(grownWhileLoading, 64 * kMiB);
+        // One growth (by the expected size, less the free room the heap had) covers far
+        // more than was taken, and its whole huge pages are advised. It came when the load
+        // began, before its first block: no block lands on a part not advised yet.
+        EXPECT_GE(grownAtStart, 63 * kMiB);
+        EXPECT_EQ(grownWhileLoading, grownAtStart);
         if (huge) {
             EXPECT_GE(heap.AdvisedBytes(), 56 * kMiB);
         }

@@ -7,6 +7,7 @@
 #include "model/FilePassword.h"
 #include "model/PhraseArchive.h"
 #include "model/PhraseXmlDoc.h"
+#include "model/VekPhrase.h"
 #include "core/VekXMLParser.h"
 #include "phrfile_util.h"
 
@@ -205,42 +206,50 @@ TEST(PhraseFileLifecycle, ArchiveFromTheOutsideArchiverAndPlainXmlLoad)
     EXPECT_EQ(prompt.asked, 0);
 }
 
+// A small file, and one whose document is inflated on a thread of its own while the
+// password is asked (the thread must stop, and nothing of it be built, when it is refused).
 TEST(PhraseFileLifecycle, PasswordIsAskedAndAWrongOneLeavesTheFileUntouched)
 {
-    TempHome home;
-    {
-        Library lib(home);
-        AddPhrase(lib.File(), QStringLiteral("secret"), QStringLiteral("hidden text"), QStringLiteral("sec"));
-        ASSERT_TRUE(lib.Main.AcceptChanges(false, false));
-        EXPECT_FALSE(lib.File()->ProcWPDWrite(QStringLiteral("pw"), false, false)); // no flag: refused
-        ASSERT_TRUE(lib.File()->ProcWPDWrite(QStringLiteral("p\u00e4ss"), true, false));
-        EXPECT_TRUE(lib.File()->PassEnabled());
-    }
-    const QByteArray stored = ReadAll(home.DefaultFile());
-    {
-        ScriptedPassword prompt{{"wrong", "also wrong", ""}};
-        SetPasswordPrompt(std::ref(prompt));
-        Library lib(home);
-        TCustomVekFile* f = lib.File();
-        EXPECT_EQ(prompt.asked, 3);
-        EXPECT_EQ(lib.PasswordFailures, 1);
-        EXPECT_EQ(f->BlockReason(), 3);
-        EXPECT_TRUE(f->IsReadOnly());
-        EXPECT_EQ(f->Count(), 0);
-        EXPECT_FALSE(lib.Main.Find(QStringLiteral("sec")));
-        EXPECT_EQ(f->InsertNew(nullptr, VekDataTypes::Phrase, "x", QString(), true), nullptr);
-        EXPECT_FALSE(f->Modified());
-        EXPECT_TRUE(lib.Main.AcceptChanges(true, true));
-    }
-    EXPECT_EQ(ReadAll(home.DefaultFile()), stored);
+    for (const qsizetype textLength : {qsizetype(11), qsizetype(700000)}) {
+        SCOPED_TRACE(textLength);
+        TempHome home;
+        const QString text = QStringLiteral("hidden text").leftJustified(textLength, QLatin1Char('h'));
+        {
+            Library lib(home);
+            AddPhrase(lib.File(), QStringLiteral("secret"), text, QStringLiteral("sec"));
+            ASSERT_TRUE(lib.Main.AcceptChanges(false, false));
+            EXPECT_FALSE(lib.File()->ProcWPDWrite(QStringLiteral("pw"), false, false)); // no flag: refused
+            ASSERT_TRUE(lib.File()->ProcWPDWrite(QStringLiteral("p\u00e4ss"), true, false));
+            EXPECT_TRUE(lib.File()->PassEnabled());
+        }
+        const QByteArray stored = ReadAll(home.DefaultFile());
+        {
+            ScriptedPassword prompt{{"wrong", "also wrong", ""}};
+            SetPasswordPrompt(std::ref(prompt));
+            Library lib(home);
+            TCustomVekFile* f = lib.File();
+            EXPECT_EQ(prompt.asked, 3);
+            EXPECT_EQ(lib.PasswordFailures, 1);
+            EXPECT_EQ(f->BlockReason(), 3);
+            EXPECT_TRUE(f->IsReadOnly());
+            EXPECT_EQ(f->Count(), 0);
+            EXPECT_FALSE(lib.Main.Find(QStringLiteral("sec")));
+            EXPECT_EQ(f->InsertNew(nullptr, VekDataTypes::Phrase, "x", QString(), true), nullptr);
+            EXPECT_FALSE(f->Modified());
+            EXPECT_TRUE(lib.Main.AcceptChanges(true, true));
+        }
+        EXPECT_EQ(ReadAll(home.DefaultFile()), stored);
 
-    ScriptedPassword right{{"p\u00e4ss"}};
-    SetPasswordPrompt(std::ref(right));
-    Library lib(home);
-    EXPECT_EQ(right.asked, 1);
-    EXPECT_EQ(lib.File()->BlockReason(), 0);
-    EXPECT_TRUE(lib.Main.Find(QStringLiteral("sec")));
-    EXPECT_EQ(lib.File()->Password(), QStringLiteral("p\u00e4ss"));
+        ScriptedPassword right{{"p\u00e4ss"}};
+        SetPasswordPrompt(std::ref(right));
+        Library lib(home);
+        EXPECT_EQ(right.asked, 1);
+        EXPECT_EQ(lib.File()->BlockReason(), 0);
+        auto* found = dynamic_cast<TVekPhrase*>(lib.Main.Find(QStringLiteral("sec")));
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->GetPlainText(false), text);
+        EXPECT_EQ(lib.File()->Password(), QStringLiteral("p\u00e4ss"));
+    }
 }
 
 TEST(PhraseFileLifecycle, NewerFormatOpensReadOnly)
