@@ -148,6 +148,11 @@ QString GetFileVersionText(const QString& File)
 {
     if (!IsOwnProgram(File))
         return QStringLiteral("0.0.0");
+    return OwnVersionText();
+}
+
+QString OwnVersionText()
+{
     const QStringList groups = QCoreApplication::applicationVersion().split(u'.');
     int v[3] = {0, 0, 0};
     for (int i = 0; i < 3 && i < groups.size(); ++i) {

@@ -44,8 +44,7 @@ constexpr qint64 kReadAheadFrom = 1 << 20;
 // that is higher.
 int SupportedFormatVersion()
 {
-    const int own = ParseVersionNumber(GetFileVersionText(QCoreApplication::applicationFilePath()), 3);
-    return qMax(own, CurrentFileVersion);
+    return qMax(ParseVersionNumber(OwnVersionText(), 3), CurrentFileVersion);
 }
 
 }  // namespace
