@@ -101,12 +101,12 @@ TLoadHeapGrowth::~TLoadHeapGrowth()
         fPresenter.join();
     }
     if (fActive && ActiveLoads.fetch_sub(1) == 1) {
-        // The room the load did not use goes back now, with the pages made present ahead
-        // of the load there, and so do the pages of the blocks the load used for a while
-        // only (its reading buffers, the indexes' tables before they grew): taken from
-        // the grown heap, they leave free runs inside it when they are freed.
+        // The room the load did not use goes back with the next block freed at the heap's
+        // top (a failed load's items too). The free runs that the load's short-lived
+        // blocks left inside the heap (its reading buffers, the indexes' tables before
+        // they grew) keep their pages: the blocks that come next, as the first search
+        // places the abbreviations, take them without a fault of their own.
         mallopt(M_TOP_PAD, int(kDefaultTopPad));
-        malloc_trim(kDefaultTopPad);
     }
 #endif
 }
