@@ -1,10 +1,11 @@
 #include "core/DriveInfo.h"
 
+#include "core/GenFuncU.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/statvfs.h>
@@ -161,17 +162,8 @@ TLogicalDrives::TLogicalDrives(const TDriveSources& Sources)
     QFile f(Sources.MountTable);
     if (!f.open(QIODevice::ReadOnly))
         throw EOSError(f.errorString());
-    // Bounded read: a mount table is small; a damaged source must not eat memory. (Read
-    // in steps: asking for the whole bound at once would take its memory for each look.)
-    constexpr qint64 kMostBytes = 16 * 1024 * 1024;
-    QByteArray data;
-    char step[16 * 1024];
-    while (data.size() < kMostBytes) {
-        const qint64 n = f.read(step, std::min<qint64>(sizeof step, kMostBytes - data.size()));
-        if (n <= 0)
-            break;
-        data.append(step, n);
-    }
+    // Bounded read: a mount table is small; a damaged source must not eat memory.
+    const QByteArray data = ReadAtMost(f, 16 * 1024 * 1024);
     for (const QByteArray& line : data.split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 3)

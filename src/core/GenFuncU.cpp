@@ -138,7 +138,11 @@ bool IsOwnProgram(const QString& File)
 {
     if (!QCoreApplication::instance() || File.isEmpty())
         return false;
-    const QString own = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    // The program's own path as the program gives it needs no look at the file system.
+    const QString path = QCoreApplication::applicationFilePath();
+    if (File == path)
+        return true;
+    const QString own = QFileInfo(path).canonicalFilePath();
     const QString other = QFileInfo(File).canonicalFilePath();
     return !own.isEmpty() && own == other;
 }
@@ -148,11 +152,6 @@ QString GetFileVersionText(const QString& File)
 {
     if (!IsOwnProgram(File))
         return QStringLiteral("0.0.0");
-    return OwnVersionText();
-}
-
-QString OwnVersionText()
-{
     const QStringList groups = QCoreApplication::applicationVersion().split(u'.');
     int v[3] = {0, 0, 0};
     for (int i = 0; i < 3 && i < groups.size(); ++i) {
@@ -363,20 +362,23 @@ QByteArray ReadAtMost(QIODevice& Device, qint64 Cap, qint64 KnownSize)
     QByteArray out;
     const bool sequential = Device.isSequential();
     // A file is asked for its size (unless the caller just did) and one byte more, which
-    // shows a file that grew; a stream for a block at a time.
+    // shows a file that grew. A stream, and a file that tells no size (the system's own
+    // files, such as the mount table, show 0), are read a block at a time, the blocks
+    // growing: a read reserves the room it asks, and such files are mostly short.
     const qint64 hint = sequential ? 0 : (KnownSize >= 0 ? KnownSize : Device.size() - Device.pos());
-    qint64 block = std::clamp<qint64>(sequential ? 4096 : hint + 1, 1, Cap + 1);
+    const bool sizeless = sequential || hint <= 0;
+    qint64 block = std::clamp<qint64>(sizeless ? 4096 : hint + 1, 1, Cap + 1);
     while (out.size() <= Cap) {
         const qint64 asked = std::min<qint64>(block, Cap + 1 - out.size());
         const QByteArray part = Device.read(asked);
         if (part.isEmpty())
             break;
         out += part;
-        // A file or buffer that answers fewer bytes than asked is at its end: nothing
-        // more is asked for (a read reserves the room it asks).
-        if (!sequential && part.size() < asked)
+        // A file or buffer of known size that answers fewer bytes than asked is at its
+        // end: nothing more is asked for.
+        if (!sizeless && part.size() < asked)
             break;
-        block = 1 << 20;
+        block = sizeless ? std::min<qint64>(block * 2, 1 << 20) : 1 << 20;
     }
     return out;
 }

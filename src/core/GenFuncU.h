@@ -37,8 +37,6 @@ QString ReadSambaWorkgroup(const QString& ConfigFile);
 // "major.minor.release" of the running program (its application version);
 // "0.0.0" for any other file, which carries no version resource here.
 QString GetFileVersionText(const QString& File);
-// "major.minor.release" of the running program ("0.0.0" when it has none).
-QString OwnVersionText();
 // The program's name for the running program; empty for other files.
 QString GetFileDescription(const QString& File);
 // The description, else the file name without folder and extension with its

@@ -301,9 +301,7 @@ bool TImportDispatcher::PhraseFileRoute(const QString& FileName, TCustomVekFolde
         if (!zip || !zip->PasswordFits(QStringLiteral("phrases.phr")))
             throw EImportError(QStringLiteral("Phrase file is damaged! (%1)").arg(QFileInfo(FileName).fileName()));
         const QStringList comment = zip->CommentLines();
-        const int own = qMax(ParseVersionNumber(GetFileVersionText(QCoreApplication::applicationFilePath()), 3),
-                             CurrentFileVersion);
-        if (!comment.isEmpty() && ParseVersionNumber(comment.first().trimmed(), 3) > own) {
+        if (!comment.isEmpty() && ParseVersionNumber(comment.first().trimmed(), 3) > SupportedFileFormat()) {
             fHost.HideWait();
             if (fHost.Question(975, {comment.value(1)}, 823))
                 fHost.OpenDownloadPage();

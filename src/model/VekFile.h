@@ -32,6 +32,11 @@ class TPhraseArchive;
 struct TArchiveEntryBytes;
 class TStatusThread;
 struct TRemoteState;
+
+// The newest phrase-file format the program reads as its own: the format it writes, or
+// the program's own version when that is higher. A file of a newer format opens
+// read-only, and is not imported.
+int SupportedFileFormat();
 class TNetWorker;
 
 // Why a phrase file is write-blocked (0 none):

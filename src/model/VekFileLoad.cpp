@@ -40,14 +40,12 @@ namespace {
 // Documents from this size on are read ahead on a thread of their own.
 constexpr qint64 kReadAheadFrom = 1 << 20;
 
-// The version the program understands: the format it writes, or its own version when
-// that is higher.
-int SupportedFormatVersion()
-{
-    return qMax(ParseVersionNumber(OwnVersionText(), 3), CurrentFileVersion);
-}
-
 }  // namespace
+
+int SupportedFileFormat()
+{
+    return qMax(ParseVersionNumber(GetFileVersionText(QCoreApplication::applicationFilePath()), 3), CurrentFileVersion);
+}
 
 // ------------------------------------------------------------------ loading
 
@@ -321,7 +319,7 @@ void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
         throw EVekDamagedError(FileText(2854) + QStringLiteral(" (") + Zip.LastMessage() + QLatin1Char(')'),
                                ArchiveDamageReason(err));
     const QStringList comment = Zip.CommentLines();
-    if (!comment.isEmpty() && ParseVersionNumber(comment.first().trimmed(), 3) > SupportedFormatVersion())
+    if (!comment.isEmpty() && ParseVersionNumber(comment.first().trimmed(), 3) > SupportedFileFormat())
         SetBlockWrite(1);
     TArchiveScope scope(this, Zip);
     // A large library takes its memory in one run: see LoadHeap.h.

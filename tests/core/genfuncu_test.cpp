@@ -257,6 +257,18 @@ TEST(GenFuncFiles, ReadAtMostGivesTheFileUpToOneByteBeyondTheCap)
     EXPECT_EQ(ReadAtMost(small, cap), text.left(50));
     TTrickle large(text);
     EXPECT_EQ(ReadAtMost(large, cap), text.left(65));
+    // A file of the system's own that shows no size but has bytes.
+    QFile proc(QStringLiteral("/proc/self/mountinfo"));
+    QFile again(proc.fileName());
+    if (proc.open(QIODevice::ReadOnly) && again.open(QIODevice::ReadOnly)) {
+        ASSERT_EQ(proc.size(), 0);
+        const QByteArray whole = again.readAll();
+        ASSERT_FALSE(whole.isEmpty());
+        EXPECT_EQ(ReadAtMost(proc, 1 << 24), whole);
+        QFile capped(proc.fileName());
+        ASSERT_TRUE(capped.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ReadAtMost(capped, cap), whole.left(cap + 1));
+    }
 }
 
 TEST(GenFuncFiles, EnvironmentExpansion)
