@@ -52,7 +52,8 @@ char* HeapStart()
 #endif
 } // namespace
 
-TLoadHeapGrowth::TLoadHeapGrowth(qint64 ExpectedBytes)
+TLoadHeapGrowth::TLoadHeapGrowth(qint64 ExpectedBytes, bool Started)
+    : fStarted(Started)
 {
 #ifdef QUILLET_LOAD_HEAP
     if (ExpectedBytes < MinimumBytes)
@@ -87,6 +88,25 @@ TLoadHeapGrowth::TLoadHeapGrowth(qint64 ExpectedBytes)
 #else
     Q_UNUSED(ExpectedBytes);
 #endif
+}
+
+void TLoadHeapGrowth::Start()
+{
+    {
+        std::lock_guard lock(fMutex);
+        fStarted = true;
+    }
+    fWake.notify_all();
+}
+
+void TLoadHeapGrowth::WaitForNextLook(std::unique_lock<std::mutex>& Lock)
+{
+    // Until the load starts nothing moves: the first part stays present, and nothing is
+    // looked at (a password may be asked for meanwhile).
+    if (!fStarted)
+        fWake.wait(Lock, [this] { return fStop || fStarted; });
+    else
+        fWake.wait_for(Lock, std::chrono::milliseconds(1), [this] { return fStop; });
 }
 
 TLoadHeapGrowth::~TLoadHeapGrowth()
@@ -212,7 +232,7 @@ void TLoadHeapGrowth::MakePresent()
             present = want;
         }
         lock.lock();
-        fWake.wait_for(lock, std::chrono::milliseconds(1), [this] { return fStop; });
+        WaitForNextLook(lock);
     }
 #endif
 }
@@ -272,7 +292,7 @@ void TLoadHeapGrowth::MakePresentInRoom()
             before.swap(now);
         }
         lock.lock();
-        fWake.wait_for(lock, std::chrono::milliseconds(1), [this] { return fStop; });
+        WaitForNextLook(lock);
     }
 #endif
 }

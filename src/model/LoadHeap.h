@@ -37,7 +37,10 @@ public:
     static constexpr qint64 HugePagesFromBytes = qint64(4) * 1024 * 1024;
 
     // ExpectedBytes: about the memory the load will take (the document's inflated size).
-    explicit TLoadHeapGrowth(qint64 ExpectedBytes);
+    // Made before the load starts (Started false: while the entries' keys are derived and
+    // the password is checked), the heap grows and its first part is made present at once,
+    // and the pages ahead of the load are followed from Start on.
+    explicit TLoadHeapGrowth(qint64 ExpectedBytes, bool Started = true);
     ~TLoadHeapGrowth();
     TLoadHeapGrowth(const TLoadHeapGrowth&) = delete;
     TLoadHeapGrowth& operator=(const TLoadHeapGrowth&) = delete;
@@ -45,6 +48,8 @@ public:
     // Advises the part the heap grew by since the last call: cheap (no system call)
     // while the heap did not grow. Called as the document's text arrives.
     void Follow();
+    // The load starts: from now on the pages ahead of it are made present as it goes.
+    void Start();
 
     bool Active() const { return fActive; }
     // The bytes advised for huge pages so far (for tests and benchmarks).
@@ -65,6 +70,7 @@ private:
     void GrowNow();
     void MakePresent();
     void MakePresentInRoom();
+    void WaitForNextLook(std::unique_lock<std::mutex>& Lock);
 
     bool fActive = false;
     bool fHuge = false;
@@ -78,5 +84,6 @@ private:
     std::mutex fMutex;
     std::condition_variable fWake;
     bool fStop = false;
+    bool fStarted = true;
     std::thread fPresenter;
 };

@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <limits>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -489,6 +490,20 @@ bool TPhraseArchive::HasEntry(const QString& name) const
 {
     std::lock_guard lock(fLock);
     return Locate(name) >= 0;
+}
+
+qint64 TPhraseArchive::StatedEntrySize(const QString& name) const
+{
+    std::lock_guard lock(fLock);
+    if (fWriting || !fZip)
+        return -1;
+    const qint64 idx = Locate(name);
+    zip_stat_t st;
+    Zip().zip_stat_init(&st);
+    if (idx < 0 || Zip().zip_stat_index(fZip, zip_uint64_t(idx), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+        st.size > zip_uint64_t(std::numeric_limits<qint64>::max()))
+        return -1;
+    return qint64(st.size);
 }
 
 bool TPhraseArchive::PasswordFits(const QString& name) const

@@ -192,6 +192,8 @@ public:
     // --- reading ---
     QStringList EntryNames() const;
     bool HasEntry(const QString& name) const;
+    // The inflated size the archive's directory states for the entry; -1 without one.
+    qint64 StatedEntrySize(const QString& name) const;
     // True when the archive password opens the entry (a missing entry does not fit).
     bool PasswordFits(const QString& name) const;
     // The inflated entry; on failure an empty array and err/LastError say why. Every

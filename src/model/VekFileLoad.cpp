@@ -296,6 +296,13 @@ void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
     TArchiveError err = TArchiveError::None;
     // The password entry is read meanwhile: its key is derived beside the document's.
     const auto passwordEntry = ReadPasswordEntryAside(Zip);
+    // A large library takes its memory in one run (see LoadHeap.h). The heap grows, and
+    // its first part is made present, while the entries' keys are derived: a fresh huge
+    // page can take milliseconds to be made present, which the load's first items would
+    // otherwise wait for. The pages ahead are followed once the items are built.
+    // (A document stated beyond what is ever read is refused below: nothing grows for it.)
+    const qint64 stated = Zip.StatedEntrySize(kDocumentEntry);
+    TLoadHeapGrowth heap(stated <= TPhraseArchive::MemoryEntryCap() ? stated : 0, false);
     // Opening the document entry checks the archive password (before anyone is asked
     // for the file's own). The document is inflated into the reader as it is read: the
     // items are built as the text arrives, and the whole text is never held in memory.
@@ -322,8 +329,6 @@ void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
     if (!comment.isEmpty() && ParseVersionNumber(comment.first().trimmed(), 3) > SupportedFileFormat())
         SetBlockWrite(1);
     TArchiveScope scope(this, Zip);
-    // A large library takes its memory in one run: see LoadHeap.h.
-    TLoadHeapGrowth heap(document->StatedSize());
     auto read = [&document, &ahead, &heap](char* Data, qint64 Max) {
         heap.Follow();
         const qint64 n = ahead ? ahead->Read(Data, Max) : document->Read(Data, Max);
@@ -333,6 +338,7 @@ void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
                                    ArchiveDamageReason(document->Error()));
         return n;
     };
+    heap.Start();
     ReadDocument(read);
     // Whatever follows the document's last element is read too: the entry's check
     // comes at its very end.

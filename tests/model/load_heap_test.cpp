@@ -157,3 +157,43 @@ TEST(LoadHeap, ALoadInFreeRoomFindsItsPagesPresentWhereItGoes)
         EXPECT_TRUE(BlocksKeptTheirBytes(pin));
     }
 }
+
+// Made while the entries' keys are derived and the password is checked, before the load
+// starts: the heap's first part is made present at once, and nothing more until the load
+// starts (a password dialog's blocks meanwhile move nothing); from then on the pages ahead
+// of the blocks are made present as before.
+TEST(LoadHeapBeforeTheLoad, OnlyItsFirstPartIsMadePresentUntilTheLoadStarts)
+{
+    if (!HugePagesOnRequest() || !PresentOnRequest())
+        GTEST_SKIP() << "this kernel makes no pages present on request";
+    // (A suite of its own, so that it runs in a process of its own: a load into a heap
+    // with free room inside goes through that room instead, see the case above.)
+    const struct mallinfo2 info = mallinfo2();
+    if (info.fordblks - info.keepcost >= size_t(4 * kMiB))
+        GTEST_SKIP() << "the heap has free room inside, which a load goes through instead";
+    char* const before = Break();
+    std::vector<std::unique_ptr<char[]>> meanwhile, loaded;
+    {
+        TLoadHeapGrowth heap(64 * kMiB, false);
+        ASSERT_TRUE(heap.Active());
+        if (Break() <= before)
+            GTEST_SKIP() << "this allocator does not take its memory from the program break";
+        auto waitFor = [&](auto Done) {
+            for (int i = 0; i < 2000 && !Done(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        waitFor([&] { return heap.PresentBytes() > 0; });
+        const qint64 first = heap.PresentBytes();
+        EXPECT_GT(first, 0);
+        EXPECT_LE(first, TLoadHeapGrowth::PresentAhead + 4 * kMiB);
+        meanwhile = TakeSmallBlocks(8 * kMiB);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(heap.PresentBytes(), first);
+        heap.Start();
+        loaded = TakeSmallBlocks(2 * kMiB);
+        waitFor([&] { return heap.PresentBytes() > first; });
+        EXPECT_GT(heap.PresentBytes(), first);
+        EXPECT_TRUE(BlocksKeptTheirBytes(meanwhile));
+        EXPECT_TRUE(BlocksKeptTheirBytes(loaded));
+    }
+}
