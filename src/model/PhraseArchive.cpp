@@ -13,13 +13,13 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <limits>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <limits>
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
@@ -499,11 +499,15 @@ qint64 TPhraseArchive::StatedEntrySize(const QString& name) const
         return -1;
     const qint64 idx = Locate(name);
     zip_stat_t st;
-    Zip().zip_stat_init(&st);
-    if (idx < 0 || Zip().zip_stat_index(fZip, zip_uint64_t(idx), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
-        st.size > zip_uint64_t(std::numeric_limits<qint64>::max()))
+    if (idx < 0 || !StatIndex(idx, st) || st.size > zip_uint64_t(std::numeric_limits<qint64>::max()))
         return -1;
     return qint64(st.size);
+}
+
+bool TPhraseArchive::StatIndex(qint64 Index, zip_stat_t& St) const
+{
+    Zip().zip_stat_init(&St);
+    return Zip().zip_stat_index(fZip, zip_uint64_t(Index), 0, &St) == 0 && (St.valid & ZIP_STAT_SIZE);
 }
 
 bool TPhraseArchive::PasswordFits(const QString& name) const
@@ -554,8 +558,7 @@ bool TPhraseArchive::TakeBudget(const QString& name, qint64 stated) const
         const zip_int64_t count = Zip().zip_get_num_entries(fZip, 0);
         for (zip_int64_t i = 0; i < count; ++i) {
             zip_stat_t st;
-            Zip().zip_stat_init(&st);
-            if (Zip().zip_stat_index(fZip, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            if (StatIndex(i, st))
                 total += qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(1) << 50));
         }
         fInflateBudget = total;
@@ -582,8 +585,7 @@ std::unique_ptr<TArchiveEntryReader> TPhraseArchive::OpenEntry(const QString& na
     if (idx < 0)
         return failed(TArchiveError::MissingEntry, ErrorText(TArchiveError::MissingEntry) + ": " + name);
     zip_stat_t st;
-    Zip().zip_stat_init(&st);
-    if (Zip().zip_stat_index(fZip, zip_uint64_t(idx), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+    if (!StatIndex(idx, st))
         return failed(TArchiveError::Damaged, QString::fromUtf8(Zip().zip_strerror(fZip)));
     // The stated size is the most we ever inflate; it must itself be below the cap.
     if (st.size > zip_uint64_t(cap > 0 ? cap : MemoryEntryCap()))

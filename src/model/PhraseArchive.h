@@ -20,6 +20,7 @@
 class QIODevice;
 struct zip;
 struct zip_source;
+struct zip_stat;
 
 enum class TArchiveError {
     None,
@@ -258,6 +259,8 @@ private:
     // an existing entry in its place. Frees src on failure.
     bool PlaceEntry(const QString& name, zip_source* src);
     qint64 Locate(const QString& name) const;
+    // The directory's record of the entry at Index: False without one that states its size.
+    bool StatIndex(qint64 Index, struct zip_stat& St) const;
 
     zip* fZip = nullptr;
     zip_source* fSource = nullptr; // the memory buffer behind fZip (kept for Finish)
