@@ -49,6 +49,37 @@ char* HeapStart()
     }();
     return start;
 }
+
+// The free room inside the main heap, below its top: where a load's blocks come from before
+// the top. (mallinfo2 adds every thread's heap to its free bytes, their tops too, and a
+// thread that first took memory while a load's padding was in force has a top of that
+// padding, up to 64 MiB, though the main heap has no room. The allocator's report tells
+// the heaps apart: its first heap is the main one, and its free bytes include the top.)
+// -1 when the report cannot be read.
+qint64 MainHeapFreeRoom()
+{
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* report = open_memstream(&text, &size);
+    if (!report)
+        return -1;
+    const bool written = malloc_info(0, report) == 0;
+    fclose(report);
+    qint64 room = -1;
+    const char* const heap = written && text ? strstr(text, "<heap nr=\"0\">") : nullptr;
+    const char* const end = heap ? strstr(heap, "</heap>") : nullptr;
+    if (end) {
+        const char* const fast = strstr(heap, "<total type=\"fast\"");
+        const char* const rest = strstr(heap, "<total type=\"rest\"");
+        unsigned long long fastBytes = 0, restBytes = 0;
+        if (fast && rest && fast < end && rest < end &&
+            sscanf(fast, "<total type=\"fast\" count=\"%*u\" size=\"%llu\"", &fastBytes) == 1 &&
+            sscanf(rest, "<total type=\"rest\" count=\"%*u\" size=\"%llu\"", &restBytes) == 1)
+            room = std::max<qint64>(qint64(fastBytes + restBytes) - qint64(mallinfo2().keepcost), 0);
+    }
+    free(text);
+    return room;
+}
 #endif
 } // namespace
 
@@ -80,8 +111,12 @@ TLoadHeapGrowth::TLoadHeapGrowth(qint64 ExpectedBytes, bool Started)
     // Blocks come from the heap's free room first when it has much (a library opened
     // again, after the last one was freed): then the load's use does not advance at the
     // top but through that room, and the pages are made present where it goes there.
-    const struct mallinfo2 info = mallinfo2();
-    if (info.fordblks - info.keepcost < size_t(kFreeRoomForPresent))
+    qint64 room = MainHeapFreeRoom();
+    if (room < 0) {
+        const struct mallinfo2 info = mallinfo2();
+        room = qint64(info.fordblks - info.keepcost);
+    }
+    if (room < kFreeRoomForPresent)
         fPresenter = std::thread([this] { MakePresent(); });
     else if (HeapStart())
         fPresenter = std::thread([this] { MakePresentInRoom(); });

@@ -197,3 +197,30 @@ TEST(LoadHeapBeforeTheLoad, OnlyItsFirstPartIsMadePresentUntilTheLoadStarts)
         EXPECT_TRUE(BlocksKeptTheirBytes(loaded));
     }
 }
+
+// A thread that first took memory while a load ran (as the reading of the password entry
+// does) keeps a heap of its own whose top is the load's padding. The next load still finds
+// no free room inside the program's own heap, and makes the pages ahead of it present from
+// its start, before it has taken a block.
+TEST(LoadHeapAfterAHelperThread, AThreadsOwnRoomIsNotTakenForTheProgramsHeap)
+{
+    if (!PresentOnRequest())
+        GTEST_SKIP() << "this kernel makes no pages present on request";
+    {
+        TLoadHeapGrowth first(64 * kMiB);
+        ASSERT_TRUE(first.Active());
+        std::thread helper([] {
+            std::vector<std::unique_ptr<char[]>> blocks = TakeSmallBlocks(64 * 1024);
+            blocks.emplace_back(new char[100 * 1024]);
+        });
+        helper.join();
+    }
+    const struct mallinfo2 info = mallinfo2();
+    if (info.fordblks - info.keepcost < size_t(4 * kMiB))
+        GTEST_SKIP() << "this allocator keeps no room for the thread's heap";
+    TLoadHeapGrowth second(64 * kMiB);
+    ASSERT_TRUE(second.Active());
+    for (int i = 0; i < 2000 && second.PresentBytes() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GT(second.PresentBytes(), 0);
+}
