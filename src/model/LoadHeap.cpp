@@ -148,6 +148,7 @@ TLoadHeapGrowth::~TLoadHeapGrowth()
 {
 #ifdef QUILLET_LOAD_HEAP
     if (fPresenter.joinable()) {
+        fQuit.store(true, std::memory_order_relaxed);
         {
             std::lock_guard lock(fMutex);
             fStop = true;
@@ -262,9 +263,19 @@ void TLoadHeapGrowth::MakePresent()
         char* const from = std::max(present, down(inUse, kPage));
         if (want > from) {
             // Present without changing a byte: blocks the load takes meanwhile keep their data.
-            if (madvise(from, size_t(want - from), MADV_POPULATE_WRITE) == 0)
-                fPresent.fetch_add(qint64(want - from));
-            present = want;
+            // A huge page or 256 KiB of small pages at a time: each call holds the address
+            // space's lock while it makes its pages present (a fresh huge page can take
+            // milliseconds), and a thread that maps or unmaps memory meanwhile waits for it.
+            // A load that ended (or failed) stops the steps that remain.
+            char* p = from;
+            while (p < want && !fQuit.load(std::memory_order_relaxed)) {
+                const uintptr_t step = fHuge && p >= fAdvisedStart ? kHugePage : uintptr_t(256 * 1024);
+                char* const next = std::min(want, down(p + step, step));
+                if (madvise(p, size_t(next - p), MADV_POPULATE_WRITE) == 0)
+                    fPresent.fetch_add(qint64(next - p));
+                p = next;
+            }
+            present = p;
         }
         lock.lock();
         WaitForNextLook(lock);

@@ -84,6 +84,7 @@ private:
     std::mutex fMutex;
     std::condition_variable fWake;
     bool fStop = false;
+    std::atomic<bool> fQuit{false}; // fStop, for the steps of making pages present
     bool fStarted = true;
     std::thread fPresenter;
 };

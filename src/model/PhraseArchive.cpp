@@ -24,7 +24,12 @@
 #include <sys/mman.h>
 #endif
 #include <unistd.h>
+#include <utility>
 #include <zlib.h>
+
+#if defined(__linux__) && !defined(MADV_POPULATE_WRITE)
+#define MADV_POPULATE_WRITE 23
+#endif
 
 namespace {
 
@@ -737,6 +742,70 @@ qint64 TArchiveEntryReader::Read(char* Buffer, qint64 Max)
     }
 }
 
+namespace {
+#ifdef __linux__
+// The chunks' mapping of the last read ahead, kept for the next one without its pages.
+// Mapping and unmapping take the address space's lock for writing, and wait while
+// another thread makes pages present: the load's heap does so a huge page at a time
+// (see LoadHeap.h), which can take milliseconds. Giving the pages back only reads it.
+std::mutex SpareRingLock;
+char* SpareRing = nullptr;
+size_t SpareRingBytes = 0;
+
+size_t RingBytes(qint64 ChunkSize, int Chunks)
+{
+    return size_t(std::max(Chunks, 2)) * size_t(std::max<qint64>(ChunkSize, 1));
+}
+
+// A mapping of at least Bytes: the spare one when it is large enough, else a new one
+// (the spare, too small, is unmapped). Its size is set into Bytes; nullptr on failure.
+char* TakeRing(size_t& Bytes)
+{
+    {
+        std::lock_guard lock(SpareRingLock);
+        if (SpareRing && SpareRingBytes >= Bytes) {
+            Bytes = SpareRingBytes;
+            return std::exchange(SpareRing, nullptr);
+        }
+        if (SpareRing) {
+            munmap(SpareRing, SpareRingBytes);
+            SpareRing = nullptr;
+        }
+    }
+    void* ring = mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return ring == MAP_FAILED ? nullptr : static_cast<char*>(ring);
+}
+
+// The mapping's pages go back to the system; the mapping becomes the spare one (the
+// larger of the two is kept).
+void KeepRing(char* Ring, size_t Bytes)
+{
+    madvise(Ring, Bytes, MADV_DONTNEED);
+    std::lock_guard lock(SpareRingLock);
+    if (SpareRing && SpareRingBytes >= Bytes) {
+        munmap(Ring, Bytes);
+        return;
+    }
+    if (SpareRing)
+        munmap(SpareRing, SpareRingBytes);
+    SpareRing = Ring;
+    SpareRingBytes = Bytes;
+}
+#endif
+} // namespace
+
+void TEntryReadAhead::Reserve(qint64 ChunkSize, int Chunks)
+{
+#ifdef __linux__
+    size_t bytes = RingBytes(ChunkSize, Chunks);
+    if (char* ring = TakeRing(bytes))
+        KeepRing(ring, bytes);
+#else
+    Q_UNUSED(ChunkSize);
+    Q_UNUSED(Chunks);
+#endif
+}
+
 TEntryReadAhead::TEntryReadAhead(TArchiveEntryReader& Entry, qint64 ChunkSize, int Chunks)
     : fEntry(Entry)
     , fChunkSize(std::max<qint64>(ChunkSize, 1))
@@ -746,13 +815,15 @@ TEntryReadAhead::TEntryReadAhead(TArchiveEntryReader& Entry, qint64 ChunkSize, i
     // at the heap's top (see LoadHeap.h), where the thread's first writes would take the
     // pages one fault at a time. The mapping's pages are made present at once: on a
     // virtual machine a fault of its own for each page costs several times as much.
-    fRingBytes = fChunks.size() * size_t(fChunkSize);
+    fRingBytes = RingBytes(ChunkSize, Chunks);
 #ifdef __linux__
-    void* ring =
-        mmap(nullptr, fRingBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (ring != MAP_FAILED) {
-        fRing = static_cast<char*>(ring);
+    size_t mapped = fRingBytes;
+    if (char* ring = TakeRing(mapped)) {
+        fRing = ring;
         fRingMapped = true;
+        fRingMappedBytes = mapped;
+        // Where the system cannot make them present in one call, the first writes do.
+        madvise(fRing, fRingBytes, MADV_POPULATE_WRITE);
     }
 #endif
     if (!fRing)
@@ -772,7 +843,7 @@ TEntryReadAhead::~TEntryReadAhead()
     fThread.join();
 #ifdef __linux__
     if (fRingMapped) {
-        munmap(fRing, fRingBytes);
+        KeepRing(fRing, fRingMappedBytes);
         return;
     }
 #endif

@@ -86,6 +86,10 @@ public:
 
     qint64 Read(char* Buffer, qint64 Max);
 
+    // Maps the memory of a read ahead of these chunks now (without its pages), for the
+    // next one to take: before threads start that make memory present meanwhile.
+    static void Reserve(qint64 ChunkSize, int Chunks);
+
 private:
     struct TChunk {
         char* Data = nullptr;
@@ -99,6 +103,7 @@ private:
     // The chunks' memory: a mapping of its own, apart from the heap (see the constructor).
     char* fRing = nullptr;
     size_t fRingBytes = 0;
+    size_t fRingMappedBytes = 0; // the mapping's size: a kept one may be larger
     bool fRingMapped = false;
     std::mutex fMutex;
     std::condition_variable fChanged;

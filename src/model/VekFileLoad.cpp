@@ -25,6 +25,7 @@
 #include "platform/Messages.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -37,8 +38,15 @@
 
 namespace {
 
-// Documents from this size on are read ahead on a thread of their own.
+// Documents from this size on are read ahead on a thread of their own, in chunks of a
+// 128th of the document (32 to 256 KiB), 8 of them.
 constexpr qint64 kReadAheadFrom = 1 << 20;
+constexpr int kReadAheadChunks = 8;
+
+qint64 ReadAheadChunk(qint64 DocumentBytes)
+{
+    return std::clamp<qint64>(DocumentBytes / 128, 32 * 1024, 256 * 1024);
+}
 
 }  // namespace
 
@@ -302,6 +310,10 @@ void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
     // otherwise wait for. The pages ahead are followed once the items are built.
     // (A document stated beyond what is ever read is refused below: nothing grows for it.)
     const qint64 stated = Zip.StatedEntrySize(kDocumentEntry);
+    // The read ahead's memory (below) is mapped first: mapping waits while the heap's
+    // thread makes a page present.
+    if (stated >= kReadAheadFrom && stated <= TPhraseArchive::MemoryEntryCap())
+        TEntryReadAhead::Reserve(ReadAheadChunk(stated), kReadAheadChunks);
     TLoadHeapGrowth heap(stated <= TPhraseArchive::MemoryEntryCap() ? stated : 0, false);
     // Opening the document entry checks the archive password (before anyone is asked
     // for the file's own). The document is inflated into the reader as it is read: the
@@ -320,7 +332,7 @@ void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
     // before the check.
     std::optional<TEntryReadAhead> ahead;
     if (document && document->StatedSize() >= kReadAheadFrom)
-        ahead.emplace(*document, std::clamp<qint64>(document->StatedSize() / 128, 32 * 1024, 256 * 1024), 8);
+        ahead.emplace(*document, ReadAheadChunk(document->StatedSize()), kReadAheadChunks);
     CheckPasswordOnLoad(passwordEntry->Take());
     if (!document)
         throw EVekDamagedError(FileText(2854) + QStringLiteral(" (") + Zip.LastMessage() + QLatin1Char(')'),

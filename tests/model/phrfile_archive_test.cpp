@@ -516,6 +516,50 @@ TEST(PhraseArchive, AnEntryReadAheadGivesItsBytesAndItsDamageAsADirectRead)
     }
 }
 
+// The chunks' memory of one read ahead is kept, without its pages, for the next: read
+// aheads one after the other (larger, smaller, after a reserve) and two at once each
+// give the whole document, whichever memory they took.
+TEST(PhraseArchive, ReadAheadsOneAfterAnotherAndAtOnceEachGiveTheDocument)
+{
+    QByteArray document(700 * 1024 + 5, Qt::Uninitialized);
+    for (qsizetype i = 0; i < document.size(); ++i)
+        document[i] = char((i * 31) % 253);
+    const QByteArray archive = BuildArchive(kKey, "", {{"phrases.phr", document}});
+    ASSERT_FALSE(archive.isEmpty());
+    struct TReading {
+        std::unique_ptr<TPhraseArchive> Zip;
+        std::unique_ptr<TArchiveEntryReader> Entry;
+        std::unique_ptr<TEntryReadAhead> Ahead;
+    };
+    auto start = [&](qint64 Chunk, int Chunks) {
+        TReading r;
+        r.Zip = TPhraseArchive::OpenBytes(archive, kKey);
+        r.Entry = r.Zip ? r.Zip->OpenEntry("phrases.phr") : nullptr;
+        if (r.Entry)
+            r.Ahead = std::make_unique<TEntryReadAhead>(*r.Entry, Chunk, Chunks);
+        return r;
+    };
+    auto readAll = [](TReading& R) {
+        QByteArray out;
+        char buffer[30000];
+        qint64 n = 0;
+        while (R.Ahead && (n = R.Ahead->Read(buffer, sizeof buffer)) > 0)
+            out.append(buffer, n);
+        return n == 0 ? out : QByteArray("failed");
+    };
+    const std::pair<qint64, int> sizes[] = {{4096, 3}, {65536, 8}, {8192, 2}, {256 * 1024, 8}, {32768, 8}};
+    for (const auto& [chunk, chunks] : sizes) {
+        TReading r = start(chunk, chunks);
+        EXPECT_EQ(readAll(r), document) << chunk << " x " << chunks;
+    }
+    TEntryReadAhead::Reserve(128 * 1024, 8);
+    TReading reserved = start(128 * 1024, 8);
+    EXPECT_EQ(readAll(reserved), document);
+    TReading first = start(65536, 8), second = start(4096, 4);
+    EXPECT_EQ(readAll(second), document);
+    EXPECT_EQ(readAll(first), document);
+}
+
 // An entry read aside, on a handle of its own, gives what a direct read gives while the
 // archive opens another entry meanwhile: from a file (the file the archive has open,
 // even when another file was renamed over its name since) and from bytes; a wrong
