@@ -7,6 +7,7 @@
 #include "core/Logger.h"
 
 #include <QCoreApplication>
+#include <sys/vfs.h>
 #include <algorithm>
 #include <QDir>
 #include <QDirIterator>
@@ -498,6 +499,19 @@ bool IsNetworkPath(const QString& Path, const ILogicalDrives& Drives)
 
 bool IsNetworkPath(const QString& Path)
 {
+    // A path on a file system that lives on a local block device (a mount of it always
+    // names its device under /dev/, which makes a fixed or removable drive) is no network
+    // path: the file system says so without the mount table (each local load asks).
+    // Any other answer, or none, is left to the table.
+    if (Path.startsWith(u'/') && !Path.startsWith(QLatin1String("//"))) {
+        struct statfs st;
+        if (::statfs(QFile::encodeName(Path).constData(), &st) == 0) {
+            constexpr unsigned long kExt = 0xEF53, kXfs = 0x58465342, kBtrfs = 0x9123683E, kF2fs = 0xF2F52010;
+            const unsigned long type = static_cast<unsigned long>(st.f_type);
+            if (type == kExt || type == kXfs || type == kBtrfs || type == kF2fs)
+                return false;
+        }
+    }
     try {
         return IsNetworkPath(Path, *GetLogicalDrives());
     } catch (const EVekError&) {

@@ -1,4 +1,5 @@
 #include "core/GenFuncU.h"
+#include "core/DriveInfo.h"
 #include "FileSizeLimit.h"
 
 #include <QBuffer>
@@ -333,6 +334,13 @@ TEST(GenFuncFiles, PathHelpers)
     EXPECT_FALSE(IsOnExeDrive(QStringLiteral("relative/path")));
     EXPECT_TRUE(IsNetworkPath(QStringLiteral("//server/share/x")));
     EXPECT_TRUE(IsNetworkPath(QStringLiteral("relative")));
+    // Whether the file system answers at once or the mount table does, the answer is the
+    // table's: for the program's own file, a temporary folder, a RAM disk and the root.
+    const auto drives = GetLogicalDrives();
+    QTemporaryDir temp;
+    for (const QString& path : {QCoreApplication::applicationFilePath(), temp.path(), QStringLiteral("/dev/shm"),
+                                QStringLiteral("/"), temp.path() + QStringLiteral("/not/yet")})
+        EXPECT_EQ(IsNetworkPath(path), IsNetworkPath(path, *drives)) << qPrintable(path);
 }
 
 TEST(GenFuncFiles, ZipTestAndSavedText)
