@@ -3,6 +3,7 @@
 #include "core/SaveFile.h"
 
 #include "core/Scrambler.h"
+#include "core/SideThread.h"
 #include "model/ZipLibrary.h"
 
 #include <QDir>
@@ -830,7 +831,7 @@ TEntryReadAhead::TEntryReadAhead(TArchiveEntryReader& Entry, qint64 ChunkSize, i
         fRing = new char[fRingBytes];
     for (size_t i = 0; i < fChunks.size(); ++i)
         fChunks[i].Data = fRing + i * size_t(fChunkSize);
-    fThread = std::thread([this] { Produce(); });
+    fThread = StartSideThread([this] { Produce(); });
 }
 
 TEntryReadAhead::~TEntryReadAhead()
@@ -924,7 +925,7 @@ TEntryReadAside::TEntryReadAside(const TPhraseArchive& Archive, const QString& N
     // The second handle is opened on the thread too: an archive of many entries reads
     // its whole directory again. Without one the archive's own lock keeps the thread's
     // read apart from the caller's.
-    fThread = std::thread([this] {
+    fThread = StartSideThread([this] {
         const std::unique_ptr<TPhraseArchive> sibling = fArchive.OpenSibling();
         const TPhraseArchive& from = sibling ? *sibling : fArchive;
         // Its message too is read under the lock that its read set it under.
