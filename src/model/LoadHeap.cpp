@@ -1,5 +1,7 @@
 #include "model/LoadHeap.h"
 
+#include "core/SideThread.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #if defined(__GLIBC__) && defined(__linux__)
@@ -84,12 +87,13 @@ qint64 MainHeapFreeRoom()
 } // namespace
 
 TLoadHeapGrowth::TLoadHeapGrowth(qint64 ExpectedBytes, bool Started)
-    : fStarted(Started)
 {
 #ifdef QUILLET_LOAD_HEAP
     if (ExpectedBytes < MinimumBytes)
         return;
     fActive = true;
+    fShared = std::make_shared<TShared>();
+    fShared->Started = Started;
     // Grown heap parts beyond what is needed now are only address space: pages become
     // memory when they are touched.
     if (ActiveLoads.fetch_add(1) == 0)
@@ -116,45 +120,59 @@ TLoadHeapGrowth::TLoadHeapGrowth(qint64 ExpectedBytes, bool Started)
         const struct mallinfo2 info = mallinfo2();
         room = qint64(info.fordblks - info.keepcost);
     }
-    if (room < kFreeRoomForPresent)
-        fPresenter = std::thread([this] { MakePresent(); });
-    else if (HeapStart())
-        fPresenter = std::thread([this] { MakePresentInRoom(); });
+    fShared->Expected = ExpectedBytes;
+    fShared->Huge = fHuge;
+    fShared->Ahead = fAhead;
+    fShared->Page = fPage;
+    fShared->AdvisedStart = fAdvisedStart;
+    if (room < kFreeRoomForPresent) {
+        StartSideThread([S = fShared] { MakePresent(*S); }).detach();
+        fPresenting = true;
+    } else if (HeapStart()) {
+        StartSideThread([S = fShared] { MakePresentInRoom(*S); }).detach();
+        fPresenting = true;
+    }
 #else
     Q_UNUSED(ExpectedBytes);
+    Q_UNUSED(Started);
 #endif
 }
 
 void TLoadHeapGrowth::Start()
 {
+    if (!fShared)
+        return;
     {
-        std::lock_guard lock(fMutex);
-        fStarted = true;
+        std::lock_guard lock(fShared->Mutex);
+        fShared->Started = true;
     }
-    fWake.notify_all();
+    fShared->Wake.notify_all();
 }
 
-void TLoadHeapGrowth::WaitForNextLook(std::unique_lock<std::mutex>& Lock)
+void TLoadHeapGrowth::WaitForNextLook(TShared& S, std::unique_lock<std::mutex>& Lock)
 {
     // Until the load starts nothing moves: the first part stays present, and nothing is
     // looked at (a password may be asked for meanwhile).
-    if (!fStarted)
-        fWake.wait(Lock, [this] { return fStop || fStarted; });
+    if (!S.Started)
+        S.Wake.wait(Lock, [&S] { return S.Stop || S.Started; });
     else
-        fWake.wait_for(Lock, std::chrono::milliseconds(1), [this] { return fStop; });
+        S.Wake.wait_for(Lock, std::chrono::milliseconds(1), [&S] { return S.Stop; });
 }
 
 TLoadHeapGrowth::~TLoadHeapGrowth()
 {
 #ifdef QUILLET_LOAD_HEAP
-    if (fPresenter.joinable()) {
-        fQuit.store(true, std::memory_order_relaxed);
+    if (fPresenting) {
+        // The thread is told to stop and left to end by itself: waiting for it would wait
+        // for the step it is in, a fresh huge page of up to a few milliseconds that the
+        // load no longer needs. (Making present changes no byte, and a part the heap gave
+        // back meanwhile is refused by the system.)
+        fShared->Quit.store(true, std::memory_order_relaxed);
         {
-            std::lock_guard lock(fMutex);
-            fStop = true;
+            std::lock_guard lock(fShared->Mutex);
+            fShared->Stop = true;
         }
-        fWake.notify_all();
-        fPresenter.join();
+        fShared->Wake.notify_all();
     }
     if (fActive && ActiveLoads.fetch_sub(1) == 1) {
         // The room the load did not use goes back with the next block freed at the heap's
@@ -195,16 +213,18 @@ void TLoadHeapGrowth::GrowNow()
     char* const end = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(sbrk(0)) & ~(fPage - 1));
     if (end < fAdvisedEnd) {
         fAdvisedEnd = end;
-        fAdvisedEndShared.store(end);
+        fShared->AdvisedEnd.store(end);
     }
 #endif
 }
 
-void TLoadHeapGrowth::Follow()
+void TLoadHeapGrowth::Follow(qint64 DocumentRead)
 {
 #ifdef QUILLET_LOAD_HEAP
     if (!fActive)
         return;
+    if (DocumentRead >= 0)
+        fShared->DocumentRead.store(DocumentRead, std::memory_order_relaxed);
     char* brk = static_cast<char*>(sbrk(0));
     if (brk > fAdvisedEnd)
         Advise(fAdvisedEnd, brk);
@@ -224,14 +244,14 @@ void TLoadHeapGrowth::Advise(char* From, char* To)
     fAdvisedEnd = reinterpret_cast<char*>(to);
     if (fHuge && madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0)
         fAdvised += qint64(to - from);
-    fAdvisedEndShared.store(fAdvisedEnd);
+    fShared->AdvisedEnd.store(fAdvisedEnd);
 #else
     Q_UNUSED(From);
     Q_UNUSED(To);
 #endif
 }
 
-void TLoadHeapGrowth::MakePresent()
+void TLoadHeapGrowth::MakePresent(TShared& S)
 {
 #ifdef QUILLET_LOAD_HEAP
     constexpr uintptr_t kPage = 4096;
@@ -243,8 +263,10 @@ void TLoadHeapGrowth::MakePresent()
     // ones (the heap had touched some of them before): they are made present too, at
     // once, not one fault each.
     char* present = nullptr;
-    std::unique_lock lock(fMutex);
-    while (!fStop) {
+    char* loadFrom = nullptr; // where the blocks in use ended when the load started
+    std::unique_lock lock(S.Mutex);
+    while (!S.Stop) {
+        const bool started = S.Started;
         lock.unlock();
         // The heap's blocks in use end where its free top begins (the top ends at the break).
         const struct mallinfo2 info = mallinfo2();
@@ -252,12 +274,24 @@ void TLoadHeapGrowth::MakePresent()
         char* const inUse = brk - info.keepcost;
         if (!present)
             present = down(inUse, kPage);
-        char* const advised = fAdvisedEndShared.load();
-        char* want = std::min(inUse + fAhead, brk);
+        if (started && !loadFrom)
+            loadFrom = inUse;
+        char* const advised = S.AdvisedEnd.load();
+        char* want = std::min(inUse + S.Ahead, brk);
+        // Once an eighth of the document is read, nothing beyond where the load's use will
+        // end at its pace so far (and a 16th more): a page made present there would be
+        // made for nothing, and the last one, a huge page made present while the load
+        // ends, holds up whatever maps or unmaps memory next.
+        const qint64 read = S.DocumentRead.load(std::memory_order_relaxed);
+        if (loadFrom && inUse > loadFrom && read > 0 && read >= S.Expected / 8) {
+            const double end = double(inUse - loadFrom) * double(S.Expected) / double(read) * (17.0 / 16.0);
+            if (end < double(want - loadFrom))
+                want = std::max(inUse, loadFrom + qint64(end));
+        }
         // Within the advised part only whole huge pages, and nothing beyond it yet: a page
         // touched there before the advice would keep its huge page to small ones.
-        if (want > fAdvisedStart)
-            want = std::max(fAdvisedStart, std::min(down(want + (fPage - 1), fPage), advised));
+        if (want > S.AdvisedStart)
+            want = std::max(S.AdvisedStart, std::min(down(want + (S.Page - 1), S.Page), advised));
         else
             want = down(want, kPage);
         char* const from = std::max(present, down(inUse, kPage));
@@ -268,22 +302,22 @@ void TLoadHeapGrowth::MakePresent()
             // milliseconds), and a thread that maps or unmaps memory meanwhile waits for it.
             // A load that ended (or failed) stops the steps that remain.
             char* p = from;
-            while (p < want && !fQuit.load(std::memory_order_relaxed)) {
-                const uintptr_t step = fHuge && p >= fAdvisedStart ? kHugePage : uintptr_t(256 * 1024);
+            while (p < want && !S.Quit.load(std::memory_order_relaxed)) {
+                const uintptr_t step = S.Huge && p >= S.AdvisedStart ? kHugePage : uintptr_t(256 * 1024);
                 char* const next = std::min(want, down(p + step, step));
                 if (madvise(p, size_t(next - p), MADV_POPULATE_WRITE) == 0)
-                    fPresent.fetch_add(qint64(next - p));
+                    S.Present.fetch_add(qint64(next - p));
                 p = next;
             }
             present = p;
         }
         lock.lock();
-        WaitForNextLook(lock);
+        WaitForNextLook(S, lock);
     }
 #endif
 }
 
-void TLoadHeapGrowth::MakePresentInRoom()
+void TLoadHeapGrowth::MakePresentInRoom(TShared& S)
 {
 #ifdef QUILLET_LOAD_HEAP
     // The room's pages that the load touches become present one after the other, as the
@@ -292,12 +326,12 @@ void TLoadHeapGrowth::MakePresentInRoom()
     // part of the run is made present ahead of it. So the load meets one fault per
     // PresentStep instead of one per page, and nothing far from where it goes is touched.
     constexpr size_t kPage = 4096;
-    const size_t kStep = size_t(std::min(PresentStep, std::max<qint64>(fAhead, kPage))) / kPage;
+    const size_t kStep = size_t(std::min(PresentStep, std::max<qint64>(S.Ahead, kPage))) / kPage;
     char* const start = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(HeapStart()) & ~(kPage - 1));
     std::vector<unsigned char> before, now;
     bool first = true;
-    std::unique_lock lock(fMutex);
-    while (!fStop) {
+    std::unique_lock lock(S.Mutex);
+    while (!S.Stop) {
         lock.unlock();
         char* const end = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kPage - 1));
         const size_t pages = end > start ? size_t(end - start) / kPage : 0;
@@ -317,18 +351,18 @@ void TLoadHeapGrowth::MakePresentInRoom()
                 const uintptr_t hugeFrom = reinterpret_cast<uintptr_t>(start + i * kPage) & ~(kHugePage - 1);
                 const uintptr_t hugeTo =
                     std::min(hugeFrom + 2 * kHugePage, reinterpret_cast<uintptr_t>(end) & ~(kHugePage - 1));
-                if (fHuge && hugeTo > hugeFrom) {
+                if (S.Huge && hugeTo > hugeFrom) {
                     for (uintptr_t h = hugeFrom; h < hugeTo; h += kHugePage) {
                         void* const huge = reinterpret_cast<void*>(h);
                         if (madvise(huge, kHugePage, MADV_HUGEPAGE) == 0 &&
                             (madvise(huge, kHugePage, MADV_COLLAPSE) == 0 ||
                              madvise(huge, kHugePage, MADV_POPULATE_WRITE) == 0))
-                            fPresent.fetch_add(qint64(kHugePage));
+                            S.Present.fetch_add(qint64(kHugePage));
                     }
                     j = std::min(pages, std::max(j, size_t(reinterpret_cast<char*>(hugeTo) - start) / kPage));
                 } else if (madvise(start + i * kPage, (j - i) * kPage, MADV_POPULATE_WRITE) == 0) {
                     // Present without changing a byte: blocks taken meanwhile keep their data.
-                    fPresent.fetch_add(qint64((j - i) * kPage));
+                    S.Present.fetch_add(qint64((j - i) * kPage));
                 }
                 for (size_t k = i; k < j; ++k)
                     now[k] = 1;
@@ -338,7 +372,7 @@ void TLoadHeapGrowth::MakePresentInRoom()
             before.swap(now);
         }
         lock.lock();
-        WaitForNextLook(lock);
+        WaitForNextLook(S, lock);
     }
 #endif
 }

@@ -21,8 +21,8 @@
 #include <atomic>
 #include <cstdint>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 class TLoadHeapGrowth {
 public:
@@ -46,8 +46,10 @@ public:
     TLoadHeapGrowth& operator=(const TLoadHeapGrowth&) = delete;
 
     // Advises the part the heap grew by since the last call: cheap (no system call)
-    // while the heap did not grow. Called as the document's text arrives.
-    void Follow();
+    // while the heap did not grow. Called as the document's text arrives, with the bytes
+    // of it read so far when they are known: near the load's end, no page is made present
+    // beyond where the load's use will end at that pace.
+    void Follow(qint64 DocumentRead = -1);
     // The load starts: from now on the pages ahead of it are made present as it goes.
     void Start();
 
@@ -55,7 +57,7 @@ public:
     // The bytes advised for huge pages so far (for tests and benchmarks).
     qint64 AdvisedBytes() const { return fAdvised; }
     // The bytes made present ahead of use so far (for tests and benchmarks).
-    qint64 PresentBytes() const { return fPresent.load(); }
+    qint64 PresentBytes() const { return fShared ? fShared->Present.load() : 0; }
 
     // How far ahead of the heap's blocks in use pages are made present: at most this,
     // and a sixteenth of the document's size (a 32nd, at least one huge page, where huge
@@ -66,11 +68,30 @@ public:
     static constexpr qint64 PresentStep = qint64(2) * 1024 * 1024;
 
 private:
+    // What the thread that makes pages present shares with the load. The thread may
+    // outlive the load by the step it is in (see the destructor): it holds its own share.
+    struct TShared {
+        std::mutex Mutex;
+        std::condition_variable Wake;
+        bool Stop = false;
+        bool Started = true;
+        std::atomic<bool> Quit{false}; // Stop, for the steps of making pages present
+        std::atomic<char*> AdvisedEnd{nullptr};
+        std::atomic<qint64> Present{0};
+        std::atomic<qint64> DocumentRead{-1};
+        // Set before the thread starts.
+        qint64 Expected = 0;
+        bool Huge = false;
+        qint64 Ahead = 0;
+        uintptr_t Page = 4096;
+        char* AdvisedStart = nullptr;
+    };
+
     void Advise(char* From, char* To);
     void GrowNow();
-    void MakePresent();
-    void MakePresentInRoom();
-    void WaitForNextLook(std::unique_lock<std::mutex>& Lock);
+    static void MakePresent(TShared& S);
+    static void MakePresentInRoom(TShared& S);
+    static void WaitForNextLook(TShared& S, std::unique_lock<std::mutex>& Lock);
 
     bool fActive = false;
     bool fHuge = false;
@@ -79,12 +100,6 @@ private:
     char* fAdvisedStart = nullptr;
     char* fAdvisedEnd = nullptr;
     qint64 fAdvised = 0;
-    std::atomic<char*> fAdvisedEndShared{nullptr};
-    std::atomic<qint64> fPresent{0};
-    std::mutex fMutex;
-    std::condition_variable fWake;
-    bool fStop = false;
-    std::atomic<bool> fQuit{false}; // fStop, for the steps of making pages present
-    bool fStarted = true;
-    std::thread fPresenter;
+    std::shared_ptr<TShared> fShared; // while active
+    bool fPresenting = false;
 };

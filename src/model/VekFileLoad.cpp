@@ -341,13 +341,15 @@ void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
     if (!comment.isEmpty() && ParseVersionNumber(comment.first().trimmed(), 3) > SupportedFileFormat())
         SetBlockWrite(1);
     TArchiveScope scope(this, Zip);
-    auto read = [&document, &ahead, &heap](char* Data, qint64 Max) {
-        heap.Follow();
+    qint64 documentRead = 0;
+    auto read = [&document, &ahead, &heap, &documentRead](char* Data, qint64 Max) {
+        heap.Follow(documentRead);
         const qint64 n = ahead ? ahead->Read(Data, Max) : document->Read(Data, Max);
         // A damaged entry (its check fails at its end) fails the whole load.
         if (n < 0)
             throw EVekDamagedError(FileText(2854) + QStringLiteral(" (") + document->Message() + QLatin1Char(')'),
                                    ArchiveDamageReason(document->Error()));
+        documentRead += n;
         return n;
     };
     heap.Start();

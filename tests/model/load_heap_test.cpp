@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -223,4 +224,39 @@ TEST(LoadHeapAfterAHelperThread, AThreadsOwnRoomIsNotTakenForTheProgramsHeap)
     for (int i = 0; i < 2000 && second.PresentBytes() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GT(second.PresentBytes(), 0);
+}
+
+// Near a load's end no page is made present beyond where its use will end: here the whole
+// document has been read, so the blocks taken from now on are the load's last, and the
+// lead ahead of them (8 MiB for a document of 256 MiB) is not made present.
+TEST(LoadHeapNearItsEnd, NothingIsMadePresentBeyondWhereTheLoadWillEnd)
+{
+    if (!HugePagesOnRequest() || !PresentOnRequest())
+        GTEST_SKIP() << "this kernel makes no pages present on request";
+    // (A suite of its own, so that it runs in a process of its own, as the one above.)
+    const struct mallinfo2 info = mallinfo2();
+    if (info.fordblks - info.keepcost >= size_t(4 * kMiB))
+        GTEST_SKIP() << "the heap has free room inside, which a load goes through instead";
+    char* const before = Break();
+    std::vector<std::unique_ptr<char[]>> loaded;
+    {
+        constexpr qint64 kDocument = 256 * kMiB;
+        TLoadHeapGrowth heap(kDocument);
+        ASSERT_TRUE(heap.Active());
+        if (Break() <= before)
+            GTEST_SKIP() << "this allocator does not take its memory from the program break";
+        heap.Follow(kDocument);
+        loaded = TakeSmallBlocks(16 * kMiB);
+        heap.Follow(kDocument);
+        // The thread looks every millisecond.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        char* const inUse = Break() - mallinfo2().keepcost;
+        // Beyond the huge page that the blocks in use end in and the next one.
+        char* const from = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(inUse) + 4 * kMiB) & ~uintptr_t(4095));
+        std::vector<unsigned char> pages(size_t(4 * kMiB / 4096));
+        ASSERT_LE(from + 4 * kMiB, Break());
+        ASSERT_EQ(mincore(from, size_t(4 * kMiB), pages.data()), 0);
+        EXPECT_EQ(std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; }), 0);
+        EXPECT_TRUE(BlocksKeptTheirBytes(loaded));
+    }
 }
