@@ -66,6 +66,20 @@ bool PresentOnRequest()
     return ok;
 }
 
+// Why a load here would not take its pages at the heap's top, made present ahead of it:
+// empty when it would. (The cases that ask run as suites of their own, so that each runs
+// in a process of its own: a load into a heap with free room inside goes through that
+// room instead, see ALoadInFreeRoom.)
+const char* WhyNoLoadAtTheTop()
+{
+    if (!HugePagesOnRequest() || !PresentOnRequest())
+        return "this kernel makes no pages present on request";
+    const struct mallinfo2 info = mallinfo2();
+    if (info.fordblks - info.keepcost >= size_t(4 * kMiB))
+        return "the heap has free room inside, which a load goes through instead";
+    return "";
+}
+
 } // namespace
 
 TEST(LoadHeap, LargeLoadGrowsTheHeapInOneAdvisedStepAndGivesItBackAfterwards)
@@ -165,13 +179,8 @@ TEST(LoadHeap, ALoadInFreeRoomFindsItsPagesPresentWhereItGoes)
 // of the blocks are made present as before.
 TEST(LoadHeapBeforeTheLoad, OnlyItsFirstPartIsMadePresentUntilTheLoadStarts)
 {
-    if (!HugePagesOnRequest() || !PresentOnRequest())
-        GTEST_SKIP() << "this kernel makes no pages present on request";
-    // (A suite of its own, so that it runs in a process of its own: a load into a heap
-    // with free room inside goes through that room instead, see the case above.)
-    const struct mallinfo2 info = mallinfo2();
-    if (info.fordblks - info.keepcost >= size_t(4 * kMiB))
-        GTEST_SKIP() << "the heap has free room inside, which a load goes through instead";
+    if (const char* why = WhyNoLoadAtTheTop(); *why)
+        GTEST_SKIP() << why;
     char* const before = Break();
     std::vector<std::unique_ptr<char[]>> meanwhile, loaded;
     {
@@ -231,12 +240,8 @@ TEST(LoadHeapAfterAHelperThread, AThreadsOwnRoomIsNotTakenForTheProgramsHeap)
 // lead ahead of them (8 MiB for a document of 256 MiB) is not made present.
 TEST(LoadHeapNearItsEnd, NothingIsMadePresentBeyondWhereTheLoadWillEnd)
 {
-    if (!HugePagesOnRequest() || !PresentOnRequest())
-        GTEST_SKIP() << "this kernel makes no pages present on request";
-    // (A suite of its own, so that it runs in a process of its own, as the one above.)
-    const struct mallinfo2 info = mallinfo2();
-    if (info.fordblks - info.keepcost >= size_t(4 * kMiB))
-        GTEST_SKIP() << "the heap has free room inside, which a load goes through instead";
+    if (const char* why = WhyNoLoadAtTheTop(); *why)
+        GTEST_SKIP() << why;
     char* const before = Break();
     std::vector<std::unique_ptr<char[]>> loaded;
     {
