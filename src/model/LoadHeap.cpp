@@ -93,25 +93,26 @@ TLoadHeapGrowth::TLoadHeapGrowth(qint64 ExpectedBytes, bool Started)
         return;
     fActive = true;
     fShared = std::make_shared<TShared>();
-    fShared->Started = Started;
+    TShared& s = *fShared;
+    s.Started = Started;
+    s.Expected = ExpectedBytes;
     // Grown heap parts beyond what is needed now are only address space: pages become
     // memory when they are touched.
     if (ActiveLoads.fetch_add(1) == 0)
         mallopt(M_TOP_PAD, int(qMin<qint64>(ExpectedBytes, qint64(1) << 30)));
     // The heap's part from here on is advised as it grows.
-    fHuge = ExpectedBytes >= HugePagesFromBytes;
-    fPage = fHuge ? kHugePage : uintptr_t(4096);
+    s.Huge = ExpectedBytes >= HugePagesFromBytes;
+    s.Page = s.Huge ? kHugePage : uintptr_t(4096);
     fAdvisedEnd = HeapStart() ? HeapStart() : static_cast<char*>(sbrk(0));
     Follow();
-    fAdvisedStart = static_cast<char*>(sbrk(0));
-    fAdvisedStart = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(fAdvisedStart) + fPage - 1) & ~(fPage - 1));
+    s.AdvisedStart = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(sbrk(0)) + s.Page - 1) & ~(s.Page - 1));
     GrowNow();
     // Huge pages are made present from the one the lead reaches on, so that each one is
     // present before the load arrives at its start: making one present takes a few
     // milliseconds where the machine backs fresh memory slowly, in which the load uses
     // about a megabyte.
-    fAhead = fHuge ? std::clamp<qint64>(ExpectedBytes / 32, qint64(kHugePage), PresentAhead)
-                   : std::min(PresentAhead, ExpectedBytes / 16);
+    s.Ahead = s.Huge ? std::clamp<qint64>(ExpectedBytes / 32, qint64(kHugePage), PresentAhead)
+                     : std::min(PresentAhead, ExpectedBytes / 16);
     // Blocks come from the heap's free room first when it has much (a library opened
     // again, after the last one was freed): then the load's use does not advance at the
     // top but through that room, and the pages are made present where it goes there.
@@ -120,11 +121,6 @@ TLoadHeapGrowth::TLoadHeapGrowth(qint64 ExpectedBytes, bool Started)
         const struct mallinfo2 info = mallinfo2();
         room = qint64(info.fordblks - info.keepcost);
     }
-    fShared->Expected = ExpectedBytes;
-    fShared->Huge = fHuge;
-    fShared->Ahead = fAhead;
-    fShared->Page = fPage;
-    fShared->AdvisedStart = fAdvisedStart;
     if (room < kFreeRoomForPresent) {
         StartSideThread([S = fShared] { MakePresent(*S); }).detach();
         fPresenting = true;
@@ -210,7 +206,7 @@ void TLoadHeapGrowth::GrowNow()
     while (taken > 0)
         std::free(blocks[--taken]);
     // Freeing may have given the top's end back: a part that grows again is advised again.
-    char* const end = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(sbrk(0)) & ~(fPage - 1));
+    char* const end = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(sbrk(0)) & ~(fShared->Page - 1));
     if (end < fAdvisedEnd) {
         fAdvisedEnd = end;
         fShared->AdvisedEnd.store(end);
@@ -235,14 +231,14 @@ void TLoadHeapGrowth::Advise(char* From, char* To)
 {
 #ifdef QUILLET_LOAD_HEAP
     // Only whole huge pages can be served as such.
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(From) + fPage - 1) & ~(fPage - 1);
-    const uintptr_t to = reinterpret_cast<uintptr_t>(To) & ~(fPage - 1);
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(From) + fShared->Page - 1) & ~(fShared->Page - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(To) & ~(fShared->Page - 1);
     if (to <= from)
         return;
     // The huge page that reaches beyond the heap's end is advised once the heap has
     // grown past it.
     fAdvisedEnd = reinterpret_cast<char*>(to);
-    if (fHuge && madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0)
+    if (fShared->Huge && madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0)
         fAdvised += qint64(to - from);
     fShared->AdvisedEnd.store(fAdvisedEnd);
 #else

@@ -83,7 +83,7 @@ private:
         qint64 Expected = 0;
         bool Huge = false;
         qint64 Ahead = 0;
-        uintptr_t Page = 4096;
+        uintptr_t Page = 4096; // the unit of advice and of making present
         char* AdvisedStart = nullptr;
     };
 
@@ -94,12 +94,8 @@ private:
     static void WaitForNextLook(TShared& S, std::unique_lock<std::mutex>& Lock);
 
     bool fActive = false;
-    bool fHuge = false;
-    qint64 fAhead = 0;
-    uintptr_t fPage = 4096; // the unit of advice and of making present
-    char* fAdvisedStart = nullptr;
     char* fAdvisedEnd = nullptr;
     qint64 fAdvised = 0;
-    std::shared_ptr<TShared> fShared; // while active
+    std::shared_ptr<TShared> fShared; // while active: the load's settings too
     bool fPresenting = false;
 };

@@ -821,7 +821,6 @@ TEntryReadAhead::TEntryReadAhead(TArchiveEntryReader& Entry, qint64 ChunkSize, i
     size_t mapped = fRingBytes;
     if (char* ring = TakeRing(mapped)) {
         fRing = ring;
-        fRingMapped = true;
         fRingMappedBytes = mapped;
         // Where the system cannot make them present in one call, the first writes do.
         madvise(fRing, fRingBytes, MADV_POPULATE_WRITE);
@@ -843,7 +842,7 @@ TEntryReadAhead::~TEntryReadAhead()
     fChanged.notify_all();
     fThread.join();
 #ifdef __linux__
-    if (fRingMapped) {
+    if (fRingMappedBytes > 0) {
         KeepRing(fRing, fRingMappedBytes);
         return;
     }

@@ -103,8 +103,7 @@ private:
     // The chunks' memory: a mapping of its own, apart from the heap (see the constructor).
     char* fRing = nullptr;
     size_t fRingBytes = 0;
-    size_t fRingMappedBytes = 0; // the mapping's size: a kept one may be larger
-    bool fRingMapped = false;
+    size_t fRingMappedBytes = 0; // the mapping's size (a kept one may be larger); 0: on the heap
     std::mutex fMutex;
     std::condition_variable fChanged;
     // Each side sleeps only when it cannot go on and is woken only then: the thread when
