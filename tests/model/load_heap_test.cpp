@@ -13,6 +13,7 @@
 #include <malloc.h>
 #include <sys/mman.h>
 #include <thread>
+#include <utility>
 #include <vector>
 #include <unistd.h>
 
@@ -192,8 +193,14 @@ TEST(LoadHeapBeforeTheLoad, OnlyItsFirstPartIsMadePresentUntilTheLoadStarts)
             for (int i = 0; i < 2000 && !Done(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         };
+        // The first part is made present a step at a time: it is whole once it stops growing.
         waitFor([&] { return heap.PresentBytes() > 0; });
-        const qint64 first = heap.PresentBytes();
+        qint64 first = 0;
+        waitFor([&] {
+            const qint64 seen = std::exchange(first, heap.PresentBytes());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return seen == first && heap.PresentBytes() == first;
+        });
         EXPECT_GT(first, 0);
         EXPECT_LE(first, TLoadHeapGrowth::PresentAhead + 4 * kMiB);
         meanwhile = TakeSmallBlocks(8 * kMiB);
