@@ -169,6 +169,9 @@ TLoadHeapGrowth::~TLoadHeapGrowth()
             fShared->Stop = true;
         }
         fShared->Wake.notify_all();
+        // A touch of small pages in progress ends first (at most a step's few dozen
+        // pages): once the padding is back, a block freed at the top may give them back.
+        std::lock_guard touching(fShared->Touching);
     }
     if (fActive && ActiveLoads.fetch_sub(1) == 1) {
         // The room the load did not use goes back with the next block freed at the heap's
@@ -247,6 +250,25 @@ void TLoadHeapGrowth::Advise(char* From, char* To)
 #endif
 }
 
+void TLoadHeapGrowth::TouchPresent(TShared& S, char* From, char* To)
+{
+#ifdef QUILLET_LOAD_HEAP
+    // One read of each small page, which changes no byte. The part was present a moment
+    // ago and lies below the heap's end; the heap gives back none of it while the load
+    // runs (its padding keeps far more than the lead at the top), and the load's end
+    // waits for this lock before the padding goes back to its default.
+    std::lock_guard lock(S.Touching);
+    if (S.Quit.load(std::memory_order_relaxed))
+        return;
+    for (char* p = From; p < To; p += 4096)
+        (void)__atomic_load_n(p, __ATOMIC_RELAXED);
+#else
+    Q_UNUSED(S);
+    Q_UNUSED(From);
+    Q_UNUSED(To);
+#endif
+}
+
 void TLoadHeapGrowth::MakePresent(TShared& S)
 {
 #ifdef QUILLET_LOAD_HEAP
@@ -301,8 +323,11 @@ void TLoadHeapGrowth::MakePresent(TShared& S)
             while (p < want && !S.Quit.load(std::memory_order_relaxed)) {
                 const uintptr_t step = S.Huge && p >= S.AdvisedStart ? kHugePage : uintptr_t(256 * 1024);
                 char* const next = std::min(want, down(p + step, step));
-                if (madvise(p, size_t(next - p), MADV_POPULATE_WRITE) == 0)
+                if (madvise(p, size_t(next - p), MADV_POPULATE_WRITE) == 0) {
                     S.Present.fetch_add(qint64(next - p));
+                    if (step != kHugePage)
+                        TouchPresent(S, p, next);
+                }
                 p = next;
             }
             present = p;
@@ -359,6 +384,7 @@ void TLoadHeapGrowth::MakePresentInRoom(TShared& S)
                 } else if (madvise(start + i * kPage, (j - i) * kPage, MADV_POPULATE_WRITE) == 0) {
                     // Present without changing a byte: blocks taken meanwhile keep their data.
                     S.Present.fetch_add(qint64((j - i) * kPage));
+                    TouchPresent(S, start + i * kPage, start + j * kPage);
                 }
                 for (size_t k = i; k < j; ++k)
                     now[k] = 1;

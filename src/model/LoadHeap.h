@@ -10,7 +10,11 @@
 // it keeps the size it had reached.)
 // The fresh pages are also made present a few huge pages ahead of the heap's use, by a
 // thread of its own: zeroing a page on its first touch then happens beside the load
-// instead of inside it. Nothing beyond a short distance ahead of the blocks in use is
+// instead of inside it. Small pages are touched there too once present: on a virtual
+// machine whose host keeps page tables of its own beside the system's, the first access
+// to each small page costs a fault in the host even when the page is present (several
+// microseconds here, about as much as building the items on it), which the system's
+// fault counters never see; a huge page costs one. Nothing beyond a short distance ahead of the blocks in use is
 // made present, so the memory the load did not use still takes none. A load into the
 // free room of a freed library follows its way through that room; where it takes huge
 // pages, the room's parts it reaches are made huge pages again (a trimmed room comes
@@ -76,6 +80,9 @@ private:
         bool Stop = false;
         bool Started = true;
         std::atomic<bool> Quit{false}; // Stop, for the steps of making pages present
+        // Held while small pages made present are touched: the load's end waits for it
+        // before the heap may shrink (a touch, unlike making present, cannot be refused).
+        std::mutex Touching;
         std::atomic<char*> AdvisedEnd{nullptr};
         std::atomic<qint64> Present{0};
         std::atomic<qint64> DocumentRead{-1};
@@ -91,6 +98,7 @@ private:
     void GrowNow();
     static void MakePresent(TShared& S);
     static void MakePresentInRoom(TShared& S);
+    static void TouchPresent(TShared& S, char* From, char* To);
     static void WaitForNextLook(TShared& S, std::unique_lock<std::mutex>& Lock);
 
     bool fActive = false;
