@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -814,16 +815,14 @@ TEntryReadAhead::TEntryReadAhead(TArchiveEntryReader& Entry, qint64 ChunkSize, i
 {
     // The chunks live in a mapping of their own, not on the heap: a load builds its items
     // at the heap's top (see LoadHeap.h), where the thread's first writes would take the
-    // pages one fault at a time. The mapping's pages are made present at once: on a
-    // virtual machine a fault of its own for each page costs several times as much.
+    // pages one fault at a time. The thread makes each chunk's pages present at once
+    // before its first write into it (see Produce).
     fRingBytes = RingBytes(ChunkSize, Chunks);
 #ifdef __linux__
     size_t mapped = fRingBytes;
     if (char* ring = TakeRing(mapped)) {
         fRing = ring;
         fRingMappedBytes = mapped;
-        // Where the system cannot make them present in one call, the first writes do.
-        madvise(fRing, fRingBytes, MADV_POPULATE_WRITE);
     }
 #endif
     if (!fRing)
@@ -855,6 +854,7 @@ void TEntryReadAhead::Produce()
     const size_t count = fChunks.size();
     for (;;) {
         size_t slot;
+        bool firstUse;
         {
             std::unique_lock lock(fMutex);
             if (fFilled - fTaken == count && !fStop) {
@@ -865,8 +865,20 @@ void TEntryReadAhead::Produce()
             if (fStop)
                 return;
             slot = fFilled % count;
+            firstUse = fFilled < count;
         }
         TChunk& c = fChunks[slot];
+#ifdef __linux__
+        // On a virtual machine a fault of its own for each page costs several times as
+        // much; here, beside the reader, rather than on its way. Where the system cannot
+        // make them present in one call, the first writes do. (A chunk's first page may
+        // be the last one of the chunk before, whose bytes stay as they are.)
+        if (firstUse && fRingMappedBytes > 0) {
+            const uintptr_t from = reinterpret_cast<uintptr_t>(c.Data) & ~uintptr_t(4095);
+            madvise(reinterpret_cast<void*>(from), reinterpret_cast<uintptr_t>(c.Data) + size_t(fChunkSize) - from,
+                    MADV_POPULATE_WRITE);
+        }
+#endif
         const qint64 n = fEntry.Read(c.Data, fChunkSize);
         bool wake;
         {
