@@ -14,11 +14,11 @@
 // machine whose host keeps page tables of its own beside the system's, the first access
 // to each small page costs a fault in the host even when the page is present (several
 // microseconds here, about as much as building the items on it), which the system's
-// fault counters never see; a huge page costs one. Nothing beyond a short distance ahead of the blocks in use is
-// made present, so the memory the load did not use still takes none. A load into the
-// free room of a freed library follows its way through that room; where it takes huge
-// pages, the room's parts it reaches are made huge pages again (a trimmed room comes
-// back as small pages, each a fault of its own).
+// fault counters never see; a huge page costs one. Nothing beyond a short distance
+// ahead of the blocks in use is made present, so the memory the load did not use still
+// takes none. A load into the free room of a freed library follows its way through that
+// room; where it takes huge pages, the room's parts it reaches are made huge pages again
+// (a trimmed room comes back as small pages, each a fault of its own).
 
 #include <QtGlobal>
 
