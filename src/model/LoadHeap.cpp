@@ -250,11 +250,17 @@ void TLoadHeapGrowth::Advise(char* From, char* To)
 #endif
 }
 
-void TLoadHeapGrowth::TouchPresent(TShared& S, char* From, char* To)
+void TLoadHeapGrowth::MakePartPresent(TShared& S, char* From, char* To, bool SmallPages)
 {
 #ifdef QUILLET_LOAD_HEAP
-    // One read of each small page, which changes no byte. The part was present a moment
-    // ago and lies below the heap's end; the heap gives back none of it while the load
+    // Present without changing a byte: blocks the load takes meanwhile keep their data.
+    if (madvise(From, size_t(To - From), MADV_POPULATE_WRITE) != 0)
+        return;
+    S.Present.fetch_add(qint64(To - From));
+    if (!SmallPages)
+        return;
+    // Small pages are also read once each, which changes no byte either. The part is
+    // present and lies below the heap's end; the heap gives back none of it while the load
     // runs (its padding keeps far more than the lead at the top), and the load's end
     // waits for this lock before the padding goes back to its default.
     std::lock_guard lock(S.Touching);
@@ -266,6 +272,7 @@ void TLoadHeapGrowth::TouchPresent(TShared& S, char* From, char* To)
     Q_UNUSED(S);
     Q_UNUSED(From);
     Q_UNUSED(To);
+    Q_UNUSED(SmallPages);
 #endif
 }
 
@@ -314,7 +321,6 @@ void TLoadHeapGrowth::MakePresent(TShared& S)
             want = down(want, kPage);
         char* const from = std::max(present, down(inUse, kPage));
         if (want > from) {
-            // Present without changing a byte: blocks the load takes meanwhile keep their data.
             // A huge page or 256 KiB of small pages at a time: each call holds the address
             // space's lock while it makes its pages present (a fresh huge page can take
             // milliseconds), and a thread that maps or unmaps memory meanwhile waits for it.
@@ -323,11 +329,7 @@ void TLoadHeapGrowth::MakePresent(TShared& S)
             while (p < want && !S.Quit.load(std::memory_order_relaxed)) {
                 const uintptr_t step = S.Huge && p >= S.AdvisedStart ? kHugePage : uintptr_t(256 * 1024);
                 char* const next = std::min(want, down(p + step, step));
-                if (madvise(p, size_t(next - p), MADV_POPULATE_WRITE) == 0) {
-                    S.Present.fetch_add(qint64(next - p));
-                    if (step != kHugePage)
-                        TouchPresent(S, p, next);
-                }
+                MakePartPresent(S, p, next, step != kHugePage);
                 p = next;
             }
             present = p;
@@ -381,10 +383,8 @@ void TLoadHeapGrowth::MakePresentInRoom(TShared& S)
                             S.Present.fetch_add(qint64(kHugePage));
                     }
                     j = std::min(pages, std::max(j, size_t(reinterpret_cast<char*>(hugeTo) - start) / kPage));
-                } else if (madvise(start + i * kPage, (j - i) * kPage, MADV_POPULATE_WRITE) == 0) {
-                    // Present without changing a byte: blocks taken meanwhile keep their data.
-                    S.Present.fetch_add(qint64((j - i) * kPage));
-                    TouchPresent(S, start + i * kPage, start + j * kPage);
+                } else {
+                    MakePartPresent(S, start + i * kPage, start + j * kPage, true);
                 }
                 for (size_t k = i; k < j; ++k)
                     now[k] = 1;

@@ -98,7 +98,8 @@ private:
     void GrowNow();
     static void MakePresent(TShared& S);
     static void MakePresentInRoom(TShared& S);
-    static void TouchPresent(TShared& S, char* From, char* To);
+    // Makes a part present; a part of small pages is also touched (see above).
+    static void MakePartPresent(TShared& S, char* From, char* To, bool SmallPages);
     static void WaitForNextLook(TShared& S, std::unique_lock<std::mutex>& Lock);
 
     bool fActive = false;
