@@ -336,6 +336,15 @@ void TXMLReader::SliceInto(QString& Out, qsizetype From, qsizetype To, bool Lone
     const char16_t* d = fDoc.utf16() + From;
     const qsizetype n = To - From;
     if (!Lone) {
+        // Most often the room the level kept is its own and large enough: written in
+        // place, as resize would, without its call.
+        QString::DataPointer& room = Out.data_ptr();
+        if (!room.needsDetach() && n <= qsizetype(room.constAllocatedCapacity()) - room.freeSpaceAtBegin()) {
+            std::memcpy(static_cast<void*>(room.data()), d, size_t(n) * sizeof(char16_t));
+            room.size = n;
+            room.data()[n] = u'\0';
+            return;
+        }
         Out.resize(n);
         std::memcpy(static_cast<void*>(Out.data()), d, size_t(n) * sizeof(char16_t));
         return;
@@ -457,8 +466,16 @@ int TXMLReader::Run()
             continue;
         }
 
-        // A "<": a tag when its ">" comes before the line ends.
-        const qsizetype close = FindAnyOf3<u'>', u'\r', u'\n'>(d + at + 1, d + n) - d;
+        // A "<": a tag when its ">" comes before the line ends. Most often it is the
+        // closing tag of the element open: its ">" is then known without a look for it
+        // (no name holds a ">" or a line break).
+        const QString& openName = Top().Tag.Name;
+        const qsizetype openLength = openName.size();
+        const bool closesTop =
+            at + 2 + openLength < n && d[at + 1] == u'/' && d[at + 2 + openLength] == u'>' &&
+            SameUnits(d + at + 2, reinterpret_cast<const char16_t*>(openName.constData()), openLength);
+        const qsizetype close =
+            closesTop ? at + 2 + openLength : FindAnyOf3<u'>', u'\r', u'\n'>(d + at + 1, d + n) - d;
         if (close == n) {
             fPos = at;
             if (!More())
@@ -480,8 +497,9 @@ int TXMLReader::Run()
             const QString& open = top.Tag.Name;
             QStringView name(t + 1, tagLength - 1);
             // (A name never holds a blank, so a whole match needs no look for one.)
-            const bool same = name.size() == open.size() &&
-                              SameUnits(name.utf16(), reinterpret_cast<const char16_t*>(open.constData()), name.size());
+            const bool same = closesTop || (name.size() == open.size() &&
+                                            SameUnits(name.utf16(), reinterpret_cast<const char16_t*>(open.constData()),
+                                                      name.size()));
             if (!same) {
                 const qsizetype blank = name.indexOf(u' ');
                 if (blank >= 0)
@@ -547,9 +565,10 @@ int TXMLReader::Run()
         TLevel& parent = Top();
         TLevel& child = Push();
         // (The same string again needs no assignment: the name cache's strings differ in
-        // their characters.)
+        // their characters. Another is assigned as the string's data: a name over fixed
+        // characters is then copied without a call into the string's library.)
         if (child.Tag.Name.constData() != name.constData() || child.Tag.Name.size() != name.size())
-            child.Tag.Name = name;
+            child.Tag.Name.data_ptr() = name.data_ptr();
         child.Tag.TagEvent.Inherit(parent.Tag.TagEvent);
         child.Tag.DataEvent.Inherit(parent.Tag.DataEvent);
         // Text without lone line breaks is written as it stands.
