@@ -495,21 +495,19 @@ int TXMLReader::Run()
         if (tagLength > 0 && t[0] == u'/') {
             TLevel& top = Top();
             const QString& open = top.Tag.Name;
-            QStringView name(t + 1, tagLength - 1);
-            // (A name never holds a blank, so a whole match needs no look for one.)
-            const bool same = closesTop || (name.size() == open.size() &&
-                                            SameUnits(name.utf16(), reinterpret_cast<const char16_t*>(open.constData()),
-                                                      name.size()));
-            if (!same) {
+            // A tag that is the open name with its ">" right after was taken above; any
+            // other closing tag's name ends at its first blank and must still be that name.
+            if (!closesTop) {
+                QStringView name(t + 1, tagLength - 1);
                 const qsizetype blank = name.indexOf(u' ');
                 if (blank >= 0)
                     name.truncate(blank);
+                if (name != open)
+                    throw EVekXMLError(QStringLiteral("XML Parsing Error: mismatched tag.\rExpected: </%1>\rFound: </%2>\rLine: %3\rColumn: %4")
+                                           .arg(top.Tag.Name, name.toString())
+                                           .arg(fLineNo + 1)
+                                           .arg(Column(fPending, lt)));
             }
-            if (!same && name != open)
-                throw EVekXMLError(QStringLiteral("XML Parsing Error: mismatched tag.\rExpected: </%1>\rFound: </%2>\rLine: %3\rColumn: %4")
-                                       .arg(top.Tag.Name, name.toString())
-                                       .arg(fLineNo + 1)
-                                       .arg(Column(fPending, lt)));
             SliceInto(top.Tag.Text, fPending, lt, fLone);
             if (fDepth == fRootDepth) [[unlikely]] {
                 fRootDepth = 0;
