@@ -14,6 +14,7 @@
 
 #include "BenchLibrary.h"
 #include "core/Folders.h"
+#include "model/DetachedFolders.h"
 #include "core/Scrambler.h"
 #include "input/AutotextMatch.h"
 #include "model/PhraseArchive.h"
@@ -289,6 +290,9 @@ void OpenOnceForParent(benchmark::State& state)
     }
     SharedDataModelSettings().CharsBefore = DefaultLeftChars();
     SharedDataModelSettings().CharsAfter = DefaultRightChars();
+    // (QUILLET_BENCH_OPEN_ORDERED: the folders are read in order, on the reading thread.)
+    if (qEnvironmentVariableIsSet("QUILLET_BENCH_OPEN_ORDERED"))
+        TDetachedFolders::SetWorkers(0);
     TAutotextMatchOptions options;
     TAutotextMatch match;
     double seconds = 0, faults = 0, cpu = 0;

@@ -105,6 +105,43 @@ inline qsizetype NameLength(const char16_t* T, qsizetype TagLength, const char16
     return n;
 }
 
+// The first "<" at or after P that may begin a tag of a name whose first character is
+// First ("<" First, "</" First), a comment, a section or an instruction ("<!", "<?"); a
+// "<" too near End to tell; End when none.
+inline const char16_t* FindTagCandidate(const char16_t* P, const char16_t* End, char16_t First)
+{
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi16(short(u'<'));
+    const __m128i bang = _mm_set1_epi16(short(u'!'));
+    const __m128i question = _mm_set1_epi16(short(u'?'));
+    const __m128i slash = _mm_set1_epi16(short(u'/'));
+    const __m128i first = _mm_set1_epi16(short(First));
+    while (End - P >= 10) {
+        const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+        const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 1));
+        const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 2));
+        const __m128i after = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(c1, bang), _mm_cmpeq_epi16(c1, question)),
+            _mm_or_si128(_mm_cmpeq_epi16(c1, first),
+                         _mm_and_si128(_mm_cmpeq_epi16(c1, slash), _mm_cmpeq_epi16(c2, first))));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(c0, lt), after)));
+        if (mask)
+            return P + __builtin_ctz(mask) / 2;
+        P += 8;
+    }
+#endif
+    for (; P < End; ++P) {
+        if (*P != u'<')
+            continue;
+        if (End - P < 3)
+            return P;
+        const char16_t c1 = P[1];
+        if (c1 == u'!' || c1 == u'?' || c1 == First || (c1 == u'/' && P[2] == First))
+            return P;
+    }
+    return End;
+}
+
 // Tag names repeat endlessly in a phrase document; sharing one QString per name
 // saves an allocation per element. A name the program knows is the string over its
 // fixed characters (copies of it count no references, and a handler recognises it by
@@ -180,6 +217,22 @@ public:
     }
 
     int Run();
+    // Reads an element given away by another reader (see ParseXMLDetached): the reader
+    // starts inside the element, opened as the other reader opened it.
+    void OpenDetached(const QString& Name, int DepthLimit)
+    {
+        fResetStop = false;
+        fDepthLimit = DepthLimit;
+        fLineNo = 1;
+        TLevel& parent = Top();
+        TLevel& child = Push();
+        child.Tag.Name = fNames.Get(Name);
+        child.Tag.TagEvent.Inherit(parent.Tag.TagEvent);
+        child.Tag.DataEvent.Inherit(parent.Tag.DataEvent);
+        child.Column = 1;
+        if (parent.Tag.TagEvent)
+            parent.Tag.TagEvent(&child.Tag);
+    }
 
 private:
     void Init(const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent)
@@ -228,6 +281,10 @@ private:
     qsizetype SliceLength(qsizetype From, qsizetype To) const;
     int Column(qsizetype PendingStart, qsizetype Pos) const;
     void CallData(TXMLTag& Tag);
+    // The element just opened (the top level, its opening tag ending before fPending) is
+    // given away when its text allows (see TXMLTag::Detach): True when it was, and the
+    // reader then stands after its closing tag.
+    bool Detach(const QString& Name, const TXMLDetachEvent& Event);
 
     QStringView fDoc;
     TXMLFill fFill;
@@ -248,6 +305,8 @@ private:
     size_t fDeclLevels = 0;   // 1 while the declaration's pseudo-element is open
     bool fRootClosed = false; // the outermost element opened and closed again
     qsizetype fOuterFrom = 0; // where the text outside the outermost element began
+    bool fResetStop = true;   // a parse clears XMLParseStop when it starts
+    qsizetype fDepthLimit = MaxXMLDepth; // the deepest nesting taken (see ParseXMLDetached)
 };
 
 // The room a tag not yet finished may take beside the longest text of an element.
@@ -388,27 +447,122 @@ int TXMLReader::Column(qsizetype PendingStart, qsizetype Pos) const
     return int(SliceLength(PendingStart, Pos)) + 1 + (PendingStart + fDropped == 0 ? 2 : 0);
 }
 
+// Logs the failure of a data event's handler (of the exception being handled).
+void LogDataHandlerFailure(const QString& TagName)
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        Logger().Add(QStringLiteral("XML data handler failed at <%1>: %2\r\nErrorCode: #7301")
+                         .arg(TagName, QString::fromUtf8(e.what())),
+                     false, lmExceptions);
+    } catch (...) {
+        Logger().Add(QStringLiteral("XML data handler failed at <%1>\r\nErrorCode: #7302").arg(TagName),
+                     false, lmExceptions);
+    }
+}
+
 void TXMLReader::CallData(TXMLTag& Tag)
 {
     if (!Tag.DataEvent)
         return;
     try {
         Tag.DataEvent(Tag.Name, Tag.Text);
-    } catch (const std::exception& e) {
-        ++fDataErrors;
-        Logger().Add(QStringLiteral("XML data handler failed at <%1>: %2\r\nErrorCode: #7301")
-                         .arg(Tag.Name, QString::fromUtf8(e.what())),
-                     false, lmExceptions);
+    } catch (const EXMLParseAbandoned&) {
+        throw;
     } catch (...) {
         ++fDataErrors;
-        Logger().Add(QStringLiteral("XML data handler failed at <%1>\r\nErrorCode: #7302").arg(Tag.Name),
-                     false, lmExceptions);
+        LogDataHandlerFailure(Tag.Name);
     }
+}
+
+bool TXMLReader::Detach(const QString& Name, const TXMLDetachEvent& Event)
+{
+    // Only a streamed document's element, never the outermost one (its end is the
+    // document's, which the limits watch), and never on the first line (whose tags may
+    // be the declaration: the element's reader starts on a later line).
+    if (!fFill || fDepth == fRootDepth || Name.isEmpty() || fLineNo == 0)
+        return false;
+    const qsizetype start = fDropped + fPending;  // the element's content, after its opening tag
+    // No longer than the longest run of text the limits allow: no run inside it can
+    // break them.
+    const qsizetype maxLength = fLimits ? std::min(fLimits->MaxTextRun, MaxDetachedChars) : MaxDetachedChars;
+    const char16_t* name = reinterpret_cast<const char16_t*>(Name.constData());
+    const qsizetype nameLength = Name.size();
+    qsizetype pos = start;  // the next character to look at, from the document's start
+    int depth = 1;
+    qsizetype end = -1;     // the closing tag's ">", from the document's start
+    while (end < 0) {
+        const char16_t* d = fDoc.utf16();
+        const qsizetype n = fDoc.size();
+        const qsizetype at = FindTagCandidate(d + pos - fDropped, d + n, name[0]) - d;
+        if (at + 2 + nameLength >= n) {
+            // More text is needed to tell: the element is read here when it is longer
+            // than a reader gives away (the text held is then still within the limits).
+            if (fDropped + n - start > maxLength)
+                return false;
+            pos = fDropped + std::min(at, n);
+            if (!More())
+                return false;  // the document ends inside the element: read here, for its error
+            continue;
+        }
+        pos = fDropped + at + 1;
+        const char16_t t0 = d[at + 1];
+        if (t0 == u'!' || t0 == u'?')
+            return false;  // a comment, a section or an instruction: read here
+        const bool closing = t0 == u'/';
+        const char16_t* tagName = d + at + 1 + (closing ? 1 : 0);
+        if (!SameUnits(tagName, name, nameLength))
+            continue;
+        const char16_t next = tagName[nameLength];
+        if (next == u' ' || next == u'/' || next == u'\t')
+            return false;  // a tag of the element's name in another form: read here
+        if (next != u'>')
+            continue;      // another name that begins with it
+        // A "<" starts a tag only when no "<" stands before it since the last ">" or
+        // line break: else it is inside the tag that "<" begins.
+        for (qsizetype i = at - 1; i >= start - fDropped; --i) {
+            const char16_t c = d[i];
+            if (c == u'<')
+                return false;
+            if (c == u'>' || c == u'\r' || c == u'\n')
+                break;
+        }
+        depth += closing ? -1 : 1;
+        if (depth == 0)
+            end = fDropped + (tagName + nameLength - d);
+    }
+    if (end + 1 - start > maxLength)
+        return false;
+    // The buffer that holds the element's text goes with it; the reader goes on in a
+    // buffer of its own with what follows the element.
+    TXMLDetachedElement element;
+    element.Name = Name;
+    element.From = start - fDropped;
+    element.To = end + 1 - fDropped;
+    // The element's reader stands where this one's element does: its own root and the
+    // element make two levels, this reader's levels up to the element fDepth.
+    element.DepthLimit = int(qsizetype(MaxXMLDepth) + qsizetype(fDeclLevels) - (qsizetype(fDepth) - 2));
+    const qsizetype after = element.To;
+    // (The text stays this reader's too until what follows the element is copied out.)
+    element.Text = fBuffer;
+    Pop();
+    Event(&element);
+    QString next = std::move(element.Spare);
+    next.resize(0);
+    next.append(QStringView(fBuffer).sliced(after));
+    fBuffer = std::move(next);
+    fDoc = fBuffer;
+    fDropped += after;
+    fPending = fPos = 0;
+    fLone = false;
+    return true;
 }
 
 int TXMLReader::Run()
 {
-    XMLParseStop = false;
+    if (fResetStop)
+        XMLParseStop = false;
     for (;;) {
         if (XMLParseStop.load(std::memory_order_relaxed))
             return fDataErrors;
@@ -555,7 +709,7 @@ int TXMLReader::Run()
         const QString& name = fNames.Get(nameText);
         // fDepth counts the reader's own root level too, and the declaration's
         // pseudo-element, which stays open: neither is an element of the document.
-        if (fDepth > size_t(MaxXMLDepth) + fDeclLevels)
+        if (qsizetype(fDepth) > fDepthLimit + qsizetype(fDeclLevels))
             throw EVekXMLNestingError(
                 QStringLiteral("XML Parsing Error: elements nest deeper than %1 levels.\rLine: %2")
                     .arg(MaxXMLDepth)
@@ -575,6 +729,13 @@ int TXMLReader::Run()
         // An exception from a tag event ends the parse and reaches the caller.
         if (parent.Tag.TagEvent)
             parent.Tag.TagEvent(&child.Tag);
+        if (child.Tag.Detach) [[unlikely]] {
+            const TXMLDetachEvent detach = std::move(child.Tag.Detach);
+            child.Tag.Detach = nullptr;
+            if (!empty && !declaration && Detach(name, detach))
+                continue;
+            detach(nullptr);
+        }
         if (empty) {
             child.Tag.Text.truncate(0);
             if (!XMLParseStop.load(std::memory_order_relaxed))
@@ -597,6 +758,26 @@ int ParseView(QStringView Text, const TXMLTagEvent& TagEvent, const TXMLDataEven
 int ParseXMLText(QStringView Text, const TXMLTagEvent& TagEvent, const TXMLDataEvent& DataEvent)
 {
     return ParseView(Text, TagEvent, DataEvent);
+}
+
+bool CallXMLDataHandler(const std::function<void()>& Handler, const QString& TagName)
+{
+    try {
+        Handler();
+        return true;
+    } catch (...) {
+        LogDataHandlerFailure(TagName);
+        return false;
+    }
+}
+
+int ParseXMLDetached(const TXMLDetachedElement& Element, const TXMLTagEvent& TagEvent,
+                     const TXMLDataEvent& DataEvent)
+{
+    TXMLReader reader(QStringView(Element.Text).sliced(Element.From, Element.To - Element.From), TagEvent,
+                      DataEvent);
+    reader.OpenDetached(Element.Name, Element.DepthLimit);
+    return reader.Run();
 }
 
 int ParseXMLBytes(const QByteArray& Data, const TXMLTagEvent& TagEvent,

@@ -20,10 +20,14 @@ class QIODevice;
 
 struct TXMLTag;
 using PXMLTag = TXMLTag*;
+struct TXMLDetachedElement;
 // Called when a child element opens; may replace the child's two events.
 using TXMLTagEvent = std::function<void(PXMLTag Tag)>;
 // Called when an element closes, innermost first, with its name and text.
 using TXMLDataEvent = std::function<void(const QString& TagName, const QString& TagText)>;
+// Takes an element a tag event gave away (see TXMLTag::Detach); null when the element
+// is read in place after all (called before any of its events).
+using TXMLDetachEvent = std::function<void(TXMLDetachedElement* Element)>;
 
 // An element name to compare tag names with: its length is known when compiled, so a
 // comparison checks the length first and never scans the literal for its end.
@@ -73,11 +77,23 @@ private:
 
 // One open element while reading. Name is one of the reader's shared strings: a handler
 // may keep it.
+//
+// Detach, set by the tag event of an element of a document read piece by piece, asks the
+// reader to give the whole element away instead of reading it: to be read elsewhere (on
+// another thread) by ParseXMLDetached. The reader looks ahead for the element's end, and
+// gives it away only when that reader will read it exactly as this one would: its name
+// stands only in the exact tags "<name>" and "</name>" inside it, it holds no comment,
+// declaration or processing instruction, no run of text longer than the limits allow,
+// and at most MaxDetachedChars characters. Then Detach receives the element, none of the
+// element's events are called here (not even its data event) and the reader goes on after
+// its closing tag. Otherwise Detach receives null, and the element is read here as any
+// other. The reader clears Detach either way.
 struct TXMLTag {
     QString Name;
     QString Text;
     TXMLEvent<TXMLTagEvent> TagEvent;
     TXMLEvent<TXMLDataEvent> DataEvent;
+    TXMLDetachEvent Detach;
 };
 
 // A malformed document; Message() holds the reader's error text.
@@ -97,6 +113,30 @@ class EVekXMLNestingError : public EVekXMLError {
 public:
     using EVekXMLError::EVekXMLError;
 };
+
+// An element given away by a document's reader (see TXMLTag::Detach): its name, its text
+// after its opening tag up to its closing tag's end, and the deepest nesting a reader of
+// it may take so that it refuses just what the document's reader would have refused.
+struct TXMLDetachedElement {
+    QString Name;
+    // The element's content and closing tag: Text from From to To (the text before and
+    // after belongs to the document's reader).
+    QString Text;
+    qsizetype From = 0;
+    qsizetype To = 0;
+    int DepthLimit = MaxXMLDepth;
+    // Set by the receiver: a string whose room the giving reader goes on in (one given
+    // away before and read: its pages are already the program's).
+    QString Spare;
+};
+
+// The longest element a reader gives away: a larger one is read where it stands, so that
+// the text held beside the reader's own stays bounded.
+constexpr qsizetype MaxDetachedChars = qsizetype(8) * 1024 * 1024;
+
+// Thrown by a handler to end a parse at once: not counted as a failed handler, it
+// reaches the reader's caller.
+class EXMLParseAbandoned {};
 
 // Set by any handler to abandon the current parse (no error); cleared at the
 // start of every parse.
@@ -188,6 +228,17 @@ private:
     qsizetype fRun = 0;
     qsizetype fLongest = 0;
 };
+// Calls a data event's handler as the reader does: a failure (an exception) is logged
+// with the element's name, and False returned.
+bool CallXMLDataHandler(const std::function<void()>& Handler, const QString& TagName);
+
+// Reads an element given away by a document's reader as that reader would have read it
+// in its place: TagEvent receives the element's own opening (as the first tag), then the
+// reader reads its content. (XMLParseStop is not cleared: the document's reader may be
+// abandoned meanwhile.)
+int ParseXMLDetached(const TXMLDetachedElement& Element, const TXMLTagEvent& TagEvent,
+                     const TXMLDataEvent& DataEvent);
+
 // Reads the stream from its beginning and parses it as ParseXMLChunks.
 int ParseXMLStream(QIODevice* Stream, const TXMLTagEvent& TagEvent,
                    const TXMLDataEvent& DataEvent);

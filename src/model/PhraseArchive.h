@@ -224,6 +224,13 @@ public:
     // The budget of all reads together: by default the stated sizes of all entries
     // and InflateSlack.
     void SetInflateBudget(qint64 bytes) { fInflateBudget = bytes; }
+    // An entry of Stated bytes is read once more (a read that gave up on it starts
+    // over): the budget grows by its size.
+    void AllowSecondRead(qint64 Stated)
+    {
+        if (fInflateBudget >= 0)
+            fInflateBudget += std::max<qint64>(Stated, 0);
+    }
     qint64 InflatedBytes() const { return fInflated; }
 
     TArchiveError LastError() const { return fLastError; }

@@ -4,6 +4,8 @@
 #include "core/Folders.h"
 #include "core/StrParseU.h"
 #include "core/VekXMLParser.h"
+#include "core/XMLNames.h"
+#include "model/DetachedFolders.h"
 #include "model/ItemText.h"
 #include "model/VekFile.h"
 #include "model/VekFolder.h"
@@ -130,6 +132,9 @@ void WriteUtf16(QIODevice* Stream, QStringView Text)
 
 void XmlYieldWhileBusy()
 {
+    // A folder built on a worker: the document's thread answers the desktop.
+    if (CurrentFolderJob())
+        return;
     static QElapsedTimer timer;
     // Reading the clock costs more than a short element's own handling: it is read
     // once every few elements.
@@ -199,14 +204,38 @@ QString PhraseDocumentText(TCustomVekFile* File)
 }
 
 namespace {
-TXMLTagEvent FileTagEvent(TCustomVekFile* File)
+TXMLTagEvent FileTagEvent(TCustomVekFile* File, TDetachedFolders* Folders = nullptr)
 {
-    return [File](PXMLTag Tag) { File->OnTag(Tag); };
+    if (!Folders)
+        return [File](PXMLTag Tag) { File->OnTag(Tag); };
+    return [File, Folders](PXMLTag Tag) {
+        if (XMLNameOf(Tag->Name) != EXMLName::Folder) {
+            // Anything else of the file comes after the folders before it.
+            Folders->Settle();
+            File->OnTag(Tag);
+            return;
+        }
+        TCustomVekData* before = File->LastChild();
+        File->OnTag(Tag);
+        TCustomVekData* made = File->LastChild();
+        if (made == before || !made || made->DataType() != VekDataTypes::Folder || made->ParentData() != File)
+            return;
+        auto folder = static_cast<TCustomVekFolder*>(made);
+        // (A folder read in place comes after the folders before it.)
+        Tag->Detach = [Folders, folder](TXMLDetachedElement* Element) {
+            if (Element)
+                Folders->Take(folder, *Element);
+            else
+                Folders->Settle();
+        };
+    };
 }
 
-TXMLDataEvent FileDataEvent(TCustomVekFile* File)
+TXMLDataEvent FileDataEvent(TCustomVekFile* File, TDetachedFolders* Folders = nullptr)
 {
-    return [File](const QString& Name, const QString& Text) {
+    return [File, Folders](const QString& Name, const QString& Text) {
+        if (Folders)
+            Folders->Settle();
         XmlYieldWhileBusy();
         File->OnDataTag(Name, Text);
     };
@@ -223,9 +252,13 @@ int ReadPhraseDocumentBytes(TCustomVekFile* File, const QByteArray& Bytes)
     return ParseXMLBytes(Bytes, FileTagEvent(File), FileDataEvent(File));
 }
 
-int ReadPhraseDocumentChunks(TCustomVekFile* File, const TXMLByteSource& Read)
+int ReadPhraseDocumentChunks(TCustomVekFile* File, const TXMLByteSource& Read, TDetachedFolders* Folders)
 {
-    return ParseXMLChunks(Read, FileTagEvent(File), FileDataEvent(File), &PhraseDocumentLimits());
+    const int failed =
+        ParseXMLChunks(Read, FileTagEvent(File, Folders), FileDataEvent(File, Folders), &PhraseDocumentLimits());
+    if (Folders)
+        Folders->Settle();
+    return failed;
 }
 
 TPhraseValueGuardDevice::TPhraseValueGuardDevice(QIODevice* Target)

@@ -17,6 +17,7 @@
 
 class TCustomVekFile;
 class TItemText;
+class TDetachedFolders;
 
 // ---- reading values ----
 // Boolean text: "True"/"False" in any case, or a number (0 false); else Default.
@@ -46,6 +47,10 @@ void WriteUtf16(QIODevice* Stream, QStringView Text);
 // cancelled (WaitCancelled).
 void XmlYieldWhileBusy();
 
+// Whether an element's name is one of the items' own (an item, a file, a special folder):
+// its closing element ends the item's reading.
+bool IsItemElementName(const QString& TagName);
+
 // ---- whole documents ----
 // The opening lines of a phrase file's document: the declaration, "<phrases>" and
 // "min_ver" (the plain export writes "0" there).
@@ -60,8 +65,10 @@ QString PhraseDocumentText(TCustomVekFile* File);
 // document; answers the number of elements whose handler failed.
 int ReadPhraseDocument(TCustomVekFile* File, QStringView Text);
 int ReadPhraseDocumentBytes(TCustomVekFile* File, const QByteArray& Bytes);
-// The same for a document read piece by piece (see ParseXMLChunks).
-int ReadPhraseDocumentChunks(TCustomVekFile* File, const TXMLByteSource& Read);
+// The same for a document read piece by piece (see ParseXMLChunks). With Folders, the
+// file's top-level folders may be built on threads of their own (see DetachedFolders.h).
+int ReadPhraseDocumentChunks(TCustomVekFile* File, const TXMLByteSource& Read,
+                             TDetachedFolders* Folders = nullptr);
 
 // Passes a phrase document's UTF-16LE bytes on to Target and notes a value longer than
 // the reader of a phrase document takes (TooLong): a writer then refuses the document,

@@ -3,6 +3,7 @@
 // separator. An item's database row and XML node live in VekDataStore.cpp.
 
 #include "model/VekData.h"
+#include "model/DetachedFolders.h"
 #include "model/VekDataInternal.h"
 
 #include "core/FTLanguage.h"
@@ -64,6 +65,10 @@ TDateTime NewItemDate() { return ScopedItemDate != 0 ? ScopedItemDate : VekNowUT
 }  // namespace
 
 TItemDateScope::TItemDateScope() : fOuter(ScopedItemDate) { ScopedItemDate = VekNowUTC(); }
+
+TItemDateScope::TItemDateScope(TDateTime At) : fOuter(ScopedItemDate) { ScopedItemDate = At; }
+
+TDateTime CurrentItemDate() { return ScopedItemDate; }
 
 TItemDateScope::~TItemDateScope() { ScopedItemDate = fOuter; }
 
@@ -183,8 +188,10 @@ TCustomVekData* CreateVekData(TVekDataType DataType, TVekMainFile* pMain, TCusto
     // A new item under a shown parent gets its node at the end of the parent's node;
     // the folder then links it into the chain (and moves the node when it inserts).
     if (item && pData && pMain && pData->HasTreeNode()) {
-        if (TVekNodeSink* sink = pMain->ParentTree())
+        if (TVekNodeSink* sink = pMain->ParentTree()) {
+            LeaveFolderJob();
             sink->NodeCreated(item, pData, nullptr);
+        }
         item->fHasNode = true;
     }
     return item;
@@ -479,14 +486,17 @@ void TCustomVekData::ReCreateVisuals()
 void TCustomVekData::RepaintNode()
 {
     if (fHasNode && fParentMainFile)
-        if (TVekNodeSink* sink = fParentMainFile->ParentTree())
+        if (TVekNodeSink* sink = fParentMainFile->ParentTree()) {
+            LeaveFolderJob();
             sink->NodeChanged(this);
+        }
 }
 
 void TCustomVekData::CreateTreeNode()
 {
     if (!fParentMainFile || fHasNode || !CheckCanRead())
         return;
+    LeaveFolderJob();
     TCustomVekData* before = fNextData;
     while (before && !before->fHasNode)
         before = before->fNextData;
@@ -515,6 +525,7 @@ void TCustomVekData::DeleteTreeNode()
 {
     if (!fHasNode || !fParentMainFile || this == fParentMainFile)
         return;
+    LeaveFolderJob();
     if (fParentMainFile->OnDeleteNode)
         fParentMainFile->OnDeleteNode(this);
     if (TVekNodeSink* sink = fParentMainFile->ParentTree())

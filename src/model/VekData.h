@@ -417,8 +417,10 @@ protected:
     void WriteOptionsXML(QString& Out);
     // Reads the option elements; True when TagName was one of them.
     bool ReadOptionTag(const QString& TagName, const QString& TagText);
-    // The item's own element closed: register triggers, refresh visuals.
-    void ItemElementClosed();
+    // The item's own element closed: register triggers, refresh visuals. (Built on a
+    // worker, the item is registered on the document's thread: see DetachedFolders.h.)
+    void ItemElementClosed(const QString& TagName);
+    friend class TDetachedFolders;
     TVekDataExtra& Extra();
     // The folder whose Active switch governs this item's triggers.
     TCustomVekFolder* GoverningFolder() const;

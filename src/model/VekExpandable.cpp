@@ -6,6 +6,7 @@
 
 #include "core/Folders.h"
 #include "core/Logger.h"
+#include "model/DetachedFolders.h"
 #include "model/VekData.h"
 #include "model/VekExpandableInternal.h"
 #include "model/VekFile.h"
@@ -645,8 +646,10 @@ void TVekData::UpdateTreeNode() { RepaintNode(); }
 // Floating folder toolbars are not part of this program yet; there is nothing to refresh.
 void TVekData::UpdateFloat()
 {
-    if (fParentMainFile && fParentMainFile->OnUpdateFloat)
+    if (fParentMainFile && fParentMainFile->OnUpdateFloat) {
+        LeaveFolderJob();
         fParentMainFile->OnUpdateFloat(this);
+    }
 }
 
 void TVekData::UpdatePopupItem(TVekMenuEntry* AItem, bool ShowAds)

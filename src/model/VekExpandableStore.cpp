@@ -4,6 +4,7 @@
 #include "core/Logger.h"
 #include "core/VekXMLParser.h"
 #include "core/XMLNames.h"
+#include "model/DetachedFolders.h"
 #include "model/PhraseXmlDoc.h"
 #include "model/VekData.h"
 #include "model/VekFile.h"
@@ -246,8 +247,7 @@ bool TVekData::ReadOptionTag(const QString& TagName, const QString& TagText)
     return true;
 }
 
-namespace {
-bool IsItemElement(const QString& TagName)
+bool IsItemElementName(const QString& TagName)
 {
     switch (XMLNameOf(TagName)) {
     case EXMLName::Phrases:
@@ -264,10 +264,11 @@ bool IsItemElement(const QString& TagName)
         return false;
     }
 }
-}
 
-void TVekData::ItemElementClosed()
+void TVekData::ItemElementClosed(const QString& TagName)
 {
+    if (TFolderJob* job = CurrentFolderJob())
+        return job->NoteClosed(this, TagName);
     UpdateAutotext();
     UpdateHotkey();
     UpdateVisuals();
@@ -281,6 +282,6 @@ void TVekData::OnDataTag(const QString& TagName, const QString& TagText)
 {
     if (ReadOptionTag(TagName, TagText) || ReadBaseTag(TagName, TagText))
         return;
-    if (IsItemElement(TagName))
-        ItemElementClosed();
+    if (IsItemElementName(TagName))
+        ItemElementClosed(TagName);
 }

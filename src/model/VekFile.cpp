@@ -3,6 +3,7 @@
 // VekFileLoad, VekFileSave and VekFileXml.cpp.
 
 #include "model/VekFile.h"
+#include "model/DetachedFolders.h"
 
 #include "core/SaveFile.h"
 #include "model/VekFileInternal.h"
@@ -301,6 +302,7 @@ void TCustomVekFile::SaveBeforeDestroy()
 
 int TCustomVekFile::GetNextID(TCustomVekData* AData)
 {
+    LeaveFolderJob();
     if (GetIsSQL()) {
         try {
             return SQL->InsertItemRow(AData);
@@ -315,22 +317,36 @@ int TCustomVekFile::GetNextID(TCustomVekData* AData)
 
 void TCustomVekFile::RegisterID(int ID, TCustomVekData* Item)
 {
+    if (TFolderJob* job = CurrentFolderJob())
+        return job->NoteID(this, Item, ID, true);
     IDs.Insert(ID, Item);
     if (ID >= fNextID)
         fNextID = ID + 1;
 }
 
-void TCustomVekFile::UnRegisterID(int ID, TCustomVekData* Item) { IDs.Delete(ID, Item); }
+void TCustomVekFile::UnRegisterID(int ID, TCustomVekData* Item)
+{
+    if (TFolderJob* job = CurrentFolderJob())
+        return job->NoteID(this, Item, ID, false);
+    IDs.Delete(ID, Item);
+}
 
 TCustomVekData* TCustomVekFile::FindByID(int ID) const { return static_cast<TCustomVekData*>(IDs.Find(ID)); }
 
 void TCustomVekFile::RegisterUID(const QString& UUID, TCustomVekData* Item)
 {
+    if (TFolderJob* job = CurrentFolderJob())
+        return job->NoteUID(this, Item, UUID, true);
     if (!UUID.isEmpty())
         UIDs.Insert(UUID, Item);
 }
 
-void TCustomVekFile::UnRegisterUID(const QString& UUID, TCustomVekData* Item) { UIDs.Delete(UUID, Item); }
+void TCustomVekFile::UnRegisterUID(const QString& UUID, TCustomVekData* Item)
+{
+    if (TFolderJob* job = CurrentFolderJob())
+        return job->NoteUID(this, Item, UUID, false);
+    UIDs.Delete(UUID, Item);
+}
 
 TCustomVekData* TCustomVekFile::FindByUUID(const QString& UUID) const
 {
@@ -341,6 +357,7 @@ TCustomVekData* TCustomVekFile::FindByUUID(const QString& UUID) const
 
 void TCustomVekFile::SetModified(bool Value)
 {
+    LeaveFolderJob();
     if (fFileType == VekFileTypes::SQLServer)
         return;
     // A change made while the file is being written (the event loop runs during long
@@ -512,6 +529,7 @@ QString TCustomVekFile::GetBusyUser(bool Shorten) const
 
 void TCustomVekFile::LogMessage(const QString& M, int ErrNum)
 {
+    LeaveFolderJob();
     Logger().Add(M, false, ErrNum);
     if (fParentMainFile && fParentMainFile->OnLog)
         fParentMainFile->OnLog(M, ErrNum);

@@ -29,6 +29,7 @@ class TVekArchiveAccess;
 class TVekSQLStore;
 class TFirebirdStore;
 class TPhraseArchive;
+class TDetachedFolders;
 struct TArchiveEntryBytes;
 class TStatusThread;
 struct TRemoteState;
@@ -388,7 +389,7 @@ protected:
     void ReadPlainDocument(const QByteArray& Data);
     // Parses a phrase document into the tree as its bytes are read; a text without its
     // "phrases" element raises EVekXMLError.
-    void ReadDocument(const TXMLByteSource& Read);
+    void ReadDocument(const TXMLByteSource& Read, TDetachedFolders* Folders = nullptr);
     void FinishDocument();
     // The archive of the file with the given document entries (extended lists write
     // their document without entries).

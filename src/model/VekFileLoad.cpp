@@ -10,6 +10,7 @@
 #include "core/Scrambler.h"
 #include "core/VekDialogs.h"
 #include "core/VekXMLParser.h"
+#include "model/DetachedFolders.h"
 #include "model/ExtendedFile.h"
 #include "model/FilePassword.h"
 #include "model/LoadHeap.h"
@@ -276,11 +277,11 @@ void TCustomVekFile::ReadPlainDocument(const QByteArray& Data)
     FinishDocument();
 }
 
-void TCustomVekFile::ReadDocument(const TXMLByteSource& Read)
+void TCustomVekFile::ReadDocument(const TXMLByteSource& Read, TDetachedFolders* Folders)
 {
     fDocumentRootSeen = false;
     const TItemDateScope dates;
-    ReadPhraseDocumentChunks(this, Read);
+    ReadPhraseDocumentChunks(this, Read, Folders);
     FinishDocument();
 }
 
@@ -341,6 +342,13 @@ void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
     if (!comment.isEmpty() && ParseVersionNumber(comment.first().trimmed(), 3) > SupportedFileFormat())
         SetBlockWrite(1);
     TArchiveScope scope(this, Zip);
+    // A large document's top-level folders are built on threads of their own, beside
+    // the reading of the rest (see DetachedFolders.h).
+    std::optional<TDetachedFolders> folders;
+    // (Not while the manager shows the tree: its nodes are made as the items come.)
+    if (stated >= TDetachedFolders::MinimumBytes && TDetachedFolders::Workers() > 0 && !GetIsSQL() &&
+        !(fParentMainFile && fParentMainFile->ParentTree()))
+        folders.emplace();
     qint64 documentRead = 0;
     auto read = [&document, &ahead, &heap, &documentRead](char* Data, qint64 Max) {
         heap.Follow(documentRead);
@@ -353,7 +361,31 @@ void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
         return n;
     };
     heap.Start();
-    ReadDocument(read);
+    try {
+        ReadDocument(read, folders ? &*folders : nullptr);
+    } catch (...) {
+        // A folder could not be built apart (or the document failed once folders were
+        // given away): the document is read again in order, so that its items, and any
+        // error, come out exactly as an ordered read makes them. A read the user
+        // cancelled stays cancelled.
+        if (!folders || !folders->Used())
+            throw;
+        folders->Abandon();
+        folders.reset();
+        if (XMLParseStop.load())
+            throw EVekFileError(QStringLiteral("Loading was cancelled"));
+        LogMessage(QStringLiteral("The folders built apart are dropped: the document is read again in order"), lmData);
+        ahead.reset();
+        document.reset();
+        Clear();
+        Zip.AllowSecondRead(stated);
+        document = Zip.OpenEntry(kDocumentEntry, &err);
+        if (!document)
+            throw EVekDamagedError(FileText(2854) + QStringLiteral(" (") + Zip.LastMessage() + QLatin1Char(')'),
+                                   ArchiveDamageReason(err));
+        documentRead = 0;
+        ReadDocument(read);
+    }
     // Whatever follows the document's last element is read too: the entry's check
     // comes at its very end.
     char rest[4096];

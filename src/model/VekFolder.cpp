@@ -155,6 +155,17 @@ void TCustomVekFolder::IncTotalCount(int N)
         fParentData->IncTotalCount(N);
 }
 
+void TCustomVekFolder::ReleaseCounts()
+{
+    if (!fCountsLocal)
+        return;
+    fCountsLocal = false;
+    if (fParentData) {
+        fParentData->IncFolderCount(fFolderCount);
+        fParentData->IncTotalCount(fTotalCount);
+    }
+}
+
 void TCustomVekFolder::DecTotalCount(int N)
 {
     fTotalCount -= N;

@@ -12,6 +12,8 @@
 
 #include <QList>
 
+struct TXMLDetachedElement;
+
 // The deepest folder a phrase file may hold below itself. Real libraries nest a few
 // levels; 250 is far beyond them and keeps loading, saving and freeing a hostile
 // file cheap (each of them walks the tree level by level).
@@ -33,6 +35,11 @@ public:
     int TotalCount() const { return fTotalCount; }
     int Level() const { return fLevel; }
     bool IsClearing() const { return fIsClearing; }
+
+    // While held, the counts of the items made below this folder stay its own (it is
+    // built on a thread of its own); releasing adds them to its parents.
+    void HoldCounts() { fCountsLocal = true; }
+    void ReleaseCounts();
 
     virtual void IncTotalCount(int N);
     virtual void DecTotalCount(int N);
@@ -159,6 +166,9 @@ public:
     virtual void ChildrenToStream(QIODevice* AStream, bool CheckPermissions);
     // Tag event: an element opened inside this folder's element.
     virtual void OnTag(TXMLTag* Tag);
+    // Reads this folder's element, given away by the document's reader (on a worker:
+    // see DetachedFolders.h).
+    void ReadDetachedElement(const TXMLDetachedElement& Element);
     void OnDataTag(const QString& TagName, const QString& TagText) override;
 
     // --- SQL ----------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "core/Folders.h"
 #include "core/VekXMLParser.h"
 #include "core/XMLNames.h"
+#include "model/DetachedFolders.h"
 #include "model/PhraseXmlDoc.h"
 #include "model/VekFile.h"
 #include "model/VekMainFile.h"
@@ -109,6 +110,10 @@ void RouteTo(TXMLTag* Tag, TCustomVekData* Item, bool NestedItems)
         Tag->TagEvent = nullptr;
     }
     Tag->DataEvent = [Item](const QString& Name, const QString& Text) {
+        // (A folder built on a worker ends as soon as its build is abandoned.)
+        if (TFolderJob* job = CurrentFolderJob()) [[unlikely]]
+            if (job->Stopped())
+                throw EXMLParseAbandoned();
         XmlYieldWhileBusy();
         Item->OnDataTag(Name, Text);
     };
@@ -121,10 +126,16 @@ void IgnoreContent(TXMLTag* Tag)
 }
 }
 
+void TCustomVekFolder::ReadDetachedElement(const TXMLDetachedElement& Element)
+{
+    ParseXMLDetached(Element, [this](PXMLTag Tag) { RouteTo(Tag, this, true); }, nullptr);
+}
+
 void TCustomVekFolder::OnTag(TXMLTag* Tag)
 {
     const EXMLName n = XMLNameOf(Tag->Name);
     if (n == EXMLName::File) {
+        LeaveFolderJob();
         TCustomVekFile* own = OwnFile();
         if ((own && own->GetIsSQL()) || !fParentMainFile) {
             IgnoreContent(Tag);
@@ -170,6 +181,7 @@ bool TCustomVekFolder::ReadFolderTag(const QString& TagName, const QString& TagT
     const QStringView n = TagName;
     auto permissionText = [&] { return DecodeText(TagText); };
     if (n == u"version"_tag) {
+        LeaveFolderJob();
         if (TCustomVekFile* file = OwnFile())
             file->ForceFileVersion(ParseVersionNumber(TagText, 3));
     } else if (n == u"showinpopup"_tag) {

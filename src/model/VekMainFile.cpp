@@ -1,4 +1,5 @@
 #include "model/VekMainFile.h"
+#include "model/DetachedFolders.h"
 
 #include "core/Folders.h"
 #include "core/Logger.h"
@@ -52,6 +53,7 @@ QString TVekMainFile::DocumentsPath() const
 
 bool TVekMainFile::RegisterAutotext(const TItemText& newText, TVekData* Data)
 {
+    LeaveFolderJob();
     bool result = false;
     // Keys of refine items are marked, so that the refine search finds them by a part.
     const bool refinable = Data && Data->Refine();
@@ -86,6 +88,7 @@ bool TVekMainFile::RegisterAutotext(const TItemText& newText, TVekData* Data)
 
 void TVekMainFile::UnRegisterAutotext(const QString& oldText, TVekData* Data)
 {
+    LeaveFolderJob();
     if (needAutoListSort) {
         AutoList.DeleteSlow(Data, true);
         return;
@@ -97,6 +100,7 @@ void TVekMainFile::UnRegisterAutotext(const QString& oldText, TVekData* Data)
 
 bool TVekMainFile::RegisterRegExp(const QString& newText, TVekData* Data)
 {
+    LeaveFolderJob();
     if (!Data || newText.isEmpty())
         return false;
     if (updateCount > 0) {
@@ -110,6 +114,7 @@ bool TVekMainFile::RegisterRegExp(const QString& newText, TVekData* Data)
 
 void TVekMainFile::UnRegisterRegExp(const QString& oldText, TVekData* Data)
 {
+    LeaveFolderJob();
     if (!Data || oldText.isEmpty())
         return;
     if (needRegExListSort)
@@ -120,6 +125,7 @@ void TVekMainFile::UnRegisterRegExp(const QString& oldText, TVekData* Data)
 
 bool TVekMainFile::RegisterHotkey(TExShortcut newKey, TVekData* Data)
 {
+    LeaveFolderJob();
     if (!Data || newKey == 0)
         return false;
     if (!HotkeyRegistrar) {
@@ -131,6 +137,7 @@ bool TVekMainFile::RegisterHotkey(TExShortcut newKey, TVekData* Data)
 
 void TVekMainFile::UnRegisterHotkey(TExShortcut oldKey, TVekData* Data)
 {
+    LeaveFolderJob();
     if (Data && oldKey != 0 && HotkeyRegistrar)
         HotkeyRegistrar->UnRegisterHotkey(oldKey, Data);
 }
@@ -225,6 +232,7 @@ QString TVekMainFile::GetDataPath(const QString& Delimiter)
 
 void TVekMainFile::BeginUpdate()
 {
+    LeaveFolderJob();
     if (updateCount == 0) {
         needAutoListSort = false;
         needRegExListSort = false;

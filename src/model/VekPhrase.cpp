@@ -4,6 +4,7 @@
 
 #include "model/VekPhrase.h"
 #include "model/VekPhraseInternal.h"
+#include "model/DetachedFolders.h"
 
 #include "core/Folders.h"
 #include "core/GenFuncU.h"
@@ -521,6 +522,7 @@ bool TVekPhrase::SameOLE(const QByteArray* OLEData) const
 
 void TVekPhrase::StoreGraphic(const QByteArray* Bytes, const QString& Ext, const QString& ImageFile)
 {
+    LeaveFolderJob();
     if (Bytes && !Bytes->isEmpty() && !Ext.isEmpty()) {
         TPhraseMedia& m = Media();
         m.Graphic = *Bytes;

@@ -4,6 +4,7 @@
 
 #include "model/VekPhrase.h"
 #include "model/VekPhraseInternal.h"
+#include "model/DetachedFolders.h"
 
 #include "core/Logger.h"
 #include "model/VekArchiveAccess.h"
@@ -283,6 +284,7 @@ bool TVekPhrase::ReadArchiveEntries()
     TVekArchiveAccess* zip = fParentFile ? fParentFile->ZipArch : nullptr;
     if (!zip || !MediaOrNull())
         return true;
+    LeaveFolderJob();
     TPhraseMedia& m = *MediaOrNull();
     bool whole = true;
     if (!m.GraphicFile.isEmpty() && !m.GraphicExt.isEmpty()) {

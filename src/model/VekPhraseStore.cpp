@@ -295,6 +295,11 @@ void TVekPhrase::OnDataTag(const QString& TagName, const QString& TagText)
         if (ok && !bytes.isEmpty())
             StoreGraphic(&bytes, QStringLiteral(".wmf"), QString());
     } else if (tag == EXMLName::Phrase) {
+        // Pictures come from the file's archive, read on the document's thread: built on a
+        // worker, a phrase with media is ended there, in order.
+        if (MediaOrNull())
+            if (TFolderJob* job = CurrentFolderJob())
+                return job->NoteClose(this, TagName, TagText);
         const bool hasPicture = MediaOrNull() && (!MediaOrNull()->Graphic.isEmpty() || !MediaOrNull()->GraphicFile.isEmpty());
         const bool hasOLE = MediaOrNull() && (!MediaOrNull()->OLE.isEmpty() || !MediaOrNull()->OLEFile.isEmpty());
         if (!PlainTagFound && fPlainText.isEmpty() && RichRef().isEmpty() && HTMLRef().isEmpty() && !hasPicture &&

@@ -124,6 +124,8 @@ TDateTime VekNowUTC();
 class TItemDateScope {
 public:
     TItemDateScope();
+    // Items take the given date (another thread's scope's: see CurrentItemDate).
+    explicit TItemDateScope(TDateTime At);
     ~TItemDateScope();
     TItemDateScope(const TItemDateScope&) = delete;
     TItemDateScope& operator=(const TItemDateScope&) = delete;
@@ -131,6 +133,9 @@ public:
 private:
     TDateTime fOuter;
 };
+
+// The date of this thread's innermost TItemDateScope; 0 while none lives.
+TDateTime CurrentItemDate();
 
 // A user text by its number: from the installed source (tests) when it has one, else
 // from the program's language library, else the English text of the model's own table.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include "QuilletTestPaths.h"
+#include "XMLDetachCheck.h"
 
 namespace {
 
@@ -987,4 +988,61 @@ TEST(VekXMLWriter, TextRunGuardCountsAcrossPieces)
     EXPECT_FALSE(guard.Feed(u"567890"));
     EXPECT_FALSE(guard.Feed(u"</b>"));
     EXPECT_EQ(guard.LongestRun(), 11);
+}
+
+// Elements given away by the reader (to be read on another thread) report, read apart, the
+// events a plain read reports; an element whose text another reader could read otherwise
+// is read in place; a damaged one fails either way.
+TEST(VekXMLReader, ElementsGivenAwayReadAsInPlace)
+{
+    const QString head = QStringLiteral("<?xml version=\"1.0\"?>\r\n<phrases>\r\n<name>lib</name>\r\n");
+    const QString folder = QStringLiteral(
+        "<folder>\r\n<description>F</description>\r\n<phrase>\r\n<text>a\nb\rc</text>\r\n</phrase>\r\n"
+        "<folder><phrase><text>x &lt; y</text></phrase>\r\n</folder>\r\n<separator/>\r\ntail\r\n</folder>\r\n");
+    const QString tail = QStringLiteral("<after>1</after>\r\n</phrases>\r\n");
+    const struct {
+        const char* Name;
+        QString Document;
+        int Given;  // -1: the reads fail (a folder read in place gives its own folders away)
+    } cases[] = {
+        {"folders", head + folder + folder + tail, 2},
+        {"a comment in one", head + folder + QString(folder).insert(8, QStringLiteral("<!-- c -->")) + tail, 2},
+        // (The reader takes an instruction for an element that never closes.)
+        {"an instruction in one", head + QString(folder).insert(8, QStringLiteral("<?pi x?>")) + folder + tail, -1},
+        {"its name with a blank", head + QString(folder).insert(8, QStringLiteral("<folder >\r\n</folder>")) + tail, 2},
+        {"its name in another tag", head + QString(folder).insert(8, QStringLiteral("<a <folder>\r\n</a>")) + folder + tail, 2},
+        {"a longer name", head + QString(folder).insert(8, QStringLiteral("<folders>x</folders>\r\n")) + tail, 1},
+        {"a text \"<\" without its \">\"", head + QString(folder).insert(8, QStringLiteral("a < b\r\n</folder\r\n")) + tail, 1},
+        {"on the first line", QStringLiteral("<phrases><folder><x>1</x></folder>\r\n</phrases>\r\n"), 0},
+        {"an empty one", head + QStringLiteral("<folder/>\r\n") + tail, 0},
+        {"a mismatched tag in one", head + QString(folder).insert(8, QStringLiteral("<phrase></folder>\r\n")) + tail, -1},
+        {"one left open", head + folder + QStringLiteral("<folder>\r\n<x>1</x>\r\n</phrases>\r\n"), -1},
+        {"an end out of place", head + folder + QStringLiteral("</folder>\r\n") + tail, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // (Without a mark, a short document is read whole: nothing is given away.)
+        for (const QByteArray& bytes : {Utf16Bytes(c.Document, true), QByteArray("\xEF\xBB\xBF") + c.Document.toUtf8()}) {
+            for (qint64 piece : {1, 7, 4096}) {
+                SCOPED_TRACE(piece);
+                const TXMLDetachCheck check(bytes, QStringLiteral("folder"), piece);
+                EXPECT_TRUE(check.Consistent());
+                if (c.Given < 0) {
+                    EXPECT_TRUE(check.PlainFailed);
+                } else {
+                    EXPECT_FALSE(check.DetachedFailed);
+                    EXPECT_EQ(check.Given, c.Given);
+                    EXPECT_EQ(check.Plain, check.Detached);
+                }
+            }
+        }
+    }
+    // A folder longer than the longest text a document may hold is read in place.
+    SetPhraseDocumentMaxTextRun(64);
+    const QString longFolder = QStringLiteral("<folder>\r\n<a>x</a>\r\n<b>y</b>\r\n<c>z</c>\r\n<d>0123456789012345678901234567890123456789</d>\r\n</folder>\r\n");
+    const TXMLDetachCheck limited(Utf16Bytes(head + longFolder + tail, true), QStringLiteral("folder"), 4096);
+    SetPhraseDocumentMaxTextRun(0);
+    EXPECT_FALSE(limited.DetachedFailed);
+    EXPECT_EQ(limited.Given, 0);
+    EXPECT_EQ(limited.Plain, limited.Detached);
 }
