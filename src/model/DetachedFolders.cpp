@@ -78,6 +78,11 @@ void TFolderJob::NoteUID(TCustomVekFile* File, TCustomVekData* Item, const QStri
     fSteps.push_back(TStep{Register ? TKind::RegisterUID : TKind::UnRegisterUID, 0, Item, File, {}, UID});
 }
 
+void TFolderJob::NoteVisuals(TCustomVekData* Item)
+{
+    fSteps.push_back(TStep{TKind::Visuals, 0, Item, nullptr, {}, {}});
+}
+
 void TFolderJob::NoteClosed(TVekData* Item, const QString& Name)
 {
     fSteps.push_back(TStep{TKind::Closed, 0, Item, nullptr, Name, {}});
@@ -254,6 +259,9 @@ void TDetachedFolders::Replay(TFolderJob& Job)
             break;
         case TFolderJob::TKind::UnRegisterUID:
             static_cast<TCustomVekFile*>(step.Owner)->UnRegisterUID(step.Text, step.Item);
+            break;
+        case TFolderJob::TKind::Visuals:
+            step.Item->UpdateVisuals();
             break;
         case TFolderJob::TKind::Closed:
             if (XMLParseStop.load(std::memory_order_relaxed))

@@ -42,11 +42,13 @@ public:
     void NoteClose(TCustomVekData* Item, const QString& Name, const QString& Text);
     // The item's element closed: it registers its triggers on the document's thread.
     void NoteClosed(TVekData* Item, const QString& Name);
+    // The item changed as shown (its node, a floating toolbar): refreshed there.
+    void NoteVisuals(TCustomVekData* Item);
     bool Stopped() const { return fStop.load(std::memory_order_relaxed); }
 
 private:
     friend class TDetachedFolders;
-    enum class TKind : std::uint8_t { RegisterID, UnRegisterID, RegisterUID, UnRegisterUID, Close, Closed };
+    enum class TKind : std::uint8_t { RegisterID, UnRegisterID, RegisterUID, UnRegisterUID, Close, Closed, Visuals };
     struct TStep {
         TKind Kind;
         int ID;

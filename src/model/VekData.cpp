@@ -547,6 +547,9 @@ void TCustomVekData::MoveTreeNode()
 
 void TCustomVekData::UpdateVisuals()
 {
+    // Built on a worker: the item is shown anew on the document's thread, in order.
+    if (TFolderJob* job = CurrentFolderJob())
+        return job->NoteVisuals(this);
     UpdateTreeNode();
     UpdateFloat();
 }

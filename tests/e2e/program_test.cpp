@@ -1597,6 +1597,49 @@ TEST(ProgramPopup, APathInAPhraseOpensTheFileAndItsFolder)
     Env().StopWindowManager();
 }
 
+// A library of some 20 MB in top-level folders, which the program builds on threads of
+// their own when it starts on a machine of four processors or more: the abbreviations of
+// its first, a middle and its last folder, and of a phrase after the folders, expand.
+TEST(ProgramLargeLibrary, ItsFoldersLoadWhole)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
+    ASSERT_TRUE(Env().StartWindowManager());
+    const QString filler = QStringLiteral("Thank you for your letter of the fourth. ").repeated(48);
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n<version>0</version>\r\n");
+    int id = 2;
+    const QMap<QString, QString> shown = {{QStringLiteral("f0p5"), QStringLiteral("first folder")},
+                                          {QStringLiteral("f12p77"), QStringLiteral("middle folder")},
+                                          {QStringLiteral("f23p169"), QStringLiteral("last folder")}};
+    for (int f = 0; f < 24; ++f) {
+        xml += QStringLiteral("<folder><description>Folder %1</description>\r\n<id>%2</id>\r\n").arg(f).arg(id++);
+        for (int p = 0; p < 170; ++p) {
+            const QString abbreviation = QStringLiteral("f%1p%2").arg(f).arg(p);
+            xml += QStringLiteral("<phrase><description>%1</description>\r\n<id>%2</id>\r\n<autotext>%1</autotext>\r\n"
+                                  "<text>%3</text>\r\n</phrase>\r\n")
+                       .arg(abbreviation)
+                       .arg(id++)
+                       .arg(shown.value(abbreviation, filler));
+        }
+        xml += QStringLiteral("</folder>\r\n");
+    }
+    xml += QStringLiteral("<phrase><description>top</description>\r\n<id>%1</id>\r\n<autotext>zqtop</autotext>\r\n"
+                          "<text>after the folders</text>\r\n</phrase>\r\n</phrases>\r\n")
+               .arg(id++);
+    ASSERT_GT(xml.size() * 2, 16 * 1024 * 1024);
+    TQuillet quillet(xml);
+    ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")}) && quillet.Ready()) << quillet.Error.toStdString();
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started() && editor.Focus());
+    Env().Xdotool({kType, QStringLiteral("x f0p5 f12p77 f23p169 zqtop ")});
+    EXPECT_TRUE(editor.WaitForText(QStringLiteral("x first folder middle folder last folder after the folders ")))
+        << editor.Text().toStdString();
+    EXPECT_FALSE(quillet.DebugLog().contains(QStringLiteral("read again in order"))) << quillet.DebugLog().toStdString();
+    EXPECT_TRUE(quillet.Running());
+    Env().StopWindowManager();
+}
+
 // A picture phrase stored as a Windows metafile (WMF) goes into another program as a
 // picture: the abbreviation is erased and the paste brings an image, drawn from the
 // metafile at its size.

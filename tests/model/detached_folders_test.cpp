@@ -34,6 +34,7 @@ struct Loaded {
     QStringList Numbers;    // the file's index: each item's number and whom it finds
     QStringList Autotexts;  // the abbreviation register in its order
     QStringList Hotkeys;    // the hotkeys in the order they were registered
+    QStringList Refreshed;  // the items shown anew (sorted)
     QStringList Log;        // the load's log lines (a file moved aside named alike)
     QStringList Boxes;      // the messages shown
     QString Document;       // the document a save would write
@@ -84,6 +85,9 @@ Loaded Load(TempHome& Home, int Workers)
             out.Log << QString(Text).replace(QRegularExpression(QStringLiteral("damaged-[0-9-]+")),
                                              QStringLiteral("damaged-X"));
         };
+        // (As the program refreshes floating toolbars: an item shown anew.)
+        std::vector<TCustomVekData*> refreshed;
+        main.OnUpdateFloat = [&refreshed](TCustomVekData* Item) { refreshed.push_back(Item); };
         main.SetDocumentsPath(Home.Docs());
         main.LoadFromXML(QString());
         TCustomVekFile* file = main.MainFile();
@@ -108,6 +112,11 @@ Loaded Load(TempHome& Home, int Workers)
         }
         for (const auto& [key, item] : keys.Keys)
             out.Hotkeys << QStringLiteral("%1 -> %2").arg(key).arg(paths[item]);
+        // (Not the items dropped since: a file moved aside.)
+        for (TCustomVekData* item : refreshed)
+            if (const auto at = paths.find(item); at != paths.end())
+                out.Refreshed << at->second;
+        out.Refreshed.sort();
         out.NextID = file->NextID();
         out.Modified = file->Modified();
         // From the first folder on: the file's own fields take the time the document is
@@ -129,6 +138,11 @@ void ExpectSame(const Loaded& Ordered, const Loaded& Apart)
     EXPECT_EQ(Ordered.Numbers, Apart.Numbers);
     EXPECT_EQ(Ordered.Autotexts, Apart.Autotexts);
     EXPECT_EQ(Ordered.Hotkeys, Apart.Hotkeys);
+    // (Items dropped for a second read may have left their place to the items of that
+    // read: who was shown anew then says nothing.)
+    if (!Apart.ReadAgain) {
+        EXPECT_EQ(Ordered.Refreshed, Apart.Refreshed);
+    }
     EXPECT_EQ(Ordered.Log, Apart.Log);
     EXPECT_EQ(Ordered.Boxes, Apart.Boxes);
     EXPECT_EQ(Ordered.NextID, Apart.NextID);
@@ -169,6 +183,31 @@ QByteArray MakeLibrary(TempHome& Home)
     auto zip = TPhraseArchive::OpenFile(Home.DefaultFile(), ScramblerKey);
     EXPECT_TRUE(zip);
     return zip ? zip->ReadEntry(QStringLiteral("phrases.phr")) : QByteArray();
+}
+
+// A document of an older version (its values entity-escaped, not in base64) of some
+// 17 MB in folders, with abbreviations and hotkeys (and dates, which a load would take
+// from the clock without them).
+QString OldDocument()
+{
+    const QString filler = QStringLiteral("Thank you for your letter &amp; the fourth. ").repeated(48);
+    const QString dates = QStringLiteral("<createdate>46000,5</createdate>\r\n<modified>46001,25</modified>\r\n");
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n<version>0</version>\r\n");
+    int id = 2;
+    for (int f = 0; f < 24; ++f) {
+        xml += QStringLiteral("<folder><description>Folder %1</description>\r\n<id>%2</id>\r\n").arg(f).arg(id++) + dates;
+        for (int p = 0; p < 170; ++p)
+            xml += (QStringLiteral("<phrase><description>P %1-%2</description>\r\n<id>%3</id>\r\n") + dates +
+                    QStringLiteral("<autotext>%4</autotext>\r\n<shortcut>%5</shortcut>\r\n<text>%6</text>\r\n</phrase>\r\n"))
+                       .arg(f)
+                       .arg(p)
+                       .arg(id++)
+                       .arg(p % 9 == 0 ? QStringLiteral("same") : QStringLiteral("o%1x%2").arg(f).arg(p))
+                       .arg(p % 13 == 0 ? 0x4100 + p : 0)
+                       .arg(filler);
+        xml += QStringLiteral("</folder>\r\n");
+    }
+    return xml + QStringLiteral("</phrases>\r\n");
 }
 
 // (Without its byte-order mark.)
@@ -250,6 +289,9 @@ TEST(DetachedFolders, AFileLoadsAsAnOrderedReadMakesIt)
         {"a folder left open",
          [](QString t) { return t.replace(t.lastIndexOf(QStringLiteral("</folder>")), 9, QStringLiteral("</phrase>")); },
          true, true},
+        // An older document: its descriptions are set as a user would set them, and
+        // shown anew.
+        {"an older document", [](QString) { return OldDocument(); }, false, false},
         {"a damaged end",
          [](QString t) { return t.replace(t.lastIndexOf(QStringLiteral("</phrases>")), 10, QStringLiteral("</phrasex>")); },
          true, true},
