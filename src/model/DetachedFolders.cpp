@@ -247,34 +247,37 @@ void TDetachedFolders::Replay(TFolderJob& Job)
 {
     Job.fFolder->ReleaseCounts();
     for (TFolderJob::TStep& step : Job.fSteps) {
+        auto* file = static_cast<TCustomVekFile*>(step.Owner);
         switch (step.Kind) {
         case TFolderJob::TKind::RegisterID:
-            static_cast<TCustomVekFile*>(step.Owner)->RegisterID(step.ID, step.Item);
+            file->RegisterID(step.ID, step.Item);
             break;
         case TFolderJob::TKind::UnRegisterID:
-            static_cast<TCustomVekFile*>(step.Owner)->UnRegisterID(step.ID, step.Item);
+            file->UnRegisterID(step.ID, step.Item);
             break;
         case TFolderJob::TKind::RegisterUID:
-            static_cast<TCustomVekFile*>(step.Owner)->RegisterUID(step.Text, step.Item);
+            file->RegisterUID(step.Text, step.Item);
             break;
         case TFolderJob::TKind::UnRegisterUID:
-            static_cast<TCustomVekFile*>(step.Owner)->UnRegisterUID(step.Text, step.Item);
+            file->UnRegisterUID(step.Text, step.Item);
             break;
         case TFolderJob::TKind::Visuals:
             step.Item->UpdateVisuals();
             break;
         case TFolderJob::TKind::Closed:
-            if (XMLParseStop.load(std::memory_order_relaxed))
-                break;
-            XmlYieldWhileBusy();
-            CallXMLDataHandler([&] { static_cast<TVekData*>(step.Item)->ItemElementClosed(step.Name); }, step.Name);
-            break;
         case TFolderJob::TKind::Close:
             // (A read abandoned meanwhile is thrown away whole: see FinishDocument.)
             if (XMLParseStop.load(std::memory_order_relaxed))
                 break;
             XmlYieldWhileBusy();
-            CallXMLDataHandler([&] { step.Item->OnDataTag(step.Name, step.Text); }, step.Name);
+            CallXMLDataHandler(
+                [&] {
+                    if (step.Kind == TFolderJob::TKind::Closed)
+                        static_cast<TVekData*>(step.Item)->ItemElementClosed(step.Name);
+                    else
+                        step.Item->OnDataTag(step.Name, step.Text);
+                },
+                step.Name);
             break;
         }
     }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <unordered_map>
 
 using namespace phrfile_test;
@@ -70,9 +71,11 @@ Loaded Load(TempHome& Home, int Workers)
     {
         TVekMainFile main(nullptr, QStringLiteral("anna"), QString(), QString());
         main.HotkeyRegistrar = &keys;
+        const std::thread::id here = std::this_thread::get_id();
         // (Folders built apart and dropped leave their own lines: the file is cleared.)
         int dropped = 0;
-        main.OnLog = [&out, &dropped](const QString& Text, int) {
+        main.OnLog = [&out, &dropped, here](const QString& Text, int) {
+            EXPECT_EQ(std::this_thread::get_id(), here);
             if (Text.startsWith(QStringLiteral("The folders built apart"))) {
                 out.ReadAgain = true;
                 dropped = 3;
@@ -85,9 +88,17 @@ Loaded Load(TempHome& Home, int Workers)
             out.Log << QString(Text).replace(QRegularExpression(QStringLiteral("damaged-[0-9-]+")),
                                              QStringLiteral("damaged-X"));
         };
-        // (As the program refreshes floating toolbars: an item shown anew.)
+        // The program's own callbacks, as it sets them, each checked to run on this thread
+        // (as the program refreshes floating toolbars: an item shown anew).
         std::vector<TCustomVekData*> refreshed;
-        main.OnUpdateFloat = [&refreshed](TCustomVekData* Item) { refreshed.push_back(Item); };
+        main.OnUpdateFloat = [&refreshed, here](TCustomVekData* Item) {
+            EXPECT_EQ(std::this_thread::get_id(), here);
+            refreshed.push_back(Item);
+        };
+        main.OnCountChange = [here](TCustomVekData*) { EXPECT_EQ(std::this_thread::get_id(), here); };
+        main.OnFreeData = [here](TCustomVekData*) { EXPECT_EQ(std::this_thread::get_id(), here); };
+        main.OnDeleteNode = [here](TCustomVekData*) { EXPECT_EQ(std::this_thread::get_id(), here); };
+        main.OnFileModified = [here](TCustomVekFile*, bool) { EXPECT_EQ(std::this_thread::get_id(), here); };
         main.SetDocumentsPath(Home.Docs());
         main.LoadFromXML(QString());
         TCustomVekFile* file = main.MainFile();
