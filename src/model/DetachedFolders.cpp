@@ -35,9 +35,17 @@ namespace {
 // heap (GNU allocator: 64 MiB, aligned to its size, its blocks marked as not of the main
 // heap) is advised for transparent huge pages, one fault per 2 MiB, when the first item
 // numbered on the worker is in it.
+// (Not under a sanitizer: its allocator is not the GNU one, and has no such heaps.)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUILLET_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define QUILLET_OWN_ALLOCATOR 1
+#endif
+#endif
 void AdviseWorkerHeap(const void* Block)
 {
-#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE) && !defined(QUILLET_OWN_ALLOCATOR)
     constexpr std::uintptr_t kHeap = std::uintptr_t(64) << 20;
     constexpr std::size_t kNotMainHeap = 4;
     thread_local std::uintptr_t advised = 0;
