@@ -47,10 +47,6 @@ void WriteUtf16(QIODevice* Stream, QStringView Text);
 // cancelled (WaitCancelled).
 void XmlYieldWhileBusy();
 
-// Whether an element's name is one of the items' own (an item, a file, a special folder):
-// its closing element ends the item's reading.
-bool IsItemElementName(const QString& TagName);
-
 // ---- whole documents ----
 // The opening lines of a phrase file's document: the declaration, "<phrases>" and
 // "min_ver" (the plain export writes "0" there).

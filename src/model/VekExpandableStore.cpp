@@ -247,6 +247,7 @@ bool TVekData::ReadOptionTag(const QString& TagName, const QString& TagText)
     return true;
 }
 
+namespace {
 bool IsItemElementName(const QString& TagName)
 {
     switch (XMLNameOf(TagName)) {
@@ -263,6 +264,7 @@ bool IsItemElementName(const QString& TagName)
     default:
         return false;
     }
+}
 }
 
 void TVekData::ItemElementClosed(const QString& TagName)
