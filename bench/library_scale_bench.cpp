@@ -290,9 +290,12 @@ void OpenOnceForParent(benchmark::State& state)
     }
     SharedDataModelSettings().CharsBefore = DefaultLeftChars();
     SharedDataModelSettings().CharsAfter = DefaultRightChars();
-    // (QUILLET_BENCH_OPEN_ORDERED: the folders are read in order, on the reading thread.)
+    // (QUILLET_BENCH_OPEN_ORDERED: the folders are read in order, on the reading thread;
+    // QUILLET_BENCH_OPEN_WORKERS: built on that many workers, whatever the machine.)
     if (qEnvironmentVariableIsSet("QUILLET_BENCH_OPEN_ORDERED"))
         TDetachedFolders::SetWorkers(0);
+    else if (qEnvironmentVariableIsSet("QUILLET_BENCH_OPEN_WORKERS"))
+        TDetachedFolders::SetWorkers(qEnvironmentVariableIntValue("QUILLET_BENCH_OPEN_WORKERS"));
     TAutotextMatchOptions options;
     TAutotextMatch match;
     double seconds = 0, faults = 0, cpu = 0;

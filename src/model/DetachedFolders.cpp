@@ -114,7 +114,12 @@ int TDetachedFolders::Workers()
         cpus = std::min(cpus, CPU_COUNT(&allowed));
 #endif
     // The document's thread and the thread that inflates it keep two processors busy.
-    return cpus >= 4 ? std::min(cpus - 2, kMaxWorkers) : 0;
+    // On two or three, the reading thread mostly waits and the builds are twice the
+    // inflating's work: two workers share the processors with the inflating, where one
+    // would be the whole opening's pace alone.
+    if (cpus < 2)
+        return 0;
+    return cpus >= 4 ? std::min(cpus - 2, kMaxWorkers) : 2;
 }
 
 TDetachedFolders::TDetachedFolders() : fWorkers(Workers()) {}

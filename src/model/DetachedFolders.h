@@ -91,8 +91,8 @@ public:
     // The workers a read of a document uses on this machine (0: the document is read
     // in order).
     static int Workers();
-    // Sets the workers a read uses (tests: a machine of two processors reads in order);
-    // -1 returns to the machine's share.
+    // Sets the workers a read uses (tests and the benchmark; 0: in order); -1 returns to
+    // the machine's share.
     static void SetWorkers(int Count);
 
     TDetachedFolders();
