@@ -176,6 +176,8 @@ private:
     void OnHookLog(int Event, LPARAM Value);
     void OnHookModifier(std::uint16_t Key, unsigned HookFlags);
     void OnForegroundChanged(HWND Window);
+    // The user left the popups for another window: each hides with the keys it holds.
+    void LeavePopups();
     void FatalHookError();
     // The hook's recording ended while the program ran: it is started again, or the
     // user is told that expansion stopped.

@@ -112,6 +112,9 @@ struct TInputState {
     std::function<void(bool OwnWindow)> OutsideClick;
     // Esc went down while no phrase popup took it (the shell's menus close).
     std::function<void()> EscapeKey;
+    // The shell's popup menus (the tray menu) close: the user went to another window,
+    // or another popup opens.
+    std::function<void()> HideShellPopups;
     // Another program's window came to the front (its program file name and title).
     std::function<void(const QString& AppExe, const QString& Title)> ForegroundAppChanged;
     // The new-phrase entry of a folder in a popup: the manager opens on a new phrase

@@ -95,7 +95,14 @@ void TInputRoad::InitInput()
         if (auto ready = std::exchange(OnHookReady, {}))
             ready();
     });
-    Wnd.SetMessageHandler(WM_FOREGROUNDCHANGED, [this](TMessage& m) { OnForegroundChanged(HWND(m.WParam)); });
+    Wnd.SetMessageHandler(WM_FOREGROUNDCHANGED, [this](TMessage& m) {
+        // A window of the program took the keyboard: only the popups care (a question
+        // asked over a popup keeps it, HideOnDeactivate).
+        if (m.LParam == ForegroundOwnWindow)
+            LeavePopups();
+        else
+            OnForegroundChanged(HWND(m.WParam));
+    });
     Wnd.SetMessageHandler(WM_EXECPHRASE, [this](TMessage& m) {
         OnExecPhrase(reinterpret_cast<TCustomVekData*>(m.LParam), m.WParam == 1);
     });
@@ -477,12 +484,11 @@ void TInputRoad::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Exten
             ++PopupTyped;
             ++PopupTypedExtra;
             PopupRefineText += QChar(Ch);
+            // The user types on past the popup: beyond the characters it allows (none
+            // by default) it closes, with the keys it holds, and the text goes on as typed.
             const int allowance = Wnd.Settings.maxCharsAfterPopup + Wnd.Settings.instantChars + PopupAllowance;
             if (PopupTyped > allowance) {
-                PopupTyped = 0;
                 FoundItems.clear();
-            }
-            if (PopupTyped <= 0 && PopupTypedExtra <= 0) {
                 CloseCursorPopup();
                 Wnd.DoLog(QStringLiteral("Popup hidden"));
             }
@@ -662,7 +668,10 @@ void TInputRoad::OnHookClick(std::uint16_t Button, unsigned MouseMsg)
     TWindowInfo info;
     const bool press = MouseMsg == WM_LBUTTONDOWN || MouseMsg == WM_RBUTTONDOWN || MouseMsg == WM_MBUTTONDOWN;
     if (under != 0 && windows.WindowInfo(under, info) && info.OwnProcess) {
-        // A press in the manager closes the shell's menus that it does not fall on.
+        // A press in the manager (or on the tray icon) closes the menus that it does
+        // not fall on.
+        if (press && !Wnd.Popup.PopupContainsPoint(LastMousePos))
+            CloseCursorPopup();
         if (press && OutsideClick)
             OutsideClick(true);
         return;
@@ -766,10 +775,20 @@ bool TInputRoad::IsLoadingOrSaving() const
     return LoadSaveCount > 0 || LoadSaveTypingBehind > 0;
 }
 
+void TInputRoad::LeavePopups()
+{
+    Wnd.Popup.TargetLostKeyboard();
+    if (HideShellPopups)
+        HideShellPopups();
+}
+
 void TInputRoad::OnForegroundChanged(HWND Window)
 {
-    if (Window == 0)
+    // No window has the keyboard (the one in front closed): the popups are left.
+    if (Window == 0) {
+        LeavePopups();
         return;
+    }
     // Buffers of windows that have gone are dropped when the foreground changes.
     PurgeAutoWordRecs();
     IWindowSystem& windows = Desktop().Windows();
@@ -792,6 +811,10 @@ void TInputRoad::OnForegroundChanged(HWND Window)
         Wnd.DoLog(QStringLiteral("Activated window is a balloon hint -> Ignore"), lmWindows);
         return;
     }
+    // The popups belong to the window before them: another window took the keyboard,
+    // so the user has left them (their windows never take it).
+    if (v != WndBeforePopup)
+        LeavePopups();
     if (fExpander)
         fExpander->WindowChanged(info.ProgramName, info.Title);
     if (MacroDialogLevel > 0) {

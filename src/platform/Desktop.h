@@ -235,7 +235,9 @@ public:
     virtual bool CaretRect(HWND wnd, QRect& caret) const = 0;
     // While a receiver is set, the desktop posts WM_FOREGROUNDCHANGED (wParam the
     // window, lParam the event: 3 foreground, 0x8005 focus) for windows of other
-    // programs; events of the program's own windows are not delivered. nullptr stops.
+    // programs, wParam 0 when no window is in front any more, and wParam 0 with lParam
+    // ForegroundOwnWindow when a window of the program's own came to the front (which
+    // one is not told). nullptr stops.
     virtual void SetForegroundObserver(QObject* receiver) = 0;
 };
 

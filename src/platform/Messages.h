@@ -94,5 +94,7 @@ constexpr unsigned WM_SQLUNREACHABLE = 0x41B;
 // LastDownloadError says why).
 constexpr unsigned WM_DOWNLOADFAILED = 0x42A;
 constexpr unsigned WM_FOREGROUNDCHANGED = 0x432;
+// lParam of WM_FOREGROUNDCHANGED: a window of the program itself came to the front.
+constexpr LPARAM ForegroundOwnWindow = 4;
 constexpr unsigned WM_DELIMITERHINT = 0x443;
 constexpr unsigned WM_SHOWINSTANCE = 0x422;
