@@ -178,6 +178,9 @@ private:
     void OnForegroundChanged(HWND Window);
     // The user left the popups for another window: each hides with the keys it holds.
     void LeavePopups();
+    // Tells the hook whether an Enter or Tab may end an abbreviation now (it keeps them
+    // from the target only then).
+    void SetEndingKeyNeeded(bool Needed);
     void FatalHookError();
     // The hook's recording ended while the program ran: it is started again, or the
     // user is told that expansion stopped.

@@ -88,7 +88,7 @@ void TInputRoad::InitInput()
     Wnd.SetMessageHandler(WM_HOOKREADY, [this](TMessage&) {
         Wnd.DoLog(QStringLiteral("Hook Ready"));
         PostHookMessage(WM_IGNORECAPS, Wnd.Settings.doIgnoreCaps ? 1 : 0);
-        PostHookMessage(WM_BLOCKENTER, Wnd.Settings.fBlockEnter ? 1 : 0);
+        PostHookMessage(WM_BLOCKENTER, Wnd.Settings.fBlockEnter ? 1 : 0, fEndingKeyNeeded ? 1 : 0);
         if (!fIsDisabled)
             HKEngine().SetEnabled(true);
         // The first report lets the start go on.
@@ -337,7 +337,16 @@ void TInputRoad::SendOnSwallowedKey(char16_t Ch, bool Extended)
 
 bool TInputRoad::BlockEnterActive() const
 {
-    return Wnd.Settings.fBlockEnter && Desktop().Hook().SwallowsEnter();
+    return !fCharPassed && Wnd.Settings.fBlockEnter && Desktop().Hook().SwallowsEnter();
+}
+
+void TInputRoad::SetEndingKeyNeeded(bool Needed)
+{
+    if (Needed == fEndingKeyNeeded)
+        return;
+    fEndingKeyNeeded = Needed;
+    if (HookThreadId() != 0)
+        PostHookMessage(WM_BLOCKENTER, Wnd.Settings.fBlockEnter ? 1 : 0, Needed ? 1 : 0);
 }
 
 // ---- Typed characters ------------------------------------------------------------------------
@@ -395,6 +404,12 @@ void TInputRoad::HandleHookChar(WPARAM W, LPARAM L)
         return;
     }
     const std::uint8_t extended = std::uint8_t((L >> 8) & 0xFF);
+    // An Enter or Tab that reached the target as the user typed it stays as it is.
+    struct TPassed {
+        bool& Flag;
+        ~TPassed() { Flag = false; }
+    } passed{fCharPassed};
+    fCharPassed = (L & HookCharPassed) != 0;
     const bool skip = IsOwnWindowForeground() || IsLoadingOrSaving() || fIsDisabled || ManagerVisible
         || !ProcKey(key, true, false, true, true);
     if (!skip && InsertionPending() && (ch >= 32 || ch == 8 || ch == 9 || ch == 10 || ch == 13)) {
@@ -458,6 +473,7 @@ void TInputRoad::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Exten
     if (IsLoadingOrSaving() || fIsDisabled || !rec || Ch == 0) {
         if (rec)
             rec->Clear();
+        SetEndingKeyNeeded(false);
         SendOnSwallowedKey(Ch, Extended == 1);
         if (Wnd.LogOn())
             Wnd.DoLog(QStringLiteral("ProcChar skiped: ") + TypedForLog(Wnd, QString(QChar(Ch))));
@@ -502,8 +518,10 @@ void TInputRoad::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Exten
         rec->Clear();
         InsertedLength = -1;
         InsertedCompanion = 0;
-        if (Key == vk::Back)
+        if (Key == vk::Back) {
+            SetEndingKeyNeeded(false);
             return;
+        }
     }
 
     if (Key == 127 || Ch == 127) {
@@ -511,6 +529,7 @@ void TInputRoad::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Exten
         InsertedLength = -1;
         InsertedCompanion = 0;
         CloseCursorPopup();
+        SetEndingKeyNeeded(false);
         return;
     }
 
@@ -527,10 +546,14 @@ void TInputRoad::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Exten
     // is ended by matches nothing: the index is not asked.
     TypingWaitStamp();
     bool found = false;
-    if (TypingMayWait(fTypingWaitRule, Ch))
+    if (TypingMayWait(fTypingWaitRule, Ch) || fCharPassed) {
         SendOnSwallowedKey(Ch, Extended == 1);
-    else
+        SetEndingKeyNeeded(false);
+    } else {
         found = MatchAndAct(rec, Ch, Extended == 1);
+        // Enter and Tab are kept from the target only while they may end an abbreviation.
+        SetEndingKeyNeeded(found || fEndingAwaited);
+    }
 
     if (!found && (Ch == u'.' || Ch == u';' || Ch == u'!' || Ch == u'?' || Ch == 9 || Ch == 13 || Ch == 10)
         && rec->Text.size() > 127) {
@@ -693,6 +716,7 @@ void TInputRoad::OnHookClick(std::uint16_t Button, unsigned MouseMsg)
             AutoWordRec* rec = Buffers.FindOrAdd(root ? root : under);
             rec->Clear();
         }
+        SetEndingKeyNeeded(false);
         InsertedLength = -1;
         InsertedCompanion = 0;
         return;
@@ -725,6 +749,7 @@ void TInputRoad::ResetCurrentAutoWord()
     CountUserAction();
     if (AutoWordRec* rec = Buffers.Find(GetWndBeforePopup()))
         rec->Clear();
+    SetEndingKeyNeeded(false);
     InsertedLength = -1;
     InsertedCompanion = 0;
 }
@@ -813,8 +838,11 @@ void TInputRoad::OnForegroundChanged(HWND Window)
     }
     // The popups belong to the window before them: another window took the keyboard,
     // so the user has left them (their windows never take it).
-    if (v != WndBeforePopup)
+    if (v != WndBeforePopup) {
         LeavePopups();
+        // What stands before the caret there was typed some time ago.
+        SetEndingKeyNeeded(false);
+    }
     if (fExpander)
         fExpander->WindowChanged(info.ProgramName, info.Title);
     if (MacroDialogLevel > 0) {

@@ -42,8 +42,9 @@ public:
     // Posts a thread message to the hook with that id; false when no such hook runs
     // (the message is lost). WM_QUIT ends the hook.
     virtual bool PostThreadMessage(std::uint32_t threadId, unsigned msg, WPARAM wParam, LPARAM lParam) = 0;
-    // True when the hook can keep Enter and Tab from the target (WM_BLOCKENTER); where
-    // it cannot, Enter and Tab reach the target and are reported as typed characters.
+    // True when the hook keeps Enter and Tab from the target now (WM_BLOCKENTER); where
+    // it cannot, or no ending key is needed now, Enter and Tab reach the target and are
+    // reported as typed characters (HookCharPassed where one could have been kept).
     virtual bool SwallowsEnter() const = 0;
     virtual QString LastError() const = 0;
     // Puts every input event that the hook took until now into the receiver's queue,

@@ -9,7 +9,9 @@
 #include "X11Road.h"
 
 #include <QFile>
+#include <QMap>
 #include <QRect>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -263,5 +265,69 @@ INSTANTIATE_TEST_SUITE_P(
         TLeaveCase{"TrayMenuHotkeyEsc", TWay::TrayEsc, true, QStringLiteral(""), false},
         TLeaveCase{"TrayMenuHotkeySearchAndReturn", TWay::TraySearch, false, QStringLiteral("Cheers, A."), false}),
     [](const ::testing::TestParamInfo<TLeaveCase>& info) { return std::string(info.param.Name); });
+
+// The keys of a key log of the target editor: for each object that received Return,
+// its presses and releases in order ("pr" for a press and its release).
+QMap<QString, QString> ReturnEvents(const QString& KeyLog)
+{
+    QMap<QString, QString> events;
+    for (const QByteArray& line : FileBytes(KeyLog).split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() < 4 || !line.contains(" key=1000004 "))
+            continue;
+        events[QString::fromLatin1(words[2])] += words[1] == "press" ? u'p' : u'r';
+    }
+    return events;
+}
+
+class ProgramEndingKeys : public TDesktopDisplayTest<> {};
+
+// While no abbreviation waits for its ending key the program holds no grab of Return,
+// Tab or the keypad's Enter: Return reaches the editor as the user types it, a press
+// and then a release. Once an abbreviation stands before the caret, Return is kept
+// until the program has used it, and let go with the next key.
+TEST_F(ProgramEndingKeys, EnterIsKeptOnlyWhileAnAbbreviationWaitsForIt)
+{
+    TQuillet quillet({ByTheWay()});
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    QTemporaryDir logDir;
+    const QString keyLog = logDir.filePath(QStringLiteral("keys.log"));
+    qputenv("QUILLET_TARGET_KEYLOG", keyLog.toLocal8Bit());
+    TTargetEditor editor;
+    qunsetenv("QUILLET_TARGET_KEYLOG");
+    ASSERT_TRUE(editor.Started());
+    ASSERT_TRUE(FocusSettled(editor));
+    QThread::msleep(300);
+    const TKeySet idle = GrabbedKeys(Dpy);
+    const TKeySet endingKeys = {{XKeysymToKeycode(Dpy, XK_Return), 0u}, {XKeysymToKeycode(Dpy, XK_Tab), 0u},
+                                {XKeysymToKeycode(Dpy, XK_KP_Enter), 0u}};
+    for (const auto& key : endingKeys)
+        EXPECT_EQ(idle.count(key), 0u) << "held while idle:" << KeysText(Dpy, {key}).toStdString();
+
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("Hello")});
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(editor.WaitForText(QStringLiteral("Hello\n"))) << editor.Text().toStdString();
+    const QMap<QString, QString> events = ReturnEvents(keyLog);
+    EXPECT_FALSE(events.isEmpty()) << FileBytes(keyLog).constData();
+    for (auto it = events.cbegin(); it != events.cend(); ++it)
+        EXPECT_EQ(it.value(), QStringLiteral("pr")) << it.key().toStdString();
+
+    // An abbreviation waits for its ending key: Return is kept, and ends it.
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("btw")});
+    ASSERT_TRUE(editor.WaitForText(QStringLiteral("Hello\nbtw")));
+    QThread::msleep(300);
+    EXPECT_TRUE(WaitUntil([&] { return GrabbedKeys(Dpy, idle).count(*endingKeys.begin()) != 0; }, 5000))
+        << KeysText(Dpy, GrabbedKeys(Dpy, idle)).toStdString();
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(editor.WaitForText(QStringLiteral("Hello\nby the way\n"))) << editor.Text().toStdString();
+    // The next key lets it go again.
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("x")});
+    ASSERT_TRUE(editor.WaitForText(QStringLiteral("Hello\nby the way\nx"))) << editor.Text().toStdString();
+    QThread::msleep(300);
+    TKeySet now;
+    EXPECT_TRUE(WaitUntil([&] { return (now = GrabbedKeys(Dpy, idle)).empty(); }, 5000))
+        << KeysText(Dpy, now).toStdString();
+    EXPECT_TRUE(quillet.Running());
+}
 
 } // namespace
