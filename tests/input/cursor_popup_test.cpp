@@ -1387,3 +1387,52 @@ TEST(CursorPopup, ResizedByTheUserItKeepsItsSizeForTheNextPopups)
     EXPECT_EQ(m.MaxCaptionLength, keptChars);
     t.Press("Esc");
 }
+
+// The road asks the hook to keep Enter and Tab from the target only while one may end
+// an abbreviation: once the typed text ends with one that waits for its ending key, and
+// until the phrase it ended is in, or the user typed on, went to another window or
+// closed its popup.
+TEST(EndingKeys, TheHookKeepsThemOnlyWhileAnAbbreviationWaitsForOne)
+{
+    TSimRoad t;
+    t.Phrase("btw", "by the way");
+    t.Phrase("sig", "first");
+    t.Phrase("sig", "second");
+    t.Start();
+    const HWND w = t.Editor();
+    // The last "needed" the hook was told (its lParam), false before any.
+    auto needed = [&] {
+        bool last = false;
+        for (const TSimHookMessage& m : t.Sim.HookMessages())
+            if (m.Msg == WM_BLOCKENTER)
+                last = m.LParam != 0;
+        return last;
+    };
+    const struct {
+        const char* Typed;
+        bool Needed;
+    } steps[] = {
+        {"hello bt", false}, {"w", true}, {"x", false}, {"\b", true}, {" ", false}, {"sig", true}, {" ", true},
+    };
+    for (const auto& s : steps) {
+        t.TypeSlowly(QString::fromLatin1(s.Typed));
+        EXPECT_EQ(needed(), s.Needed) << s.Typed;
+    }
+    // The popup of "sig " closes with Esc: none is needed any more.
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
+    t.Press("Esc");
+    EXPECT_FALSE(needed());
+    // Another window: what stands before its caret was typed some time ago.
+    t.TypeSlowly(" btw");
+    EXPECT_TRUE(needed());
+    t.Editor("Other");
+    EXPECT_FALSE(needed());
+    t.Sim.Activate(w);
+    TSimRoad::Pump();
+    // The phrase an ending key took is in: none is needed until the next key.
+    t.TypeSlowly(" btw");
+    EXPECT_TRUE(needed());
+    t.Press("Enter");
+    EXPECT_FALSE(needed());
+    EXPECT_TRUE(t.Sim.WindowText(w).endsWith("by the way\n")) << t.Sim.WindowText(w).toStdString();
+}
