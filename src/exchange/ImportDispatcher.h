@@ -7,6 +7,7 @@
 // update bracket; every exit path restores both.
 
 #include "exchange/ImportHost.h"
+#include "exchange/ImportText.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,9 @@ public:
                                const QString& Desc, bool Silent, bool Optimize, bool DoMerge);
     // Something came in with the last DoImport (also when merged into a folder).
     bool LastImported() const { return fLastImported; }
+    // What the last import brought in and left out (shown to the user unless silent,
+    // always written to the log).
+    const TImportReport& LastReport() const { return fReport; }
 
     // The hotstring reader with its own wait window and duplicate question unless
     // FromDispatcher.
@@ -72,10 +76,12 @@ private:
     void RunPasses(TCustomVekFolder* Target, bool DoMerge, bool Optimize);
     bool Progress(int PerMille);
     void Fail(const QString& Message);
+    void Report(bool Silent);
 
     TVekMainFile& fMain;
     IImportHost& fHost;
     IImportPasses* fPasses;
     bool fLastImported = false;
     bool fCancelled = false;
+    TImportReport fReport;
 };

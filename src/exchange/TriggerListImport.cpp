@@ -111,7 +111,8 @@ QString ConvertTriggerScript(const QString& Text)
     return out;
 }
 
-int ReadTriggerList(QIODevice& Device, const QString& Name, TCustomVekFolder* Folder, const TImportProgress& Progress)
+int ReadTriggerList(QIODevice& Device, const QString& Name, TCustomVekFolder* Folder, const TImportProgress& Progress,
+                    TImportReport* Report)
 {
     const QStringList lines = ImportLines(DecodeImportText(ReadImportDevice(Device, Name)));
     int created = 0;
@@ -135,6 +136,8 @@ int ReadTriggerList(QIODevice& Device, const QString& Name, TCustomVekFolder* Fo
         }
         if (AppendImportedPhrase(Folder, ImportDescription(text), text, i == 0 ? QString() : abbr))
             ++created;
+        else if (Report)
+            Report->Leave(TLeftOutReason::Refused, int(i + 1), line);
     }
     return created;
 }

@@ -14,7 +14,7 @@ int Read(F Reader, TCustomVekFolder* Into, const QByteArray& Data)
 {
     QByteArray bytes = Data;
     QBuffer b(&bytes);
-    return Reader(b, QStringLiteral("test"), Into, {});
+    return Reader(b, QStringLiteral("test"), Into, {}, nullptr);
 }
 
 // One shorthand record, byte by byte.

@@ -47,6 +47,8 @@ void TManagerWindow::AttachPhraseData(TvekMWnd4* Window)
         }
     }
     fW = Window;
+    // A selection waiting for the tree belongs to the data it was made in.
+    SelectWhenShown(nullptr);
     if (fEditorActions)
         fEditorActions->LogUnavailable(Window);
     // The insert-macro dialogs list the autotexts of this library.

@@ -141,6 +141,8 @@ void TManagerHolder::AttachPhraseData(TvekMWnd4* Window)
     fAttached = Window;
     if (fWindow)
         fWindow->AttachPhraseData(Window);
+    else
+        TManagerWindow::SelectWhenShown(nullptr);
 }
 
 void TManagerHolder::SetSplitterPercent(double Percent)

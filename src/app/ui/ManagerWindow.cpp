@@ -44,6 +44,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -508,12 +509,37 @@ void TManagerWindow::changeEvent(QEvent* Event)
     }
 }
 
+namespace {
+
+// The item to select when the manager next shows its tree.
+TCustomVekData*& PendingSelection()
+{
+    static TCustomVekData* item = nullptr;
+    return item;
+}
+
+} // namespace
+
+void TManagerWindow::SelectWhenShown(TCustomVekData* Item)
+{
+    TManagerWindow* m = Instance();
+    if (m && m->TreeHeld()) {
+        PendingSelection() = nullptr;
+        m->SelectItem(Item);
+        return;
+    }
+    PendingSelection() = Item;
+}
+
 void TManagerWindow::HoldTree()
 {
     fTreeRelease->stop();
     TVekMainFile* main = fW ? fW->PhraseData : nullptr;
     if (main && fModel->MainFile() != main)
         fModel->SetMainFile(main);
+    // An item deleted meanwhile has no node in the tree built now, and is passed over.
+    if (TCustomVekData* item = std::exchange(PendingSelection(), nullptr); item && TreeHeld())
+        SelectItem(item);
 }
 
 void TManagerWindow::ReleaseTree()
