@@ -65,6 +65,11 @@ TEST_F(ProgramHotstrings, AnImportAtStartIsSelectedWhenTheManagerFirstOpens)
     ASSERT_TRUE(WriteImportScript(script));
     ASSERT_TRUE(quillet.Launch({QStringLiteral("-import=") + script}) && quillet.Ready()) << quillet.Error.toStdString();
     ASSERT_TRUE(quillet.Settle()) << quillet.Error.toStdString();
+    // The import's report shows at once; the user reads it and closes it.
+    const QString report = quillet.ActivateWindowNamed(QStringLiteral("Import Report"));
+    ASSERT_FALSE(report.isEmpty()) << quillet.WindowsShown().toStdString();
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(quillet.WaitUntilClosed(report));
     // The manager opens from the icon's menu (its first entry, Open).
     QRect icon;
     ASSERT_TRUE(WaitUntil([&] {
@@ -80,21 +85,25 @@ TEST_F(ProgramHotstrings, AnImportAtStartIsSelectedWhenTheManagerFirstOpens)
     TManagerOnScreen m;
     ASSERT_TRUE(PlaceManager(quillet, Dpy, m));
     int selected = -1;
-    ASSERT_TRUE(WaitUntil([&] { return (selected = SelectedRowY(m.Rect)) >= 0; })) << "no row is selected";
+    const bool shows = WaitUntil([&] { return (selected = SelectedRowY(m.Rect)) >= 0; });
     Screenshot(m.Rect, QStringLiteral("import-selected.png"));
-    // The imported folder is the library's last item: below it shows exactly one row,
-    // its subfolder, when it is expanded; none when it is not, more when another item
-    // were selected.
+    ASSERT_TRUE(shows) << "no row is selected";
+    // The imported folder is the library's last item: the row below it is its
+    // subfolder when it is expanded (none when it is not); the row above it is the
+    // library's phrase.
     const auto rowAfter = [&](const char* Key, int Before) {
         Env().Xdotool({QStringLiteral("key"), QString::fromLatin1(Key)});
         int y = Before;
         WaitUntil([&] { return (y = SelectedRowY(m.Rect)) != Before; }, 3000);
         return y;
     };
-    const int last = rowAfter("End", selected);
-    const int above = rowAfter("Up", last);
-    const int row = last - above;
+    WaitUntil([] { return false; }, 500);
+    const int below = rowAfter("Down", selected);
+    const int back = rowAfter("Up", below);
+    const int above = rowAfter("Up", back);
+    const int row = selected - above;
     ASSERT_GT(row, 8);
-    EXPECT_EQ(last - selected, row) << "selected at " << selected << ", last row at " << last;
+    EXPECT_EQ(below - selected, row) << "selected at " << selected << ", the next row at " << below;
+    EXPECT_EQ(back, selected);
     EXPECT_TRUE(quillet.Running());
 }

@@ -39,6 +39,20 @@ QByteArray SpfFile(const QByteArray& Records) { return QByteArray(212, 'H') + Re
 
 } // namespace
 
+// The readers of lists tell what they left out; the dispatcher counts what came in.
+TEST_F(ImportTest, ListImportsReportWhatTheyLeftOut)
+{
+    ASSERT_TRUE(Import(QStringLiteral("words.glo"), "{1} btw\tby the way\r\nno brace here\r\n{2} x\tshort one\r\n"));
+    ASSERT_EQ(Host.Reports.size(), 1);
+    const TImportReport& r = Host.Reports.first();
+    EXPECT_EQ(r.FileName, QStringLiteral("words.glo"));
+    EXPECT_EQ(r.Imported, 2);
+    EXPECT_EQ(r.Count(TLeftOutReason::NotUnderstood), 1);
+    ASSERT_EQ(r.LeftOut.size(), 1);
+    EXPECT_EQ(r.LeftOut.first().Line, 2);
+    EXPECT_EQ(r.LeftOut.first().Text, QStringLiteral("no brace here"));
+}
+
 TEST_F(ImportTest, GlossaryLines)
 {
     const int n = Read(ReadGlossary, Lib.File,

@@ -525,7 +525,7 @@ void TManagerWindow::SelectWhenShown(TCustomVekData* Item)
     TManagerWindow* m = Instance();
     if (m && m->TreeHeld()) {
         PendingSelection() = nullptr;
-        m->SelectItem(Item);
+        m->SelectExpanded(Item);
         return;
     }
     PendingSelection() = Item;
@@ -539,7 +539,15 @@ void TManagerWindow::HoldTree()
         fModel->SetMainFile(main);
     // An item deleted meanwhile has no node in the tree built now, and is passed over.
     if (TCustomVekData* item = std::exchange(PendingSelection(), nullptr); item && TreeHeld())
-        SelectItem(item);
+        SelectExpanded(item);
+}
+
+void TManagerWindow::SelectExpanded(TCustomVekData* Item)
+{
+    SelectItem(Item);
+    const QModelIndex i = fModel->IndexOf(Item);
+    if (i.isValid())
+        fTree->expand(i);
 }
 
 void TManagerWindow::ReleaseTree()
