@@ -290,17 +290,6 @@ bool BraceKey(const QString& Inner, QString& Chars, QString& Command)
     return true;
 }
 
-QString ModifierCommand(QChar C)
-{
-    switch (C.unicode()) {
-    case u'^': return QStringLiteral("CTRL");
-    case u'!': return QStringLiteral("ALT");
-    case u'+': return QStringLiteral("SHIFT");
-    case u'#': return QStringLiteral("LWIN");
-    default: return QString();
-    }
-}
-
 // The replacement as the tool sends it: key names in braces, modifier symbols before
 // a key, line breaks as Enter. Raw text (the "R" and "T" options, after "{Raw}" or
 // "{Text}") and characters an escape made literal are typed as they stand.
@@ -346,12 +335,12 @@ QString SendText(const TMarkedText& R, bool Raw, QString& Plain, QStringList& Ke
             i = close;
             continue;
         }
-        if (!ModifierCommand(c).isEmpty() && i + 1 < n) {
+        if (!ModifierKeyName(c).isEmpty() && i + 1 < n) {
             // Modifier symbols hold their keys while the next key is pressed.
             QStringList mods;
             qsizetype j = i;
-            while (j < n && !literal(j) && !ModifierCommand(s[j]).isEmpty() && j + 1 < n)
-                mods.append(ModifierCommand(s[j++]));
+            while (j < n && !literal(j) && !ModifierKeyName(s[j]).isEmpty() && j + 1 < n)
+                mods.append(ModifierKeyName(s[j++]));
             QString key;
             qsizetype end = j;
             if (!literal(j) && s[j] == u'{') {

@@ -50,9 +50,6 @@ public:
                                const QString& Desc, bool Silent, bool Optimize, bool DoMerge);
     // Something came in with the last DoImport (also when merged into a folder).
     bool LastImported() const { return fLastImported; }
-    // What the last import brought in and left out (shown to the user unless silent,
-    // always written to the log).
-    const TImportReport& LastReport() const { return fReport; }
 
     // The hotstring reader with its own wait window and duplicate question unless
     // FromDispatcher.

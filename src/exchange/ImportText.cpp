@@ -63,6 +63,17 @@ QString EscapeMacroText(const QString& Text)
     return r;
 }
 
+QString ModifierKeyName(QChar C)
+{
+    switch (C.unicode()) {
+    case u'^': return QStringLiteral("CTRL");
+    case u'!': return QStringLiteral("ALT");
+    case u'+': return QStringLiteral("SHIFT");
+    case u'#': return QStringLiteral("LWIN");
+    default: return QString();
+    }
+}
+
 QString ImportDescription(const QString& Text, int MaxLen)
 {
     return CleanControlChars(Text.left(MaxLen));

@@ -35,6 +35,11 @@ QByteArray ReadImportDevice(QIODevice& Device, const QString& Name);
 // out as the other tool had it.
 QString EscapeMacroText(const QString& Text);
 
+// The key command's name of a modifier symbol of the scripting tools ("^" Ctrl, "!"
+// Alt, "+" Shift, "#" the Windows key): "CTRL", "ALT", "SHIFT", "LWIN"; empty for any
+// other character.
+QString ModifierKeyName(QChar C);
+
 // A description made from a text: its first MaxLen characters, trimmed, control
 // characters as blanks.
 QString ImportDescription(const QString& Text, int MaxLen = 64);

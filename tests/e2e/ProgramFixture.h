@@ -661,6 +661,28 @@ inline void MoveTo(QPoint At)
                    QString::number(At.y())});
 }
 
+// Opens the manager of a program that lives in the notification area: its icon's menu,
+// then the menu's first entry (Open).
+inline bool OpenManagerFromTray(TQuillet& Quillet, Display* dpy)
+{
+    QRect icon;
+    if (!WaitUntil([&] {
+            icon = ProgramWindows(dpy, Quillet.ProcessId()).TrayIcon;
+            return icon.isValid();
+        }))
+        return false;
+    MoveTo(icon.center());
+    Env().Xdotool({QStringLiteral("click"), QStringLiteral("3")});
+    QRect menu;
+    if (!WaitUntil([&] { return ProgramPopup(dpy, Quillet.ProcessId(), menu) != 0; }))
+        return false;
+    for (const char* key : {"Down", "Return"}) {
+        Env().Xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80"), QString::fromLatin1(key)});
+        WaitUntil([] { return false; }, 300);
+    }
+    return true;
+}
+
 // The manager of a started program, moved to the top left corner: its window and its
 // place on the screen.
 struct TManagerOnScreen {

@@ -70,18 +70,8 @@ TEST_F(ProgramHotstrings, AnImportAtStartIsSelectedWhenTheManagerFirstOpens)
     ASSERT_FALSE(report.isEmpty()) << quillet.WindowsShown().toStdString();
     Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(quillet.WaitUntilClosed(report));
-    // The manager opens from the icon's menu (its first entry, Open).
-    QRect icon;
-    ASSERT_TRUE(WaitUntil([&] {
-        icon = ProgramWindows(Dpy, quillet.ProcessId()).TrayIcon;
-        return icon.isValid();
-    }));
-    MoveTo(icon.center());
-    Env().Xdotool({QStringLiteral("click"), QStringLiteral("3")});
-    QRect menu;
-    ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(Dpy, quillet.ProcessId(), menu) != 0; }));
-    Env().Xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("Down"),
-                   QStringLiteral("Return")});
+    // The manager opens from the icon's menu.
+    ASSERT_TRUE(OpenManagerFromTray(quillet, Dpy));
     TManagerOnScreen m;
     ASSERT_TRUE(PlaceManager(quillet, Dpy, m));
     int selected = -1;

@@ -312,18 +312,8 @@ TEST_P(ProgramPutAway, TheManagerStaysWithinReach)
     ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
     if (c.Tray) {
         // There the program starts in the notification area: its icon's menu opens the
-        // manager (its first entry, Open).
-        QRect icon;
-        ASSERT_TRUE(WaitUntil([&] {
-            icon = ProgramWindows(Dpy, quillet.ProcessId()).TrayIcon;
-            return icon.isValid();
-        }));
-        MoveTo(icon.center());
-        Env().Xdotool({QStringLiteral("click"), QStringLiteral("3")});
-        QRect menu;
-        ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(Dpy, quillet.ProcessId(), menu) != 0; }));
-        Key("Down");
-        Key("Return");
+        // manager.
+        ASSERT_TRUE(OpenManagerFromTray(quillet, Dpy));
     }
     TManagerOnScreen m;
     ASSERT_TRUE(PlaceManager(quillet, Dpy, m));

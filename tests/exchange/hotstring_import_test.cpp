@@ -288,7 +288,8 @@ TEST_F(ImportTest, HotstringImportReportsWhatItLeftOut)
 
     // Silent: the log only.
     Host.Reports.clear();
+    Host.LogLines.clear();
     Dispatcher.DoImport(path, Lib.File, nullptr, QString(), true, false, false);
     EXPECT_TRUE(Host.Reports.isEmpty());
-    EXPECT_EQ(Dispatcher.LastReport().Imported, 30);
+    EXPECT_TRUE(Host.LogLines.contains(QStringLiteral("  not understood line 38: ::unk:"))) << Host.LogLines.join(u'\n').toStdString();
 }
