@@ -269,7 +269,7 @@ TCustomVekFolder* TImportDispatcher::DoImport(const QString& FileName, TCustomVe
             fHost.Balloon(887, 0, 2000);
         fLastImported = !nothing && target;
         fReport.Imported = DoMerge ? std::max(0, target->TotalCount() - countBefore) : PhrasesBelow(target);
-        Report(Silent);
+        TellImportReport(fHost, fReport, Silent);
         if (fLastImported) {
             fHost.SelectNode(target);
             if (!Silent)
@@ -277,14 +277,6 @@ TCustomVekFolder* TImportDispatcher::DoImport(const QString& FileName, TCustomVe
         }
     }
     return fLastImported && !DoMerge ? target : nullptr;
-}
-
-void TImportDispatcher::Report(bool Silent)
-{
-    for (const QString& line : fReport.LogLines())
-        fHost.Log(line, lmData);
-    if (!Silent && !fReport.Empty())
-        fHost.ShowReport(fReport);
 }
 
 void TImportDispatcher::RunPasses(TCustomVekFolder* Target, bool DoMerge, bool Optimize)
@@ -495,7 +487,7 @@ void TImportDispatcher::ImportHotstrings(const QString& FileName, TCustomVekFold
         fReport.Imported = PhrasesBelow(r.Main);
         fReport.Leave(TLeftOutReason::Duplicate, before - fReport.Imported);
         fHost.SelectNode(r.Main);
-        Report(false);
+        TellImportReport(fHost, fReport, false);
     }
 }
 

@@ -73,7 +73,6 @@ private:
     void RunPasses(TCustomVekFolder* Target, bool DoMerge, bool Optimize);
     bool Progress(int PerMille);
     void Fail(const QString& Message);
-    void Report(bool Silent);
 
     TVekMainFile& fMain;
     IImportHost& fHost;

@@ -1,7 +1,9 @@
 #include "exchange/ImportText.h"
 
 #include "core/GenFuncU.h"
+#include "core/Logger.h"
 #include "core/StrParseU.h"
+#include "exchange/ImportHost.h"
 #include "model/VekFolder.h"
 #include "model/VekPhrase.h"
 
@@ -131,4 +133,12 @@ QStringList TImportReport::LogLines() const
     for (const TLeftOut& l : LeftOut)
         lines.append(QStringLiteral("  %1 line %2: %3").arg(QLatin1String(reasons[int(l.Reason)])).arg(l.Line).arg(l.Text));
     return lines;
+}
+
+void TellImportReport(IImportHost& Host, const TImportReport& Report, bool Silent)
+{
+    for (const QString& line : Report.LogLines())
+        Host.Log(line, lmData);
+    if (!Silent && !Report.Empty())
+        Host.ShowReport(Report);
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 
+class IImportHost;
 class QIODevice;
 class TCustomVekFolder;
 class TVekPhrase;
@@ -85,6 +86,10 @@ struct TImportReport {
     // The log's lines: the sum, then each item left out with its line and reason.
     QStringList LogLines() const;
 };
+// Writes the report to the log and, unless Silent, shows it to the user (when anything
+// came in or was left out).
+void TellImportReport(IImportHost& Host, const TImportReport& Report, bool Silent);
+
 // The number of the user's words for a reason: counted ("%d hotstrings that run code")
 // or for one line ("runs code").
 int LeftOutReasonText(TLeftOutReason Reason, bool Counted);
