@@ -242,6 +242,7 @@ TEST_F(ImportTest, HotstringScriptsOfBothFormsImportAsTheToolReadsThem)
                     {"bt", "a`nb", ""},
                     {"cmts", "one\r\ntwo", ""},
                     {"Dflt", "default options", "I", true, 2, 0},
+                    {"pct", "100% sure ok", ""},
                 });
     CheckScript("hotstrings-v2.ahk",
                 {
@@ -267,7 +268,7 @@ TEST_F(ImportTest, HotstringImportReportsWhatItLeftOut)
     ASSERT_EQ(Host.Reports.size(), 1);
     const TImportReport& r = Host.Reports.first();
     EXPECT_EQ(r.FileName, QStringLiteral("mine.ahk"));
-    EXPECT_EQ(r.Imported, 30);
+    EXPECT_EQ(r.Imported, 31);
     EXPECT_EQ(r.Count(TLeftOutReason::Code), 2);
     EXPECT_EQ(r.Count(TLeftOutReason::NotUnderstood), 1);
     EXPECT_EQ(r.Count(TLeftOutReason::Refused), 1);
@@ -282,7 +283,7 @@ TEST_F(ImportTest, HotstringImportReportsWhatItLeftOut)
     // The log names every line too.
     EXPECT_TRUE(Host.LogLines.contains(QStringLiteral("  runs code line 35: ::run::"))) << Host.LogLines.join(u'\n').toStdString();
     EXPECT_TRUE(Host.LogLines.contains(
-        QStringLiteral("Import of mine.ahk: 30 phrases brought in, 2 runs code, 1 not understood, 1 refused, 1 keys left out, "
+        QStringLiteral("Import of mine.ahk: 31 phrases brought in, 2 runs code, 1 not understood, 1 refused, 1 keys left out, "
                        "1 setting not taken over")))
         << Host.LogLines.join(u'\n').toStdString();
 

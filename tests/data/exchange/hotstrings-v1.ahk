@@ -63,3 +63,8 @@ two
 ::Dflt::default options
 #Hotstring C0 *0
 ::same::same
+::pct::
+(% Join
+100% sure
+ ok
+)
