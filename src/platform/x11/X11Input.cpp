@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 // What one call of SendInput learns of the server once and keeps up to date.
 struct TX11DesktopImpl::TInjector::TBatch {
@@ -208,6 +209,38 @@ bool TX11DesktopImpl::TInjector::typeChar(TBatch& b, char32_t cp)
 bool TX11DesktopImpl::TInjector::typeBorrowed(TBatch& b, std::uint32_t sym, bool replayed)
 {
     b.State(D);
+    // A client looks a key up in its copy of the key map, and takes a new binding only
+    // once it has come to the notice of the change: a key code may be bound anew only
+    // when the target has read the keys sent under its old binding (else they type the
+    // new character), and its key may be pressed only when the target has taken the new
+    // binding (else it types the old one). So the characters the layout lacks are bound
+    // ahead, as many as there are spare key codes, while no key is on its way: the batch
+    // is sent (a held server would keep the target from fetching the map), the target is
+    // given time to read it, the bindings are made, and the target is given time to take
+    // them before the keys come.
+    if (fMaySplit && !D.fBorrowed.count(sym)) {
+        std::vector<std::uint32_t> ahead{sym};
+        for (std::size_t i = fAheadPos + 1; i < fAhead.size(); ++i) {
+            int kc = 0;
+            unsigned add = 0;
+            if (!D.fKeymap.FindKeysym(fAhead[i], b.Group, b.Mods, kc, add))
+                ahead.push_back(fAhead[i]);
+        }
+        const bool rebinds = D.borrowFreeAt(sym) > std::chrono::steady_clock::now();
+        endBatch(b, THoldStep::Pause);
+        Display* dpy = D.fDpy.get();
+        XSync(dpy, False);
+        D.borrowedKeysSent();
+        if (rebinds)
+            std::this_thread::sleep_for(std::chrono::milliseconds(BorrowSettleMs));
+        D.borrowAhead(ahead);
+        XSync(dpy, False);
+        D.borrowedKeysSent();
+        std::this_thread::sleep_for(std::chrono::milliseconds(BorrowSettleMs));
+        b = TBatch();
+        beginBatch(THoldStep::Pause);
+        b.State(D);
+    }
     const int kc = D.borrowKeycode(sym);
     if (kc == 0)
         return false;
@@ -287,7 +320,25 @@ int TX11DesktopImpl::TInjector::SendInput(const std::vector<TInputEvent>& events
         }))
         return int(events.size());
     b = TBatch();
+    // The characters the batch types, in order, for binding ahead those the layout lacks.
+    fAhead.clear();
+    char16_t high = fHighSurrogate;
+    for (const TInputEvent& e : events) {
+        if (e.Kind != TInputEvent::Key || !(e.Flags & kfUnicode) || (e.Flags & kfKeyUp))
+            continue;
+        const char16_t unit = char16_t(e.Scan);
+        if (QChar::isHighSurrogate(unit)) {
+            high = unit;
+            continue;
+        }
+        const bool pair = QChar::isLowSurrogate(unit) && high != 0;
+        fAhead.push_back(KeysymOfChar(pair ? QChar::surrogateToUcs4(high, unit) : char32_t(unit)));
+        high = 0;
+    }
+    fAheadPos = 0;
+    std::size_t typed = 0;
     beginBatch(THoldStep::Pause);
+    fMaySplit = true;
     int taken = 0;
     const std::size_t n = events.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -316,6 +367,7 @@ int TX11DesktopImpl::TInjector::SendInput(const std::vector<TInputEvent>& events
                 cp = QChar::surrogateToUcs4(fHighSurrogate, unit);
             }
             fHighSurrogate = 0;
+            fAheadPos = typed++;
             if (!typeChar(b, cp))
                 --taken;
             continue;
@@ -342,6 +394,8 @@ int TX11DesktopImpl::TInjector::SendInput(const std::vector<TInputEvent>& events
         if (sendKey(b, e))
             ++taken;
     }
+    fMaySplit = false;
+    fAhead.clear();
     endBatch(b, THoldStep::Pause);
     return taken;
 }
@@ -410,6 +464,7 @@ void TX11DesktopImpl::TInjector::endBatch(TBatch& b, THoldStep step)
     fServerGrabbed = false;
     D.pushRecording();
     XFlush(dpy);
+    D.borrowedKeysSent();
 }
 
 void TX11DesktopImpl::TInjector::Replay(const std::function<std::vector<TX11HeldKey>()>& keysNow, THoldStep step)
