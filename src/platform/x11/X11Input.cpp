@@ -85,6 +85,30 @@ bool IsAltKey(const TInputEvent& e, bool down)
         && bool(e.Flags & kfKeyUp) != down;
 }
 
+// Alt with keypad digits from events[i] on: the index of Alt's release, and the
+// number typed (0 when it is none); false when no such sequence starts at i.
+bool AltNumber(const std::vector<TInputEvent>& events, std::size_t i, std::size_t& end, uint& code)
+{
+    const std::size_t n = events.size();
+    if (!IsAltKey(events[i], true) || i + 1 >= n || !IsNumpadDigit(events[i + 1]))
+        return false;
+    std::size_t j = i + 1;
+    QString digits;
+    while (j < n && IsNumpadDigit(events[j])) {
+        if (!(events[j].Flags & kfKeyUp))
+            digits += QChar(u'0' + (events[j].Vk - vk::Numpad0));
+        ++j;
+    }
+    if (j >= n || !IsAltKey(events[j], false))
+        return false;
+    bool ok = false;
+    code = digits.toUInt(&ok);
+    if (!ok || code > 0x10FFFF)
+        code = 0;
+    end = j;
+    return true;
+}
+
 // The keysym that types a character; Enter, Tab and Backspace by their keys.
 std::uint32_t KeysymOfChar(char32_t cp)
 {
@@ -323,7 +347,16 @@ int TX11DesktopImpl::TInjector::SendInput(const std::vector<TInputEvent>& events
     // The characters the batch types, in order, for binding ahead those the layout lacks.
     fAhead.clear();
     char16_t high = fHighSurrogate;
-    for (const TInputEvent& e : events) {
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const TInputEvent& e = events[i];
+        std::size_t end = 0;
+        uint code = 0;
+        if (AltNumber(events, i, end, code)) {
+            if (code > 0)
+                fAhead.push_back(KeysymOfChar(char32_t(code)));
+            i = end;
+            continue;
+        }
         if (e.Kind != TInputEvent::Key || !(e.Flags & kfUnicode) || (e.Flags & kfKeyUp))
             continue;
         const char16_t unit = char16_t(e.Scan);
@@ -362,6 +395,7 @@ int TX11DesktopImpl::TInjector::SendInput(const std::vector<TInputEvent>& events
                 if (fHighSurrogate == 0) {
                     fError = QStringLiteral("A lone low surrogate cannot be typed.");
                     --taken;
+                    ++typed;
                     continue;
                 }
                 cp = QChar::surrogateToUcs4(fHighSurrogate, unit);
@@ -374,22 +408,16 @@ int TX11DesktopImpl::TInjector::SendInput(const std::vector<TInputEvent>& events
         }
         // Alt with keypad digits types the character of that number, as a PC
         // keyboard does: Alt itself never reaches the target.
-        if (IsAltKey(e, true) && i + 1 < n && IsNumpadDigit(events[i + 1])) {
-            std::size_t j = i + 1;
-            QString digits;
-            while (j < n && IsNumpadDigit(events[j])) {
-                if (!(events[j].Flags & kfKeyUp))
-                    digits += QChar(u'0' + (events[j].Vk - vk::Numpad0));
-                ++j;
+        std::size_t end = 0;
+        uint code = 0;
+        if (AltNumber(events, i, end, code)) {
+            if (code > 0) {
+                fAheadPos = typed++;
+                if (typeChar(b, char32_t(code)))
+                    taken += int(end - i + 1);
             }
-            if (j < n && IsAltKey(events[j], false)) {
-                bool ok = false;
-                const uint code = digits.toUInt(&ok);
-                if (ok && code > 0 && code <= 0x10FFFF && typeChar(b, char32_t(code)))
-                    taken += int(j - i + 1);
-                i = j;
-                continue;
-            }
+            i = end;
+            continue;
         }
         if (sendKey(b, e))
             ++taken;
