@@ -243,6 +243,7 @@ private:
 struct TCharsCase {
     const char* Name;
     std::unique_ptr<TLineTarget> (*Make)();
+    int KeyMode = 0; // Unicode key events; 1: the layout's keys (Alt with keypad digits where it lacks one)
 };
 
 void PrintTo(const TCharsCase& c, std::ostream* os)
@@ -261,6 +262,7 @@ TEST_P(ProgramChars, AHundredCharactersTheLayoutLacksComeOutExactEveryTime)
     TX11Road road;
     ASSERT_TRUE(road.Desk) << road.Error.toStdString();
     road.Phrase(kHundred);
+    road.Wnd->Settings.KeyMode = GetParam().KeyMode;
     ASSERT_TRUE(road.Start());
     std::unique_ptr<TLineTarget> target = GetParam().Make();
     if (!target->Start()) {
@@ -292,7 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
     Targets, ProgramChars,
     ::testing::Values(TCharsCase{"TkText", [] { return std::unique_ptr<TLineTarget>(new TTkText); }},
                       TCharsCase{"Xterm", [] { return std::unique_ptr<TLineTarget>(new TXterm); }},
-                      TCharsCase{"ChromiumField", [] { return std::unique_ptr<TLineTarget>(new TChromiumField); }}),
+                      TCharsCase{"ChromiumField", [] { return std::unique_ptr<TLineTarget>(new TChromiumField); }},
+                      TCharsCase{"TkTextByLayoutKeys", [] { return std::unique_ptr<TLineTarget>(new TTkText); }, 1}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
