@@ -257,7 +257,7 @@ void TellRescuesOfLastEnd(TvekMWnd4& W)
     if (!rescued.isEmpty()) {
         const QString text = RescueNoticeText(rescued);
         W.DoLog(QStringLiteral("Changes rescued at the last end: ") + text, lmGeneral, true);
-        ShowMessageBox(text, ShellText(837), mbOK);
+        ShowMessageBox(text, ShellText(837), mbOK | mbUnasked);
     }
     // Told once: the list goes (and with it the places of copies that are gone).
     if (!QFile::remove(list))
@@ -288,11 +288,11 @@ void FileLoadError(TvekMWnd4& W, int LocationType)
     if (LocationType == VekFileTypes::NetworkServer) {
         if (file)
             file->SetBlockWrite(2);
-        ShowMessageBox(error + cr2 + ShellText(910), ShellText(825), mbOK);
+        ShowMessageBox(error + cr2 + ShellText(910), ShellText(825), mbOK | mbUnasked);
         return;
     }
     if (LocationType == VekFileTypes::URL) {
-        ShowMessageBox(error + cr2 + ShellText(2217), ShellText(825), mbOK);
+        ShowMessageBox(error + cr2 + ShellText(2217), ShellText(825), mbOK | mbUnasked);
         return;
     }
     const QString backup = file ? file->GetLocalLocation() + QStringLiteral(".bak") : QString();

@@ -153,6 +153,9 @@ enum TMessageBoxFlags : int {
     mbYesNo = 4,
     mbDefButton2 = 0x100,
     mbDefButton3 = 0x200,
+    // The program shows the box unasked: it leaves the keyboard to the program the user
+    // types in until it is clicked.
+    mbUnasked = 0x1000,
 };
 // A modal message box over everything; answers 1 OK, 2 Cancel, 6 Yes, 7 No.
 int ShowMessageBox(const QString& text, const QString& caption, int flags);

@@ -102,7 +102,7 @@ void TCustomVekFile::HandleLoadError(int Reason, const QString& Text, bool ShowB
             PostMessageTo(MainWindowHandle, WM_FILELOADERROR, WPARAM(fFileType), 0);
     }
     if (ShowBox)
-        ShowMessageBox(message, FileText(825), mbOK);
+        ShowMessageBox(message, FileText(825), mbOK | mbUnasked);
 }
 
 bool TCustomVekFile::SetAsideDamaged(const QString& Path, const QString& Text, int Why)

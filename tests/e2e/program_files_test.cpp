@@ -68,6 +68,23 @@ private:
 
 class ProgramFiles : public TDesktopTest<> {};
 
+// A window the program opened unasked takes the keyboard at the user's click.
+::testing::AssertionResult ClickForTheKeyboard(TQuillet& quillet, const QString& window)
+{
+    Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("20"),
+                   QStringLiteral("20"), QStringLiteral("click"), QStringLiteral("1")});
+    const bool taken = WaitUntil([&] {
+        Display* d = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+        const bool has = d && ProcessHasFocus(d, quillet.ProcessId());
+        if (d)
+            XCloseDisplay(d);
+        return has;
+    }, 5000);
+    if (!taken)
+        return ::testing::AssertionFailure() << "the click did not give the window the keyboard";
+    return ::testing::AssertionSuccess();
+}
+
 // The failed-save dialog of a phrase made by a second start shows; the editor keeps the
 // keyboard (what is typed reaches it); a click gives the dialog the keyboard, and Esc
 // closes it.
@@ -91,15 +108,7 @@ void ExpectFailedSaveBesideTheEditor(TQuillet& quillet, TTargetEditor& editor, c
     Env().Xdotool({QStringLiteral("type"), Typed + QStringLiteral(" typed on ")});
     EXPECT_TRUE(editor.WaitForText(before + Typed + QStringLiteral(" typed on "))) << editor.Text().toStdString();
     // A click on the dialog gives it the keyboard; Esc closes it.
-    Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), dialog, QStringLiteral("20"),
-                   QStringLiteral("20"), QStringLiteral("click"), QStringLiteral("1")});
-    ASSERT_TRUE(WaitUntil([&] {
-        Display* d = XOpenDisplay(Env().Display().toLocal8Bit().constData());
-        const bool has = d && ProcessHasFocus(d, quillet.ProcessId());
-        if (d)
-            XCloseDisplay(d);
-        return has;
-    }, 5000)) << "the click did not give the dialog the keyboard";
+    ASSERT_TRUE(ClickForTheKeyboard(quillet, dialog));
     Env().Xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(quillet.WaitUntilClosed(dialog));
     ASSERT_TRUE(editor.Focus());
@@ -266,6 +275,8 @@ TEST_P(ProgramRescueNotice, ChangesRescuedAtAnUnwatchedEndAreToldOnceAtTheNextSt
             ->grabWindow(notice.toULong())
             .save(dir + QStringLiteral("/rescued-changes-notice-%1.png").arg(tray ? "tray" : "no-tray"));
     }
+    // Shown at the start, unasked: it takes the keyboard at a click.
+    ASSERT_TRUE(ClickForTheKeyboard(quillet, notice));
     Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_TRUE(quillet.WaitUntilClosed(notice));
     ASSERT_TRUE(quillet.Ready()) << quillet.Error.toStdString();
@@ -301,6 +312,8 @@ TEST_F(ProgramFiles, WithoutItsArchiveLibraryTheStartSaysWhyAndLeavesThePhraseFi
     const QString box = quillet.ActivateWindowNamed(QStringLiteral("Error"));
     ASSERT_FALSE(box.isEmpty()) << quillet.WindowsShown().toStdString() << quillet.DebugLog().toStdString();
     Screenshot(QGuiApplication::primaryScreen()->geometry(), QStringLiteral("no-archive-library.png"));
+    // Shown at the start, unasked: it takes the keyboard at a click.
+    ASSERT_TRUE(ClickForTheKeyboard(quillet, box));
     Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(quillet.WaitUntilClosed(box));
     ASSERT_TRUE(quillet.Ready()) << quillet.Error.toStdString();

@@ -450,7 +450,8 @@ void TXMLErrDlg::showEvent(QShowEvent* Event)
 {
     QDialog::showEvent(Event);
     raise();
-    activateWindow();
+    if (!testAttribute(Qt::WA_ShowWithoutActivating))
+        activateWindow();
 }
 
 // ------------------------------------------------------------------ TAbout

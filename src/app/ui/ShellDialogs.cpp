@@ -2,6 +2,7 @@
 
 #include "app/ui/FileDialogs.h"
 #include "core/VekDialogs.h"
+#include "core/ui/UnaskedWindow.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +16,9 @@ TXmlErrAnswer TShellDialogs::XmlErrorDialog(const QString& Caption, const QStrin
     d.RestoreBtn->setText(RestoreText);
     d.IgnoreBtn->setText(IgnoreText);
     d.SetMessage(Caption, Message, CanRestore);
+    // A phrase file is refused at loading while the user types in another program (the
+    // start, a file opened by a second start, a reload): the window waits to be clicked.
+    const std::unique_ptr<QObject> focusOnClick = LeaveKeyboardToUser(d);
     switch (d.exec()) {
     case TXMLErrDlg::RestoreResult: return CanRestore ? xeRestore : xeReadOnly;
     case TXMLErrDlg::IgnoreResult: return xeIgnore;

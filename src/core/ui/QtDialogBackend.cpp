@@ -1,6 +1,7 @@
 #include "core/ui/QtDialogBackend.h"
 
 #include "core/FTLanguage.h"
+#include "core/ui/UnaskedWindow.h"
 #include "core/ui/VekDialogForms.h"
 
 #include <QApplication>
@@ -38,26 +39,6 @@ QRect WorkAreaNear(QPoint p)
         s = QGuiApplication::primaryScreen();
     return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
 }
-
-// Lets a window that was shown without taking the keyboard take it at the user's first
-// click on it.
-class TFocusOnClick : public QObject {
-public:
-    explicit TFocusOnClick(QWidget& Window) : fWindow(Window) { Window.windowHandle()->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() == QEvent::MouseButtonPress && watched == fWindow.windowHandle()) {
-            fWindow.windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, false);
-            fWindow.activateWindow();
-        }
-        return false;
-    }
-
-private:
-    QWidget& fWindow;
-};
 
 } // namespace
 
@@ -142,6 +123,7 @@ int TQtDialogBackend::ShowMessageBox(const QString& text, const QString& caption
         def = 2;
     if (def < buttons.size())
         box.setDefaultButton(buttons[def].first);
+    const std::unique_ptr<QObject> focusOnClick = (flags & mbUnasked) ? LeaveKeyboardToUser(box) : nullptr;
     const int clicked = Exec(box);
     for (const auto& b : buttons)
         if (clicked == b.first)
@@ -190,16 +172,8 @@ int TQtDialogBackend::ShowFailedSaveDlg(const QString& message, const QString& f
     dlg.MsgLbl->setText(LabelParagraphs(message));
     dlg.FileName = fileName;
     // A save fails while the user types in another program (a change a phrase made, the
-    // save at a timer): the dialog shows beside that program without taking its keyboard,
-    // and takes it once the user clicks it.
-    std::unique_ptr<QObject> focusOnClick;
-    const QWidget* active = QApplication::activeWindow();
-    if (!active || !active->isVisible()) {
-        dlg.setAttribute(Qt::WA_ShowWithoutActivating);
-        dlg.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
-        dlg.winId();
-        focusOnClick = std::make_unique<TFocusOnClick>(dlg);
-    }
+    // save at a timer): the dialog leaves that program the keyboard.
+    const std::unique_ptr<QObject> focusOnClick = LeaveKeyboardToUser(dlg);
     if (Exec(dlg) != QDialog::Accepted)
         return -1;
     return dlg.Choice();

@@ -244,6 +244,19 @@ private:
 
     // ---- Borrowed key codes for characters the layout lacks ----
     int borrowKeycode(std::uint32_t keysym);
+    int spareKeycode() const; // a free key code nobody binds now; 0 none
+    // When the key code that borrowKeycode would bind anew for the keysym may be bound
+    // anew: its last press went out for another character, and the binding stays until
+    // the target had time to read the keys sent under it. The past (now or earlier) when
+    // a key code is free or the keysym bound already; the time point's maximum while a
+    // press on it is still in the batch being sent.
+    std::chrono::steady_clock::time_point borrowFreeAt(std::uint32_t keysym) const;
+    // Binds the keysyms (the characters a batch is about to type that the layout lacks,
+    // in order, repeats allowed) as far as key codes go, without taking one bound to an
+    // earlier of them.
+    void borrowAhead(const std::vector<std::uint32_t>& keysyms);
+    // The presses on borrowed key codes that a batch sent have reached the server now.
+    void borrowedKeysSent();
     // Forgets the borrowed bindings that the server no longer holds.
     void recheckBorrowed();
 
@@ -312,6 +325,12 @@ private:
     std::vector<int> fFreeKeycodes;
     std::map<std::uint32_t, int> fBorrowed; // keysym -> key code
     std::deque<int> fBorrowOrder;           // least recently used first
+    // When the last press on each borrowed key code reached the server (the maximum:
+    // it is in a batch not sent yet).
+    std::map<int, std::chrono::steady_clock::time_point> fBorrowSent;
+    // How long a target is given to read the keys of bindings that go before they are
+    // made anew, and to take new bindings before their keys come.
+    static constexpr int BorrowSettleMs = 200;
     QTimer fRestoreTimer;
 
     std::unique_ptr<THook> fHook;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 // What one call of SendInput learns of the server once and keeps up to date.
 struct TX11DesktopImpl::TInjector::TBatch {
@@ -82,6 +83,30 @@ bool IsAltKey(const TInputEvent& e, bool down)
 {
     return e.Kind == TInputEvent::Key && !(e.Flags & (kfUnicode | kfExtended)) && (e.Vk == vk::Menu || e.Vk == vk::LMenu)
         && bool(e.Flags & kfKeyUp) != down;
+}
+
+// Alt with keypad digits from events[i] on: the index of Alt's release, and the
+// number typed (0 when it is none); false when no such sequence starts at i.
+bool AltNumber(const std::vector<TInputEvent>& events, std::size_t i, std::size_t& end, uint& code)
+{
+    const std::size_t n = events.size();
+    if (!IsAltKey(events[i], true) || i + 1 >= n || !IsNumpadDigit(events[i + 1]))
+        return false;
+    std::size_t j = i + 1;
+    QString digits;
+    while (j < n && IsNumpadDigit(events[j])) {
+        if (!(events[j].Flags & kfKeyUp))
+            digits += QChar(u'0' + (events[j].Vk - vk::Numpad0));
+        ++j;
+    }
+    if (j >= n || !IsAltKey(events[j], false))
+        return false;
+    bool ok = false;
+    code = digits.toUInt(&ok);
+    if (!ok || code > 0x10FFFF)
+        code = 0;
+    end = j;
+    return true;
 }
 
 // The keysym that types a character; Enter, Tab and Backspace by their keys.
@@ -208,6 +233,38 @@ bool TX11DesktopImpl::TInjector::typeChar(TBatch& b, char32_t cp)
 bool TX11DesktopImpl::TInjector::typeBorrowed(TBatch& b, std::uint32_t sym, bool replayed)
 {
     b.State(D);
+    // A client looks a key up in its copy of the key map, and takes a new binding only
+    // once it has come to the notice of the change: a key code may be bound anew only
+    // when the target has read the keys sent under its old binding (else they type the
+    // new character), and its key may be pressed only when the target has taken the new
+    // binding (else it types the old one). So the characters the layout lacks are bound
+    // ahead, as many as there are spare key codes, while no key is on its way: the batch
+    // is sent (a held server would keep the target from fetching the map), the target is
+    // given time to read it, the bindings are made, and the target is given time to take
+    // them before the keys come.
+    if (fMaySplit && !D.fBorrowed.count(sym)) {
+        std::vector<std::uint32_t> ahead{sym};
+        for (std::size_t i = fAheadPos + 1; i < fAhead.size(); ++i) {
+            int kc = 0;
+            unsigned add = 0;
+            if (!D.fKeymap.FindKeysym(fAhead[i], b.Group, b.Mods, kc, add))
+                ahead.push_back(fAhead[i]);
+        }
+        const bool rebinds = D.borrowFreeAt(sym) > std::chrono::steady_clock::now();
+        endBatch(b, THoldStep::Pause);
+        Display* dpy = D.fDpy.get();
+        XSync(dpy, False);
+        D.borrowedKeysSent();
+        if (rebinds)
+            std::this_thread::sleep_for(std::chrono::milliseconds(BorrowSettleMs));
+        D.borrowAhead(ahead);
+        XSync(dpy, False);
+        D.borrowedKeysSent();
+        std::this_thread::sleep_for(std::chrono::milliseconds(BorrowSettleMs));
+        b = TBatch();
+        beginBatch(THoldStep::Pause);
+        b.State(D);
+    }
     const int kc = D.borrowKeycode(sym);
     if (kc == 0)
         return false;
@@ -287,7 +344,34 @@ int TX11DesktopImpl::TInjector::SendInput(const std::vector<TInputEvent>& events
         }))
         return int(events.size());
     b = TBatch();
+    // The characters the batch types, in order, for binding ahead those the layout lacks.
+    fAhead.clear();
+    char16_t high = fHighSurrogate;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const TInputEvent& e = events[i];
+        std::size_t end = 0;
+        uint code = 0;
+        if (AltNumber(events, i, end, code)) {
+            if (code > 0)
+                fAhead.push_back(KeysymOfChar(char32_t(code)));
+            i = end;
+            continue;
+        }
+        if (e.Kind != TInputEvent::Key || !(e.Flags & kfUnicode) || (e.Flags & kfKeyUp))
+            continue;
+        const char16_t unit = char16_t(e.Scan);
+        if (QChar::isHighSurrogate(unit)) {
+            high = unit;
+            continue;
+        }
+        const bool pair = QChar::isLowSurrogate(unit) && high != 0;
+        fAhead.push_back(KeysymOfChar(pair ? QChar::surrogateToUcs4(high, unit) : char32_t(unit)));
+        high = 0;
+    }
+    fAheadPos = 0;
+    std::size_t typed = 0;
     beginBatch(THoldStep::Pause);
+    fMaySplit = true;
     int taken = 0;
     const std::size_t n = events.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -311,37 +395,35 @@ int TX11DesktopImpl::TInjector::SendInput(const std::vector<TInputEvent>& events
                 if (fHighSurrogate == 0) {
                     fError = QStringLiteral("A lone low surrogate cannot be typed.");
                     --taken;
+                    ++typed;
                     continue;
                 }
                 cp = QChar::surrogateToUcs4(fHighSurrogate, unit);
             }
             fHighSurrogate = 0;
+            fAheadPos = typed++;
             if (!typeChar(b, cp))
                 --taken;
             continue;
         }
         // Alt with keypad digits types the character of that number, as a PC
         // keyboard does: Alt itself never reaches the target.
-        if (IsAltKey(e, true) && i + 1 < n && IsNumpadDigit(events[i + 1])) {
-            std::size_t j = i + 1;
-            QString digits;
-            while (j < n && IsNumpadDigit(events[j])) {
-                if (!(events[j].Flags & kfKeyUp))
-                    digits += QChar(u'0' + (events[j].Vk - vk::Numpad0));
-                ++j;
+        std::size_t end = 0;
+        uint code = 0;
+        if (AltNumber(events, i, end, code)) {
+            if (code > 0) {
+                fAheadPos = typed++;
+                if (typeChar(b, char32_t(code)))
+                    taken += int(end - i + 1);
             }
-            if (j < n && IsAltKey(events[j], false)) {
-                bool ok = false;
-                const uint code = digits.toUInt(&ok);
-                if (ok && code > 0 && code <= 0x10FFFF && typeChar(b, char32_t(code)))
-                    taken += int(j - i + 1);
-                i = j;
-                continue;
-            }
+            i = end;
+            continue;
         }
         if (sendKey(b, e))
             ++taken;
     }
+    fMaySplit = false;
+    fAhead.clear();
     endBatch(b, THoldStep::Pause);
     return taken;
 }
@@ -410,6 +492,7 @@ void TX11DesktopImpl::TInjector::endBatch(TBatch& b, THoldStep step)
     fServerGrabbed = false;
     D.pushRecording();
     XFlush(dpy);
+    D.borrowedKeysSent();
 }
 
 void TX11DesktopImpl::TInjector::Replay(const std::function<std::vector<TX11HeldKey>()>& keysNow, THoldStep step)

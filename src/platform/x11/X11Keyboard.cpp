@@ -48,6 +48,17 @@ QString LayoutNameOfId(std::uint32_t id)
 
 // ---- Borrowed key codes ---------------------------------------------------------------------------
 
+int TX11DesktopImpl::spareKeycode() const
+{
+    // From the top: input tools that bind a spare key code for a moment take the
+    // lowest free one. One that another client has bound meanwhile (the recorded
+    // stream shows it) is passed over.
+    for (auto it = fFreeKeycodes.rbegin(); it != fFreeKeycodes.rend(); ++it)
+        if (std::find(fBorrowOrder.begin(), fBorrowOrder.end(), *it) == fBorrowOrder.end() && !fKeymap.IsRebound(*it))
+            return *it;
+    return 0;
+}
+
 int TX11DesktopImpl::borrowKeycode(std::uint32_t keysym)
 {
     Display* dpy = fDpy.get();
@@ -56,18 +67,11 @@ int TX11DesktopImpl::borrowKeycode(std::uint32_t keysym)
         kc = it->second;
         fBorrowOrder.erase(std::find(fBorrowOrder.begin(), fBorrowOrder.end(), kc));
     } else {
-        // From the top: input tools that bind a spare key code for a moment take the
-        // lowest free one. One that another client has bound meanwhile (the recorded
-        // stream shows it) is passed over.
-        for (auto it = fFreeKeycodes.rbegin(); it != fFreeKeycodes.rend(); ++it) {
-            if (std::find(fBorrowOrder.begin(), fBorrowOrder.end(), *it) == fBorrowOrder.end()
-                && !fKeymap.IsRebound(*it)) {
-                kc = *it;
-                break;
-            }
-        }
+        kc = spareKeycode();
         if (kc == 0 && !fBorrowOrder.empty()) {
             // Every free key code is bound: the one used longest ago is bound anew.
+            // The caller waited until the target had read the keys it stood for
+            // (borrowFreeAt).
             kc = fBorrowOrder.front();
             fBorrowOrder.pop_front();
             for (auto it = fBorrowed.begin(); it != fBorrowed.end(); ++it) {
@@ -84,8 +88,56 @@ int TX11DesktopImpl::borrowKeycode(std::uint32_t keysym)
         fBorrowed.emplace(keysym, kc);
     }
     fBorrowOrder.push_back(kc);
+    fBorrowSent[kc] = std::chrono::steady_clock::time_point::max();
     fRestoreTimer.start();
     return kc;
+}
+
+void TX11DesktopImpl::borrowAhead(const std::vector<std::uint32_t>& keysyms)
+{
+    // As many characters as there are key codes to borrow, in their order.
+    std::size_t pool = 0;
+    for (int kc : fFreeKeycodes)
+        if (!fKeymap.IsRebound(kc) || std::find(fBorrowOrder.begin(), fBorrowOrder.end(), kc) != fBorrowOrder.end())
+            ++pool;
+    std::vector<std::uint32_t> window;
+    for (std::uint32_t sym : keysyms) {
+        if (window.size() == pool)
+            break;
+        if (std::find(window.begin(), window.end(), sym) == window.end())
+            window.push_back(sym);
+    }
+    // Those bound already count as used now, so that binding the others takes none of them.
+    for (std::uint32_t sym : window) {
+        if (auto it = fBorrowed.find(sym); it != fBorrowed.end()) {
+            fBorrowOrder.erase(std::find(fBorrowOrder.begin(), fBorrowOrder.end(), it->second));
+            fBorrowOrder.push_back(it->second);
+        }
+    }
+    for (std::uint32_t sym : window)
+        if (!fBorrowed.count(sym))
+            borrowKeycode(sym);
+}
+
+std::chrono::steady_clock::time_point TX11DesktopImpl::borrowFreeAt(std::uint32_t keysym) const
+{
+    const auto past = std::chrono::steady_clock::time_point::min();
+    if (fBorrowed.count(keysym) || fBorrowOrder.empty() || spareKeycode() != 0)
+        return past;
+    const auto sent = fBorrowSent.find(fBorrowOrder.front());
+    if (sent == fBorrowSent.end())
+        return past;
+    if (sent->second == std::chrono::steady_clock::time_point::max())
+        return sent->second;
+    return sent->second + std::chrono::milliseconds(BorrowSettleMs);
+}
+
+void TX11DesktopImpl::borrowedKeysSent()
+{
+    const auto now = std::chrono::steady_clock::now();
+    for (auto& [kc, sent] : fBorrowSent)
+        if (sent == std::chrono::steady_clock::time_point::max())
+            sent = now;
 }
 
 void TX11DesktopImpl::recheckBorrowed()
@@ -102,6 +154,7 @@ void TX11DesktopImpl::recheckBorrowed()
             continue;
         }
         fBorrowOrder.erase(std::find(fBorrowOrder.begin(), fBorrowOrder.end(), it->second));
+        fBorrowSent.erase(it->second);
         it = fBorrowed.erase(it);
     }
     fFreeKeycodes = fKeymap.FreeKeycodes();
@@ -120,6 +173,7 @@ void TX11DesktopImpl::RestoreBorrowedKeys()
         XChangeKeyboardMapping(dpy, kc, 1, &none, 1);
     fBorrowed.clear();
     fBorrowOrder.clear();
+    fBorrowSent.clear();
     XFlush(dpy);
 }
 

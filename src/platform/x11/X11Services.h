@@ -62,6 +62,11 @@ private:
     QString fError;
     char16_t fHighSurrogate = 0; // first half of a character sent as two Unicode events
     bool fServerGrabbed = false; // the batch holds the server
+    // The batch may be sent in parts (SendInput's, not a replay's, which ends a hold).
+    bool fMaySplit = false;
+    // The keysyms of the characters SendInput types, in order, and the one being typed.
+    std::vector<std::uint32_t> fAhead;
+    std::size_t fAheadPos = 0;
 };
 
 class TX11DesktopImpl::THook : public IKeyboardHook {
