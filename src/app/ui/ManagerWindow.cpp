@@ -297,6 +297,12 @@ bool TManagerWindow::AcceptAll()
 bool TManagerWindow::AcceptAndHide()
 {
     const bool accepted = AcceptAll();
+    // The phrase the user declined and the item remembered for editing may have been
+    // changed or deleted meanwhile: neither is offered again.
+    if (fW) {
+        fW->Input.IgnoredPhrase = nullptr;
+        fW->Input.LastData = nullptr;
+    }
     if (OnCommitted)
         OnCommitted();
     HideMain();
