@@ -427,6 +427,7 @@ TFailedSaveDlg::TFailedSaveDlg(QWidget* owner) : QDialog(owner)
     BrowseLbl->setCursor(Qt::PointingHandCursor);
     BrowseLbl->installEventFilter(this);
     Lbl1 = new QLabel(QStringLiteral("What do you want to do?"), this);
+    Lbl1->setWordWrap(true);
     Tag(Lbl1, 2231);
     Rad1 = new QRadioButton(QStringLiteral("Try to save again"), this);
     Tag(Rad1, 2232);
@@ -452,7 +453,7 @@ void TFailedSaveDlg::Relayout()
 {
     const int lw = 349;
     MsgLbl->setGeometry(kMargin, kMargin, lw, MsgLbl->heightForWidth(lw));
-    Lbl1->setGeometry(kMargin, MsgLbl->geometry().bottom() + 1 + DlgScaled(18), lw, Lbl1->sizeHint().height());
+    Lbl1->setGeometry(kMargin, MsgLbl->geometry().bottom() + 1 + DlgScaled(18), lw, Lbl1->heightForWidth(lw));
     Rad1->setGeometry(kMargin, Lbl1->geometry().bottom() + 1 + DlgScaled(12), lw, Rad1->sizeHint().height());
     Rad2->setGeometry(kMargin, Rad1->geometry().bottom() + 1 + DlgScaled(6), lw, Rad2->sizeHint().height());
     const int btnTop = Rad2->geometry().bottom() + 1 + DlgScaled(24);
