@@ -128,6 +128,30 @@ QString LabelParagraphs(const QString& Message)
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
 }
 
+void ShowDialogOrigin(QDialog& Dialog, const QString& Origin)
+{
+    if (Origin.isEmpty())
+        return;
+    const QList<QWidget*> shown = Dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* label = new QLabel(Origin, &Dialog);
+    label->setObjectName(QStringLiteral("LinkOriginLbl"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    const int width = Dialog.width();
+    const int height = label->heightForWidth(width - 16);
+    label->setGeometry(8, 8, width - 16, height);
+    const int shift = height + 8;
+    for (QWidget* w : shown)
+        if (!w->isWindow())
+            w->move(w->x(), w->y() + shift);
+    const QSize min = Dialog.minimumSize(), max = Dialog.maximumSize();
+    if (max.height() < QWIDGETSIZE_MAX)
+        Dialog.setMaximumHeight(max.height() + shift);
+    if (min.height() > 0)
+        Dialog.setMinimumHeight(min.height() + shift);
+    Dialog.resize(width, Dialog.height() + shift);
+}
+
 int DlgScaled(int value)
 {
     const QScreen* s = QGuiApplication::primaryScreen();

@@ -434,6 +434,53 @@ TEST_F(DlgForms, CalendarDoubleClickAfterTurningTheMonthDoesNotClose)
     EXPECT_EQ(res.SelectedDate, QDate(2024, 4, 9));
 }
 
+// A window that a link opened says so above everything else it shows, wholly visible;
+// the window grows by the note and keeps the rest as it was laid out.
+TEST_F(DlgForms, WindowsOpenedForALinkShowWhoOpenedThem)
+{
+    const QString origin = QStringLiteral("A link from another program opened this window. Quillet did not write what "
+                                          "it says: give nothing you keep secret.");
+    const auto check = [&origin](QWidget* w, QWidget* first) {
+        auto* note = w->findChild<QLabel*>(QStringLiteral("LinkOriginLbl"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->text(), origin);
+        EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+        EXPECT_GT(first->geometry().top(), note->geometry().bottom());
+        EXPECT_LE(note->geometry().right(), w->width());
+        for (auto* b : w->findChildren<QPushButton*>())
+            EXPECT_LE(b->geometry().bottom(), w->height()) << b->text().toStdString();
+    };
+    int plainHeight = 0;
+    for (const QString& from : {QString(), origin}) {
+        TModalDriver driver([&](QWidget* w) {
+            auto* d = static_cast<TInputForm*>(w);
+            if (from.isEmpty()) {
+                EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("LinkOriginLbl")), nullptr);
+                plainHeight = d->height();
+            } else {
+                check(d, d->InputMemo);
+                EXPECT_GT(d->height(), plainHeight);
+            }
+            SendKey(d->InputMemo, Qt::Key_Escape);
+        });
+        TInputFormRequest req;
+        req.Caption = QStringLiteral("From a link: Quillet needs your password to continue");
+        req.Origin = from;
+        EXPECT_EQ(ShowInputForm(req).ModalResult, mrCancel);
+        EXPECT_TRUE(driver.Ran);
+    }
+    TModalDriver driver([&](QWidget* w) {
+        auto* d = static_cast<TCalendarDialog*>(w);
+        check(d, d->Calendar);
+        d->CancelBtn->click();
+    });
+    TCalendarRequest req;
+    req.Origin = origin;
+    EXPECT_EQ(ShowCalendarDialog(req).ModalResult, mrCancel);
+    EXPECT_TRUE(driver.Ran);
+}
+
 TEST_F(DlgForms, CalendarOpensAtTheRememberedPointOrBesideTheCaret)
 {
     QPoint shown;
