@@ -291,18 +291,18 @@ bool TManagerWindow::AcceptAll()
             main->EndChanges();
         main->EndUpdate();
     }
-    return accepted;
-}
-
-bool TManagerWindow::AcceptAndHide()
-{
-    const bool accepted = AcceptAll();
     // The phrase the user declined and the item remembered for editing may have been
     // changed or deleted meanwhile: neither is offered again.
     if (fW) {
         fW->Input.IgnoredPhrase = nullptr;
         fW->Input.LastData = nullptr;
     }
+    return accepted;
+}
+
+bool TManagerWindow::AcceptAndHide()
+{
+    const bool accepted = AcceptAll();
     if (OnCommitted)
         OnCommitted();
     HideMain();

@@ -325,8 +325,8 @@ TEST_F(TMoreFixture, HelpFollowsTheSelectionAndConfigXmlOpensFromTheHelpMenu)
     SetFolders(saved);
 }
 
-// OK hides the manager and forgets the phrase the user declined and the item kept for
-// editing: either may have changed or gone meanwhile.
+// OK (and the window's close command) hides the manager and forgets the phrase the user
+// declined and the item kept for editing: either may have changed or gone meanwhile.
 TEST_F(TMoreFixture, OkForgetsTheDeclinedPhraseAndTheRememberedItem)
 {
     M->SelectItem(Hello);
@@ -334,6 +334,12 @@ TEST_F(TMoreFixture, OkForgetsTheDeclinedPhraseAndTheRememberedItem)
     W.Input.LastData = Standup;
     M->HideAct->trigger();
     EXPECT_FALSE(M->isVisible());
+    EXPECT_EQ(W.Input.IgnoredPhrase, nullptr);
+    EXPECT_EQ(W.Input.LastData, nullptr);
+    M->show();
+    W.Input.IgnoredPhrase = Bye;
+    W.Input.LastData = Standup;
+    M->close();
     EXPECT_EQ(W.Input.IgnoredPhrase, nullptr);
     EXPECT_EQ(W.Input.LastData, nullptr);
 }
