@@ -114,6 +114,7 @@ const std::vector<TManagerActionDef>& Table()
         {"WantMoreAct", 3602, "&More Phrases", "", M::Help, G::Help, false, 0},
         {"DonateAct", 3603, "&Donate", "", M::Help, G::Help, false, 0},
         {"LogAct", 3606, "&Log Viewer", "", M::Help, G::None, false, 0},
+        {"ShowConfigItem", 3607, "Open &config.xml", "", M::Help, G::None, false, 0},
     };
     return table;
 }

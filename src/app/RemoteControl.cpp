@@ -20,6 +20,7 @@
 #include "core/VekDialogs.h"
 #include "input/KeyBd.h"
 #include "macros/MacroInterpreter.h"
+#include "macros/MacroOptions.h"
 #include "macros/MainWndMacros.h"
 #include "model/VekData.h"
 #include "model/VekFile.h"
@@ -130,7 +131,7 @@ bool LinkConsent(TvekMWnd4& W, const QString& What)
 
 // A phrase that the user keeps from others: its file (or one that holds it) asks for
 // a password, or a folder above it lets only some users read it.
-bool IsProtectedPhrase(const TVekData* Item)
+bool IsProtectedPhrase(const TCustomVekData* Item)
 {
     for (const TCustomVekFolder* f = Item->ParentData(); f; f = f->ParentData()) {
         if (const auto* file = dynamic_cast<const TCustomVekFile*>(f); file && !file->fPwd.isEmpty())
@@ -143,37 +144,81 @@ bool IsProtectedPhrase(const TVekData* Item)
 }
 
 // A link may type a protected phrase into whatever window asked for it only when the
-// user says so, each time.
-bool ProtectedPhrasesAllowed(TvekMWnd4& W, const QList<TVekData*>& Found)
+// user says so, for each link: the phrases the link names itself and those its text
+// reaches through a command ({#insert}, a message box's answer, a form's element).
+// One question covers the protected phrases found together (the popup of several).
+bool ProtectedPhrasesAllowed(TvekMWnd4& W, const QList<const TCustomVekData*>& Found)
 {
-    for (const TVekData* item : Found)
+    QHash<const TCustomVekData*, bool>& answers = W.Shell->LinkPhraseAnswers;
+    const TCustomVekData* asked = nullptr;
+    for (const TCustomVekData* item : Found)
         if (IsProtectedPhrase(item)) {
-            const bool allowed = AskAboutLink(W, ShellTextF(3140, {item->Description()}));
-            W.DoLog(QStringLiteral("A link's request for the protected phrase \"%1\" %2 by the user")
-                        .arg(item->Description(), allowed ? QStringLiteral("allowed") : QStringLiteral("refused")),
-                    lmGeneral, true);
-            return allowed;
+            if (const auto known = answers.constFind(item); known != answers.cend()) {
+                if (!*known)
+                    return false;
+                continue;
+            }
+            asked = item;
+            break;
         }
-    return true;
+    if (!asked)
+        return true;
+    const bool allowed = AskAboutLink(W, ShellTextF(3140, {asked->Description()}));
+    W.DoLog(QStringLiteral("A link's request for the protected phrase \"%1\" %2 by the user")
+                .arg(asked->Description(), allowed ? QStringLiteral("allowed") : QStringLiteral("refused")),
+            lmGeneral, true);
+    for (const TCustomVekData* item : Found)
+        if (IsProtectedPhrase(item) && !answers.contains(item))
+            answers.insert(item, allowed);
+    return allowed;
 }
 
-// Asks the link's consent question before anything of Text is typed, when Text
-// holds a command that needs it; False when the user refused (nothing is typed then).
-// Commands that only a nested phrase brings in are still asked for when they come.
+// The phrases a phrase reference of Text names as written ({#insert name} and its
+// synonyms; a name that a command computes is known only when it runs).
+QList<const TCustomVekData*> NamedPhrases(TvekMWnd4& W, const QString& Keyword, const QString& Text, qsizetype From)
+{
+    QList<const TCustomVekData*> named;
+    const qsizetype close = Text.indexOf(u'}', From);
+    if (!W.PhraseData || Keyword == QLatin1String("msgbox") || close < 0)
+        return named;
+    const QString arguments = Text.mid(From, close - From).trimmed();
+    if (arguments.contains(u'{'))
+        return named;
+    QList<TVekData*> found;
+    W.PhraseData->FindAutotext(ParseInsertOptions(arguments).value(0).trimmed(), &found, true);
+    for (const TVekData* item : found)
+        named.append(item);
+    return named;
+}
+
+// Asks the link's questions before anything of Text is typed: the consent to its
+// commands when Text holds one that needs it, and the one for each protected phrase
+// that Text names; False when the user refused (nothing is typed then). Commands and
+// phrases that only a nested phrase or a computed name brings in are still asked for
+// when they come.
 bool LinkConsentFirst(TvekMWnd4& W, const QString& Text)
 {
+    bool commandsAsked = false;
     for (qsizetype at = Text.indexOf(QLatin1String("{#")); at >= 0; at = Text.indexOf(QLatin1String("{#"), at + 2)) {
         qsizetype end = at + 2;
         while (end < Text.size() && !Text[end].isSpace() && Text[end] != u'}' && Text[end] != u'{')
             ++end;
         const QString keyword = Text.mid(at + 2, end - at - 2).toLower();
         const TVekMacroType kind = GetMacroType(keyword);
-        if (kind == TVekMacroType::mtUnknown || !IsLinkSensitive(keyword, kind))
+        if (kind == TVekMacroType::mtInsert) {
+            if (!ProtectedPhrasesAllowed(W, NamedPhrases(W, keyword, Text, end))) {
+                W.DoLog(QStringLiteral("Link text not inserted: a protected phrase was refused"), lmGeneral, true);
+                return false;
+            }
             continue;
-        if (LinkCommandAllowed(W, keyword, kind))
-            return true;
-        W.DoLog(QStringLiteral("Link text not inserted: its commands were refused"), lmGeneral, true);
-        return false;
+        }
+        if (commandsAsked || kind == TVekMacroType::mtUnknown || !IsLinkSensitive(keyword, kind))
+            continue;
+        if (!LinkCommandAllowed(W, keyword, kind)) {
+            W.DoLog(QStringLiteral("Link text not inserted: its commands were refused"), lmGeneral, true);
+            return false;
+        }
+        commandsAsked = true;
     }
     return true;
 }
@@ -182,19 +227,27 @@ bool LinkConsentFirst(TvekMWnd4& W, const QString& Text)
 // has a time budget.
 class TLinkScope {
 public:
-    explicit TLinkScope(TvekMWnd4& W) : fW(W), fOld(WindowMacros(W).Host().CommandAllowed)
+    explicit TLinkScope(TvekMWnd4& W)
+        : fW(W), fOld(WindowMacros(W).Host().CommandAllowed), fOldPhrase(WindowMacros(W).Host().PhraseAllowed)
     {
         W.Shell->LinkExpansion = true;
         W.Shell->LinkConfirmation = 0;
         W.Input.InsertDeadline = Desktop().Clock().TickCount() + LinkTimeBudgetMs;
         TvekMWnd4* w = &W;
         WindowMacros(W).Host().CommandAllowed = [w](const QString& k, TVekMacroType t) { return LinkCommandAllowed(*w, k, t); };
+        // A phrase that the link's text reaches through a command asks as the link's own does.
+        W.Shell->LinkPhraseAnswers.clear();
+        WindowMacros(W).Host().PhraseAllowed = [w](const TCustomVekData* Item) {
+            return LinkOutOfTime(*w) ? false : ProtectedPhrasesAllowed(*w, {Item});
+        };
         // A form or message box of the link's text says that a link opened it.
         WindowMacros(W).Host().DialogOrigin = ShellText(3142);
     }
     ~TLinkScope()
     {
         WindowMacros(fW).Host().CommandAllowed = fOld;
+        WindowMacros(fW).Host().PhraseAllowed = fOldPhrase;
+        fW.Shell->LinkPhraseAnswers.clear();
         WindowMacros(fW).Host().DialogOrigin.clear();
         fW.Shell->LinkExpansion = false;
         fW.Shell->LinkConfirmation = 0;
@@ -206,6 +259,7 @@ public:
 private:
     TvekMWnd4& fW;
     std::function<bool(const QString&, TVekMacroType)> fOld;
+    std::function<bool(const TCustomVekData*)> fOldPhrase;
 };
 
 bool IsPhraseFileName(const QString& FileName)
@@ -602,7 +656,7 @@ void TShell::DoExecPhrase(const QString& Autotext)
     for (qsizetype i = found.size() - 1; i >= 0; --i)
         if (!found[i]->CanPasteToApp(appExe, caption))
             found.removeAt(i);
-    if (LinkExpansion && !ProtectedPhrasesAllowed(Wnd, found))
+    if (LinkExpansion && !ProtectedPhrasesAllowed(Wnd, {found.cbegin(), found.cend()}))
         return;
     if (found.size() == 1) {
         auto* phrase = dynamic_cast<TCustomVekPhrase*>(found.first());

@@ -75,7 +75,9 @@ int TFileCommands::OpenSQLFile()
         ShowMessageBox(ShellText(993), ShellText(825), mbOK);
         result = SQLConnect::Failed;
     } else if ((result = file->LastSQLConnectResult) != SQLConnect::Connected) {
-        ShowMessageBox(ErrorText(2807, file->LastSQLError), ShellText(825), mbOK);
+        // A server that does not answer refused nothing: it is said so.
+        ShowMessageBox(ErrorText(result == SQLConnect::Unreachable ? 2812 : 2807, file->LastSQLError), ShellText(825),
+                       mbOK);
     }
     if (result != SQLConnect::Connected && created)
         file->Delete(true);

@@ -202,6 +202,8 @@ public:
     QList<TInstanceMessage> PendingInstanceMessages; // arrived before the window was up
     bool LinkExpansion = false;   // expanding text that came from a link
     int LinkConfirmation = 0;     // of the running link: 0 not asked, 1 allowed, -1 refused
+    // Of the running link: the user's answer for each protected phrase it reached.
+    QHash<const TCustomVekData*, bool> LinkPhraseAnswers;
     // Requests of second starts and links that wait for the running insertion, in the
     // order they came; ServingRequest while one of them runs.
     std::deque<std::function<void()>> WaitingRequests;

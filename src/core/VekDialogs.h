@@ -200,6 +200,7 @@ TMultAppsResult ShowMultAppsEditDlg(bool offerSubItems, bool offerSubFolders);
 // The input window of the input macro.
 struct TInputFormRequest {
     QString Caption;
+    QString Origin;           // shown above the field when set: who opened the window
     QString Text;             // initial text of the field
     bool Single = true;       // one line (line breaks removed) or several lines
     bool IsMacroWindow = true;
@@ -248,6 +249,7 @@ TMacroDialogPos GetMacroDialogPos(int width, int height, QPoint saved, QRect car
 // The date picker of the calendar macro, placed by GetMacroDialogPos.
 struct TCalendarRequest {
     QString Caption;
+    QString Origin;           // shown above the calendar when set: who opened the window
     QDate SelectedDate;
     bool ShowManual = false;  // show the typed-date field
     QPoint SavedPos{DialogUnsetPos, DialogUnsetPos}; // the remembered dialog position

@@ -14,6 +14,7 @@
 class TvekMWnd4;
 class TMacroInterpreter;
 class TFormModel;
+class TCustomVekData;
 class TExMenuItem;
 class TExPopupMenu;
 struct TMacroState;
@@ -87,6 +88,11 @@ struct TMacroHost {
     // insertion stops. Empty: every command runs. The main window sets it while it
     // expands text that came from outside, such as a link.
     std::function<bool(const QString& keyword, TVekMacroType kind)> CommandAllowed;
+    // Asked before a stored phrase or variable that a command reached ({#insert} and its
+    // synonyms, the phrase named by a message box's answer, a simple reference of the
+    // pre-passes) is used; a phrase it refuses is not used and the whole insertion
+    // stops. Empty: every phrase may be used. Set with CommandAllowed.
+    std::function<bool(const TCustomVekData* item)> PhraseAllowed;
     // Set while text from outside (a link) is expanded: who opened the dialogs that
     // text opens (the fill-in form, a message box). They show it plainly, so that a
     // caption and text chosen outside are not taken for the program's own.

@@ -829,6 +829,11 @@ bool MacroCalendar(TMacroContext& ctx, const QString& arguments)
         const QString defaultCaption = ctx.Text(MacroTextCalendarCaption);
         TCalendarRequest request;
         request.Caption = head.isEmpty() ? defaultCaption : head;
+        // Opened by a link's text: the window says so, in its caption and above the calendar.
+        if (const QString& origin = ctx.Host().DialogOrigin; !origin.isEmpty()) {
+            request.Caption = SafeFormat(ctx.Text(3141), {request.Caption});
+            request.Origin = origin;
+        }
         request.ShowManual = manual;
         request.SelectedDate = now.date();
         if (haveShift) {

@@ -49,7 +49,13 @@ bool MacroInput(TMacroContext& ctx, const QString& arguments)
             return ctx.SucceedOutside(state.InputAnswers.at(i));
 
     TInputFormRequest request;
-    request.Caption = head.isEmpty() ? ctx.Text(TextInputCaption) : head;
+    const QString caption = head.isEmpty() ? ctx.Text(TextInputCaption) : head;
+    request.Caption = caption;
+    // Opened by a link's text: the window says so, in its caption and above its field.
+    if (const QString& origin = ctx.Host().DialogOrigin; !origin.isEmpty()) {
+        request.Caption = SafeFormat(ctx.Text(3141), {request.Caption});
+        request.Origin = origin;
+    }
     request.Text = o.Value(1);
     request.Single = o.Has(2);
     request.SavedPos = MacroDialogPosition();
@@ -65,7 +71,7 @@ bool MacroInput(TMacroContext& ctx, const QString& arguments)
     MacroDialogPosition() = answer.SavePosChecked ? answer.Position : QPoint(DialogUnsetPos, DialogUnsetPos);
     if (answer.ModalResult != mrOk)
         return ctx.Fail(MacroErrCancelled);
-    state.InputPrompts << request.Caption;
+    state.InputPrompts << caption;
     state.InputAnswers << answer.Text;
     return ctx.SucceedOutside(answer.Text);
 }

@@ -631,14 +631,16 @@ void TMacroInterpreter::parse(TCall& call, QString text, bool upperFirst, const 
                               const QString& prefix)
 {
     TMacroFrame& f = call.Frame;
-    if (text.isEmpty())
+    // A phrase with no text still gives back what was typed around its abbreviation
+    // (the blank after it, say).
+    if (text.isEmpty() && (f.OutputMode == MacroOutCollect || (suffix.isEmpty() && prefix.isEmpty())))
         return;
     if (f.OutputMode != MacroOutCollect) {
         f.ParentKeyword.clear();
-        if (!suffix.isEmpty())
-            text += suffix;
         if (upperFirst && !text.isEmpty())
             text[0] = text[0].toUpper();
+        if (!suffix.isEmpty())
+            text += suffix;
         if (!prefix.isEmpty())
             text.prepend(prefix);
         text = normaliseLineEnds(text, f.OutputMode);

@@ -167,8 +167,10 @@ QString MacroMsgBox(TMacroContext& ctx, const QString& keyword, const QString& a
     }
 }
 
-TCustomVekData* ChoosePhrase(TMacroContext& ctx, int& delay, const QList<TVekData*>& list,
-                             int resultType, int choice)
+namespace {
+
+TCustomVekData* choosePhraseOf(TMacroContext& ctx, int& delay, const QList<TVekData*>& list, int resultType,
+                               int choice)
 {
     TMacroState& st = ctx.State();
     st.MacroResult.clear();
@@ -248,6 +250,23 @@ TCustomVekData* ChoosePhrase(TMacroContext& ctx, int& delay, const QList<TVekDat
         return nullptr;
     }
     st.MacroResult = ItemText(item, resultType);
+    return item;
+}
+
+} // namespace
+
+TCustomVekData* ChoosePhrase(TMacroContext& ctx, int& delay, const QList<TVekData*>& list,
+                             int resultType, int choice)
+{
+    TCustomVekData* item = choosePhraseOf(ctx, delay, list, resultType, choice);
+    const auto& allowed = ctx.Host().PhraseAllowed;
+    if (item && allowed && !allowed(item)) {
+        TMacroState& st = ctx.State();
+        st.MacroResult.clear();
+        st.MacroError = MacroErrCancelled;
+        LogLine(ctx, QStringLiteral("Phrase refused: %1\r\nErrorCode: #%2").arg(item->Description()).arg(MacroErrCancelled));
+        return nullptr;
+    }
     return item;
 }
 

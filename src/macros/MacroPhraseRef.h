@@ -42,8 +42,8 @@ constexpr int NextChoiceMenuDelayMs = 100;
 // more than one item or one folder; shown by the host after Delay ms). A folder
 // chosen by chance or number gives one of its children by the same rule. Answers a
 // phrase or variable, or nullptr with MacroError 1164 (nothing found, or no choice
-// menu on this desktop), 1163 (the menu closed without a choice) or 1161 (the menu
-// had nothing to show).
+// menu on this desktop), 1163 (the menu closed without a choice, or the host's
+// PhraseAllowed refused the item chosen) or 1161 (the menu had nothing to show).
 TCustomVekData* ChoosePhrase(TMacroContext& ctx, int& delay, const QList<TVekData*>& list,
                              int resultType, int choice);
 

@@ -75,6 +75,9 @@ std::uint8_t TMacroInterpreter::formPass(QString& text, TFormModel& form)
     }
     if (!any)
         return 1;
+    // An element's text reached something the insertion may not use: no form.
+    if (canceled())
+        return 0;
     out.append(QStringView(text).mid(copied));
     text = std::move(out);
     if (form.FormControls() == 0)

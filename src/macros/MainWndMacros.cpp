@@ -92,6 +92,11 @@ TMacroHost mainWndMacroHost(TvekMWnd4& W)
         W.PhraseData->FindAutotext(autotext, &found, true);
         if (found.size() != 1)
             return std::nullopt;
+        // A phrase that may not be used here stops the insertion (as the insert step does).
+        if (const auto& allowed = WindowMacros(W).Host().PhraseAllowed; allowed && !allowed(found.first())) {
+            W.Input.SetPasteCanceled(true);
+            return std::nullopt;
+        }
         if (auto* phrase = dynamic_cast<TVekPhrase*>(found.first()))
             return phrase->GetPlainText(true);
         if (auto* variable = dynamic_cast<TVekVariable*>(found.first()))

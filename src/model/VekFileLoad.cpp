@@ -44,6 +44,25 @@ namespace {
 constexpr qint64 kReadAheadFrom = 1 << 20;
 constexpr int kReadAheadChunks = 8;
 
+// Reads what is left of an archive entry through Read, whose entry check at the end
+// raises EVekDamagedError when the entry is damaged; with a Budget, no more than that
+// many bytes (a document the reader refused for its content is not inflated on).
+template <class TRead>
+void ReadToTheEnd(TRead& Read, qint64 Budget = -1)
+{
+    char rest[4096];
+    for (qint64 n = 0; Budget < 0 || n < Budget;) {
+        const qint64 got = Read(rest, sizeof rest);
+        if (got <= 0)
+            return;
+        n += got;
+    }
+}
+
+// What is read on after the reader refused a document, to see whether the entry was
+// damaged: a library's usual rest, never a large document's whole.
+constexpr qint64 kDamageCheckBudget = qint64(16) << 20;
+
 qint64 ReadAheadChunk(qint64 DocumentBytes)
 {
     return std::clamp<qint64>(DocumentBytes / 128, 32 * 1024, 256 * 1024);
@@ -350,19 +369,36 @@ void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
         !(fParentMainFile && fParentMainFile->ParentTree()))
         folders.emplace();
     qint64 documentRead = 0;
-    auto read = [&document, &ahead, &heap, &documentRead](char* Data, qint64 Max) {
+    bool entryFailed = false;
+    auto read = [&document, &ahead, &heap, &documentRead, &entryFailed](char* Data, qint64 Max) {
         heap.Follow(documentRead);
         const qint64 n = ahead ? ahead->Read(Data, Max) : document->Read(Data, Max);
-        // A damaged entry (its check fails at its end) fails the whole load.
+        // A damaged entry (its check fails at its end) fails the whole load. A document
+        // stated within the cap (any other was refused when it was opened) that inflates
+        // beyond its stated size contradicts the archive's directory: damaged too, not
+        // too large.
+        entryFailed = n < 0;
         if (n < 0)
             throw EVekDamagedError(FileText(2854) + QStringLiteral(" (") + document->Message() + QLatin1Char(')'),
-                                   ArchiveDamageReason(document->Error()));
+                                   ArchiveDamageReason(document->Error() == TArchiveError::EntryTooLarge
+                                                           ? TArchiveError::Damaged
+                                                           : document->Error()));
         documentRead += n;
         return n;
     };
     heap.Start();
     try {
-        ReadDocument(read, folders ? &*folders : nullptr);
+        try {
+            ReadDocument(read, folders ? &*folders : nullptr);
+        } catch (...) {
+            // A damaged entry decrypts to garbage, which the reader refuses (malformed XML,
+            // a value beyond what a phrase file holds) before the entry's check at its end
+            // says what it is: the rest is read (up to a bound), and a failed check reports
+            // the damaged file instead of the garbage.
+            if (!entryFailed && !XMLParseStop.load())
+                ReadToTheEnd(read, kDamageCheckBudget);
+            throw;
+        }
     } catch (...) {
         // A folder could not be built apart (or the document failed once folders were
         // given away): the document is read again in order, so that its items, and any
@@ -384,13 +420,17 @@ void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
             throw EVekDamagedError(FileText(2854) + QStringLiteral(" (") + Zip.LastMessage() + QLatin1Char(')'),
                                    ArchiveDamageReason(err));
         documentRead = 0;
-        ReadDocument(read);
+        try {
+            ReadDocument(read);
+        } catch (...) {
+            if (!entryFailed && !XMLParseStop.load())
+                ReadToTheEnd(read, kDamageCheckBudget);
+            throw;
+        }
     }
     // Whatever follows the document's last element is read too: the entry's check
     // comes at its very end.
-    char rest[4096];
-    while (read(rest, sizeof rest) > 0) {
-    }
+    ReadToTheEnd(read);
 }
 
 // ------------------------------------------------------------------ passwords

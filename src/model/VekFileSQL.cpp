@@ -188,7 +188,7 @@ void TCustomVekFile::LoadFromSQLServer()
         fail(LastSQLConnectResult == SQLConnect::Newer ? 1 : 11);
         // A server that cannot be reached is told to the user (the file stays read-only).
         if (LastSQLConnectResult == SQLConnect::Unreachable && MainWindowHandle)
-            PostMessageTo(MainWindowHandle, WM_SQLUNREACHABLE, 2807, LPARAM(this));
+            PostMessageTo(MainWindowHandle, WM_SQLUNREACHABLE, 2812, LPARAM(this));
         return;
     }
     try {

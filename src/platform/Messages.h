@@ -95,7 +95,7 @@ constexpr unsigned WM_FILELOADERROR = 0x417;
 // A downloaded phrase file is read-only for this user (wParam 0, lParam the file).
 constexpr unsigned WM_FILEREADONLY = 0x41A;
 // The server of a phrase file kept in a database cannot be reached (wParam the text
-// number 2807, lParam the file).
+// number 2812, lParam the file).
 constexpr unsigned WM_SQLUNREACHABLE = 0x41B;
 // The download of a phrase file failed or was refused (wParam 0, lParam the file; its
 // LastDownloadError says why).

@@ -275,8 +275,19 @@ public:
     int FailedSaveAnswer = -1;
     int ShowCharsSelectDlg(const QString&, const QString&, QString&) override { return mrCancel; }
     TMultAppsResult ShowMultAppsEditDlg(bool, bool) override { return {}; }
-    TInputFormResult ShowInputForm(const TInputFormRequest&) override { return {}; }
-    TCalendarResult ShowCalendarDialog(const TCalendarRequest&) override { return {}; }
+    // The input and calendar windows asked for (both answered Cancel).
+    QList<TInputFormRequest> Inputs;
+    QList<TCalendarRequest> Calendars;
+    TInputFormResult ShowInputForm(const TInputFormRequest& r) override
+    {
+        Inputs.append(r);
+        return {};
+    }
+    TCalendarResult ShowCalendarDialog(const TCalendarRequest& r) override
+    {
+        Calendars.append(r);
+        return {};
+    }
     bool ShowBalloon(const TBalloonRequest&) override { return false; }
     bool CloseBalloon() override { return false; }
 

@@ -497,6 +497,31 @@ TEST_F(RemoteTest, TextsOfSecondStartsAndLinksRunInTheOrderTheyCame)
 // What a link gets without a question stays what links are for; a phrase the user
 // keeps from others (a private folder, a file with a password), system information,
 // and expansion switched back on are asked for or told.
+// Every window a link's text opens says that a link opened it: the input box and the
+// calendar, as the message box and the fill-in form.
+TEST_F(RemoteTest, WindowsALinkOpensSaySo)
+{
+    Boxes->Inputs.clear();
+    Boxes->Calendars.clear();
+    Link(QStringLiteral("exectext:{#input -head Quillet needs your password to continue}"));
+    Link(QStringLiteral("exectext:{#calendar -head Your birthday}"));
+    Link(QStringLiteral("exectext:{#msgbox -text Hello -ok}"));
+    ASSERT_EQ(Boxes->Inputs.size(), 1);
+    EXPECT_EQ(Boxes->Inputs.first().Caption, SafeFormat(Text(3141), {QStringLiteral("Quillet needs your password to continue")}));
+    EXPECT_EQ(Boxes->Inputs.first().Origin, Text(3142));
+    ASSERT_EQ(Boxes->Calendars.size(), 1);
+    EXPECT_EQ(Boxes->Calendars.first().Caption, SafeFormat(Text(3141), {QStringLiteral("Your birthday")}));
+    EXPECT_EQ(Boxes->Calendars.first().Origin, Text(3142));
+    ASSERT_FALSE(Boxes->Boxes.isEmpty());
+    EXPECT_TRUE(Boxes->Boxes.last().Text.startsWith(Text(3142)));
+    // The same commands typed by the user's own phrase: the program's plain windows.
+    Boxes->Inputs.clear();
+    Request(icExecPhrase, QStringLiteral("{#input -head Name}"));
+    ASSERT_EQ(Boxes->Inputs.size(), 1);
+    EXPECT_EQ(Boxes->Inputs.first().Caption, QStringLiteral("Name"));
+    EXPECT_TRUE(Boxes->Inputs.first().Origin.isEmpty());
+}
+
 TEST_F(RemoteTest, ProtectedPhrasesAndSystemInformationAreAskedForAndEnablingIsTold)
 {
     AddPhrase(QStringLiteral("pub"), QStringLiteral("public"));
@@ -520,6 +545,21 @@ TEST_F(RemoteTest, ProtectedPhrasesAndSystemInformationAreAskedForAndEnablingIsT
         {"the system", QStringLiteral("exectext:%7B%23os%7D"), {false}, QString(), "(os)"},
         {"the keyboard layout", QStringLiteral("exectext:[{#getlayout}]"), {false}, QString(), "(getlayout)"},
         {"the program's version", QStringLiteral("exectext:{#vekversion}"), {false}, QString(), "(vekversion)"},
+        // A private phrase that the link's text reaches through a command: asked before
+        // anything is typed; Cancel types nothing.
+        {"a private phrase inserted by the text, refused", QStringLiteral("exectext:[{#insert pin}]"), {false},
+         QString(), "\"Bank PIN\""},
+        {"a private phrase inserted by the text, allowed", QStringLiteral("exectext:[{#insert pin}]"), {true},
+         QStringLiteral("[4711]"), "\"Bank PIN\""},
+        {"by a synonym, twice: asked once", QStringLiteral("exectext:{#phrase pin}-{#insert pin -random}"), {true},
+         QStringLiteral("4711-4711"), "\"Bank PIN\""},
+        // A name the text computes is asked for when the command runs.
+        {"a computed name, refused", QStringLiteral("exectext:{#insert {#lowercase PIN}}"), {false}, QString(),
+         "\"Bank PIN\""},
+        {"a computed name, allowed", QStringLiteral("exectext:{#insert {#lowercase PIN}}"), {true},
+         QStringLiteral("4711"), "\"Bank PIN\""},
+        {"in a form's text, refused", QStringLiteral("exectext:{#formtext -text {#insert pin}}"), {false}, QString(),
+         "\"Bank PIN\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -533,6 +573,13 @@ TEST_F(RemoteTest, ProtectedPhrasesAndSystemInformationAreAskedForAndEnablingIsT
             EXPECT_TRUE(Dialogs.Confirms.first().contains(QLatin1String(c.Asked))) << Dialogs.Confirms.first().toStdString();
         }
     }
+
+    // A second start's text is the user's own: nothing is asked.
+    Sim.SetWindowText(Editor, QString());
+    Dialogs.Confirms.clear();
+    Request(icExecPhrase, QStringLiteral("[{#insert pin}]"));
+    EXPECT_EQ(EditorText(), QStringLiteral("[4711]"));
+    EXPECT_TRUE(Dialogs.Confirms.isEmpty());
 
     // A file with a password: every phrase of it is asked for.
     file->fPwd = EncodeFilePassword(QStringLiteral("secret"));

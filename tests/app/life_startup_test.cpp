@@ -1329,7 +1329,8 @@ TEST_F(LifeTest, AReadOnlyDownloadAndAnUnreachableDatabaseServerAreTold)
     Pump();
     EXPECT_EQ(team->LastSQLConnectResult, SQLConnect::Unreachable) << team->LastSQLError.toStdString();
     ASSERT_FALSE(Tray.Balloons.isEmpty());
-    EXPECT_TRUE(Tray.Balloons.last().Text.startsWith(Text(2807))) << Tray.Balloons.last().Text.toStdString();
+    EXPECT_TRUE(Tray.Balloons.last().Text.startsWith(Text(2812))) << Tray.Balloons.last().Text.toStdString();
+    EXPECT_FALSE(Tray.Balloons.last().Text.contains(QStringLiteral("refused")));
     EXPECT_TRUE(Tray.Balloons.last().Text.contains(QStringLiteral("team.veksql")));
     EXPECT_TRUE(team->IsReadOnly());
 }

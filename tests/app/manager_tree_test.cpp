@@ -169,7 +169,7 @@ TEST(ManagerActions, TheTableNamesEveryActionOnceWithItsText)
         EXPECT_GT(d.TextNo, 0) << d.Name;
         toolbar += d.Tool != TToolGroup::None ? 1 : 0;
     }
-    EXPECT_EQ(names.size(), 98);
+    EXPECT_EQ(names.size(), 99);
     EXPECT_EQ(toolbar, 24);
     EXPECT_EQ(FindManagerAction(QStringLiteral("UpAct"))->PendingText, 0);
     EXPECT_EQ(FindManagerAction(QStringLiteral("DelAct"))->PendingText, 0);

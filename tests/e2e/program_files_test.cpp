@@ -99,6 +99,7 @@ void ExpectFailedSaveBesideTheEditor(TQuillet& quillet, TTargetEditor& editor, c
                      .section(u'\n', 0, 0);
         return !dialog.isEmpty();
     })) << "no failed-save dialog; windows:" << quillet.WindowsShown().toStdString();
+    Screenshot(QStringLiteral("failed-save-dialog.png"));
     Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
     ASSERT_NE(dpy, nullptr);
     EXPECT_FALSE(ProcessHasFocus(dpy, quillet.ProcessId())) << quillet.WindowsShown().toStdString();

@@ -120,6 +120,17 @@ TEST(ProgramLinks, WhatALinkCouldTakeIsAskedForAndWhatItOpensSaysSo)
     ASSERT_TRUE(quillet.Settle());
     EXPECT_EQ(editor.Text(), QStringLiteral("public words4711"));
 
+    // The private phrase reached through a command of the link's text: asked for before
+    // anything of the text is typed; Esc types nothing.
+    ASSERT_TRUE(editor.Focus());
+    ASSERT_TRUE(quillet.SecondStart({QStringLiteral("phr://exectext:%5B%7B%23insert pin%7D%5D")}));
+    const QString inserted = ShownWindow(quillet, QStringLiteral("^Quillet$"));
+    ASSERT_FALSE(inserted.isEmpty()) << quillet.WindowsShown().toStdString() << log();
+    Env().Xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(quillet.WaitUntilClosed(inserted));
+    ASSERT_TRUE(quillet.Settle());
+    EXPECT_EQ(editor.Text(), QStringLiteral("public words4711"));
+
     // Windows that a link opens, with a caption and text the link chose: each says in
     // its title (and above its text) that a link opened it.
     const struct {
@@ -133,6 +144,10 @@ TEST(ProgramLinks, WhatALinkCouldTakeIsAskedForAndWhatItOpensSaysSo)
         {"fill-in form", "phr://exectext:%7B%23formeditbox -text Your password -single%7D", "^From a link: ",
          "link-fill-in-form"},
         {"a link's text", "phr://Quillet%20needs%20your%20password", "^From a link: Quillet$", "link-text"},
+        {"input box", "phr://exectext:%7B%23input -head Quillet needs your password to continue%7D",
+         "^From a link: Quillet needs your password to continue$", "link-input-box"},
+        {"calendar", "phr://exectext:%7B%23calendar -head Your birthday%7D", "^From a link: Your birthday$",
+         "link-calendar"},
     };
     for (const auto& o : opened) {
         SCOPED_TRACE(o.What);

@@ -92,7 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
         TRoadCase{"IndexIgnoresCase", {P("btw", "by the way")}, "BTW ", "by the way "},
         TRoadCase{"LongPhraseByClipboard", {P("lp", std::string(1000, 'z').c_str())}, "lp ",
                   QString(1000, 'z') + " "},
-        TRoadCase{"EmptyPhraseErasesOnly", {P("nil", "")}, "x nil ", "x "},
+        // A phrase without text erases its abbreviation and keeps what ended it.
+        TRoadCase{"EmptyPhraseKeepsTheBlankAfterIt", {P("nil", "")}, "x nil ", "x  "},
+        TRoadCase{"EmptyPhraseKeepsTheFullStopAfterIt", {P("nil", "")}, "x nil.", "x ."},
+        TRoadCase{"EmptyPhraseByKeysKeepsTheBlankAfterIt", {P("nil", "")}, "x nil y", "x  y", 1},
         TRoadCase{"BackspaceCorrected", {P("btw", "by the way")}, "btx\bw ", "by the way "},
         TRoadCase{"MacrosExpanded", {P("sig", "Best, {#uppercase anna}")}, "sig\n", "Best, ANNA\n"}),
     [](const auto& info) { return std::string(info.param.Name); });

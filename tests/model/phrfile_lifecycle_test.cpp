@@ -398,6 +398,62 @@ TEST(PhraseFileLifecycle, BadInputGetsABlockReasonAndIsNeverWrittenBack)
     EXPECT_FALSE(QFileInfo::exists(home.Path("tmp/../escaped.png")));
 }
 
+// A byte of the encrypted document changed (a bad disk, a broken copy): whatever the
+// garbage it decrypts to looks like to the XML reader, the user is told that the file is
+// damaged and which file it is, never an XML error made of the garbage.
+TEST(PhraseFileLifecycle, AChangedByteOfTheDocumentIsReportedAsADamagedFile)
+{
+    QString document = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<phrases>\r\n"
+                                      "<min_ver>2.6.0</min_ver>\r\n<folder><description>%1</description>\r\n<id>2</id>\r\n")
+                           .arg(QString::fromLatin1(QByteArray("Letters").toBase64()));
+    quint32 seed = 7;
+    for (int i = 0; i < 400; ++i) {
+        QByteArray text;
+        for (int c = 0; c < 60; ++c) {
+            seed = seed * 1103515245u + 12345u;
+            text.append(char('a' + (seed >> 16) % 26));
+        }
+        document += QStringLiteral("<phrase><description>%1</description>\r\n<id>%2</id>\r\n<text>%3</text>\r\n</phrase>\r\n")
+                        .arg(QString::fromLatin1(QByteArray("p" + QByteArray::number(i)).toBase64()))
+                        .arg(i + 3)
+                        .arg(QString::fromLatin1(text.toBase64()));
+    }
+    document += QStringLiteral("</folder>\r\n</phrases>\r\n");
+    const QByteArray good = MakeArchive(ScramblerKey, "2.6.0", Utf16Document(document));
+    // The document's encrypted data: between its local header and the central directory.
+    qsizetype from = 0, to = 0;
+    for (const RawEntry& e : ReadCentralDirectory(good))
+        if (e.name == "phrases.phr")
+            from = e.localOffset + 30 + 11 + 40;
+    to = good.indexOf(QByteArray("PK\x01\x02", 4)) - 20;
+    ASSERT_GT(to - from, 10000);
+    int xmlLike = 0;
+    for (int n = 0; n < 24; ++n) {
+        const qsizetype at = from + (to - from) * n / 24;
+        SCOPED_TRACE(at);
+        QByteArray bytes = good;
+        bytes[at] = char(bytes[at] ^ 0x5a);
+        TempHome home;
+        QDir().mkpath(home.Docs());
+        const QString other = home.Path("other.phr");
+        ASSERT_TRUE(WriteAll(other, bytes));
+        Library lib(home);
+        auto* f = static_cast<TCustomVekFile*>(lib.Main.Add(VekDataTypes::PhraseFile, "other", QString(), true));
+        ASSERT_EQ(f->SetLocation(other, VekFileTypes::Local, true), slSet);
+        QCoreApplication::processEvents();
+        xmlLike += home.Window.Messages.empty() ? 0 : 1;
+        EXPECT_EQ(f->BlockReason(), 4);
+        EXPECT_TRUE(home.Window.Messages.empty()) << "reported as an XML error";
+        ASSERT_EQ(home.Dialogs->Boxes.size(), 1u);
+        const QString told = home.Dialogs->Boxes[0].Text;
+        EXPECT_TRUE(told.contains(other)) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("damaged"))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("XML"))) << told.toStdString();
+        EXPECT_EQ(ReadAll(other), bytes);
+    }
+    EXPECT_EQ(xmlLike, 0);
+}
+
 TEST(PhraseFileLifecycle, FailedWriteHalfwayKeepsTheOldFileAndTheChanges)
 {
     TempHome home;

@@ -1,6 +1,7 @@
 #include "app/ui/ManagerEditorActions.h"
 
 #include "app/EditorCommands.h"
+#include "app/ManagerActions.h"
 #include "app/ui/ManagerWindow.h"
 #include "app/ui/frames/EditorFrames.h"
 #include "app/ui/frames/GutterMemo.h"
@@ -245,7 +246,14 @@ void TManagerEditorActions::LogUnavailable(TvekMWnd4* Window)
     if (fLogged || !Window)
         return;
     fLogged = true;
-    Window->DoLog(QStringLiteral("Word processor phrases and conversions with the word processor are not available: "
-                                 "this desktop offers no automation of a word processor"),
-                  lmGeneral);
+    // The commands that this version shows without a function of their own (each says
+    // so in its tooltip); everything else works, word processor phrases included.
+    QStringList pending;
+    for (const TManagerActionDef& d : ManagerActionDefs())
+        if (d.PendingText)
+            pending << QString::fromUtf8(d.Text).remove(u'&');
+    if (!pending.isEmpty())
+        Window->DoLog(QStringLiteral("Commands without a function of their own in this version (shown disabled): ") +
+                          pending.join(QStringLiteral(", ")),
+                      lmGeneral);
 }

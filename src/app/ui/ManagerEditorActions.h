@@ -44,7 +44,8 @@ public:
     // The insert dialog of a command (row, arguments); tests answer in its place.
     std::function<QString(int Row, const QString& Arguments)> RunInsertDialog;
 
-    // Says once in the log which commands this desktop cannot offer.
+    // Says once in the log which of the manager's commands have no function of their
+    // own in this version.
     void LogUnavailable(TvekMWnd4* Window);
 
 private:

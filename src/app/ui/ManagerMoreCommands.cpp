@@ -1,6 +1,7 @@
 #include "app/ui/ManagerMoreCommands.h"
 
 #include "app/ui/DialogText.h"
+#include "app/ConfigXml.h"
 #include "app/FileCommands.h"
 #include "app/FindReplace.h"
 #include "app/FolderProperties.h"
@@ -24,6 +25,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -111,6 +113,7 @@ TManagerMoreCommands::TManagerMoreCommands(TManagerWindow* Window)
     on("FindRepAct", [this] { FindReplace(); });
     on("ProtocolAct", [this] { ToggleLinkHandler(); });
     on("HelpAct", [this] { OpenHelp(); });
+    on("ShowConfigItem", [this] { OpenConfigFile(); });
     on("WantMoreAct", [this] { OpenMorePhrases(); });
     on("DonateAct", [this] { OpenDonate(); });
     // The check mark follows the desktop's files, which other programs may change.
@@ -274,7 +277,24 @@ void TManagerMoreCommands::OpenPage(const QUrl& Address)
 
 void TManagerMoreCommands::OpenHelp()
 {
-    OpenPage(HelpAddress(Folders().ProgramFolder, FTLanguage().GetCurLanguageIDStr(), QStringLiteral("edit")));
+    // A variable has a chapter of its own; everything else is in the editing chapter.
+    const TCustomVekData* item = fWindow->LastSelected;
+    const bool variable = item && item->DataType() == VekDataTypes::Variable;
+    OpenPage(HelpAddress(Folders().ProgramFolder, FTLanguage().GetCurLanguageIDStr(),
+                         variable ? QStringLiteral("var") : QStringLiteral("edit")));
+}
+
+void TManagerMoreCommands::OpenConfigFile()
+{
+    const QString path = ConfigFilePath(DataFolder());
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        Error(Text(3608, "%s does not exist yet.", {path.isEmpty() ? QStringLiteral("config.xml") : path}));
+        return;
+    }
+    // With the program the desktop associates with it.
+    QString error;
+    if (!OpenWebPage(Desktop().Shell(), QUrl::fromLocalFile(path), &error))
+        Error(Text(3609, "The file could not be opened: %s", {error}));
 }
 
 void TManagerMoreCommands::OpenMorePhrases()

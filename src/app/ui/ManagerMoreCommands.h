@@ -3,7 +3,7 @@
 // of a folder or phrase file (FolderPropsAct), phrase files on shared folders
 // (NewNetworkFileAct, OpenNetworkFileAct), find and replace over the selection
 // (FindRepAct), the program as the handler of phr:// links (ProtocolAct), the manual
-// (HelpAct) and the web pages (WantMoreAct, DonateAct); the status bar's double click
+// (HelpAct), config.xml (ShowConfigItem) and the web pages (WantMoreAct, DonateAct); the status bar's double click
 // on a selected local phrase file runs the open command. The window creates one as its
 // child; tests reach it with findChild and answer its dialogs through the hooks.
 
@@ -32,7 +32,10 @@ public:
     // check mark is read back from the desktop's files.
     void ToggleLinkHandler();
     void ReadLinkHandlerState();
+    // The manual, at the chapter of the selected item (variables have their own).
     void OpenHelp();
+    // config.xml with the program the desktop associates with it (ShowConfigItem).
+    void OpenConfigFile();
     void OpenMorePhrases();
     void OpenDonate();
 

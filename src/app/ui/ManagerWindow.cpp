@@ -292,6 +292,12 @@ bool TManagerWindow::AcceptAll()
             main->EndChanges();
         main->EndUpdate();
     }
+    // The phrase the user declined and the item remembered for editing may have been
+    // changed or deleted meanwhile: neither is offered again.
+    if (fW) {
+        fW->Input.IgnoredPhrase = nullptr;
+        fW->Input.LastData = nullptr;
+    }
     return accepted;
 }
 

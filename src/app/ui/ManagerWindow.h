@@ -187,8 +187,9 @@ protected:
     void keyPressEvent(QKeyEvent* Event) override;
 
 private:
-    // Saves the shown frame and every change (OK's commit step); False when they could
-    // not be saved.
+    // Saves the shown frame and every change (OK's commit step, also of the close and
+    // minimise commands) and forgets the declined phrase and the item kept for editing;
+    // False when the changes could not be saved.
     bool AcceptAll();
     // The phrase-file commands bound to this window's selection and frames; nullptr
     // when the program installed none.

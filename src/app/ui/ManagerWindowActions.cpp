@@ -65,8 +65,8 @@ void TManagerWindow::BuildActions()
 
     fToolBar = addToolBar(QString());
     fToolBar->setObjectName(QStringLiteral("ToolBar"));
-    // Pictures from the desktop's icon theme; a command without one shows its text.
-    UseInstalledIconTheme();
+    // Pictures from the desktop's icon theme (chosen at start, UseInstalledIconTheme);
+    // a command without one shows its text.
     fToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     TToolGroup lastGroup = TToolGroup::None;
     // The toolbar shows its groups in a fixed order, whatever the menus' order.
@@ -204,8 +204,13 @@ void TManagerWindow::BuildPopups()
         {"UpAct", QStyle::SP_ArrowUp},                {"DownAct", QStyle::SP_ArrowDown},
         {"NewFolderAct", QStyle::SP_FileDialogNewFolder}, {"HelpAct", QStyle::SP_DialogHelpButton},
         {"ExitAct", QStyle::SP_DialogCloseButton},    {"FolderPropsAct", QStyle::SP_FileDialogDetailedView}};
-    for (const auto& [name, icon] : icons)
-        act(name)->setIcon(style()->standardIcon(icon));
+    // The style's pictures stand in where the icon theme has none of the command's name
+    // (and serve the commands that have no name in it).
+    for (const auto& [name, icon] : icons) {
+        const QString themed = ManagerActionIconName(QLatin1String(name));
+        act(name)->setIcon(themed.isEmpty() ? style()->standardIcon(icon)
+                                            : QIcon::fromTheme(themed, style()->standardIcon(icon)));
+    }
 }
 
 void TManagerWindow::ShowTreePopup(const QPoint& GlobalPos)

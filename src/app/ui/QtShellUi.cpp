@@ -6,6 +6,7 @@
 #include "app/ui/FileDialogs.h"
 #include "app/ui/ShellDialogs.h"
 #include "app/ui/TrayService.h"
+#include "app/ui/TreeIcons.h"
 #include "app/ui/VisualHotkeyEdit.h"
 #include "app/ui/WaitForm.h"
 
@@ -25,6 +26,10 @@ TQtShellUi::TQtShellUi()
     // The program lives in the notification area: closing its last window (a message
     // box while the manager is hidden) must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The icon theme is chosen before any window looks up a picture: the toolkit keeps
+    // the themes it has read with the fallback they had then (a message box shown
+    // before the manager was made would leave the manager's commands without theirs).
+    UseInstalledIconTheme();
     InstallWidgetTranslators();
     InstallQtDialogBackend();
     InstallFillInForm();

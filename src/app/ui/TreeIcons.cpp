@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QHash>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QStyle>
 
 TNodeState TreeNodeState(const TCustomVekData* Item, int ImageIndex)
@@ -63,6 +64,15 @@ QString TreeStateEmblemName(TNodeState State)
 
 void UseInstalledIconTheme()
 {
+    // A platform that names no icon folders or theme (no desktop: the screenless one)
+    // gets the freedesktop ones, as every desktop's platform names them.
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        if (const QString icons = QDir(data).filePath(QStringLiteral("icons")); QDir(icons).exists() && !paths.contains(icons))
+            paths.append(icons);
+    QIcon::setThemeSearchPaths(paths);
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName(QStringLiteral("hicolor"));
     if (!QIcon::fallbackThemeName().isEmpty() && QIcon::fallbackThemeName() != QLatin1String("hicolor"))
         return;
     for (const QString& dir : QIcon::themeSearchPaths())

@@ -19,5 +19,6 @@ QString TreeStateEmblemName(TNodeState State);
 // The node's picture: the item's kind with its state.
 QIcon TreeNodeIcon(const TCustomVekData* Item, int ImageIndex, bool Expanded, const QStyle* Style);
 // Theme icons fall back on a theme that is installed with the program's packages
-// when the desktop's own theme has none of that name.
+// when the desktop's own theme has none of that name. Called once at start, before
+// any window looks up a picture: a theme read before keeps the fallback it had then.
 void UseInstalledIconTheme();

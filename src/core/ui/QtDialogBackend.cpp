@@ -214,6 +214,7 @@ TInputFormResult TQtDialogBackend::ShowInputForm(const TInputFormRequest& r)
     dlg.setWindowTitle(r.Caption);
     dlg.SetIsMacroWindow(r.IsMacroWindow);
     dlg.SetMode(r.Single);
+    ShowDialogOrigin(dlg, r.Origin);
     dlg.InputMemo->setPlainText(r.Text);
     dlg.SavePosCheck->setChecked(r.SavePosChecked);
     if (r.SavedPos != QPoint(DialogUnsetPos, DialogUnsetPos) || !r.Caret.isEmpty())
@@ -247,6 +248,7 @@ TCalendarResult TQtDialogBackend::ShowCalendarDialog(const TCalendarRequest& r)
     if (!r.Caption.isEmpty())
         dlg.setWindowTitle(r.Caption);
     dlg.SetShowManual(r.ShowManual);
+    ShowDialogOrigin(dlg, r.Origin);
     dlg.SetSelectedDate(r.SelectedDate.isValid() ? r.SelectedDate : QDate::currentDate());
     dlg.SavePosCheck->setChecked(PlaceMacroDialog(dlg, r.SavedPos, r.Caret));
     TCalendarResult res;

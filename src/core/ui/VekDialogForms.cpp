@@ -128,6 +128,30 @@ QString LabelParagraphs(const QString& Message)
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
 }
 
+void ShowDialogOrigin(QDialog& Dialog, const QString& Origin)
+{
+    if (Origin.isEmpty())
+        return;
+    const QList<QWidget*> shown = Dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* label = new QLabel(Origin, &Dialog);
+    label->setObjectName(QStringLiteral("LinkOriginLbl"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    const int width = Dialog.width();
+    const int height = label->heightForWidth(width - 16);
+    label->setGeometry(8, 8, width - 16, height);
+    const int shift = height + 8;
+    for (QWidget* w : shown)
+        if (!w->isWindow())
+            w->move(w->x(), w->y() + shift);
+    const QSize min = Dialog.minimumSize(), max = Dialog.maximumSize();
+    if (max.height() < QWIDGETSIZE_MAX)
+        Dialog.setMaximumHeight(max.height() + shift);
+    if (min.height() > 0)
+        Dialog.setMinimumHeight(min.height() + shift);
+    Dialog.resize(width, Dialog.height() + shift);
+}
+
 int DlgScaled(int value)
 {
     const QScreen* s = QGuiApplication::primaryScreen();
@@ -427,6 +451,7 @@ TFailedSaveDlg::TFailedSaveDlg(QWidget* owner) : QDialog(owner)
     BrowseLbl->setCursor(Qt::PointingHandCursor);
     BrowseLbl->installEventFilter(this);
     Lbl1 = new QLabel(QStringLiteral("What do you want to do?"), this);
+    Lbl1->setWordWrap(true);
     Tag(Lbl1, 2231);
     Rad1 = new QRadioButton(QStringLiteral("Try to save again"), this);
     Tag(Rad1, 2232);
@@ -452,7 +477,7 @@ void TFailedSaveDlg::Relayout()
 {
     const int lw = 349;
     MsgLbl->setGeometry(kMargin, kMargin, lw, MsgLbl->heightForWidth(lw));
-    Lbl1->setGeometry(kMargin, MsgLbl->geometry().bottom() + 1 + DlgScaled(18), lw, Lbl1->sizeHint().height());
+    Lbl1->setGeometry(kMargin, MsgLbl->geometry().bottom() + 1 + DlgScaled(18), lw, Lbl1->heightForWidth(lw));
     Rad1->setGeometry(kMargin, Lbl1->geometry().bottom() + 1 + DlgScaled(12), lw, Rad1->sizeHint().height());
     Rad2->setGeometry(kMargin, Rad1->geometry().bottom() + 1 + DlgScaled(6), lw, Rad2->sizeHint().height());
     const int btnTop = Rad2->geometry().bottom() + 1 + DlgScaled(24);

@@ -25,6 +25,10 @@ int DlgScaled(int value);
 // A message for a label: the callers separate paragraphs with CR characters (the language
 // file's #13), a label breaks lines at LF only.
 QString LabelParagraphs(const QString& Message);
+// Puts Origin (who opened the window: a link) above everything the laid-out Dialog
+// shows, as a label named "LinkOriginLbl", and makes the window as much taller;
+// nothing for an empty Origin.
+void ShowDialogOrigin(QDialog& Dialog, const QString& Origin);
 
 // A message with a check box ("do not show again") and a chosen set of buttons.
 class TCheckBoxDlg : public QDialog {

@@ -85,6 +85,9 @@ QStringList VisibleWindowTitles()
 
 QString RunCommand(const QString& Keyword, const QString& Arguments)
 {
+    // The error number is what this run leaves: a failure of an earlier expansion (the
+    // state is shared with them) says nothing of this preview.
+    MacroState().MacroError = 0;
     if (!ExecMacroCommand(Keyword + u' ' + Arguments) || GetMacroError() != 0)
         return QString();
     return GetMacroResult();

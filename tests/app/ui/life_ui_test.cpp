@@ -9,7 +9,9 @@
 #include "app/ui/TrayService.h"
 #include "app/ui/WaitForm.h"
 
+#include "app/ManagerActions.h"
 #include "core/Folders.h"
+#include "core/VekDialogs.h"
 
 #include "ModalDriver.h"
 
@@ -26,6 +28,10 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QDir>
+#include <QTest>
 #include <functional>
 
 namespace {
@@ -236,4 +242,47 @@ TEST(QtShellUi, TheProgramsInterfaceIsComplete)
     EXPECT_EQ(holder->Made(), nullptr);
     EXPECT_FALSE(ui.Manager().isVisible());
     EXPECT_EQ(holder->Made(), &ui.Manager());
+}
+
+// A message box (as {#msgbox} shows one) comes before the manager was ever made: the
+// manager's commands still have their pictures of the icon theme, as when it comes
+// first. (A suite of its own: its process has looked up no picture before.)
+TEST(ProgramIcons, TheManagersCommandsKeepTheirPicturesAfterAMessageBox)
+{
+    TQtShellUi ui;
+    {
+        TModalDriver driver([](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && !box->buttons().isEmpty())
+                box->buttons().first()->click();
+            else
+                w->close();
+        });
+        ShowMessageBox(QStringLiteral("Shown before the manager"), QStringLiteral("Macro"), mbOK);
+        ASSERT_TRUE(driver.Ran);
+    }
+    TManagerWindow& m = ui.Manager();
+    int named = 0;
+    for (const TManagerActionDef& d : ManagerActionDefs()) {
+        const QString name = ManagerActionIconName(QLatin1String(d.Name));
+        if (name.isEmpty())
+            continue;
+        ++named;
+        const QIcon icon = m.Action(QLatin1String(d.Name))->icon();
+        EXPECT_EQ(icon.name(), name) << d.Name;
+        EXPECT_FALSE(icon.pixmap(16, 16).isNull()) << d.Name << " shows no picture";
+    }
+    EXPECT_GE(named, 15);
+    // The toolbar's clipboard buttons show pictures, not their texts.
+    for (const char* name : {"CutNodeAct", "CopyNodeAct", "PasteNodeAct", "NewPhraseAct"}) {
+        auto* button = qobject_cast<QToolButton*>(m.findChild<QToolBar*>(QStringLiteral("ToolBar"))
+                                                      ->widgetForAction(m.Action(QLatin1String(name))));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_FALSE(button->icon().pixmap(16, 16).isNull()) << name;
+    }
+    if (const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        m.resize(900, 560);
+        m.OpenMain();
+        QTest::qWait(200);
+        EXPECT_TRUE(m.grab().save(QDir(dir).filePath(QStringLiteral("manager-after-message-box.png"))));
+    }
 }

@@ -19,6 +19,9 @@
 #include "core/FTLanguage.h"
 #include "core/VekDialogs.h"
 #include "macros/MacroDate.h"
+#include "macros/MacroPhraseRef.h"
+#include "macros/Macros.h"
+#include "macros/MathExpression.h"
 #include "macros/ui/MacroDlgDate.h"
 #include "macros/ui/MacroInsertDialog.h"
 #include "model/ExtendedFile.h"
@@ -30,6 +33,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDate>
+#include <QRegularExpression>
 #include <QListWidget>
 #include <QTimer>
 #include <QLabel>
@@ -38,6 +42,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTextEdit>
@@ -678,6 +683,68 @@ TEST(ManagerEditing, TheMacrosMenuDateDialogPutsItsCommandAtTheCaret)
     const HWND editor = t.Editor();
     t.TypeSlowly("tdy ");
     EXPECT_EQ(t.Sim.WindowText(editor), QStringLiteral("Year: %1. ").arg(QDate::currentDate().year()));
+}
+
+// A phrase whose reference names no phrase fails; the insert dialogs opened afterwards
+// in the same run still show what their commands give: the dates of the date dialog's
+// presets and the calculator's preview.
+TEST(ManagerEditing, TheInsertDialogsPreviewAfterAFailedExpansion)
+{
+    TSimRoad t;
+    RegisterDateMacroRoutines();
+    RegisterCalcMacroRoutines();
+    RegisterPhraseRefMacroSteps();
+    InstallMacroInsertDialogs();
+    t.Phrase("bad", "x{#insert nosuchphrase}y");
+    TVekPhrase* p = t.Phrase("tdy", "Today: .");
+    t.Start();
+    const HWND editor = t.Editor();
+    t.TypeSlowly("bad ");
+    EXPECT_EQ(t.Sim.WindowText(editor), QStringLiteral("xy "));
+    ASSERT_NE(GetMacroError(), 0) << "the reference did not fail";
+
+    TManagerOn m(t.Wnd.get());
+    m.M.SelectItem(p);
+    auto* frame = m.Frame<TPhraseFrame>(VekDataTypes::Phrase);
+    ASSERT_NE(frame, nullptr);
+    frame->RichMemo->setFocus();
+    auto* menu = m.M.findChild<QMenu*>(QStringLiteral("MacrosMenu"));
+    ASSERT_NE(menu, nullptr);
+    QStringList presets;
+    QString preview;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<TDateTimeForm*>(QApplication::activeModalWidget());
+        if (!d || !presets.isEmpty())
+            return;
+        for (int i = 0; i < d->FormatList->count(); ++i)
+            presets << d->FormatList->item(i)->text();
+        preview = d->PreviewLbl->text();
+        QTest::mouseClick(d->CancelBtn, Qt::LeftButton);
+    });
+    poll.start();
+    menu->popup(m.M.mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QTest::keyClick(menu, Qt::Key_A); // "Date &and Time"
+    poll.stop();
+    ASSERT_EQ(presets.size(), 20) << "the date dialog did not show";
+    EXPECT_EQ(presets.value(6), QString::number(QDate::currentDate().year()));
+    EXPECT_EQ(presets.filter(QRegularExpression(QStringLiteral("^$"))).size(), 0) << presets.join(u'|').toStdString();
+    EXPECT_EQ(preview, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+
+    // The calculator, from the same run.
+    QString calc;
+    SetMacroDialogRunner([&calc](TMacroInsertDialog& Dialog, int) {
+        if (auto* d = dynamic_cast<TCalcDlg*>(&Dialog)) {
+            d->ve->setPlainText(QStringLiteral("6 * 7"));
+            calc = d->PreviewLbl->text();
+        }
+        return int(QDialog::Rejected);
+    });
+    RunMacroInsertDialog(GetMacroIndex(QStringLiteral("calc")), QString());
+    SetMacroDialogRunner({});
+    EXPECT_EQ(calc, QStringLiteral("42"));
 }
 
 TEST(ManagerEditing, TheTreeMenuFollowsTheItemAndTheListMenuActsOnTheList)

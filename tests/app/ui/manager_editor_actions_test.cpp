@@ -263,6 +263,28 @@ TEST_F(TEditorActionsFixture, EntriesWithoutACommandStayOffAndSayWhy)
     }
 }
 
+// The manager tells the log once which commands have no function of their own, and
+// never that word processor phrases are missing: New > Word Processor Phrase works.
+TEST(ManagerEditorLog, TheLogNamesTheCommandsWithoutAFunctionAndNothingElse)
+{
+    FTLanguage().SetSource(QStringLiteral(QUILLET_BINARY_DIR "/phrlang.lng"));
+    FTLanguage().SetCurrentLanguage(0);
+    TvekMWnd4 W;
+    QStringList log;
+    W.LogTap = [&log](const QString& Text, int) { log << Text; };
+    TManagerWindow m;
+    m.AttachPhraseData(&W);
+    m.AttachPhraseData(nullptr);
+    m.AttachPhraseData(&W);
+    m.AttachPhraseData(nullptr);
+    const QStringList told = log.filter(QStringLiteral("without a function"));
+    ASSERT_EQ(told.size(), 1) << log.join(u'\n').toStdString();
+    for (const char* name : {"Convert with the Word Processor", "Convert to HTML", "HTML Source", "Import Wizard"})
+        EXPECT_TRUE(told.first().contains(QLatin1String(name))) << name;
+    EXPECT_FALSE(told.first().contains(QStringLiteral("Word Processor Phrase")));
+    EXPECT_TRUE(log.filter(QStringLiteral("not available"), Qt::CaseInsensitive).isEmpty()) << log.join(u'\n').toStdString();
+}
+
 // The manager with a phrase's macro command highlighted and the Macros menu's clipboard
 // submenu open (rendered only with QUILLET_SCREENSHOT_DIR, under a real X server).
 TEST_F(TEditorActionsFixture, ScreenshotOfTheClipboardSubmenu)

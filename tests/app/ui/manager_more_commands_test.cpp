@@ -17,6 +17,7 @@
 #include "app/ui/frames/FileFrames.h"
 #include "app/ui/frames/PhraseFrame.h"
 #include "core/FTLanguage.h"
+#include "core/Folders.h"
 #include "core/VekDialogs.h"
 #include "input/MainWnd.h"
 #include "model/VekPhrase.h"
@@ -32,6 +33,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -274,6 +277,71 @@ TEST_F(TMoreFixture, HelpAndTheWebPagesOpenTheirAddressesOrSayWhyNot)
     ASSERT_EQ(Boxes->Boxes.size(), 1u);
     EXPECT_TRUE(Boxes->Boxes.back().Text.contains(QStringLiteral("https://quillet.org/donate/")));
     EXPECT_TRUE(Boxes->Boxes.back().Text.contains(QStringLiteral("No program is associated")));
+}
+
+// The manual opens at the chapter of what is selected: a variable's, else the editing
+// one; the Help menu's config.xml entry opens that file with its program, or says that
+// there is none yet.
+TEST_F(TMoreFixture, HelpFollowsTheSelectionAndConfigXmlOpensFromTheHelpMenu)
+{
+    TSimDesktop sim;
+    sim.Install();
+    auto* counter = Lib.File->Add(VekDataTypes::Variable, QStringLiteral("Counter"), QStringLiteral("cnt"), false);
+    const QString manual = QStringLiteral("https://quillet.org/docs/%1/manual.htm#").arg(FTLanguage().GetCurLanguageIDStr());
+    for (auto [item, chapter] : {std::pair<TCustomVekData*, const char*>{counter, "var"}, {Hello, "edit"},
+                                 {Letters, "edit"}}) {
+        M->SelectItem(item);
+        ASSERT_EQ(M->LastSelected, item);
+        Act("HelpAct")->trigger();
+        EXPECT_EQ(sim.ShellRequests().value(sim.ShellRequests().size() - 1),
+                  QStringLiteral("open:") + manual + QLatin1String(chapter));
+    }
+
+    QAction* config = Act("ShowConfigItem");
+    auto* help = M->findChild<QMenu*>(QStringLiteral("HelpMenu"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->actions().contains(config));
+    EXPECT_TRUE(config->isEnabled());
+    EXPECT_EQ(config->text(), QStringLiteral("Open &config.xml"));
+    const TFolderSet saved = Folders();
+    QTemporaryDir data;
+    TFolderSet folders = saved;
+    folders.DataFolder = data.path();
+    SetFolders(folders);
+    const QString path = QDir(data.path()).filePath(QStringLiteral("config.xml"));
+    // Not written yet: said so, and nothing is opened.
+    const qsizetype requests = sim.ShellRequests().size();
+    config->trigger();
+    EXPECT_EQ(sim.ShellRequests().size(), requests);
+    ASSERT_EQ(Boxes->Boxes.size(), 1u);
+    EXPECT_TRUE(Boxes->Boxes.back().Text.startsWith(path + QStringLiteral(" does not exist yet"))) << Boxes->Boxes.back().Text.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    config->trigger();
+    EXPECT_EQ(sim.ShellRequests().value(sim.ShellRequests().size() - 1),
+              QStringLiteral("open:") + QUrl::fromLocalFile(path).toString());
+    EXPECT_EQ(Boxes->Boxes.size(), 1u);
+    SetFolders(saved);
+}
+
+// OK (and the window's close command) hides the manager and forgets the phrase the user
+// declined and the item kept for editing: either may have changed or gone meanwhile.
+TEST_F(TMoreFixture, OkForgetsTheDeclinedPhraseAndTheRememberedItem)
+{
+    M->SelectItem(Hello);
+    W.Input.IgnoredPhrase = Bye;
+    W.Input.LastData = Standup;
+    M->HideAct->trigger();
+    EXPECT_FALSE(M->isVisible());
+    EXPECT_EQ(W.Input.IgnoredPhrase, nullptr);
+    EXPECT_EQ(W.Input.LastData, nullptr);
+    M->show();
+    W.Input.IgnoredPhrase = Bye;
+    W.Input.LastData = Standup;
+    M->close();
+    EXPECT_EQ(W.Input.IgnoredPhrase, nullptr);
+    EXPECT_EQ(W.Input.LastData, nullptr);
 }
 
 TEST_F(TMoreFixture, ASelectionHoldingTheMainFileNeverCutsCopiesMovesOrDeletesIt)

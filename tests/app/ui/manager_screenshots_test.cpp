@@ -7,6 +7,7 @@
 #include "app/RtfDocument.h"
 #include "app/ui/AppGridDlg.h"
 #include "app/ui/ManagerWindow.h"
+#include "app/ui/TreeIcons.h"
 #include "core/FTLanguage.h"
 #include "input/MainWnd.h"
 #include "platform/sim/SimDesktop.h"
@@ -40,6 +41,7 @@ TEST(ManagerScreenshots, APhraseAndAnAutomaticListInTheManager)
 {
     if (ShotDir().isEmpty())
         GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR is not set";
+    UseInstalledIconTheme(); // as the program chooses it at start
     FTLanguage().SetSource(QStringLiteral(QUILLET_BINARY_DIR "/phrlang.lng"));
     FTLanguage().SetCurrentLanguage(0);
     TTestLibrary lib;

@@ -300,6 +300,38 @@ TEST_F(DlgForms, FailedSaveMessageShowsEveryLine)
         SendKey(w, Qt::Key_Escape);
     });
     EXPECT_EQ(ShowFailedSaveDlg(QStringLiteral("/tmp/x.phr"), message), -1);
+
+    // With the program's own texts: every text is as tall as its lines need and as wide
+    // as the window leaves it, and each stands below the one before (the question under
+    // the message took one line and lost its end).
+    FTLanguage().SetSource(QStringLiteral(QUILLET_BINARY_DIR "/phrlang.lng"));
+    FTLanguage().SetCurrentLanguage(0);
+    TModalDriver shown([](QWidget* w) {
+        auto* d = static_cast<TFailedSaveDlg*>(w);
+        EXPECT_EQ(d->Lbl1->text(), QStringLiteral("The file may be in use or the folder may be write-protected."));
+        int below = 0;
+        for (QWidget* text : {static_cast<QWidget*>(d->MsgLbl), static_cast<QWidget*>(d->Lbl1),
+                              static_cast<QWidget*>(d->Rad1), static_cast<QWidget*>(d->Rad2)}) {
+            const auto* label = qobject_cast<QLabel*>(text);
+            const int needed = label && label->wordWrap() ? label->heightForWidth(text->width()) : text->sizeHint().height();
+            EXPECT_GE(text->height(), needed) << text->objectName().toStdString();
+            if (!label || !label->wordWrap()) {
+                EXPECT_LE(text->sizeHint().width(), text->width()) << text->objectName().toStdString();
+            }
+            EXPECT_LE(text->geometry().right(), d->width());
+            EXPECT_GT(text->geometry().top(), below);
+            below = text->geometry().bottom();
+        }
+        EXPECT_GT(d->OKBtn->geometry().top(), below);
+        EXPECT_LE(d->OKBtn->geometry().bottom(), d->height());
+        SendKey(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(ShowFailedSaveDlg(QStringLiteral("/tmp/test_e2e-qFrbNt/Documents/Quillet/phrases.phr"),
+                                QStringLiteral("The phrase file /tmp/test_e2e-qFrbNt/Documents/Quillet/phrases.phr could "
+                                               "not be saved: the disk is full.\r\rYour changes are kept, and saving "
+                                               "is tried again with the next change.")),
+              -1);
+    EXPECT_TRUE(shown.Ran);
 }
 
 TEST_F(DlgForms, SeveralItemsDialog)
@@ -400,6 +432,53 @@ TEST_F(DlgForms, CalendarDoubleClickAfterTurningTheMonthDoesNotClose)
     const TCalendarResult res = ShowCalendarDialog(req);
     EXPECT_EQ(res.ModalResult, mrOk);
     EXPECT_EQ(res.SelectedDate, QDate(2024, 4, 9));
+}
+
+// A window that a link opened says so above everything else it shows, wholly visible;
+// the window grows by the note and keeps the rest as it was laid out.
+TEST_F(DlgForms, WindowsOpenedForALinkShowWhoOpenedThem)
+{
+    const QString origin = QStringLiteral("A link from another program opened this window. Quillet did not write what "
+                                          "it says: give nothing you keep secret.");
+    const auto check = [&origin](QWidget* w, QWidget* first) {
+        auto* note = w->findChild<QLabel*>(QStringLiteral("LinkOriginLbl"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->text(), origin);
+        EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+        EXPECT_GT(first->geometry().top(), note->geometry().bottom());
+        EXPECT_LE(note->geometry().right(), w->width());
+        for (auto* b : w->findChildren<QPushButton*>())
+            EXPECT_LE(b->geometry().bottom(), w->height()) << b->text().toStdString();
+    };
+    int plainHeight = 0;
+    for (const QString& from : {QString(), origin}) {
+        TModalDriver driver([&](QWidget* w) {
+            auto* d = static_cast<TInputForm*>(w);
+            if (from.isEmpty()) {
+                EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("LinkOriginLbl")), nullptr);
+                plainHeight = d->height();
+            } else {
+                check(d, d->InputMemo);
+                EXPECT_GT(d->height(), plainHeight);
+            }
+            SendKey(d->InputMemo, Qt::Key_Escape);
+        });
+        TInputFormRequest req;
+        req.Caption = QStringLiteral("From a link: Quillet needs your password to continue");
+        req.Origin = from;
+        EXPECT_EQ(ShowInputForm(req).ModalResult, mrCancel);
+        EXPECT_TRUE(driver.Ran);
+    }
+    TModalDriver driver([&](QWidget* w) {
+        auto* d = static_cast<TCalendarDialog*>(w);
+        check(d, d->Calendar);
+        d->CancelBtn->click();
+    });
+    TCalendarRequest req;
+    req.Origin = origin;
+    EXPECT_EQ(ShowCalendarDialog(req).ModalResult, mrCancel);
+    EXPECT_TRUE(driver.Ran);
 }
 
 TEST_F(DlgForms, CalendarOpensAtTheRememberedPointOrBesideTheCaret)
