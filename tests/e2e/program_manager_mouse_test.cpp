@@ -81,22 +81,10 @@ void MoveTo(QPoint At)
                    QString::number(At.y())});
 }
 
-// The window manager's state of a client window: 1 normal, 3 iconic (minimised), 0 when
-// it is withdrawn (hidden) or gone.
+// The window manager's state of a client window: 1 normal, 3 iconic, 0 withdrawn.
 long WmState(Display* dpy, unsigned long Window)
 {
-    const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    long state = 0;
-    if (XGetWindowProperty(dpy, Window, wmState, 0, 2, False, wmState, &type, &format, &n, &after, &data) == Success &&
-        data && n >= 1)
-        state = long(*reinterpret_cast<unsigned long*>(data));
-    if (data)
-        XFree(data);
-    return state;
+    return TQuillet::WindowManagerState(dpy, Window);
 }
 
 // The window manager's close, as its title bar's button or a pager asks for it.
@@ -374,8 +362,13 @@ TEST_P(ProgramPutAway, TheManagerStaysWithinReach)
         Env().Xdotool({QStringLiteral("click"), QStringLiteral("3")});
         QRect menu;
         ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(Dpy, quillet.ProcessId(), menu) != 0; }));
-        Key("Down");
-        Key("Return");
+        // Open is clicked with the mouse: the menu takes the keyboard only some time
+        // after it shows (a busy machine's keys would go to the window under it), the
+        // pointer's click goes to the entry under it at once.
+        MoveTo(QPoint(menu.center().x(), menu.top() + 12));
+        Env().Xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        EXPECT_TRUE(WaitUntil([&] { return ProgramPopup(Dpy, quillet.ProcessId(), menu) == 0; }))
+            << "the tray menu did not close";
     }
     TManagerOnScreen m;
     ASSERT_TRUE(PlaceManager(quillet, Dpy, m));
