@@ -362,9 +362,9 @@ TEST_P(ProgramPutAway, TheManagerStaysWithinReach)
         Env().Xdotool({QStringLiteral("click"), QStringLiteral("3")});
         QRect menu;
         ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(Dpy, quillet.ProcessId(), menu) != 0; }));
-        // Open is clicked with the mouse: the menu takes the keyboard only some time
-        // after it shows (a busy machine's keys would go to the window under it), the
-        // pointer's click goes to the entry under it at once.
+        // Open is clicked with the mouse: keys reach the menu only once it holds the
+        // keyboard, which on a busy machine may come later than its window shows; the
+        // click goes to the entry under the pointer.
         MoveTo(QPoint(menu.center().x(), menu.top() + 12));
         Env().Xdotool({QStringLiteral("click"), QStringLiteral("1")});
         EXPECT_TRUE(WaitUntil([&] { return ProgramPopup(Dpy, quillet.ProcessId(), menu) == 0; }))

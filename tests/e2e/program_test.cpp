@@ -812,7 +812,8 @@ TEST(ProgramPopup, ThePopupResizedWithThePointerKeepsItsSizeForTheNextPopup)
     ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), next) != 0; }))
         << editor.Text().toStdString();
     // The popup may take a moment after it maps to reach its size.
-    EXPECT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), next) != 0 && next.height() == resized.height(); }, 3000))
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ProgramPopup(dpy, quillet.ProcessId(), next) != 0 && next.height() == resized.height(); }, 3000))
         << "the next popup has the size the user gave: " << next.height() << " " << resized.height();
     Env().Xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), gone) == 0; }));
