@@ -13,9 +13,11 @@
 # folder's first run knows no test's time, and a long test started last would keep the
 # others' cores idle while it ends. The suites OUTSIDE matches drive a whole program of
 # another maker (a web browser) and carry the label e2e too, so that they run with the
-# end-to-end tests, few at once, and not among the many unit suites.
+# end-to-end tests, few at once, and not among the many unit suites. The tests SANITIZE
+# matches carry the label sanitize too: the end-to-end tests that the sanitizer build
+# runs as well (scripts/test.sh --sanitize).
 function(quillet_add_suites program)
-  cmake_parse_arguments(Q "" "LABELS;TIMEOUT;ISOLATED;SLOW;OUTSIDE" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(Q "" "LABELS;TIMEOUT;ISOLATED;SLOW;OUTSIDE;SANITIZE" "ENVIRONMENT" ${ARGN})
   if(NOT Q_TIMEOUT)
     set(Q_TIMEOUT 1200)
   endif()
@@ -28,6 +30,9 @@ function(quillet_add_suites program)
   if(NOT Q_OUTSIDE)
     set(Q_OUTSIDE "-")
   endif()
+  if(NOT Q_SANITIZE)
+    set(Q_SANITIZE "-")
+  endif()
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${program}_suites.cmake")
   file(GENERATE OUTPUT "${script}" CONTENT "set(program \"$<TARGET_FILE:${program}>\")
 set(labels \"${Q_LABELS}\")
@@ -35,6 +40,7 @@ set(timeout ${Q_TIMEOUT})
 set(isolated \"${Q_ISOLATED}\")
 set(slow \"${Q_SLOW}\")
 set(outside \"${Q_OUTSIDE}\")
+set(sanitize \"${Q_SANITIZE}\")
 set(environment \"${Q_ENVIRONMENT}\")
 include(\"${CMAKE_SOURCE_DIR}/cmake/QuilletSuitesList.cmake\")
 ")

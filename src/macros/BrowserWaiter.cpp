@@ -331,18 +331,61 @@ struct TWaiterBrowserKind {
     const char* NoPort;                                          // the error of a start that never answers: %1 s
 };
 
+// Waits until the browser on Profile answers on the port it names, within the start
+// limit that Clock counts; 0 when it does not or the wait is cancelled.
+quint16 AnsweringPort(const QString& Profile, const TWaiterBrowserKind& Kind, const std::atomic<bool>& Cancel,
+                      const QElapsedTimer& Clock)
+{
+    while (Clock.elapsed() < BrowserStartLimitMs && !Cancel.load()) {
+        const quint16 port = Kind.Port(Profile);
+        if (port != 0 && Kind.Answers(port, Cancel))
+            return port;
+        QThread::msleep(StepMs);
+    }
+    return 0;
+}
+
+// Whether the browser named by the profile's lock runs on that profile (a lock left by
+// a browser that ended may name a process that another program now has).
+bool ProfileBrowserRuns(const QString& Profile)
+{
+    const qint64 pid = ProfileBrowserPid(Profile);
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (pid <= 0 || !cmdline.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> args = cmdline.readAll().split('\0');
+    const QByteArray profile = QFile::encodeName(Profile);
+    return args.contains(profile) || args.contains("--user-data-dir=" + profile);
+}
+
 // Starts Program on Profile and waits until it answers on the port it names; 0 with
-// Error when it does not within the start limit or the wait is cancelled.
+// Error when it does not within the start limit or the wait is cancelled. A browser
+// that runs on the profile already but did not answer at once (a busy machine) is kept:
+// a second start on its profile would hand its page over to it and end, and the running
+// one never names its port again. Its port is used, and the commands that follow give
+// it the start's time limit.
 quint16 StartWaiterBrowser(const QString& Program, const QString& Profile, const TWaiterBrowserKind& Kind,
                            const std::atomic<bool>& Cancel, qint64& StartMs, QString& Error)
 {
+    QElapsedTimer clock;
+    clock.start();
+    if (ProfileBrowserRuns(Profile)) {
+        Logger().Add(QStringLiteral("The waiting browser runs but did not answer at once: it is kept"), true, lmData);
+        if (const quint16 port = Kind.Port(Profile))
+            return port;
+        if (const quint16 port = AnsweringPort(Profile, Kind, Cancel, clock))
+            return port;
+        Error = Cancel.load() ? QStringLiteral("canceled")
+                              : QStringLiteral("the browser that runs on %1 did not answer within %2 s")
+                                    .arg(Profile)
+                                    .arg(BrowserStartLimitMs / 1000);
+        return 0;
+    }
     if (!QDir().mkpath(Profile)) {
         Error = QStringLiteral("the browser's profile folder %1 cannot be made").arg(Profile);
         return 0;
     }
     QFile::remove(Profile + u'/' + QLatin1String(Kind.PortFile));
-    QElapsedTimer clock;
-    clock.start();
     // The browser's own chatter stays out of the program's output.
     QProcess browser;
     browser.setProgram(Program);
@@ -354,14 +397,10 @@ quint16 StartWaiterBrowser(const QString& Program, const QString& Profile, const
         Error = QStringLiteral("%1 could not be started").arg(Program);
         return 0;
     }
-    while (clock.elapsed() < BrowserStartLimitMs && !Cancel.load()) {
-        const quint16 port = Kind.Port(Profile);
-        if (port != 0 && Kind.Answers(port, Cancel)) {
-            StartMs = clock.elapsed();
-            Logger().Add(QString::fromLatin1(Kind.Started).arg(StartMs).arg(port), true, lmData);
-            return port;
-        }
-        QThread::msleep(StepMs);
+    if (const quint16 port = AnsweringPort(Profile, Kind, Cancel, clock)) {
+        StartMs = clock.elapsed();
+        Logger().Add(QString::fromLatin1(Kind.Started).arg(StartMs).arg(port), true, lmData);
+        return port;
     }
     Error = Cancel.load() ? QStringLiteral("canceled")
                           : QString::fromLatin1(Kind.NoPort).arg(BrowserStartLimitMs / 1000);

@@ -404,6 +404,32 @@ bool ReadIntText(const QString& text, int& value)
     return ok;
 }
 
+// The first Keep digits of Digits (zeros past its end), rounded half away from zero by
+// the digit after them: "0" when nothing is left. The text is built at its final length
+// and the carry moves in place, so no copy ever takes a length the optimiser cannot
+// bound (gcc -O3 took "digits = \"0\"" after a substr and an insert for an overflow).
+std::string RoundedDigits(const std::string& Digits, int Keep)
+{
+    if (Keep <= 0) {
+        // Nothing kept: the first digit alone rounds up to one unit.
+        const bool up = Keep == 0 && !Digits.empty() && Digits.front() >= '5';
+        return std::string(1, up ? '1' : '0');
+    }
+    const size_t keep = size_t(Keep);
+    std::string kept(keep, '0');
+    Digits.copy(kept.data(), std::min(keep, Digits.size()));
+    if (keep < Digits.size() && Digits[keep] >= '5') {
+        size_t i = keep;
+        while (i > 0 && kept[i - 1] == '9')
+            kept[--i] = '0';
+        if (i > 0)
+            ++kept[i - 1];
+        else
+            kept.insert(kept.begin(), '1');
+    }
+    return kept;
+}
+
 } // namespace
 
 void TNumberMarks::SetDecimalMark(QChar mark)
@@ -518,29 +544,7 @@ QString FormatFixed(double value, int decimals, QChar decimalMark)
     // Position of the decimal point within the digit string: Exp + 1.
     const int point = d.Exp + 1;
     const int keep = point + decimals; // digits kept from the digit string
-    std::string digits;
-    if (value == 0 || keep < 0) {
-        digits = "0";
-    } else {
-        digits = d.Digits.substr(0, size_t(std::min<int>(keep, int(d.Digits.size()))));
-        if (int(digits.size()) < keep)
-            digits.append(size_t(keep - int(digits.size())), '0');
-        if (keep < int(d.Digits.size()) && d.Digits[size_t(keep)] >= '5') {
-            int i = int(digits.size()) - 1;
-            for (; i >= 0; --i) {
-                if (digits[size_t(i)] == '9') {
-                    digits[size_t(i)] = '0';
-                } else {
-                    ++digits[size_t(i)];
-                    break;
-                }
-            }
-            if (i < 0)
-                digits.insert(digits.begin(), '1');
-        }
-        if (digits.empty())
-            digits = "0";
-    }
+    std::string digits = value == 0 ? std::string(1, '0') : RoundedDigits(d.Digits, keep);
     // digits now holds round(|value| * 10^decimals) as decimal text.
     if (int(digits.size()) <= decimals)
         digits.insert(digits.begin(), size_t(decimals + 1 - int(digits.size())), '0');

@@ -534,15 +534,23 @@ public:
 
     // Without a notification area the manager opens at start: its window is brought
     // to the front. Empty when none shows.
+    // Its tray icon and its menus are visible windows of the program too, but the window
+    // manager never manages them: the manager is a window it shows as a normal one.
     QString ActivateManager()
     {
+        Display* dpy = XOpenDisplay(Env().Display().toLocal8Bit().constData());
+        if (!dpy)
+            return {};
         QString manager;
-        if (!WaitUntil([&] {
-                manager = Env().Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                         QString::number(ProcessId())})
-                              .section(u'\n', 0, 0);
-                return !manager.isEmpty();
-            }))
+        const bool shown = WaitUntil([&] {
+            const QStringList windows = VisibleWindows();
+            const auto normal = std::find_if(windows.begin(), windows.end(),
+                                             [&](const QString& w) { return WindowManagerState(dpy, w.toULong()) == 1; });
+            manager = normal == windows.end() ? QString() : *normal;
+            return !manager.isEmpty();
+        });
+        XCloseDisplay(dpy);
+        if (!shown)
             return {};
         Env().Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), manager});
         return manager;
@@ -634,6 +642,24 @@ public:
         return log;
     }
 
+    // The window manager's state of a client window: 1 normal, 3 iconic (minimised), 0
+    // when it is withdrawn (hidden), gone, or none the window manager manages.
+    static long WindowManagerState(Display* dpy, unsigned long Window)
+    {
+        const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        long state = 0;
+        if (XGetWindowProperty(dpy, Window, wmState, 0, 2, False, wmState, &type, &format, &n, &after, &data) == Success &&
+            data && n >= 1)
+            state = long(*reinterpret_cast<unsigned long*>(data));
+        if (data)
+            XFree(data);
+        return state;
+    }
+
     bool Running() const { return fProcess.Running(); }
     // The first instance's process: its exit status and code once it ended.
     QProcess* Process() { return fProcess.Process(); }
@@ -676,11 +702,13 @@ inline bool OpenManagerFromTray(TQuillet& Quillet, Display* dpy)
     QRect menu;
     if (!WaitUntil([&] { return ProgramPopup(dpy, Quillet.ProcessId(), menu) != 0; }))
         return false;
-    for (const char* key : {"Down", "Return"}) {
-        Env().Xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80"), QString::fromLatin1(key)});
-        WaitUntil([] { return false; }, 300);
-    }
-    return true;
+    // Open, its first entry, is clicked with the mouse: keys reach the menu only once it
+    // holds the keyboard, which on a busy machine may come later than its window shows;
+    // the click goes to the entry under the pointer.
+    MoveTo(QPoint(menu.center().x(), menu.top() + 12));
+    Env().Xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    // The menu closes with the click.
+    return WaitUntil([&] { return ProgramPopup(dpy, Quillet.ProcessId(), menu) == 0; });
 }
 
 // The manager of a started program, moved to the top left corner: its window and its

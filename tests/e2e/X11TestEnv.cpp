@@ -185,9 +185,23 @@ QProcessEnvironment TX11TestEnv::Environment() const
 
 QString TX11TestEnv::Xdotool(const QStringList& args)
 {
+    // "mousemove --sync X Y" waits until the pointer has moved: where it is at X, Y
+    // already, xdotool waits 15 s for a move that never comes. The move needs no wait then.
+    QStringList line = args;
+    if (line.size() >= 4 && line[0] == u"mousemove" && line[1] == u"--sync") {
+        if (::Display* dpy = XOpenDisplay(Display().toLocal8Bit().constData())) {
+            Window root = 0, child = 0;
+            int x = -1, y = -1, wx = 0, wy = 0;
+            unsigned mask = 0;
+            if (XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &x, &y, &wx, &wy, &mask) &&
+                QString::number(x) == line[2] && QString::number(y) == line[3])
+                line.removeAt(1);
+            XCloseDisplay(dpy);
+        }
+    }
     QProcess p;
     p.setProcessEnvironment(Environment());
-    p.start(QStringLiteral("xdotool"), args);
+    p.start(QStringLiteral("xdotool"), line);
     // The program under test may serve the clipboard meanwhile: keep its loop running.
     const bool done = WaitUntil([&] { return p.state() == QProcess::NotRunning || p.waitForFinished(1); },
                                 kToolGuardMs);

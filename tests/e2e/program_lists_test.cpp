@@ -193,7 +193,8 @@ TEST(ProgramEnd, TheXServerEndingUnderTheProgramEndsItCleanly)
                              QStringLiteral("^Target$")})
                            .section(u'\n', 0, 0);
         return !editorWindow.isEmpty() && QFile::exists(report);
-    }));
+    })) << "window \"" << editorWindow.toStdString() << "\", report " << QFile::exists(report) << ", editor "
+        << (editor.Running() ? "running" : "ended") << ": " << QString::fromLocal8Bit(editor.Output()).toStdString();
     Display* dpy = XOpenDisplay(display.toLocal8Bit().constData());
     ASSERT_NE(dpy, nullptr);
     // First run: the popup resized, Esc, and the program ended by a second start.

@@ -79,18 +79,7 @@ void Key(const char* Keys)
 // it is withdrawn (hidden) or gone.
 long WmState(Display* dpy, unsigned long Window)
 {
-    const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    long state = 0;
-    if (XGetWindowProperty(dpy, Window, wmState, 0, 2, False, wmState, &type, &format, &n, &after, &data) == Success &&
-        data && n >= 1)
-        state = long(*reinterpret_cast<unsigned long*>(data));
-    if (data)
-        XFree(data);
-    return state;
+    return TQuillet::WindowManagerState(dpy, Window);
 }
 
 // The window manager's close, as its title bar's button or a pager asks for it.

@@ -7,7 +7,9 @@
 #include "QStringPrinter.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QStyleHints>
 #include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -177,9 +179,19 @@ TEST(ProgramTray, TheTrayMenuClosesOnEscOnAClickOutsideAndWhenTheManagerOpens)
         // A point of the desktop where no window stands.
         {"a click on the desktop", [] { MouseAt(QPoint(900, 700), QStringLiteral("1")); }},
     };
+    // Two clicks on the icon closer in time than the double-click interval are a double
+    // click (which opens the manager): each way's click comes after that interval.
+    QElapsedTimer sinceClick;
+    const auto clickIcon = [&](int clicks) {
+        if (sinceClick.isValid())
+            QThread::msleep(std::max<qint64>(0, QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100 -
+                                                    sinceClick.elapsed()));
+        MouseAt(icon.center(), QStringLiteral("1"), clicks);
+        sinceClick.start();
+    };
     for (const auto& w : ways) {
         ASSERT_TRUE(editor.Focus());
-        MouseAt(icon.center(), QStringLiteral("1"));
+        clickIcon(1);
         QList<QRect> menus;
         ASSERT_TRUE(WaitUntil([&] { return !(menus = ShownMenus(dpy, pid)).isEmpty(); })) << w.Way;
         if (QByteArray(w.Way) == "Esc")
@@ -191,7 +203,7 @@ TEST(ProgramTray, TheTrayMenuClosesOnEscOnAClickOutsideAndWhenTheManagerOpens)
     EXPECT_EQ(editor.Text(), QString());
 
     // A double click: the manager opens and no menu stays with it.
-    MouseAt(icon.center(), QStringLiteral("1"), 2);
+    clickIcon(2);
     EXPECT_TRUE(WaitUntil([&] { return ProcessHasFocus(dpy, pid); })) << "the manager did not open";
     QThread::msleep(500);
     EXPECT_TRUE(WaitUntil([&] { return ShownMenus(dpy, pid).isEmpty(); })) << "the menu stayed with the manager";

@@ -794,9 +794,11 @@ TEST(ProgramPopup, ThePopupResizedWithThePointerKeepsItsSizeForTheNextPopup)
     mouse(edge + QPoint(0, -row - row / 2));
     Env().Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
     mouse(QPoint(1200, 50));
+    // The drag's first step already takes a row off (three rows fit): the popup has its
+    // size once the second is done too, and the keys below come after the drag's end.
     QRect resized;
     EXPECT_TRUE(WaitUntil([&] {
-        return ProgramPopup(dpy, quillet.ProcessId(), resized) != 0 && resized.height() < before.height();
+        return ProgramPopup(dpy, quillet.ProcessId(), resized) != 0 && resized.height() < before.height() - row;
     })) << before.height() << " " << resized.height();
     EXPECT_EQ(resized.top(), before.top()) << "the edge not dragged stays";
     EXPECT_EQ(Env().Xdotool({QStringLiteral("getactivewindow")}).toULong(), editor.Window());
@@ -809,9 +811,10 @@ TEST(ProgramPopup, ThePopupResizedWithThePointerKeepsItsSizeForTheNextPopup)
     QRect next;
     ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), next) != 0; }))
         << editor.Text().toStdString();
-    QThread::msleep(200);
-    ProgramPopup(dpy, quillet.ProcessId(), next);
-    EXPECT_EQ(next.height(), resized.height()) << "the next popup has the size the user gave";
+    // The popup may take a moment after it maps to reach its size.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ProgramPopup(dpy, quillet.ProcessId(), next) != 0 && next.height() == resized.height(); }, 3000))
+        << "the next popup has the size the user gave: " << next.height() << " " << resized.height();
     Env().Xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(WaitUntil([&] { return ProgramPopup(dpy, quillet.ProcessId(), gone) == 0; }));
     XCloseDisplay(dpy);

@@ -172,7 +172,17 @@ int main(int argc, char** argv)
     settle.setSingleShot(true);
     settle.setInterval(5);
     QObject::connect(&settle, &QTimer::timeout, write);
-    QObject::connect(&edit, &QPlainTextEdit::textChanged, &settle, qOverload<>(&QTimer::start));
+    // A text that keeps changing (a long phrase typed key by key) is written every
+    // 100 ms as well, so that a test sees it grow.
+    QElapsedTimer sinceWritten;
+    sinceWritten.start();
+    QObject::connect(&edit, &QPlainTextEdit::textChanged, [&] {
+        settle.start();
+        if (sinceWritten.elapsed() >= 100) {
+            write();
+            sinceWritten.start();
+        }
+    });
     write();
     auto writeFocus = [&] {
         QSaveFile f(report + QStringLiteral(".focus"));

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -87,8 +88,12 @@ private:
 // Runs xdotool and waits until it ended and the condition holds. Meanwhile the test's
 // thread waits in the event loop as the program's own does: what the program is sent
 // (the recorded keys, another program's clipboard requests) is handled as soon as it
-// arrives, and not only every few milliseconds.
-bool TypeAndWait(const QStringList& args, const std::function<bool()>& condition, int guardMs = 20000)
+// arrives, and not only every few milliseconds. With Growing (the size of what the
+// target shows, say) the guard counts from the last time it grew, not from the start:
+// a long text that a slow machine takes minutes to type is waited for, one that stalls
+// is not.
+bool TypeAndWait(const QStringList& args, const std::function<bool()>& condition, int guardMs = 20000,
+                 const std::function<qint64()>& Growing = {})
 {
     QProcess xdotool;
     xdotool.setProcessEnvironment(Env().Environment());
@@ -98,7 +103,12 @@ bool TypeAndWait(const QStringList& args, const std::function<bool()>& condition
     tick.start(1);
     QElapsedTimer guard;
     guard.start();
+    qint64 grown = Growing ? Growing() : 0;
     while (xdotool.state() != QProcess::NotRunning || !condition()) {
+        if (guard.elapsed() > guardMs && Growing && Growing() != grown) {
+            grown = Growing();
+            guard.restart();
+        }
         if (guard.elapsed() > guardMs) {
             xdotool.kill();
             xdotool.waitForFinished();
@@ -157,6 +167,8 @@ TEST_P(X11Measure, EndingCharacterToLastCharacterInTheTarget)
     // both sides see the same load of the machine: the tool's start, which both
     // include, varies with it several times over.
     const bool layoutKeysOnly = std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x80; });
+    // How much the editor shows: it grows while a long text is typed.
+    const auto shown = [&editor] { return QFileInfo(editor.ReportPath()).size(); };
     std::vector<qint64> injector, totals, trailings;
     std::vector<qint64> pairRatios; // x1000
     road.Log.clear();
@@ -165,7 +177,7 @@ TEST_P(X11Measure, EndingCharacterToLastCharacterInTheTarget)
             const QString expected = before + text;
             TTextWatcher watch(editor.ReportPath(), expected, expected);
             ASSERT_TRUE(TypeAndWait({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), text},
-                                    [&] { return watch.Whole() >= 0; }, 120000))
+                                    [&] { return watch.Whole() >= 0; }, 20000, shown))
                 << editor.Text().right(300).toStdString();
             injector.push_back(watch.Whole());
             // The abbreviation stands alone after it.
@@ -181,7 +193,7 @@ TEST_P(X11Measure, EndingCharacterToLastCharacterInTheTarget)
         const QString expected = phrase + QLatin1Char(' ');
         TTextWatcher watch(editor.ReportPath(), phrase, expected);
         ASSERT_TRUE(TypeAndWait({QStringLiteral("key"), QStringLiteral("space")}, [&] { return watch.Whole() >= 0; },
-                                120000))
+                                20000, shown))
             << editor.Text().right(300).toStdString();
         ASSERT_TRUE(WaitUntil([&] { return !road.Wnd->Input.fisPasting; }));
         totals.push_back(watch.Phrase());

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -257,6 +258,56 @@ TEST_F(BrowserWaitFirefox, TypesAfterTheLoadAndFailsAtTheTimeLimitOrARefusedAddr
     EXPECT_EQ(H.Expand(QStringLiteral("{#waitfor -webpageloaded %1 -timeout 20000}then").arg(Page("/fast"))),
               QStringLiteral("then"))
         << H.Log.join(u'\n').toStdString();
+}
+
+// A browser on the waiter's profile that is busy: the profile's lock names a running
+// process of that profile, the port it named does not answer the waiter's first look
+// in time, and answers its request for a new tab at once (with a tab the waiter cannot
+// reach). The waiter keeps to that browser: a second start on its profile would hand the
+// page over to it and end, and the running browser would never name its port again.
+class TBusyBrowser : public TLoopbackWebThread {
+protected:
+    qint64 AnswerAfterMs(const QByteArray& Target) override { return Target == "/json/version" ? Never : 0; }
+    QByteArray Answer(const QByteArray&) override
+    {
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: 2\r\n\r\n{}";
+    }
+};
+
+TEST(BrowserWaitBusy, ABrowserThatAnswersLateIsKeptNotStartedAgain)
+{
+    if (FindWaiterBrowser().isEmpty() || QFileInfo(FindWaiterBrowser()).fileName().startsWith(QLatin1String("firefox")))
+        GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh --tests installs it)";
+    QTemporaryDir cache;
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    const bool cacheSet = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+    const QString profile = WaiterBrowserProfile();
+    ASSERT_TRUE(QDir().mkpath(profile));
+    TBusyBrowser browser;
+    browser.start();
+    while (browser.Port() == 0)
+        QThread::msleep(5);
+    QProcess running;
+    running.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 60"), QStringLiteral("sh"),
+                                         QStringLiteral("--user-data-dir=") + profile});
+    ASSERT_TRUE(running.waitForStarted());
+    ASSERT_TRUE(QFile::link(QStringLiteral("host-%1").arg(running.processId()), profile + QStringLiteral("/SingletonLock")));
+    QFile port(profile + QStringLiteral("/DevToolsActivePort"));
+    ASSERT_TRUE(port.open(QIODevice::WriteOnly));
+    port.write(QByteArray::number(browser.Port()) + "\n/devtools/browser/busy\n");
+    port.close();
+
+    const TPageWait r = OpenPageAndWait(QStringLiteral("http://127.0.0.1:9/"), 5000, {}, {});
+    EXPECT_FALSE(r.Loaded);
+    EXPECT_EQ(r.StartMs, -1) << "a browser was started";
+    EXPECT_EQ(r.Error, QStringLiteral("the browser's new tab has no debugging address"));
+    EXPECT_TRUE(port.exists());
+
+    running.kill();
+    running.waitForFinished();
+    browser.Stop();
+    cacheSet ? qputenv("XDG_CACHE_HOME", savedCache) : qunsetenv("XDG_CACHE_HOME");
 }
 
 TEST(BrowserWaitMissing, FailsWithAMessageWhenNoBrowserIsInstalled)

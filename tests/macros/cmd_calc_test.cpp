@@ -111,6 +111,13 @@ TEST(CmdCalcNumbers, ReadAndWrite)
     EXPECT_EQ(FormatFixed(9.995, 2, u','), QStringLiteral("10,00"));
     EXPECT_EQ(FormatFixed(1234.5, 0, u'.'), QStringLiteral("1235"));
     EXPECT_EQ(FormatFixed(0.0005, 3, u'.'), QStringLiteral("0.001"));
+    // Nothing of the digits kept (the value below half a unit of the last decimal),
+    // zero itself, a carry through every digit, and decimals past the digits.
+    EXPECT_EQ(FormatFixed(0.00004, 2, u'.'), QStringLiteral("0.00"));
+    EXPECT_EQ(FormatFixed(0.4, 0, u'.'), QStringLiteral("0"));
+    EXPECT_EQ(FormatFixed(0.0, 3, u'.'), QStringLiteral("0.000"));
+    EXPECT_EQ(FormatFixed(-999.96, 1, u'.'), QStringLiteral("-1000.0"));
+    EXPECT_EQ(FormatFixed(1.5, 4, u'.'), QStringLiteral("1.5000"));
     EXPECT_EQ(FormatGeneral15(123456789012345678.0, u'.'), QStringLiteral("1.23456789012346E17"));
     EXPECT_EQ(FormatGeneral15(-0.25, u','), QStringLiteral("-0,25"));
 }
