@@ -521,7 +521,7 @@ void TInputRoad::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Exten
     // is ended by matches nothing: the index is not asked.
     TypingWaitStamp();
     bool found = false;
-    if (TypingMayWait(fTypingWaitRule, Ch))
+    if (TypingMatchesNothing(fTypingWaitRule, Ch))
         SendOnSwallowedKey(Ch, Extended == 1);
     else
         found = MatchAndAct(rec, Ch, Extended == 1);

@@ -371,7 +371,9 @@ public:
     QString LastExecAutotext() const;
     QString LastExecPostfix() const;
     QString LastExecPrefix() const;
-    void SetLastExec(const QString& Autotext, const QString& Postfix, const QString& Prefix);
+    // (The abbreviation is copied only when it differs from the last one: a match of many
+    // phrases under one abbreviation then makes no string.)
+    void SetLastExec(const TItemText& Autotext, const QString& Postfix, const QString& Prefix);
 
     // --- matching -----------------------------------------------------------------
     // PrevChar and NextChar are one-character texts; a NUL character means none.
