@@ -61,14 +61,17 @@ void OrderSharedKeys(QList<const TStringData*>& Entries, TSharedKeyOrder& Order)
                 return std::lexicographical_compare(places + b.From, places + b.From + b.Size, places + a.From,
                                                     places + a.From + a.Size);
             };
-            // A load registers them in the tree's order, which turns round without a sort.
+            // The index gives them in the order of their registration, mostly the tree's
+            // or its reverse: neither needs a sort.
             const auto outOfTreeOrder = [&before](const TRanked& a, const TRanked& b) { return !before(b, a); };
-            if (std::adjacent_find(Order.Run.begin(), Order.Run.end(), outOfTreeOrder) == Order.Run.end())
-                std::reverse(Order.Run.begin(), Order.Run.end());
-            else
-                std::stable_sort(Order.Run.begin(), Order.Run.end(), before);
-            for (qsizetype k = from; k < to; ++k)
-                Entries[k] = Order.Run[size_t(k - from)].Entry;
+            if (!std::is_sorted(Order.Run.begin(), Order.Run.end(), before)) {
+                if (std::adjacent_find(Order.Run.begin(), Order.Run.end(), outOfTreeOrder) == Order.Run.end())
+                    std::reverse(Order.Run.begin(), Order.Run.end());
+                else
+                    std::stable_sort(Order.Run.begin(), Order.Run.end(), before);
+                for (qsizetype k = from; k < to; ++k)
+                    Entries[k] = Order.Run[size_t(k - from)].Entry;
+            }
         }
         from = to;
     }
@@ -129,6 +132,7 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
     entries.reserve(16);
     TSharedKeyOrder order;
     TItemsOnce items(Result.Items);
+    const bool refinable = Main.AutoList.RefinableCount() > 0;
 
     // First pass: the abbreviation ends at the caret.
     for (int i = n; i >= 1; --i) {
@@ -136,7 +140,8 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
         if (!prefixFits(start))
             continue;
         const QStringView s = QStringView(Text).mid(start);
-        const bool partial = RefineAllowed && i >= Options.MinRefineLength;
+        // (Without refine entries the refine search finds what the exact one finds.)
+        const bool partial = RefineAllowed && i >= Options.MinRefineLength && refinable;
         // The refine search: longer keys count only for refine items, and the index
         // keeps those apart, so this costs no more with many keys sharing a beginning.
         entries.clear();

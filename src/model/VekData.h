@@ -377,7 +377,7 @@ public:
 
     // --- matching -----------------------------------------------------------------
     // PrevChar and NextChar are one-character texts; a NUL character means none.
-    bool CheckAutotextPosition(const QString& AText, const QString& PrevChar, const QString& NextChar,
+    bool CheckAutotextPosition(const TItemText& AText, const QString& PrevChar, const QString& NextChar,
                                bool& BadPostfix) const;
 
     // --- registration in the main file's indexes ---------------------------------

@@ -473,7 +473,7 @@ void TVekData::SetLastExec(const TItemText& Autotext, const QString& Postfix, co
     x.LastExecPrefix = Prefix;
 }
 
-bool TVekData::CheckAutotextPosition(const QString& AText, const QString& PrevChar, const QString& NextChar,
+bool TVekData::CheckAutotextPosition(const TItemText& AText, const QString& PrevChar, const QString& NextChar,
                                      bool& BadPostfix) const
 {
     Q_UNUSED(AText);

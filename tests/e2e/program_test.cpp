@@ -1205,7 +1205,7 @@ double PhraseTextBytes(const QString& Xml)
 } // namespace
 
 // The resident memory one phrase of a user's library (make-library's) costs in the
-// running program beyond its text, with 100,000 and 1,000,000 phrases: the program with
+// running program beyond its text, with 100,000 phrases: the program with
 // an empty library against the program with that one, each a while after its start
 // (reported, not asserted).
 class ProgramMemory : public ::testing::TestWithParam<int> {};
@@ -1241,7 +1241,9 @@ TEST_P(ProgramMemory, ResidentMemoryPerPhraseOfAUsersLibrary)
     Env().StopWindowManager();
 }
 
-INSTANTIATE_TEST_SUITE_P(Phrases, ProgramMemory, ::testing::Values(100000, 1000000));
+// (A million phrases are measured by the library benchmark: the outside archiver takes
+// minutes over a document of that size.)
+INSTANTIATE_TEST_SUITE_P(Phrases, ProgramMemory, ::testing::Values(100000));
 
 // The network, database and directory client libraries come with dozens of libraries
 // of their own: a start that uses none of them loads none of them (they are opened when
