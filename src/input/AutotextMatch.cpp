@@ -182,7 +182,7 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
     // Second pass: the last typed character ends the abbreviation, which may itself be
     // as long as in the first pass (32 characters and its ending character).
     const QString next(Text.at(size - 1));
-    const int n2 = std::min(MaxAutotextLength + 1, hasPrefix ? size - 1 : size);
+    const int n2 = Options.EndingAtTheCaretOnly ? 0 : std::min(MaxAutotextLength + 1, hasPrefix ? size - 1 : size);
     for (int k = n2; k >= 2; --k) {
         const int start = size - k;
         if (!prefixFits(start))

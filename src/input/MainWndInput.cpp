@@ -518,13 +518,15 @@ void TInputRoad::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Exten
         fExpander->CharsChanged(typed);
 
     // A character that, by the rule as it stands now, no abbreviation ends with and none
-    // is ended by matches nothing: the index is not asked.
+    // is ended by matches nothing: the index is not asked. One that only ends
+    // abbreviations that wait for their ending character (which it is not) is looked up
+    // only as their end.
     TypingWaitStamp();
     bool found = false;
     if (TypingMatchesNothing(fTypingWaitRule, Ch))
         SendOnSwallowedKey(Ch, Extended == 1);
     else
-        found = MatchAndAct(rec, Ch, Extended == 1);
+        found = MatchAndAct(rec, Ch, Extended == 1, TypingMayWait(fTypingWaitRule, Ch));
 
     if (!found && (Ch == u'.' || Ch == u';' || Ch == u'!' || Ch == u'?' || Ch == 9 || Ch == 13 || Ch == 10)
         && rec->Text.size() > 127) {
