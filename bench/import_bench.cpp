@@ -28,6 +28,7 @@ public:
     void Balloon(int, int, int) override {}
     void SelectNode(TCustomVekData*) override {}
     void NodeBubble(TCustomVekData*, int) override {}
+    void ShowReport(const TImportReport&) override {}
     void OpenDownloadPage() override {}
     QString ChooseFile(int, const QString&, int, const QString&) override { return {}; }
     void Log(const QString&, int) override {}

@@ -232,15 +232,15 @@ TExPopupMenu& TrayPopup(TvekMWnd4& W)
     m.setObjectName(QStringLiteral("TrayPopup"));
     m.OnPopup = [&W](TExPopupMenu* p) {
         p->ResetAllFilters();
-        // The menu never takes the keyboard: Esc is taken from the desktop while it shows.
+        // Opened by the mouse the menu takes no keys but Esc, from the desktop while it
+        // shows; opened by its hotkey it takes the keyboard (TrayPopupHotkey).
         HKEngine().hke_RegisterHotkey(vk::Escape, nullptr);
         W.Input.lastPopup = 2;
         W.Input.HotkeyPopup = false;
         W.Input.FoundItems.clear();
     };
     m.OnHide = [&W](TExPopupMenu* p, THideReason) {
-        if (!W.Popup.PopupKeysSteer())
-            HKEngine().hke_UnregisterHotkey(vk::Escape, nullptr);
+        W.Popup.LetGoOfKeys(p);
         // The user may have widened the menu.
         if (p->MaxCaptionLength != W.Settings.maxPopupDescLength)
             W.Settings.SetMaxPopupDescLength(p->MaxCaptionLength);
@@ -265,7 +265,8 @@ void ShowTrayPhrasePopup(TvekMWnd4& W, QPoint At, const QList<TCustomVekData*>& 
     m.Items()->Data = nullptr;
     W.Popup.ApplyPopupSettings(m);
     m.HideOnDeactivate = true;
-    // The tray menu is a mouse menu: no keys reach it, so it offers none.
+    // No item shortcuts: by the mouse no keys reach it, and by its hotkey the arrows,
+    // Enter and typed search steer it.
     m.ClearStaticHotkeys();
     m.StaticHotkeyPosition = -1;
     m.ShowInfo = false;
@@ -281,6 +282,8 @@ void ShowTrayPhrasePopup(TvekMWnd4& W, QPoint At, const QList<TCustomVekData*>& 
             NewFolderMenu(folder, e, QString(), QString(), true, events);
         m.Items()->InsertAfter(nullptr, e);
     }
+    // One popup at a time: a cursor popup that shows goes (with its keys) first.
+    W.Input.CloseCursorPopup();
     W.DoLog(QStringLiteral("Tray popup shown"), lmPopups);
     m.Popup(At, 0, psmPlain);
 }
@@ -328,6 +331,14 @@ void TrayPopupHotkey(TvekMWnd4& W)
     QList<TCustomVekData*> list;
     W.PhraseData->GetPopupFirstLevel(list);
     ShowTrayPhrasePopup(W, QPoint(caret.x() + caret.width(), caret.y() + caret.height()), list);
+    // The window in front keeps the activation: the menu takes the keyboard as the
+    // cursor popup does, with its first entry selected, until it hides.
+    TExPopupMenu& m = TrayPopup(W);
+    if (!m.PopupVisible())
+        return;
+    if (m.Items()->Window())
+        m.Items()->Select(m.Items()->FirstVisibleItem(), false, false, true);
+    W.Popup.TakeKeyboardFor(m);
 }
 
 void InstallTrayActions(TvekMWnd4& W)
@@ -338,6 +349,7 @@ void InstallTrayActions(TvekMWnd4& W)
         tray->OnMouseUp = [&W](int Button, std::uint8_t Mods, QPoint At) { TrayIconMouseUp(W, Button, Mods, At); };
     }
     RegisterMacroStep(TVekMacroType::mtInline, u"balloon", &MacroBalloonStep);
+    W.Input.HideShellPopups = [&W] { HideTrayPhrasePopup(W); };
     W.Input.EscapeKey = [&W] {
         HideTrayPhrasePopup(W);
         if (W.Shell->Toolbars)

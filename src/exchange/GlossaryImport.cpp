@@ -5,7 +5,8 @@
 
 #include <QIODevice>
 
-int ReadGlossary(QIODevice& Device, const QString& Name, TCustomVekFolder* Folder, const TImportProgress& Progress)
+int ReadGlossary(QIODevice& Device, const QString& Name, TCustomVekFolder* Folder, const TImportProgress& Progress,
+                 TImportReport* Report)
 {
     const QStringList lines = ImportLines(DecodeImportText(ReadImportDevice(Device, Name)));
     Folder->SetRightAutoCharsMode(AutotextCharsModes::Refine);
@@ -19,8 +20,11 @@ int ReadGlossary(QIODevice& Device, const QString& Name, TCustomVekFolder* Folde
         if (line.isEmpty() || line.startsWith(u'['))
             continue;
         const qsizetype brace = line.indexOf(u'}');
-        if (brace < 0)
+        if (brace < 0) {
+            if (Report)
+                Report->Leave(TLeftOutReason::NotUnderstood, int(i + 1), line);
             continue;
+        }
         line.remove(0, brace + 2); // the part in braces and its separating character
         qsizetype end = line.indexOf(u'\t');
         const qsizetype blank = line.indexOf(u' ');
@@ -36,8 +40,11 @@ int ReadGlossary(QIODevice& Device, const QString& Name, TCustomVekFolder* Folde
         const QString start = text.left(6);
         const QString autotext = abbr.size() < 2 ? start : abbr + u'|' + start;
         TVekPhrase* p = AppendImportedPhrase(Folder, ImportDescription(text), EscapeMacroText(text), autotext);
-        if (!p)
+        if (!p) {
+            if (Report)
+                Report->Leave(TLeftOutReason::Refused, int(i + 1), line);
             continue;
+        }
         p->SetRightAutoCharsMode(AutotextCharsModes::Refine);
         p->SetAutoPaste(false);
         p->SaveAllSQL();

@@ -1,7 +1,10 @@
 #pragma once
-// Hotstring scripts (".ahk") of the hotkey scripting tool: ":options:abbr::replacement"
-// lines and "(" ... ")" blocks become phrases in a folder of their own, with subfolders
-// for immediate ("*") and in-word ("?") hotstrings.
+// Hotstring scripts (".ahk") of the hotkey scripting tool, in its older and its present
+// syntax: ":options:abbr::replacement" lines and continuation sections "(" ... ")"
+// become phrases in a folder of their own, with subfolders for immediate ("*") and
+// in-word ("?") hotstrings. The replacement is read as the tool reads it: escapes,
+// key names that stand for characters, keys as key commands; what runs code is left
+// out and told.
 
 #include "exchange/ImportText.h"
 
@@ -20,7 +23,20 @@ struct THotstringResult {
     bool Cancelled = false;
 };
 
+// One hotstring as the tool reads it.
+struct THotstring {
+    QString Abbreviation;
+    QString Text;        // the phrase text: typed characters, CR LF for Enter, key commands
+    QString Description; // the typed characters alone
+    bool Immediate = false, InWord = false, CaseSensitive = false, OmitEnding = false, NoBackspace = false;
+};
+
 // Reads the script into a new main folder appended to Folder. Raises EImportError when
-// the device cannot be read or a folder cannot be created.
+// the device cannot be read or a folder cannot be created. What is left out goes into
+// Report when given.
 THotstringResult ReadHotstrings(QIODevice& Device, const QString& Name, TCustomVekFolder* Folder,
-                                const THotstringFolders& Descriptions, const TImportProgress& Progress = {});
+                                const THotstringFolders& Descriptions, const TImportProgress& Progress = {},
+                                TImportReport* Report = nullptr);
+
+// The hotstrings of a script's text, in their order, without creating anything.
+QList<THotstring> ParseHotstrings(const QString& Script, TImportReport* Report = nullptr);

@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <optional>
@@ -86,6 +87,19 @@ bool HasPhraseBelow(TCustomVekFolder* Folder)
     return Folder->Count() > 0 && Folder->FindAnyPhrase();
 }
 
+// The phrases in a folder and its subfolders.
+int PhrasesBelow(const TCustomVekFolder* Folder)
+{
+    int n = 0;
+    for (TCustomVekData* c = Folder ? Folder->FirstChild() : nullptr; c; c = c->NextData()) {
+        if (auto* f = dynamic_cast<const TCustomVekFolder*>(c))
+            n += PhrasesBelow(f);
+        else if (c->IsPhraseLike())
+            ++n;
+    }
+    return n;
+}
+
 QString Extension(const QString& FileName)
 {
     const QString suffix = QFileInfo(FileName).suffix();
@@ -126,6 +140,8 @@ TCustomVekFolder* TImportDispatcher::DoImport(const QString& FileName, TCustomVe
 {
     fLastImported = false;
     fCancelled = false;
+    fReport = TImportReport();
+    fReport.FileName = QFileInfo(FileName).fileName();
     if (!Folder || !QFileInfo(FileName).isFile())
         return nullptr;
     if (!fMain.CheckDuplicatePath(QFileInfo(FileName).absoluteFilePath(), VekFileTypes::Local, nullptr)
@@ -212,8 +228,11 @@ TCustomVekFolder* TImportDispatcher::DoImport(const QString& FileName, TCustomVe
         if (target->Count() > 0 && others > 0 && !Optimize && !Silent && !DoMerge &&
             (!fPasses || fPasses->HasDuplicates(target, target, nullptr)))
             Optimize = fHost.Question(875, {}, 840);
+        const int phrasesBefore = PhrasesBelow(target);
         if (failure.isEmpty())
             RunPasses(target, DoMerge, Optimize);
+        if (!DoMerge)
+            fReport.Leave(TLeftOutReason::Duplicate, phrasesBefore - PhrasesBelow(target));
         fHost.HideWait();
         if (database) {
             transaction.File = nullptr;
@@ -249,6 +268,8 @@ TCustomVekFolder* TImportDispatcher::DoImport(const QString& FileName, TCustomVe
         if (!Silent && nothing)
             fHost.Balloon(887, 0, 2000);
         fLastImported = !nothing && target;
+        fReport.Imported = DoMerge ? std::max(0, target->TotalCount() - countBefore) : PhrasesBelow(target);
+        TellImportReport(fHost, fReport, Silent);
         if (fLastImported) {
             fHost.SelectNode(target);
             if (!Silent)
@@ -412,11 +433,11 @@ void TImportDispatcher::DirectRoute(const QString& FileName, const QString& Ext,
     const QString name = QFileInfo(FileName).fileName();
     const TImportProgress progress = [this](int p) { return Progress(p); };
     if (Ext == u".texter")
-        ReadTriggerList(f, name, Target, progress);
+        ReadTriggerList(f, name, Target, progress, &fReport);
     else if (Ext == u".glo")
-        ReadGlossary(f, name, Target, progress);
+        ReadGlossary(f, name, Target, progress, &fReport);
     else
-        ReadShorthand(f, name, Target, progress);
+        ReadShorthand(f, name, Target, progress, &fReport);
 }
 
 void TImportDispatcher::ImportHotstrings(const QString& FileName, TCustomVekFolder* Folder, bool FromDispatcher,
@@ -424,6 +445,10 @@ void TImportDispatcher::ImportHotstrings(const QString& FileName, TCustomVekFold
 {
     if (!Folder || !QFileInfo(FileName).isFile())
         return;
+    if (!FromDispatcher) {
+        fReport = TImportReport();
+        fReport.FileName = QFileInfo(FileName).fileName();
+    }
     std::optional<TImportScope> scope;
     if (!FromDispatcher) {
         scope.emplace(fMain, fHost, nullptr);
@@ -432,7 +457,7 @@ void TImportDispatcher::ImportHotstrings(const QString& FileName, TCustomVekFold
     QFile f(FileName);
     const THotstringResult r = ReadHotstrings(f, QFileInfo(FileName).fileName(), Folder,
                                               {LangText(1010), LangText(1011), LangText(1012)},
-                                              [this](int p) { return Progress(p); });
+                                              [this](int p) { return Progress(p); }, &fReport);
     if (!Optimize && !FromDispatcher) {
         fHost.HideWait();
         Optimize = fHost.Question(875, {}, 840);
@@ -443,6 +468,7 @@ void TImportDispatcher::ImportHotstrings(const QString& FileName, TCustomVekFold
                   lmData);
     if (Optimize && fPasses)
         fMain.UpdateSortedLists();
+    const int before = PhrasesBelow(r.Main);
     for (TCustomVekFolder* sub : {r.Immediate, r.InWord}) {
         if (!sub)
             continue;
@@ -457,8 +483,12 @@ void TImportDispatcher::ImportHotstrings(const QString& FileName, TCustomVekFold
         fPasses->DeleteDuplicates(r.Main, r.Main, nullptr, false);
         fPasses->MergeDuplicates(r.Main, false);
     }
-    if (!FromDispatcher)
+    if (!FromDispatcher) {
+        fReport.Imported = PhrasesBelow(r.Main);
+        fReport.Leave(TLeftOutReason::Duplicate, before - fReport.Imported);
         fHost.SelectNode(r.Main);
+        TellImportReport(fHost, fReport, false);
+    }
 }
 
 TCustomVekFolder* TImportDispatcher::ImportDroppedFile(const QString& FileName, TCustomVekFolder* Folder,

@@ -7,6 +7,7 @@
 // update bracket; every exit path restores both.
 
 #include "exchange/ImportHost.h"
+#include "exchange/ImportText.h"
 
 #include <QString>
 #include <QStringList>
@@ -78,4 +79,5 @@ private:
     IImportPasses* fPasses;
     bool fLastImported = false;
     bool fCancelled = false;
+    TImportReport fReport;
 };

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class TCustomVekData;
+struct TImportReport;
 class TCustomVekFolder;
 
 class IImportHost {
@@ -34,8 +35,12 @@ public:
     // The balloon at the tray icon.
     virtual void Balloon(int TextNo, int Kind, int Milliseconds) = 0;
 
-    // Selects and expands the item's node and lets the window follow the focus.
+    // Selects and expands the item's node and lets the window follow the focus; when the
+    // manager's tree is not up, the next time it shows.
     virtual void SelectNode(TCustomVekData* Item) = 0;
+    // What an import brought in and what it left out, by reason, shown to the user
+    // after the import (without holding it up).
+    virtual void ShowReport(const TImportReport& Report) = 0;
     // The help bubble at the item's node.
     virtual void NodeBubble(TCustomVekData* Item, int TextNo) = 0;
     // The program's download page in the browser.

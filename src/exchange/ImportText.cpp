@@ -1,7 +1,9 @@
 #include "exchange/ImportText.h"
 
 #include "core/GenFuncU.h"
+#include "core/Logger.h"
 #include "core/StrParseU.h"
+#include "exchange/ImportHost.h"
 #include "model/VekFolder.h"
 #include "model/VekPhrase.h"
 
@@ -16,6 +18,12 @@ QString DecodeImportText(const QByteArray& Bytes)
         QStringDecoder d(Bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
         return d(Bytes.mid(2));
     }
+    // Valid UTF-8 is UTF-8 (plain ASCII reads the same either way); anything else is
+    // the Windows code page, in which every byte is a character.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(Bytes);
+    if (!utf8.hasError())
+        return text;
     return AnsiToString(Bytes);
 }
 
@@ -57,13 +65,24 @@ QString EscapeMacroText(const QString& Text)
     return r;
 }
 
+QString ModifierKeyName(QChar C)
+{
+    switch (C.unicode()) {
+    case u'^': return QStringLiteral("CTRL");
+    case u'!': return QStringLiteral("ALT");
+    case u'+': return QStringLiteral("SHIFT");
+    case u'#': return QStringLiteral("LWIN");
+    default: return QString();
+    }
+}
+
 QString ImportDescription(const QString& Text, int MaxLen)
 {
     return CleanControlChars(Text.left(MaxLen));
 }
 
 TVekPhrase* AppendImportedPhrase(TCustomVekFolder* Folder, const QString& Description, const QString& Text,
-                                 const QString& Autotext)
+                                 const QString& Autotext, const std::function<void(TVekPhrase*)>& Setup)
 {
     // The login name is looked up once: each look-up reads the user database.
     static const QString owner = GetWindowsUserName();
@@ -74,6 +93,8 @@ TVekPhrase* AppendImportedPhrase(TCustomVekFolder* Folder, const QString& Descri
     phrase->SetData(Text, QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
     if (!Autotext.isEmpty())
         phrase->SetAutotext(Autotext);
+    if (Setup)
+        Setup(phrase);
     phrase->SaveAllSQL();
     return phrase;
 }
@@ -83,4 +104,41 @@ bool ImportTick(const TImportProgress& Progress, qint64 Done, qint64 Total)
     if (!Progress)
         return true;
     return Progress(Total > 0 ? int(qBound(qint64(0), Done * 1000 / Total, qint64(1000))) : 0);
+}
+
+int TImportReport::LeftOutTotal() const
+{
+    int n = 0;
+    for (int c : Counts)
+        n += c;
+    return n;
+}
+
+int LeftOutReasonText(TLeftOutReason Reason, bool Counted)
+{
+    return (Counted ? 4081 : 4090) + int(Reason);
+}
+
+QStringList TImportReport::LogLines() const
+{
+    static const char* const reasons[LeftOutReasonCount] = {"runs code",        "not understood", "refused",
+                                                             "keys left out",    "setting not taken over",
+                                                             "duplicate removed"};
+    QStringList lines;
+    QString sum = QStringLiteral("Import of %1: %2 phrases brought in").arg(FileName).arg(Imported);
+    for (int r = 0; r < LeftOutReasonCount; ++r)
+        if (Counts[r] > 0)
+            sum += QStringLiteral(", %1 %2").arg(Counts[r]).arg(QLatin1String(reasons[r]));
+    lines.append(sum);
+    for (const TLeftOut& l : LeftOut)
+        lines.append(QStringLiteral("  %1 line %2: %3").arg(QLatin1String(reasons[int(l.Reason)])).arg(l.Line).arg(l.Text));
+    return lines;
+}
+
+void TellImportReport(IImportHost& Host, const TImportReport& Report, bool Silent)
+{
+    for (const QString& line : Report.LogLines())
+        Host.Log(line, lmData);
+    if (!Silent && !Report.Empty())
+        Host.ShowReport(Report);
 }

@@ -1,18 +1,20 @@
 #pragma once
 // Three small readers that create phrases directly in the import folder: a glossary
 // tool's text file (".glo"), a shorthand tool's binary file (".spf") and a text-trigger
-// tool's list (".texter"). Each answers how many phrases it created and raises
-// EImportError when the file cannot be read.
+// tool's list (".texter"). Each answers how many phrases it created, adds what it left
+// out to Report when given, and raises EImportError when the file cannot be read.
 
 #include "exchange/ImportText.h"
 
 class QIODevice;
 class TCustomVekFolder;
 
-int ReadGlossary(QIODevice& Device, const QString& Name, TCustomVekFolder* Folder, const TImportProgress& Progress = {});
-int ReadShorthand(QIODevice& Device, const QString& Name, TCustomVekFolder* Folder, const TImportProgress& Progress = {});
+int ReadGlossary(QIODevice& Device, const QString& Name, TCustomVekFolder* Folder, const TImportProgress& Progress = {},
+                 TImportReport* Report = nullptr);
+int ReadShorthand(QIODevice& Device, const QString& Name, TCustomVekFolder* Folder, const TImportProgress& Progress = {},
+                  TImportReport* Report = nullptr);
 int ReadTriggerList(QIODevice& Device, const QString& Name, TCustomVekFolder* Folder,
-                    const TImportProgress& Progress = {});
+                    const TImportProgress& Progress = {}, TImportReport* Report = nullptr);
 
 // The shorthand tool's "{@command arguments}" blocks as macro commands (unknown ones
 // removed; a block without its "}" is left as it stands).

@@ -168,7 +168,8 @@ QString ConvertShorthandBlocks(const QString& Text)
     return t;
 }
 
-int ReadShorthand(QIODevice& Device, const QString& Name, TCustomVekFolder* Folder, const TImportProgress& Progress)
+int ReadShorthand(QIODevice& Device, const QString& Name, TCustomVekFolder* Folder, const TImportProgress& Progress,
+                  TImportReport* Report)
 {
     const QByteArray data = ReadImportDevice(Device, Name);
     Folder->SetRightAutoCharsMode(0);
@@ -188,8 +189,11 @@ int ReadShorthand(QIODevice& Device, const QString& Name, TCustomVekFolder* Fold
         text.chop(1); // the terminating zero
         const QString converted = ConvertShorthandBlocks(EscapeMacroText(AnsiToString(text)));
         TVekPhrase* p = AppendImportedPhrase(Folder, ImportDescription(desc.isEmpty() ? abbr : desc), converted, abbr);
-        if (!p)
+        if (!p) {
+            if (Report)
+                Report->Leave(TLeftOutReason::Refused, record, abbr);
             continue;
+        }
         std::uint8_t flags = 0;
         if (shortcut & 0x2000)
             flags |= sfShift;

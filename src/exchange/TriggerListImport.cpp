@@ -24,15 +24,11 @@ constexpr TPair TriggerBraceKeys[] = {
     {QLatin1String("{Down}"), QLatin1String("{#DOWN}")},
 };
 
-QLatin1String TriggerModifier(QChar C)
+// "{#" and the key command of a modifier symbol ("{#CTRL"), empty for other characters.
+QString TriggerModifier(QChar C)
 {
-    switch (C.unicode()) {
-    case u'#': return QLatin1String("{#LWIN");
-    case u'!': return QLatin1String("{#ALT");
-    case u'^': return QLatin1String("{#CTRL");
-    case u'+': return QLatin1String("{#SHIFT");
-    default: return QLatin1String();
-    }
+    const QString name = ModifierKeyName(C);
+    return name.isEmpty() ? QString() : QStringLiteral("{#") + name;
 }
 
 const TPair* BraceKeyAt(const QString& Text, qsizetype P)
@@ -46,7 +42,7 @@ const TPair* BraceKeyAt(const QString& Text, qsizetype P)
 // The key command for the text at P: True with its end position E (inclusive).
 bool ConvertTriggerKey(const QString& Text, qsizetype P, qsizetype& E, QString& Result)
 {
-    const QLatin1String mod = TriggerModifier(Text[P]);
+    const QString mod = TriggerModifier(Text[P]);
     if (mod.isEmpty()) {
         const TPair* k = BraceKeyAt(Text, P);
         if (!k)
@@ -111,7 +107,8 @@ QString ConvertTriggerScript(const QString& Text)
     return out;
 }
 
-int ReadTriggerList(QIODevice& Device, const QString& Name, TCustomVekFolder* Folder, const TImportProgress& Progress)
+int ReadTriggerList(QIODevice& Device, const QString& Name, TCustomVekFolder* Folder, const TImportProgress& Progress,
+                    TImportReport* Report)
 {
     const QStringList lines = ImportLines(DecodeImportText(ReadImportDevice(Device, Name)));
     int created = 0;
@@ -135,6 +132,8 @@ int ReadTriggerList(QIODevice& Device, const QString& Name, TCustomVekFolder* Fo
         }
         if (AppendImportedPhrase(Folder, ImportDescription(text), text, i == 0 ? QString() : abbr))
             ++created;
+        else if (Report)
+            Report->Leave(TLeftOutReason::Refused, int(i + 1), line);
     }
     return created;
 }

@@ -380,14 +380,18 @@ TCustomVekFolder* TWordListImport::Import(TCustomVekData* Target, int Descriptio
         fMain.EndUpdate();
         fHost.TmpEnable(true);
     };
+    TImportReport report;
+    report.FileName = folder->Description();
     try {
+        int entry = 0;
         for (const TWordListEntry& e : Entries) {
+            ++entry;
             const QString text = EscapeMacroText(e.Value);
-            if (NameIsAutotext)
-                AppendImportedPhrase(folder, ImportDescription(e.Value), text, e.Name);
-            else
-                AppendImportedPhrase(folder, e.Name, text, QString());
+            if (!(NameIsAutotext ? AppendImportedPhrase(folder, ImportDescription(e.Value), text, e.Name)
+                                 : AppendImportedPhrase(folder, e.Name, text, QString())))
+                report.Leave(TLeftOutReason::Refused, entry, e.Name);
         }
+        const int created = folder->Count();
         if (folder->Count() > 0 && (RemoveDuplicates || (!Silent && fHost.Question(875, {}, 840)))) {
             if (!fPasses) {
                 fHost.Log(QStringLiteral("Duplicates of the import were not removed: no duplicate removal is installed"),
@@ -400,6 +404,7 @@ TCustomVekFolder* TWordListImport::Import(TCustomVekData* Target, int Descriptio
                 fHost.HideWait();
             }
         }
+        report.Leave(TLeftOutReason::Duplicate, created - folder->Count());
     } catch (...) {
         fHost.HideWait();
         folder->Delete(false);
@@ -407,6 +412,8 @@ TCustomVekFolder* TWordListImport::Import(TCustomVekData* Target, int Descriptio
         throw;
     }
     end();
+    report.Imported = folder->Count();
+    TellImportReport(fHost, report, Silent);
     if (folder->Count() == 0) {
         folder->Delete(false);
         fHost.SelectNode(Target);

@@ -114,6 +114,7 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
 {
     Result.Items.clear();
     Result.WaitingItem = nullptr;
+    Result.EndingAwaited = false;
     if (Text.isEmpty())
         return;
     const bool hasPrefix = !Options.GlobalPrefix.isEmpty();
@@ -170,6 +171,7 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
                 if (items.Add(item))
                     item->SetLastExec(e->Value, kNoChar, prev);
             } else if (badPostfix && item != Result.WaitingItem) {
+                Result.EndingAwaited = true;
                 if (waiting == 0)
                     Result.WaitingItem = item;
                 else

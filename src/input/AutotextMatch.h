@@ -30,6 +30,7 @@ struct TAutotextMatchOptions {
 struct TAutotextMatch {
     QList<TCustomVekData*> Items;
     TCustomVekData* WaitingItem = nullptr;   // matched but for its ending character
+    bool EndingAwaited = false;              // some item (one or more) waits for its ending character
     TCustomVekData* IgnoredPhrase = nullptr; // last match that the application may not use
     int Lookups = 0;                         // index lookups made
     int Candidates = 0;                      // index entries that came back

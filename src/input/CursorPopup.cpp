@@ -250,13 +250,9 @@ void TCursorPopup::CursorPopupHidden(int Reason)
     TCursorPopupState& s = *fState;
     // The popup's own menus go with it.
     s.HideCommandMenus();
-    HKEngine().hke_UnregisterHotkeys(nullptr);
-    s.TakesTyping = false;
-    s.TypingKey = 0;
+    LetGoOfKeys(&s.Menu);
     Wnd.Input.PopupTyped = Wnd.Input.PopupTypedExtra = Wnd.Input.PopupAllowance = 0;
     s.Menu.ResetAllFilters();
-    s.ShortcutKey = 0;
-    s.ShortcutMods = 0;
     // A size the user gave the popup holds for the next ones (and is kept in the settings).
     if (s.Menu.UserResized()) {
         Wnd.Settings.SetMaxPopupDescLength(s.Menu.MaxCaptionLength);
@@ -264,12 +260,79 @@ void TCursorPopup::CursorPopupHidden(int Reason)
     }
     if (Reason == hrItemClicked || Reason == hrReshow)
         return;
-    // Nothing was inserted: the user's ending key is not lost.
-    if (s.SwallowedCh && !s.Executed)
+    // Nothing was inserted: the user's ending key is not lost. When the user went to
+    // another window it stays out of that window, where it was never typed.
+    if (s.SwallowedCh && !s.Executed && Reason != hrDeactivate)
         Wnd.Input.SendOnSwallowedKey(s.SwallowedCh, s.SwallowedExtended);
+    else if (s.SwallowedCh && !s.Executed)
+        Wnd.DoLog(QStringLiteral("Popup left for another window: its ending key %1 is not sent on")
+                      .arg(int(s.SwallowedCh)),
+                  lmPopups);
     s.SwallowedCh = 0;
     Wnd.DoLog(QStringLiteral("Popup hidden"), lmPopups);
     Wnd.Input.CloseCursorPopup();
+}
+
+void TCursorPopup::LetGoOfKeys(const TExPopupMenu* Menu)
+{
+    HKEngine().hke_UnregisterHotkeys(nullptr);
+    if (!fState)
+        return;
+    TCursorPopupState& s = *fState;
+    if (s.Choice == Menu)
+        s.Choice = nullptr;
+    s.TakesTyping = false;
+    s.TypingKey = 0;
+    s.ShortcutKey = 0;
+    s.ShortcutMods = 0;
+    // Another popup that hid while the cursor popup shows takes none of its keys along.
+    if (Menu != &s.Menu && !s.Choice && s.Menu.PopupVisible())
+        RegisterSteeringKeys(s.Menu);
+}
+
+void TCursorPopup::TakeKeyboardFor(TExPopupMenu& Menu)
+{
+    TCursorPopupState& s = *(CursorPopup(), fState);
+    // A phrase choice menu of an insertion keeps the keys until it is answered.
+    if (s.Choice && s.Choice != &Menu)
+        return;
+    if (s.Menu.PopupVisible())
+        Wnd.Input.CloseCursorPopup();
+    if (!Menu.PopupVisible())
+        return;
+    s.Choice = &Menu;
+    s.Navigated = false;
+    s.ShortcutKey = 0;
+    s.ShortcutMods = 0;
+    RegisterPopupKeys(Menu);
+    s.TakesTyping = true;
+    s.TypingKey = 0;
+    RegisterTypingKeys();
+}
+
+void TCursorPopup::TargetLostKeyboard()
+{
+    if (!fState)
+        return;
+    if (fState->Choice)
+        fState->Choice->Deactivate();
+    if (fState->Menu.PopupVisible()) {
+        Wnd.DoLog(QStringLiteral("Popup deactivated: its window lost the keyboard"), lmPopups);
+        fState->Menu.Deactivate();
+    }
+}
+
+bool TCursorPopup::PopupContainsPoint(QPoint At) const
+{
+    if (!fState)
+        return false;
+    const TCursorPopupState& s = *fState;
+    for (const TExPopupMenu* m : {&s.Menu, static_cast<const TExPopupMenu*>(s.Choice),
+                                  static_cast<const TExPopupMenu*>(s.PositionMenu.get()),
+                                  static_cast<const TExPopupMenu*>(s.DataMenu.get())})
+        if (m && m->ContainsPoint(At))
+            return true;
+    return false;
 }
 
 void TCursorPopup::ClosePopup()

@@ -104,6 +104,21 @@ public:
     bool PopupKeysSteer() const;
     // Closes a phrase choice menu without a choice.
     void CloseChoiceMenu();
+    // Menu (of another owner: the tray menu opened by its hotkey) has just shown and
+    // takes the keyboard as the cursor popup does: its keys are registered and steer
+    // it, what the user types searches it, until it hides (its hide handler calls
+    // LetGoOfKeys). A cursor popup that shows closes first.
+    void TakeKeyboardFor(TExPopupMenu& Menu);
+    // The one place where the keys a popup took are let go, whenever a popup that
+    // steers by them hides (Menu: the popup that hid; the cursor popup, a choice menu,
+    // the tray menu), however it ended.
+    void LetGoOfKeys(const TExPopupMenu* Menu);
+    // The window the popups belong to lost the keyboard to another program's window
+    // (activated, newly shown, or the target closed): every popup steered by the keys
+    // hides as deactivated. Its ending key swallowed meanwhile goes nowhere.
+    void TargetLostKeyboard();
+    // Whether a screen point lies on the cursor popup or one of its own menus.
+    bool PopupContainsPoint(QPoint At) const;
     // The hint of a popup entry: macros that only compute are shown with their
     // results, every other command as "[" + keyword + "]".
     QString ExpandHintMacros(const QString& Text, TCustomVekData* Item);

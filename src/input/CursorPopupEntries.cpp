@@ -138,6 +138,9 @@ void TCursorPopup::ShowPhrasePopup(const QList<TCustomVekData*>& List, std::uint
 {
     if (List.isEmpty() || Wnd.Input.IsLoadingOrSaving() || Wnd.Input.fIsDisabled || Wnd.Input.ManagerVisible)
         return;
+    // One popup at a time: a menu of the shell that shows goes (with its keys) first.
+    if (Wnd.Input.HideShellPopups)
+        Wnd.Input.HideShellPopups();
     TExPopupMenu& m = CursorPopup();
     m.Hide(hrReshow);
     m.Items()->Clear();

@@ -246,15 +246,14 @@ TExMenuItem* TCursorPopup::ShowChoiceMenu(TExPopupMenu& Menu)
     const QRect r = GetPopupRect(false);
     Menu.SetNoOverlapRect(r);
     Menu.SetUseNoOverlapRect(true);
-    Menu.OnHide = [](TExPopupMenu*, THideReason) { HKEngine().hke_UnregisterHotkeys(nullptr); };
+    Menu.OnHide = [this](TExPopupMenu* p, THideReason) { LetGoOfKeys(p); };
     s.Choice = &Menu;
     s.Navigated = false;
     s.ShortcutKey = 0;
     s.ShortcutMods = 0;
+    // A deliberate choice: Enter takes the selected entry from the start (a popup's
+    // keys hold it), and what the user types searches the menu.
     RegisterPopupKeys(Menu);
-    // A deliberate choice: Enter takes the selected entry from the start, and what
-    // the user types searches the menu.
-    HKEngine().hke_RegisterHotkey(vk::Return, nullptr);
     RegisterPopupShortcuts();
     s.TakesTyping = true;
     s.TypingKey = 0;
@@ -262,9 +261,8 @@ TExMenuItem* TCursorPopup::ShowChoiceMenu(TExPopupMenu& Menu)
     Wnd.DoLog(QStringLiteral("Choice menu shown"), lmPopups);
     const QPoint at(r.x() + r.width(), r.y() + r.height());
     TExMenuItem* chosen = Menu.PopupModal(at.x(), at.y(), Desktop().Windows().WindowFromPoint(at), psmAutotext);
-    s.Choice = nullptr;
-    s.TakesTyping = false;
-    s.TypingKey = 0;
-    HKEngine().hke_UnregisterHotkeys(nullptr);
+    // Hidden by now, and its keys let go on the way.
+    if (s.Choice == &Menu)
+        LetGoOfKeys(&Menu);
     return chosen && chosen->Data ? chosen : nullptr;
 }

@@ -57,9 +57,6 @@ TExPopupMenu::TExPopupMenu(QObject* Owner) : QObject(Owner), fItems(std::make_un
 {
     Metrics = gDefaultMetrics;
     fItems->fParentPopup = this;
-    fHideTimer.setSingleShot(true);
-    fHideTimer.setInterval(200);
-    connect(&fHideTimer, &QTimer::timeout, this, [this] { Hide(hrDeactivate); });
 }
 
 TExPopupMenu::~TExPopupMenu()
@@ -215,8 +212,6 @@ QRect TExPopupMenu::PopupMonitor() const
 
 void TExPopupMenu::SetCurrentMenu(TExMenuItem* Item)
 {
-    if (Item)
-        fHideTimer.stop();
     if (fCurrentMenu == Item)
         return;
     fCurrentMenu = Item;
@@ -226,8 +221,6 @@ void TExPopupMenu::SetCurrentMenu(TExMenuItem* Item)
 
 void TExPopupMenu::SetSelectedItem(TExMenuItem* Item)
 {
-    if (Item)
-        fHideTimer.stop();
     fSelectedItem = Item;
     if (OnSelectionChange)
         OnSelectionChange(this, Item);
@@ -328,7 +321,6 @@ void TExPopupMenu::Hide(THideReason Reason)
 {
     if (!fPopupVisible || !fItems)
         return;
-    fHideTimer.stop();
     const bool really = (Reason == hrDeactivate && HideOnDeactivate) || (Reason == hrItemClicked && HideOnSelect) ||
                         (Reason != hrDeactivate && Reason != hrItemClicked);
     if (really) {

@@ -614,6 +614,10 @@ public:
     void Popup(QPoint P, HWND Handle, TPopupShowMode AutotextMode) { Popup(P.x(), P.y(), Handle, AutotextMode); }
     TExMenuItem* PopupModal(int X, int Y, HWND Handle, TPopupShowMode AutotextMode);
     void Hide(THideReason Reason);
+    // The window the popup belongs to lost the keyboard to another program's window
+    // (the popup's own windows never take it): the popup hides as deactivated, unless
+    // HideOnDeactivate is off (a question asked over it).
+    void Deactivate() { Hide(hrDeactivate); }
     void HideHint();
     void ResetAllFilters();
     void MoveItems(TExMenuItem* FromMenu, TExMenuItem* ToMenu);
@@ -662,7 +666,6 @@ private:
     HWND fPopupWnd = 0;
     std::vector<TExShortcut> fStaticHotkeys;
     int fMaxStaticHotkeyLength = 0;
-    QTimer fHideTimer;
     bool fToolbarMode = false;
     bool fCollapsed = false;
     bool fUserResized = false;

@@ -178,6 +178,11 @@ private:
     void OnHookLog(int Event, LPARAM Value);
     void OnHookModifier(std::uint16_t Key, unsigned HookFlags);
     void OnForegroundChanged(HWND Window);
+    // The user left the popups for another window: each hides with the keys it holds.
+    void LeavePopups();
+    // Tells the hook whether an Enter or Tab may end an abbreviation now (it keeps them
+    // from the target only then).
+    void SetEndingKeyNeeded(bool Needed);
     void FatalHookError();
     // The hook's recording ended while the program ran: it is started again, or the
     // user is told that expansion stopped.
@@ -210,5 +215,6 @@ private:
     std::uint64_t fTypingWaitChanges = 0;
     std::uint64_t fTypingWaitEndings = 0;
     QString fTypingWaitAfter;
+    bool fTypingWaitEndingKeysOnDemand = false;
     std::uint64_t fTypingWaitStamp = 0;
 };

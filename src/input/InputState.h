@@ -73,6 +73,14 @@ struct TInputState {
     char16_t HeldEndingKey = 0;
     QString LeadingText;     // text to type before the phrase (set by the Backspace count)
     std::uint16_t LastVirtualKey = 0;
+    // The last match found an abbreviation before the caret that waits for its ending
+    // character; while that or a match stands, an Enter or Tab may be needed as one and
+    // the hook keeps them from the target (WM_BLOCKENTER's lParam).
+    bool fEndingAwaited = false;
+    bool fEndingKeyNeeded = false;
+    // The character in handling is an Enter or Tab that reached the target
+    // (HookCharPassed): it is not sent on and ends no abbreviation.
+    bool fCharPassed = false;
     TCustomVekData* IgnoredPhrase = nullptr; // last match declined by the application
     TCustomVekData* WaitingItem = nullptr;   // matched but for its ending character
     TCustomVekData* HintedItem = nullptr;    // the item of the last ending-character balloon
@@ -112,6 +120,9 @@ struct TInputState {
     std::function<void(bool OwnWindow)> OutsideClick;
     // Esc went down while no phrase popup took it (the shell's menus close).
     std::function<void()> EscapeKey;
+    // The shell's popup menus (the tray menu) close: the user went to another window,
+    // or another popup opens.
+    std::function<void()> HideShellPopups;
     // Another program's window came to the front (its program file name and title).
     std::function<void(const QString& AppExe, const QString& Title)> ForegroundAppChanged;
     // The new-phrase entry of a folder in a popup: the manager opens on a new phrase

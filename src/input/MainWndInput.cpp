@@ -88,14 +88,21 @@ void TInputRoad::InitInput()
     Wnd.SetMessageHandler(WM_HOOKREADY, [this](TMessage&) {
         Wnd.DoLog(QStringLiteral("Hook Ready"));
         PostHookMessage(WM_IGNORECAPS, Wnd.Settings.doIgnoreCaps ? 1 : 0);
-        PostHookMessage(WM_BLOCKENTER, Wnd.Settings.fBlockEnter ? 1 : 0);
+        PostHookMessage(WM_BLOCKENTER, Wnd.Settings.fBlockEnter ? 1 : 0, fEndingKeyNeeded ? 1 : 0);
         if (!fIsDisabled)
             HKEngine().SetEnabled(true);
         // The first report lets the start go on.
         if (auto ready = std::exchange(OnHookReady, {}))
             ready();
     });
-    Wnd.SetMessageHandler(WM_FOREGROUNDCHANGED, [this](TMessage& m) { OnForegroundChanged(HWND(m.WParam)); });
+    Wnd.SetMessageHandler(WM_FOREGROUNDCHANGED, [this](TMessage& m) {
+        // A window of the program took the keyboard: only the popups care (a question
+        // asked over a popup keeps it, HideOnDeactivate).
+        if (m.LParam == ForegroundOwnWindow)
+            LeavePopups();
+        else
+            OnForegroundChanged(HWND(m.WParam));
+    });
     Wnd.SetMessageHandler(WM_EXECPHRASE, [this](TMessage& m) {
         OnExecPhrase(reinterpret_cast<TCustomVekData*>(m.LParam), m.WParam == 1);
     });
@@ -330,7 +337,16 @@ void TInputRoad::SendOnSwallowedKey(char16_t Ch, bool Extended)
 
 bool TInputRoad::BlockEnterActive() const
 {
-    return Wnd.Settings.fBlockEnter && Desktop().Hook().SwallowsEnter();
+    return !fCharPassed && Wnd.Settings.fBlockEnter && Desktop().Hook().SwallowsEnter();
+}
+
+void TInputRoad::SetEndingKeyNeeded(bool Needed)
+{
+    if (Needed == fEndingKeyNeeded)
+        return;
+    fEndingKeyNeeded = Needed;
+    if (HookThreadId() != 0)
+        PostHookMessage(WM_BLOCKENTER, Wnd.Settings.fBlockEnter ? 1 : 0, Needed ? 1 : 0);
 }
 
 // ---- Typed characters ------------------------------------------------------------------------
@@ -349,9 +365,13 @@ std::uint64_t TInputRoad::TypingWaitStamp()
     const TVekMainFile* data = Wnd.PhraseData;
     const std::uint64_t changes = data ? data->AutoList.Changes() : 0;
     const TSharedDataModelSettings& settings = SharedDataModelSettings();
+    // Enter and Tab are grabbed only once the road saw an abbreviation wait for them.
+    const bool endingKeysOnDemand = Wnd.Settings.fBlockEnter && Desktop().Hook().SwallowsEnter();
     if (fTypingWaitStamp == 0 || data != fTypingWaitData || changes != fTypingWaitChanges
-        || settings.EndingRuleChanges != fTypingWaitEndings || settings.CharsAfter != fTypingWaitAfter) {
-        fTypingWaitRule = data ? TypingWaitRuleOf(data->AutoList, settings) : TTypingWaitRule{};
+        || settings.EndingRuleChanges != fTypingWaitEndings || settings.CharsAfter != fTypingWaitAfter
+        || endingKeysOnDemand != fTypingWaitEndingKeysOnDemand) {
+        fTypingWaitRule = data ? TypingWaitRuleOf(data->AutoList, settings, endingKeysOnDemand) : TTypingWaitRule{};
+        fTypingWaitEndingKeysOnDemand = endingKeysOnDemand;
         fTypingWaitData = data;
         fTypingWaitChanges = changes;
         fTypingWaitEndings = settings.EndingRuleChanges;
@@ -388,6 +408,12 @@ void TInputRoad::HandleHookChar(WPARAM W, LPARAM L)
         return;
     }
     const std::uint8_t extended = std::uint8_t((L >> 8) & 0xFF);
+    // An Enter or Tab that reached the target as the user typed it stays as it is.
+    struct TPassed {
+        bool& Flag;
+        ~TPassed() { Flag = false; }
+    } passed{fCharPassed};
+    fCharPassed = (L & HookCharPassed) != 0;
     const bool skip = IsOwnWindowForeground() || IsLoadingOrSaving() || fIsDisabled || ManagerVisible
         || !ProcKey(key, true, false, true, true);
     if (!skip && InsertionPending() && (ch >= 32 || ch == 8 || ch == 9 || ch == 10 || ch == 13)) {
@@ -451,6 +477,7 @@ void TInputRoad::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Exten
     if (IsLoadingOrSaving() || fIsDisabled || !rec || Ch == 0) {
         if (rec)
             rec->Clear();
+        SetEndingKeyNeeded(false);
         SendOnSwallowedKey(Ch, Extended == 1);
         if (Wnd.LogOn())
             Wnd.DoLog(QStringLiteral("ProcChar skiped: ") + TypedForLog(Wnd, QString(QChar(Ch))));
@@ -477,12 +504,11 @@ void TInputRoad::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Exten
             ++PopupTyped;
             ++PopupTypedExtra;
             PopupRefineText += QChar(Ch);
+            // The user types on past the popup: beyond the characters it allows (none
+            // by default) it closes, with the keys it holds, and the text goes on as typed.
             const int allowance = Wnd.Settings.maxCharsAfterPopup + Wnd.Settings.instantChars + PopupAllowance;
             if (PopupTyped > allowance) {
-                PopupTyped = 0;
                 FoundItems.clear();
-            }
-            if (PopupTyped <= 0 && PopupTypedExtra <= 0) {
                 CloseCursorPopup();
                 Wnd.DoLog(QStringLiteral("Popup hidden"));
             }
@@ -496,8 +522,10 @@ void TInputRoad::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Exten
         rec->Clear();
         InsertedLength = -1;
         InsertedCompanion = 0;
-        if (Key == vk::Back)
+        if (Key == vk::Back) {
+            SetEndingKeyNeeded(false);
             return;
+        }
     }
 
     if (Key == 127 || Ch == 127) {
@@ -505,6 +533,7 @@ void TInputRoad::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Exten
         InsertedLength = -1;
         InsertedCompanion = 0;
         CloseCursorPopup();
+        SetEndingKeyNeeded(false);
         return;
     }
 
@@ -523,10 +552,14 @@ void TInputRoad::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Exten
     // only as their end.
     TypingWaitStamp();
     bool found = false;
-    if (TypingMatchesNothing(fTypingWaitRule, Ch))
+    if (TypingMatchesNothing(fTypingWaitRule, Ch) || fCharPassed) {
         SendOnSwallowedKey(Ch, Extended == 1);
-    else
+        SetEndingKeyNeeded(false);
+    } else {
         found = MatchAndAct(rec, Ch, Extended == 1, TypingMayWait(fTypingWaitRule, Ch));
+        // Enter and Tab are kept from the target only while they may end an abbreviation.
+        SetEndingKeyNeeded(found || fEndingAwaited);
+    }
 
     if (!found && (Ch == u'.' || Ch == u';' || Ch == u'!' || Ch == u'?' || Ch == 9 || Ch == 13 || Ch == 10)
         && rec->Text.size() > 127) {
@@ -664,7 +697,10 @@ void TInputRoad::OnHookClick(std::uint16_t Button, unsigned MouseMsg)
     TWindowInfo info;
     const bool press = MouseMsg == WM_LBUTTONDOWN || MouseMsg == WM_RBUTTONDOWN || MouseMsg == WM_MBUTTONDOWN;
     if (under != 0 && windows.WindowInfo(under, info) && info.OwnProcess) {
-        // A press in the manager closes the shell's menus that it does not fall on.
+        // A press in the manager (or on the tray icon) closes the menus that it does
+        // not fall on.
+        if (press && !Wnd.Popup.PopupContainsPoint(LastMousePos))
+            CloseCursorPopup();
         if (press && OutsideClick)
             OutsideClick(true);
         return;
@@ -686,6 +722,7 @@ void TInputRoad::OnHookClick(std::uint16_t Button, unsigned MouseMsg)
             AutoWordRec* rec = Buffers.FindOrAdd(root ? root : under);
             rec->Clear();
         }
+        SetEndingKeyNeeded(false);
         InsertedLength = -1;
         InsertedCompanion = 0;
         return;
@@ -718,6 +755,7 @@ void TInputRoad::ResetCurrentAutoWord()
     CountUserAction();
     if (AutoWordRec* rec = Buffers.Find(GetWndBeforePopup()))
         rec->Clear();
+    SetEndingKeyNeeded(false);
     InsertedLength = -1;
     InsertedCompanion = 0;
 }
@@ -768,10 +806,20 @@ bool TInputRoad::IsLoadingOrSaving() const
     return LoadSaveCount > 0 || LoadSaveTypingBehind > 0;
 }
 
+void TInputRoad::LeavePopups()
+{
+    Wnd.Popup.TargetLostKeyboard();
+    if (HideShellPopups)
+        HideShellPopups();
+}
+
 void TInputRoad::OnForegroundChanged(HWND Window)
 {
-    if (Window == 0)
+    // No window has the keyboard (the one in front closed): the popups are left.
+    if (Window == 0) {
+        LeavePopups();
         return;
+    }
     // Buffers of windows that have gone are dropped when the foreground changes.
     PurgeAutoWordRecs();
     IWindowSystem& windows = Desktop().Windows();
@@ -793,6 +841,13 @@ void TInputRoad::OnForegroundChanged(HWND Window)
     if (info.Kind == TWindowKind::BalloonTip) {
         Wnd.DoLog(QStringLiteral("Activated window is a balloon hint -> Ignore"), lmWindows);
         return;
+    }
+    // The popups belong to the window before them: another window took the keyboard,
+    // so the user has left them (their windows never take it).
+    if (v != WndBeforePopup) {
+        LeavePopups();
+        // What stands before the caret there was typed some time ago.
+        SetEndingKeyNeeded(false);
     }
     if (fExpander)
         fExpander->WindowChanged(info.ProgramName, info.Title);

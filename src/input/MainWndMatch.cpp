@@ -46,6 +46,8 @@ void TInputRoad::CloseCursorPopup()
     PopupFolder = nullptr;
     PopupRefineText.clear();
     PopupTyped = PopupTypedExtra = PopupAllowance = 0;
+    // Its ending key, if it held one, went on as it closed.
+    SetEndingKeyNeeded(false);
 }
 
 void TInputRoad::BeginHotkeyPopup()
@@ -74,6 +76,7 @@ void TInputRoad::FindAutotexts(QList<TCustomVekData*>& List, const QString& Text
     ::FindAutotexts(*Wnd.PhraseData, options, Text, RefineAllowed, WindowCaption, AppExe, match);
     List = match.Items;
     WaitingItem = match.WaitingItem;
+    fEndingAwaited = match.EndingAwaited;
     if (match.IgnoredPhrase)
         IgnoredPhrase = match.IgnoredPhrase;
 }
@@ -83,6 +86,7 @@ bool TInputRoad::MatchAndAct(AutoWordRec* Rec, char16_t Ch, bool Extended, bool 
     const QString typed = Rec->TextToCaret();
     QList<TCustomVekData*> found;
     TCustomVekData* waiting = nullptr;
+    fEndingAwaited = false;
     try {
         FindAutotexts(found, typed, waiting, true, GetWindowCaption(Rec->MainWindow), Rec->AppExe,
                       EndingAtTheCaretOnly);

@@ -288,6 +288,8 @@ void TInputRoad::ExecPhraseInsert(TCustomVekData* Item, bool AtMouse)
     }
     SetIsPasting(false);
     MacroDialogLevel = 0;
+    // The ending key that the phrase took was used: none is needed until the next key.
+    SetEndingKeyNeeded(false);
     if (retype)
         MatchTypedAgain(trailing.left(trailing.size() - typedAfter.size()), typedAfter);
 }

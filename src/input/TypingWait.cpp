@@ -31,9 +31,28 @@ bool ExpandsAtItsLastCharacter(const TVekData* Item, const TSharedDataModelSetti
         || (mode == AutotextCharsModes::GlobalSet && Settings.CharsAfter.contains(none));
 }
 
+// Whether Enter or Tab ends the abbreviation of an item (null: unknown, so it may).
+bool EndedByEnterOrTab(const TVekData* Item, const TSharedDataModelSettings& Settings)
+{
+    if (!Item)
+        return true;
+    const int mode = Item->RightAutoCharsMode();
+    QString ends;
+    if (mode == AutotextCharsModes::GlobalSet)
+        ends = Settings.CharsAfter;
+    else if (mode == AutotextCharsModes::OwnList)
+        ends = Item->RightChars();
+    else if (mode > AutotextCharsModes::GlobalSet && mode < AutotextCharsModes::OwnList)
+        ends = VekExpandableParts::FixedModeChars(mode);
+    else
+        return mode != AutotextCharsModes::None && mode != AutotextCharsModes::Refine;
+    return ends.contains(u'\r') || ends.contains(u'\n') || ends.contains(u'\t');
+}
+
 } // namespace
 
-TTypingWaitRule TypingWaitRuleOf(const TDataStringList& AutoList, const TSharedDataModelSettings& Settings)
+TTypingWaitRule TypingWaitRuleOf(const TDataStringList& AutoList, const TSharedDataModelSettings& Settings,
+                                 bool EndingKeysOnDemand)
 {
     TTypingWaitRule rule;
     // A refine entry matches at any character that continues its beginning.
@@ -50,7 +69,9 @@ TTypingWaitRule TypingWaitRuleOf(const TDataStringList& AutoList, const TSharedD
         // item there (whose hint comes a second later), and that may come late too.
         if (!e->Value.isEmpty()) {
             const QChar last = e->Value.Visit([](auto v) { return QChar(v.at(v.size() - 1)); });
-            AddLowerCased(ExpandsAtItsLastCharacter(item, Settings) ? rule.Ends : rule.Lasts, QStringView(&last, 1));
+            const bool atOnce = ExpandsAtItsLastCharacter(item, Settings)
+                || (EndingKeysOnDemand && EndedByEnterOrTab(item, Settings));
+            AddLowerCased(atOnce ? rule.Ends : rule.Lasts, QStringView(&last, 1));
         }
         if (!item)
             continue;

@@ -25,7 +25,11 @@ struct TTypingWaitRule {
 // rule (the shared list of the settings for those that follow it); an index with refine entries, or an
 // abbreviation that any character ends or continues (a refine item), lets no letter or
 // digit wait, and one that any letter (digit) ends lets no letter (digit) wait.
-TTypingWaitRule TypingWaitRuleOf(const TDataStringList& AutoList, const TSharedDataModelSettings& Settings);
+// EndingKeysOnDemand: Enter and Tab are kept from the target only once the road has seen
+// an abbreviation wait for them, so the last character of one that Enter or Tab ends may
+// not wait either (the grab must be there before the user's Enter).
+TTypingWaitRule TypingWaitRuleOf(const TDataStringList& AutoList, const TSharedDataModelSettings& Settings,
+                                 bool EndingKeysOnDemand = false);
 
 // True when a typed character may wait under the rule.
 bool TypingMayWait(const TTypingWaitRule& Rule, char32_t Ch);

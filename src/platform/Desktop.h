@@ -42,8 +42,9 @@ public:
     // Posts a thread message to the hook with that id; false when no such hook runs
     // (the message is lost). WM_QUIT ends the hook.
     virtual bool PostThreadMessage(std::uint32_t threadId, unsigned msg, WPARAM wParam, LPARAM lParam) = 0;
-    // True when the hook can keep Enter and Tab from the target (WM_BLOCKENTER); where
-    // it cannot, Enter and Tab reach the target and are reported as typed characters.
+    // True when the hook keeps Enter and Tab from the target now (WM_BLOCKENTER); where
+    // it cannot, or no ending key is needed now, Enter and Tab reach the target and are
+    // reported as typed characters (HookCharPassed where one could have been kept).
     virtual bool SwallowsEnter() const = 0;
     virtual QString LastError() const = 0;
     // Puts every input event that the hook took until now into the receiver's queue,
@@ -235,7 +236,9 @@ public:
     virtual bool CaretRect(HWND wnd, QRect& caret) const = 0;
     // While a receiver is set, the desktop posts WM_FOREGROUNDCHANGED (wParam the
     // window, lParam the event: 3 foreground, 0x8005 focus) for windows of other
-    // programs; events of the program's own windows are not delivered. nullptr stops.
+    // programs, wParam 0 when no window is in front any more, and wParam 0 with lParam
+    // ForegroundOwnWindow when a window of the program's own came to the front (which
+    // one is not told). nullptr stops.
     virtual void SetForegroundObserver(QObject* receiver) = 0;
 };
 

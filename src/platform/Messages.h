@@ -72,6 +72,10 @@ constexpr unsigned WM_HOOKREADY = 0x416;
 // key went to one of the program's key grabs (a blocked key word), so the target never
 // got it. It is not typing; a popup that takes the keyboard searches with it.
 constexpr LPARAM HookCharTaken = 0x10000;
+// An Enter or Tab that reached the target while the program kept no ending key from it
+// (WM_BLOCKENTER's lParam said none was needed): the program neither sends it on nor
+// ends an abbreviation with it.
+constexpr LPARAM HookCharPassed = 0x20000;
 
 // Hook protocol: main window to hook thread (thread messages).
 constexpr unsigned WM_BLOCK = 0x406;
@@ -79,6 +83,9 @@ constexpr unsigned WM_BLOCKKEYBORD = 0x407;
 constexpr unsigned WM_HOOKDISABLE = 0x409;
 constexpr unsigned WM_BLOCKKEY = 0x40A;
 constexpr unsigned WM_IGNORECAPS = 0x40B;
+// wParam: Enter and Tab as ending keys are kept from the target (the setting); lParam:
+// an ending key is needed now (an abbreviation before the caret waits for one). The
+// hook keeps them only while both hold.
 constexpr unsigned WM_BLOCKENTER = 0x411;
 constexpr unsigned WM_BLOCKMOD = 0x413;
 
@@ -94,5 +101,7 @@ constexpr unsigned WM_SQLUNREACHABLE = 0x41B;
 // LastDownloadError says why).
 constexpr unsigned WM_DOWNLOADFAILED = 0x42A;
 constexpr unsigned WM_FOREGROUNDCHANGED = 0x432;
+// lParam of WM_FOREGROUNDCHANGED: a window of the program itself came to the front.
+constexpr LPARAM ForegroundOwnWindow = 4;
 constexpr unsigned WM_DELIMITERHINT = 0x443;
 constexpr unsigned WM_SHOWINSTANCE = 0x422;

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QRect>
@@ -653,6 +654,80 @@ private:
     QProcessEnvironment fEnv;
     TTestProcess fProcess;
 };
+
+inline void MoveTo(QPoint At)
+{
+    Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(At.x()),
+                   QString::number(At.y())});
+}
+
+// Opens the manager of a program that lives in the notification area: its icon's menu,
+// then the menu's first entry (Open).
+inline bool OpenManagerFromTray(TQuillet& Quillet, Display* dpy)
+{
+    QRect icon;
+    if (!WaitUntil([&] {
+            icon = ProgramWindows(dpy, Quillet.ProcessId()).TrayIcon;
+            return icon.isValid();
+        }))
+        return false;
+    MoveTo(icon.center());
+    Env().Xdotool({QStringLiteral("click"), QStringLiteral("3")});
+    QRect menu;
+    if (!WaitUntil([&] { return ProgramPopup(dpy, Quillet.ProcessId(), menu) != 0; }))
+        return false;
+    for (const char* key : {"Down", "Return"}) {
+        Env().Xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80"), QString::fromLatin1(key)});
+        WaitUntil([] { return false; }, 300);
+    }
+    return true;
+}
+
+// The manager of a started program, moved to the top left corner: its window and its
+// place on the screen.
+struct TManagerOnScreen {
+    QString Window;
+    QRect Rect;
+};
+
+inline bool PlaceManager(TQuillet& Quillet, Display* dpy, TManagerOnScreen& Out)
+{
+    Out.Window = Quillet.ActivateManager();
+    if (Out.Window.isEmpty())
+        return false;
+    Env().Xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), Out.Window, QStringLiteral("0"),
+                   QStringLiteral("0")});
+    Env().Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), Out.Window});
+    return WaitUntil([&] {
+        Out.Rect = WindowRectOf(dpy, Out.Window.toULong());
+        return Out.Rect.top() < 60 && Out.Rect.width() > 300;
+    });
+}
+
+// Where the selected row of the tree shows: the middle of the band that the selection's
+// colour fills in the tree panel (the left part of the window); -1 when none shows.
+inline int SelectedRowY(const QRect& Manager)
+{
+    const QRect panel(Manager.left() + 30, Manager.top() + 30, 260, Manager.height() - 80);
+    const QImage shot =
+        QGuiApplication::primaryScreen()->grabWindow(0, panel.x(), panel.y(), panel.width(), panel.height()).toImage();
+    int first = -1, last = -1;
+    for (int y = 0; y < shot.height(); ++y) {
+        int marked = 0;
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            marked += c.blue() - c.red() > 80 && c.blue() > 150;
+        }
+        if (marked > shot.width() / 2) {
+            if (first < 0)
+                first = y;
+            last = y;
+        } else if (first >= 0) {
+            break;
+        }
+    }
+    return first < 0 ? -1 : panel.top() + (first + last) / 2;
+}
 
 // Each test of the suite on the X server with the window manager and the US layout; it
 // is skipped without Xvfb, and the window manager goes when it ends. TBase is the

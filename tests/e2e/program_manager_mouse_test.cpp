@@ -75,12 +75,6 @@ void Key(const char* Keys)
     WaitUntil([] { return false; }, 300);
 }
 
-void MoveTo(QPoint At)
-{
-    Env().Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(At.x()),
-                   QString::number(At.y())});
-}
-
 // The window manager's state of a client window: 1 normal, 3 iconic (minimised), 0 when
 // it is withdrawn (hidden) or gone.
 long WmState(Display* dpy, unsigned long Window)
@@ -111,52 +105,6 @@ void WindowManagerClose(Display* dpy, unsigned long Window)
     e.xclient.data.l[1] = 2; // a pager: the user's own request
     XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XFlush(dpy);
-}
-
-// The manager of a started program, moved to the top left corner: its window and its
-// place on the screen.
-struct TManagerOnScreen {
-    QString Window;
-    QRect Rect;
-};
-
-bool PlaceManager(TQuillet& Quillet, Display* dpy, TManagerOnScreen& Out)
-{
-    Out.Window = Quillet.ActivateManager();
-    if (Out.Window.isEmpty())
-        return false;
-    Env().Xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), Out.Window, QStringLiteral("0"),
-                   QStringLiteral("0")});
-    Env().Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), Out.Window});
-    return WaitUntil([&] {
-        Out.Rect = WindowRectOf(dpy, Out.Window.toULong());
-        return Out.Rect.top() < 60 && Out.Rect.width() > 300;
-    });
-}
-
-// Where the selected row of the tree shows: the middle of the band that the selection's
-// colour fills in the tree panel (the left part of the window); -1 when none shows.
-int SelectedRowY(const QRect& Manager)
-{
-    const QRect panel(Manager.left() + 30, Manager.top() + 30, 260, Manager.height() - 80);
-    const QImage shot =
-        QGuiApplication::primaryScreen()->grabWindow(0, panel.x(), panel.y(), panel.width(), panel.height()).toImage();
-    int first = -1, last = -1;
-    for (int y = 0; y < shot.height(); ++y) {
-        int marked = 0;
-        for (int x = 0; x < shot.width(); ++x) {
-            const QColor c = shot.pixelColor(x, y);
-            marked += c.blue() - c.red() > 80 && c.blue() > 150;
-        }
-        if (marked > shot.width() / 2) {
-            if (first < 0)
-                first = y;
-            last = y;
-        } else if (first >= 0) {
-            break;
-        }
-    }
-    return first < 0 ? -1 : panel.top() + (first + last) / 2;
 }
 
 // Whether the drop mark frames the row whose middle is at Y (Height its height): a line
@@ -364,18 +312,8 @@ TEST_P(ProgramPutAway, TheManagerStaysWithinReach)
     ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
     if (c.Tray) {
         // There the program starts in the notification area: its icon's menu opens the
-        // manager (its first entry, Open).
-        QRect icon;
-        ASSERT_TRUE(WaitUntil([&] {
-            icon = ProgramWindows(Dpy, quillet.ProcessId()).TrayIcon;
-            return icon.isValid();
-        }));
-        MoveTo(icon.center());
-        Env().Xdotool({QStringLiteral("click"), QStringLiteral("3")});
-        QRect menu;
-        ASSERT_TRUE(WaitUntil([&] { return ProgramPopup(Dpy, quillet.ProcessId(), menu) != 0; }));
-        Key("Down");
-        Key("Return");
+        // manager.
+        ASSERT_TRUE(OpenManagerFromTray(quillet, Dpy));
     }
     TManagerOnScreen m;
     ASSERT_TRUE(PlaceManager(quillet, Dpy, m));

@@ -218,7 +218,9 @@ TEST_F(X11Targets, GtkEditorGetsPhrasesByBothRoads)
                                       QStringLiteral("mousepad-target")});
     ASSERT_FALSE(id.isEmpty());
     Env().Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id.section(QLatin1Char('\n'), 0, 0)});
-    ASSERT_TRUE(WaitUntil([&] { return road.Desk->Hook().SwallowsEnter(); }));
+    // Enter and Tab are kept from the target once an abbreviation waits for one (not before).
+    ASSERT_TRUE(road.Wnd->Settings.fBlockEnter);
+    EXPECT_FALSE(road.Desk->Hook().SwallowsEnter());
     const struct {
         const char* Typed;
         bool EnterEnds; // Enter ends the abbreviation; else Enter follows once the phrase is in
@@ -287,7 +289,9 @@ TEST_F(X11Targets, EnterOrTabEndingAnAbbreviationInAOneLineEntryHandsOnTheExpand
                                       QStringLiteral("^Quillet entry$")});
     ASSERT_FALSE(id.isEmpty());
     Env().Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id.section(QLatin1Char('\n'), 0, 0)});
-    ASSERT_TRUE(WaitUntil([&] { return road.Desk->Hook().SwallowsEnter(); }));
+    // Enter and Tab are kept from the target once an abbreviation waits for one (not before).
+    ASSERT_TRUE(road.Wnd->Settings.fBlockEnter);
+    EXPECT_FALSE(road.Desk->Hook().SwallowsEnter());
     const struct {
         const char* Typed;
         const char* Key;

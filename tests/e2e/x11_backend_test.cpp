@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/x11/X11Record.h"
+#include "platform/x11/X11Util.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -811,20 +812,57 @@ TEST_F(X11Desktop, EnterThatAnotherClientGrabbedIsNotSwallowedUntilItIsFree)
     XGrabKey(other, enter, 0, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
     XSync(other, False);
     Desk->Hook().PostThreadMessage(HookId, WM_BLOCK, 1, 0);
-    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKENTER, 1, 0);
+    // Kept from the target, and an ending key is needed now.
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKENTER, 1, 1);
     EXPECT_FALSE(Desk->Hook().SwallowsEnter());
 
     XUngrabKey(other, enter, 0, DefaultRootWindow(other));
     XSync(other, False);
     XCloseDisplay(other);
     Desk->Hook().PostThreadMessage(HookId, WM_BLOCKENTER, 0, 0);
-    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKENTER, 1, 0);
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKENTER, 1, 1);
     EXPECT_TRUE(Desk->Hook().SwallowsEnter());
     Xdo({kType, QStringLiteral("a")});
     Xdo({kKey, QStringLiteral("Return")});
     Xdo({kType, QStringLiteral("b")});
     ASSERT_TRUE(editor->WaitForText(QStringLiteral("ab"))) << editor->Text().toStdString();
     EXPECT_TRUE(WaitUntil([&] { return Rx.Chars() == QStringLiteral("a\rb"); })) << Rx.Chars().toStdString();
+}
+
+// Enter and Tab are kept from the target only while an ending key is needed: without
+// one the root holds no grab of them, they reach the editor as typed (press, then
+// release) and are reported as passed, so that the program does not send them again.
+TEST_F(X11Desktop, EnterAndTabAreKeptOnlyWhileAnEndingKeyIsNeeded)
+{
+    StartHook();
+    auto editor = Editor();
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCK, 1, 0);
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKENTER, 1, 0);
+    EXPECT_FALSE(Desk->Hook().SwallowsEnter());
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_TRUE(other);
+    // Nobody holds Return: another client may grab it.
+    const int enter = XKeysymToKeycode(other, XK_Return);
+    TX11ErrorTrap trap(other);
+    XGrabKey(other, enter, 0, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+    EXPECT_EQ(trap.Error(), 0);
+    XUngrabKey(other, enter, 0, DefaultRootWindow(other));
+    XSync(other, False);
+    XCloseDisplay(other);
+    Xdo({kType, QStringLiteral("a")});
+    Xdo({kKey, QStringLiteral("Return")});
+    Xdo({kType, QStringLiteral("b")});
+    ASSERT_TRUE(editor->WaitForText(QStringLiteral("a\nb"))) << editor->Text().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Rx.Chars() == QStringLiteral("a\rb"); })) << Rx.Chars().toStdString();
+    EXPECT_TRUE(Rx.Has(WM_HOOKCHAR, WPARAM(u'\r'), LPARAM(vk::Return) | HookCharPassed));
+    // Needed: kept again.
+    Desk->Hook().PostThreadMessage(HookId, WM_BLOCKENTER, 1, 1);
+    EXPECT_TRUE(Desk->Hook().SwallowsEnter());
+    Xdo({kKey, QStringLiteral("Return")});
+    Xdo({kType, QStringLiteral("c")});
+    ASSERT_TRUE(editor->WaitForText(QStringLiteral("a\nbc"))) << editor->Text().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Rx.Chars() == QStringLiteral("a\rb\rc"); })) << Rx.Chars().toStdString();
 }
 
 // A blocked key's character is the one the key types in the layout in force: on the

@@ -12,6 +12,7 @@
 #include "app/Duplicates.h"
 #include "exchange/ImportDispatcher.h"
 #include "exchange/ImportHost.h"
+#include "exchange/ImportText.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -48,6 +49,7 @@ public:
     void Balloon(int TextNo, int, int) override { Balloons.append(TextNo); }
     void SelectNode(TCustomVekData* Item) override { Selected = Item; }
     void NodeBubble(TCustomVekData*, int TextNo) override { Bubbles.append(TextNo); }
+    void ShowReport(const TImportReport& Report) override { Reports.append(Report); }
     void OpenDownloadPage() override { ++DownloadPages; }
     QString ChooseFile(int, const QString& DefaultExt, int FilterNo, const QString&) override
     {
@@ -60,6 +62,7 @@ public:
     int Disabled = 0;
     QList<int> WaitTexts, Progress, Questions, Warnings, Balloons, Bubbles;
     QList<QStringList> QuestionArgs;
+    QList<TImportReport> Reports;
     QStringList Errors, LogLines;
     int WaitMax = 0, DownloadPages = 0, ChooserFilter = 0, CancelAtProgress = -1;
     bool WaitShown = false, Answer = false;

@@ -14,7 +14,7 @@ int Read(F Reader, TCustomVekFolder* Into, const QByteArray& Data)
 {
     QByteArray bytes = Data;
     QBuffer b(&bytes);
-    return Reader(b, QStringLiteral("test"), Into, {});
+    return Reader(b, QStringLiteral("test"), Into, {}, nullptr);
 }
 
 // One shorthand record, byte by byte.
@@ -38,6 +38,20 @@ QByteArray SpfRecord(quint32 Shortcut, const QByteArray& Abbr, const QByteArray&
 QByteArray SpfFile(const QByteArray& Records) { return QByteArray(212, 'H') + Records; }
 
 } // namespace
+
+// The readers of lists tell what they left out; the dispatcher counts what came in.
+TEST_F(ImportTest, ListImportsReportWhatTheyLeftOut)
+{
+    ASSERT_TRUE(Import(QStringLiteral("words.glo"), "{1} btw\tby the way\r\nno brace here\r\n{2} x\tshort one\r\n"));
+    ASSERT_EQ(Host.Reports.size(), 1);
+    const TImportReport& r = Host.Reports.first();
+    EXPECT_EQ(r.FileName, QStringLiteral("words.glo"));
+    EXPECT_EQ(r.Imported, 2);
+    EXPECT_EQ(r.Count(TLeftOutReason::NotUnderstood), 1);
+    ASSERT_EQ(r.LeftOut.size(), 1);
+    EXPECT_EQ(r.LeftOut.first().Line, 2);
+    EXPECT_EQ(r.LeftOut.first().Text, QStringLiteral("no brace here"));
+}
 
 TEST_F(ImportTest, GlossaryLines)
 {

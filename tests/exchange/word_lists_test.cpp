@@ -104,6 +104,9 @@ TEST_F(WordListTest, AutoCorrectEntriesBecomePrivatePhrasesTypedByTheirName)
     EXPECT_FALSE(f->ShowInPopup());
     EXPECT_TRUE(f->AutotextActive());
     EXPECT_EQ(Host.Selected, f);
+    ASSERT_EQ(Host.Reports.size(), 1);
+    EXPECT_EQ(Host.Reports.first().FileName, QStringLiteral("AutoCorrect"));
+    EXPECT_EQ(Host.Reports.first().Imported, 3);
     EXPECT_EQ(Host.Questions, (QList<int>{875}));
     EXPECT_TRUE(Host.Warnings.isEmpty());
     EXPECT_TRUE(Passes.Calls.isEmpty());

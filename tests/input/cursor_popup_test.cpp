@@ -323,7 +323,8 @@ TEST(CursorPopup, DeletedEntriesAndAClosedTarget)
     t.Press("Enter");
     EXPECT_EQ(t.Sim.WindowText(w), "one ");
 
-    // The target closes while the popup is open: nothing is typed anywhere else.
+    // The target closes while the popup is open: the popup goes with it, no phrase is
+    // typed anywhere else, and the keys reach the window that took the keyboard.
     const HWND other = t.Editor("Other");
     t.Sim.Activate(w);
     TSimRoad::Pump();
@@ -333,9 +334,10 @@ TEST(CursorPopup, DeletedEntriesAndAClosedTarget)
     t.Sim.CloseWindow(w);
     t.Sim.Activate(other);
     TSimRoad::Pump();
+    EXPECT_FALSE(t.Wnd->Popup.CursorPopupVisible());
     t.Press("Down");
     t.Press("Enter");
-    EXPECT_EQ(t.Sim.WindowText(other), "");
+    EXPECT_EQ(t.Sim.WindowText(other), "\n");
     EXPECT_FALSE(t.Wnd->Popup.CursorPopupVisible());
 }
 
@@ -1019,7 +1021,11 @@ TEST(CursorPopup, TypingOnPastAnAutotextPopupReachesTheEditor)
     t.TypeSlowly("doc ");
     ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
     EXPECT_FALSE(t.Sim.IsWordBlocked(vk::KeyA + ('m' - 'a')));
-    t.TypeSlowly("me");
+    t.TypeSlowly("m");
+    // The first letter typed on closes it, with the keys it held.
+    EXPECT_FALSE(t.Wnd->Popup.CursorPopupVisible());
+    EXPECT_TRUE(t.Sim.BlockedWords().isEmpty());
+    t.TypeSlowly("e");
     EXPECT_EQ(t.Sim.WindowText(w), "doc me");
     EXPECT_TRUE(t.BufferText(w).endsWith("doc me"));
     t.TypeSlowly(" doc ");
@@ -1035,6 +1041,134 @@ TEST(CursorPopup, TypingOnPastAnAutotextPopupReachesTheEditor)
     EXPECT_FALSE(t.Wnd->Popup.CursorPopupVisible());
     EXPECT_EQ(t.Sim.WindowText(w), "doc me doc ");
     EXPECT_TRUE(t.Sim.BlockedWords().isEmpty());
+}
+
+// Typing on past a popup that opened at an abbreviation and pressing Enter gives the
+// typed text and a new line: the popup went with the first letter, and Enter with it.
+TEST(CursorPopup, EnterAfterTypingOnPastThePopupMakesANewLine)
+{
+    TSimRoad t;
+    t.Phrase("doc", "Agenda for Monday");
+    t.Phrase("doc", "Q4 figures");
+    t.Start();
+    const HWND w = t.Editor();
+    t.TypeSlowly("the doc report.");
+    EXPECT_FALSE(t.Wnd->Popup.CursorPopupVisible());
+    t.Press("Enter");
+    t.TypeSlowly("Next line");
+    EXPECT_EQ(t.Sim.WindowText(w), "the doc report.\nNext line");
+    EXPECT_TRUE(t.Sim.BlockedWords().isEmpty());
+}
+
+// However the user leaves a popup, it hides and lets go of every key it took, and what
+// the user types next reaches the window that has the keyboard: typing on, Esc, Enter,
+// another window brought to the front or opened, the target closed (with or without a
+// window taking its place), a click outside it (also in a window of the program) and a
+// second popup. An Enter that ended the abbreviation goes nowhere once the user left.
+TEST(CursorPopup, ThePopupLetsGoOfTheKeyboardWhenTheUserLeavesIt)
+{
+    enum class TWay { TypeOn, Esc, Enter, Activate, NewWindow, CloseTarget, CloseLastWindow, ClickOutside, ClickOwnWindow,
+                      SecondPopup };
+    const struct {
+        const char* Name;
+        TWay Way;
+        bool MoveInto;     // Down first: the popup takes the typing keys
+        bool EndedByEnter; // "doc" and Enter open it, the Enter swallowed
+        QString Target;    // what the window that has the keyboard holds after "ok" ("": the editor)
+        QString Editor;    // what the editor holds at the end
+    } cases[] = {
+        {"typing on", TWay::TypeOn, false, false, {}, "doc xok"},
+        {"Esc", TWay::Esc, true, false, {}, "doc ok"},
+        {"Enter", TWay::Enter, true, false, {}, "Q4 figures ok"},
+        {"another window activated", TWay::Activate, true, false, "ok", "doc "},
+        {"another window activated, the Enter that opened it", TWay::Activate, true, true, "ok", "doc"},
+        {"a new window", TWay::NewWindow, true, false, "ok", "doc "},
+        {"the target closed", TWay::CloseTarget, true, false, "ok", {}},
+        {"the last window closed", TWay::CloseLastWindow, true, false, {}, {}},
+        {"a click in another window", TWay::ClickOutside, true, false, "ok", "doc "},
+        {"a click in a window of the program", TWay::ClickOwnWindow, true, false, {}, "doc ok"},
+        {"a second popup", TWay::SecondPopup, true, false, {}, "doc week"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSimRoad t;
+        t.Phrase("doc", "Agenda for Monday")->SetDescription("Meeting notes");
+        t.Phrase("doc", "Q4 figures")->SetDescription("Quarterly report");
+        TVekPhrase* day = t.Phrase("day", "Monday");
+        day->SetHotkey(0x0C4F); // Ctrl+Alt+O
+        t.Phrase("wk", "week")->SetHotkey(0x0C4F);
+        t.Start();
+        const HWND editor = t.Editor();
+        TSimWindowSpec otherSpec;
+        otherSpec.Title = QStringLiteral("Other");
+        otherSpec.Geometry = QRect(500, 0, 400, 300);
+        otherSpec.Activate = false;
+        const HWND other = c.Way == TWay::CloseLastWindow ? HWND(0) : t.Sim.CreateWindow(otherSpec);
+        TSimWindowSpec ownSpec;
+        ownSpec.Title = QStringLiteral("Quillet");
+        ownSpec.OwnProcess = true;
+        ownSpec.Activate = false;
+        ownSpec.Geometry = QRect(0, 600, 300, 200);
+        if (c.Way == TWay::ClickOwnWindow)
+            t.Sim.CreateWindow(ownSpec);
+        TSimRoad::Pump();
+        t.Sim.Activate(editor);
+        TSimRoad::Pump();
+        const QList<std::uint16_t> idle = t.Sim.BlockedWords();
+        t.TypeSlowly(c.EndedByEnter ? QStringLiteral("doc\n") : QStringLiteral("doc "));
+        ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
+        if (c.MoveInto) {
+            t.Press("Down");
+            ASSERT_TRUE(t.Sim.IsWordBlocked(vk::KeyA + ('m' - 'a')));
+        }
+        HWND typedInto = editor;
+        switch (c.Way) {
+        case TWay::TypeOn: t.TypeSlowly("x"); break;
+        case TWay::Esc: t.Press("Esc"); break;
+        case TWay::Enter: t.Press("Enter"); break;
+        case TWay::Activate:
+            t.Sim.Activate(other);
+            typedInto = other;
+            break;
+        case TWay::NewWindow: {
+            TSimWindowSpec spec = otherSpec;
+            spec.Title = QStringLiteral("New");
+            spec.Activate = true;
+            typedInto = t.Sim.CreateWindow(spec);
+            break;
+        }
+        case TWay::CloseTarget:
+            t.Sim.CloseWindow(editor);
+            typedInto = other;
+            break;
+        case TWay::CloseLastWindow:
+            t.Sim.CloseWindow(editor);
+            typedInto = 0;
+            break;
+        case TWay::ClickOutside:
+            t.Sim.Click(QPoint(700, 150));
+            typedInto = other;
+            break;
+        case TWay::ClickOwnWindow: t.Sim.Click(QPoint(100, 700)); break;
+        case TWay::SecondPopup:
+            t.Press("Ctrl+Alt+O");
+            ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
+            t.Press("Enter");
+            break;
+        }
+        TSimRoad::Pump();
+        EXPECT_FALSE(t.Wnd->Popup.CursorPopupVisible());
+        EXPECT_EQ(t.Sim.BlockedWords(), idle) << "the popup's keys stay registered";
+        if (c.Way == TWay::ClickOwnWindow)
+            t.Sim.Activate(editor);
+        if (typedInto != 0 && c.Way != TWay::SecondPopup) {
+            t.TypeSlowly("ok");
+            EXPECT_EQ(t.Sim.WindowText(typedInto), c.Target.isEmpty() ? c.Editor : c.Target);
+        }
+        if ((typedInto != editor && !c.Editor.isEmpty()) || c.Way == TWay::SecondPopup) {
+            EXPECT_EQ(t.Sim.WindowText(editor), c.Editor);
+        }
+    }
 }
 
 // A popup opened by a hotkey offers a new phrase in the folder it shows (and in each
@@ -1252,4 +1386,53 @@ TEST(CursorPopup, ResizedByTheUserItKeepsItsSizeForTheNextPopups)
     EXPECT_EQ(int(top->Window()->Rows.size()), keptItems);
     EXPECT_EQ(m.MaxCaptionLength, keptChars);
     t.Press("Esc");
+}
+
+// The road asks the hook to keep Enter and Tab from the target only while one may end
+// an abbreviation: once the typed text ends with one that waits for its ending key, and
+// until the phrase it ended is in, or the user typed on, went to another window or
+// closed its popup.
+TEST(EndingKeys, TheHookKeepsThemOnlyWhileAnAbbreviationWaitsForOne)
+{
+    TSimRoad t;
+    t.Phrase("btw", "by the way");
+    t.Phrase("sig", "first");
+    t.Phrase("sig", "second");
+    t.Start();
+    const HWND w = t.Editor();
+    // The last "needed" the hook was told (its lParam), false before any.
+    auto needed = [&] {
+        bool last = false;
+        for (const TSimHookMessage& m : t.Sim.HookMessages())
+            if (m.Msg == WM_BLOCKENTER)
+                last = m.LParam != 0;
+        return last;
+    };
+    const struct {
+        const char* Typed;
+        bool Needed;
+    } steps[] = {
+        {"hello bt", false}, {"w", true}, {"x", false}, {"\b", true}, {" ", false}, {"sig", true}, {" ", true},
+    };
+    for (const auto& s : steps) {
+        t.TypeSlowly(QString::fromLatin1(s.Typed));
+        EXPECT_EQ(needed(), s.Needed) << s.Typed;
+    }
+    // The popup of "sig " closes with Esc: none is needed any more.
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
+    t.Press("Esc");
+    EXPECT_FALSE(needed());
+    // Another window: what stands before its caret was typed some time ago.
+    t.TypeSlowly(" btw");
+    EXPECT_TRUE(needed());
+    t.Editor("Other");
+    EXPECT_FALSE(needed());
+    t.Sim.Activate(w);
+    TSimRoad::Pump();
+    // The phrase an ending key took is in: none is needed until the next key.
+    t.TypeSlowly(" btw");
+    EXPECT_TRUE(needed());
+    t.Press("Enter");
+    EXPECT_FALSE(needed());
+    EXPECT_TRUE(t.Sim.WindowText(w).endsWith("by the way\n")) << t.Sim.WindowText(w).toStdString();
 }

@@ -47,6 +47,9 @@ void TManagerWindow::AttachPhraseData(TvekMWnd4* Window)
         }
     }
     fW = Window;
+    // A selection waiting for the tree goes with the data it was made in.
+    if (!Window)
+        SelectWhenShown(nullptr);
     if (fEditorActions)
         fEditorActions->LogUnavailable(Window);
     // The insert-macro dialogs list the autotexts of this library.

@@ -141,6 +141,8 @@ void TManagerHolder::AttachPhraseData(TvekMWnd4* Window)
     fAttached = Window;
     if (fWindow)
         fWindow->AttachPhraseData(Window);
+    else if (!Window)
+        TManagerWindow::SelectWhenShown(nullptr); // the data go: so does a selection waiting in them
 }
 
 void TManagerHolder::SetSplitterPercent(double Percent)

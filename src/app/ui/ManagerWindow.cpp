@@ -44,6 +44,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -508,12 +509,45 @@ void TManagerWindow::changeEvent(QEvent* Event)
     }
 }
 
+namespace {
+
+// The item to select when the manager next shows its tree.
+TCustomVekData*& PendingSelection()
+{
+    static TCustomVekData* item = nullptr;
+    return item;
+}
+
+} // namespace
+
+void TManagerWindow::SelectWhenShown(TCustomVekData* Item)
+{
+    TManagerWindow* m = Instance();
+    if (m && m->TreeHeld()) {
+        PendingSelection() = nullptr;
+        m->SelectExpanded(Item);
+        return;
+    }
+    PendingSelection() = Item;
+}
+
 void TManagerWindow::HoldTree()
 {
     fTreeRelease->stop();
     TVekMainFile* main = fW ? fW->PhraseData : nullptr;
     if (main && fModel->MainFile() != main)
         fModel->SetMainFile(main);
+    // An item deleted meanwhile has no node in the tree built now, and is passed over.
+    if (TCustomVekData* item = std::exchange(PendingSelection(), nullptr); item && TreeHeld())
+        SelectExpanded(item);
+}
+
+void TManagerWindow::SelectExpanded(TCustomVekData* Item)
+{
+    SelectItem(Item);
+    const QModelIndex i = fModel->IndexOf(Item);
+    if (i.isValid())
+        fTree->expand(i);
 }
 
 void TManagerWindow::ReleaseTree()

@@ -111,6 +111,12 @@ public:
     void CollapseAllNodes();
     // Selects Item's node with its ancestors expanded and applies the focus change.
     void SelectItem(TCustomVekData* Item);
+    // The same for an item the program made without the user (an imported folder): at
+    // once when the manager's tree is up, else when the manager next shows its tree
+    // (also when the window is not made yet). The last item asked for wins.
+    static void SelectWhenShown(TCustomVekData* Item);
+    // Selects Item's node and expands it (an imported folder shows what came in).
+    void SelectExpanded(TCustomVekData* Item);
     void SetViewMode(TTreeViewMode Mode);
     TTreeViewMode ViewMode() const { return fViewMode; }
     // The visible tree (the list in list mode).

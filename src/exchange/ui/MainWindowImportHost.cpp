@@ -15,6 +15,7 @@
 #include "exchange/ImportText.h"
 #include "exchange/SWLibrary.h"
 #include "exchange/WordLists.h"
+#include "exchange/ui/ImportReportWindow.h"
 #include "exchange/ui/WordDocument.h"
 #include "input/MainWnd.h"
 #include "model/VekMainFile.h"
@@ -126,6 +127,8 @@ void TMainWindowImportHost::SelectNode(TCustomVekData* Item)
         Log(QStringLiteral("Imported into \"%1\"").arg(Item->Description()), lmData);
 }
 
+void TMainWindowImportHost::ShowReport(const TImportReport& Report) { TImportReportWindow::Show(Report); }
+
 void TMainWindowImportHost::NodeBubble(TCustomVekData* Item, int TextNo)
 {
     if (NodeBubbleHook())
@@ -207,10 +210,9 @@ void InstallImportSubsystem()
     // The manager's import and export commands, and the manager as the place where an
     // imported folder shows and whose shown frame an export saves first.
     TManagerWindow::ExchangeCommand() = RunManagerImportCommand;
-    TMainWindowImportHost::SelectNodeHook() = [](TCustomVekData* Item) {
-        if (TManagerWindow* m = TManagerWindow::Instance())
-            m->SelectItem(Item);
-    };
+    // The manager is made when first needed and lets its tree go while closed: the
+    // imported folder is selected when it next shows.
+    TMainWindowImportHost::SelectNodeHook() = [](TCustomVekData* Item) { TManagerWindow::SelectWhenShown(Item); };
     // A folder dragged out of the tree is written as the folder export writes it.
     TTreeDragDrop::FolderArchiveWriter() = [](TCustomVekFolder* Folder) { return DoExportToStream(Folder); };
     // The help bubble at the node of an imported folder.

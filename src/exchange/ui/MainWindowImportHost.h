@@ -24,6 +24,7 @@ public:
     void Balloon(int TextNo, int Kind, int Milliseconds) override;
     void SelectNode(TCustomVekData* Item) override;
     void NodeBubble(TCustomVekData* Item, int TextNo) override;
+    void ShowReport(const TImportReport& Report) override;
     void OpenDownloadPage() override;
     QString ChooseFile(int TitleNo, const QString& DefaultExt, int FilterNo, const QString& InitialFile) override;
     void Log(const QString& Text, int Type) override;

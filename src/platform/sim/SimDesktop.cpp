@@ -456,6 +456,9 @@ void TSimDesktop::CloseWindow(HWND wnd)
                 break;
             }
         }
+        // None took its place: the program hears that nothing is in front.
+        if (fForeground == 0 && fForegroundObserver)
+            PostMessageTo(fForegroundObserver, WM_FOREGROUNDCHANGED, 0, 3);
     }
 }
 

@@ -491,14 +491,14 @@ void TX11DesktopImpl::checkForeground()
     if (fg == fLastForeground)
         return;
     fLastForeground = fg;
-    if (fg == 0 || !fForegroundObserver)
+    if (!fForegroundObserver)
         return;
-    // The program hears of other programs' windows only.
-    if (ownProcessWindow(Window(fg)))
-        return;
+    // Other programs' windows, none in front (the window that had the keyboard closed
+    // and nothing took it), and a window of the program's own, told apart.
+    const bool own = fg != 0 && ownProcessWindow(Window(fg));
     if (fHook)
         fHook->PostKept();
-    PostMessageTo(fForegroundObserver, WM_FOREGROUNDCHANGED, fg, 3);
+    PostMessageTo(fForegroundObserver, WM_FOREGROUNDCHANGED, own ? 0 : fg, own ? ForegroundOwnWindow : 3);
 }
 
 void TX11DesktopImpl::selectInput(Window w, long mask)

@@ -102,6 +102,7 @@ void TX11DesktopImpl::THook::Stop()
     fStreamHeld = false;
     fDisabled = false;
     fBlockEnter = false;
+    fEnterNeeded = false;
     fEnterHold = fHoldMarkPending = false;
     fEnterPassive = 0;
     D.fEnterWanted = false;
@@ -154,6 +155,7 @@ bool TX11DesktopImpl::THook::PostThreadMessage(std::uint32_t threadId, unsigned 
         break;
     case WM_BLOCKENTER:
         fBlockEnter = wParam != 0;
+        fEnterNeeded = lParam != 0;
         updateEnterGrabs();
         post(WM_HOOKLOG, kLogMessage, 1041);
         break;
@@ -415,7 +417,9 @@ void TX11DesktopImpl::THook::askRelease()
 
 void TX11DesktopImpl::THook::updateEnterGrabs()
 {
-    D.fEnterWanted = fBlockEnter && D.fWordsEnabled && !fDisabled && fRecorder;
+    // Enter and Tab are grabbed only while one may end an abbreviation: at other times
+    // they reach the target as the user types them.
+    D.fEnterWanted = fBlockEnter && fEnterNeeded && D.fWordsEnabled && !fDisabled && fRecorder;
     // While typing is held the hold's grab takes every key: they are set when it ends.
     if (!D.fHoldGrab)
         D.setEnterGrabs(D.fEnterWanted);
@@ -715,6 +719,7 @@ void TX11DesktopImpl::THook::keyEventOf(TOwnKind kind, int keycode, bool down, u
     char32_t ch = D.fKeymap.KeyChar(keycode, state, true);
     if (ch == 0 || fDisabled)
         return;
+    LPARAM passed = 0;
     if ((kind == TOwnKind::Replayed || tookElsewhere) && D.fEnterWanted && (ch == U'\r' || ch == U'\t')) {
         // The program takes an Enter or Tab as kept from the target and sends it on;
         // one that the hold sent on, or that another client took, is there already.
@@ -722,8 +727,12 @@ void TX11DesktopImpl::THook::keyEventOf(TOwnKind kind, int keycode, bool down, u
         if (ch == U'\t')
             return;
         ch = U'\n';
+    } else if (fBlockEnter && !D.fEnterWanted && (ch == U'\r' || ch == U'\t')) {
+        // Not kept, as no abbreviation waited for an ending key: it reached the target
+        // (the program may want one by the time it reads this, and must not send it again).
+        passed = HookCharPassed;
     }
-    const LPARAM l = LPARAM(key & 0xFF) | (D.fKeymap.IsExtended(keycode) ? 0x100 : 0);
+    const LPARAM l = LPARAM(key & 0xFF) | (D.fKeymap.IsExtended(keycode) ? 0x100 : 0) | passed;
     if (ch > 0xFFFF) {
         post(WM_HOOKCHAR, QChar::highSurrogate(ch), l);
         post(WM_HOOKCHAR, QChar::lowSurrogate(ch), l);

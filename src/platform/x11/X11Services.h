@@ -154,6 +154,7 @@ private:
     std::set<int> fSwallowed; // keys whose press went to a grab: their release too
     bool fDisabled = false;   // expansion is switched off for a while: no typing reported
     bool fBlockEnter = false; // Enter and Tab are to be swallowed
+    bool fEnterNeeded = false; // as ending keys now: an abbreviation waits for one
 
     // The hold. On the main thread's side: the program asked for it and the grab is
     // set (fHold), its end is asked and on its way through the recording

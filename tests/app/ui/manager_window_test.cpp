@@ -519,6 +519,51 @@ TEST(ManagerWindowAlone, TheTreeIsBuiltWhenTheWindowOpensAndLetGoWhileItIsHidden
     EXPECT_EQ(lib.Main.ParentTree(), nullptr);
 }
 
+// An item the program selects while the tree is let go (an import) is selected and
+// expanded when the window next shows its tree; one while the tree is up at once. An
+// item deleted meanwhile is passed over.
+TEST(ManagerWindowAlone, AnItemSelectedWhileTheTreeIsLetGoIsSelectedWhenItShows)
+{
+    TTestLibrary lib;
+    TCustomVekFolder* mail = lib.Folder(lib.File, QStringLiteral("Mail"));
+    TVekPhrase* greeting = lib.Phrase(mail, QStringLiteral("Greeting"), QStringLiteral("hi"));
+    TCustomVekFolder* imported = lib.Folder(lib.File, QStringLiteral("Imported"));
+    lib.Folder(imported, QStringLiteral("Inside"));
+    TvekMWnd4 w;
+    w.PhraseData = &lib.Main;
+    TManagerWindow m;
+    m.AttachPhraseData(&w);
+    m.TranslateTexts(QString());
+    auto* tree = m.findChild<QTreeView*>(QStringLiteral("PhraseTree"));
+    m.ShowItem(greeting);
+    m.HideMain();
+    m.ReleaseTree();
+    ASSERT_FALSE(m.TreeHeld());
+
+    TManagerWindow::SelectWhenShown(imported);
+    EXPECT_EQ(m.LastSelected, greeting);
+    m.OpenMain();
+    EXPECT_EQ(TPhraseTreeModel::ItemAt(tree->currentIndex()), imported);
+    EXPECT_EQ(m.LastSelected, imported);
+    auto* model = static_cast<TPhraseTreeModel*>(tree->model());
+    EXPECT_TRUE(tree->isExpanded(model->IndexOf(imported)));
+
+    // Up: at once.
+    TManagerWindow::SelectWhenShown(mail);
+    EXPECT_EQ(m.LastSelected, mail);
+    EXPECT_TRUE(tree->isExpanded(model->IndexOf(mail)));
+
+    // Deleted before the window shows again: the selection stays where it was.
+    m.HideMain();
+    m.ReleaseTree();
+    TCustomVekFolder* gone = lib.Folder(lib.File, QStringLiteral("Gone"));
+    TManagerWindow::SelectWhenShown(gone);
+    gone->Delete(false);
+    m.OpenMain();
+    EXPECT_EQ(m.LastSelected, mail);
+    m.AttachPhraseData(nullptr);
+}
+
 TEST(ManagerWindowAlone, AnEmptyLibraryAndNoDataAreShownWithoutAnItem)
 {
     TTestLibrary lib;
