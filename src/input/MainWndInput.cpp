@@ -366,7 +366,9 @@ std::uint64_t TInputRoad::TypingWaitStamp()
     const std::uint64_t changes = data ? data->AutoList.Changes() : 0;
     const TSharedDataModelSettings& settings = SharedDataModelSettings();
     // Enter and Tab are grabbed only once the road saw an abbreviation wait for them.
-    const bool endingKeysOnDemand = Wnd.Settings.fBlockEnter && Desktop().Hook().SwallowsEnter();
+    // (The setting, not whether the hook holds the grabs now: that changes with every
+    // waiting abbreviation, and the rule is made from the whole index.)
+    const bool endingKeysOnDemand = Wnd.Settings.fBlockEnter;
     if (fTypingWaitStamp == 0 || data != fTypingWaitData || changes != fTypingWaitChanges
         || settings.EndingRuleChanges != fTypingWaitEndings || settings.CharsAfter != fTypingWaitAfter
         || endingKeysOnDemand != fTypingWaitEndingKeysOnDemand) {

@@ -120,6 +120,26 @@ TEST(TypingWaitRule, ALetterThatMayWaitIsStillLookedUpWhereAnAbbreviationEndsWit
     }
 }
 
+// Where Enter and Tab are grabbed only once an abbreviation waits for them, the last
+// letter of one that Enter or Tab ends reaches the road at once: the grab must be there
+// before the user's Enter. One that a blank alone ends may still wait.
+TEST(TypingWaitRule, TheLastLetterOfOneThatEnterEndsGoesAtOnceWhereEnterIsGrabbedOnDemand)
+{
+    TSimRoad t;
+    SharedDataModelSettings().CharsAfter = QStringLiteral(" .\r\t");
+    t.Phrase("btw", "by the way");
+    t.Phrase(Spec("one", AutotextCharsModes::Space));
+    t.Phrase(Spec("adr", AutotextCharsModes::LineEnd));
+    const TTypingWaitRule onDemand = TypingWaitRuleOf(t.Main.AutoList, SharedDataModelSettings(), true);
+    const TTypingWaitRule always = TypingWaitRuleOf(t.Main.AutoList, SharedDataModelSettings(), false);
+    for (const char32_t ch : {U'w', U'r'}) {
+        EXPECT_FALSE(TypingMayWait(onDemand, ch)) << char(ch);
+        EXPECT_TRUE(TypingMayWait(always, ch)) << char(ch);
+    }
+    EXPECT_TRUE(TypingMayWait(onDemand, U'e'));
+    EXPECT_FALSE(TypingMatchesNothing(onDemand, U'e'));
+}
+
 TEST(TypingWaitRule, CharactersBeyondTheBasicPlaneNeverWait)
 {
     TSimRoad t;
