@@ -5,7 +5,8 @@
 // run of each), the memory the open library keeps (steady), the high-water mark while
 // opening above the memory before it (peak) and their ratio, and what one phrase keeps
 // in all, its text as the phrase keeps it, and what it keeps beyond that text: in resident
-// memory, and in heap blocks in use (the difference is room the allocator
+// memory (right after the opening, as the running program holds it, and after a trim of
+// the allocator's free room), and in heap blocks in use (the difference is room the allocator
 // holds between them); and the page faults of an open per 1,000 phrases
 // (each first touch of a fresh page is one, and on a virtual machine they cost much).
 // BM_OpenInFreshProcess opens the same libraries in a process of its own each time, as the
@@ -218,7 +219,7 @@ void BM_OpenLibrary(benchmark::State& state)
     const int n = int(state.range(0));
     SavedLibrary& lib = Library(n);
     const double textBytes = TextBytesPerPhrase();
-    double own = 0, peak = 0, steady = 0, heap = 0, faults = 0;
+    double own = 0, peak = 0, steady = 0, heap = 0, faults = 0, untrimmed = 0;
     double ownBest = 1e300;
     std::unique_ptr<TVekMainFile> main;
     SharedDataModelSettings().CharsBefore = DefaultLeftChars();
@@ -238,6 +239,8 @@ void BM_OpenLibrary(benchmark::State& state)
             FindAutotexts(*main, options, QStringLiteral("see ab00001 "), true, QString(), QString(), match);
         });
         faults += PageFaults() - faultsBefore;
+        // As the running program keeps it: what the allocator holds free stays.
+        untrimmed = double(CurrentRssBytes()) - before;
         own += once;
         ownBest = std::min(ownBest, once);
         matched = matched && !match.Items.isEmpty();
@@ -256,6 +259,7 @@ void BM_OpenLibrary(benchmark::State& state)
     state.counters["text_bytes_per_phrase"] = textBytes;
     state.counters["bytes_per_phrase"] = steady / n;
     state.counters["bytes_per_phrase_beyond_text"] = steady / n - textBytes;
+    state.counters["untrimmed_bytes_per_phrase_beyond_text"] = untrimmed / n - textBytes;
     state.counters["heap_bytes_per_phrase_beyond_text"] = heap / n - textBytes;
     state.counters["page_faults_per_1000"] = faults / double(state.iterations()) / n * 1000;
 }

@@ -1,6 +1,9 @@
 // Autotext matching per typed character against libraries of 1,000 to 1,000,000
 // abbreviations: spread over the alphabet, or all sharing their first character. Eight
-// of them are words of the typed text at every size; the others are never typed.
+// of them are words of the typed text at every size; the others are never typed. With
+// phrases per word above one, each of those eight words is the abbreviation of that many
+// phrases, spread over the library's folders (a folder per 1,000 phrases, as a user keeps
+// them), so that every typed word matches them all.
 // Counters: index lookups and index entries looked at per character, and the time per
 // character against a baseline measured in the same run: the same suffixes of the
 // typed text probed in a plain hash set of the keys.
@@ -20,6 +23,7 @@
 #include <unordered_set>
 #include <vector>
 #include <map>
+#include <tuple>
 #include <memory>
 
 namespace {
@@ -38,11 +42,18 @@ struct TLibrary {
     std::vector<std::u16string> Keys; // lower-cased, for the baseline
 };
 
-// Abbreviations of 3 to 8 letters; Shared: every one starts with "q".
-TLibrary& Library(int count, bool shared)
+const QStringList& TypedWords()
 {
-    static std::map<std::pair<int, bool>, TLibrary> cache;
-    auto key = std::make_pair(count, shared);
+    static const QStringList words{"the", "fox", "quick", "quiet", "dog", "lazy", "over", "quilt"};
+    return words;
+}
+
+// Abbreviations of 3 to 8 letters; Shared: every one starts with "q"; PerWord: how many
+// phrases each word of the typing has for its abbreviation.
+TLibrary& Library(int count, bool shared, int perWord)
+{
+    static std::map<std::tuple<int, bool, int>, TLibrary> cache;
+    auto key = std::make_tuple(count, shared, perWord);
     auto it = cache.find(key);
     if (it != cache.end())
         return it->second;
@@ -54,7 +65,12 @@ TLibrary& Library(int count, bool shared)
     auto* file = static_cast<TCustomVekFile*>(lib.Main->Add(VekDataTypes::PhraseFile, "file", QString(), false));
     QRandomGenerator rnd(42);
     lib.Main->BeginUpdate();
+    const int typed = 8 * perWord;
+    TCustomVekFolder* parent = file;
     for (int i = 0; i < count; ++i) {
+        if (perWord > 1 && i % 1000 == 0)
+            parent = static_cast<TCustomVekFolder*>(
+                file->Add(VekDataTypes::Folder, QStringLiteral("Folder %1").arg(i / 1000), QString(), true));
         QString a = shared ? QStringLiteral("q") : QString();
         const int len = 3 + int(rnd.bounded(6));
         while (a.size() < len)
@@ -62,9 +78,9 @@ TLibrary& Library(int count, bool shared)
         a += QString::number(i % 10); // keeps most of them distinct
         // Eight that the typing below meets, one each at every size: the matches stay the
         // same, and only the abbreviations that are never typed grow in number.
-        if (i % (count / 8) == 0 && i / (count / 8) < 8)
-            a = QStringList{"the", "fox", "quick", "quiet", "dog", "lazy", "over", "quilt"}.at(i / (count / 8));
-        auto* p = static_cast<TVekPhrase*>(file->Add(VekDataTypes::Phrase, a, QString(), true));
+        if (i % (count / typed) == 0 && i / (count / typed) < typed)
+            a = TypedWords().at(i / (count / typed) % 8);
+        auto* p = static_cast<TVekPhrase*>(parent->Add(VekDataTypes::Phrase, a, QString(), true));
         p->SetData(QStringLiteral("phrase ") + a, QString(), QString(), nullptr, nullptr, QString(), QString(), QString());
         p->SetAutotext(a);
         lib.Keys.push_back(a.toLower().toStdU16String());
@@ -114,7 +130,8 @@ void BM_MatchPerTypedCharacter(benchmark::State& state)
 {
     const int count = int(state.range(0));
     const bool shared = state.range(1) != 0;
-    TLibrary& lib = Library(count, shared);
+    const int perWord = state.range(2) > 0 ? int(state.range(2)) : 1;
+    TLibrary& lib = Library(count, shared, perWord);
     const QString& prose = Prose();
     TAutotextMatchOptions options;
     TAutotextMatch match;
@@ -146,15 +163,17 @@ void BM_MatchPerTypedCharacter(benchmark::State& state)
 }
 
 BENCHMARK(BM_MatchPerTypedCharacter)
-    ->ArgNames({"autotexts", "shared"})
-    ->Args({1000, 0})
-    ->Args({10000, 0})
-    ->Args({100000, 0})
-    ->Args({1000000, 0})
-    ->Args({1000, 1})
-    ->Args({10000, 1})
-    ->Args({100000, 1})
-    ->Args({1000000, 1})
+    ->ArgNames({"autotexts", "shared", "per_word"})
+    ->Args({1000, 0, 1})
+    ->Args({10000, 0, 1})
+    ->Args({100000, 0, 1})
+    ->Args({1000000, 0, 1})
+    ->Args({1000, 1, 1})
+    ->Args({10000, 1, 1})
+    ->Args({100000, 1, 1})
+    ->Args({1000000, 1, 1})
+    ->Args({100000, 0, 125})
+    ->Args({1000000, 0, 125})
     ->Unit(benchmark::kNanosecond);
 
 } // namespace

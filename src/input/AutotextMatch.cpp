@@ -5,54 +5,107 @@
 #include "model/VekMainFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
 
 const QString kNoChar(QChar(0));
 
-// The places of an item and its folders among their siblings, from the top of the tree.
-void TreePlace(const TCustomVekData* Item, std::vector<int>& Place)
+// The places of an item and its folders among their siblings, from the top of the tree,
+// added to Places.
+void AddTreePlace(const TCustomVekData* Item, std::vector<int>& Places)
 {
-    Place.clear();
+    const size_t from = Places.size();
     for (const TCustomVekData* d = Item; d; d = d->ParentData())
-        Place.push_back(d->Position);
-    std::reverse(Place.begin(), Place.end());
+        Places.push_back(d->Position);
+    std::reverse(Places.begin() + std::ptrdiff_t(from), Places.end());
 }
+
+// The scratch space of one matching: the places of a run of shared keys, kept from one
+// lookup to the next.
+struct TSharedKeyOrder {
+    struct TRanked {
+        const TStringData* Entry;
+        std::uint32_t From, Size; // its tree place in Places
+    };
+    std::vector<int> Places;
+    std::vector<TRanked> Run;
+};
 
 // Items that share one abbreviation stand last in the tree first, whatever order their
 // abbreviations were registered in (a load registers them in file order, an edit
 // registers the edited one anew), so the popup, which turns the list round, always
 // offers them in the tree's order. Runs of other keys keep the index's order.
-void OrderSharedKeys(QList<const TStringData*>& Entries)
+void OrderSharedKeys(QList<const TStringData*>& Entries, TSharedKeyOrder& Order)
 {
     if (Entries.size() < 2)
         return;
-    struct TRanked {
-        const TStringData* Entry;
-        std::vector<int> Place;
-    };
+    using TRanked = TSharedKeyOrder::TRanked;
     qsizetype from = 0;
     while (from < Entries.size()) {
         qsizetype to = from + 1;
         while (to < Entries.size() && Entries[to]->Value.compare(Entries[from]->Value, Qt::CaseInsensitive) == 0)
             ++to;
         if (to - from > 1) {
-            std::vector<TRanked> run;
-            run.reserve(size_t(to - from));
+            Order.Places.clear();
+            Order.Run.clear();
             for (qsizetype k = from; k < to; ++k) {
-                run.push_back({Entries[k], {}});
-                TreePlace(static_cast<const TCustomVekData*>(static_cast<TVekData*>(Entries[k]->Data)),
-                          run.back().Place);
+                const auto from32 = std::uint32_t(Order.Places.size());
+                AddTreePlace(static_cast<const TCustomVekData*>(static_cast<TVekData*>(Entries[k]->Data)),
+                             Order.Places);
+                Order.Run.push_back({Entries[k], from32, std::uint32_t(Order.Places.size()) - from32});
             }
-            std::stable_sort(run.begin(), run.end(),
-                             [](const TRanked& a, const TRanked& b) { return b.Place < a.Place; });
-            for (qsizetype k = from; k < to; ++k)
-                Entries[k] = run[size_t(k - from)].Entry;
+            const int* places = Order.Places.data();
+            const auto before = [places](const TRanked& a, const TRanked& b) {
+                return std::lexicographical_compare(places + b.From, places + b.From + b.Size, places + a.From,
+                                                    places + a.From + a.Size);
+            };
+            // The index gives them in the order of their registration, mostly the tree's
+            // or its reverse: neither needs a sort.
+            const auto outOfTreeOrder = [&before](const TRanked& a, const TRanked& b) { return !before(b, a); };
+            if (!std::is_sorted(Order.Run.begin(), Order.Run.end(), before)) {
+                if (std::adjacent_find(Order.Run.begin(), Order.Run.end(), outOfTreeOrder) == Order.Run.end())
+                    std::reverse(Order.Run.begin(), Order.Run.end());
+                else
+                    std::stable_sort(Order.Run.begin(), Order.Run.end(), before);
+                for (qsizetype k = from; k < to; ++k)
+                    Entries[k] = Order.Run[size_t(k - from)].Entry;
+            }
         }
         from = to;
     }
 }
+
+// The items of a match, each once: a long list keeps a sorted copy to look them up in.
+class TItemsOnce {
+public:
+    explicit TItemsOnce(QList<TCustomVekData*>& Items) : fItems(Items) {}
+    // False when the item is there already.
+    bool Add(TCustomVekData* Item)
+    {
+        if (fItems.size() < kLong) {
+            if (fItems.contains(Item))
+                return false;
+        } else {
+            if (fSorted.empty()) {
+                fSorted.assign(fItems.cbegin(), fItems.cend());
+                std::sort(fSorted.begin(), fSorted.end());
+            }
+            const auto at = std::lower_bound(fSorted.begin(), fSorted.end(), Item);
+            if (at != fSorted.end() && *at == Item)
+                return false;
+            fSorted.insert(at, Item);
+        }
+        fItems.append(Item);
+        return true;
+    }
+
+private:
+    static constexpr qsizetype kLong = 16;
+    QList<TCustomVekData*>& fItems;
+    std::vector<const TCustomVekData*> fSorted;
+};
 
 } // namespace
 
@@ -78,6 +131,9 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
     int waiting = 0;
     QList<const TStringData*> entries;
     entries.reserve(16);
+    TSharedKeyOrder order;
+    TItemsOnce items(Result.Items);
+    const bool refinable = Main.AutoList.RefinableCount() > 0;
 
     // First pass: the abbreviation ends at the caret.
     for (int i = n; i >= 1; --i) {
@@ -85,7 +141,8 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
         if (!prefixFits(start))
             continue;
         const QStringView s = QStringView(Text).mid(start);
-        const bool partial = RefineAllowed && i >= Options.MinRefineLength;
+        // (Without refine entries the refine search finds what the exact one finds.)
+        const bool partial = RefineAllowed && i >= Options.MinRefineLength && refinable;
         // The refine search: longer keys count only for refine items, and the index
         // keeps those apart, so this costs no more with many keys sharing a beginning.
         entries.clear();
@@ -97,7 +154,8 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
         ++Result.Lookups;
         Result.Candidates += int(entries.size());
         Result.KeysVisited += Main.AutoList.KeysVisited - visitedBefore;
-        OrderSharedKeys(entries);
+        OrderSharedKeys(entries, order);
+        const QString prev = entries.isEmpty() ? QString() : prevChar(start);
         for (const TStringData* e : entries) {
             auto* item = static_cast<TVekData*>(e->Data);
             if (!item->Refine() && e->Value.size() != i)
@@ -108,13 +166,10 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
                 Result.IgnoredPhrase = item;
                 continue;
             }
-            const QString prev = prevChar(start);
             bool badPostfix = false;
             if (item->CheckAutotextPosition(e->Value, prev, kNoChar, badPostfix)) {
-                if (!Result.Items.contains(item)) {
-                    Result.Items.append(item);
+                if (items.Add(item))
                     item->SetLastExec(e->Value, kNoChar, prev);
-                }
             } else if (badPostfix && item != Result.WaitingItem) {
                 Result.EndingAwaited = true;
                 if (waiting == 0)
@@ -129,7 +184,7 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
     // Second pass: the last typed character ends the abbreviation, which may itself be
     // as long as in the first pass (32 characters and its ending character).
     const QString next(Text.at(size - 1));
-    const int n2 = std::min(MaxAutotextLength + 1, hasPrefix ? size - 1 : size);
+    const int n2 = Options.EndingAtTheCaretOnly ? 0 : std::min(MaxAutotextLength + 1, hasPrefix ? size - 1 : size);
     for (int k = n2; k >= 2; --k) {
         const int start = size - k;
         if (!prefixFits(start))
@@ -141,12 +196,12 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
         ++Result.Lookups;
         Result.Candidates += int(entries.size());
         Result.KeysVisited += Main.AutoList.KeysVisited - visitedBefore;
-        OrderSharedKeys(entries);
+        OrderSharedKeys(entries, order);
+        const QString prev = entries.isEmpty() ? QString() : prevChar(start);
         for (const TStringData* e : entries) {
             auto* item = static_cast<TVekData*>(e->Data);
             if (item->CaseSensitive() && !e->Value.contains(s, Qt::CaseSensitive))
                 continue;
-            const QString prev = prevChar(start);
             bool badPostfix = false;
             if (!item->CheckAutotextPosition(e->Value, prev, next, badPostfix))
                 continue;
@@ -154,10 +209,8 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
                 Result.IgnoredPhrase = item;
                 continue;
             }
-            if (!Result.Items.contains(item)) {
-                Result.Items.append(item);
+            if (items.Add(item))
                 item->SetLastExec(e->Value, next, prev);
-            }
         }
     }
 }

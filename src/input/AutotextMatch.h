@@ -21,6 +21,10 @@ struct TAutotextMatchOptions {
     QString GlobalPrefix;   // glbAutotextPrefix: one character that must precede every abbreviation
     int MinRefineLength = 0;
     int MinRefineDif = 0;
+    // Only the abbreviations that end at the caret are looked up: the last typed character
+    // is known to end none (it is no ending character of any), so the second pass would
+    // find nothing.
+    bool EndingAtTheCaretOnly = false;
 };
 
 struct TAutotextMatch {

@@ -77,8 +77,10 @@ public:
     bool IsLoadingOrSaving() const;
 
     // Autotext matching of Text (the buffer up to the caret); fills List and WaitingItem.
+    // EndingAtTheCaretOnly: the last character ends no abbreviation (see TAutotextMatchOptions).
     void FindAutotexts(QList<TCustomVekData*>& List, const QString& Text, TCustomVekData*& WaitingItem,
-                       bool RefineAllowed, const QString& WindowCaption, const QString& AppExe);
+                       bool RefineAllowed, const QString& WindowCaption, const QString& AppExe,
+                       bool EndingAtTheCaretOnly = false);
     // Executes an item through WM_EXECPHRASE (HonourTiming: the item's timing applies).
     void PostExecPhrase(TCustomVekData* Item, bool HonourTiming);
     // Drops every reference the input side holds to an item that is being deleted.
@@ -195,7 +197,7 @@ private:
     void ShowInputBalloon(const QString& Text, int Kind, int Milliseconds);
     // Autotext matching on the buffer text up to the caret and acting on what it
     // finds; answers whether anything was found.
-    bool MatchAndAct(AutoWordRec* Rec, char16_t Ch, bool Extended);
+    bool MatchAndAct(AutoWordRec* Rec, char16_t Ch, bool Extended, bool EndingAtTheCaretOnly = false);
     void OnExecPhrase(TCustomVekData* Item, bool HonourTiming);
     void OnHotkey(std::uint16_t Word);
     void OnDelimiterHint(std::uint32_t ActionCount);
@@ -213,5 +215,6 @@ private:
     std::uint64_t fTypingWaitChanges = 0;
     std::uint64_t fTypingWaitEndings = 0;
     QString fTypingWaitAfter;
+    bool fTypingWaitEndingKeysOnDemand = false;
     std::uint64_t fTypingWaitStamp = 0;
 };

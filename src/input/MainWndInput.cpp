@@ -365,9 +365,15 @@ std::uint64_t TInputRoad::TypingWaitStamp()
     const TVekMainFile* data = Wnd.PhraseData;
     const std::uint64_t changes = data ? data->AutoList.Changes() : 0;
     const TSharedDataModelSettings& settings = SharedDataModelSettings();
+    // Enter and Tab are grabbed only once the road saw an abbreviation wait for them.
+    // (The setting, not whether the hook holds the grabs now: that changes with every
+    // waiting abbreviation, and the rule is made from the whole index.)
+    const bool endingKeysOnDemand = Wnd.Settings.fBlockEnter;
     if (fTypingWaitStamp == 0 || data != fTypingWaitData || changes != fTypingWaitChanges
-        || settings.EndingRuleChanges != fTypingWaitEndings || settings.CharsAfter != fTypingWaitAfter) {
-        fTypingWaitRule = data ? TypingWaitRuleOf(data->AutoList, settings) : TTypingWaitRule{};
+        || settings.EndingRuleChanges != fTypingWaitEndings || settings.CharsAfter != fTypingWaitAfter
+        || endingKeysOnDemand != fTypingWaitEndingKeysOnDemand) {
+        fTypingWaitRule = data ? TypingWaitRuleOf(data->AutoList, settings, endingKeysOnDemand) : TTypingWaitRule{};
+        fTypingWaitEndingKeysOnDemand = endingKeysOnDemand;
         fTypingWaitData = data;
         fTypingWaitChanges = changes;
         fTypingWaitEndings = settings.EndingRuleChanges;
@@ -543,14 +549,16 @@ void TInputRoad::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Exten
         fExpander->CharsChanged(typed);
 
     // A character that, by the rule as it stands now, no abbreviation ends with and none
-    // is ended by matches nothing: the index is not asked.
+    // is ended by matches nothing: the index is not asked. One that only ends
+    // abbreviations that wait for their ending character (which it is not) is looked up
+    // only as their end.
     TypingWaitStamp();
     bool found = false;
-    if (TypingMayWait(fTypingWaitRule, Ch) || fCharPassed) {
+    if (TypingMatchesNothing(fTypingWaitRule, Ch) || fCharPassed) {
         SendOnSwallowedKey(Ch, Extended == 1);
         SetEndingKeyNeeded(false);
     } else {
-        found = MatchAndAct(rec, Ch, Extended == 1);
+        found = MatchAndAct(rec, Ch, Extended == 1, TypingMayWait(fTypingWaitRule, Ch));
         // Enter and Tab are kept from the target only while they may end an abbreviation.
         SetEndingKeyNeeded(found || fEndingAwaited);
     }

@@ -60,7 +60,8 @@ void TInputRoad::BeginHotkeyPopup()
 }
 
 void TInputRoad::FindAutotexts(QList<TCustomVekData*>& List, const QString& Text, TCustomVekData*& WaitingItem,
-                              bool RefineAllowed, const QString& WindowCaption, const QString& AppExe)
+                              bool RefineAllowed, const QString& WindowCaption, const QString& AppExe,
+                              bool EndingAtTheCaretOnly)
 {
     List.clear();
     WaitingItem = nullptr;
@@ -70,6 +71,7 @@ void TInputRoad::FindAutotexts(QList<TCustomVekData*>& List, const QString& Text
     options.GlobalPrefix = Wnd.Settings.glbAutotextPrefix;
     options.MinRefineLength = Wnd.Settings.MinRefineLength;
     options.MinRefineDif = Wnd.Settings.fMinRefineDif;
+    options.EndingAtTheCaretOnly = EndingAtTheCaretOnly;
     TAutotextMatch match;
     ::FindAutotexts(*Wnd.PhraseData, options, Text, RefineAllowed, WindowCaption, AppExe, match);
     List = match.Items;
@@ -79,14 +81,15 @@ void TInputRoad::FindAutotexts(QList<TCustomVekData*>& List, const QString& Text
         IgnoredPhrase = match.IgnoredPhrase;
 }
 
-bool TInputRoad::MatchAndAct(AutoWordRec* Rec, char16_t Ch, bool Extended)
+bool TInputRoad::MatchAndAct(AutoWordRec* Rec, char16_t Ch, bool Extended, bool EndingAtTheCaretOnly)
 {
     const QString typed = Rec->TextToCaret();
     QList<TCustomVekData*> found;
     TCustomVekData* waiting = nullptr;
     fEndingAwaited = false;
     try {
-        FindAutotexts(found, typed, waiting, true, GetWindowCaption(Rec->MainWindow), Rec->AppExe);
+        FindAutotexts(found, typed, waiting, true, GetWindowCaption(Rec->MainWindow), Rec->AppExe,
+                      EndingAtTheCaretOnly);
     } catch (const std::exception& e) {
         Wnd.DoLog(ErrorText("Exception while parsing autotext: ", e, "28.0"), lmExceptions);
         found.clear();

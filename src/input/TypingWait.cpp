@@ -7,18 +7,52 @@
 
 namespace {
 
-void AddEnds(TTypingWaitRule& Rule, QStringView Chars)
+void AddLowerCased(QString& Set, QStringView Chars)
 {
     for (const QChar c : Chars) {
         const QChar lower = c.toLower();
-        if (!Rule.Ends.contains(lower))
-            Rule.Ends += lower;
+        if (!Set.contains(lower))
+            Set += lower;
     }
+}
+
+void AddEnds(TTypingWaitRule& Rule, QStringView Chars) { AddLowerCased(Rule.Ends, Chars); }
+
+// Whether an abbreviation matches with no character after it, as the first pass of the
+// matching looks it up: it needs none, or its ending characters hold the character that
+// stands for none, or its mode is one this rule does not know (which matches whatever
+// follows).
+bool ExpandsAtItsLastCharacter(const TVekData* Item, const TSharedDataModelSettings& Settings)
+{
+    const int mode = Item ? Item->RightAutoCharsMode() : AutotextCharsModes::None;
+    const QChar none(0);
+    return mode == AutotextCharsModes::None || mode > AutotextCharsModes::Refine
+        || (mode == AutotextCharsModes::OwnList && Item->RightChars().contains(none))
+        || (mode == AutotextCharsModes::GlobalSet && Settings.CharsAfter.contains(none));
+}
+
+// Whether Enter or Tab ends the abbreviation of an item (null: unknown, so it may).
+bool EndedByEnterOrTab(const TVekData* Item, const TSharedDataModelSettings& Settings)
+{
+    if (!Item)
+        return true;
+    const int mode = Item->RightAutoCharsMode();
+    QString ends;
+    if (mode == AutotextCharsModes::GlobalSet)
+        ends = Settings.CharsAfter;
+    else if (mode == AutotextCharsModes::OwnList)
+        ends = Item->RightChars();
+    else if (mode > AutotextCharsModes::GlobalSet && mode < AutotextCharsModes::OwnList)
+        ends = VekExpandableParts::FixedModeChars(mode);
+    else
+        return mode != AutotextCharsModes::None && mode != AutotextCharsModes::Refine;
+    return ends.contains(u'\r') || ends.contains(u'\n') || ends.contains(u'\t');
 }
 
 } // namespace
 
-TTypingWaitRule TypingWaitRuleOf(const TDataStringList& AutoList, const TSharedDataModelSettings& Settings)
+TTypingWaitRule TypingWaitRuleOf(const TDataStringList& AutoList, const TSharedDataModelSettings& Settings,
+                                 bool EndingKeysOnDemand)
 {
     TTypingWaitRule rule;
     // A refine entry matches at any character that continues its beginning.
@@ -29,11 +63,16 @@ TTypingWaitRule TypingWaitRuleOf(const TDataStringList& AutoList, const TSharedD
     bool setSeen[AutotextCharsModes::OwnList] = {};
     for (int i = 0, n = AutoList.Count(); i < n; ++i) {
         const TStringData* e = AutoList.GetItem(i);
+        const auto* item = static_cast<const TVekData*>(e->Data);
+        // Only an abbreviation that needs no ending character expands at its own last
+        // character; one that waits for its ending character merely becomes the waiting
+        // item there (whose hint comes a second later), and that may come late too.
         if (!e->Value.isEmpty()) {
             const QChar last = e->Value.Visit([](auto v) { return QChar(v.at(v.size() - 1)); });
-            AddEnds(rule, QStringView(&last, 1));
+            const bool atOnce = ExpandsAtItsLastCharacter(item, Settings)
+                || (EndingKeysOnDemand && EndedByEnterOrTab(item, Settings));
+            AddLowerCased(atOnce ? rule.Ends : rule.Lasts, QStringView(&last, 1));
         }
-        const auto* item = static_cast<const TVekData*>(e->Data);
         if (!item)
             continue;
         const int mode = item->RightAutoCharsMode();
@@ -62,4 +101,12 @@ bool TypingMayWait(const TTypingWaitRule& Rule, char32_t Ch)
     if (!(c.isLetter() ? Rule.Letters : c.isDigit() && Rule.Digits))
         return false;
     return !Rule.Ends.contains(c.toLower()) && !Rule.Ends.contains(c.toUpper().toLower());
+}
+
+bool TypingMatchesNothing(const TTypingWaitRule& Rule, char32_t Ch)
+{
+    if (!TypingMayWait(Rule, Ch))
+        return false;
+    const QChar c{char16_t(Ch)};
+    return !Rule.Lasts.contains(c.toLower()) && !Rule.Lasts.contains(c.toUpper().toLower());
 }

@@ -2,8 +2,11 @@
 // Which typed characters the hook may keep back for a while and hand over together
 // with later input (so that the main thread is not woken by every key). Keeping a key
 // never changes what the typing buffer sees or in which order, only when: a character
-// may wait when no abbreviation can match at it, neither ending with it nor ended by
-// it, so that nothing the user sees waits for it.
+// may wait when no abbreviation can expand at it, neither one that needs no ending
+// character ending with it nor one ended by it, so that nothing the user sees at once
+// waits for it. An abbreviation that waits for its ending character expands at that
+// character, so its own last letter may wait (the road sees it as waiting for its ending
+// character only a little later, and hints at that a second later still).
 
 #include <QString>
 
@@ -13,15 +16,24 @@ struct TSharedDataModelSettings;
 struct TTypingWaitRule {
     bool Letters = false; // letters may wait, but for those in Ends
     bool Digits = false;  // digits may wait, but for those in Ends
-    QString Ends;         // lower-cased: characters an abbreviation ends with or is ended by
+    QString Ends;         // lower-cased: characters an abbreviation can expand at
+    QString Lasts;        // lower-cased: last characters of the others (they wait there)
 };
 
-// The rule for an autotext index: every abbreviation's last character, and the
-// characters that end an abbreviation by its ending-character rule (the shared list
-// of the settings for those that follow it); an index with refine entries, or an
+// The rule for an autotext index: the last character of every abbreviation that needs no
+// ending character, and the characters that end an abbreviation by its ending-character
+// rule (the shared list of the settings for those that follow it); an index with refine entries, or an
 // abbreviation that any character ends or continues (a refine item), lets no letter or
 // digit wait, and one that any letter (digit) ends lets no letter (digit) wait.
-TTypingWaitRule TypingWaitRuleOf(const TDataStringList& AutoList, const TSharedDataModelSettings& Settings);
+// EndingKeysOnDemand: Enter and Tab are kept from the target only once the road has seen
+// an abbreviation wait for them, so the last character of one that Enter or Tab ends may
+// not wait either (the grab must be there before the user's Enter).
+TTypingWaitRule TypingWaitRuleOf(const TDataStringList& AutoList, const TSharedDataModelSettings& Settings,
+                                 bool EndingKeysOnDemand = false);
 
 // True when a typed character may wait under the rule.
 bool TypingMayWait(const TTypingWaitRule& Rule, char32_t Ch);
+
+// True when no abbreviation matches at a typed character under the rule, not even as
+// one waiting for its ending character: the index need not be asked.
+bool TypingMatchesNothing(const TTypingWaitRule& Rule, char32_t Ch);

@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifdef __linux__
 #include <sched.h>
 #include <sys/mman.h>
@@ -63,6 +66,13 @@ void AdviseWorkerHeap(const void* Block)
 #endif
 }
 }  // namespace
+
+void TDetachedFolders::GiveBackFreeMemory()
+{
+#if defined(__GLIBC__) && !defined(QUILLET_OWN_ALLOCATOR)
+    malloc_trim(0);
+#endif
+}
 
 TFolderJob* CurrentFolderJob() { return tJob; }
 

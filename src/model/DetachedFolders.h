@@ -94,6 +94,11 @@ public:
     // Sets the workers a read uses (tests and the benchmark; 0: in order); -1 returns to
     // the machine's share.
     static void SetWorkers(int Count);
+    // Gives back to the system the free memory of the allocator's heaps, once a read whose
+    // folders were built apart has ended: each worker's heap keeps the room its short-lived
+    // blocks took (tens of MiB a worker, for as long as the program runs), beside the
+    // items it built. (Nothing under an allocator that has no such heaps.)
+    static void GiveBackFreeMemory();
 
     TDetachedFolders();
     ~TDetachedFolders();

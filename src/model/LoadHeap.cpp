@@ -178,7 +178,9 @@ TLoadHeapGrowth::~TLoadHeapGrowth()
         // top (a failed load's items too). The free runs that the load's short-lived
         // blocks left inside the heap (its reading buffers, the indexes' tables before
         // they grew) keep their pages: the blocks that come next, as the first search
-        // places the abbreviations, take them without a fault of their own.
+        // places the abbreviations, take them without a fault of their own. (A read whose
+        // folders were built apart gives back all free room after this: see
+        // TDetachedFolders::GiveBackFreeMemory.)
         mallopt(M_TOP_PAD, int(kDefaultTopPad));
     }
 #endif

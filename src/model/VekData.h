@@ -371,11 +371,13 @@ public:
     QString LastExecAutotext() const;
     QString LastExecPostfix() const;
     QString LastExecPrefix() const;
-    void SetLastExec(const QString& Autotext, const QString& Postfix, const QString& Prefix);
+    // (The abbreviation is copied only when it differs from the last one: a match of many
+    // phrases under one abbreviation then makes no string.)
+    void SetLastExec(const TItemText& Autotext, const QString& Postfix, const QString& Prefix);
 
     // --- matching -----------------------------------------------------------------
     // PrevChar and NextChar are one-character texts; a NUL character means none.
-    bool CheckAutotextPosition(const QString& AText, const QString& PrevChar, const QString& NextChar,
+    bool CheckAutotextPosition(const TItemText& AText, const QString& PrevChar, const QString& NextChar,
                                bool& BadPostfix) const;
 
     // --- registration in the main file's indexes ---------------------------------

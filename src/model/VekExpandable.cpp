@@ -464,15 +464,16 @@ QString TVekData::LastExecAutotext() const { return fExtra ? fExtra->LastExecAut
 QString TVekData::LastExecPostfix() const { return fExtra ? fExtra->LastExecPostfix : QString(); }
 QString TVekData::LastExecPrefix() const { return fExtra ? fExtra->LastExecPrefix : QString(); }
 
-void TVekData::SetLastExec(const QString& Autotext, const QString& Postfix, const QString& Prefix)
+void TVekData::SetLastExec(const TItemText& Autotext, const QString& Postfix, const QString& Prefix)
 {
     TVekDataExtra& x = Extra();
-    x.LastExecAutotext = Autotext;
+    if (!(Autotext == x.LastExecAutotext))
+        x.LastExecAutotext = Autotext.ToString();
     x.LastExecPostfix = Postfix;
     x.LastExecPrefix = Prefix;
 }
 
-bool TVekData::CheckAutotextPosition(const QString& AText, const QString& PrevChar, const QString& NextChar,
+bool TVekData::CheckAutotextPosition(const TItemText& AText, const QString& PrevChar, const QString& NextChar,
                                      bool& BadPostfix) const
 {
     Q_UNUSED(AText);

@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -334,6 +335,14 @@ void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
     // thread makes a page present.
     if (stated >= kReadAheadFrom && stated <= TPhraseArchive::MemoryEntryCap())
         TEntryReadAhead::Reserve(ReadAheadChunk(stated), kReadAheadChunks);
+    // Once the read has ended (and the heap's growth with it: this is made first, so it
+    // ends last), a read whose folders were built apart gives back what the workers'
+    // heaps hold free, whether it succeeded or not.
+    bool builtApart = false;
+    const auto giveBack = qScopeGuard([&builtApart] {
+        if (builtApart)
+            TDetachedFolders::GiveBackFreeMemory();
+    });
     TLoadHeapGrowth heap(stated <= TPhraseArchive::MemoryEntryCap() ? stated : 0, false);
     // Opening the document entry checks the archive password (before anyone is asked
     // for the file's own). The document is inflated into the reader as it is read: the
@@ -366,8 +375,10 @@ void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
     std::optional<TDetachedFolders> folders;
     // (Not while the manager shows the tree: its nodes are made as the items come.)
     if (stated >= TDetachedFolders::MinimumBytes && TDetachedFolders::Workers() > 0 && !GetIsSQL() &&
-        !(fParentMainFile && fParentMainFile->ParentTree()))
+        !(fParentMainFile && fParentMainFile->ParentTree())) {
         folders.emplace();
+        builtApart = true;
+    }
     qint64 documentRead = 0;
     bool entryFailed = false;
     auto read = [&document, &ahead, &heap, &documentRead, &entryFailed](char* Data, qint64 Max) {
@@ -399,6 +410,7 @@ void TCustomVekFile::ReadArchive(TPhraseArchive& Zip)
                 ReadToTheEnd(read, kDamageCheckBudget);
             throw;
         }
+        builtApart = folders && folders->Used();
     } catch (...) {
         // A folder could not be built apart (or the document failed once folders were
         // given away): the document is read again in order, so that its items, and any

@@ -214,15 +214,63 @@ bool StartYardstick(TTestProcess& Process, const QString& Path, QByteArray& Outp
     return Output.contains("ready");
 }
 
-// CPU per typed key of the program with 100,000 phrases while nothing matches, beside
-// a minimal recording client that follows the same typing (reported, not asserted).
-TEST(ProgramMeasure, CpuPerTypedKeyBesideAMinimalRecordingClient)
+// A library shaped like a user's (letter abbreviations in folders), written by
+// make-library, with its prose: the text is typed from the same syllables as the
+// abbreviations, which it keeps continuing and ending, without the known abbreviations
+// it puts in (so that nothing expands). Written once per size into the temporary folder.
+struct TUsersLibrary {
+    QString Xml;
+    QString Prose;
+    QString Error;
+};
+
+TUsersLibrary UsersLibrary(int Phrases, int ProseChars)
 {
-    if (!Env().HasServer())
-        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
-    ASSERT_TRUE(Env().StartWindowManager());
-    TQuillet quillet(LargeLibrary(100000));
-    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    TUsersLibrary lib;
+    const QString tool = QStringLiteral(QUILLET_MAKE_LIBRARY);
+    if (tool.isEmpty()) {
+        lib.Error = QStringLiteral("make-library was not found when the build was configured");
+        return lib;
+    }
+    const QString base = QDir::temp().filePath(QStringLiteral("quillet-users-library-%1-%2").arg(Phrases).arg(ProseChars));
+    const QString xmlPath = base + QStringLiteral(".phr"), prosePath = base + QStringLiteral(".txt"),
+                  typedPath = base + QStringLiteral(".typed");
+    if (!QFileInfo::exists(typedPath)) {
+        QProcess make;
+        make.start(tool, {QString::number(Phrases), xmlPath + QStringLiteral(".part"), QStringLiteral("--prose"),
+                          prosePath, QString::number(ProseChars)});
+        if (!make.waitForFinished(600000) || make.exitCode() != 0) {
+            lib.Error = QStringLiteral("make-library failed: ") + QString::fromUtf8(make.readAllStandardError());
+            return lib;
+        }
+        QFile typed(typedPath + QStringLiteral(".part"));
+        if (!typed.open(QIODevice::WriteOnly) || typed.write(make.readAllStandardError()) < 0) {
+            lib.Error = QStringLiteral("cannot write ") + typedPath;
+            return lib;
+        }
+        typed.close();
+        QFile::rename(xmlPath + QStringLiteral(".part"), xmlPath);
+        QFile::rename(typedPath + QStringLiteral(".part"), typedPath);
+    }
+    QFile xml(xmlPath), prose(prosePath), typed(typedPath);
+    if (!xml.open(QIODevice::ReadOnly) || !prose.open(QIODevice::ReadOnly) || !typed.open(QIODevice::ReadOnly)) {
+        lib.Error = QStringLiteral("cannot read the library written by make-library at ") + base;
+        return lib;
+    }
+    lib.Xml = QString::fromUtf8(xml.readAll());
+    // "abbreviations typed: a b c"
+    const QString typedLine = QString::fromUtf8(typed.readAll()).trimmed();
+    const QStringList known = typedLine.mid(typedLine.indexOf(u':') + 1).split(u' ', Qt::SkipEmptyParts);
+    QStringList words = QString::fromUtf8(prose.readAll()).split(u' ', Qt::SkipEmptyParts);
+    words.removeIf([&](const QString& w) { return known.contains(w); });
+    lib.Prose = words.join(u' ') + u' ';
+    return lib;
+}
+
+// The program's CPU per typed key while Text is typed into the editor in front, beside a
+// minimal recording client that follows the same typing (reported, not asserted).
+void ReportCpuPerTypedKey(TQuillet& quillet, const QString& Text, const char* What)
+{
     TTargetEditor editor;
     ASSERT_TRUE(editor.Started());
     ASSERT_TRUE(editor.Focus());
@@ -230,11 +278,7 @@ TEST(ProgramMeasure, CpuPerTypedKeyBesideAMinimalRecordingClient)
     QByteArray clientOutput;
     ASSERT_TRUE(StartYardstick(client, QStringLiteral(QUILLET_RECORD_CLIENT), clientOutput))
         << clientOutput.toStdString();
-    constexpr int kKeys = 2000;
-    QString text;
-    while (text.size() < kKeys)
-        text += QStringLiteral("nothing here matches any phrase, so every key only passes. ");
-    text.truncate(kKeys);
+    const double keys = double(Text.size());
     const double programBefore = quillet.CpuMs();
     const double clientBefore = ProcessCpuMs(client.Id());
     const double programWakeUps = MainThreadWakeUps(quillet.ProcessId());
@@ -243,8 +287,8 @@ TEST(ProgramMeasure, CpuPerTypedKeyBesideAMinimalRecordingClient)
     const double clientThreadWakeUps = AllThreadsWakeUps(client.Id());
     const double programCalls = ProcessReadWriteCalls(quillet.ProcessId());
     const double clientCalls = ProcessReadWriteCalls(client.Id());
-    Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("3"), text});
-    ASSERT_TRUE(editor.WaitForText(text, 120000)) << FirstDifference(text, editor.Text()).toStdString();
+    Env().Xdotool({kType, QStringLiteral("--delay"), QStringLiteral("3"), Text});
+    ASSERT_TRUE(editor.WaitForText(Text, 120000)) << FirstDifference(Text, editor.Text()).toStdString();
     // The last keys have reached both.
     WaitUntil([] { return false; }, 200);
     const double program = quillet.CpuMs() - programBefore;
@@ -258,21 +302,55 @@ TEST(ProgramMeasure, CpuPerTypedKeyBesideAMinimalRecordingClient)
     client.Process()->closeWriteChannel();
     client.Process()->waitForFinished(5000);
     clientOutput += client.Output();
-    std::printf("[ MEASURE  ] CPU per typed key with 100,000 phrases and no match: program %.1f us, "
+    std::printf("[ MEASURE  ] CPU per typed key with %s: program %.1f us, "
                 "minimal recording client %.1f us, ratio %.2f (%s)\n",
-                1000.0 * program / kKeys, 1000.0 * recorder / kKeys, program / std::max(recorder, 0.001),
+                What, 1000.0 * program / keys, 1000.0 * recorder / keys, program / std::max(recorder, 0.001),
                 clientOutput.trimmed().replace('\n', ' ').constData());
     std::printf("[ MEASURE  ] main-thread wake-ups per typed key: program %.2f, minimal recording client %.2f\n",
-                programWoken / kKeys, clientWoken / kKeys);
+                programWoken / keys, clientWoken / keys);
     std::printf("[ MEASURE  ] wake-ups of all threads per typed key: program %.2f, minimal recording client %.2f\n",
-                programThreadsWoken / kKeys, clientThreadsWoken / kKeys);
+                programThreadsWoken / keys, clientThreadsWoken / keys);
     std::printf("[ MEASURE  ] read and write calls per typed key: program %.2f, minimal recording client %.2f\n",
-                programCalled / kKeys, clientCalled / kKeys);
+                programCalled / keys, clientCalled / keys);
     std::fflush(stdout);
-    ::testing::Test::RecordProperty("program_us_per_key", QString::number(1000.0 * program / kKeys, 'f', 1).toStdString());
+    ::testing::Test::RecordProperty("program_us_per_key", QString::number(1000.0 * program / keys, 'f', 1).toStdString());
     ::testing::Test::RecordProperty("record_client_us_per_key",
-                                    QString::number(1000.0 * recorder / kKeys, 'f', 1).toStdString());
+                                    QString::number(1000.0 * recorder / keys, 'f', 1).toStdString());
+    ::testing::Test::RecordProperty("ratio_x100", QString::number(100.0 * program / std::max(recorder, 0.001), 'f', 0).toStdString());
     EXPECT_TRUE(quillet.Running());
+}
+
+// CPU per typed key of the program with 100,000 phrases while nothing matches, beside
+// a minimal recording client that follows the same typing (reported, not asserted).
+TEST(ProgramMeasure, CpuPerTypedKeyBesideAMinimalRecordingClient)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet(LargeLibrary(100000));
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    constexpr int kKeys = 2000;
+    QString text;
+    while (text.size() < kKeys)
+        text += QStringLiteral("nothing here matches any phrase, so every key only passes. ");
+    text.truncate(kKeys);
+    ReportCpuPerTypedKey(quillet, text, "100,000 phrases and no match");
+    Env().StopWindowManager();
+}
+
+// The same on a user's library of 100,000 phrases (letter abbreviations in folders),
+// typing its prose: words that keep continuing and ending abbreviations.
+TEST(ProgramMeasure, CpuPerTypedKeyOfProseOnAUsersLibrary)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    const TUsersLibrary lib = UsersLibrary(100000, 2000);
+    if (!lib.Error.isEmpty())
+        GTEST_SKIP() << lib.Error.toStdString();
+    ASSERT_TRUE(Env().StartWindowManager());
+    TQuillet quillet(lib.Xml);
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    ReportCpuPerTypedKey(quillet, lib.Prose, "a user's library of 100,000 phrases, typing its prose");
     Env().StopWindowManager();
 }
 
@@ -1110,6 +1188,65 @@ TEST(ProgramMeasure, StartUpAndMemoryPerPhrase)
     EXPECT_TRUE(large.Running());
     Env().StopWindowManager();
 }
+
+namespace {
+
+// The bytes that the phrases' texts of a phrase document take as the program keeps them:
+// one a character for a text of Latin-1 characters, two for any other.
+double PhraseTextBytes(const QString& Xml)
+{
+    static const QRegularExpression textElement(QStringLiteral("<text>([^<]*)</text>"));
+    double bytes = 0;
+    for (auto it = textElement.globalMatch(Xml); it.hasNext();) {
+        const QString text = QString::fromUtf8(QByteArray::fromBase64(it.next().captured(1).toLatin1()));
+        const bool latin1 = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 256; });
+        bytes += double(text.size()) * (latin1 ? 1 : 2);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// The resident memory one phrase of a user's library (make-library's) costs in the
+// running program beyond its text, with 100,000 phrases: the program with
+// an empty library against the program with that one, each a while after its start
+// (reported, not asserted).
+class ProgramMemory : public ::testing::TestWithParam<int> {};
+
+TEST_P(ProgramMemory, ResidentMemoryPerPhraseOfAUsersLibrary)
+{
+    if (!Env().HasServer())
+        GTEST_SKIP() << "Xvfb is not installed: no X server for the end-to-end tests";
+    const int phrases = GetParam();
+    const TUsersLibrary lib = UsersLibrary(phrases, 2000);
+    if (!lib.Error.isEmpty())
+        GTEST_SKIP() << lib.Error.toStdString();
+    ASSERT_TRUE(Env().StartWindowManager());
+    double emptyRss = 0;
+    {
+        TQuillet empty;
+        ASSERT_TRUE(empty.Start()) << empty.Error.toStdString();
+        WaitUntil([] { return false; }, 1000);
+        emptyRss = ResidentBytes(empty.ProcessId());
+    }
+    TQuillet large(lib.Xml);
+    ASSERT_TRUE(large.Start()) << large.Error.toStdString();
+    WaitUntil([] { return false; }, 1000);
+    const double largeRss = ResidentBytes(large.ProcessId());
+    const double text = PhraseTextBytes(lib.Xml) / phrases;
+    const double perPhrase = (largeRss - emptyRss) / phrases;
+    std::printf("[ MEASURE  ] resident memory per phrase of a user's library of %d phrases: %.0f B, beyond its "
+                "text (%.0f B): %.0f B\n",
+                phrases, perPhrase, text, perPhrase - text);
+    std::fflush(stdout);
+    ::testing::Test::RecordProperty("bytes_beyond_text_per_phrase", QString::number(perPhrase - text, 'f', 0).toStdString());
+    EXPECT_TRUE(large.Running());
+    Env().StopWindowManager();
+}
+
+// (A million phrases are measured by the library benchmark: the outside archiver takes
+// minutes over a document of that size.)
+INSTANTIATE_TEST_SUITE_P(Phrases, ProgramMemory, ::testing::Values(100000));
 
 // The network, database and directory client libraries come with dozens of libraries
 // of their own: a start that uses none of them loads none of them (they are opened when

@@ -443,7 +443,7 @@ TEST(CursorPopup, HintsShowComputedCommandsAndNameTheOthers)
 {
     TSimRoad t;
     TVekPhrase* p = t.Phrase("btw", "x");
-    p->SetLastExec("btw", QString(), QString());
+    p->SetLastExec(TItemText(QStringLiteral("btw")), QString(), QString());
     t.Phrase("one", "the one");
     t.Phrase("two", "first");
     t.Phrase("two", "second");

@@ -349,6 +349,23 @@ TEST(MainRoadDetails, LettersMatchByTheLibraryAsItStandsWhenTyped)
     EXPECT_EQ(t.Sim.WindowText(w), "abq C! Q! Q! Z!k");
 }
 
+// The last letter of an abbreviation that waits for its ending character is looked up
+// only as that abbreviation's end (it ends none): its item waits there, and expands at the
+// ending character; one that needs no ending character expands at its last letter.
+TEST(MainRoadDetails, ALetterEndingOnlyAbbreviationsThatWaitIsLookedUpAsTheirEnd)
+{
+    TSimRoad t;
+    TVekPhrase* btw = t.Phrase(P("btw", "by the way"));
+    t.Phrase(P("sig", "Sig!", 2, 0));
+    t.Start();
+    const HWND w = t.Editor();
+    t.TypeSlowly("btw");
+    EXPECT_EQ(t.Wnd->Input.WaitingItem, btw);
+    EXPECT_EQ(t.Sim.WindowText(w), "btw");
+    t.TypeSlowly(" sig xbtwx btw ");
+    EXPECT_EQ(t.Sim.WindowText(w), "by the way Sig! xbtwx by the way ");
+}
+
 TEST(MainRoadDetails, FoundInBothPassesIsListedOnceWithItsFirstMatch)
 {
     TSimRoad t;

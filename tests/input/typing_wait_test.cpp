@@ -1,6 +1,7 @@
 // Which typed characters may wait before the road sees them: none that an abbreviation
-// of the library ends with or is ended by, and none at all with a refine entry or an
-// abbreviation that any character ends.
+// of the library expands at (the last character of one that needs no ending character,
+// an ending character), and none at all with a refine entry or an abbreviation that any
+// character ends.
 #include "SimRoad.h"
 
 #include "input/TypingWait.h"
@@ -51,10 +52,29 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TypingWaitRule,
     ::testing::Values(
         TWaitCase{"EmptyLibrary", [](TSimRoad&) {}, QStringLiteral("abzAZ09éß"), QStringLiteral(" .,;!?\t\r-_/'")},
-        TWaitCase{"LastCharacterInEitherCase", [](TSimRoad& t) { t.Phrase("btw", "by the way"); },
-                  QStringLiteral("btBTax1"), QStringLiteral("wW ")},
-        TWaitCase{"ADigitAtTheEnd", [](TSimRoad& t) { t.Phrase("zq7", "seven"); }, QStringLiteral("zq8a"),
-                  QStringLiteral("7")},
+        // An abbreviation that waits for its ending character expands at that character:
+        // its own last letter or digit may wait, the ending characters may not.
+        TWaitCase{"LastCharacterOfOneThatWaitsForItsEndingCharacter",
+                  [](TSimRoad& t) {
+                      t.Phrase("btw", "by the way");
+                      t.Phrase("zq7", "seven");
+                  },
+                  QStringLiteral("btwBTWax17"), QStringLiteral(" .,;")},
+        TWaitCase{"LastCharacterOfOneWithoutAnEndingCharacterInEitherCase",
+                  [](TSimRoad& t) {
+                      t.Phrase("btw", "by the way");
+                      t.Phrase(Spec("zq7", AutotextCharsModes::None));
+                      t.Phrase(Spec("sig", AutotextCharsModes::None));
+                  },
+                  QStringLiteral("btwBTWzqsi8"), QStringLiteral("7gG ")},
+        // A character that stands for none after the abbreviation lets it match at its
+        // last character.
+        TWaitCase{"EndedByTheCharacterThatStandsForNone",
+                  [](TSimRoad& t) {
+                      TVekPhrase* p = t.Phrase(Spec("adr", AutotextCharsModes::OwnList));
+                      p->SetRightChars(QString(QChar(0)) + QStringLiteral("q"));
+                  },
+                  QStringLiteral("adbz"), QStringLiteral("rRqQ")},
         TWaitCase{"WithoutAnEndingCharacter",
                   [](TSimRoad& t) { t.Phrase(Spec("sig", AutotextCharsModes::None)); }, QStringLiteral("siab"),
                   QStringLiteral("gG")},
@@ -63,22 +83,62 @@ INSTANTIATE_TEST_SUITE_P(
                       TVekPhrase* p = t.Phrase(Spec("adr", AutotextCharsModes::OwnList));
                       p->SetRightChars(QStringLiteral("q5"));
                   },
-                  QStringLiteral("adbz"), QStringLiteral("rRqQ5")},
+                  QStringLiteral("adbzrR"), QStringLiteral("qQ5")},
         TWaitCase{"EndedByAnyLetter", [](TSimRoad& t) { t.Phrase(Spec("adr", AutotextCharsModes::Letters)); },
                   QStringLiteral("0159"), QStringLiteral("abzAZ")},
         TWaitCase{"EndedByAnyDigit", [](TSimRoad& t) { t.Phrase(Spec("adr", AutotextCharsModes::Digits)); },
-                  QStringLiteral("abz"), QStringLiteral("0159r")},
+                  QStringLiteral("abzr"), QStringLiteral("0159")},
         TWaitCase{"EndedBySpaceOrDot",
                   [](TSimRoad& t) {
                       t.Phrase(Spec("one", AutotextCharsModes::Space));
                       t.Phrase(Spec("two", AutotextCharsModes::Dot));
                   },
-                  QStringLiteral("abz019"), QStringLiteral("eo")},
+                  QStringLiteral("abz019eo"), QStringLiteral(" .")},
         TWaitCase{"EndedByAnyCharacter", [](TSimRoad& t) { t.Phrase(Spec("adr", AutotextCharsModes::Any)); },
                   QString(), QStringLiteral("abz019")},
         TWaitCase{"ARefineEntry", [](TSimRoad& t) { t.Phrase(Spec("adr", AutotextCharsModes::Refine)); },
                   QString(), QStringLiteral("abz019")}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The last letter of an abbreviation that waits for its ending character may wait, but
+// the road still looks it up when it comes (its item then waits, with a hint later); a
+// letter that ends no abbreviation is not looked up at all.
+TEST(TypingWaitRule, ALetterThatMayWaitIsStillLookedUpWhereAnAbbreviationEndsWithIt)
+{
+    TSimRoad t;
+    t.Phrase("btw", "by the way");
+    t.Phrase(Spec("sig", AutotextCharsModes::None));
+    const TTypingWaitRule rule = TypingWaitRuleOf(t.Main.AutoList, SharedDataModelSettings());
+    struct TCase {
+        char32_t Ch;
+        bool MayWait, MatchesNothing;
+    };
+    for (const TCase& c : {TCase{U'w', true, false}, TCase{U'W', true, false}, TCase{U'x', true, true},
+                           TCase{U'g', false, false}, TCase{U' ', false, false}}) {
+        EXPECT_EQ(TypingMayWait(rule, c.Ch), c.MayWait) << char(c.Ch);
+        EXPECT_EQ(TypingMatchesNothing(rule, c.Ch), c.MatchesNothing) << char(c.Ch);
+    }
+}
+
+// Where Enter and Tab are grabbed only once an abbreviation waits for them, the last
+// letter of one that Enter or Tab ends reaches the road at once: the grab must be there
+// before the user's Enter. One that a blank alone ends may still wait.
+TEST(TypingWaitRule, TheLastLetterOfOneThatEnterEndsGoesAtOnceWhereEnterIsGrabbedOnDemand)
+{
+    TSimRoad t;
+    SharedDataModelSettings().CharsAfter = QStringLiteral(" .\r\t");
+    t.Phrase("btw", "by the way");
+    t.Phrase(Spec("one", AutotextCharsModes::Space));
+    t.Phrase(Spec("adr", AutotextCharsModes::LineEnd));
+    const TTypingWaitRule onDemand = TypingWaitRuleOf(t.Main.AutoList, SharedDataModelSettings(), true);
+    const TTypingWaitRule always = TypingWaitRuleOf(t.Main.AutoList, SharedDataModelSettings(), false);
+    for (const char32_t ch : {U'w', U'r'}) {
+        EXPECT_FALSE(TypingMayWait(onDemand, ch)) << char(ch);
+        EXPECT_TRUE(TypingMayWait(always, ch)) << char(ch);
+    }
+    EXPECT_TRUE(TypingMayWait(onDemand, U'e'));
+    EXPECT_FALSE(TypingMatchesNothing(onDemand, U'e'));
+}
 
 TEST(TypingWaitRule, CharactersBeyondTheBasicPlaneNeverWait)
 {
@@ -92,7 +152,7 @@ TEST(TypingWaitRule, TheIndexCountsEveryAddedAndRemovedAbbreviation)
 {
     TSimRoad t;
     const std::uint64_t before = t.Main.AutoList.Changes();
-    TVekPhrase* p = t.Phrase("btw", "by the way");
+    TVekPhrase* p = t.Phrase(Spec("btw", AutotextCharsModes::None));
     const std::uint64_t added = t.Main.AutoList.Changes();
     EXPECT_GT(added, before);
     p->SetAutotext(QStringLiteral("bty"));
