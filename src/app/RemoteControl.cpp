@@ -314,6 +314,7 @@ void ServeWaitingRequests(TvekMWnd4& W)
         return; // the request being served goes on with the next when it returns
     while (!s.WaitingRequests.empty() && !W.Input.InsertRunning && !s.AppClosing) {
         const std::function<void()> request = std::move(s.WaitingRequests.front().Run);
+        const QString inHand = std::exchange(s.RequestInHand, s.WaitingRequests.front().Request);
         s.WaitingRequests.pop_front();
         s.ServingRequest = true;
         try {
@@ -323,6 +324,7 @@ void ServeWaitingRequests(TvekMWnd4& W)
                     lmExceptions, true);
         }
         s.ServingRequest = false;
+        s.RequestInHand = inHand;
     }
     if (!s.WaitingRequests.empty() && !s.AppClosing) {
         TvekMWnd4* w = &W;
@@ -398,7 +400,9 @@ void ServeReceivedRequest(TvekMWnd4& W)
     data.dwData = msg.Code;
     data.cbData = quint32(bytes.size());
     data.lpData = bytes.isEmpty() ? nullptr : bytes.constData();
+    const QString inHand = std::exchange(W.Shell->RequestInHand, InstanceMessageSwitch(msg));
     SendMessageTo(&W, WM_COPYDATA, 0, LPARAM(&data));
+    W.Shell->RequestInHand = inHand;
 }
 
 void ServeRequestsAtEnd(TvekMWnd4& W)
@@ -430,6 +434,9 @@ void KeepUnservedRequests(TvekMWnd4& W)
 {
     TShell& s = *W.Shell;
     QStringList requests;
+    // One being carried out when the end came from within it may not have done its work.
+    if (!s.RequestInHand.isEmpty())
+        requests << s.RequestInHand;
     for (const TInstanceMessage& m : s.PendingInstanceMessages)
         if (m.Kind == TInstanceRequest::CopyData)
             requests << InstanceMessageSwitch(m);

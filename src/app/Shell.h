@@ -214,6 +214,7 @@ public:
     };
     std::deque<TWaitingRequest> WaitingRequests;
     bool ServingRequest = false;
+    QString RequestInHand; // the request being carried out, as its second start gave it
 };
 
 // The shell of W, for callers that also run on a hub without one (the manager window

@@ -48,16 +48,6 @@ int EnvInt(const char* Name, int Default)
     return ok ? v : Default;
 }
 
-std::vector<TX11PhraseSpec> SoakLibrary(int Count)
-{
-    std::vector<TX11PhraseSpec> phrases;
-    phrases.reserve(size_t(Count) + 1);
-    for (int i = 0; i < Count; ++i)
-        phrases.push_back({QStringLiteral("zq%1").arg(i), QStringLiteral("phrase %1 of the library").arg(i)});
-    phrases.push_back({QStringLiteral("btw"), QStringLiteral("by the way")});
-    return phrases;
-}
-
 // The phrase document of a library file as it stands: the archive the program writes,
 // or the plain document a library starts as.
 QString LibraryText(const QString& Path)
@@ -310,7 +300,7 @@ TEST_F(ProgramSessionEndSoak, TheXServersEndAtAnyMomentLosesNoEditAndCrashesNoth
     RecordProperty("seed", int(seed));
     std::mt19937 random(seed);
 
-    TQuillet quillet(SoakLibrary(kLibrarySize));
+    TQuillet quillet(NumberedLibrary(kLibrarySize));
     ASSERT_TRUE(quillet.Error.isEmpty()) << quillet.Error.toStdString();
     const QString stored = quillet.Path("Documents/Quillet/phrases.phr");
     if (const QString library = qEnvironmentVariable("QUILLET_SESSION_END_LIBRARY"); !library.isEmpty()) {
@@ -412,7 +402,7 @@ bool ExpandsIn(const QString& Autotext, const QString& Text)
 // and expands after a restart.
 TEST_F(ProgramSessionEnd, AnEditSentWhileTheStartUpMessageIsOpenIsCarriedOutBeforeTheEnd)
 {
-    TQuillet quillet(SoakLibrary(10));
+    TQuillet quillet(NumberedLibrary(10));
     ASSERT_TRUE(quillet.Error.isEmpty()) << quillet.Error.toStdString();
     const QString stored = quillet.Path("Documents/Quillet/phrases.phr");
     {

@@ -16,23 +16,7 @@ using namespace phrfile_test;
 
 namespace {
 
-struct EndLibrary {
-    explicit EndLibrary(const TempHome& home)
-    {
-        Main.SetDocumentsPath(home.Docs());
-        Main.OnSaveFailed = [this](TCustomVekFile*, const QString& reason) { SaveFailures << reason; };
-        Main.LoadFromXML(QString());
-    }
-    TCustomVekFile* File() { return Main.MainFile(); }
-    TCustomVekFile* Open(const QString& Path)
-    {
-        auto* f = static_cast<TCustomVekFile*>(Main.Add(VekDataTypes::PhraseFile, "team", QString(), true));
-        EXPECT_EQ(f->SetLocation(Path, VekFileTypes::Local, true), slSet);
-        return f;
-    }
-    QStringList SaveFailures;
-    TVekMainFile Main{nullptr, QStringLiteral("anna"), QString(), QString()};
-};
+using EndLibrary = TLibraryWithFiles;
 
 bool EndStoredHas(const QString& Path, const QString& Autotext)
 {
