@@ -382,7 +382,7 @@ TEST_F(ProgramSessionEndSoak, TheXServersEndAtAnyMomentLosesNoEditAndCrashesNoth
 
 namespace {
 
-class ProgramSessionEnd : public TDesktopTest<> {};
+class ProgramSessionEndCases : public TDesktopTest<> {};
 
 // Types the abbreviation and a blank into a fresh editor; true when the expansion came.
 bool ExpandsIn(const QString& Autotext, const QString& Text)
@@ -400,7 +400,7 @@ bool ExpandsIn(const QString& Autotext, const QString& Text)
 // start-up message says so; meanwhile a second start hands over an edit and another asks
 // the program to end. The edit is carried out before the end: it is in the phrase file,
 // and expands after a restart.
-TEST_F(ProgramSessionEnd, AnEditSentWhileTheStartUpMessageIsOpenIsCarriedOutBeforeTheEnd)
+TEST_F(ProgramSessionEndCases, AnEditSentWhileTheStartUpMessageIsOpenIsCarriedOutBeforeTheEnd)
 {
     TQuillet quillet(NumberedLibrary(10));
     ASSERT_TRUE(quillet.Error.isEmpty()) << quillet.Error.toStdString();
@@ -433,7 +433,7 @@ TEST_F(ProgramSessionEnd, AnEditSentWhileTheStartUpMessageIsOpenIsCarriedOutBefo
 // A phrase file of the library lies in a folder that is missing at start (a share that
 // is not mounted). Typing expands the main file's phrases, no failed-save question
 // holds expansion up, and after the end no folder was made where the file was.
-TEST_F(ProgramSessionEnd, AFileAtAMissingFolderHoldsNothingUpAndNoFolderIsMadeForIt)
+TEST_F(ProgramSessionEndCases, AFileAtAMissingFolderHoldsNothingUpAndNoFolderIsMadeForIt)
 {
     TQuillet quillet({ByTheWay()});
     ASSERT_TRUE(quillet.Error.isEmpty()) << quillet.Error.toStdString();
