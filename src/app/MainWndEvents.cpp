@@ -254,8 +254,9 @@ void TellRescuesOfLastEnd(TvekMWnd4& W)
     if (!QFileInfo::exists(list))
         return;
     const QList<TRescuedChanges> rescued = ReadRescueNotice(list);
-    if (!rescued.isEmpty()) {
-        const QString text = RescueNoticeText(rescued);
+    const QStringList requests = ReadUnservedRequests(list);
+    if (!rescued.isEmpty() || !requests.isEmpty()) {
+        const QString text = RescueNoticeText(rescued, requests);
         W.DoLog(QStringLiteral("Changes rescued at the last end: ") + text, lmGeneral, true);
         ShowMessageBox(text, ShellText(837), mbOK | mbUnasked);
     }

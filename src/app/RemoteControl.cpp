@@ -9,6 +9,7 @@
 // switches of a second start keep their full power: they come from the user's own
 // session.
 
+#include "app/RescueNotice.h"
 #include "app/ShellInternal.h"
 
 #include "core/Folders.h"
@@ -366,7 +367,8 @@ void ServeWaitingRequests(TvekMWnd4& W)
     if (s.ServingRequest)
         return; // the request being served goes on with the next when it returns
     while (!s.WaitingRequests.empty() && !W.Input.InsertRunning && !s.AppClosing) {
-        const std::function<void()> request = std::move(s.WaitingRequests.front());
+        const std::function<void()> request = std::move(s.WaitingRequests.front().Run);
+        const QString inHand = std::exchange(s.RequestInHand, s.WaitingRequests.front().Request);
         s.WaitingRequests.pop_front();
         s.ServingRequest = true;
         try {
@@ -376,6 +378,7 @@ void ServeWaitingRequests(TvekMWnd4& W)
                     lmExceptions, true);
         }
         s.ServingRequest = false;
+        s.RequestInHand = inHand;
     }
     if (!s.WaitingRequests.empty() && !s.AppClosing) {
         TvekMWnd4* w = &W;
@@ -385,9 +388,9 @@ void ServeWaitingRequests(TvekMWnd4& W)
 
 // A text or link request runs after the running insertion and after every request
 // that came before it: none is dropped and none overtakes another.
-void RunInTurn(TvekMWnd4& W, std::function<void()> Request)
+void RunInTurn(TvekMWnd4& W, const QString& Request, std::function<void()> Run)
 {
-    W.Shell->WaitingRequests.push_back(std::move(Request));
+    W.Shell->WaitingRequests.push_back({Request, std::move(Run)});
     if (W.Shell->WaitingRequests.size() == 1)
         ServeWaitingRequests(W);
 }
@@ -426,23 +429,87 @@ void DeliverInstanceMessage(TvekMWnd4& W, const TInstanceMessage& Msg)
     case TInstanceRequest::ShowInstance: PostMessageTo(&W, WM_SHOWINSTANCE); return;
     case TInstanceRequest::CopyData: break;
     }
+    // Served in a turn of the event loop of its own; one still waiting when the
+    // program ends is served then (ServeRequestsAtEnd).
+    W.Shell->ReceivedRequests.push_back(Msg);
+    TvekMWnd4* w = &W;
+    QTimer::singleShot(0, &W, [w] { ServeReceivedRequest(*w); });
+}
+
+void ServeReceivedRequest(TvekMWnd4& W)
+{
+    if (!W.Shell || W.Shell->ReceivedRequests.empty())
+        return;
+    const TInstanceMessage msg = W.Shell->ReceivedRequests.front();
+    W.Shell->ReceivedRequests.pop_front();
     // The record lives as long as the message is handled, as with a sent message.
     QByteArray bytes;
-    if (Msg.HasData) {
-        bytes.resize((Msg.Value.size() + 1) * 2);
-        std::memcpy(bytes.data(), Msg.Value.utf16(), size_t(Msg.Value.size()) * 2);
+    if (msg.HasData) {
+        bytes.resize((msg.Value.size() + 1) * 2);
+        std::memcpy(bytes.data(), msg.Value.utf16(), size_t(msg.Value.size()) * 2);
         bytes[bytes.size() - 2] = 0;
         bytes[bytes.size() - 1] = 0;
     }
-    const quint32 code = Msg.Code;
-    TvekMWnd4* w = &W;
-    QTimer::singleShot(0, &W, [w, code, bytes] {
-        TCopyDataStruct data;
-        data.dwData = code;
-        data.cbData = quint32(bytes.size());
-        data.lpData = bytes.isEmpty() ? nullptr : bytes.constData();
-        SendMessageTo(w, WM_COPYDATA, 0, LPARAM(&data));
-    });
+    TCopyDataStruct data;
+    data.dwData = msg.Code;
+    data.cbData = quint32(bytes.size());
+    data.lpData = bytes.isEmpty() ? nullptr : bytes.constData();
+    const QString inHand = std::exchange(W.Shell->RequestInHand, InstanceMessageSwitch(msg));
+    SendMessageTo(&W, WM_COPYDATA, 0, LPARAM(&data));
+    W.Shell->RequestInHand = inHand;
+}
+
+void ServeRequestsAtEnd(TvekMWnd4& W)
+{
+    TShell& s = *W.Shell;
+    if (s.AppClosing)
+        return;
+    // Those that came during start-up first, in the order they came.
+    const QList<TInstanceMessage> early = std::exchange(s.PendingInstanceMessages, {});
+    for (auto it = early.crbegin(); it != early.crend(); ++it)
+        if (it->Kind == TInstanceRequest::CopyData)
+            s.ReceivedRequests.push_front(*it);
+    if (s.ReceivedRequests.empty() && s.WaitingRequests.empty())
+        return;
+    W.DoLog(QStringLiteral("%1 request(s) of second starts taken before the end are carried out now")
+                .arg(s.ReceivedRequests.size() + s.WaitingRequests.size()),
+            lmGeneral, true);
+    // Nothing else runs now: a request waits for no insertion.
+    W.Input.InsertRunning = false;
+    while (!s.ReceivedRequests.empty()) {
+        W.DoLog(QStringLiteral("Carried out at the end: ") + DescribeInstanceMessage(s.ReceivedRequests.front()),
+                lmGeneral, true);
+        ServeReceivedRequest(W);
+    }
+    ServeWaitingRequests(W);
+}
+
+void KeepUnservedRequests(TvekMWnd4& W)
+{
+    TShell& s = *W.Shell;
+    QStringList requests;
+    // One being carried out when the end came from within it may not have done its work.
+    if (!s.RequestInHand.isEmpty())
+        requests << s.RequestInHand;
+    for (const TInstanceMessage& m : s.PendingInstanceMessages)
+        if (m.Kind == TInstanceRequest::CopyData)
+            requests << InstanceMessageSwitch(m);
+    for (const TInstanceMessage& m : s.ReceivedRequests)
+        requests << InstanceMessageSwitch(m);
+    for (const TShell::TWaitingRequest& r : s.WaitingRequests)
+        requests << r.Request;
+    s.PendingInstanceMessages.clear();
+    s.ReceivedRequests.clear();
+    s.WaitingRequests.clear();
+    if (requests.isEmpty())
+        return;
+    for (const QString& r : requests)
+        W.DoLog(QStringLiteral("Not carried out before the end, kept for the next start's notice: ") + r, lmExceptions,
+                true);
+    QString error;
+    if (!KeepRequestsNotice(DataFolder() + RescueNoticeName, requests, &error))
+        W.DoLog(QStringLiteral("The requests not carried out were not kept for the next start: ") + error, lmExceptions,
+                true);
 }
 
 bool ReceiveCopyData(TvekMWnd4& W, LPARAM LParam)
@@ -460,12 +527,14 @@ bool ReceiveCopyData(TvekMWnd4& W, LPARAM LParam)
     switch (data->dwData) {
     case icImport: ImportFile(W, text); break;
     case icOpen: W.Shell->DoOpenFile(text); break;
-    case icExecPhrase: RunInTurn(W, [w, text] { w->Shell->DoExecText(text); }); break;
+    case icExecPhrase:
+        RunInTurn(W, QStringLiteral("-execphrase=") + text, [w, text] { w->Shell->DoExecText(text); });
+        break;
     case icClose:
         W.Shell->UnattendedClose = true;
         W.Shell->Close(QStringLiteral("a second start (close command)"));
         break;
-    case icProtocol: RunInTurn(W, [w, text] { w->Shell->DoCommand(text); }); break;
+    case icProtocol: RunInTurn(W, text, [w, text] { w->Shell->DoCommand(text); }); break;
     default:
         W.DoLog(QStringLiteral("Second instance request %1 ignored").arg(data->dwData), lmGeneral, true);
         return false;

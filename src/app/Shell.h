@@ -161,6 +161,7 @@ public:
     std::unique_ptr<TDisplayWatch> DisplayWatch; // ends the process should the end without a display never come
     bool UnattendedClose = false; // ended by a second start, a signal or the session: nobody to ask
     bool Destroyed = false;   // the destruction handler ran
+    bool DataFreed = false;   // the phrase data were saved and freed at the end (or handed to the saving child)
     int ExitCode = 0;
     int DisabledCount = 0;    // nesting of TmpEnable(False)
     bool isTmpDisabled = false;
@@ -200,14 +201,22 @@ public:
 
     // ---- Remote control ------------------------------------------------------------
     QList<TInstanceMessage> PendingInstanceMessages; // arrived before the window was up
+    // Requests of second starts taken after start-up, each served in a turn of the
+    // event loop of its own; those still here at the end are served then.
+    std::deque<TInstanceMessage> ReceivedRequests;
     bool LinkExpansion = false;   // expanding text that came from a link
     int LinkConfirmation = 0;     // of the running link: 0 not asked, 1 allowed, -1 refused
     // Of the running link: the user's answer for each protected phrase it reached.
     QHash<const TCustomVekData*, bool> LinkPhraseAnswers;
     // Requests of second starts and links that wait for the running insertion, in the
     // order they came; ServingRequest while one of them runs.
-    std::deque<std::function<void()>> WaitingRequests;
+    struct TWaitingRequest {
+        QString Request; // as the second start gave it ("-execphrase=...")
+        std::function<void()> Run;
+    };
+    std::deque<TWaitingRequest> WaitingRequests;
     bool ServingRequest = false;
+    QString RequestInHand; // the request being carried out, as its second start gave it
 };
 
 // The shell of W, for callers that also run on a hub without one (the manager window

@@ -36,6 +36,14 @@ void AttachMainFileEvents(TvekMWnd4& W);
 void InstallShellMessages(TvekMWnd4& W);
 // A request of a second start, delivered to the window as its message.
 void DeliverInstanceMessage(TvekMWnd4& W, const TInstanceMessage& Msg);
+// Serves the oldest request of a second start taken after start-up.
+void ServeReceivedRequest(TvekMWnd4& W);
+// At the end, before the data are saved: the requests of second starts taken and not
+// carried out yet (during start-up, or just before the request to end) are carried out.
+void ServeRequestsAtEnd(TvekMWnd4& W);
+// At the end without a display, where nothing can be carried out any more: those
+// requests are kept for the next start's notice.
+void KeepUnservedRequests(TvekMWnd4& W);
 // The record that WM_COPYDATA points to: the command code and the text as UTF-16
 // with its terminating NUL (cbData bytes, 0 without a text).
 struct TCopyDataStruct {

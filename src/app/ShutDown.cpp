@@ -19,6 +19,7 @@
 #include "input/ClipboardUtils.h"
 #include "input/FloatingToolbars.h"
 #include "macros/MacroMail.h"
+#include "model/FileMerge.h"
 #include "model/VekMainFile.h"
 
 #include <QCoreApplication>
@@ -28,9 +29,13 @@
 #include <QSaveFile>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -199,6 +204,11 @@ void TShell::FormDestroy()
     beat("while the program takes itself down");
     QElapsedTimer clock;
     clock.start();
+    // Requests of second starts that were taken but not carried out yet (they came
+    // during start-up, or just before the request to end) are carried out now, before
+    // the data are saved; what a request would type is not typed any more.
+    beat("while the program carries out the requests of second starts before its end");
+    Step(Wnd, 150, [&] { ServeRequestsAtEnd(Wnd); });
     AppClosing = true;
     Wnd.Input.AppClosing = true;
     TShellUi& ui = Env.Ui;
@@ -241,10 +251,16 @@ void TShell::FormDestroy()
         // The tree lets go first: freeing the items then signals no node.
         if (ui.Manager)
             ui.Manager->AttachPhraseData(nullptr);
+        // No event is handled while the files save: the toolkit would end the process
+        // from within the save should it find its X server gone meanwhile, with the
+        // tree half freed. A server gone is noticed after the save.
+        const bool held = EventsHeld.exchange(true);
+        DataFreed = true;
         Wnd.PhraseData = nullptr;
         Toolbars.reset();
         std::unique_ptr<TVekMainFile> main = std::move(Main);
         main.reset();
+        EventsHeld = held;
         TellRescuedChanges(Wnd);
     });
     beat("while the program writes config.xml and stops the hook at its end");
@@ -288,9 +304,100 @@ void TShell::FormDestroy()
         OfferBugReport();
 }
 
+namespace {
+
+// What the saving child tells its parent, one line a file: "saved", "rescued" or "lost",
+// a tab, the file, and for a rescue a tab and the copy (for a loss, the reason).
+QByteArray EndSaveLine(const char* Outcome, const QString& File, const QString& Detail = QString())
+{
+    QByteArray line = QByteArray(Outcome) + '\t' + File.toUtf8();
+    if (!Detail.isEmpty())
+        line += '\t' + Detail.toUtf8();
+    return line + '\n';
+}
+
+// The saving step of the end without a display, in the forked child: every modified
+// phrase file is saved (a save the parent had begun is made again), what cannot be saved
+// is rescued and kept for the next start's notice. The child's exit code: 0 when nothing
+// was lost, 3 when changes of a file are neither saved nor rescued.
+[[noreturn]] void SaveInChild(TvekMWnd4& W, TVekMainFile& Main, int Report)
+{
+    // The parent's interrupted save holds the stored file's lock; the child's own save
+    // takes it again.
+    TStoredFileLock::ReleaseInherited();
+    // Nothing reaches a window: the child has no display.
+    Main.OnStartSave = nullptr;
+    Main.OnEndSave = nullptr;
+    Main.OnFileModified = nullptr;
+    Main.OnDataUpdated = nullptr;
+    Main.OnSaveFailed = nullptr;
+    Main.OnStoredFileSaved = nullptr;
+    QByteArray told;
+    bool lost = false;
+    const QList<TCustomVekFile*> files = Main.FileList;
+    for (TCustomVekFile* f : files) {
+        try {
+            const qsizetype rescued = RescuedChanges().size();
+            switch (f->SaveAtEnd()) {
+            case TCustomVekFile::TEndSave::Unchanged: break;
+            case TCustomVekFile::TEndSave::Saved: told += EndSaveLine("saved", f->GetCurrentFile(false)); break;
+            case TCustomVekFile::TEndSave::Rescued:
+                told += EndSaveLine("rescued", f->GetCurrentFile(false), RescuedChanges().constLast().SavedAs);
+                break;
+            case TCustomVekFile::TEndSave::Lost:
+                lost = true;
+                told += EndSaveLine("lost", f->GetCurrentFile(false),
+                                    RescuedChanges().size() > rescued ? RescuedChanges().constLast().Error
+                                                                      : QStringLiteral("it could not be saved"));
+                break;
+            }
+        } catch (const std::exception& e) {
+            lost = true;
+            told += EndSaveLine("lost", f->GetCurrentFile(false), QString::fromUtf8(e.what()));
+        }
+    }
+    // The places of the rescued copies are kept for the next start (nobody reads a
+    // message now).
+    Step(W, 159, [&] { TellRescuedChanges(W); });
+    for (qsizetype at = 0; at < told.size();) {
+        const ssize_t n = ::write(Report, told.constData() + at, size_t(told.size() - at));
+        if (n <= 0)
+            break;
+        at += n;
+    }
+    ::close(Report);
+    std::fflush(nullptr);
+    ::_exit(lost ? 3 : 0);
+}
+
+// What the parent logs of the child's report: every file saved, rescued or lost.
+void LogEndSaveReport(TvekMWnd4& W, const QByteArray& Told)
+{
+    for (const QByteArray& line : Told.split('\n')) {
+        const QList<QByteArray> parts = line.split('\t');
+        if (parts.size() < 2)
+            continue;
+        const QString file = QString::fromUtf8(parts[1]);
+        const QString detail = parts.size() > 2 ? QString::fromUtf8(parts[2]) : QString();
+        if (parts[0] == "saved")
+            W.DoLog(QStringLiteral("Saved at the end: %1").arg(file), lmGeneral, true);
+        else if (parts[0] == "rescued")
+            W.DoLog(QStringLiteral("Not saved at the end, the changes were rescued: %1 as %2").arg(file, detail),
+                    lmExceptions, true);
+        else
+            W.DoLog(QStringLiteral("Not saved at the end, the changes are lost: %1: %2\r\nErrorCode: #159").arg(file, detail),
+                    lmExceptions, true);
+    }
+}
+
+} // namespace
+
 int TShell::EndWithoutDisplay()
 {
-    if (!Serving() || Destroyed)
+    // The end without a display also comes while the destruction handler runs (the
+    // toolkit notices the broken connection in an event loop it started): until the
+    // phrase data are freed, they are saved here.
+    if (!Serving() || DataFreed)
         return ExitCode;
     // The watches' threads go before the child that saves is forked: a lock one held
     // then would stay held in the child for ever. The save is bounded by its own limit.
@@ -298,6 +405,7 @@ int TShell::EndWithoutDisplay()
     DisplayWatch.reset();
     const bool displayGone = Env.DisplayGone && Env.DisplayGone();
     Destroyed = true;
+    DataFreed = true;
     EventsHeld = true;
     // Nothing may ask or show anything now: a window would need the display.
     AppClosing = true;
@@ -310,44 +418,88 @@ int TShell::EndWithoutDisplay()
     Wnd.DoLog(displayGone ? QStringLiteral("The X server went away: what is modified is saved and the program ends")
                           : QStringLiteral("The program is ended from within while it runs: what is modified is saved"),
               lmExceptions, true);
+    // Requests of second starts that were taken but not carried out are kept for the
+    // next start.
+    KeepUnservedRequests(Wnd);
     // Only what holds changes is written (the list of open files and config.xml were
     // written when they changed). The saving runs in a child process: it has none of
     // the other threads, whose connections broke too, and should it fail, this process
-    // still ends as it should; each file is replaced whole or not at all.
+    // still ends as it should; each file is replaced whole or not at all. A save that
+    // this process had begun (the end came from within it) is made again by the child.
     TVekMainFile* main = Wnd.PhraseData;
-    if (main && (main->Modified() || main->AnyFileModified())) {
-        Wnd.DoLog(QStringLiteral("Main file modified"), lmGeneral, true);
-        auto save = [&] {
-            Step(Wnd, 159, [&] {
-                if (main->AcceptChanges(true, true))
-                    main->EndChanges();
-            });
-        };
-        const pid_t child = ::fork();
-        if (child == 0) {
-            save();
-            std::fflush(nullptr);
-            ::_exit(0);
+    if (!main || !(main->Modified() || main->AnyFileModified()))
+        return displayGone ? ExitCodeDisplayGone : 1;
+    Wnd.DoLog(QStringLiteral("Main file modified"), lmGeneral, true);
+    int report[2] = {-1, -1};
+    const bool piped = ::pipe2(report, O_CLOEXEC) == 0;
+    const pid_t child = piped ? ::fork() : -1;
+    if (child == 0) {
+        ::close(report[0]);
+        SaveInChild(Wnd, *main, report[1]);
+    }
+    if (child < 0) {
+        if (piped) {
+            ::close(report[0]);
+            ::close(report[1]);
         }
-        if (child < 0) {
-            save();
-        } else {
-            int status = 0;
-            QElapsedTimer clock;
-            clock.start();
-            while (::waitpid(child, &status, WNOHANG) == 0) {
-                if (clock.elapsed() > kSaveWithoutDisplayMs) {
-                    ::kill(child, SIGKILL);
-                    ::waitpid(child, &status, 0);
-                    break;
-                }
-                ::usleep(10000);
-            }
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                Wnd.DoLog(QStringLiteral("The modified phrase files could not be saved\r\nErrorCode: #159"), lmExceptions,
-                          true);
+        Wnd.DoLog(QStringLiteral("No saving process could be started: the modified phrase files are saved by the "
+                                 "program itself"),
+                  lmExceptions, true);
+        Step(Wnd, 159, [&] {
+            if (main->AcceptChanges(true, true))
+                main->EndChanges();
+        });
+        return displayGone ? ExitCodeDisplayGone : 1;
+    }
+    ::close(report[1]);
+    // The child's report is read until it closes its end (it ends then), within the
+    // bound of the save.
+    QByteArray told;
+    QElapsedTimer clock;
+    clock.start();
+    bool timedOut = false;
+    for (;;) {
+        const qint64 left = kSaveWithoutDisplayMs - clock.elapsed();
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd pfd{report[0], POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, int(std::min<qint64>(left, 1000)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(report[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        told.append(buffer, n);
+    }
+    ::close(report[0]);
+    int status = 0;
+    if (timedOut) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    } else {
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
+    LogEndSaveReport(Wnd, told);
+    if (timedOut)
+        Wnd.DoLog(QStringLiteral("The saving process took longer than %1 s and was stopped: what it did not report is "
+                                 "not saved\r\nErrorCode: #159")
+                      .arg(kSaveWithoutDisplayMs / 1000),
+                  lmExceptions, true);
+    else if (WIFSIGNALED(status))
+        Wnd.DoLog(QStringLiteral("The saving process ended by signal %1: what it did not report is not saved"
+                                 "\r\nErrorCode: #159")
+                      .arg(WTERMSIG(status)),
+                  lmExceptions, true);
+    else if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+        Wnd.DoLog(QStringLiteral("Changes of phrase files were lost at the end\r\nErrorCode: #159"), lmExceptions, true);
     return displayGone ? ExitCodeDisplayGone : 1;
 }
 

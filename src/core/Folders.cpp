@@ -162,6 +162,28 @@ bool EnsureFolder(const QString& path)
     return !path.isEmpty() && QDir().mkpath(path);
 }
 
+bool MayMakeFolder(const QString& Path)
+{
+    if (Path.isEmpty())
+        return false;
+    const QString clean = QDir::cleanPath(QDir(Path).absolutePath());
+    auto inside = [&clean](const QString& Folder) {
+        if (Folder.isEmpty())
+            return false;
+        const QString f = QDir::cleanPath(QDir(Folder).absolutePath());
+        // The root is nobody's own folder (a home of "/" gives none).
+        if (f == QLatin1String("/"))
+            return false;
+        return clean == f || clean.startsWith(f + u'/');
+    };
+    const TFolderSet& set = Folders();
+    for (const QString& own : {QDir::homePath(), set.DataFolder, set.DocumentsFolder, set.LogFolder, set.TempFolder,
+                               set.RuntimeFolder, set.IsPortable() ? set.ProgramFolder : QString()})
+        if (inside(own))
+            return true;
+    return false;
+}
+
 bool EnsurePrivateFolder(const QString& path, QString* error)
 {
     auto fail = [error](const QString& why) {

@@ -79,6 +79,13 @@ bool EnsurePrivateFolder(const QString& path, QString* error);
 // Creates a folder with its parents; False when that fails.
 bool EnsureFolder(const QString& path);
 
+// Whether the program may make the folder at Path for a file of the user's: only
+// inside the user's own folders (the home folder, and the program's folders of the
+// set in force, which the portable modes put beside the program). A phrase file on a
+// share that is not mounted must not have its folder made anew, least of all at the
+// root of the file system.
+bool MayMakeFolder(const QString& Path);
+
 // ---- Process-wide values (set by the shell at start-up) ----------------------------
 
 // The folder set in force, set once at start-up before any phrase file is loaded.

@@ -144,6 +144,18 @@ QByteArray EncodeInstanceMessage(const TInstanceMessage& msg)
     return b;
 }
 
+QString InstanceMessageSwitch(const TInstanceMessage& msg)
+{
+    if (msg.Kind == TInstanceRequest::CopyData) {
+        if (msg.Code == kProtocolSwitch.Code)
+            return msg.Value;
+        for (const TSwitch& s : kSwitches)
+            if (s.Code == msg.Code)
+                return QLatin1String(s.Prefix) + msg.Value;
+    }
+    return DescribeInstanceMessage(msg);
+}
+
 QString DescribeInstanceMessage(const TInstanceMessage& msg)
 {
     switch (msg.Kind) {

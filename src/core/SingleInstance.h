@@ -78,6 +78,9 @@ QByteArray EncodeInstanceMessage(const TInstanceMessage& msg);
 // Readable form of a request for the log: kind, code and the text with control
 // characters escaped.
 QString DescribeInstanceMessage(const TInstanceMessage& msg);
+// A copy-data request as the second start was given it: its switch and value
+// ("-execphrase=..."), a link as it is; other requests as DescribeInstanceMessage.
+QString InstanceMessageSwitch(const TInstanceMessage& msg);
 
 class TSingleInstance : public QObject {
     Q_OBJECT

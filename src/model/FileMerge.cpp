@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <fcntl.h>
 #include <memory>
@@ -42,6 +44,42 @@ int& StoredFileLockTimeoutMs()
     return timeout;
 }
 
+namespace {
+
+// The locks this process holds, for a child forked from it (the saving step at the end
+// without a display): the child has the descriptors but none of the frames that would
+// release them. A slot holds a descriptor plus one, 0 when free.
+std::array<std::atomic<int>, 32> gHeldLocks{};
+
+void NoteHeld(int Fd)
+{
+    for (std::atomic<int>& slot : gHeldLocks) {
+        int free = 0;
+        if (slot.compare_exchange_strong(free, Fd + 1))
+            return;
+    }
+}
+
+void NoteReleased(int Fd)
+{
+    for (std::atomic<int>& slot : gHeldLocks) {
+        int held = Fd + 1;
+        if (slot.compare_exchange_strong(held, 0))
+            return;
+    }
+}
+
+} // namespace
+
+void TStoredFileLock::ReleaseInherited()
+{
+    for (std::atomic<int>& slot : gHeldLocks)
+        if (const int held = slot.exchange(0); held > 0) {
+            ::flock(held - 1, LOCK_UN);
+            ::close(held - 1);
+        }
+}
+
 QString TStoredFileLock::LockPathOf(const QString& StoredFile)
 {
     const QFileInfo fi(StoredFile);
@@ -64,6 +102,7 @@ bool TStoredFileLock::Acquire(const QString& StoredFile, int TimeoutMs, QString*
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             fFd = fd;
+            NoteHeld(fd);
             return true;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
@@ -86,6 +125,7 @@ void TStoredFileLock::Release()
 {
     if (fFd < 0)
         return;
+    NoteReleased(fFd);
     ::flock(fFd, LOCK_UN);
     ::close(fFd);
     fFd = -1;

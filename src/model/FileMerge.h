@@ -78,6 +78,10 @@ public:
     void Release();
     bool Held() const { return fFd >= 0; }
     static QString LockPathOf(const QString& StoredFile);
+    // In a child forked while this process held locks (the saving step at the end
+    // without a display): the locks the parent's interrupted saves hold are let go, so
+    // that the child's own saves of those files are not kept waiting by them.
+    static void ReleaseInherited();
 
 private:
     int fFd = -1;

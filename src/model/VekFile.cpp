@@ -84,6 +84,10 @@ QString FileText(int Number)
     case 3734:
         return QStringLiteral("To take the changes back, open such a file with File > Open Phrase File and copy its "
                               "phrases over, or bring them into your phrases with Import/Export > Import.");
+    case 3735:
+        return QStringLiteral("When Quillet last ended, its X server had gone away before it could carry out these "
+                              "requests of other starts of the program:");
+    case 3736: return QStringLiteral("Give them again to have them carried out.");
     case 3724:
         return QStringLiteral("The phrase file %s could not be downloaded: %s.\r\rThe copy kept from its last download "
                               "is used where there is one.");
@@ -298,6 +302,28 @@ void TCustomVekFile::SaveBeforeDestroy()
     } catch (...) {
         Logger().Add(QStringLiteral("Saving before closing failed"), false, lmExceptions);
     }
+}
+
+TCustomVekFile::TEndSave TCustomVekFile::SaveAtEnd()
+{
+    if (fSaving) {
+        // This process is a copy taken while the save ran: the copy's save never
+        // returns here, and the stored file lacks what it was writing.
+        LogMessage(QStringLiteral("The save of %1 that the end interrupted is made again").arg(GetCurrentFile(false)),
+                   lmData);
+        fSaving = false;
+        fChangedWhileSaving = false;
+    }
+    if (fLoadingFromFile || !fModified)
+        return TEndSave::Unchanged;
+    const qsizetype rescuedBefore = RescuedChanges().size();
+    fSavedBeforeDestroy = false;
+    SaveBeforeDestroy();
+    if (!fModified)
+        return TEndSave::Saved;
+    if (RescuedChanges().size() > rescuedBefore && !RescuedChanges().constLast().SavedAs.isEmpty())
+        return TEndSave::Rescued;
+    return TEndSave::Lost;
 }
 
 int TCustomVekFile::GetNextID(TCustomVekData* AData)

@@ -87,6 +87,14 @@ public:
     bool Loading() const { return fLoadingFromFile; }
     virtual void SetLoading(bool Value);
     bool IsSaving() const { return fSaving; }
+    // What the saving step at the end of a process made of the file's changes.
+    enum class TEndSave { Unchanged, Saved, Rescued, Lost };
+    // The saving step of a process that ends without its display: a child forked from
+    // it, with none of its other threads, saves what is modified. A save the process
+    // had begun is never finished there (the child took a copy of it half way): it is
+    // made again from the start. Changes the location does not take are rescued
+    // (RescueUnsaved). Not for a file that loads: its tree is not whole.
+    TEndSave SaveAtEnd();
     TBlockReason BlockReason() const { return fBlockReason; }
     virtual void SetBlockWrite(TBlockReason Reason);
     bool BlockWrite() const { return fBlockReason != 0; }

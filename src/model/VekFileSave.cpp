@@ -210,9 +210,13 @@ void TCustomVekFile::RescueUnsaved()
         const QString name = fi.completeBaseName() + QStringLiteral(".unsaved-") +
                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")) +
                              QStringLiteral(".phr");
+        // Beside the file, else (its folder missing, or not writable) in the
+        // configuration folder, which is made when it is missing; no other folder is.
         for (const QString& folder : {fi.absolutePath(), Folders().DataFolder}) {
             const QString target = QDir(folder).filePath(name);
             if (folder.isEmpty() || QFileInfo::exists(target))
+                continue;
+            if (folder == Folders().DataFolder && !QFileInfo(folder).isDir() && !EnsureFolder(folder))
                 continue;
             if (TPhraseArchive::WriteFileAtomic(target, bytes, &rescued.Error)) {
                 rescued.SavedAs = target;
@@ -253,8 +257,8 @@ bool TCustomVekFile::SaveToLocal()
         if (fCacheLoaded)
             return true;
         // A share that went away is not made anew as a local folder: the changes wait
-        // in the cache copy.
-        if (!GetCachePath().isEmpty() || !QDir().mkpath(fi.absolutePath())) {
+        // in the cache copy. A folder is made only among the user's own.
+        if (!GetCachePath().isEmpty() || !MayMakeFolder(fi.absolutePath()) || !QDir().mkpath(fi.absolutePath())) {
             if (!pending)
                 return true;
             ReportSaveFailed(QStringLiteral("The folder of the phrase file cannot be reached"));

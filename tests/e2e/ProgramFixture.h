@@ -116,6 +116,18 @@ inline bool WriteImportScript(const QString& Path)
     return f.open(QIODevice::WriteOnly) && f.write("; imported by the test\r\n::qimp::imported phrase\r\n") > 0;
 }
 
+// A library of Count phrases whose abbreviations no prose matches ("zq0" for "phrase 0
+// of the library", ...), with one everyday phrase at its end ("btw").
+inline std::vector<TX11PhraseSpec> NumberedLibrary(int Count)
+{
+    std::vector<TX11PhraseSpec> phrases;
+    phrases.reserve(size_t(Count) + 1);
+    for (int i = 0; i < Count; ++i)
+        phrases.push_back({QStringLiteral("zq%1").arg(i), QStringLiteral("phrase %1 of the library").arg(i)});
+    phrases.push_back({QStringLiteral("btw"), QStringLiteral("by the way")});
+    return phrases;
+}
+
 // A phrase a test types: "btw" for "by the way".
 inline TX11PhraseSpec ByTheWay()
 {

@@ -43,6 +43,8 @@ public:
     explicit TXServer(const QStringList& extraArgs = {});
     QString Display() const { return fDisplay; }
     QString Error() const { return fError; }
+    // The server's process, for a test that ends it at a moment of its choosing.
+    qint64 ProcessId() const { return fServer.Id(); }
     static bool Installed();
 
 private:

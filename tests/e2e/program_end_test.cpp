@@ -41,17 +41,6 @@ void PrintTo(const TEndCase& c, std::ostream* os)
     *os << c.Name;
 }
 
-// A library whose abbreviations no prose matches, with one everyday phrase at its end.
-std::vector<TX11PhraseSpec> Library(int Count)
-{
-    std::vector<TX11PhraseSpec> phrases;
-    phrases.reserve(size_t(Count) + 1);
-    for (int i = 0; i < Count; ++i)
-        phrases.push_back({QStringLiteral("zq%1").arg(i), QStringLiteral("phrase %1 of the library").arg(i)});
-    phrases.push_back({QStringLiteral("btw"), QStringLiteral("by the way")});
-    return phrases;
-}
-
 // The request as the program's log names it.
 QString RequestName(TRequest Request)
 {
@@ -130,7 +119,7 @@ TEST_P(ProgramEndAsked, TheProgramEndsAtOnceAndItsLibraryExpandsAfterARestart)
     const TEndCase& c = GetParam();
     const bool large = c.Moment == TMoment::LoadingAtStart || c.Moment == TMoment::Saving;
     const int count = large ? 100000 : 10;
-    TQuillet quillet(Library(count));
+    TQuillet quillet(NumberedLibrary(count));
     ASSERT_TRUE(quillet.Error.isEmpty()) << quillet.Error.toStdString();
     ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")})) << quillet.Error.toStdString();
     bool stillLoading = false;
@@ -214,7 +203,7 @@ TEST_P(ProgramEndAskedTwice, TheSecondRequestIsHeardAndTheProgramEnds)
 {
     const TTwiceCase& c = GetParam();
     const int count = c.Moment == TMoment::DialogOpen ? 10 : 100000;
-    TQuillet quillet(Library(count));
+    TQuillet quillet(NumberedLibrary(count));
     ASSERT_TRUE(quillet.Error.isEmpty()) << quillet.Error.toStdString();
     ASSERT_TRUE(quillet.Launch({QStringLiteral("-debug")})) << quillet.Error.toStdString();
     bool stillLoading = false;
@@ -294,7 +283,7 @@ TEST(ProgramEndOfDisplay, TheXServerGoingAwayEndsTheProgramCleanlyAndKeepsItsLib
     ASSERT_TRUE(Env().SetLayout(QStringLiteral("us")));
     for (const bool import : {false, true}) {
         SCOPED_TRACE(import ? "after an import" : "before an import");
-        TQuillet quillet(Library(10));
+        TQuillet quillet(NumberedLibrary(10));
         ASSERT_TRUE(quillet.Error.isEmpty()) << quillet.Error.toStdString();
         auto server = std::make_unique<TXServer>();
         ASSERT_FALSE(server->Display().isEmpty()) << server->Error().toStdString();
@@ -411,7 +400,7 @@ TEST_P(ProgramSessionEnd, TheSessionManagersEndSavesAndEndsTheProgram)
 {
     const TSessionMoment moment = GetParam();
     const int count = moment == TSessionMoment::DuringASave ? 100000 : 10;
-    TQuillet quillet(Library(count));
+    TQuillet quillet(NumberedLibrary(count));
     ASSERT_TRUE(quillet.Error.isEmpty()) << quillet.Error.toStdString();
     auto manager = std::make_unique<TSessionManager>();
     ASSERT_FALSE(manager->Address.isEmpty()) << manager->Output().toStdString() << manager->Errors().toStdString();

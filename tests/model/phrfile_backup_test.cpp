@@ -39,24 +39,7 @@ struct ShareHome {
     const QString Share = Home.Path("share");
 };
 
-struct Library {
-    explicit Library(const TempHome& home)
-    {
-        Main.SetDocumentsPath(home.Docs());
-        Main.OnSaveFailed = [this](TCustomVekFile*, const QString& reason) { SaveFailures << reason; };
-        Main.LoadFromXML(QString());
-    }
-    TCustomVekFile* File() { return Main.MainFile(); }
-    // A second phrase file at Path.
-    TCustomVekFile* Open(const QString& Path)
-    {
-        auto* f = static_cast<TCustomVekFile*>(Main.Add(VekDataTypes::PhraseFile, "team", QString(), true));
-        EXPECT_EQ(f->SetLocation(Path, VekFileTypes::Local, true), slSet);
-        return f;
-    }
-    QStringList SaveFailures;
-    TVekMainFile Main{nullptr, QStringLiteral("anna"), QString(), QString()};
-};
+using Library = TLibraryWithFiles;
 
 QStringList Names(TCustomVekFolder* folder)
 {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 #include <zip.h>
+#include <gtest/gtest.h>
 
 #include "FileSizeLimit.h"
 #include "core/Folders.h"
@@ -282,6 +283,27 @@ inline TVekPhrase* AddPhrase(
         p->SetAutotext(autotext);
     return p;
 }
+
+// A library opened in a scratch home, with its failed saves recorded and further phrase
+// files opened at a path of the test's.
+struct TLibraryWithFiles {
+    explicit TLibraryWithFiles(const TempHome& home)
+    {
+        Main.SetDocumentsPath(home.Docs());
+        Main.OnSaveFailed = [this](TCustomVekFile*, const QString& reason) { SaveFailures << reason; };
+        Main.LoadFromXML(QString());
+    }
+    TCustomVekFile* File() { return Main.MainFile(); }
+    // A second phrase file at Path.
+    TCustomVekFile* Open(const QString& Path)
+    {
+        auto* f = static_cast<TCustomVekFile*>(Main.Add(VekDataTypes::PhraseFile, "team", QString(), true));
+        EXPECT_EQ(f->SetLocation(Path, VekFileTypes::Local, true), slSet);
+        return f;
+    }
+    QStringList SaveFailures;
+    TVekMainFile Main{nullptr, QStringLiteral("anna"), QString(), QString()};
+};
 
 // Answers the password prompt from a script; counts the questions.
 struct ScriptedPassword {

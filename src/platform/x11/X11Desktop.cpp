@@ -132,11 +132,18 @@ TX11DesktopImpl::TX11DesktopImpl(Display* dpy, std::unique_ptr<IClipboardService
 TX11DesktopImpl::~TX11DesktopImpl()
 {
     fHook->Stop();
-    fScreens.reset(); // takes its marker window away
     QObject::disconnect(fAboutToBlock);
     QObject::disconnect(fAwake);
     delete fNotifier;
     fRestoreTimer.stop();
+    // A connection whose server is gone gets no request more: what the program set on
+    // the server went with it.
+    // (The connections themselves are let go without a request, CloseX11Display.)
+    if (X11ConnectionGone(fDpy.get())) {
+        fGrabRefs.clear();
+        return;
+    }
+    fScreens.reset(); // takes its marker window away
     RestoreBorrowedKeys();
     for (const auto& [key, refs] : fGrabRefs)
         xGrabVariants(key.first, key.second, false);
@@ -175,8 +182,14 @@ void TX11DesktopImpl::processEvents()
     // One read takes in what the connection has; what arrives later wakes the event
     // loop again (and what a handler's round trip brings in is queued already), so
     // the queue is emptied without asking the socket once more per event.
+    if (X11DisplayBroken(dpy)) {
+        connectionLost();
+        return;
+    }
     XPending(dpy);
-    while (XEventsQueued(dpy, QueuedAlready) > 0) {
+    // A handler's round trip may find the connection broken: the events still queued
+    // are left, since handling them would call on it.
+    while (!X11DisplayBroken(dpy) && XEventsQueued(dpy, QueuedAlready) > 0) {
         XEvent ev;
         XNextEvent(dpy, &ev);
         // Called from the event loop: nothing may escape into it.
@@ -503,6 +516,9 @@ void TX11DesktopImpl::checkForeground()
 
 void TX11DesktopImpl::selectInput(Window w, long mask)
 {
+    // No call on a connection known broken.
+    if (X11DisplayBroken(fDpy.get()))
+        return;
     long& selected = fSelected[w];
     if ((selected | mask) == selected)
         return;
@@ -523,7 +539,7 @@ void TX11DesktopImpl::watchProperties(Window w)
         selectInput(w, PropertyChangeMask);
         return;
     }
-    if (!fWatched.insert(w).second)
+    if (X11DisplayBroken(fWatch.get()) || !fWatched.insert(w).second)
         return;
     XSelectInput(fWatch.get(), w, PropertyChangeMask);
     // The watch holds before the properties are read on the main connection.
@@ -533,7 +549,7 @@ void TX11DesktopImpl::watchProperties(Window w)
 void TX11DesktopImpl::takePropertyChanges()
 {
     Display* watch = fWatch.get();
-    if (!watch)
+    if (!watch || X11DisplayBroken(watch))
         return;
     fPropertiesTaken = true;
     bool dropped = false;

@@ -203,6 +203,9 @@ private:
     HWND foregroundWindowNow(); // asks the server
     void checkForeground();
     void selectInput(Window w, long mask);
+    // Whether the main connection is known broken: Xlib answers a request on it with
+    // nothing (and a crash) once its buffer is full, so none may go out.
+    bool connectionBroken() const { return X11DisplayBroken(fDpy.get()); }
     void forgetWindow(Window w);
     // The window's properties and state (all but Active); false when it is gone.
     bool cachedInfo(Window w, TWindowInfo& info);

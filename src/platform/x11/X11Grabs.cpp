@@ -64,6 +64,8 @@ std::vector<unsigned> TX11DesktopImpl::grabVariants(unsigned mods)
 
 void TX11DesktopImpl::xGrabVariants(int keycode, unsigned mods, bool grab)
 {
+    if (connectionBroken())
+        return;
     Display* dpy = fDpy.get();
     for (unsigned m : grabVariants(mods)) {
         if (grab)

@@ -93,6 +93,14 @@ std::uint32_t TX11DesktopImpl::THook::Start(QObject* mainWindow)
 
 void TX11DesktopImpl::THook::Stop()
 {
+    // A connection whose server is gone takes no request more: the keys held, the
+    // grabs and the map went with the server.
+    const bool gone = X11ConnectionGone(D.fDpy.get());
+    if (gone) {
+        fHold = fReleasing = fAckPending = false;
+        fHoldLimit.stop();
+        fHeld.clear();
+    }
     // The keyboard goes back with everything it held.
     if (fHold || !fHeld.empty()) {
         fHold = fReleasing = fAckPending = false;
@@ -106,7 +114,8 @@ void TX11DesktopImpl::THook::Stop()
     fEnterHold = fHoldMarkPending = false;
     fEnterPassive = 0;
     D.fEnterWanted = false;
-    D.setEnterGrabs(false);
+    if (!gone)
+        D.setEnterGrabs(false);
     QObject::disconnect(fBeforeSleep);
     if (fRecorder)
         fRecorder->Stop();
@@ -115,8 +124,10 @@ void TX11DesktopImpl::THook::Stop()
     // reach the main window, as posted messages would.
     TX11RecordRelay::Dispose(std::move(fRelay));
     // Without the recording the map follows the server's notices at once.
-    D.applyAllKeymapChanges();
-    D.setWordsEnabled(false);
+    if (!gone) {
+        D.applyAllKeymapChanges();
+        D.setWordsEnabled(false);
+    }
     D.fWords.clear();
     fReceiver = nullptr;
     fId = 0;
@@ -125,6 +136,9 @@ void TX11DesktopImpl::THook::Stop()
 bool TX11DesktopImpl::THook::PostThreadMessage(std::uint32_t threadId, unsigned msg, WPARAM wParam, LPARAM lParam)
 {
     if (threadId == 0 || threadId != fId || !fRecorder)
+        return false;
+    // Nothing is asked of a connection known broken but the end of the hook.
+    if (D.connectionBroken() && msg != WM_QUIT)
         return false;
     const TCall call(*this);
     // What the main window asks for follows the keys typed before.

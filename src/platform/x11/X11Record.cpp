@@ -133,18 +133,23 @@ bool TX11Recorder::Start(const QByteArray& displayName, QObject* relay, QString*
 void TX11Recorder::Stop()
 {
     if (fThread.joinable()) {
+        // The pipe wakes the thread, which ends at once: no request is needed for
+        // that, and none goes out while the thread still reads the recording.
         fStopping = true;
-        // The server ends the stream; the pipe wakes the thread even if it does not.
-        XRecordDisableContext(fControl, fContext);
-        XFlush(fControl);
         poke();
         fThread.join();
     }
-    if (fContext != 0 && fControl) {
+    // A connection known broken, or whose server hung up (the end of the session
+    // brings the signal and the server's end together), gets no request: Xlib's
+    // calls on it are not safe. It is let go without one.
+    const bool gone = X11ConnectionGone(fControl) || X11ConnectionGone(fData);
+    if (fContext != 0 && fControl && !gone) {
+        XRecordDisableContext(fControl, fContext);
         XRecordFreeContext(fControl, fContext);
         XSync(fControl, False);
     }
     fContext = 0;
+    // Let go without a request when the server is gone.
     CloseX11Display(fData);
     CloseX11Display(fControl);
     fData = fControl = nullptr;

@@ -32,7 +32,8 @@ QRect NativeRect(const QRect& r, const QRect& screen, qreal ratio)
 
 TX11DesktopImpl::TScreens::~TScreens()
 {
-    if (fMarker != 0) {
+    // A server gone took the window with it.
+    if (fMarker != 0 && !X11ConnectionGone(D.fDpy.get())) {
         XDestroyWindow(D.fDpy.get(), fMarker);
         XFlush(D.fDpy.get());
     }

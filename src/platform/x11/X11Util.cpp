@@ -10,6 +10,10 @@
 #include <X11/Xlib-xcb.h>
 
 #include <atomic>
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+#include <vector>
 #include <csignal>
 #include <mutex>
 #include <unordered_map>
@@ -122,6 +126,37 @@ bool X11DisplayBroken(Display* dpy)
     return !dpy || xcb_connection_has_error(XGetXCBConnection(dpy)) != 0;
 }
 
+bool X11ConnectionGone(Display* dpy)
+{
+    if (!dpy)
+        return false;
+    if (X11DisplayBroken(dpy))
+        return true;
+    // The server hung up though no call noticed yet: the socket reads its end.
+    const int fd = ConnectionNumber(dpy);
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0)
+        return false;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
+        return true;
+    char c = 0;
+    const ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+void AbandonX11Display(Display* dpy)
+{
+    if (!dpy)
+        return;
+    // Closing would send requests (and wait for their answers): the socket is closed
+    // under Xlib, whose structure stays, unused, until the process ends.
+    ::shutdown(ConnectionNumber(dpy), SHUT_RDWR);
+    static std::mutex abandonedLock;
+    static std::vector<Display*>* abandoned = new std::vector<Display*>;
+    std::lock_guard<std::mutex> lock(abandonedLock);
+    abandoned->push_back(dpy);
+}
+
 Display* OpenX11Display(const QByteArray& name)
 {
     Display* dpy = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
@@ -145,6 +180,10 @@ void CloseX11Display(Display* dpy)
 {
     if (!dpy)
         return;
+    if (X11ConnectionGone(dpy)) {
+        AbandonX11Display(dpy);
+        return;
+    }
     XCloseDisplay(dpy);
     std::lock_guard<std::mutex> lock(gErrorsLock);
     if (gErrors)

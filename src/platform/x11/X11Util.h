@@ -22,7 +22,15 @@ bool X11DisplayBroken(Display* dpy);
 // The desktop's own connection to the X server broke: the display is lost to the
 // program (X11DisplayLost answers true from now on).
 void NoteX11DisplayLost();
+// Closes the connection; one whose server is gone (X11ConnectionGone) is let go
+// without a request.
 void CloseX11Display(Display* dpy);
+// Whether no request should go out on the connection any more: it is known broken,
+// or its server hung up though no call noticed yet. Looks without reading anything away from Xlib. False for no connection.
+bool X11ConnectionGone(Display* dpy);
+// Lets go of a connection whose server is gone without a request (XCloseDisplay sends
+// some and waits for the answers): its socket is shut, its structure kept unused.
+void AbandonX11Display(Display* dpy);
 
 struct TX11DisplayCloser {
     void operator()(Display* dpy) const { CloseX11Display(dpy); }
