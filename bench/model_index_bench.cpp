@@ -187,11 +187,13 @@ void BM_InsertOneByOne(benchmark::State& State)
         auto t2 = std::chrono::steady_clock::now();
         own += std::chrono::duration<double>(t1 - t0).count();
         baseline += std::chrono::duration<double>(t2 - t1).count();
+        State.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     State.counters["x_multimap"] = own / baseline;
     State.SetItemsProcessed(State.iterations() * State.range(0));
 }
-BENCHMARK(BM_InsertOneByOne)->Arg(100000)->Unit(benchmark::kMillisecond);
+// (The time reported is the index's own; the multimap's is only the ratio's.)
+BENCHMARK(BM_InsertOneByOne)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Abbreviations of refine items added one by one, each followed by a refine search for
 // the first two characters of its key (as typing meets it), beside a std::multimap
@@ -227,12 +229,13 @@ void BM_InsertRefinableOneByOne(benchmark::State& State)
         auto t2 = std::chrono::steady_clock::now();
         own += std::chrono::duration<double>(t1 - t0).count();
         baseline += std::chrono::duration<double>(t2 - t1).count();
+        State.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     benchmark::DoNotOptimize(found);
     State.counters["x_multimap"] = own / baseline;
     State.SetItemsProcessed(State.iterations() * State.range(0));
 }
-BENCHMARK(BM_InsertRefinableOneByOne)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertRefinableOneByOne)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The item numbers of a phrase file whose items come in any order of their numbers (a
 // library after years of moves): all registered as a load does, then each looked up,
