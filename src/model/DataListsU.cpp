@@ -160,14 +160,17 @@ namespace {
 // reads each entry once instead of at every comparison.
 struct TOrderKey {
     std::uint64_t Hi = 0, Lo = 0;
-    std::uint32_t Len = 0;
     std::uint32_t I = 0;
+    // The key's length (9 for any longer) in the low four bits, above them the entry's
+    // place among those sorted together: equal keys keep their arrival order.
+    std::uint32_t SeqLen = 0;
+    std::uint32_t Len() const { return SeqLen & 15; }
 };
 
 template <class Unit>
 void PackUnits(const Unit* Key, qsizetype N, TOrderKey& K)
 {
-    K.Len = std::uint32_t(std::min<qsizetype>(N, 0xFFFFFFFF));
+    K.SeqLen |= std::uint32_t(std::min<qsizetype>(N, 9));
     const qsizetype n = std::min<qsizetype>(N, 8);
     for (qsizetype i = 0; i < n; ++i) {
         const std::uint64_t u = char16_t(Key[i]);
@@ -183,9 +186,10 @@ void TDataStringList::EnsureOrdered() const
 {
     if (fSorted == fList.size())
         return;
-    auto makeKey = [this](EntryIndex I) {
+    auto makeKey = [this](EntryIndex I, size_t Seq) {
         TOrderKey k;
         k.I = I;
+        k.SeqLen = std::uint32_t(Seq) << 4;
         Lower(At(I)).Visit([&](auto v) {
             if constexpr (std::is_same_v<decltype(v), QStringView>)
                 PackUnits(v.utf16(), v.size(), k);
@@ -199,16 +203,24 @@ void TDataStringList::EnsureOrdered() const
             return a.Hi < b.Hi;
         if (a.Lo != b.Lo)
             return a.Lo < b.Lo;
-        if (a.Len <= 8 && b.Len <= 8)
-            return a.Len < b.Len;
+        if (a.Len() <= 8 && b.Len() <= 8)
+            return a.Len() < b.Len();
         return EntryLess(At(a.I), At(b.I));
     };
-    // Stable: entries of one key keep their arrival order.
+    // Entries of one key keep their arrival order.
+    auto lessInArrival = [&](const TOrderKey& a, const TOrderKey& b) {
+        if (less(a, b))
+            return true;
+        return !less(b, a) && a.SeqLen < b.SeqLen;
+    };
     std::vector<TOrderKey> added;
     added.reserve(fList.size() - fSorted);
     for (size_t i = fSorted; i < fList.size(); ++i)
-        added.push_back(makeKey(fList[i]));
-    std::stable_sort(added.begin(), added.end(), less);
+        added.push_back(makeKey(fList[i], i - fSorted));
+    if (added.size() < (size_t(1) << 28))
+        std::sort(added.begin(), added.end(), lessInArrival);
+    else
+        std::stable_sort(added.begin(), added.end(), less);  // (places beyond the bits kept)
     const size_t head = fSorted;
     if (head == 0) {
         for (size_t i = 0; i < added.size(); ++i)
@@ -238,7 +250,7 @@ void TDataStringList::EnsureOrdered() const
         std::vector<TOrderKey> ordered;
         ordered.reserve(head);
         for (size_t i = 0; i < head; ++i)
-            ordered.push_back(makeKey(fList[i]));
+            ordered.push_back(makeKey(fList[i], 0));
         // (A tie takes the entry in order first.)
         size_t a = 0, b = 0, out = 0;
         while (a < ordered.size() && b < added.size())
