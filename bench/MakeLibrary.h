@@ -3,14 +3,18 @@
 // written by the shared make-library tool: $QUILLET_MAKE_LIBRARY, else the tool beside
 // the checkout (../shared/tools/make-library). Each size is written once per process.
 
+#include "BenchLibrary.h"
 #include "QuilletTestPaths.h"
+#include "model/VekFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 #include <map>
+#include <memory>
 
 inline QString MakeLibraryTool()
 {
@@ -47,4 +51,28 @@ inline QString MakeLibraryDocument(int Phrases)
     }
     made[Phrases] = path;
     return path;
+}
+
+// make-library's document opened as a phrase file of a library in a home of its own.
+struct TMadeLibrary {
+    QTemporaryDir Home;
+    std::unique_ptr<TVekMainFile> Main;
+    TCustomVekFile* File = nullptr;
+};
+
+// Null, and the benchmark skipped, when there is no such library.
+inline std::unique_ptr<TMadeLibrary> OpenMadeLibrary(benchmark::State& State, int Phrases)
+{
+    const QString document = MakeLibraryDocument(Phrases);
+    if (document.isEmpty()) {
+        State.SkipWithError("no make-library library");
+        return nullptr;
+    }
+    auto lib = std::make_unique<TMadeLibrary>();
+    const QString docs = lib->Home.filePath(QStringLiteral("Documents"));
+    QDir().mkpath(docs);
+    lib->Main = OpenBenchLibrary(docs);
+    lib->File = static_cast<TCustomVekFile*>(lib->Main->Add(VekDataTypes::PhraseFile, QStringLiteral("library"), QString(), true));
+    lib->File->SetLocation(document, VekFileTypes::Local, true);
+    return lib;
 }

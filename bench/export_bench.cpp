@@ -78,20 +78,13 @@ void RunLibraryExport(benchmark::State& State, TExportKind Kind, const char* Ext
 {
     App();
     const int n = int(State.range(0));
-    const QString document = MakeLibraryDocument(n);
-    if (document.isEmpty()) {
-        State.SkipWithError("no make-library library");
+    const auto lib = OpenMadeLibrary(State, n);
+    if (!lib)
         return;
-    }
-    QTemporaryDir home;
-    const QString docs = home.filePath(QStringLiteral("Documents"));
-    QDir().mkpath(docs);
-    auto main = OpenBenchLibrary(docs);
-    auto* file = static_cast<TCustomVekFile*>(main->Add(VekDataTypes::PhraseFile, QStringLiteral("library"), QString(), true));
-    file->SetLocation(document, VekFileTypes::Local, true);
-    const QString target = home.filePath(QStringLiteral("export.") + QLatin1String(Ext));
+    TCustomVekFile* file = lib->File;
+    const QString target = lib->Home.filePath(QStringLiteral("export.") + QLatin1String(Ext));
     TQuietHost host;
-    TExporter exporter(*main, host);
+    TExporter exporter(*lib->Main, host);
     for (auto _ : State)
         if (!exporter.ExportToFile(Kind, file, target))
             State.SkipWithError("export failed");

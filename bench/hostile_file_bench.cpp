@@ -233,26 +233,19 @@ void BM_PasteHostileItems(benchmark::State& State)
 void BM_OpenRealLibraryOfTheSameSize(benchmark::State& State)
 {
     EnsureApp();
-    const int phrases = int(State.range(0));
-    const QString document = MakeLibraryDocument(phrases);
-    if (document.isEmpty()) {
-        State.SkipWithError("no make-library library");
+    const auto lib = OpenMadeLibrary(State, int(State.range(0)));
+    if (!lib)
         return;
-    }
-    QTemporaryDir home;
-    const QString docs = home.filePath(QStringLiteral("Documents"));
-    QDir().mkpath(docs);
-    const QString path = home.filePath(QStringLiteral("real.phr"));
+    const QString path = lib->Home.filePath(QStringLiteral("real.phr"));
     {
-        auto main = OpenBenchLibrary(home.filePath(QStringLiteral("maker")));
-        auto* file = static_cast<TCustomVekFile*>(main->Add(VekDataTypes::PhraseFile, "plain", QString(), true));
-        file->SetLocation(document, VekFileTypes::Local, true);
         QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(file->SaveToArchiveBytes()) <= 0) {
+        if (!f.open(QIODevice::WriteOnly) || f.write(lib->File->SaveToArchiveBytes()) <= 0) {
             State.SkipWithError("the library's archive was not written");
             return;
         }
     }
+    const QString docs = lib->Home.filePath(QStringLiteral("Opened"));
+    QDir().mkpath(docs);
     int count = 0;
     std::unique_ptr<TVekMainFile> main;
     Measure(State, [&] {

@@ -121,21 +121,11 @@ void AppendItemXml(QByteArray& Out, const TCustomVekFolder* Folder)
 void BM_ItemXmlFileOfALibrary(benchmark::State& State)
 {
     App();
-    const QString document = MakeLibraryDocument(int(State.range(0)));
-    if (document.isEmpty()) {
-        State.SkipWithError("no make-library library");
-        return;
-    }
     QByteArray gtx = "<?xml version=\"1.0\"?>\r\n<GhostTyper>\r\n";
-    {
-        QTemporaryDir home;
-        const QString docs = home.filePath(QStringLiteral("Documents"));
-        QDir().mkpath(docs);
-        auto main = OpenBenchLibrary(docs);
-        auto* file = static_cast<TCustomVekFile*>(main->Add(VekDataTypes::PhraseFile, QStringLiteral("library"), QString(), true));
-        file->SetLocation(document, VekFileTypes::Local, true);
-        AppendItemXml(gtx, file);
-    }
+    if (const auto lib = OpenMadeLibrary(State, int(State.range(0))))
+        AppendItemXml(gtx, lib->File);
+    else
+        return;
     gtx += "</GhostTyper>\r\n";
     RunImport(State, QStringLiteral("library.gtx"), gtx);
 }
