@@ -203,6 +203,7 @@ void BM_InsertRefinableOneByOne(benchmark::State& State)
     const QStringList keys = MakeKeys(int(State.range(0)), QString(), 5);
     double own = 0, baseline = 0;
     std::int64_t found = 0;
+    std::int64_t records = 0;  // what the searches returned: it grows with the square of the keys
     for (auto _ : State) {
         auto t0 = std::chrono::steady_clock::now();
         {
@@ -213,6 +214,7 @@ void BM_InsertRefinableOneByOne(benchmark::State& State)
                 dest.clear();
                 list.FindRefinements(QStringView(keys[i]).left(2), dest, 3);
                 found += dest.size();
+                records += dest.size();
             }
         }
         auto t1 = std::chrono::steady_clock::now();
@@ -233,6 +235,7 @@ void BM_InsertRefinableOneByOne(benchmark::State& State)
     }
     benchmark::DoNotOptimize(found);
     State.counters["x_multimap"] = own / baseline;
+    State.counters["found_per_insert"] = double(records) / double(State.iterations() * State.range(0));
     State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 BENCHMARK(BM_InsertRefinableOneByOne)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);

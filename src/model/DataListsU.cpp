@@ -180,6 +180,33 @@ void PackUnits(const Unit* Key, qsizetype N, TOrderKey& K)
             K.Lo |= u << (48 - 16 * (i - 4));
     }
 }
+
+// Orders keys by their packed characters, then their lengths (equal ones in the order
+// they stand): a stable sort by one 16-bit digit at a time, the least significant first,
+// skipping a digit that all keys share.
+void RadixSortKeys(std::vector<TOrderKey>& Keys)
+{
+    auto digit = [](const TOrderKey& K, int D) -> std::uint32_t {
+        if (D == 0)
+            return K.Len();
+        const std::uint64_t w = D <= 4 ? K.Lo : K.Hi;
+        return std::uint32_t(w >> (16 * ((D - 1) % 4))) & 0xFFFF;
+    };
+    std::vector<TOrderKey> other(Keys.size());
+    std::vector<size_t> starts(65537);
+    for (int d = 0; d <= 8; ++d) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const TOrderKey& k : Keys)
+            ++starts[digit(k, d) + 1];
+        if (std::find(starts.begin(), starts.end(), Keys.size()) != starts.end())
+            continue;
+        for (size_t i = 1; i < starts.size(); ++i)
+            starts[i] += starts[i - 1];
+        for (const TOrderKey& k : Keys)
+            other[starts[digit(k, d)]++] = k;
+        Keys.swap(other);
+    }
+}
 }
 
 void TDataStringList::EnsureOrdered() const
@@ -217,10 +244,23 @@ void TDataStringList::EnsureOrdered() const
     added.reserve(fList.size() - fSorted);
     for (size_t i = fSorted; i < fList.size(); ++i)
         added.push_back(makeKey(fList[i], i - fSorted));
-    if (added.size() < (size_t(1) << 28))
+    if (added.size() >= 4096) {
+        // Many (a library's load): sorted by their packed characters and lengths in
+        // passes over them, linear in their number; a run of equal packed characters
+        // holding a longer key is then put in order by reading its entries.
+        RadixSortKeys(added);
+        for (size_t from = 0; from < added.size();) {
+            size_t to = from + 1;
+            bool longer = added[from].Len() > 8;
+            while (to < added.size() && added[to].Hi == added[from].Hi && added[to].Lo == added[from].Lo)
+                longer = added[to++].Len() > 8 || longer;
+            if (longer && to - from > 1)
+                std::stable_sort(added.begin() + std::ptrdiff_t(from), added.begin() + std::ptrdiff_t(to), less);
+            from = to;
+        }
+    } else {
         std::sort(added.begin(), added.end(), lessInArrival);
-    else
-        std::stable_sort(added.begin(), added.end(), less);  // (places beyond the bits kept)
+    }
     const size_t head = fSorted;
     if (head == 0) {
         for (size_t i = 0; i < added.size(); ++i)
