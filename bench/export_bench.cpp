@@ -2,13 +2,17 @@
 // archive, written to a file each pass. Reports phrases per second; the complexity fit
 // shows whether the time grows linearly.
 
+#include "BenchLibrary.h"
+#include "MakeLibrary.h"
 #include "core/GenFuncU.h"
 #include "exchange/Export.h"
 #include "model/VekFolder.h"
 #include "model/VekMainFile.h"
+#include "model/VekFile.h"
 #include "model/VekPhrase.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -68,8 +72,34 @@ void BM_ExportHtml(benchmark::State& State) { RunExport(State, TExportKind::Html
 void BM_ExportXml(benchmark::State& State) { RunExport(State, TExportKind::Xml, "xml"); }
 void BM_ExportArchive(benchmark::State& State) { RunExport(State, TExportKind::Archive, "phr"); }
 
+// The same exports of a whole library of a user's shape (letter abbreviations, folders
+// in folders), opened from the document make-library wrote.
+void RunLibraryExport(benchmark::State& State, TExportKind Kind, const char* Ext)
+{
+    App();
+    const int n = int(State.range(0));
+    const auto lib = OpenMadeLibrary(State, n);
+    if (!lib)
+        return;
+    TCustomVekFile* file = lib->File;
+    const QString target = lib->Home.filePath(QStringLiteral("export.") + QLatin1String(Ext));
+    TQuietHost host;
+    TExporter exporter(*lib->Main, host);
+    for (auto _ : State)
+        if (!exporter.ExportToFile(Kind, file, target))
+            State.SkipWithError("export failed");
+    State.counters["phrases"] = file->TotalCount();
+    State.SetItemsProcessed(State.iterations() * n);
+    State.SetComplexityN(n);
+}
+
+void BM_ExportHtmlOfALibrary(benchmark::State& State) { RunLibraryExport(State, TExportKind::Html, "html"); }
+void BM_ExportCsvOfALibrary(benchmark::State& State) { RunLibraryExport(State, TExportKind::Csv, "csv"); }
+
 } // namespace
 
+BENCHMARK(BM_ExportHtmlOfALibrary)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ExportCsvOfALibrary)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_ExportCsv)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_ExportHtml)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_ExportXml)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();

@@ -7,6 +7,7 @@
 // the opening waits at most).
 
 #include "BenchLibrary.h"
+#include "MakeLibrary.h"
 #include "core/Scrambler.h"
 #include "model/FilePassword.h"
 #include "model/ItemArchive.h"
@@ -227,8 +228,40 @@ void BM_PasteHostileItems(benchmark::State& State)
     State.counters["error_text"] = error;
 }
 
+// The yardstick of the refusals above: a real library (make-library's, of a user's shape)
+// whose phrase file has about the size of a hostile one, opened the same way.
+void BM_OpenRealLibraryOfTheSameSize(benchmark::State& State)
+{
+    EnsureApp();
+    const auto lib = OpenMadeLibrary(State, int(State.range(0)));
+    if (!lib)
+        return;
+    const QString path = lib->Home.filePath(QStringLiteral("real.phr"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(lib->File->SaveToArchiveBytes()) <= 0) {
+            State.SkipWithError("the library's archive was not written");
+            return;
+        }
+    }
+    const QString docs = lib->Home.filePath(QStringLiteral("Opened"));
+    QDir().mkpath(docs);
+    int count = 0;
+    std::unique_ptr<TVekMainFile> main;
+    Measure(State, [&] {
+        main = OpenBenchLibrary(docs);
+        auto* file = static_cast<TCustomVekFile*>(main->Add(VekDataTypes::PhraseFile, "shared", QString(), true));
+        file->SetLocation(path, VekFileTypes::Local, true);
+        count = file->TotalCount();
+    });
+    State.counters["file_KiB"] = double(QFileInfo(path).size()) / 1024;
+    State.counters["phrases"] = count;
+}
+
 }  // namespace
 
+// Libraries whose files are about as large as the hostile ones of 240 MiB and 1 GiB.
+BENCHMARK(BM_OpenRealLibraryOfTheSameSize)->Arg(7000)->Arg(30000)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Shapes 0..3 at 240 MiB and 1 GiB of document.
 BENCHMARK(BM_OpenHostilePhraseFile)
     ->ArgsProduct({{0, 1, 2, 3}, {240, 1024}})

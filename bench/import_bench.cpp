@@ -2,13 +2,19 @@
 // a hotstring script of N lines and an XML item file of N items (N up to 100,000).
 // Reports items per second; the complexity fit shows whether the time grows linearly.
 
+#include "BenchLibrary.h"
+#include "MakeLibrary.h"
+#include "core/VekXMLParser.h"
 #include "exchange/ImportDispatcher.h"
 #include "exchange/ImportHost.h"
 #include "model/VekFolder.h"
+#include "model/VekFile.h"
 #include "model/VekMainFile.h"
+#include "model/VekPhrase.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <optional>
@@ -95,5 +101,35 @@ void BM_ItemXmlFile(benchmark::State& State)
     RunImport(State, QStringLiteral("big.gtx"), gtx);
 }
 BENCHMARK(BM_ItemXmlFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The same item file written from a library of a user's shape (make-library's: letter
+// abbreviations, folders in folders, texts of several lines).
+void AppendItemXml(QByteArray& Out, const TCustomVekFolder* Folder)
+{
+    for (TCustomVekData* c = Folder->FirstChild(); c; c = c->NextData()) {
+        if (c->IsFolder()) {
+            Out += "<Folder><Caption>" + XMLEscapeText(c->Description()).toUtf8() + "</Caption>\r\n";
+            AppendItemXml(Out, static_cast<const TCustomVekFolder*>(c));
+            Out += "</Folder>\r\n";
+        } else if (auto* p = dynamic_cast<TCustomVekPhrase*>(c)) {
+            Out += "<ItemText><Caption>" + XMLEscapeText(p->Description()).toUtf8() + "</Caption><Abbreviation>" +
+                   XMLEscapeText(p->Autotext()).toUtf8() + "</Abbreviation><Content>" +
+                   XMLEscapeText(p->AsText()).toUtf8() + "</Content></ItemText>\r\n";
+        }
+    }
+}
+
+void BM_ItemXmlFileOfALibrary(benchmark::State& State)
+{
+    App();
+    QByteArray gtx = "<?xml version=\"1.0\"?>\r\n<GhostTyper>\r\n";
+    if (const auto lib = OpenMadeLibrary(State, int(State.range(0))))
+        AppendItemXml(gtx, lib->File);
+    else
+        return;
+    gtx += "</GhostTyper>\r\n";
+    RunImport(State, QStringLiteral("library.gtx"), gtx);
+}
+BENCHMARK(BM_ItemXmlFileOfALibrary)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 } // namespace

@@ -187,11 +187,13 @@ void BM_InsertOneByOne(benchmark::State& State)
         auto t2 = std::chrono::steady_clock::now();
         own += std::chrono::duration<double>(t1 - t0).count();
         baseline += std::chrono::duration<double>(t2 - t1).count();
+        State.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     State.counters["x_multimap"] = own / baseline;
     State.SetItemsProcessed(State.iterations() * State.range(0));
 }
-BENCHMARK(BM_InsertOneByOne)->Arg(100000)->Unit(benchmark::kMillisecond);
+// (The time reported is the index's own; the multimap's is only the ratio's.)
+BENCHMARK(BM_InsertOneByOne)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Abbreviations of refine items added one by one, each followed by a refine search for
 // the first two characters of its key (as typing meets it), beside a std::multimap
@@ -201,6 +203,7 @@ void BM_InsertRefinableOneByOne(benchmark::State& State)
     const QStringList keys = MakeKeys(int(State.range(0)), QString(), 5);
     double own = 0, baseline = 0;
     std::int64_t found = 0;
+    std::int64_t records = 0;  // what the searches returned: it grows with the square of the keys
     for (auto _ : State) {
         auto t0 = std::chrono::steady_clock::now();
         {
@@ -211,6 +214,7 @@ void BM_InsertRefinableOneByOne(benchmark::State& State)
                 dest.clear();
                 list.FindRefinements(QStringView(keys[i]).left(2), dest, 3);
                 found += dest.size();
+                records += dest.size();
             }
         }
         auto t1 = std::chrono::steady_clock::now();
@@ -227,12 +231,14 @@ void BM_InsertRefinableOneByOne(benchmark::State& State)
         auto t2 = std::chrono::steady_clock::now();
         own += std::chrono::duration<double>(t1 - t0).count();
         baseline += std::chrono::duration<double>(t2 - t1).count();
+        State.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     benchmark::DoNotOptimize(found);
     State.counters["x_multimap"] = own / baseline;
+    State.counters["found_per_insert"] = double(records) / double(State.iterations() * State.range(0));
     State.SetItemsProcessed(State.iterations() * State.range(0));
 }
-BENCHMARK(BM_InsertRefinableOneByOne)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertRefinableOneByOne)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The item numbers of a phrase file whose items come in any order of their numbers (a
 // library after years of moves): all registered as a load does, then each looked up,

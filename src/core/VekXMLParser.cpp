@@ -191,6 +191,8 @@ constexpr qsizetype kKeptTextRoom = 4096;
 struct TLevel {
     TXMLTag Tag;
     int Column = 0;  // 1-based column of its "<" as the error texts count it
+    bool HasChild = false;  // an element opened inside it
+    qsizetype Values = 0;   // elements without one of their own it holds so far
 };
 
 // Appends decoded text to the buffer; False once the input has ended.
@@ -213,16 +215,19 @@ public:
                const TXMLStreamLimits* Limits = nullptr)
         : fFill(std::move(Fill)), fLimits(Limits)
     {
+        if (Limits)
+            fMaxValues = Limits->MaxValues;
         Init(TagEvent, DataEvent);
     }
 
     int Run();
     // Reads an element given away by another reader (see ParseXMLDetached): the reader
     // starts inside the element, opened as the other reader opened it.
-    void OpenDetached(const QString& Name, int DepthLimit)
+    void OpenDetached(const QString& Name, int DepthLimit, qsizetype MaxValues)
     {
         fResetStop = false;
         fDepthLimit = DepthLimit;
+        fMaxValues = MaxValues;
         fLineNo = 1;
         TLevel& parent = Top();
         TLevel& child = Push();
@@ -245,7 +250,10 @@ private:
     {
         if (fDepth == fLevels.size()) [[unlikely]]
             AddLevel();
-        return *fLevels[fDepth++];
+        TLevel& l = *fLevels[fDepth++];
+        l.HasChild = false;
+        l.Values = 0;
+        return l;
     }
     // (Out of the way of Push: a document reaches its deepest level early.)
     [[gnu::noinline]] void AddLevel() { fLevels.push_back(std::make_unique<TLevel>()); }
@@ -264,6 +272,17 @@ private:
         l.Tag.DataEvent.Reset();
     }
     TLevel& Top() { return *fLevels[fDepth - 1]; }
+    // The element open holds one more value (an element just closed that held none).
+    void CountValue()
+    {
+        // (Outside the document's element only its limits on text apply.)
+        if (fLimits && fRootDepth == 0)
+            return;
+        TLevel& l = Top();
+        if (++l.Values > fMaxValues) [[unlikely]]
+            TooManyValues(l);
+    }
+    [[noreturn]] void TooManyValues(const TLevel& Level) const;
 
     // Reads more of a streamed document; False when there is no more.
     bool More();
@@ -307,7 +326,37 @@ private:
     qsizetype fOuterFrom = 0; // where the text outside the outermost element began
     bool fResetStop = true;   // a parse clears XMLParseStop when it starts
     qsizetype fDepthLimit = MaxXMLDepth; // the deepest nesting taken (see ParseXMLDetached)
+    qsizetype fMaxValues = std::numeric_limits<qsizetype>::max();
 };
+
+void TXMLReader::TooManyValues(const TLevel& Level) const
+{
+    throw EVekXMLError(QStringLiteral("XML Parsing Error: <%1> holds more than %2 values.\rLine: %3")
+                           .arg(Level.Tag.Name)
+                           .arg(fMaxValues)
+                           .arg(fLineNo + 1));
+}
+
+namespace {
+// Whether the text of an element given away (its content and closing tag) holds an
+// element: a "<" whose ">" comes before the line ends, other than the closing tag's.
+bool HoldsElement(QStringView Text)
+{
+    const char16_t* d = Text.utf16();
+    const char16_t* const end = d + Text.size();
+    const char16_t* const closing = d + Text.lastIndexOf(u'<');
+    for (const char16_t* p = d; p < closing; ++p) {
+        if (*p != u'<')
+            continue;
+        const char16_t* q = p + 1;
+        while (q < end && *q != u'>' && *q != u'\r' && *q != u'\n')
+            ++q;
+        if (q < end && *q == u'>')
+            return true;
+    }
+    return false;
+}
+}
 
 // The room a tag not yet finished may take beside the longest text of an element.
 constexpr qsizetype kTagRoom = 4096;
@@ -543,10 +592,15 @@ bool TXMLReader::Detach(const QString& Name, const TXMLDetachEvent& Event)
     // The element's reader stands where this one's element does: its own root and the
     // element make two levels, this reader's levels up to the element fDepth.
     element.DepthLimit = int(qsizetype(MaxXMLDepth) + qsizetype(fDeclLevels) - (qsizetype(fDepth) - 2));
+    element.MaxValues = fMaxValues;
     const qsizetype after = element.To;
+    const bool value = fMaxValues != std::numeric_limits<qsizetype>::max() &&
+                       !HoldsElement(QStringView(fBuffer).sliced(element.From, element.To - element.From));
     // (The text stays this reader's too until what follows the element is copied out.)
     element.Text = fBuffer;
     Pop();
+    if (value)
+        CountValue();
     Event(&element);
     QString next = std::move(element.Spare);
     next.resize(0);
@@ -675,9 +729,12 @@ int TXMLReader::Run()
             if (fFill && fPending > (1 << 20))
                 Discard(fPending);
             CallData(top.Tag);
+            const bool value = !top.HasChild;
             Pop();
             if (fDepth == 0)
                 return fDataErrors;  // the outermost record itself was closed
+            if (value)
+                CountValue();
             continue;
         }
 
@@ -715,6 +772,7 @@ int TXMLReader::Run()
                     .arg(MaxXMLDepth)
                     .arg(fLineNo + 1));
         TLevel& parent = Top();
+        parent.HasChild = true;
         TLevel& child = Push();
         // (The same string again needs no assignment: the name cache's strings differ in
         // their characters. Another is assigned as the string's data: a name over fixed
@@ -741,6 +799,7 @@ int TXMLReader::Run()
             if (!XMLParseStop.load(std::memory_order_relaxed))
                 CallData(child.Tag);
             Pop();
+            CountValue();
         } else if (declaration) {
             fDeclLevels = 1;
         }
@@ -776,7 +835,7 @@ int ParseXMLDetached(const TXMLDetachedElement& Element, const TXMLTagEvent& Tag
 {
     TXMLReader reader(QStringView(Element.Text).sliced(Element.From, Element.To - Element.From), TagEvent,
                       DataEvent);
-    reader.OpenDetached(Element.Name, Element.DepthLimit);
+    reader.OpenDetached(Element.Name, Element.DepthLimit, Element.MaxValues);
     return reader.Run();
 }
 

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <utility>
 
 class QIODevice;
@@ -125,6 +126,8 @@ struct TXMLDetachedElement {
     qsizetype From = 0;
     qsizetype To = 0;
     int DepthLimit = MaxXMLDepth;
+    // The values one element may hold (see TXMLStreamLimits::MaxValues).
+    qsizetype MaxValues = std::numeric_limits<qsizetype>::max();
     // Set by the receiver: a string whose room the giving reader goes on in (one given
     // away before and read: its pages are already the program's).
     QString Spare;
@@ -196,6 +199,10 @@ struct TXMLStreamLimits {
     // Characters one element's text may gather between two tags (its line breaks
     // included).
     qsizetype MaxTextRun = qsizetype(40) * 1024 * 1024;
+    // Values (elements holding no element of their own) one element may hold: a phrase
+    // document's elements hold tens of them, so a document of endless values is refused
+    // after the first few megabytes instead of being read to its end.
+    qsizetype MaxValues = 65536;
 };
 
 // The limits of a phrase document: its root "phrases", and no value longer than the

@@ -172,7 +172,7 @@ void WriteHTMLHead(const QString& Title, QString& Out)
            HtmlText(Title) + QLatin1String("</title>\r\n</head>\r\n<body>\r\n");
 }
 
-void WriteHTMLFolder(TCustomVekFolder* Folder, QString& Out)
+void WriteHTMLFolder(TCustomVekFolder* Folder, QString& Out, const std::function<void(QString&)>& Flush)
 {
     if (!Folder->CanExport() || !Folder->FirstChild())
         return;
@@ -181,7 +181,7 @@ void WriteHTMLFolder(TCustomVekFolder* Folder, QString& Out)
         auto* folder = dynamic_cast<TCustomVekFolder*>(c);
         if (folder && folder->CanExport()) {
             Out += QLatin1String("<hr size=\"6\">\r\n");
-            WriteHTMLFolder(folder, Out);
+            WriteHTMLFolder(folder, Out, Flush);
             continue;
         }
         auto* data = dynamic_cast<TVekData*>(c);
@@ -196,6 +196,8 @@ void WriteHTMLFolder(TCustomVekFolder* Folder, QString& Out)
                        QLatin1String("</p>\r\n");
         }
         Out += QLatin1String("<hr>\r\n");
+        if (Flush && Out.size() >= 512 * 1024)
+            Flush(Out);
     }
 }
 
@@ -316,12 +318,18 @@ void TExporter::Write(TExportKind Kind, TCustomVekFolder* Folder, const QString&
     }
     case TExportKind::Html: {
         TExportBracket bracket(fHost, true, false);
-        QString page;
-        WriteHTMLHead(Folder->Description(), page);
-        WriteHTMLFolder(Folder, page);
-        WriteHTMLFoot(page);
-        const QByteArray bytes = page.toUtf8();
-        WriteFileSafely(FileName, [&](QIODevice& Out) { Out.write(bytes); });
+        // Written as it grows, not held whole twice (as text and as its bytes).
+        WriteFileSafely(FileName, [&](QIODevice& Out) {
+            auto flush = [&Out](QString& Page) {
+                Out.write(Page.toUtf8());
+                Page.truncate(0);
+            };
+            QString page;
+            WriteHTMLHead(Folder->Description(), page);
+            WriteHTMLFolder(Folder, page, flush);
+            WriteHTMLFoot(page);
+            flush(page);
+        });
         return;
     }
     case TExportKind::Xml: {

@@ -65,7 +65,9 @@ QString PhraseToCSVLine(TCustomVekPhrase* Phrase);
 QByteArray CSVExportBytes(TCustomVekFolder* Folder);
 // The HTML page: head, the folder's block and foot, as UTF-8 text.
 void WriteHTMLHead(const QString& Title, QString& Out);
-void WriteHTMLFolder(TCustomVekFolder* Folder, QString& Out);
+// Flush, when given, takes the page written so far once it holds a megabyte or more
+// (and empties it): a large folder's page is written out as it grows.
+void WriteHTMLFolder(TCustomVekFolder* Folder, QString& Out, const std::function<void(QString&)>& Flush = {});
 void WriteHTMLFoot(QString& Out);
 // The plain XML form of the folder's items (UTF-16LE with byte-order mark), as a
 // phrase file's body that the import reads as a phrase file.

@@ -59,11 +59,6 @@ bool KeyEquals(const TItemText& Key, QStringView Probe)
     return Key.size() == Probe.size() && CompareKey(Key, Probe) == 0;
 }
 
-bool KeyStartsWith(const TItemText& Key, QStringView Prefix)
-{
-    return Key.size() >= Prefix.size() &&
-           Key.Visit([&](auto v) { return CompareUnits(v.first(Prefix.size()), Prefix); }) == 0;
-}
 }
 
 const TItemText& TDataStringList::Lower(const Entry& E) const
@@ -157,15 +152,154 @@ int TDataStringList::FindInsertIndex(QStringView LowerValue, bool& Found) const
 
 // ------------------------------------------------------------------ key order
 
+namespace {
+// A key as the ordering sees it first: its first eight lower-cased code units packed
+// into two numbers (missing units as 0) and its length. Two keys whose packed units
+// differ are ordered by them; a tie of keys no longer than eight units is decided by
+// their lengths, and only a tie of longer keys reads the entries. A sort of these
+// reads each entry once instead of at every comparison.
+struct TOrderKey {
+    std::uint64_t Hi = 0, Lo = 0;
+    std::uint32_t I = 0;
+    // The key's length (9 for any longer) in the low four bits, above them the entry's
+    // place among those sorted together: equal keys keep their arrival order.
+    std::uint32_t SeqLen = 0;
+    std::uint32_t Len() const { return SeqLen & 15; }
+};
+
+template <class Unit>
+void PackUnits(const Unit* Key, qsizetype N, TOrderKey& K)
+{
+    K.SeqLen |= std::uint32_t(std::min<qsizetype>(N, 9));
+    const qsizetype n = std::min<qsizetype>(N, 8);
+    for (qsizetype i = 0; i < n; ++i) {
+        const std::uint64_t u = char16_t(Key[i]);
+        if (i < 4)
+            K.Hi |= u << (48 - 16 * i);
+        else
+            K.Lo |= u << (48 - 16 * (i - 4));
+    }
+}
+
+// Orders keys by their packed characters, then their lengths (equal ones in the order
+// they stand): a stable sort by one 16-bit digit at a time, the least significant first,
+// skipping a digit that all keys share.
+void RadixSortKeys(std::vector<TOrderKey>& Keys)
+{
+    auto digit = [](const TOrderKey& K, int D) -> std::uint32_t {
+        if (D == 0)
+            return K.Len();
+        const std::uint64_t w = D <= 4 ? K.Lo : K.Hi;
+        return std::uint32_t(w >> (16 * ((D - 1) % 4))) & 0xFFFF;
+    };
+    std::vector<TOrderKey> other(Keys.size());
+    std::vector<size_t> starts(65537);
+    for (int d = 0; d <= 8; ++d) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const TOrderKey& k : Keys)
+            ++starts[digit(k, d) + 1];
+        if (std::find(starts.begin(), starts.end(), Keys.size()) != starts.end())
+            continue;
+        for (size_t i = 1; i < starts.size(); ++i)
+            starts[i] += starts[i - 1];
+        for (const TOrderKey& k : Keys)
+            other[starts[digit(k, d)]++] = k;
+        Keys.swap(other);
+    }
+}
+}
+
 void TDataStringList::EnsureOrdered() const
 {
     if (fSorted == fList.size())
         return;
-    // Stable: entries of one key keep their arrival order.
-    auto less = [this](EntryIndex a, EntryIndex b) { return EntryLess(At(a), At(b)); };
-    const auto mid = fList.begin() + std::ptrdiff_t(fSorted);
-    std::stable_sort(mid, fList.end(), less);
-    std::inplace_merge(fList.begin(), mid, fList.end(), less);
+    auto makeKey = [this](EntryIndex I, size_t Seq) {
+        TOrderKey k;
+        k.I = I;
+        k.SeqLen = std::uint32_t(Seq) << 4;
+        Lower(At(I)).Visit([&](auto v) {
+            if constexpr (std::is_same_v<decltype(v), QStringView>)
+                PackUnits(v.utf16(), v.size(), k);
+            else
+                PackUnits(reinterpret_cast<const unsigned char*>(v.data()), v.size(), k);
+        });
+        return k;
+    };
+    auto less = [this](const TOrderKey& a, const TOrderKey& b) {
+        if (a.Hi != b.Hi)
+            return a.Hi < b.Hi;
+        if (a.Lo != b.Lo)
+            return a.Lo < b.Lo;
+        if (a.Len() <= 8 && b.Len() <= 8)
+            return a.Len() < b.Len();
+        return EntryLess(At(a.I), At(b.I));
+    };
+    // Entries of one key keep their arrival order.
+    auto lessInArrival = [&](const TOrderKey& a, const TOrderKey& b) {
+        if (less(a, b))
+            return true;
+        return !less(b, a) && a.SeqLen < b.SeqLen;
+    };
+    std::vector<TOrderKey> added;
+    added.reserve(fList.size() - fSorted);
+    for (size_t i = fSorted; i < fList.size(); ++i)
+        added.push_back(makeKey(fList[i], i - fSorted));
+    if (added.size() >= 4096) {
+        // Many (a library's load): sorted by their packed characters and lengths in
+        // passes over them, linear in their number; a run of equal packed characters
+        // holding a longer key is then put in order by reading its entries.
+        RadixSortKeys(added);
+        for (size_t from = 0; from < added.size();) {
+            size_t to = from + 1;
+            bool longer = added[from].Len() > 8;
+            while (to < added.size() && added[to].Hi == added[from].Hi && added[to].Lo == added[from].Lo)
+                longer = added[to++].Len() > 8 || longer;
+            if (longer && to - from > 1)
+                std::stable_sort(added.begin() + std::ptrdiff_t(from), added.begin() + std::ptrdiff_t(to), less);
+            from = to;
+        }
+    } else {
+        std::sort(added.begin(), added.end(), lessInArrival);
+    }
+    const size_t head = fSorted;
+    if (head == 0) {
+        for (size_t i = 0; i < added.size(); ++i)
+            fList[i] = added[i].I;
+    } else if (added.size() * 64 < head) {
+        // A few added to many: each finds its place by a binary search, and the entries in
+        // order move once, from the back (after the equal keys: arrival order).
+        std::vector<size_t> places(added.size());
+        for (size_t j = 0; j < added.size(); ++j) {
+            const Entry& e = At(added[j].I);
+            places[j] = size_t(std::upper_bound(fList.begin(), fList.begin() + std::ptrdiff_t(head), e,
+                                                [this](const Entry& v, EntryIndex a) { return EntryLess(v, At(a)); }) -
+                               fList.begin());
+        }
+        size_t write = fList.size();
+        size_t end = head;
+        for (size_t j = added.size(); j-- > 0;) {
+            const size_t from = places[j];
+            const size_t moved = end - from;
+            std::move_backward(fList.begin() + std::ptrdiff_t(from), fList.begin() + std::ptrdiff_t(end),
+                               fList.begin() + std::ptrdiff_t(write));
+            write -= moved;
+            end = from;
+            fList[--write] = added[j].I;
+        }
+    } else {
+        std::vector<TOrderKey> ordered;
+        ordered.reserve(head);
+        for (size_t i = 0; i < head; ++i)
+            ordered.push_back(makeKey(fList[i], 0));
+        // (A tie takes the entry in order first.)
+        size_t a = 0, b = 0, out = 0;
+        while (a < ordered.size() && b < added.size())
+            fList[out++] = less(added[b], ordered[a]) ? added[b++].I : ordered[a++].I;
+        while (a < ordered.size())
+            fList[out++] = ordered[a++].I;
+        while (b < added.size())
+            fList[out++] = added[b++].I;
+    }
     fSorted = fList.size();
 }
 
@@ -187,16 +321,134 @@ size_t TDataStringList::IndexOf(EntryIndex I) const
     return fList.size();
 }
 
-void TDataStringList::DropRefinable(const Entry* E)
+int TDataStringList::ComparePrefix(const Entry& E, QStringView LowerPrefix) const
 {
-    if (!E->Refinable)
+    // A key shorter than the prefix that begins it comes before the run.
+    return Lower(E).Visit(
+        [&](auto v) { return CompareUnits(v.first(std::min<qsizetype>(v.size(), LowerPrefix.size())), LowerPrefix); });
+}
+
+namespace {
+// The first four code units of a key in one number, the first in the top bits and
+// missing ones as 0: numbers in the order of the keys' first four units.
+template <class Unit>
+std::uint64_t PackHead(const Unit* Key, qsizetype N)
+{
+    std::uint64_t h = 0;
+    for (qsizetype i = 0; i < std::min<qsizetype>(N, 4); ++i)
+        h |= std::uint64_t(char16_t(Key[i])) << (48 - 16 * i);
+    return h;
+}
+std::uint64_t PackHead(QStringView Key) { return PackHead(Key.utf16(), Key.size()); }
+std::uint64_t PackHead(const TItemText& Key)
+{
+    return Key.Visit([](auto v) {
+        if constexpr (std::is_same_v<decltype(v), QStringView>)
+            return PackHead(v);
+        else
+            return PackHead(reinterpret_cast<const unsigned char*>(v.data()), v.size());
+    });
+}
+int Sign(std::uint64_t A, std::uint64_t B) { return A < B ? -1 : (A > B ? 1 : 0); }
+}
+
+int TDataStringList::CompareRef(const TRefItem& R, const TRefProbe& Value) const
+{
+    if (R.Head != Value.Head)
+        return Sign(R.Head, Value.Head);
+    if (R.Len <= 4 && Value.Lower.size() <= 4)
+        return Sign(R.Len, std::uint64_t(Value.Lower.size()));
+    ++KeysVisited;
+    return CompareEntry(At(R.I), Value.Lower);
+}
+
+bool TDataStringList::RefLess(const TRefItem& A, const TRefItem& B) const
+{
+    if (A.Head != B.Head)
+        return A.Head < B.Head;
+    if (A.Len <= 4 && B.Len <= 4)
+        return A.Len < B.Len;
+    return EntryLess(At(A.I), At(B.I));
+}
+
+int TDataStringList::ComparePrefix(const TRefItem& R, const TRefProbe& Prefix) const
+{
+    const qsizetype P = Prefix.Lower.size();
+    if (P > 4) {
+        if (R.Head != Prefix.Head)
+            return Sign(R.Head, Prefix.Head);
+        ++KeysVisited;
+        return ComparePrefix(At(R.I), Prefix.Lower);
+    }
+    // The key's first P units against the prefix (a shorter key's missing units are 0).
+    const std::uint64_t mask = P == 0 ? 0 : ~std::uint64_t(0) << (64 - 16 * P);
+    const int c = Sign(R.Head & mask, Prefix.Head);
+    if (c != 0)
+        return c;
+    return qsizetype(R.Len) >= P ? 0 : -1;
+}
+
+std::pair<size_t, size_t> TDataStringList::RefinableLowerBound(const TRefProbe& Value) const
+{
+    // The block: the last one whose first key is less than the value (its following
+    // keys may not be), else the first.
+    const auto blockIt = std::partition_point(fRefinable.begin(), fRefinable.end(),
+                                              [&](const TRefBlock& b) { return CompareRef(b.front(), Value) < 0; });
+    const size_t block = blockIt == fRefinable.begin() ? 0 : size_t(blockIt - fRefinable.begin()) - 1;
+    const TRefBlock& b = fRefinable[block];
+    const auto it = std::partition_point(b.begin(), b.end(), [&](const TRefItem& r) { return CompareRef(r, Value) < 0; });
+    const size_t item = size_t(it - b.begin());
+    if (item == b.size() && block + 1 < fRefinable.size())
+        return {block + 1, 0};
+    return {block, item};
+}
+
+void TDataStringList::AddRefinable(EntryIndex I)
+{
+    ++fRefinableCount;
+    const TItemText& key = Lower(At(I));
+    const TRefItem item{PackHead(key), I, std::uint32_t(key.size())};
+    if (fRefinable.empty()) {
+        fRefinable.emplace_back().push_back(item);
         return;
-    auto [it, end] = fRefinable.equal_range(const_cast<Entry*>(E));
-    for (; it != end; ++it)
-        if (*it == E) {
-            fRefinable.erase(it);
-            return;
+    }
+    // After the equal keys: the last block whose first key is not greater, and in it
+    // the place after its last key not greater.
+    const auto blockIt = std::partition_point(fRefinable.begin(), fRefinable.end(),
+                                              [&](const TRefBlock& b) { return !RefLess(item, b.front()); });
+    const size_t block = blockIt == fRefinable.begin() ? 0 : size_t(blockIt - fRefinable.begin()) - 1;
+    TRefBlock& b = fRefinable[block];
+    const auto at = std::partition_point(b.begin(), b.end(), [&](const TRefItem& r) { return !RefLess(item, r); });
+    b.insert(at, item);
+    if (b.size() >= kRefBlockMax) {
+        TRefBlock upper(b.begin() + std::ptrdiff_t(b.size() / 2), b.end());
+        b.resize(b.size() / 2);
+        fRefinable.insert(fRefinable.begin() + std::ptrdiff_t(block) + 1, std::move(upper));
+    }
+}
+
+void TDataStringList::DropRefinable(EntryIndex I)
+{
+    const Entry& e = At(I);
+    if (!e.Refinable)
+        return;
+    const TItemText& key = Lower(e);
+    const QString keyText = key.ToString();
+    const TRefProbe probe{keyText, PackHead(QStringView(keyText))};
+    for (auto [block, item] = RefinableLowerBound(probe); block < fRefinable.size(); ++block, item = 0) {
+        TRefBlock& b = fRefinable[block];
+        for (; item < b.size(); ++item) {
+            if (b[item].I == I) {
+                b.erase(b.begin() + std::ptrdiff_t(item));
+                if (b.empty())
+                    fRefinable.erase(fRefinable.begin() + std::ptrdiff_t(block));
+                --fRefinableCount;
+                return;
+            }
+            if (CompareRef(b[item], probe) != 0)
+                return;
         }
+    }
 }
 
 // ------------------------------------------------------------------ key hash
@@ -391,7 +643,7 @@ void TDataStringList::RemoveAt(size_t Index)
     Entry* e = &At(k);
     CountLength(e->Rec.Value.size(), -1);
     HashRemove(k);
-    DropRefinable(e);
+    DropRefinable(k);
     EntryRemoved(e);
     fList.erase(fList.begin() + std::ptrdiff_t(Index));
     if (Index < fSorted)
@@ -411,6 +663,7 @@ void TDataStringList::Clear()
     fList.clear();
     fSorted = 0;
     fRefinable.clear();
+    fRefinableCount = 0;
     fSlots.clear();
     fSlotKeys = 0;
     fHashPending.clear();
@@ -462,7 +715,7 @@ void TDataStringList::AddEntry(QStringView Chars, const TItemText& Value, void* 
     HashInsert(k);
     Entry* e = &At(k);
     if (Refinable)
-        fRefinable.insert(e);
+        AddRefinable(k);
     EntryAdded(e);
 }
 
@@ -496,8 +749,12 @@ void TDataStringList::DeleteSlow(void* Data, bool FindAll)
 void TDataStringList::DeleteWhere(const TDataListFilterProc& Pred)
 {
     // The refinable index first: it points at entries that the pass below frees.
-    for (auto it = fRefinable.begin(); it != fRefinable.end();)
-        it = Pred((*it)->Rec.Data) ? fRefinable.erase(it) : std::next(it);
+    for (TRefBlock& b : fRefinable) {
+        const auto gone = std::remove_if(b.begin(), b.end(), [&](const TRefItem& r) { return Pred(At(r.I).Rec.Data); });
+        fRefinableCount -= int(b.end() - gone);
+        b.erase(gone, b.end());
+    }
+    std::erase_if(fRefinable, [](const TRefBlock& b) { return b.empty(); });
     size_t out = 0, sortedOut = 0;
     for (size_t i = 0; i < fList.size(); ++i) {
         const EntryIndex k = fList[i];
@@ -580,36 +837,36 @@ void TDataStringList::FindWithValuePart(QStringView Value, QList<const TStringDa
     const qsizetype L = Value.size();
     QString buffer;
     const QStringView lower = LowerProbe(Value, buffer);
-    bool found;
-    const int i = FindInsertIndex(lower, found);
-    if (i >= Count())
+    EnsureOrdered();
+    // The keys that begin with the typed value stand together in key order: the run is
+    // found by two binary searches, its exact keys first (the shortest).
+    auto prefixOf = [&](EntryIndex k) {
+        ++KeysVisited;
+        return ComparePrefix(At(k), lower);
+    };
+    const auto first = std::partition_point(fList.begin(), fList.end(), [&](EntryIndex k) { return prefixOf(k) < 0; });
+    const auto last = std::partition_point(first, fList.end(), [&](EntryIndex k) { return prefixOf(k) == 0; });
+    if (first == last)
         return;
     // Records are unique within one search: a presence test is needed only against
     // what the caller passed in.
     const bool startedEmpty = DestList.isEmpty();
     PresenceSet<const TStringData*> seen(startedEmpty ? QList<const TStringData*>() : DestList);
-    auto take = [&](int k) {
-        const TStringData* rec = &At(fList[size_t(k)]).Rec;
-        if (!startedEmpty && seen.Contains(rec))
-            return;
-        DestList.append(rec);
-    };
-    int up = i;
-    if (found) {
-        take(i);
-        for (int k = i - 1; k >= 0 && KeyEquals(Lower(At(fList[size_t(k)])), lower); --k)
-            take(k);
-        up = i + 1;
-    }
-    // Keys that begin with the typed value stand together right after its sorted place.
-    for (int k = up; k < Count(); ++k) {
-        ++KeysVisited;
-        const TItemText& key = Lower(At(fList[size_t(k)]));
-        if (!KeyStartsWith(key, lower))
-            break;
-        const qsizetype K = key.size();
-        if (K - L >= PartDif || K <= L)
-            take(k);
+    if (startedEmpty)
+        DestList.reserve(DestList.size() + (last - first));
+    for (auto it = first; it != last; ++it) {
+        const Entry& e = At(*it);
+        // Every key of the run is at least as long as the value: a difference of one
+        // or none lets each through without a look at its key.
+        if (PartDif > 1) {
+            ++KeysVisited;
+            const qsizetype K = Lower(e).size();
+            if (K > L && K - L < PartDif)
+                continue;
+        }
+        if (!startedEmpty && seen.Contains(&e.Rec))
+            continue;
+        DestList.append(&e.Rec);
     }
 }
 
@@ -631,17 +888,42 @@ void TDataStringList::FindRefinements(QStringView Value, QList<const TStringData
             take(At(k));
     if (fRefinable.empty())
         return;
-    // Longer keys: only the refinable entries, which stand in key order in their index.
-    auto it = fRefinable.lower_bound(lower);
-    for (; it != fRefinable.end(); ++it) {
+    // Longer keys: only the refinable entries, which stand in key order in their blocks.
+    // A block whose last key still begins with the value is taken whole by the lengths
+    // its items keep; in the block where the run ends, its end is found by a binary search.
+    const std::uint64_t minLen = std::uint64_t(L) + std::uint64_t(std::max(PartDif, 1));
+    const TRefProbe probe{lower, PackHead(lower)};
+    auto [block, item] = RefinableLowerBound(probe);
+    for (; block < fRefinable.size(); ++block, item = 0) {
+        const TRefBlock& b = fRefinable[block];
+        auto from = b.begin() + std::ptrdiff_t(item);
+        auto to = b.end();
         ++KeysVisited;
-        const Entry& e = **it;
-        const TItemText& key = Lower(e);
-        if (!KeyStartsWith(key, lower))
+        const bool wholeRest = ComparePrefix(b.back(), probe) == 0;
+        if (!wholeRest)
+            to = std::partition_point(from, b.end(), [&](const TRefItem& r) {
+                ++KeysVisited;
+                return ComparePrefix(r, probe) == 0;
+            });
+        if (startedEmpty) {
+            // Written without a branch per item: each record is written, and kept when
+            // its key is long enough.
+            const qsizetype base = DestList.size();
+            DestList.resize(base + (to - from));
+            const TStringData** out = DestList.data() + base;
+            qsizetype n = 0;
+            for (auto it = from; it != to; ++it) {
+                out[n] = &At(it->I).Rec;
+                n += it->Len >= minLen ? 1 : 0;
+            }
+            DestList.resize(base + n);
+        } else {
+            for (auto it = from; it != to; ++it)
+                if (it->Len >= minLen)
+                    take(At(it->I));
+        }
+        if (!wholeRest)
             break;
-        const qsizetype K = key.size();
-        if (K > L && K - L >= PartDif)
-            take(e);
     }
 }
 

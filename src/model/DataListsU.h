@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -94,7 +93,7 @@ public:
     // beyond the exact ones, so its cost does not grow with the number of keys that
     // merely begin with Value.
     void FindRefinements(QStringView Value, QList<const TStringData*>& DestList, int PartDif) const;
-    int RefinableCount() const { return int(fRefinable.size()); }
+    int RefinableCount() const { return fRefinableCount; }
     // Counts every entry added or removed: what is derived from the keys is derived
     // again when it moves.
     std::uint64_t Changes() const { return fChanges; }
@@ -122,20 +121,35 @@ protected:
         std::uint32_t Refinable : 1 = 0;
         std::uint32_t OwnLower : 1 = 0;
     };
-    // Refinable entries in key order, equal keys in arrival order (a multiset inserts
-    // after the equal ones), so that one added entry costs O(log R).
-    struct RefinableLess {
-        using is_transparent = void;
-        const TDataStringList* List;
-        bool operator()(const Entry* A, const Entry* B) const { return List->EntryLess(*A, *B); }
-        bool operator()(const Entry* A, QStringView B) const { return List->CompareEntry(*A, B) < 0; }
-        bool operator()(QStringView A, const Entry* B) const { return List->CompareEntry(*B, A) > 0; }
+    // Refinable entries in key order, equal keys in arrival order, in blocks of a few
+    // hundred (a block splits in two when full): an added entry moves at most a block,
+    // and a refine search reads its run of keys from consecutive items without looking
+    // at their entries (each item knows its key's length).
+    struct TRefItem {
+        std::uint64_t Head;  // the lower-cased key's first four code units (see PackHead)
+        EntryIndex I;
+        std::uint32_t Len;   // of the lower-cased key
     };
+    // A lower-cased probe with its first four code units packed as the items' are.
+    struct TRefProbe {
+        QStringView Lower;
+        std::uint64_t Head;
+    };
+    using TRefBlock = std::vector<TRefItem>;
+    static constexpr size_t kRefBlockMax = 512;
     static std::uint32_t KeyHash(QStringView Lower) { return std::uint32_t(qHash(Lower)) & 0x3FFFFFFFu; }
     const TItemText& Lower(const Entry& E) const;
     // -1, 0, 1: entry key against the lower-cased probe.
     int CompareEntry(const Entry& E, QStringView LowerValue) const;
     bool EntryLess(const Entry& A, const Entry& B) const { return Lower(A).compare(Lower(B)) < 0; }
+    // The entry's key against a probe's first characters only: whether the key comes
+    // before, within or after the run of keys that begin with Prefix (-1, 0, 1).
+    int ComparePrefix(const Entry& E, QStringView LowerPrefix) const;
+    // The same for a refinable item and the key order of two items, which read the
+    // entries only when the packed first characters do not tell.
+    int ComparePrefix(const TRefItem& R, const TRefProbe& Prefix) const;
+    int CompareRef(const TRefItem& R, const TRefProbe& Value) const;
+    bool RefLess(const TRefItem& A, const TRefItem& B) const;
     Entry& At(EntryIndex I) const { return fBlocks[I >> kBlockBits][I & (kBlockSize - 1)]; }
     // Chars are the characters of Value, which the entry keeps.
     EntryIndex NewEntry(QStringView Chars, const TItemText& Value, void* Data, bool Refinable);
@@ -154,7 +168,10 @@ protected:
     void CountLength(qsizetype Len, int Delta);
     void RemoveAt(size_t Index);
     size_t IndexOf(EntryIndex I) const;
-    void DropRefinable(const Entry* E);
+    void AddRefinable(EntryIndex I);
+    void DropRefinable(EntryIndex I);
+    // The first refinable item whose key is not less than LowerValue: (block, item).
+    std::pair<size_t, size_t> RefinableLowerBound(const TRefProbe& Value) const;
 
     // --- the hash of the keys: open addressing, one slot per distinct key ---
     EntryIndex HashFind(QStringView LowerValue, std::uint32_t Hash) const;
@@ -177,7 +194,8 @@ protected:
     // [0, fSorted) in key order, then the entries added since in arrival order.
     mutable std::vector<EntryIndex> fList;
     mutable size_t fSorted = 0;
-    std::multiset<Entry*, RefinableLess> fRefinable{RefinableLess{this}};
+    std::vector<TRefBlock> fRefinable;
+    int fRefinableCount = 0;
     // A key's slot holds its first entry and its hash: a probe compares the hash before
     // it reads an entry, and growing moves slots without reading one.
     struct TSlot {

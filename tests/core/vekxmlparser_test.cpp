@@ -910,6 +910,7 @@ TEST(VekXMLReader, StreamedDocumentsBeyondTheirLimitsAreRefusedEarly)
     limits.Root = QStringLiteral("phrases");
     limits.MaxOuterText = 1000;
     limits.MaxTextRun = 100000;
+    limits.MaxValues = 1000;
     const QByteArray le("\xFF\xFE", 2);
     const QString head = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
     const qint64 total = qint64(64) * 1024 * 1024;
@@ -936,6 +937,14 @@ TEST(VekXMLReader, StreamedDocumentsBeyondTheirLimitsAreRefusedEarly)
          Utf16Bytes(QStringLiteral(" ")), "characters of text outside the document's element"},
         {"a second root", le + Utf16Bytes(head + QStringLiteral("<phrases/>\r\n")),
          Utf16Bytes(QStringLiteral("<phrases>\r\n")), "a second element <phrases>"},
+        {"endless values", le + Utf16Bytes(head + QStringLiteral("<phrases>\r\n<min_ver>2.6.0</min_ver>\r\n")),
+         Utf16Bytes(QStringLiteral("<x>y</x>\r\n")), "<phrases> holds more than 1000 values"},
+        {"endless empty elements in a phrase", le + Utf16Bytes(head + QStringLiteral("<phrases>\r\n<phrase>\r\n")),
+         Utf16Bytes(QStringLiteral("<x/><y></y>")), "<phrase> holds more than 1000 values"},
+        {"endless comments", le + Utf16Bytes(head + QStringLiteral("<phrases>\r\n")),
+         Utf16Bytes(QStringLiteral("<!-- c -->\r\n")), "<phrases> holds more than 1000 values"},
+        {"endless nesting", le + Utf16Bytes(head + QStringLiteral("<phrases>\r\n")),
+         Utf16Bytes(QStringLiteral("<phrase>\r\n")), "nest deeper than"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -956,8 +965,11 @@ TEST(VekXMLReader, StreamedDocumentsBeyondTheirLimitsAreRefusedEarly)
     // A document within its limits reads as without them: a value of exactly the longest
     // length, comments before the root and a line break after it.
     const QString value = QString(limits.MaxTextRun - 2, u'Q') + QStringLiteral("\r\n");
+    QString values;
+    for (int i = 0; i < 999; ++i)
+        values += QStringLiteral("<v>1</v>");
     const QString good = head + QStringLiteral("<!-- c -->\r\n<phrases>\r\n<t>") + value +
-                         QStringLiteral("</t>\r\n<empty/>\r\n</phrases>\r\n");
+                         QStringLiteral("</t>\r\n<empty/>\r\n<folder>") + values + QStringLiteral("</folder>\r\n</phrases>\r\n");
     for (const QByteArray& bytes : {le + Utf16Bytes(good), good.toUtf8()}) {
         TRecorder r;
         qint64 at = 0;
@@ -969,8 +981,11 @@ TEST(VekXMLReader, StreamedDocumentsBeyondTheirLimitsAreRefusedEarly)
                 return n;
             },
             r.Tag(), r.Data(), &limits);
-        const QStringList expected{"tag:xml", "tag:!-", "data:!-=", "tag:phrases", "tag:t",
-                                   "data:t=" + value,  "tag:empty",    "data:empty=",    "data:phrases=\r\n"};
+        QStringList expected{"tag:xml", "tag:!-", "data:!-=", "tag:phrases", "tag:t", "data:t=" + value, "tag:empty",
+                             "data:empty=", "tag:folder"};
+        for (int i = 0; i < 999; ++i)
+            expected << "tag:v" << "data:v=1";
+        expected << "data:folder=" << "data:phrases=\r\n";
         EXPECT_EQ(r.Events, expected);
     }
 }
@@ -1045,4 +1060,33 @@ TEST(VekXMLReader, ElementsGivenAwayReadAsInPlace)
     EXPECT_FALSE(limited.DetachedFailed);
     EXPECT_EQ(limited.Given, 0);
     EXPECT_EQ(limited.Plain, limited.Detached);
+
+    // The values a phrase document's element may hold are counted alike, in a folder
+    // given away and in the element that holds the folders given away (an empty folder
+    // is a value, one holding an element is not).
+    const qsizetype most = PhraseDocumentLimits().MaxValues;
+    const QString emptyFolder = QStringLiteral("<folder></folder>\r\n");
+    const QString fullFolder = QStringLiteral("<folder><x/></folder>\r\n");
+    const struct {
+        const char* Name;
+        QString Document;
+        bool Fails;
+    } valueCases[] = {
+        {"a folder of the most values", head + QStringLiteral("<folder>\r\n") + QStringLiteral("<x/>").repeated(most) +
+                                            QStringLiteral("\r\n</folder>\r\n") + tail, false},
+        {"a folder of one more", head + QStringLiteral("<folder>\r\n") + QStringLiteral("<x/>").repeated(most + 1) +
+                                     QStringLiteral("\r\n</folder>\r\n") + tail, true},
+        // (The document's element holds <name> and <after> beside the folders.)
+        {"empty folders to the most", head + emptyFolder.repeated(most - 2) + tail, false},
+        {"empty folders beyond it", head + emptyFolder.repeated(most - 1) + tail, true},
+        {"folders that are no values", head + fullFolder.repeated(most) + tail, false},
+    };
+    for (const auto& c : valueCases) {
+        SCOPED_TRACE(c.Name);
+        const TXMLDetachCheck check(Utf16Bytes(c.Document, true), QStringLiteral("folder"), 4096);
+        EXPECT_TRUE(check.Consistent());
+        EXPECT_EQ(check.PlainFailed, c.Fails);
+        EXPECT_EQ(check.DetachedFailed, c.Fails);
+        EXPECT_GT(check.Given, 0);
+    }
 }

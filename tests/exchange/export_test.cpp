@@ -168,6 +168,30 @@ TEST_F(ExportTest, HtmlIsEscapedAndParsedByXmllint)
     EXPECT_TRUE(page.isEmpty());
 }
 
+// A page larger than what the export holds before writing it out comes out whole, in
+// order, as the page written in one piece (phrases before, inside and after a subfolder).
+TEST_F(ExportTest, ALargeHtmlPageIsWrittenWholeAsItGrows)
+{
+    TCustomVekFolder* f = Lib.Folder(Lib.File, QStringLiteral("Large"));
+    const QString text = QString(300, u'x') + QStringLiteral(" ü 中文 😀\r\nend");
+    for (int i = 0; i < 2000; ++i)
+        Phrase(f, QStringLiteral("Before %1").arg(i), QStringLiteral("b%1").arg(i), text);
+    TCustomVekFolder* inner = Lib.Folder(f, QStringLiteral("Inner"));
+    for (int i = 0; i < 2000; ++i)
+        Phrase(inner, QStringLiteral("Inside %1").arg(i), QStringLiteral("i%1").arg(i), text);
+    for (int i = 0; i < 2000; ++i)
+        Phrase(f, QStringLiteral("After %1").arg(i), QStringLiteral("a%1").arg(i), text);
+    QString page;
+    WriteHTMLHead(f->Description(), page);
+    WriteHTMLFolder(f, page);
+    WriteHTMLFoot(page);
+    ASSERT_GT(page.size(), 3 * 512 * 1024);
+
+    QFile file(Export(TExportKind::Html, f, QStringLiteral("large.html")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == page.toUtf8());
+}
+
 TEST_F(ExportTest, XmlIsUtf16ThatOutsideParsersReadAndTheImportTakesBack)
 {
     TCustomVekFolder* f = Lib.Folder(Lib.File, QStringLiteral("Snippets"));

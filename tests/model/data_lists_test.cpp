@@ -146,6 +146,48 @@ TEST(DataStringList, BulkAddThenSortFindsEverything)
     }
 }
 
+// The key order of many keys added at once (as a load adds them), and of many added to
+// many: every key in order ignoring case, equal keys in the order they came, whatever
+// their length (long keys sharing their first eight characters, keys with a zero
+// character, upper case, non-ASCII).
+TEST(DataStringList, ManyKeysSortedAtOnceStandInKeyOrderAndEqualOnesInArrivalOrder)
+{
+    std::mt19937 rng(11);
+    const QStringList stems = {QStringLiteral("abcdefgh"), QStringLiteral("ABCDEFGH"), QStringLiteral("abcd"),
+                               QStringLiteral("ab"), QString(QChar(u'\0')), QStringLiteral("é中"), QString()};
+    auto key = [&] {
+        QString k = stems[int(rng() % stems.size())];
+        const int extra = int(rng() % 4);
+        for (int c = 0; c < extra; ++c)
+            k.append(QChar(u'a' + char16_t(rng() % 3)));
+        if (rng() % 5 == 0)
+            k = k.toUpper();
+        return k.isEmpty() ? QStringLiteral("z") : k;
+    };
+    for (const int before : {0, 6000}) {
+        SCOPED_TRACE(before);
+        TDataStringList l;
+        std::vector<std::pair<QString, int>> ref;  // (lower-cased key, arrival)
+        int n = 0;
+        auto add = [&](int Count) {
+            for (int i = 0; i < Count; ++i, ++n) {
+                const QString k = key();
+                l.Add(k, P(n + 1));
+                ref.emplace_back(k.toLower(), n);
+            }
+            l.Sort();
+        };
+        add(before);
+        add(9000);
+        std::stable_sort(ref.begin(), ref.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        ASSERT_EQ(l.Count(), int(ref.size()));
+        for (int i = 0; i < l.Count(); ++i) {
+            ASSERT_EQ(l.GetItem(i)->Value.ToString().toLower(), ref[size_t(i)].first) << i;
+            ASSERT_EQ(l.GetItem(i)->Data, P(ref[size_t(i)].second + 1)) << i;
+        }
+    }
+}
+
 // The room given back after a bulk add (keys still waiting to be ordered among them)
 // loses nothing: every key and number is found, the order holds, and the lists take
 // more afterwards.
