@@ -342,7 +342,7 @@ protected:
     {
         fQuillet = std::make_unique<TQuillet>(std::vector<TX11PhraseSpec>{
             ByTheWay(), {QStringLiteral("sig"), QStringLiteral("Best regards")}, {QStringLiteral("sig"), QStringLiteral("Cheers")}});
-        if (!fQuillet->Launch({QStringLiteral("-debug")}) || !fQuillet->Ready())
+        if (!fQuillet->Start())
             return false;
         KeyLog = fLogDir.filePath(QStringLiteral("keys.log"));
         qputenv("QUILLET_TARGET_KEYLOG", KeyLog.toLocal8Bit());
