@@ -157,7 +157,9 @@ void TCursorPopup::RegisterSteeringKeys(const TExPopupMenu& Menu)
     // Del deletes the selected phrase of a hotkey popup, and of a popup the user moved through.
     if (Wnd.Input.HotkeyPopup || fState->Navigated)
         HKEngine().hke_RegisterHotkey(vk::Delete, nullptr);
-    if (fState->TakesTyping)
+    // A popup that holds the ending key keeps typing from the target too: a key typed
+    // past it must reach the target after that key.
+    if (fState->TakesTyping || fState->SwallowedCh)
         RegisterTypingKeys();
 }
 
@@ -258,12 +260,18 @@ void TCursorPopup::CursorPopupHidden(int Reason)
         Wnd.Settings.SetMaxPopupDescLength(s.Menu.MaxCaptionLength);
         Wnd.Settings.SetMaxPopupItems(s.Menu.MaxItems);
     }
+    // An entry taken: the ending key it held went with the insertion (and must not be
+    // held by the next popup). Shown again: it still holds it.
+    if (Reason == hrItemClicked)
+        s.SwallowedCh = 0;
     if (Reason == hrItemClicked || Reason == hrReshow)
         return;
     // Nothing was inserted: the user's ending key is not lost. When the user went to
     // another window it stays out of that window, where it was never typed.
+    // It was held only when it was kept from the target: it goes on whether or not
+    // the hook still keeps such keys now.
     if (s.SwallowedCh && !s.Executed && Reason != hrDeactivate)
-        Wnd.Input.SendOnSwallowedKey(s.SwallowedCh, s.SwallowedExtended);
+        SendKeyPress(s.SwallowedCh, s.SwallowedExtended);
     else if (s.SwallowedCh && !s.Executed)
         Wnd.DoLog(QStringLiteral("Popup left for another window: its ending key %1 is not sent on")
                       .arg(int(s.SwallowedCh)),
@@ -348,6 +356,8 @@ void TCursorPopup::SetCursorPopupSwallowedKey(char16_t Ch, bool Extended)
     CursorPopup();
     fState->SwallowedCh = Ch;
     fState->SwallowedExtended = Extended;
+    if (fState->Menu.PopupVisible() && !fState->Choice)
+        RegisterTypingKeys();
 }
 
 namespace {
@@ -542,6 +552,15 @@ bool TCursorPopup::CursorPopupKey(std::uint16_t Key, bool IsDown, bool& PassOn)
                 return true;
             }
     }
+    if (!s.TakesTyping && s.SwallowedCh && registered && IsTypingWord(word)) {
+        // The user types on past a popup that holds the ending key: it closes and
+        // sends that key on, and the character typed follows it (KeyOutlivedPopup),
+        // whatever the allowance of characters past the popup: they would stand before
+        // the ending key.
+        PassOn = false;
+        Wnd.Input.CloseCursorPopup();
+        return true;
+    }
     if (s.TakesTyping && registered && IsTypingWord(word)) {
         // The key reaches the menu as it would reach a list with the focus; the
         // character it types follows from the hook (CursorPopupChar).
@@ -552,6 +571,14 @@ bool TCursorPopup::CursorPopupKey(std::uint16_t Key, bool IsDown, bool& PassOn)
         return true;
     }
     return false;
+}
+
+bool TCursorPopup::KeyOutlivedPopup(std::uint16_t Key) const
+{
+    if (PopupKeysSteer())
+        return false;
+    const TExShortcut word = HotkeyFromModifierState(std::uint8_t(Key & 0xFF), Wnd.Input.HookModifiers);
+    return IsTypingWord(word) && !HKEngine().IsActiveHotkey(word, hdsNil);
 }
 
 bool TCursorPopup::CursorPopupChar(char16_t Ch, std::uint8_t Key)

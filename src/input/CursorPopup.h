@@ -136,6 +136,10 @@ public:
     // searches the popup when the popup took that key; true when the popup's search
     // or selection took it.
     bool CursorPopupChar(char16_t Ch, std::uint8_t Key);
+    // The character of a key kept from the target (HookCharTaken) came when no popup
+    // takes the keys any more: a typing key that a popup had registered and let go of
+    // meanwhile (typed past it as it closed), which the road sends on as typed.
+    bool KeyOutlivedPopup(std::uint16_t Key) const;
     void CursorPopupHidden(int Reason);
     void SetCursorPopupSwallowedKey(char16_t Ch, bool Extended);
     // Takes the entries of an item that is being deleted out of the cursor popup.

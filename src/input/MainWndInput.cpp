@@ -403,6 +403,13 @@ void TInputRoad::HandleHookChar(WPARAM W, LPARAM L)
 {
     const char16_t ch = char16_t(W & 0xFFFF);
     const std::uint8_t key = std::uint8_t(L & 0xFF);
+    if ((L & HookCharTaken) && Wnd.Popup.KeyOutlivedPopup(key)) {
+        // A typing key the popup took as it went (the key that closed it, or one typed
+        // before its grabs were lifted): the target never got it. It goes on now, after
+        // what the popup sent on as it closed, and is typing like any other.
+        TypeTextUnicode(QString(QChar(ch)), InjectedInputMarker);
+        L &= ~LPARAM(HookCharTaken);
+    }
     if (L & HookCharTaken) {
         // The target never got it: it is no typing (the buffer and the matching do
         // not see it); a popup that takes the keyboard searches with it.

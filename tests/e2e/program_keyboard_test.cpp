@@ -331,3 +331,77 @@ TEST_F(ProgramEndingKeys, EnterIsKeptOnlyWhileAnAbbreviationWaitsForIt)
 }
 
 } // namespace
+
+namespace {
+
+class ProgramKeptKeys : public TDesktopDisplayTest<> {
+protected:
+    // The program with "btw" and two phrases of "sig" (which open the popup), and the
+    // editor with its key log; false when either did not start.
+    bool Start()
+    {
+        fQuillet = std::make_unique<TQuillet>(std::vector<TX11PhraseSpec>{
+            ByTheWay(), {QStringLiteral("sig"), QStringLiteral("Best regards")}, {QStringLiteral("sig"), QStringLiteral("Cheers")}});
+        if (!fQuillet->Start())
+            return false;
+        KeyLog = fLogDir.filePath(QStringLiteral("keys.log"));
+        qputenv("QUILLET_TARGET_KEYLOG", KeyLog.toLocal8Bit());
+        Editor = std::make_unique<TTargetEditor>();
+        qunsetenv("QUILLET_TARGET_KEYLOG");
+        if (!Editor->Started() || !FocusSettled(*Editor))
+            return false;
+        QThread::msleep(300);
+        Idle = GrabbedKeys(Dpy);
+        return true;
+    }
+    // The program holds a grab of the key without modifiers (Return while an abbreviation
+    // waits; Esc and the letters while a popup holding the Return shows).
+    bool Grabbed(KeySym Sym)
+    {
+        const std::pair<int, unsigned> key{XKeysymToKeycode(Dpy, Sym), 0u};
+        return WaitUntil([&] { return GrabbedKeys(Dpy, Idle).count(key) != 0; }, 5000);
+    }
+    void Xdotool(const char* a, const char* b) { Env().Xdotool({QString::fromLatin1(a), QString::fromLatin1(b)}); }
+
+    std::unique_ptr<TQuillet> fQuillet;
+    QTemporaryDir fLogDir;
+    QString KeyLog;
+    std::unique_ptr<TTargetEditor> Editor;
+    TKeySet Idle;
+};
+
+// A Return that the program kept from the editor reaches it as a press and a release
+// (never a release first), also while the user still holds it down as the program sends
+// it on: after the phrase it ended, and when nothing used it (its popup closed by Esc).
+TEST_F(ProgramKeptKeys, AKeptReturnReachesTheEditorAsAPressAndARelease)
+{
+    ASSERT_TRUE(Start()) << fQuillet->Error.toStdString();
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("btw")});
+    ASSERT_TRUE(Editor->WaitForText(QStringLiteral("btw")));
+    ASSERT_TRUE(Grabbed(XK_Return));
+    Xdotool("keydown", "Return");
+    ASSERT_TRUE(Editor->WaitForText(QStringLiteral("by the way\n"))) << Editor->Text().toStdString();
+    QThread::msleep(200);
+    Xdotool("keyup", "Return");
+    QThread::msleep(300);
+    QMap<QString, QString> events = ReturnEvents(KeyLog);
+    EXPECT_FALSE(events.isEmpty()) << FileBytes(KeyLog).constData();
+    for (auto it = events.cbegin(); it != events.cend(); ++it)
+        EXPECT_EQ(it.value(), QStringLiteral("pr")) << it.key().toStdString();
+
+    Env().Xdotool({QStringLiteral("type"), QStringLiteral("sig")});
+    ASSERT_TRUE(Editor->WaitForText(QStringLiteral("by the way\nsig")));
+    ASSERT_TRUE(Grabbed(XK_Return));
+    Xdotool("keydown", "Return");
+    ASSERT_TRUE(Grabbed(XK_Escape));
+    Xdotool("key", "Escape");
+    ASSERT_TRUE(Editor->WaitForText(QStringLiteral("by the way\nsig\n"))) << Editor->Text().toStdString();
+    Xdotool("keyup", "Return");
+    QThread::msleep(300);
+    events = ReturnEvents(KeyLog);
+    for (auto it = events.cbegin(); it != events.cend(); ++it)
+        EXPECT_EQ(it.value(), QStringLiteral("prpr")) << it.key().toStdString();
+    EXPECT_TRUE(fQuillet->Running());
+}
+
+} // namespace

@@ -108,6 +108,26 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// The Enter that ended an abbreviation goes with the entry taken: the next popup, opened
+// by a blank, neither holds it nor sends it on again when it closes, and lets the keys
+// typed past it reach the editor as they come.
+TEST(CursorPopup, TheEndingKeyOfAnEntryTakenIsNotHeldByTheNextPopup)
+{
+    TSimRoad t;
+    t.Phrase("sig", "Best regards, Anna");
+    t.Phrase("sig", "Cheers, A.");
+    t.Start();
+    const HWND w = t.Editor();
+    t.TypeSlowly("sig\n");
+    t.Press("Enter");
+    EXPECT_EQ(t.Sim.WindowText(w), "Best regards, Anna\n");
+    t.TypeSlowly("sig ");
+    ASSERT_TRUE(t.Wnd->Popup.CursorPopupVisible());
+    EXPECT_FALSE(t.Sim.IsWordBlocked(vk::KeyA + ('m' - 'a')));
+    t.Press("Esc");
+    EXPECT_EQ(t.Sim.WindowText(w), "Best regards, Anna\nsig ");
+}
+
 // A popup window that records the data a drag would carry out.
 class TDragRecorder : public IExMenuView {
 public:
@@ -1078,6 +1098,8 @@ TEST(CursorPopup, ThePopupLetsGoOfTheKeyboardWhenTheUserLeavesIt)
         QString Editor;    // what the editor holds at the end
     } cases[] = {
         {"typing on", TWay::TypeOn, false, false, {}, "doc xok"},
+        // The Enter it held reaches the editor before the letter typed after it.
+        {"typing on, the Enter that opened it", TWay::TypeOn, false, true, {}, "doc\nxok"},
         {"Esc", TWay::Esc, true, false, {}, "doc ok"},
         {"Enter", TWay::Enter, true, false, {}, "Q4 figures ok"},
         {"another window activated", TWay::Activate, true, false, "ok", "doc "},

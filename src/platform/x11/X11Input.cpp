@@ -150,8 +150,25 @@ void TX11DesktopImpl::TInjector::press(TBatch& b, int keycode, bool down, bool r
     // is still down: the hold did not get that press's release (it reached the
     // target, or the recording left it out).
     if (down && (replayed || !b.Pressed.count(keycode)) && isDown(b, keycode)) {
+        // A key whose press a grab of the program's took (a swallowed Enter sent on)
+        // never was down for the target: its release goes to the program, which takes
+        // the keyboard for that moment, so that the target gets a press and a release.
+        const bool kept = D.fHook && D.fHook->KeptFromTarget(keycode);
+        if (kept) {
+            if (!fServerGrabbed)
+                XGrabServer(dpy);
+            if (D.grabKeyboardOn(D.fRoot) != GrabSuccess)
+                qWarning("X11 input: the keyboard could not be taken to let go of key %d: the target gets its release",
+                         keycode);
+        }
         XTestFakeKeyEvent(dpy, unsigned(keycode), False, CurrentTime);
         D.noteOwnKey(keycode, false);
+        if (kept) {
+            XUngrabKeyboard(dpy, CurrentTime);
+            if (!fServerGrabbed)
+                XUngrabServer(dpy);
+            D.fHook->KeptKeyLetGo(keycode);
+        }
     }
     if (down)
         b.Pressed.insert(keycode);

@@ -103,6 +103,12 @@ public:
     void holdWindowGone();
     // Typing is held, or its end is on its way.
     bool Holding() const { return fHold; }
+    // The press of the key went to a grab of the program's, and its release has not come:
+    // the target never saw the key down.
+    bool KeptFromTarget(int keycode) const { return fSwallowed.count(keycode) != 0; }
+    // The program let go of such a key: the server has it up, and the user's release
+    // will not come.
+    void KeptKeyLetGo(int keycode) { fSwallowed.erase(keycode); }
     // The hook follows the recorded stream.
     bool Recording() const { return fRecorder != nullptr; }
 
