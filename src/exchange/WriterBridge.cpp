@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <csignal>
 #include <memory>
@@ -306,13 +307,25 @@ TWriterJob Run(const QString& Job, const QStringList& Arguments, const std::func
     progress.reset();
     if (cancelled) {
         // The job closes what it started and ends; it is killed when it does not.
-        ::kill(pid_t(p.processId()), SIGTERM);
+        const pid_t group = pid_t(p.processId());
+        ::kill(group, SIGTERM);
         QElapsedTimer closing;
         closing.start();
         while (!p.waitForFinished(50) && p.state() != QProcess::NotRunning && closing.elapsed() < CancelLimitMs)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (p.state() != QProcess::NotRunning)
             killGroup();
+        // A LibreOffice that the job was starting when the cancel came can outlive the job
+        // (its starter hands over to the office process and ends): what is left of the
+        // job's group is closed too. A LibreOffice of the user's own is in no group of ours.
+        if (group > 0 && ::kill(-group, 0) == 0) {
+            ::kill(-group, SIGTERM);
+            closing.restart();
+            while (::kill(-group, 0) == 0 && closing.elapsed() < 5000)
+                QThread::msleep(50);
+            if (::kill(-group, 0) == 0)
+                ::kill(-group, SIGKILL);
+        }
         r.Canceled = true;
         r.Error = QStringLiteral("the LibreOffice job was cancelled");
         Logger().Add(QStringLiteral("LibreOffice %1: cancelled by the user").arg(Job), true, lmData);
