@@ -128,28 +128,6 @@ void TDataStringList::CountLength(qsizetype Len, int Delta)
         fLongKeys += Delta;
 }
 
-int TDataStringList::FindInsertIndex(QStringView LowerValue, bool& Found) const
-{
-    EnsureOrdered();
-    int lo = 0;
-    int hi = Count() - 1;
-    Found = false;
-    while (lo <= hi) {
-        const int mid = lo + (hi - lo) / 2;
-        ++KeysVisited;
-        const int c = CompareEntry(At(fList[size_t(mid)]), LowerValue);
-        if (c > 0)
-            hi = mid - 1;
-        else if (c < 0)
-            lo = mid + 1;
-        else {
-            Found = true;
-            return mid;
-        }
-    }
-    return lo;
-}
-
 // ------------------------------------------------------------------ key order
 
 namespace {

@@ -160,7 +160,6 @@ protected:
     virtual void EntryRemoved(const Entry*) {}
     // Merges the entries added since the last ordered search into the key order.
     void EnsureOrdered() const;
-    int FindInsertIndex(QStringView LowerValue, bool& Found) const;
     // The first entry of the key Value (others follow by NextSame); kNoEntry when none.
     EntryIndex FindFirst(QStringView Value) const;
     // Shorter lookups are refused at once when no key has their length.
