@@ -25,8 +25,12 @@ function(_quillet_test name filter)
   endif()
   set_tests_properties("${name}" PROPERTIES LABELS "${_labels}" TIMEOUT ${timeout}
     ENVIRONMENT "${environment}")
+  # The slow ones (measurements, full-size libraries) start first and get three times the
+  # limit: on a machine of two processors, with other cases beside them, a measure typing
+  # 10,000 characters several times takes minutes.
   if("${name}" MATCHES "^(${slow})")
-    set_tests_properties("${name}" PROPERTIES COST 1000)
+    math(EXPR _long "${timeout} * 3")
+    set_tests_properties("${name}" PROPERTIES COST 1000 TIMEOUT ${_long})
   endif()
 endfunction()
 string(REPLACE "\n" ";" _lines "${_out}")
