@@ -12,65 +12,111 @@ namespace {
 
 const QString kNoChar(QChar(0));
 
-// The places of an item and its folders among their siblings, from the top of the tree,
-// added to Places.
-void AddTreePlace(const TCustomVekData* Item, std::vector<int>& Places)
+// The levels of the tree above an item, the item counted.
+int TreeDepth(const TCustomVekData* Item)
 {
-    const size_t from = Places.size();
-    for (const TCustomVekData* d = Item; d; d = d->ParentData())
-        Places.push_back(d->Position);
-    std::reverse(Places.begin() + std::ptrdiff_t(from), Places.end());
+    int n = 0;
+    for (; Item; Item = Item->ParentData())
+        ++n;
+    return n;
 }
 
-// The scratch space of one matching: the places of a run of shared keys, kept from one
-// lookup to the next.
-struct TSharedKeyOrder {
-    struct TRanked {
-        const TStringData* Entry;
-        std::uint32_t From, Size; // its tree place in Places
-    };
-    std::vector<int> Places;
-    std::vector<TRanked> Run;
+// Whether A stands after B in the tree (an item after its folders): their places among
+// their siblings compared from the top of the tree, climbing only as far as the level
+// where their lines part (siblings compare at once).
+bool LaterInTree(const TCustomVekData* A, const TCustomVekData* B)
+{
+    if (A == B)
+        return false;
+    if (A->ParentData() == B->ParentData())
+        return A->Position > B->Position;
+    const int depthA = TreeDepth(A), depthB = TreeDepth(B);
+    const TCustomVekData* a = A;
+    const TCustomVekData* b = B;
+    for (int d = depthA; d > depthB; --d)
+        a = a->ParentData();
+    for (int d = depthB; d > depthA; --d)
+        b = b->ParentData();
+    if (a == b) // one holds the other
+        return depthA > depthB;
+    while (a->ParentData() != b->ParentData()) {
+        a = a->ParentData();
+        b = b->ParentData();
+    }
+    return a->Position > b->Position;
+}
+
+// The entries of a lookup and their items are read into the cache ahead of their
+// checks (the entries twice as far ahead as the items, whose place they hold): the
+// phrases of a typed abbreviation lie far apart in memory and are seldom in the cache,
+// and one read after another would wait for each of them in turn.
+constexpr qsizetype kReadAhead = 8;
+void PrefetchItem(const TStringData* Entry)
+{
+    const char* p = static_cast<const char*>(Entry->Data);
+    for (size_t at = 0; at < sizeof(TVekData); at += 64)
+        __builtin_prefetch(p + at);
+}
+// Before the check of entry At (0 before the first).
+void ReadAhead(const QList<const TStringData*>& Entries, qsizetype At)
+{
+    const qsizetype n = Entries.size();
+    if (At == 0) {
+        for (qsizetype k = 0; k < std::min(n, 2 * kReadAhead); ++k)
+            __builtin_prefetch(Entries[k]);
+        for (qsizetype k = 0; k < std::min(n, kReadAhead); ++k)
+            PrefetchItem(Entries[k]);
+    }
+    if (At + 2 * kReadAhead < n)
+        __builtin_prefetch(Entries[At + 2 * kReadAhead]);
+    if (At + kReadAhead < n)
+        PrefetchItem(Entries[At + kReadAhead]);
+}
+
+// What one lookup keeps of its entries, in the index's order: the items that match, and
+// those that the application may not use. Only these are ordered and listed: the others
+// (most often all the items of an abbreviation that wait for their ending character)
+// cost one look each.
+struct TKept {
+    const TStringData* Entry;
+    TVekData* Item;
+    bool Exact;    // of the key looked up (not a longer key of a refine item)
+    bool Ignored;  // the application may not use it
 };
 
 // Items that share one abbreviation stand last in the tree first, whatever order their
 // abbreviations were registered in (a load registers them in file order, an edit
 // registers the edited one anew), so the popup, which turns the list round, always
-// offers them in the tree's order. Runs of other keys keep the index's order.
-void OrderSharedKeys(QList<const TStringData*>& Entries, TSharedKeyOrder& Order)
+// offers them in the tree's order. Runs of other keys keep the index's order. (Ordering
+// the kept entries of a run gives the order that ordering the whole run and dropping
+// the others would give: the tree's order is one total order.)
+void OrderSharedKeys(std::vector<TKept>& Kept)
 {
-    if (Entries.size() < 2)
+    if (Kept.size() < 2)
         return;
-    using TRanked = TSharedKeyOrder::TRanked;
-    qsizetype from = 0;
-    while (from < Entries.size()) {
-        qsizetype to = from + 1;
-        while (to < Entries.size() && Entries[to]->Value.compare(Entries[from]->Value, Qt::CaseInsensitive) == 0)
+    const auto sameKey = [](const TKept& a, const TKept& b) {
+        if (a.Exact || b.Exact)
+            return a.Exact == b.Exact;
+        return a.Entry->Value.size() == b.Entry->Value.size()
+            && a.Entry->Value.compare(b.Entry->Value, Qt::CaseInsensitive) == 0;
+    };
+    const auto before = [](const TKept& a, const TKept& b) { return LaterInTree(a.Item, b.Item); };
+    // The index gives them in the order of their registration, mostly the tree's or its
+    // reverse: neither needs a sort.
+    const auto outOfTreeOrder = [](const TKept& a, const TKept& b) { return !LaterInTree(b.Item, a.Item); };
+    size_t from = 0;
+    while (from < Kept.size()) {
+        size_t to = from + 1;
+        while (to < Kept.size() && sameKey(Kept[to], Kept[from]))
             ++to;
         if (to - from > 1) {
-            Order.Places.clear();
-            Order.Run.clear();
-            for (qsizetype k = from; k < to; ++k) {
-                const auto from32 = std::uint32_t(Order.Places.size());
-                AddTreePlace(static_cast<const TCustomVekData*>(static_cast<TVekData*>(Entries[k]->Data)),
-                             Order.Places);
-                Order.Run.push_back({Entries[k], from32, std::uint32_t(Order.Places.size()) - from32});
-            }
-            const int* places = Order.Places.data();
-            const auto before = [places](const TRanked& a, const TRanked& b) {
-                return std::lexicographical_compare(places + b.From, places + b.From + b.Size, places + a.From,
-                                                    places + a.From + a.Size);
-            };
-            // The index gives them in the order of their registration, mostly the tree's
-            // or its reverse: neither needs a sort.
-            const auto outOfTreeOrder = [&before](const TRanked& a, const TRanked& b) { return !before(b, a); };
-            if (!std::is_sorted(Order.Run.begin(), Order.Run.end(), before)) {
-                if (std::adjacent_find(Order.Run.begin(), Order.Run.end(), outOfTreeOrder) == Order.Run.end())
-                    std::reverse(Order.Run.begin(), Order.Run.end());
+            const auto first = Kept.begin() + std::ptrdiff_t(from);
+            const auto last = Kept.begin() + std::ptrdiff_t(to);
+            if (!std::is_sorted(first, last, before)) {
+                if (std::adjacent_find(first, last, outOfTreeOrder) == last)
+                    std::reverse(first, last);
                 else
-                    std::stable_sort(Order.Run.begin(), Order.Run.end(), before);
-                for (qsizetype k = from; k < to; ++k)
-                    Entries[k] = Order.Run[size_t(k - from)].Entry;
+                    std::stable_sort(first, last, before);
             }
         }
         from = to;
@@ -131,9 +177,25 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
     int waiting = 0;
     QList<const TStringData*> entries;
     entries.reserve(16);
-    TSharedKeyOrder order;
+    std::vector<TKept> kept;
     TItemsOnce items(Result.Items);
     const bool refinable = Main.AutoList.RefinableCount() > 0;
+    // The kept entries of one lookup, in their order: the last one that the application
+    // may not use is remembered, the others are listed.
+    const auto listKept = [&](const QString& Next, const QString& Prev) {
+        OrderSharedKeys(kept);
+        for (size_t k = 0; k < std::min(kept.size(), size_t(kReadAhead)); ++k)
+            kept[k].Item->PrefetchLastExec();
+        for (size_t at = 0; at < kept.size(); ++at) {
+            if (at + size_t(kReadAhead) < kept.size())
+                kept[at + size_t(kReadAhead)].Item->PrefetchLastExec();
+            const TKept& k = kept[at];
+            if (k.Ignored)
+                Result.IgnoredPhrase = k.Item;
+            else if (items.Add(k.Item))
+                k.Item->SetLastExec(k.Entry->Value, Next, Prev);
+        }
+    };
 
     // First pass: the abbreviation ends at the caret.
     for (int i = n; i >= 1; --i) {
@@ -147,30 +209,38 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
         // keeps those apart, so this costs no more with many keys sharing a beginning.
         entries.clear();
         const std::int64_t visitedBefore = Main.AutoList.KeysVisited;
-        if (partial)
-            Main.AutoList.FindRefinements(s, entries, Options.MinRefineDif);
-        else
+        qsizetype exact;
+        if (partial) {
+            exact = Main.AutoList.FindRefinements(s, entries, Options.MinRefineDif);
+        } else {
             Main.AutoList.FindWithValue(s, entries);
+            exact = entries.size();
+        }
         ++Result.Lookups;
         Result.Candidates += int(entries.size());
         Result.KeysVisited += Main.AutoList.KeysVisited - visitedBefore;
-        OrderSharedKeys(entries, order);
-        const QString prev = entries.isEmpty() ? QString() : prevChar(start);
-        for (const TStringData* e : entries) {
+        if (entries.isEmpty())
+            continue;
+        const QString prev = prevChar(start);
+        const TVekData::TNeighbours around(prev, kNoChar);
+        kept.clear();
+        for (qsizetype k = 0; k < entries.size(); ++k) {
+            ReadAhead(entries, k);
+            const TStringData* e = entries[k];
             auto* item = static_cast<TVekData*>(e->Data);
             if (!item->Refine() && e->Value.size() != i)
                 continue;
             if (item->CaseSensitive() && !e->Value.contains(s, Qt::CaseSensitive))
                 continue;
             if (!item->CanPasteToApp(AppExe, WindowCaption)) {
-                Result.IgnoredPhrase = item;
+                kept.push_back({e, item, k < exact, true});
                 continue;
             }
             bool badPostfix = false;
-            if (item->CheckAutotextPosition(e->Value, prev, kNoChar, badPostfix)) {
-                if (items.Add(item))
-                    item->SetLastExec(e->Value, kNoChar, prev);
+            if (item->CheckAutotextPosition(around, badPostfix)) {
+                kept.push_back({e, item, k < exact, false});
             } else if (badPostfix && item != Result.WaitingItem) {
+                // (Which item waits does not hang on the order: one item alone, or none.)
                 Result.EndingAwaited = true;
                 if (waiting == 0)
                     Result.WaitingItem = item;
@@ -179,6 +249,7 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
                 waiting = waiting == 0 ? 1 : 2;
             }
         }
+        listKept(kNoChar, prev);
     }
 
     // Second pass: the last typed character ends the abbreviation, which may itself be
@@ -196,21 +267,22 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
         ++Result.Lookups;
         Result.Candidates += int(entries.size());
         Result.KeysVisited += Main.AutoList.KeysVisited - visitedBefore;
-        OrderSharedKeys(entries, order);
-        const QString prev = entries.isEmpty() ? QString() : prevChar(start);
-        for (const TStringData* e : entries) {
+        if (entries.isEmpty())
+            continue;
+        const QString prev = prevChar(start);
+        const TVekData::TNeighbours around(prev, next);
+        kept.clear();
+        for (qsizetype at = 0; at < entries.size(); ++at) {
+            ReadAhead(entries, at);
+            const TStringData* e = entries[at];
             auto* item = static_cast<TVekData*>(e->Data);
             if (item->CaseSensitive() && !e->Value.contains(s, Qt::CaseSensitive))
                 continue;
             bool badPostfix = false;
-            if (!item->CheckAutotextPosition(e->Value, prev, next, badPostfix))
+            if (!item->CheckAutotextPosition(around, badPostfix))
                 continue;
-            if (!item->CanPasteToApp(AppExe, WindowCaption)) {
-                Result.IgnoredPhrase = item;
-                continue;
-            }
-            if (items.Add(item))
-                item->SetLastExec(e->Value, next, prev);
+            kept.push_back({e, item, true, !item->CanPasteToApp(AppExe, WindowCaption)});
         }
+        listKept(next, prev);
     }
 }

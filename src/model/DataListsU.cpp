@@ -651,6 +651,7 @@ void TDataStringList::Clear()
     fFree.clear();
     std::fill(std::begin(fLengthCount), std::end(fLengthCount), 0);
     fLongKeys = 0;
+    fSharedKeyRests.clear();
 }
 
 void TDataStringList::ReleaseSpare()
@@ -797,6 +798,31 @@ void TDataStringList::Find(QStringView Value, QList<void*>& DestList) const
     }
 }
 
+const std::vector<const TStringData*>& TDataStringList::SharedKeyRest(EntryIndex From) const
+{
+    if (fSharedKeyRestsAt != fChanges) {
+        fSharedKeyRests.clear();
+        fSharedKeyRestsAt = fChanges;
+    }
+    auto [at, added] = fSharedKeyRests.try_emplace(From);
+    if (added)
+        for (EntryIndex k = From; k != kNoEntry; k = At(k).NextSame)
+            at->second.push_back(&At(k).Rec);
+    return at->second;
+}
+
+template <class F>
+void TDataStringList::ForEachFollowing(EntryIndex First, F&& Take) const
+{
+    EntryIndex k = At(First).NextSame;
+    for (int n = 0; k != kNoEntry && n < kLinkedEntries; k = At(k).NextSame, ++n)
+        Take(&At(k).Rec);
+    if (k == kNoEntry)
+        return;
+    for (const TStringData* e : SharedKeyRest(k))
+        Take(e);
+}
+
 void TDataStringList::FindWithValue(QStringView Value, QList<const TStringData*>& DestList) const
 {
     const EntryIndex first = FindFirst(Value);
@@ -804,10 +830,10 @@ void TDataStringList::FindWithValue(QStringView Value, QList<const TStringData*>
         return;
     if (!DestList.contains(&At(first).Rec))
         DestList.append(&At(first).Rec);
-    for (EntryIndex k = At(first).NextSame; k != kNoEntry; k = At(k).NextSame) {
+    ForEachFollowing(first, [&](const TStringData* e) {
         ++KeysVisited;
-        DestList.append(&At(k).Rec);
-    }
+        DestList.append(e);
+    });
 }
 
 void TDataStringList::FindWithValuePart(QStringView Value, QList<const TStringData*>& DestList, int PartDif) const
@@ -848,24 +874,28 @@ void TDataStringList::FindWithValuePart(QStringView Value, QList<const TStringDa
     }
 }
 
-void TDataStringList::FindRefinements(QStringView Value, QList<const TStringData*>& DestList, int PartDif) const
+int TDataStringList::FindRefinements(QStringView Value, QList<const TStringData*>& DestList, int PartDif) const
 {
     const qsizetype L = Value.size();
     QString buffer;
     const QStringView lower = LowerProbe(Value, buffer);
     const bool startedEmpty = DestList.isEmpty();
     PresenceSet<const TStringData*> seen(startedEmpty ? QList<const TStringData*>() : DestList);
-    auto take = [&](const Entry& e) {
-        if (!startedEmpty && seen.Contains(&e.Rec))
+    auto take = [&](const TStringData* e) {
+        if (!startedEmpty && seen.Contains(e))
             return;
-        DestList.append(&e.Rec);
+        DestList.append(e);
     };
     // The exact key: every entry, as the exact search finds them.
+    const qsizetype before = DestList.size();
     if (LengthPresent(L))
-        for (EntryIndex k = HashFind(lower, KeyHash(lower)); k != kNoEntry; k = At(k).NextSame)
-            take(At(k));
+        if (const EntryIndex first = HashFind(lower, KeyHash(lower)); first != kNoEntry) {
+            take(&At(first).Rec);
+            ForEachFollowing(first, take);
+        }
+    const int exact = int(DestList.size() - before);
     if (fRefinable.empty())
-        return;
+        return exact;
     // Longer keys: only the refinable entries, which stand in key order in their blocks.
     // A block whose last key still begins with the value is taken whole by the lengths
     // its items keep; in the block where the run ends, its end is found by a binary search.
@@ -898,11 +928,12 @@ void TDataStringList::FindRefinements(QStringView Value, QList<const TStringData
         } else {
             for (auto it = from; it != to; ++it)
                 if (it->Len >= minLen)
-                    take(At(it->I));
+                    take(&At(it->I).Rec);
         }
         if (!wholeRest)
             break;
     }
+    return exact;
 }
 
 void TDataStringList::GetStrings(QStringList& AList) const

@@ -91,8 +91,9 @@ public:
     // The same search as the matching road needs it: the entries of the exact key, and of
     // the longer keys only those marked refinable. It looks only at refinable entries
     // beyond the exact ones, so its cost does not grow with the number of keys that
-    // merely begin with Value.
-    void FindRefinements(QStringView Value, QList<const TStringData*>& DestList, int PartDif) const;
+    // merely begin with Value. Answers how many of the appended entries are of the exact
+    // key (they come first).
+    int FindRefinements(QStringView Value, QList<const TStringData*>& DestList, int PartDif) const;
     int RefinableCount() const { return fRefinableCount; }
     // Counts every entry added or removed: what is derived from the keys is derived
     // again when it moves.
@@ -222,6 +223,17 @@ protected:
     mutable TSlotTable fSlots;
     mutable size_t fSlotKeys = 0;
     mutable std::vector<TSlot> fHashPending;  // added, not yet in the hash
+    // The entries of a key shared by many, from the one where a lookup stops following
+    // their links on: kept as a list once looked up, so that later lookups read them in
+    // one sweep instead of waiting for each entry in turn (they lie far apart). Dropped
+    // whenever an entry is added or removed.
+    static constexpr int kLinkedEntries = 4;
+    const std::vector<const TStringData*>& SharedKeyRest(EntryIndex From) const;
+    // Calls Take with every entry of the key that follows First, in their order.
+    template <class F>
+    void ForEachFollowing(EntryIndex First, F&& Take) const;
+    mutable std::unordered_map<EntryIndex, std::vector<const TStringData*>> fSharedKeyRests;
+    mutable std::uint64_t fSharedKeyRestsAt = 0;
     static constexpr int kLengthSlots = 64;
     int fLengthCount[kLengthSlots] = {};
     int fLongKeys = 0;

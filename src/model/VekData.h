@@ -374,11 +374,28 @@ public:
     // (The abbreviation is copied only when it differs from the last one: a match of many
     // phrases under one abbreviation then makes no string.)
     void SetLastExec(const TItemText& Autotext, const QString& Postfix, const QString& Prefix);
+    // Asks for the side record that SetLastExec writes to be read into the cache ahead of
+    // the call (a match of many phrases writes the records of all of them).
+    void PrefetchLastExec() const
+    {
+        if (fExtra)
+            __builtin_prefetch(fExtra.get());
+    }
 
     // --- matching -----------------------------------------------------------------
     // PrevChar and NextChar are one-character texts; a NUL character means none.
     bool CheckAutotextPosition(const TItemText& AText, const QString& PrevChar, const QString& NextChar,
                                bool& BadPostfix) const;
+    // The same check against neighbours whose tests under the system-wide sets were made
+    // once: a match tries every item of an abbreviation against the same two characters.
+    struct TNeighbours {
+        TNeighbours(const QString& PrevChar, const QString& NextChar);
+        const QString& Prev;
+        const QString& Next;
+        bool PrevNone, PrevBefore;  // no character; one of the characters allowed before
+        bool NextNone, NextAfter;   // no character; one of the characters allowed after
+    };
+    bool CheckAutotextPosition(const TNeighbours& Around, bool& BadPostfix) const;
 
     // --- registration in the main file's indexes ---------------------------------
     bool AutotextRegistered() const { return fAutotextRegistered; }

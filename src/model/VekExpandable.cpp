@@ -473,20 +473,31 @@ void TVekData::SetLastExec(const TItemText& Autotext, const QString& Postfix, co
     x.LastExecPrefix = Prefix;
 }
 
+TVekData::TNeighbours::TNeighbours(const QString& PrevChar, const QString& NextChar)
+    : Prev(PrevChar), Next(NextChar), PrevNone(IsNul(PrevChar)),
+      PrevBefore(OccursIn(PrevChar, SharedDataModelSettings().CharsBefore)), NextNone(IsNul(NextChar)),
+      NextAfter(OccursIn(NextChar, SharedDataModelSettings().CharsAfter))
+{
+}
+
 bool TVekData::CheckAutotextPosition(const TItemText& AText, const QString& PrevChar, const QString& NextChar,
                                      bool& BadPostfix) const
 {
     Q_UNUSED(AText);
+    return CheckAutotextPosition(TNeighbours(PrevChar, NextChar), BadPostfix);
+}
+
+bool TVekData::CheckAutotextPosition(const TNeighbours& Around, bool& BadPostfix) const
+{
     BadPostfix = false;
-    const TSharedDataModelSettings& s = SharedDataModelSettings();
     const int left = LeftAutoCharsMode();
     bool leftOk;
     switch (left) {
     case 2:
-        leftOk = IsNul(PrevChar) || OccursIn(PrevChar, s.CharsBefore);
+        leftOk = Around.PrevNone || Around.PrevBefore;
         break;
     case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10:
-        leftOk = FitsSetMode(left, PrevChar, OwnLeftChars());
+        leftOk = FitsSetMode(left, Around.Prev, OwnLeftChars());
         break;
     default:  // 1, 11, 12 and above
         leftOk = true;
@@ -498,16 +509,16 @@ bool TVekData::CheckAutotextPosition(const TItemText& AText, const QString& Prev
     switch (right) {
     case 0:
     case 11:
-        rightOk = IsNul(NextChar);
+        rightOk = Around.NextNone;
         break;
     case 1:
-        rightOk = !IsNul(NextChar);
+        rightOk = !Around.NextNone;
         break;
     case 2:
-        rightOk = OccursIn(NextChar, s.CharsAfter);
+        rightOk = Around.NextAfter;
         break;
     case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10:
-        rightOk = FitsSetMode(right, NextChar, OwnRightChars());
+        rightOk = FitsSetMode(right, Around.Next, OwnRightChars());
         break;
     default:  // 12 and above
         rightOk = true;

@@ -360,6 +360,45 @@ TEST(DataStringList, FindWithValueReturnsRecordsOfTheRun)
         EXPECT_EQ(d->Value.toLower(), QStringLiteral("ab"));
 }
 
+// A key of many entries is read from a list kept at its first lookup: every change of the
+// list answers at the next lookup, in the order the links give (the newest entry first).
+TEST(DataStringList, AKeyOfManyEntriesAnswersEveryChangeAtItsNextLookup)
+{
+    TDataStringList l;
+    std::vector<void*> want; // newest first
+    for (int i = 1; i <= 12; ++i) {
+        l.Insert(i % 2 ? QStringLiteral("sig") : QStringLiteral("SIG"), P(i));
+        want.insert(want.begin(), P(i));
+    }
+    l.Insert(QStringLiteral("other"), P(99));
+    auto check = [&](const char* When) {
+        for (int twice = 0; twice < 2; ++twice) {
+            QList<const TStringData*> dest;
+            l.FindWithValue(QStringLiteral("Sig"), dest);
+            std::vector<void*> got;
+            for (const TStringData* d : dest)
+                got.push_back(d->Data);
+            ASSERT_EQ(got, want) << When;
+        }
+    };
+    check("filled");
+    l.Delete(QStringLiteral("sig"), P(3)); // from the kept part
+    want.erase(std::find(want.begin(), want.end(), P(3)));
+    check("one of the kept part removed");
+    l.Insert(QStringLiteral("sig"), P(13));
+    want.insert(want.begin(), P(13));
+    check("one added");
+    l.Delete(QStringLiteral("other"), P(99)); // another key's change
+    check("another key removed");
+    l.Clear();
+    want.clear();
+    for (int i = 20; i < 30; ++i) {
+        l.Insert(QStringLiteral("sig"), P(i));
+        want.insert(want.begin(), P(i));
+    }
+    check("cleared and filled again");
+}
+
 TEST(DataStringList, GetStringsListsDistinctAdjacentKeys)
 {
     TDataStringList l;
