@@ -5,6 +5,7 @@
 
 #include "BenchLibrary.h"
 #include "QuilletTestPaths.h"
+#include "../tests/common/PhraseTextBytes.h"
 #include "model/VekFile.h"
 
 #include <QDir>
@@ -51,6 +52,27 @@ inline QString MakeLibraryDocument(int Phrases)
     }
     made[Phrases] = path;
     return path;
+}
+
+// What the phrases' texts of a phrase document take as the program keeps them (see
+// PhraseTextBytes.h), and its first abbreviation (for a typed word that matches).
+struct TDocumentTexts {
+    double Bytes = 0;
+    QString FirstAutotext;
+};
+inline TDocumentTexts DocumentTexts(const QString& Path)
+{
+    TDocumentTexts r;
+    QFile f(Path);
+    if (!f.open(QIODevice::ReadOnly))
+        return r;
+    const QByteArray xml = f.readAll();
+    r.Bytes = PhraseTextBytes(xml);
+    ForEachDocumentValue(xml, "autotext", [&r](const QString& Value) {
+        r.FirstAutotext = Value;
+        return false;
+    });
+    return r;
 }
 
 // make-library's document opened as a phrase file of a library in a home of its own.

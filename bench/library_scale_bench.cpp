@@ -11,9 +11,13 @@
 // (each first touch of a fresh page is one, and on a virtual machine they cost much).
 // BM_OpenInFreshProcess opens the same libraries in a process of its own each time, as the
 // program opens its library when it starts: on a fresh heap, not on the room an earlier
-// library left.
+// library left. BM_OpenMadeLibraryInFreshProcess does so with make-library's libraries of
+// a user's shape, and also gives what a phrase keeps beyond its text in that process right
+// after the opening, as the running program holds it (whatever the opening gives back by
+// itself, nothing more): resident memory, and heap blocks in use.
 
 #include "BenchLibrary.h"
+#include "MakeLibrary.h"
 #include "core/Folders.h"
 #include "model/DetachedFolders.h"
 #include "core/Scrambler.h"
@@ -99,12 +103,18 @@ double ThreadCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// A saved library of N phrases in a temporary home of its own.
+// A saved library of N phrases in a temporary home of its own: plain phrases of the text
+// above, or (Made) make-library's library of a user's shape.
 struct SavedLibrary {
     QTemporaryDir Dir;
     QString Docs;
     QString Path;
-    explicit SavedLibrary(int N)
+    // What a phrase's text takes as the phrase keeps it (Made only), and a word that
+    // matches an abbreviation of the library.
+    double TextBytesPerPhrase = 0;
+    QString Typed = QStringLiteral("see ab00001 ");
+    QString Error;
+    explicit SavedLibrary(int N, bool Made = false)
     {
         EnsureApp();
         // QUILLET_BENCH_KEEP keeps the libraries for a profiler's runs after the benchmark.
@@ -116,6 +126,10 @@ struct SavedLibrary {
         f.DocumentsFolder = Docs;
         f.TempFolder = Dir.path() + QStringLiteral("/tmp/");
         SetFolders(f);
+        if (Made) {
+            WriteMade(N);
+            return;
+        }
         TVekMainFile main(nullptr, QStringLiteral("bench"), QString(), QString());
         main.SetDocumentsPath(Docs);
         main.LoadFromXML(QString());
@@ -134,14 +148,38 @@ struct SavedLibrary {
         main.EndUpdate();
         main.AcceptChanges(false, false);
     }
+
+    // make-library's document, opened as a phrase file and stored as the library's own.
+    void WriteMade(int N)
+    {
+        const QString document = MakeLibraryDocument(N);
+        if (document.isEmpty()) {
+            Error = QStringLiteral("no make-library library");
+            return;
+        }
+        const TDocumentTexts texts = DocumentTexts(document);
+        TextBytesPerPhrase = texts.Bytes / N;
+        Typed = QStringLiteral("see ") + texts.FirstAutotext + QLatin1Char(' ');
+        QDir().mkpath(Docs);
+        const QString other = Dir.path() + QStringLiteral("/other/");
+        QDir().mkpath(other);
+        auto main = OpenBenchLibrary(other);
+        auto* file = static_cast<TCustomVekFile*>(main->Add(VekDataTypes::PhraseFile, QStringLiteral("made"), QString(), true));
+        file->SetLocation(document, VekFileTypes::Local, true);
+        bool ok = false;
+        const QByteArray archive = file->SaveToArchiveBytes(&ok);
+        QFile out(Path);
+        if (!ok || !out.open(QIODevice::WriteOnly) || out.write(archive) != archive.size())
+            Error = QStringLiteral("the library's archive was not written");
+    }
 };
 
-SavedLibrary& Library(int N)
+SavedLibrary& Library(int N, bool Made = false)
 {
-    static std::map<int, std::unique_ptr<SavedLibrary>> cache;
-    auto& lib = cache[N];
+    static std::map<std::pair<int, bool>, std::unique_ptr<SavedLibrary>> cache;
+    auto& lib = cache[{N, Made}];
     if (!lib)
-        lib = std::make_unique<SavedLibrary>(N);
+        lib = std::make_unique<SavedLibrary>(N, Made);
     return *lib;
 }
 
@@ -268,14 +306,28 @@ BENCHMARK(BM_OpenLibrary)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillise
 
 // The child's side of BM_OpenInFreshProcess: registered only in a process started for it,
 // with the library's documents folder in QUILLET_BENCH_OPEN_DOCS. It opens the library
-// once and writes the seconds, the page faults, whether an abbreviation matched and the
-// processor seconds of its own thread to the file named in QUILLET_BENCH_OPEN_OUT. With QUILLET_BENCH_OPEN_RAW set it reads the
-// archive with libzip alone instead: the baseline with a fresh process's first-use costs
-// (the cipher library's set-up, the first touches of its code) as the opening has them.
+// once, types QUILLET_BENCH_OPEN_TYPED, and writes to the file named in
+// QUILLET_BENCH_OPEN_OUT: the seconds, the page faults, whether an abbreviation matched,
+// the processor seconds of its own thread, and the resident memory and heap blocks in use
+// the opening added, as the running program keeps them (with what the opening itself
+// gives back, nothing more). With QUILLET_BENCH_OPEN_RAW set it reads the archive with
+// libzip alone instead: the baseline with a fresh process's first-use costs (the cipher
+// library's set-up, the first touches of its code) as the opening has them.
 void OpenOnceForParent(benchmark::State& state)
 {
     EnsureApp();
     const QString docs = qEnvironmentVariable("QUILLET_BENCH_OPEN_DOCS");
+    auto write = [](double Seconds, double Faults, bool Matched, double Cpu, double Resident, double Heap) {
+        QFile out(qEnvironmentVariable("QUILLET_BENCH_OPEN_OUT"));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(QByteArray::number(Seconds, 'g', 9) + ' ' + QByteArray::number(Faults, 'g', 12) + ' ' +
+                      QByteArray::number(Matched ? 1 : 0) + ' ' + QByteArray::number(Cpu, 'g', 9) + ' ' +
+                      QByteArray::number(Resident, 'g', 12) + ' ' + QByteArray::number(Heap, 'g', 12));
+        out.close();
+        // What the library takes down is no part of the figures.
+        std::fflush(nullptr);
+        _exit(0);
+    };
     if (qEnvironmentVariableIsSet("QUILLET_BENCH_OPEN_RAW")) {
         double seconds = 0, cpu = 0;
         bool read = false;
@@ -284,13 +336,7 @@ void OpenOnceForParent(benchmark::State& state)
             seconds = Seconds([&] { read = LibzipRead(docs + QStringLiteral("phrases.phr")); });
             cpu = ThreadCpuSeconds() - cpuBefore;
         }
-        QFile out(qEnvironmentVariable("QUILLET_BENCH_OPEN_OUT"));
-        if (out.open(QIODevice::WriteOnly))
-            out.write(QByteArray::number(seconds, 'g', 9) + " 0 " + QByteArray::number(read ? 1 : 0) + ' ' +
-                      QByteArray::number(cpu, 'g', 9));
-        out.close();
-        std::fflush(nullptr);
-        _exit(0);
+        write(seconds, 0, read, cpu, 0, 0);
     }
     SharedDataModelSettings().CharsBefore = DefaultLeftChars();
     SharedDataModelSettings().CharsAfter = DefaultRightChars();
@@ -300,28 +346,37 @@ void OpenOnceForParent(benchmark::State& state)
         TDetachedFolders::SetWorkers(0);
     else if (qEnvironmentVariableIsSet("QUILLET_BENCH_OPEN_WORKERS"))
         TDetachedFolders::SetWorkers(qEnvironmentVariableIntValue("QUILLET_BENCH_OPEN_WORKERS"));
+    const QString typed = qEnvironmentVariable("QUILLET_BENCH_OPEN_TYPED", QStringLiteral("see ab00001 "));
     TAutotextMatchOptions options;
     TAutotextMatch match;
-    double seconds = 0, faults = 0, cpu = 0;
+    double seconds = 0, faults = 0, cpu = 0, resident = 0, heap = 0;
     std::unique_ptr<TVekMainFile> main;
     for (auto _ : state) {
+        const double residentBefore = double(CurrentRssBytes());
+        const double heapBefore = double(mallinfo2().uordblks);
         const double faultsBefore = PageFaults();
         const double cpuBefore = ThreadCpuSeconds();
         seconds = Seconds([&] {
             main = OpenBenchLibrary(docs);
-            FindAutotexts(*main, options, QStringLiteral("see ab00001 "), true, QString(), QString(), match);
+            FindAutotexts(*main, options, typed, true, QString(), QString(), match);
         });
         cpu = ThreadCpuSeconds() - cpuBefore;
         faults = PageFaults() - faultsBefore;
+        resident = double(CurrentRssBytes()) - residentBefore;
+        heap = double(mallinfo2().uordblks) - heapBefore;
     }
-    QFile out(qEnvironmentVariable("QUILLET_BENCH_OPEN_OUT"));
-    if (out.open(QIODevice::WriteOnly))
-        out.write(QByteArray::number(seconds, 'g', 9) + ' ' + QByteArray::number(faults, 'g', 12) + ' ' +
-                  QByteArray::number(match.Items.isEmpty() ? 0 : 1) + ' ' + QByteArray::number(cpu, 'g', 9));
-    out.close();
-    // What the library takes down is no part of the figures.
-    std::fflush(nullptr);
-    _exit(0);
+    if (qEnvironmentVariableIsSet("QUILLET_BENCH_OPEN_MALLOC_INFO")) {
+        // (For a look at where the memory stays: the allocator's report and the mappings.)
+        if (FILE* f = fopen(qPrintable(qEnvironmentVariable("QUILLET_BENCH_OPEN_MALLOC_INFO")), "w")) {
+            malloc_info(0, f);
+            fclose(f);
+        }
+        QFile maps(QStringLiteral("/proc/self/smaps"));
+        QFile copy(qEnvironmentVariable("QUILLET_BENCH_OPEN_MALLOC_INFO") + QStringLiteral(".smaps"));
+        if (maps.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly))
+            copy.write(maps.readAll());
+    }
+    write(seconds, faults, !match.Items.isEmpty(), cpu, resident, heap);
 }
 const bool OpenOnceRegistered = [] {
     if (qEnvironmentVariableIsSet("QUILLET_BENCH_OPEN_DOCS"))
@@ -330,8 +385,8 @@ const bool OpenOnceRegistered = [] {
 }();
 
 // One run of OpenOnceForParent in a process of its own: its figures (seconds, page
-// faults, whether it matched or read, its thread's processor seconds), or none when the
-// process gave none.
+// faults, whether it matched or read, its thread's processor seconds, resident memory
+// and heap blocks added), or none when the process gave none.
 QList<QByteArray> RunFreshProcess(const SavedLibrary& Lib, bool Raw)
 {
     const QString out = Lib.Dir.path() + QStringLiteral("/open-figures.txt");
@@ -339,6 +394,7 @@ QList<QByteArray> RunFreshProcess(const SavedLibrary& Lib, bool Raw)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUILLET_BENCH_OPEN_DOCS"), Lib.Docs);
     env.insert(QStringLiteral("QUILLET_BENCH_OPEN_OUT"), out);
+    env.insert(QStringLiteral("QUILLET_BENCH_OPEN_TYPED"), Lib.Typed);
     if (Raw)
         env.insert(QStringLiteral("QUILLET_BENCH_OPEN_RAW"), QStringLiteral("1"));
     child.setProcessEnvironment(env);
@@ -348,7 +404,7 @@ QList<QByteArray> RunFreshProcess(const SavedLibrary& Lib, bool Raw)
     child.waitForFinished(-1);
     QFile f(out);
     const QList<QByteArray> figures = f.open(QIODevice::ReadOnly) ? f.readAll().split(' ') : QList<QByteArray>();
-    return figures.size() == 4 ? figures : QList<QByteArray>();
+    return figures.size() == 6 ? figures : QList<QByteArray>();
 }
 
 double Median(std::vector<double> Values)
@@ -360,12 +416,16 @@ double Median(std::vector<double> Values)
     return Values.size() % 2 ? Values[m] : (Values[m - 1] + Values[m]) / 2;
 }
 
-void BM_OpenInFreshProcess(benchmark::State& state)
+void OpenInFreshProcesses(benchmark::State& state, bool Made)
 {
     const int n = int(state.range(0));
-    SavedLibrary& lib = Library(n);
+    SavedLibrary& lib = Library(n, Made);
+    if (!lib.Error.isEmpty()) {
+        state.SkipWithError(qPrintable(lib.Error));
+        return;
+    }
     double own = 0, ownBest = 1e300, faults = 0, fresh = 0, freshBest = 1e300, ownCpu = 0;
-    std::vector<double> owns, freshes, pairs;
+    std::vector<double> owns, freshes, pairs, residents, heaps;
     bool matched = true;
     for (auto _ : state) {
         const QList<QByteArray> figures = RunFreshProcess(lib, false);
@@ -381,6 +441,8 @@ void BM_OpenInFreshProcess(benchmark::State& state)
         ownBest = std::min(ownBest, once);
         faults += figures[1].toDouble();
         ownCpu += figures[3].toDouble();
+        residents.push_back(figures[4].toDouble());
+        heaps.push_back(figures[5].toDouble());
         matched = matched && figures[2] == "1" && raw[2] == "1";
         fresh += raw[0].toDouble();
         freshBest = std::min(freshBest, raw[0].toDouble());
@@ -399,9 +461,27 @@ void BM_OpenInFreshProcess(benchmark::State& state)
     // The opening thread's processor time beside libzip's seconds: near the ratio above
     // while that thread is what the opening waits for.
     state.counters["x_libzip_read_fresh_thread_cpu"] = ownCpu / fresh;
-    CompareWithLibzip(state, lib.Path, own, ownBest, matched);
+    if (Made) {
+        // What one phrase keeps beyond its text right after the opening, as the running
+        // program holds it: resident memory (the room the allocator keeps included), and
+        // heap blocks in use.
+        state.counters["resident_bytes_per_phrase_beyond_text"] = Median(residents) / n - lib.TextBytesPerPhrase;
+        state.counters["resident_bytes_per_phrase_beyond_text_max"] =
+            *std::max_element(residents.begin(), residents.end()) / n - lib.TextBytesPerPhrase;
+        state.counters["heap_bytes_per_phrase_beyond_text"] = Median(heaps) / n - lib.TextBytesPerPhrase;
+        state.counters["text_bytes_per_phrase"] = lib.TextBytesPerPhrase;
+        if (!matched)
+            state.SkipWithError("the opened library does not match its abbreviations");
+    } else {
+        CompareWithLibzip(state, lib.Path, own, ownBest, matched);
+    }
     state.counters["page_faults_per_1000"] = faults / double(state.iterations()) / n * 1000;
 }
+
+void BM_OpenInFreshProcess(benchmark::State& state) { OpenInFreshProcesses(state, false); }
+// make-library's libraries (a user's shape: folders three deep, texts of 20 to 600
+// characters), with the memory the running program keeps after the opening.
+void BM_OpenMadeLibraryInFreshProcess(benchmark::State& state) { OpenInFreshProcesses(state, true); }
 // A middle value of a few is no middle value. On a virtual machine a fresh process may
 // run some 1.4 to 1.6 times slower than the one before it (libzip's too), depending on
 // where the machine places it: a pair with one slow side says more of that than of the
@@ -410,6 +490,9 @@ void BM_OpenInFreshProcess(benchmark::State& state)
 BENCHMARK(BM_OpenInFreshProcess)->Arg(10000)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenInFreshProcess)->Arg(100000)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenInFreshProcess)->Arg(1000000)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenMadeLibraryInFreshProcess)->Arg(10000)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenMadeLibraryInFreshProcess)->Arg(100000)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenMadeLibraryInFreshProcess)->Arg(1000000)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SaveLibrary(benchmark::State& state)
 {

@@ -39,6 +39,7 @@
 #include "QuilletTestPaths.h"
 #include "QuilletE2ePaths.h"
 #include "Metafiles.h"
+#include "PhraseTextBytes.h"
 
 using namespace program_fixture;
 
@@ -1189,28 +1190,12 @@ TEST(ProgramMeasure, StartUpAndMemoryPerPhrase)
     Env().StopWindowManager();
 }
 
-namespace {
-
-// The bytes that the phrases' texts of a phrase document take as the program keeps them:
-// one a character for a text of Latin-1 characters, two for any other.
-double PhraseTextBytes(const QString& Xml)
-{
-    static const QRegularExpression textElement(QStringLiteral("<text>([^<]*)</text>"));
-    double bytes = 0;
-    for (auto it = textElement.globalMatch(Xml); it.hasNext();) {
-        const QString text = QString::fromUtf8(QByteArray::fromBase64(it.next().captured(1).toLatin1()));
-        const bool latin1 = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 256; });
-        bytes += double(text.size()) * (latin1 ? 1 : 2);
-    }
-    return bytes;
-}
-
-} // namespace
-
 // The resident memory one phrase of a user's library (make-library's) costs in the
 // running program beyond its text, with 100,000 phrases: the program with
 // an empty library against the program with that one, each a while after its start
-// (reported, not asserted).
+// (reported, not asserted). Without a notification area, as here, the manager window
+// opens at start, and the library's tree is part of the figure; the memory an opening
+// alone leaves is measured by BM_OpenMadeLibraryInFreshProcess.
 class ProgramMemory : public ::testing::TestWithParam<int> {};
 
 TEST_P(ProgramMemory, ResidentMemoryPerPhraseOfAUsersLibrary)
@@ -1233,7 +1218,7 @@ TEST_P(ProgramMemory, ResidentMemoryPerPhraseOfAUsersLibrary)
     ASSERT_TRUE(large.Start()) << large.Error.toStdString();
     WaitUntil([] { return false; }, 1000);
     const double largeRss = ResidentBytes(large.ProcessId());
-    const double text = PhraseTextBytes(lib.Xml) / phrases;
+    const double text = PhraseTextBytes(lib.Xml.toUtf8()) / phrases;
     const double perPhrase = (largeRss - emptyRss) / phrases;
     std::printf("[ MEASURE  ] resident memory per phrase of a user's library of %d phrases: %.0f B, beyond its "
                 "text (%.0f B): %.0f B\n",
