@@ -208,6 +208,9 @@ private:
     // Whether typed letters and digits may reach the road late (kept by the hook and
     // handed over with later input): nothing the road does now needs every key at once.
     bool TypingMayWaitNow() const;
+    // The text before the caret that the next typed character is added to; false when
+    // that is not known before the character comes.
+    bool TypedTextKnown(QStringView& Text) const;
     // The stamp of fTypingWaitRule, made again from the autotext index when it changed.
     std::uint64_t TypingWaitStamp();
     TTypingWaitRule fTypingWaitRule;
@@ -215,6 +218,8 @@ private:
     std::uint64_t fTypingWaitChanges = 0;
     std::uint64_t fTypingWaitEndings = 0;
     QString fTypingWaitAfter;
+    QString fTypingWaitBefore;
     bool fTypingWaitEndingKeysOnDemand = false;
+    bool fTypingWaitPrefixed = false;
     std::uint64_t fTypingWaitStamp = 0;
 };

@@ -120,6 +120,9 @@ void TInputRoad::InitInput()
     wait.Now = [this] { return TypingMayWaitNow(); };
     wait.CharMayWait = [this](char32_t Ch) { return TypingMayWait(fTypingWaitRule, Ch); };
     wait.RuleStamp = [this] { return TypingWaitStamp(); };
+    wait.CharMayWaitUnlessAwaited = [this](char32_t Ch) { return TypingMayWaitUnlessAwaited(fTypingWaitRule, Ch); };
+    wait.Awaited = [this] { return fTypingWaitRule.Awaited; };
+    wait.TextBefore = [this](QStringView& Text) { return TypedTextKnown(Text); };
     Desktop().Hook().SetTypingWait(std::move(wait));
 }
 
@@ -360,6 +363,18 @@ bool TInputRoad::TypingMayWaitNow() const
         && PendingChars.empty() && !Wnd.Popup.PopupKeysSteer() && !Wnd.Popup.CursorPopupVisible();
 }
 
+bool TInputRoad::TypedTextKnown(QStringView& Text) const
+{
+    // The buffer the next typed character goes to (one not made yet is empty), unless its
+    // window is to be looked up again or a window of the program is in front (whose keys
+    // go to no buffer).
+    if (ReCheckWnd || WndBeforePopup == 0 || SelectionUnseen || IsOwnWindowForeground())
+        return false;
+    const AutoWordRec* rec = Buffers.Find(WndBeforePopup);
+    Text = rec ? QStringView(rec->Text).left(rec->Pos) : QStringView();
+    return true;
+}
+
 std::uint64_t TInputRoad::TypingWaitStamp()
 {
     const TVekMainFile* data = Wnd.PhraseData;
@@ -369,11 +384,16 @@ std::uint64_t TInputRoad::TypingWaitStamp()
     // (The setting, not whether the hook holds the grabs now: that changes with every
     // waiting abbreviation, and the rule is made from the whole index.)
     const bool endingKeysOnDemand = Wnd.Settings.fBlockEnter;
+    const bool prefixed = !Wnd.Settings.glbAutotextPrefix.isEmpty();
     if (fTypingWaitStamp == 0 || data != fTypingWaitData || changes != fTypingWaitChanges
         || settings.EndingRuleChanges != fTypingWaitEndings || settings.CharsAfter != fTypingWaitAfter
-        || endingKeysOnDemand != fTypingWaitEndingKeysOnDemand) {
-        fTypingWaitRule = data ? TypingWaitRuleOf(data->AutoList, settings, endingKeysOnDemand) : TTypingWaitRule{};
+        || settings.CharsBefore != fTypingWaitBefore || endingKeysOnDemand != fTypingWaitEndingKeysOnDemand
+        || prefixed != fTypingWaitPrefixed) {
+        fTypingWaitRule =
+            data ? TypingWaitRuleOf(data->AutoList, settings, endingKeysOnDemand, prefixed) : TTypingWaitRule{};
         fTypingWaitEndingKeysOnDemand = endingKeysOnDemand;
+        fTypingWaitPrefixed = prefixed;
+        fTypingWaitBefore = settings.CharsBefore;
         fTypingWaitData = data;
         fTypingWaitChanges = changes;
         fTypingWaitEndings = settings.EndingRuleChanges;
@@ -565,7 +585,7 @@ void TInputRoad::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Exten
         SendOnSwallowedKey(Ch, Extended == 1);
         SetEndingKeyNeeded(false);
     } else {
-        found = MatchAndAct(rec, Ch, Extended == 1, TypingMayWait(fTypingWaitRule, Ch));
+        found = MatchAndAct(rec, Ch, Extended == 1, TypingEndsNothing(fTypingWaitRule, Ch));
         // Enter and Tab are kept from the target only while they may end an abbreviation.
         SetEndingKeyNeeded(found || fEndingAwaited);
     }

@@ -49,16 +49,27 @@ bool EndedByEnterOrTab(const TVekData* Item, const TSharedDataModelSettings& Set
     return ends.contains(u'\r') || ends.contains(u'\n') || ends.contains(u'\t');
 }
 
+// Whether an item's abbreviation may wait for its ending character (the matching's
+// waiting item): its beginning is bound to the characters before it, and it needs a
+// character after it.
+bool MayAwaitItsEnding(const TVekData* Item)
+{
+    const int mode = Item->RightAutoCharsMode();
+    return Item->LeftAutoCharsMode() == AutotextCharsModes::GlobalSet && mode != AutotextCharsModes::None
+        && mode != AutotextCharsModes::Refine;
+}
+
 } // namespace
 
 TTypingWaitRule TypingWaitRuleOf(const TDataStringList& AutoList, const TSharedDataModelSettings& Settings,
-                                 bool EndingKeysOnDemand)
+                                 bool EndingKeysOnDemand, bool Prefixed)
 {
     TTypingWaitRule rule;
     // A refine entry matches at any character that continues its beginning.
     if (AutoList.RefinableCount() > 0)
         return rule;
     rule.Letters = rule.Digits = true;
+    std::shared_ptr<TTypedEndings> awaited;
     // The shared list and the fixed sets are added once, at the end.
     bool setSeen[AutotextCharsModes::OwnList] = {};
     for (int i = 0, n = AutoList.Count(); i < n; ++i) {
@@ -66,12 +77,21 @@ TTypingWaitRule TypingWaitRuleOf(const TDataStringList& AutoList, const TSharedD
         const auto* item = static_cast<const TVekData*>(e->Data);
         // Only an abbreviation that needs no ending character expands at its own last
         // character; one that waits for its ending character merely becomes the waiting
-        // item there (whose hint comes a second later), and that may come late too.
+        // item there (whose hint comes a second later), and that may come late too,
+        // unless Enter or Tab, grabbed on demand, may end it.
         if (!e->Value.isEmpty()) {
             const QChar last = e->Value.Visit([](auto v) { return QChar(v.at(v.size() - 1)); });
-            const bool atOnce = ExpandsAtItsLastCharacter(item, Settings)
-                || (EndingKeysOnDemand && EndedByEnterOrTab(item, Settings));
-            AddLowerCased(atOnce ? rule.Ends : rule.Lasts, QStringView(&last, 1));
+            const QStringView lastView(&last, 1);
+            if (ExpandsAtItsLastCharacter(item, Settings)) {
+                AddLowerCased(rule.Ends, lastView);
+            } else if (EndingKeysOnDemand && MayAwaitItsEnding(item) && EndedByEnterOrTab(item, Settings)) {
+                AddLowerCased(rule.AwaitedLasts, lastView);
+                if (!awaited)
+                    awaited = std::make_shared<TTypedEndings>();
+                e->Value.Visit([&](auto v) { awaited->Add(v); });
+            } else {
+                AddLowerCased(rule.Lasts, lastView);
+            }
         }
         if (!item)
             continue;
@@ -90,23 +110,48 @@ TTypingWaitRule TypingWaitRuleOf(const TDataStringList& AutoList, const TSharedD
     for (int mode = AutotextCharsModes::Letters; mode < AutotextCharsModes::OwnList; ++mode)
         if (setSeen[mode])
             AddEnds(rule, VekExpandableParts::FixedModeChars(mode));
+    if (awaited) {
+        // (With the global prefix the character before an abbreviation is the one before
+        // the prefix.)
+        awaited->SetBefore(Settings.CharsBefore, Prefixed);
+        awaited->Finish();
+        rule.Awaited = std::move(awaited);
+    }
     return rule;
 }
 
-bool TypingMayWait(const TTypingWaitRule& Rule, char32_t Ch)
+namespace {
+
+bool InSet(const QString& Set, QChar C)
+{
+    return !Set.isEmpty() && (Set.contains(C.toLower()) || Set.contains(C.toUpper().toLower()));
+}
+
+} // namespace
+
+bool TypingEndsNothing(const TTypingWaitRule& Rule, char32_t Ch)
 {
     if (Ch > 0xFFFF)
         return false;
     const QChar c{char16_t(Ch)};
     if (!(c.isLetter() ? Rule.Letters : c.isDigit() && Rule.Digits))
         return false;
-    return !Rule.Ends.contains(c.toLower()) && !Rule.Ends.contains(c.toUpper().toLower());
+    return !InSet(Rule.Ends, c);
+}
+
+bool TypingMayWaitUnlessAwaited(const TTypingWaitRule& Rule, char32_t Ch)
+{
+    return TypingEndsNothing(Rule, Ch);
+}
+
+bool TypingMayWait(const TTypingWaitRule& Rule, char32_t Ch)
+{
+    return TypingEndsNothing(Rule, Ch) && !InSet(Rule.AwaitedLasts, QChar(char16_t(Ch)));
 }
 
 bool TypingMatchesNothing(const TTypingWaitRule& Rule, char32_t Ch)
 {
     if (!TypingMayWait(Rule, Ch))
         return false;
-    const QChar c{char16_t(Ch)};
-    return !Rule.Lasts.contains(c.toLower()) && !Rule.Lasts.contains(c.toUpper().toLower());
+    return !InSet(Rule.Lasts, QChar(char16_t(Ch)));
 }

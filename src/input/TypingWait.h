@@ -8,6 +8,8 @@
 // character, so its own last letter may wait (the road sees it as waiting for its ending
 // character only a little later, and hints at that a second later still).
 
+#include "platform/TypedEndings.h"
+
 #include <QString>
 
 class TDataStringList;
@@ -18,6 +20,11 @@ struct TTypingWaitRule {
     bool Digits = false;  // digits may wait, but for those in Ends
     QString Ends;         // lower-cased: characters an abbreviation can expand at
     QString Lasts;        // lower-cased: last characters of the others (they wait there)
+    // Where Enter and Tab are grabbed on demand, lower-cased: the last characters of the
+    // abbreviations that may wait for Enter or Tab (Awaited). Such a character may wait
+    // only where the text typed with it ends none of them.
+    QString AwaitedLasts;
+    TTypedEndingsPtr Awaited;
 };
 
 // The rule for an autotext index: the last character of every abbreviation that needs no
@@ -26,13 +33,22 @@ struct TTypingWaitRule {
 // abbreviation that any character ends or continues (a refine item), lets no letter or
 // digit wait, and one that any letter (digit) ends lets no letter (digit) wait.
 // EndingKeysOnDemand: Enter and Tab are kept from the target only once the road has seen
-// an abbreviation wait for them, so the last character of one that Enter or Tab ends may
-// not wait either (the grab must be there before the user's Enter).
+// an abbreviation wait for them, so the last character of one that may wait for Enter or
+// Tab may wait only where the typed text does not end with it (the grab must be there
+// before the user's Enter). Prefixed: abbreviations are typed after the global prefix.
 TTypingWaitRule TypingWaitRuleOf(const TDataStringList& AutoList, const TSharedDataModelSettings& Settings,
-                                 bool EndingKeysOnDemand = false);
+                                 bool EndingKeysOnDemand = false, bool Prefixed = false);
 
-// True when a typed character may wait under the rule.
+// True when a typed character may wait under the rule wherever it is typed.
 bool TypingMayWait(const TTypingWaitRule& Rule, char32_t Ch);
+
+// True when a typed character may wait under the rule where the text typed with it ends
+// no abbreviation of Rule.Awaited (it may wait anywhere, or it is one of AwaitedLasts).
+bool TypingMayWaitUnlessAwaited(const TTypingWaitRule& Rule, char32_t Ch);
+
+// True when no abbreviation can be ended by the character (it is no ending character of
+// any): the match need only look at abbreviations that end with it.
+bool TypingEndsNothing(const TTypingWaitRule& Rule, char32_t Ch);
 
 // True when no abbreviation matches at a typed character under the rule, not even as
 // one waiting for its ending character: the index need not be asked.

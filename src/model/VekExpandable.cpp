@@ -197,6 +197,7 @@ void TVekData::SetLeftAutoCharsMode(TAutotextCharsMode Value)
     if (regexInvolved)
         UnregisterTriggers();
     fLeftAutoCharsMode = std::uint8_t(Value);
+    ++SharedDataModelSettings().EndingRuleChanges;
     if (regexInvolved)
         UpdateAutotext();
     DoModified();

@@ -8,6 +8,7 @@
 // stands for (an X11 window id, a simulated window number).
 
 #include "platform/Messages.h"
+#include "platform/TypedEndings.h"
 
 #include <QList>
 #include <QMimeData>
@@ -60,10 +61,17 @@ public:
     // whenever CharMayWait would answer differently. Keeping a key changes when it is
     // handed over, never what or in which order. A hook that hands over every event at
     // once has nothing to do.
+    // A key for which CharMayWaitUnlessAwaited alone is true may wait only where the text
+    // typed with it ends none of the abbreviations of Awaited (the receiver needs those at
+    // once): the hook follows the text from TextBefore, the text before the caret as the
+    // receiver has it after the events handed over so far (false: not known now).
     struct TTypingWait {
         std::function<bool()> Now;
         std::function<bool(char32_t)> CharMayWait;
         std::function<std::uint64_t()> RuleStamp;
+        std::function<bool(char32_t)> CharMayWaitUnlessAwaited;
+        std::function<TTypedEndingsPtr()> Awaited;
+        std::function<bool(QStringView&)> TextBefore;
     };
     virtual void SetTypingWait(TTypingWait) {}
 };

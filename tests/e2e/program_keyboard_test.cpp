@@ -330,6 +330,39 @@ TEST_F(ProgramEndingKeys, EnterIsKeptOnlyWhileAnAbbreviationWaitsForIt)
     EXPECT_TRUE(quillet.Running());
 }
 
+// Typed in one go with other words before it, an abbreviation still has Return kept for
+// it as soon as it stands before the caret (the hook lets the letters before it wait and
+// tells its last letter from them), and ended by Return; typed inside a word, where it
+// waits for nothing, it leaves Return to the editor.
+TEST_F(ProgramEndingKeys, AnAbbreviationTypedInOneGoWithOtherWordsHasEnterKept)
+{
+    TQuillet quillet({ByTheWay()});
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started());
+    ASSERT_TRUE(FocusSettled(editor));
+    QThread::msleep(300);
+    const TKeySet idle = GrabbedKeys(Dpy);
+    const std::pair<int, unsigned> enter{XKeysymToKeycode(Dpy, XK_Return), 0u};
+    struct TCase {
+        QString Typed, Before, After;
+        bool Kept;
+    };
+    for (const TCase& c : {TCase{QStringLiteral("went out xbtw"), QString(), QStringLiteral("went out xbtw\n"), false},
+                           TCase{QStringLiteral("and so btw"), QStringLiteral("went out xbtw\n"),
+                                 QStringLiteral("went out xbtw\nand so by the way\n"), true}}) {
+        Env().Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("3"), c.Typed});
+        ASSERT_TRUE(editor.WaitForText(c.Before + c.Typed)) << editor.Text().toStdString();
+        if (c.Kept)
+            EXPECT_TRUE(WaitUntil([&] { return GrabbedKeys(Dpy, idle).count(enter) != 0; }, 5000)) << c.Typed.toStdString();
+        else
+            EXPECT_FALSE(WaitUntil([&] { return GrabbedKeys(Dpy, idle).count(enter) != 0; }, 300)) << c.Typed.toStdString();
+        Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        ASSERT_TRUE(editor.WaitForText(c.After)) << editor.Text().toStdString();
+    }
+    EXPECT_TRUE(quillet.Running());
+}
+
 } // namespace
 
 namespace {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -138,6 +139,34 @@ TEST(TypingWaitRule, TheLastLetterOfOneThatEnterEndsGoesAtOnceWhereEnterIsGrabbe
     }
     EXPECT_TRUE(TypingMayWait(onDemand, U'e'));
     EXPECT_FALSE(TypingMatchesNothing(onDemand, U'e'));
+}
+
+// Where Enter is grabbed on demand, the last letter of an abbreviation that may wait for
+// Enter waits unless the text typed with it ends such an abbreviation: the rule hands the
+// hook those abbreviations. One bound to nothing before it never waits for its ending key
+// (it only expands at it), so its last letter may wait anywhere.
+TEST(TypingWaitRule, TheHookIsToldWhichTextsEndAnAbbreviationThatWaitsForEnter)
+{
+    TSimRoad t;
+    SharedDataModelSettings().CharsAfter = QStringLiteral(" .\r\t");
+    t.Phrase("btw", "by the way");
+    TPhraseSpec anywhere = Spec("adr", AutotextCharsModes::LineEnd);
+    anywhere.Left = AutotextCharsModes::Any;
+    t.Phrase(anywhere);
+    const TTypingWaitRule onDemand = TypingWaitRuleOf(t.Main.AutoList, SharedDataModelSettings(), true);
+    EXPECT_FALSE(TypingMayWait(onDemand, U'w'));
+    EXPECT_TRUE(TypingMayWaitUnlessAwaited(onDemand, U'w'));
+    EXPECT_TRUE(TypingEndsNothing(onDemand, U'w'));
+    EXPECT_FALSE(TypingMatchesNothing(onDemand, U'w'));
+    EXPECT_TRUE(TypingMayWait(onDemand, U'r'));
+    EXPECT_FALSE(TypingEndsNothing(onDemand, U' '));
+    ASSERT_TRUE(onDemand.Awaited);
+    const std::u16string ends(u"say btw"), inWord(u"saybtw"), other(u"an adr");
+    EXPECT_TRUE(onDemand.Awaited->EndsOne(ends.data(), int(ends.size())));
+    EXPECT_FALSE(onDemand.Awaited->EndsOne(inWord.data(), int(inWord.size())));
+    EXPECT_FALSE(onDemand.Awaited->EndsOne(other.data(), int(other.size())));
+    // Without the grab on demand nothing is handed over.
+    EXPECT_FALSE(TypingWaitRuleOf(t.Main.AutoList, SharedDataModelSettings(), false).Awaited);
 }
 
 TEST(TypingWaitRule, CharactersBeyondTheBasicPlaneNeverWait)

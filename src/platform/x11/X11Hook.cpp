@@ -50,10 +50,13 @@ std::uint32_t TX11DesktopImpl::THook::Start(QObject* mainWindow)
         fError = D.SelfCheck();
         return 0;
     }
+    fHandledSeq = 0;
+    fHandling = 0;
     fRelay = std::make_unique<TX11RecordRelay>([this](const TX11Recorded& r) {
         // An item that a call of the main window asked for (a delivery up to now)
         // leaves its reports for after that call.
         const bool direct = fCalls == 0;
+        ++fHandling;
         // Nothing may escape into the event loop.
         try {
             if (direct)
@@ -67,6 +70,8 @@ std::uint32_t TX11DesktopImpl::THook::Start(QObject* mainWindow)
             --fDirect;
             handOver();
         }
+        --fHandling;
+        fHandledSeq = std::max(fHandledSeq, r.Seq);
     }, [this] { fEventsRead = false; });
     fRecorder = std::make_unique<TX11Recorder>();
     fRecorder->SetWatchedClient(D.fClientBase);
@@ -202,7 +207,7 @@ void TX11DesktopImpl::THook::publishKeeping()
     const bool allowed = fReceiver && !fHold && !fReleasing && !fStreamHeld && !fEndingHold && fEnterPassive == 0
         && !fDisabled && !D.fHoldGrab && D.fOwn.empty() && fWait.Now && fWait.CharMayWait && fWait.Now();
     if (!allowed) {
-        fRecorder->SetKeeping(false, {}, {}, 0);
+        fRecorder->SetKeeping(false, {}, {}, 0, {});
         return;
     }
     const std::uint64_t stamp = fWait.RuleStamp ? fWait.RuleStamp() : 0;
@@ -210,31 +215,45 @@ void TX11DesktopImpl::THook::publishKeeping()
         // A press waits when the key types a character that may wait, with Shift and
         // without; a release when the key is no modifier (whose state the hook follows)
         // and not Caps Lock (whose release may be answered).
-        fWaitPresses = fWaitReleases = {};
+        // Where the receiver needs the ends of some abbreviations at once, a press that
+        // may end one waits unless the text typed with it ends none (checked), and the
+        // characters of the keys that may wait let the recording follow the text.
+        TTypedEndingsPtr awaited = fWait.Awaited ? fWait.Awaited() : nullptr;
+        if (awaited && awaited->Empty())
+            awaited = nullptr;
+        TX11Recorder::TKeyChars chars{};
+        fWaitPresses = fWaitReleases = fWaitChecked = {};
         for (int kc = 8; kc <= 255; ++kc) {
-            bool press = true, release = true;
+            bool press = true, checked = awaited != nullptr, release = true;
             for (unsigned state : {0u, unsigned(ShiftMask)}) {
                 const std::uint16_t key = D.fKeymap.KeyToVk(kc, state);
                 release = release && !vk::IsModifier(key) && key != vk::Capital;
                 const char32_t ch = D.fKeymap.KeyChar(kc, state, false);
                 press = press && release && ch != 0 && fWait.CharMayWait(ch);
+                checked = checked && release && ch != 0 && ch <= 0xFFFF && fWait.CharMayWaitUnlessAwaited
+                    && fWait.CharMayWaitUnlessAwaited(ch);
+                chars[std::size_t(kc)][state ? 1 : 0] = ch <= 0xFFFF ? TTypedEndings::Fold(char16_t(ch)) : 0;
             }
             const std::uint64_t bit = std::uint64_t(1) << (kc % 64);
             if (press)
                 fWaitPresses[std::size_t(kc) / 64] |= bit;
+            else if (checked)
+                fWaitChecked[std::size_t(kc) / 64] |= bit;
             if (release)
                 fWaitReleases[std::size_t(kc) / 64] |= bit;
         }
+        fRecorder->SetKeepingText(std::move(awaited), chars);
         fWaitStamp = stamp;
         fWaitKeymap = D.fKeymap.Generation();
         fWaitKeysMade = true;
     }
     // A key that a grab of the program may take goes at once.
-    TX11Recorder::TKeySet presses = fWaitPresses, releases = fWaitReleases;
+    TX11Recorder::TKeySet presses = fWaitPresses, releases = fWaitReleases, checked = fWaitChecked;
     const auto drop = [&](int kc) {
         if (kc > 0 && kc <= 255) {
             presses[std::size_t(kc) / 64] &= ~(std::uint64_t(1) << (kc % 64));
             releases[std::size_t(kc) / 64] &= ~(std::uint64_t(1) << (kc % 64));
+            checked[std::size_t(kc) / 64] &= ~(std::uint64_t(1) << (kc % 64));
         }
     };
     for (const auto& [id, h] : D.fSystemHotkeys)
@@ -243,7 +262,13 @@ void TX11DesktopImpl::THook::publishKeeping()
         drop(g.Keycode);
     for (int kc : D.fEnterCodes)
         drop(kc);
-    fRecorder->SetKeeping(true, presses, releases, unsigned(ShiftMask | LockMask) | D.fKeymap.NumLockMask());
+    fRecorder->SetKeeping(true, presses, releases, unsigned(ShiftMask | LockMask) | D.fKeymap.NumLockMask(), checked);
+    // The text the next typed character goes to, once everything handed over has been
+    // handled, its reports and a compose sequence included.
+    QStringView text;
+    const bool known = fHandling == 0 && fOutbox.empty() && D.fKeymap.ComposeIdle() && fWait.TextBefore
+        && fWait.TextBefore(text);
+    fRecorder->SetTypedText(known, fHandledSeq, text);
 }
 
 void TX11DesktopImpl::THook::post(unsigned msg, WPARAM w, LPARAM l)

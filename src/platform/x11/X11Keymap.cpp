@@ -485,6 +485,11 @@ void TX11Keymap::ResetCompose()
         xkb_compose_state_reset(fCompose);
 }
 
+bool TX11Keymap::ComposeIdle() const
+{
+    return !fCompose || xkb_compose_state_get_status(fCompose) != XKB_COMPOSE_COMPOSING;
+}
+
 void TX11Keymap::PrepareCompose()
 {
     if (fComposeTried || fComposeLoad.valid())

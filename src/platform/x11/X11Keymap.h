@@ -63,6 +63,8 @@ public:
     // locale are followed (Compose: true to feed the compose state). 0 when none.
     char32_t KeyChar(int keycode, unsigned state, bool compose);
     void ResetCompose();
+    // No dead key or compose sequence is begun (the next key types as it says).
+    bool ComposeIdle() const;
     // Starts making the locale's compose table on a thread of its own, for the first
     // key that needs it (without this, that key makes it).
     void PrepareCompose();

@@ -274,14 +274,101 @@ bool TX11Recorder::DeliverUpTo(unsigned long sequence, int guardMs)
     return ok;
 }
 
-void TX11Recorder::SetKeeping(bool allowed, const TKeySet& presses, const TKeySet& releases, unsigned stateMask)
+void TX11Recorder::SetKeeping(bool allowed, const TKeySet& presses, const TKeySet& releases, unsigned stateMask,
+                              const TKeySet& checked)
 {
+    bool any = false;
     for (std::size_t i = 0; i < presses.size(); ++i) {
         fKeepPresses[i].store(presses[i], std::memory_order_relaxed);
         fKeepReleases[i].store(releases[i], std::memory_order_relaxed);
+        fKeepChecked[i].store(checked[i], std::memory_order_relaxed);
+        any = any || checked[i] != 0;
     }
+    fKeepCheckedAny.store(any, std::memory_order_relaxed);
     fKeepState.store(stateMask, std::memory_order_relaxed);
     fKeepAllowed.store(allowed, std::memory_order_release);
+}
+
+void TX11Recorder::SetKeepingText(TTypedEndingsPtr endings, const TKeyChars& chars)
+{
+    const std::lock_guard lock(fTextLock);
+    fEndings = endings && !endings->Empty() ? std::move(endings) : nullptr;
+    fKeyChars = chars;
+}
+
+void TX11Recorder::SetTypedText(bool known, std::uint64_t seq, QStringView text)
+{
+    std::u16string folded;
+    if (known) {
+        const QStringView tail = text.right(TTypedEndings::MaxLength);
+        folded.resize(std::size_t(tail.size()));
+        for (qsizetype i = 0; i < tail.size(); ++i)
+            folded[std::size_t(i)] = TTypedEndings::Fold(tail[i].unicode());
+    }
+    const std::lock_guard lock(fTextLock);
+    const bool changed = fTextKnown && seq == fTextSeq && (!known || folded != fText);
+    fTextKnown = known;
+    fTextSeq = seq;
+    fText = std::move(folded);
+    // Presses kept since were checked on the text before.
+    if (changed)
+        PostKept();
+}
+
+char16_t TX11Recorder::keyChar(int keycode, unsigned state) const
+{
+    const auto& chars = fKeyChars[std::size_t(keycode)];
+    // Caps Lock: a letter is the same folded; a key whose two characters differ is not
+    // known under it.
+    if ((state & LockMask) && chars[0] != chars[1])
+        return 0;
+    return chars[(state & ShiftMask) ? 1 : 0];
+}
+
+bool TX11Recorder::keepChecked(int keycode, unsigned state)
+{
+    if (!fKeepAllowed.load(std::memory_order_acquire) || keycode < 0 || keycode > 255)
+        return false;
+    if ((state & ~fKeepState.load(std::memory_order_relaxed)) != 0)
+        return false;
+    if (!((fKeepChecked[std::size_t(keycode) / 64].load(std::memory_order_relaxed) >> (keycode % 64)) & 1))
+        return false;
+    if (!fEndings || !fTextKnown || fTextSeq < fUnknownSeq)
+        return false;
+    const char16_t ch = keyChar(keycode, state);
+    if (ch == 0)
+        return false;
+    // The text as it will be with this character: the main thread's, the characters
+    // kept after it, and this one (the last MaxLength + 1 of them).
+    constexpr int kRoom = TTypedEndings::MaxLength + 1;
+    char16_t tail[kRoom];
+    int at = kRoom;
+    tail[--at] = ch;
+    for (auto it = fTyped.rbegin(); it != fTyped.rend() && it->first > fTextSeq && at > 0; ++it)
+        tail[--at] = it->second;
+    for (auto it = fText.rbegin(); it != fText.rend() && at > 0; ++it)
+        tail[--at] = *it;
+    return !fEndings->EndsOne(tail + at, kRoom - at);
+}
+
+void TX11Recorder::follow(const TX11Recorded& r, bool kept)
+{
+    // (A kept press comes under fTextLock.)
+    const bool press = r.Kind == TX11Recorded::DeviceEvent && r.Type == KeyPress;
+    const bool release = r.Kind == TX11Recorded::DeviceEvent && r.Type == KeyRelease;
+    if (kept && release)
+        return;
+    const char16_t ch = kept && press ? keyChar(r.Detail, r.State) : char16_t(0);
+    if (ch == 0) {
+        // Not a character the thread can tell: the text is known again once the main
+        // thread has handled this item.
+        fUnknownSeq = r.Seq;
+        fTyped.clear();
+        return;
+    }
+    fTyped.emplace_back(r.Seq, ch);
+    if (fTyped.size() > std::size_t(TTypedEndings::MaxLength))
+        fTyped.pop_front();
 }
 
 bool TX11Recorder::keepable(int keycode, bool press, unsigned state) const
@@ -299,6 +386,8 @@ void TX11Recorder::push(TX11Recorded&& r, bool mayWait)
     fNap = false;
     if (!mayWait)
         fUrgent = true;
+    r.Seq = ++fSeq;
+    follow(r, mayWait);
     const std::lock_guard lock(fBatchLock);
     if (fBatch.empty())
         fBatchSince = std::chrono::steady_clock::now();
@@ -375,7 +464,14 @@ void TX11Recorder::OnData(XPointer closure, XRecordInterceptData* data)
             r.X = e->u.keyButtonPointer.rootX;
             r.Y = e->u.keyButtonPointer.rootY;
             const bool press = r.Type == KeyPress;
-            const bool mayWait = (press || r.Type == KeyRelease) && self->keepable(r.Detail, press, r.State);
+            bool mayWait = (press || r.Type == KeyRelease) && self->keepable(r.Detail, press, r.State);
+            // A press checked against the typed text is decided and kept under the lock
+            // that a change of that text sends the kept presses on under.
+            std::unique_lock textLock(self->fTextLock, std::defer_lock);
+            if (press)
+                textLock.lock();
+            if (press && !mayWait && self->fKeepCheckedAny.load(std::memory_order_relaxed))
+                mayWait = self->keepChecked(r.Detail, r.State);
             self->push(std::move(r), mayWait);
             self->fNap = press && mayWait;
         }

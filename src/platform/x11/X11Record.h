@@ -18,6 +18,9 @@
 #include <QEvent>
 #include <QObject>
 #include <QString>
+#include <QStringView>
+
+#include "platform/TypedEndings.h"
 
 #include <array>
 #include <atomic>
@@ -28,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -48,6 +52,7 @@ struct TX11Recorded {
     int X = 0, Y = 0;             // pointer position on the root window
     std::uint8_t Opcode = 0;      // a recorded request's major opcode
     QByteArray Request;           // a recorded keyboard mapping request, as sent
+    std::uint64_t Seq = 0;        // its place in the recording (from 1)
 };
 
 // Receives the recorded items on the main thread. Each batch the recording posted
@@ -111,7 +116,19 @@ public:
     // out with the next item that may not wait, once the oldest kept has waited KeepMs,
     // or once KeepMax are kept.
     using TKeySet = std::array<std::uint64_t, 4>;
-    void SetKeeping(bool allowed, const TKeySet& presses, const TKeySet& releases, unsigned stateMask);
+    // Presses of the key codes in checked may wait only where the text typed with them
+    // ends none of the abbreviations of SetKeepingText's endings.
+    void SetKeeping(bool allowed, const TKeySet& presses, const TKeySet& releases, unsigned stateMask,
+                    const TKeySet& checked);
+    // The thread follows the typed text from the main thread's text (SetTypedText)
+    // through the characters of the presses kept since (chars: the character of each key
+    // code, without and with Shift, folded; 0 where not known).
+    using TKeyChars = std::array<std::array<char16_t, 2>, 256>;
+    void SetKeepingText(TTypedEndingsPtr endings, const TKeyChars& chars);
+    // The text before the caret as the main thread has it once it has handled the items
+    // up to seq (known false: not known). A text that changed without a recorded item
+    // (another window, a timer) sends on what is kept: it was checked on the text before.
+    void SetTypedText(bool known, std::uint64_t seq, QStringView text);
     // Posts what is kept now to the relay (main thread): what the caller posts next is
     // handled after it.
     void PostKept();
@@ -127,6 +144,11 @@ private:
     void flush();
     void push(TX11Recorded&& r, bool mayWait);
     bool keepable(int keycode, bool press, unsigned state) const;
+    // Whether a press of the checked set may wait (under fTextLock).
+    bool keepChecked(int keycode, unsigned state);
+    char16_t keyChar(int keycode, unsigned state) const;
+    // Follows the typed text past a pushed item (thread).
+    void follow(const TX11Recorded& r, bool kept);
     // How long poll may wait before the kept items are due (-1: none kept); whether
     // they are due now.
     int keptTimeout();
@@ -154,6 +176,21 @@ private:
     std::array<std::atomic<std::uint64_t>, 4> fKeepPresses{};
     std::array<std::atomic<std::uint64_t>, 4> fKeepReleases{};
     std::atomic<unsigned> fKeepState{0};
+    // The typed text followed for the checked presses. Guarded by fTextLock (taken before
+    // fBatchLock): the rule, the main thread's text and the item it was handled up to.
+    std::array<std::atomic<std::uint64_t>, 4> fKeepChecked{};
+    std::atomic<bool> fKeepCheckedAny{false};
+    std::mutex fTextLock;
+    TTypedEndingsPtr fEndings;
+    TKeyChars fKeyChars{};
+    bool fTextKnown = false;
+    std::uint64_t fTextSeq = 0;
+    std::u16string fText; // folded, its last TTypedEndings::MaxLength characters
+    // (thread) The items pushed, the last one the text cannot follow, and the characters
+    // of the presses kept after it (the last MaxLength of them).
+    std::uint64_t fSeq = 0;
+    std::uint64_t fUnknownSeq = 0;
+    std::deque<std::pair<std::uint64_t, char16_t>> fTyped;
     std::thread fThread;
     // Deliver's requests (main thread) and how far the recording has come (thread).
     unsigned long fControlBase = 0;

@@ -212,6 +212,10 @@ private:
     bool fWaitKeysMade = false;
     TX11Recorder::TKeySet fWaitPresses{};
     TX11Recorder::TKeySet fWaitReleases{};
+    TX11Recorder::TKeySet fWaitChecked{}; // presses that may wait unless they end an awaited abbreviation
+    // The last recorded item handled whole (its reports too), and how deep the handling is.
+    std::uint64_t fHandledSeq = 0;
+    int fHandling = 0;
     QMetaObject::Connection fBeforeSleep;
 };
 
