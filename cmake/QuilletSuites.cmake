@@ -15,20 +15,13 @@
 # another maker (a web browser) and carry the label e2e too, so that they run with the
 # end-to-end tests, few at once, and not among the many unit suites. The tests SANITIZE
 # matches carry the label sanitize too: the end-to-end tests that the sanitizer build
-# runs as well (scripts/test.sh --sanitize). The tests LONG matches get LONG_TIMEOUT
-# seconds (twice TIMEOUT unless given) instead of TIMEOUT: a case that takes several
-# minutes on a busy two-core machine would otherwise end at the limit and run again,
-# alone, after all the others.
+# runs as well (scripts/test.sh --sanitize). They also get three times
+# TIMEOUT: a measure that takes several minutes on a busy two-core machine would
+# otherwise end at the limit and run again, alone, after all the others.
 function(quillet_add_suites program)
-  cmake_parse_arguments(Q "" "LABELS;TIMEOUT;ISOLATED;SLOW;OUTSIDE;SANITIZE;LONG;LONG_TIMEOUT" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(Q "" "LABELS;TIMEOUT;ISOLATED;SLOW;OUTSIDE;SANITIZE" "ENVIRONMENT" ${ARGN})
   if(NOT Q_TIMEOUT)
     set(Q_TIMEOUT 1200)
-  endif()
-  if(NOT Q_LONG)
-    set(Q_LONG "-")
-  endif()
-  if(NOT Q_LONG_TIMEOUT)
-    math(EXPR Q_LONG_TIMEOUT "${Q_TIMEOUT} * 2")
   endif()
   if(NOT Q_ISOLATED)
     set(Q_ISOLATED "-")
@@ -46,8 +39,6 @@ function(quillet_add_suites program)
   file(GENERATE OUTPUT "${script}" CONTENT "set(program \"$<TARGET_FILE:${program}>\")
 set(labels \"${Q_LABELS}\")
 set(timeout ${Q_TIMEOUT})
-set(long \"${Q_LONG}\")
-set(long_timeout ${Q_LONG_TIMEOUT})
 set(isolated \"${Q_ISOLATED}\")
 set(slow \"${Q_SLOW}\")
 set(outside \"${Q_OUTSIDE}\")
