@@ -340,6 +340,15 @@ int TDataStringList::CompareRef(const TRefItem& R, const TRefProbe& Value) const
     return CompareEntry(At(R.I), Value.Lower);
 }
 
+bool TDataStringList::RefLess(const TRefItem& A, const TRefItem& B) const
+{
+    if (A.Head != B.Head)
+        return A.Head < B.Head;
+    if (A.Len <= 4 && B.Len <= 4)
+        return A.Len < B.Len;
+    return EntryLess(At(A.I), At(B.I));
+}
+
 int TDataStringList::ComparePrefix(const TRefItem& R, const TRefProbe& Prefix) const
 {
     const qsizetype P = Prefix.Lower.size();
@@ -361,50 +370,15 @@ std::pair<size_t, size_t> TDataStringList::RefinableLowerBound(const TRefProbe& 
 {
     // The block: the last one whose first key is less than the value (its following
     // keys may not be), else the first.
-    const auto blockIt = std::partition_point(fRefFirst.begin(), fRefFirst.end(),
-                                              [&](const TRefItem& f) { return CompareRef(f, Value) < 0; });
-    const size_t block = blockIt == fRefFirst.begin() ? 0 : size_t(blockIt - fRefFirst.begin()) - 1;
+    const auto blockIt = std::partition_point(fRefinable.begin(), fRefinable.end(),
+                                              [&](const TRefBlock& b) { return CompareRef(b.front(), Value) < 0; });
+    const size_t block = blockIt == fRefinable.begin() ? 0 : size_t(blockIt - fRefinable.begin()) - 1;
     const TRefBlock& b = fRefinable[block];
     const auto it = std::partition_point(b.begin(), b.end(), [&](const TRefItem& r) { return CompareRef(r, Value) < 0; });
     const size_t item = size_t(it - b.begin());
     if (item == b.size() && block + 1 < fRefinable.size())
         return {block + 1, 0};
     return {block, item};
-}
-
-void TDataStringList::RefInsertAt(size_t Block, size_t Item, const TRefItem& R)
-{
-    TRefBlock& b = fRefinable[Block];
-    b.insert(b.begin() + std::ptrdiff_t(Item), R);
-    if (Item == 0)
-        fRefFirst[Block] = R;
-    if (b.size() >= kRefBlockMax) {
-        TRefBlock upper(b.begin() + std::ptrdiff_t(b.size() / 2), b.end());
-        b.resize(b.size() / 2);
-        fRefFirst.insert(fRefFirst.begin() + std::ptrdiff_t(Block) + 1, upper.front());
-        fRefinable.insert(fRefinable.begin() + std::ptrdiff_t(Block) + 1, std::move(upper));
-    }
-}
-
-void TDataStringList::RefEraseAt(size_t Block, size_t Item)
-{
-    TRefBlock& b = fRefinable[Block];
-    b.erase(b.begin() + std::ptrdiff_t(Item));
-    if (b.empty()) {
-        fRefinable.erase(fRefinable.begin() + std::ptrdiff_t(Block));
-        fRefFirst.erase(fRefFirst.begin() + std::ptrdiff_t(Block));
-    } else if (Item == 0) {
-        fRefFirst[Block] = b.front();
-    }
-}
-
-void TDataStringList::RefRebuildFirst()
-{
-    std::erase_if(fRefinable, [](const TRefBlock& b) { return b.empty(); });
-    fRefFirst.clear();
-    fRefFirst.reserve(fRefinable.size());
-    for (const TRefBlock& b : fRefinable)
-        fRefFirst.push_back(b.front());
 }
 
 void TDataStringList::AddRefinable(EntryIndex I)
@@ -414,17 +388,21 @@ void TDataStringList::AddRefinable(EntryIndex I)
     const TRefItem item{PackHead(key), I, std::uint32_t(key.size())};
     if (fRefinable.empty()) {
         fRefinable.emplace_back().push_back(item);
-        fRefFirst.push_back(item);
         return;
     }
     // After the equal keys: the last block whose first key is not greater, and in it
     // the place after its last key not greater.
-    const auto blockIt = std::partition_point(fRefFirst.begin(), fRefFirst.end(),
-                                              [&](const TRefItem& f) { return !RefLess(item, f); });
-    const size_t block = blockIt == fRefFirst.begin() ? 0 : size_t(blockIt - fRefFirst.begin()) - 1;
-    const TRefBlock& b = fRefinable[block];
+    const auto blockIt = std::partition_point(fRefinable.begin(), fRefinable.end(),
+                                              [&](const TRefBlock& b) { return !RefLess(item, b.front()); });
+    const size_t block = blockIt == fRefinable.begin() ? 0 : size_t(blockIt - fRefinable.begin()) - 1;
+    TRefBlock& b = fRefinable[block];
     const auto at = std::partition_point(b.begin(), b.end(), [&](const TRefItem& r) { return !RefLess(item, r); });
-    RefInsertAt(block, size_t(at - b.begin()), item);
+    b.insert(at, item);
+    if (b.size() >= kRefBlockMax) {
+        TRefBlock upper(b.begin() + std::ptrdiff_t(b.size() / 2), b.end());
+        b.resize(b.size() / 2);
+        fRefinable.insert(fRefinable.begin() + std::ptrdiff_t(block) + 1, std::move(upper));
+    }
 }
 
 void TDataStringList::DropRefinable(EntryIndex I)
@@ -436,10 +414,12 @@ void TDataStringList::DropRefinable(EntryIndex I)
     const QString keyText = key.ToString();
     const TRefProbe probe{keyText, PackHead(QStringView(keyText))};
     for (auto [block, item] = RefinableLowerBound(probe); block < fRefinable.size(); ++block, item = 0) {
-        const TRefBlock& b = fRefinable[block];
+        TRefBlock& b = fRefinable[block];
         for (; item < b.size(); ++item) {
             if (b[item].I == I) {
-                RefEraseAt(block, item);
+                b.erase(b.begin() + std::ptrdiff_t(item));
+                if (b.empty())
+                    fRefinable.erase(fRefinable.begin() + std::ptrdiff_t(block));
                 --fRefinableCount;
                 return;
             }
@@ -661,7 +641,6 @@ void TDataStringList::Clear()
     fList.clear();
     fSorted = 0;
     fRefinable.clear();
-    fRefFirst.clear();
     fRefinableCount = 0;
     fSlots.clear();
     fSlotKeys = 0;
@@ -753,7 +732,7 @@ void TDataStringList::DeleteWhere(const TDataListFilterProc& Pred)
         fRefinableCount -= int(b.end() - gone);
         b.erase(gone, b.end());
     }
-    RefRebuildFirst();
+    std::erase_if(fRefinable, [](const TRefBlock& b) { return b.empty(); });
     size_t out = 0, sortedOut = 0;
     for (size_t i = 0; i < fList.size(); ++i) {
         const EntryIndex k = fList[i];

@@ -121,13 +121,10 @@ protected:
         std::uint32_t Refinable : 1 = 0;
         std::uint32_t OwnLower : 1 = 0;
     };
-    // Refinable entries in key order, equal keys in arrival order, in blocks of at most
-    // a hundred or so (a block splits in two when full): an added entry moves at most a
-    // block, and a refine search reads its run of keys from consecutive items without
-    // looking at their entries (each item knows its key's length). The first item of
-    // every block is kept again side by side, so that finding the block reads one small
-    // array instead of the first lines of blocks spread over the heap: an insert touches
-    // that array and one block, however many the list holds.
+    // Refinable entries in key order, equal keys in arrival order, in blocks of a few
+    // hundred (a block splits in two when full): an added entry moves at most a block,
+    // and a refine search reads its run of keys from consecutive items without looking
+    // at their entries (each item knows its key's length).
     struct TRefItem {
         std::uint64_t Head;  // the lower-cased key's first four code units (see PackHead)
         EntryIndex I;
@@ -139,7 +136,7 @@ protected:
         std::uint64_t Head;
     };
     using TRefBlock = std::vector<TRefItem>;
-    static constexpr size_t kRefBlockMax = 128;
+    static constexpr size_t kRefBlockMax = 512;
     static std::uint32_t KeyHash(QStringView Lower) { return std::uint32_t(qHash(Lower)) & 0x3FFFFFFFu; }
     const TItemText& Lower(const Entry& E) const;
     // -1, 0, 1: entry key against the lower-cased probe.
@@ -152,15 +149,7 @@ protected:
     // entries only when the packed first characters do not tell.
     int ComparePrefix(const TRefItem& R, const TRefProbe& Prefix) const;
     int CompareRef(const TRefItem& R, const TRefProbe& Value) const;
-    // Decided by the packed first characters where they differ (no entry read).
-    bool RefLess(const TRefItem& A, const TRefItem& B) const
-    {
-        if (A.Head != B.Head)
-            return A.Head < B.Head;
-        if (A.Len <= 4 && B.Len <= 4)
-            return A.Len < B.Len;
-        return EntryLess(At(A.I), At(B.I));
-    }
+    bool RefLess(const TRefItem& A, const TRefItem& B) const;
     Entry& At(EntryIndex I) const { return fBlocks[I >> kBlockBits][I & (kBlockSize - 1)]; }
     // Chars are the characters of Value, which the entry keeps.
     EntryIndex NewEntry(QStringView Chars, const TItemText& Value, void* Data, bool Refinable);
@@ -205,11 +194,6 @@ protected:
     mutable std::vector<EntryIndex> fList;
     mutable size_t fSorted = 0;
     std::vector<TRefBlock> fRefinable;
-    std::vector<TRefItem> fRefFirst;  // fRefinable[b].front() for every block b
-    // Inserts or removes an item of a block, keeping the first items beside.
-    void RefInsertAt(size_t Block, size_t Item, const TRefItem& R);
-    void RefEraseAt(size_t Block, size_t Item);
-    void RefRebuildFirst();
     int fRefinableCount = 0;
     // A key's slot holds its first entry and its hash: a probe compares the hash before
     // it reads an entry, and growing moves slots without reading one.
