@@ -240,6 +240,21 @@ void BM_InsertRefinableOneByOne(benchmark::State& State)
 }
 BENCHMARK(BM_InsertRefinableOneByOne)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The same inserts without the searches: what adding a refinable key costs by itself,
+// apart from the records the searches above return (their number grows with the keys).
+void BM_InsertRefinableAlone(benchmark::State& State)
+{
+    const QStringList keys = MakeKeys(int(State.range(0)), QString(), 5);
+    for (auto _ : State) {
+        TDataStringList list;
+        for (int i = 0; i < keys.size(); ++i)
+            list.Insert(keys[i], reinterpret_cast<void*>(quintptr(i + 1)), true);
+        benchmark::DoNotOptimize(list.RefinableCount());
+    }
+    State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(BM_InsertRefinableAlone)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // The item numbers of a phrase file whose items come in any order of their numbers (a
 // library after years of moves): all registered as a load does, then each looked up,
 // beside a std::multimap doing the same in the same run.

@@ -347,6 +347,57 @@ TEST(DataStringList, FindRefinementsTakesLongerKeysOfRefinableEntriesOnly)
     }
 }
 
+TEST(DataStringList, RefinementsStayRightWhenManyKeysComeAndGo)
+{
+    // Enough refinable keys for many blocks of them, added in a shuffled order (keys
+    // landing before a block's first), then whole stretches deleted one by one (blocks
+    // emptied) and others by a predicate, the search checked against the keys left.
+    const int n = 3000;
+    std::vector<int> order(n);
+    for (int i = 0; i < n; ++i)
+        order[size_t(i)] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    auto keyOf = [](int i) { return QStringLiteral("k%1").arg(i, 4, 10, QChar(u'0')); };
+    TDataStringList l;
+    for (int i : order)
+        l.Insert(keyOf(i), P(i + 1), true);
+    std::vector<bool> alive(n, true);
+    for (int i = 500; i < 1500; ++i) {
+        l.Delete(keyOf(i), P(i + 1));
+        alive[size_t(i)] = false;
+    }
+    l.DeleteWhere([](void* d) { return (quintptr(d) / 16) % 7 == 0; });
+    for (int i = 0; i < n; ++i)
+        if ((i + 1) % 7 == 0)
+            alive[size_t(i)] = false;
+    for (int i = 0; i < 200; ++i)
+        l.Insert(keyOf(i) + QStringLiteral("x"), P(n + i + 1), true);
+    const struct {
+        const char* Probe;
+        int PartDif;
+    } cases[] = {{"k", 0}, {"K0", 1}, {"k05", 0}, {"k14", 2}, {"k2999", 0}, {"k01", 4}, {"k3", 0}};
+    for (const auto& c : cases) {
+        const QString probe = QString::fromLatin1(c.Probe).toLower();
+        // The exact key, and the longer keys by at least PartDif (one at least).
+        auto wanted = [&](const QString& k) {
+            return k.startsWith(probe) && (k.size() == probe.size() || k.size() - probe.size() >= std::max(c.PartDif, 1));
+        };
+        QStringList want;
+        for (int i = 0; i < n; ++i)
+            if (alive[size_t(i)] && wanted(keyOf(i)))
+                want.append(keyOf(i));
+        for (int i = 0; i < 200; ++i)
+            if (wanted(keyOf(i) + QStringLiteral("x")))
+                want.append(keyOf(i) + QStringLiteral("x"));
+        std::sort(want.begin(), want.end());
+        QList<const TStringData*> dest;
+        l.FindRefinements(QString::fromLatin1(c.Probe), dest, c.PartDif);
+        // In key order, as the search returns them.
+        EXPECT_EQ(Keys(dest), want) << c.Probe;
+    }
+    EXPECT_EQ(l.RefinableCount(), int(std::count(alive.begin(), alive.end(), true)) + 200);
+}
+
 TEST(DataStringList, FindWithValueReturnsRecordsOfTheRun)
 {
     TDataStringList l;
