@@ -68,6 +68,33 @@ QString Glossary(const QStringList& Parts)
            Parts.join(QString()) + QStringLiteral("</w:docParts></w:glossaryDocument>");
 }
 
+// HOME and XDG_CONFIG_HOME pointed at a folder of the test, as they were afterwards.
+class TProfileHome {
+public:
+    explicit TProfileHome(const QString& Home)
+    {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME"})
+            fSaved.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+        qputenv("HOME", Home.toUtf8());
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    ~TProfileHome()
+    {
+        for (const TSaved& s : fSaved)
+            s.Set ? qputenv(s.Name, s.Value) : qunsetenv(s.Name);
+    }
+    TProfileHome(const TProfileHome&) = delete;
+    TProfileHome& operator=(const TProfileHome&) = delete;
+
+private:
+    struct TSaved {
+        const char* Name;
+        bool Set;
+        QByteArray Value;
+    };
+    QList<TSaved> fSaved;
+};
+
 class WordListTest : public ImportTest {
 protected:
     QString Zip(const QString& Name, const QMap<QString, QString>& Entries)
@@ -146,6 +173,9 @@ TEST_F(WordListTest, AutoTextFromTemplatesAndGroupsKeepsEntriesOfFiveCharactersO
     EXPECT_EQ(entries[0].Name, QStringLiteral("Signature"));
     EXPECT_EQ(entries[0].Value, QStringLiteral("Kind  regards\r\nAnna\r\nTeam"));
 
+    // Writer reads its own groups first: with a profile of this test's, never the user's
+    // (nor another test run's, whose LibreOffice the job would find on the same pipe).
+    const TProfileHome home(Dir.path());
     TCustomVekFolder* f = Words.ImportWordAutoText(Lib.File, true, false, dotx);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Description(), QStringLiteral("AutoText"));
@@ -217,33 +247,6 @@ TEST_F(WordListTest, BadFilesGetAnErrorAndNoFolder)
     }
     EXPECT_EQ(Host.Disabled, 0);
 }
-
-// HOME and XDG_CONFIG_HOME pointed at a folder of the test, as they were afterwards.
-class TProfileHome {
-public:
-    explicit TProfileHome(const QString& Home)
-    {
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME"})
-            fSaved.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
-        qputenv("HOME", Home.toUtf8());
-        qunsetenv("XDG_CONFIG_HOME");
-    }
-    ~TProfileHome()
-    {
-        for (const TSaved& s : fSaved)
-            s.Set ? qputenv(s.Name, s.Value) : qunsetenv(s.Name);
-    }
-    TProfileHome(const TProfileHome&) = delete;
-    TProfileHome& operator=(const TProfileHome&) = delete;
-
-private:
-    struct TSaved {
-        const char* Name;
-        bool Set;
-        QByteArray Value;
-    };
-    QList<TSaved> fSaved;
-};
 
 TEST_F(WordListTest, TheListOfTheUsersLanguageIsFound)
 {
