@@ -69,7 +69,16 @@ TEST_P(ProgramDownload, TypingExpandsMemoryStaysBoundedAndShutdownIsImmediate)
     const QRegularExpression opened(QStringLiteral("Loading file: [^\r\n]*team\\.phr|Phrase file opened: "));
     ASSERT_TRUE(WaitUntil([&] { return quillet.DebugLog().contains(opened); })) << quillet.DebugLog().toStdString();
 
-    // The download runs (or was refused already): typing expands all the while.
+    // The download runs: typing expands all the while. A refused download falls back on
+    // the copy kept from the last one, loaded on the main thread, and keys typed during a
+    // load are not matched. A server that sends without end is refused within a second,
+    // while the keys are typed: there typing starts once the user has been told, which
+    // follows that load.
+    const QString told = QStringLiteral("could not be downloaded: ");
+    if (QLatin1String(c.Path) == QLatin1String("endless")) {
+        ASSERT_TRUE(WaitUntil([&] { return quillet.DebugLog().contains(told); }, 60000))
+            << quillet.DebugLog().toStdString();
+    }
     {
         TTargetEditor editor;
         ASSERT_TRUE(editor.Started() && editor.Focus());
@@ -77,7 +86,6 @@ TEST_P(ProgramDownload, TypingExpandsMemoryStaysBoundedAndShutdownIsImmediate)
         EXPECT_TRUE(editor.WaitForText(QStringLiteral("x by the way ")))
             << editor.Text().toStdString() << "\n" << quillet.DebugLog().toStdString();
     }
-    const QString told = QStringLiteral("could not be downloaded: ");
     if (!c.Refusal || *c.Refusal) {
         // Refused, and the user is told why (the balloon's text is in the log).
         ASSERT_TRUE(WaitUntil([&] { return quillet.DebugLog().contains(told); }, 60000))
