@@ -222,10 +222,16 @@ public:
         // The browser's sandbox refuses to run for root.
         if (::geteuid() == 0)
             args << QStringLiteral("--no-sandbox");
-        if (!fBrowser.Start(browser, args, Env().Environment()))
+        if (!fBrowser.Start(browser, args, Env().Environment())) {
+            Failure = QStringLiteral("chromium could not be started");
             return false;
-        if (!TTkText::Activate(QStringLiteral("Quillet field")))
+        }
+        if (!TTkText::Activate(QStringLiteral("Quillet field"))) {
+            Failure = QStringLiteral("no window of the page was found; chromium %1, its output: %2")
+                          .arg(fBrowser.Running() ? QStringLiteral("runs") : QStringLiteral("has ended"),
+                               QString::fromLocal8Bit(fBrowser.Output().right(2000)));
             return false;
+        }
         if (!WaitUntil([&] { return fServer.Focused(); }, 60000)) {
             Failure = QStringLiteral("the page's field never had the keyboard");
             return false;
