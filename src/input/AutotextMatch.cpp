@@ -197,6 +197,26 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
         }
     };
 
+    // One lookup of S into entries, counted in Result; Partial: the refine search, which
+    // also returns longer keys of refine items after the exact ones. Gives how many of
+    // the entries are of S itself.
+    const auto lookUp = [&](QStringView S, bool Partial) {
+        entries.clear();
+        const std::int64_t visitedBefore = Main.AutoList.KeysVisited;
+        qsizetype exact;
+        if (Partial) {
+            exact = Main.AutoList.FindRefinements(S, entries, Options.MinRefineDif);
+        } else {
+            Main.AutoList.FindWithValue(S, entries);
+            exact = entries.size();
+        }
+        ++Result.Lookups;
+        Result.Candidates += int(entries.size());
+        Result.KeysVisited += Main.AutoList.KeysVisited - visitedBefore;
+        kept.clear();
+        return exact;
+    };
+
     // First pass: the abbreviation ends at the caret.
     for (int i = n; i >= 1; --i) {
         const int start = size - i;
@@ -207,23 +227,11 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
         const bool partial = RefineAllowed && i >= Options.MinRefineLength && refinable;
         // The refine search: longer keys count only for refine items, and the index
         // keeps those apart, so this costs no more with many keys sharing a beginning.
-        entries.clear();
-        const std::int64_t visitedBefore = Main.AutoList.KeysVisited;
-        qsizetype exact;
-        if (partial) {
-            exact = Main.AutoList.FindRefinements(s, entries, Options.MinRefineDif);
-        } else {
-            Main.AutoList.FindWithValue(s, entries);
-            exact = entries.size();
-        }
-        ++Result.Lookups;
-        Result.Candidates += int(entries.size());
-        Result.KeysVisited += Main.AutoList.KeysVisited - visitedBefore;
+        const qsizetype exact = lookUp(s, partial);
         if (entries.isEmpty())
             continue;
         const QString prev = prevChar(start);
         const TVekData::TNeighbours around(prev, kNoChar);
-        kept.clear();
         for (qsizetype k = 0; k < entries.size(); ++k) {
             ReadAhead(entries, k);
             const TStringData* e = entries[k];
@@ -261,17 +269,11 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
         if (!prefixFits(start))
             continue;
         const QStringView s = QStringView(Text).mid(start, k - 1);
-        const std::int64_t visitedBefore = Main.AutoList.KeysVisited;
-        entries.clear();
-        Main.AutoList.FindWithValue(s, entries);
-        ++Result.Lookups;
-        Result.Candidates += int(entries.size());
-        Result.KeysVisited += Main.AutoList.KeysVisited - visitedBefore;
+        lookUp(s, false);
         if (entries.isEmpty())
             continue;
         const QString prev = prevChar(start);
         const TVekData::TNeighbours around(prev, next);
-        kept.clear();
         for (qsizetype at = 0; at < entries.size(); ++at) {
             ReadAhead(entries, at);
             const TStringData* e = entries[at];
