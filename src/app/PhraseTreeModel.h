@@ -46,7 +46,11 @@ public:
     // Inside a bulk change (between the outermost BeginUpdate and EndUpdate).
     bool InUpdate() const { return fUpdateCount > 0; }
 
+    // The index of a shown item (its parents' rows are reached for it); invalid for an
+    // item that is not shown.
     QModelIndex IndexOf(const TCustomVekData* Item) const;
+    // The nodes kept now (for tests and measures).
+    int NodeCount() const { return int(fNodes.size()); }
     static TCustomVekData* ItemAt(const QModelIndex& Index);
 
     // The focused item shows its bare description.
