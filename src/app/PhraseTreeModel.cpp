@@ -116,24 +116,98 @@ void TPhraseTreeModel::SetMainFile(TVekMainFile* Main)
     fNodes.clear();
     fFocused = nullptr;
     fMain = Main;
-    if (fMain) {
+    if (fMain)
         fMain->SetParentTree(this);
-        for (TCustomVekData* c = fMain->FirstChild(); c; c = c->NextData())
-            if (c->HasTreeNode())
-                AdoptShown(&fRoot, c);
-    }
+    // The top-level rows have nodes; a folder's children get theirs when reached.
+    fRoot.Fetched = false;
+    Fetch(&fRoot);
     endResetModel();
 }
 
-void TPhraseTreeModel::AdoptShown(TNode* Parent, TCustomVekData* Item)
+TCustomVekData* TPhraseTreeModel::FirstShownChild(const TNode* Node) const
 {
-    auto* node = new TNode{Item, Parent, {}, int(Parent->Children.size())};
-    Parent->Children.push_back(node);
-    fNodes.insert(Item, node);
-    if (auto* folder = dynamic_cast<TCustomVekFolder*>(Item))
-        for (TCustomVekData* c = folder->FirstChild(); c; c = c->NextData())
-            if (c->HasTreeNode())
-                AdoptShown(node, c);
+    const TCustomVekFolder* folder = Node == &fRoot ? fMain : AsFolder(Node->Item);
+    TCustomVekData* c = folder ? folder->FirstChild() : nullptr;
+    while (c && !c->HasTreeNode())
+        c = c->NextData();
+    return c;
+}
+
+int TPhraseTreeModel::ShownChildCount(const TNode* Node) const
+{
+    if (Node->Fetched)
+        return int(Node->Children.size());
+    int n = 0;
+    for (TCustomVekData* c = FirstShownChild(Node); c; c = c->NextData())
+        n += c->HasTreeNode() ? 1 : 0;
+    return n;
+}
+
+void TPhraseTreeModel::Fetch(TNode* Node, const TCustomVekData* Skip) const
+{
+    if (Node->Fetched)
+        return;
+    Node->Fetched = true;
+    // (A node whose children were never reached has none: every change under it either
+    // made them first or was left to this.)
+    for (TCustomVekData* c = FirstShownChild(Node); c; c = c->NextData()) {
+        if (!c->HasTreeNode() || c == Skip || fNodes.contains(c))
+            continue;
+        auto* node = new TNode{c, Node, {}, int(Node->Children.size())};
+        Node->Children.push_back(node);
+        fNodes.insert(c, node);
+    }
+}
+
+TPhraseTreeModel::TNode* TPhraseTreeModel::EnsureNode(const TCustomVekData* Item) const
+{
+    if (!Item || !fMain || Item == fMain)
+        return nullptr;
+    if (TNode* node = NodeOf(Item))
+        return node->Dead ? nullptr : node;
+    // Inside a bracket the views see nothing until its end, and no node is made.
+    if (fUpdateCount > 0 || !Item->HasTreeNode() || Item->ParentMainFile() != fMain)
+        return nullptr;
+    TCustomVekFolder* parentItem = Item->ParentData();
+    TNode* parent = !parentItem || parentItem == fMain ? const_cast<TNode*>(&fRoot) : EnsureNode(parentItem);
+    if (!parent || parent->Fetched)
+        return nullptr; // (a fetched parent has a node for each shown child: not shown)
+    Fetch(parent);
+    return NodeOf(Item);
+}
+
+TPhraseTreeModel::TNode* TPhraseTreeModel::ParentForChange(TCustomVekData* Parent, const TCustomVekData* Skip)
+{
+    TNode* parent = ParentNodeFor(Parent);
+    if (parent && !parent->Dead && !parent->Fetched && fUpdateCount == 0)
+        Fetch(parent, Skip);
+    return parent;
+}
+
+void TPhraseTreeModel::ForgetNodes(TNode* Node)
+{
+    if (Node->Item)
+        fNodes.remove(Node->Item);
+    for (TNode* c : Node->Children)
+        ForgetNodes(c);
+}
+
+void TPhraseTreeModel::DropSubtree(TNode* Node)
+{
+    ForgetNodes(Node);
+    if (Batching()) {
+        Node->Dead = true;
+        Node->Item = nullptr;
+        fNeedCompact = true;
+        return;
+    }
+    TNode* parent = Node->Parent;
+    const int row = Node->Row;
+    beginRemoveRows(IndexOfNode(parent), row, row);
+    parent->Children.erase(parent->Children.begin() + row);
+    Renumber(parent, row);
+    FreeSubtree(Node);
+    endRemoveRows();
 }
 
 TPhraseTreeModel::TNode* TPhraseTreeModel::NodeOf(const TCustomVekData* Item) const
@@ -158,8 +232,8 @@ QModelIndex TPhraseTreeModel::IndexOfNode(const TNode* Node) const
 
 QModelIndex TPhraseTreeModel::IndexOf(const TCustomVekData* Item) const
 {
-    const TNode* node = NodeOf(Item);
-    return node && !node->Dead ? IndexOfNode(node) : QModelIndex();
+    // (The nodes made here are rows no view has seen: their parents' rows were never asked.)
+    return IndexOfNode(EnsureNode(Item));
 }
 
 TCustomVekData* TPhraseTreeModel::ItemAt(const QModelIndex& Index)
@@ -235,8 +309,12 @@ void TPhraseTreeModel::NodeCreated(TCustomVekData* Item, TCustomVekData* Parent,
 {
     if (!Item || Item == fMain || NodeOf(Item))
         return;
-    TNode* parent = ParentNodeFor(Parent);
-    if (!parent || parent->Dead)
+    // Any change inside a bracket is shown by the reset at its end, whether or not a
+    // view reached the place.
+    Batching();
+    TNode* parent = ParentForChange(Parent);
+    // Under a parent whose children no view reached, the node is made when one does.
+    if (!parent || parent->Dead || !parent->Fetched)
         return;
     const int row = InsertPosition(parent, Before);
     const bool batch = Batching();
@@ -253,9 +331,22 @@ void TPhraseTreeModel::NodeCreated(TCustomVekData* Item, TCustomVekData* Parent,
 void TPhraseTreeModel::NodeMoved(TCustomVekData* Item, TCustomVekData* Parent, TCustomVekData* Before)
 {
     TNode* node = NodeOf(Item);
-    TNode* target = ParentNodeFor(Parent);
-    if (!node || node->Dead || !target || target->Dead)
+    if (node && node->Dead)
         return;
+    Batching();
+    TNode* target = ParentForChange(Parent, Item);
+    if (!target || target->Dead || !target->Fetched) {
+        // The item went where no view reaches (inside a bracket, under a folder not
+        // reached yet): its node goes, and comes back when that folder is reached.
+        if (node)
+            DropSubtree(node);
+        return;
+    }
+    if (!node) {
+        // An item no view reached comes among rows a view knows.
+        NodeCreated(Item, Parent, Before);
+        return;
+    }
     TNode* source = node->Parent;
     const int from = node->Row;
     int to = InsertPosition(target, Before);
@@ -279,8 +370,15 @@ void TPhraseTreeModel::NodeMoved(TCustomVekData* Item, TCustomVekData* Parent, T
 void TPhraseTreeModel::NodeDeleting(TCustomVekData* Item)
 {
     TNode* node = NodeOf(Item);
-    if (!node)
+    if (!node) {
+        Batching();
+        // An item no view reached: the window may still show it elsewhere (a found item).
+        if (OnNodeDeleting && Item)
+            OnNodeDeleting(Item);
+        if (fFocused == Item)
+            fFocused = nullptr;
         return;
+    }
     fNodes.remove(Item);
     if (OnNodeDeleting)
         OnNodeDeleting(Item);
@@ -318,9 +416,12 @@ void TPhraseTreeModel::NodeChanged(TCustomVekData* Item)
 {
     if (fUpdateCount > 0)
         return; // the reset at the bracket's end repaints everything
-    const QModelIndex i = IndexOf(Item);
-    if (i.isValid())
-        emit dataChanged(i, i);
+    // (An item without a node has no row on show: nothing to repaint, nothing to make.)
+    const TNode* node = NodeOf(Item);
+    if (!node || node->Dead)
+        return;
+    const QModelIndex i = IndexOfNode(node);
+    emit dataChanged(i, i);
 }
 
 void TPhraseTreeModel::SetFocusedItem(TCustomVekData* Item)
@@ -334,8 +435,12 @@ void TPhraseTreeModel::SetFocusedItem(TCustomVekData* Item)
 
 QModelIndex TPhraseTreeModel::index(int Row, int Column, const QModelIndex& Parent) const
 {
-    const TNode* parent = Parent.isValid() ? static_cast<TNode*>(Parent.internalPointer()) : &fRoot;
-    if (Column != 0 || Row < 0 || Row >= int(parent->Children.size()) || fResetting)
+    TNode* parent = Parent.isValid() ? static_cast<TNode*>(Parent.internalPointer()) : const_cast<TNode*>(&fRoot);
+    if (Column != 0 || Row < 0 || fResetting)
+        return QModelIndex();
+    // A view reaches the parent's children: they get their nodes now.
+    Fetch(parent);
+    if (Row >= int(parent->Children.size()))
         return QModelIndex();
     return createIndex(Row, 0, parent->Children[Row]);
 }
@@ -352,7 +457,7 @@ int TPhraseTreeModel::rowCount(const QModelIndex& Parent) const
     if (fResetting)
         return 0;
     const TNode* parent = Parent.isValid() ? static_cast<TNode*>(Parent.internalPointer()) : &fRoot;
-    return int(parent->Children.size());
+    return ShownChildCount(parent);
 }
 
 int TPhraseTreeModel::columnCount(const QModelIndex&) const
@@ -362,7 +467,10 @@ int TPhraseTreeModel::columnCount(const QModelIndex&) const
 
 bool TPhraseTreeModel::hasChildren(const QModelIndex& Parent) const
 {
-    return rowCount(Parent) > 0;
+    if (fResetting)
+        return false;
+    const TNode* parent = Parent.isValid() ? static_cast<TNode*>(Parent.internalPointer()) : &fRoot;
+    return parent->Fetched ? !parent->Children.empty() : FirstShownChild(parent) != nullptr;
 }
 
 QVariant TPhraseTreeModel::data(const QModelIndex& Index, int Role) const

@@ -1,7 +1,12 @@
 #pragma once
 // The phrase tree of the manager as a Qt item model over the data model's items. The
-// data model creates, moves and deletes nodes through TVekNodeSink; this class keeps
-// one node per shown item (the item's tree node) and tells the views. Changes made
+// data model creates, moves and deletes nodes through TVekNodeSink; this class tells
+// the views. It keeps a node only for the shown items a view (or the window) has reached:
+// the top-level rows, and the children of a folder once a view asked for one of them
+// or the window for an index under it. A folder whose children have no nodes yet answers
+// its row count from the data model's chain, and changes inside it that no view can
+// have seen cost nothing: a large library keeps no node for the folders nobody opened.
+// Changes made
 // inside BeginUpdate/EndUpdate (loads, imports, clears) are collected and shown in one
 // reset at the outermost EndUpdate, never one row signal per item.
 //
@@ -41,7 +46,11 @@ public:
     // Inside a bulk change (between the outermost BeginUpdate and EndUpdate).
     bool InUpdate() const { return fUpdateCount > 0; }
 
+    // The index of a shown item (its parents' rows are reached for it); invalid for an
+    // item that is not shown.
     QModelIndex IndexOf(const TCustomVekData* Item) const;
+    // The nodes kept now (for tests and measures).
+    int NodeCount() const { return int(fNodes.size()); }
     static TCustomVekData* ItemAt(const QModelIndex& Index);
 
     // The focused item shows its bare description.
@@ -83,24 +92,39 @@ private:
         TNode* Parent = nullptr;
         std::vector<TNode*> Children;
         int Row = 0;
-        bool Dead = false; // deleted inside a bracket, removed at its end
+        bool Dead = false;    // deleted inside a bracket, removed at its end
+        bool Fetched = false; // Children holds a node for every shown child
     };
 
     TNode* NodeOf(const TCustomVekData* Item) const;
     TNode* ParentNodeFor(TCustomVekData* Parent);
+    // The shown children of a node's item, in the data model's order (the root: the
+    // main file's), whether or not they have nodes.
+    TCustomVekData* FirstShownChild(const TNode* Node) const;
+    int ShownChildCount(const TNode* Node) const;
+    // Gives the node a node for each shown child (but Skip) unless it has them already.
+    void Fetch(TNode* Node, const TCustomVekData* Skip = nullptr) const;
+    // The node of a shown item, made with its siblings' (and its parents') where missing;
+    // nullptr for an item that is not shown. Outside brackets only.
+    TNode* EnsureNode(const TCustomVekData* Item) const;
+    // A change under a parent node: outside a bracket the parent's children are made
+    // first, so that the views are told of the change row by row.
+    TNode* ParentForChange(TCustomVekData* Parent, const TCustomVekData* Skip = nullptr);
+    // A subtree leaves the model without its items being freed (moved where no view reaches).
+    void DropSubtree(TNode* Node);
+    void ForgetNodes(TNode* Node);
     QModelIndex IndexOfNode(const TNode* Node) const;
     int InsertPosition(TNode* Parent, TCustomVekData* Before) const;
     void Renumber(TNode* Parent, int From);
     void FreeSubtree(TNode* Node);
     void Compact(TNode* Node);
-    // Builds nodes for every item that has a tree node already (attaching to a loaded root).
-    void AdoptShown(TNode* Node, TCustomVekData* Item);
     // A change inside a bracket: the views are told once, at its end.
     bool Batching();
 
     TVekMainFile* fMain = nullptr;
-    TNode fRoot;
-    QHash<const TCustomVekData*, TNode*> fNodes;
+    TNode fRoot{nullptr, nullptr, {}, 0, false, true};
+    // (Made on demand by the const lookups of the views.)
+    mutable QHash<const TCustomVekData*, TNode*> fNodes;
     int fUpdateCount = 0;
     bool fResetting = false;   // beginResetModel was called for the running bracket
     bool fNeedCompact = false;

@@ -3,6 +3,8 @@
 
 #include "model/DetachedFolders.h"
 
+#include "model/LoadHeap.h"
+
 #include "core/SideThread.h"
 #include "model/PhraseXmlDoc.h"
 #include "model/VekFile.h"
@@ -60,7 +62,8 @@ void AdviseWorkerHeap(const void* Block)
     if (!(header & kNotMainHeap))
         return;
     advised = base;
-    madvise(reinterpret_cast<void*>(base), kHeap, MADV_HUGEPAGE);
+    if (madvise(reinterpret_cast<void*>(base), kHeap, MADV_HUGEPAGE) == 0)
+        TLoadHeapGrowth::NoteAdvisedHeap(reinterpret_cast<void*>(base), kHeap);
 #else
     Q_UNUSED(Block);
 #endif
@@ -70,6 +73,9 @@ void AdviseWorkerHeap(const void* Block)
 void TDetachedFolders::GiveBackFreeMemory()
 {
 #if defined(__GLIBC__) && !defined(QUILLET_OWN_ALLOCATOR)
+    // (The workers' heaps first go back to small pages: their free room's partly used
+    // huge pages are then given back too, and are not gathered again.)
+    TLoadHeapGrowth::GiveBackAdvisedHeaps();
     malloc_trim(0);
 #endif
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -83,8 +84,52 @@ qint64 MainHeapFreeRoom()
     free(text);
     return room;
 }
+
+// The threads' heaps advised for huge pages since the loads' advice was last taken back.
+std::mutex AdvisedHeapsLock;
+std::vector<std::pair<void*, size_t>>& AdvisedHeaps()
+{
+    static std::vector<std::pair<void*, size_t>> heaps;
+    return heaps;
+}
+
+// Takes back the huge-page advice of the main heap's part from the first huge page on.
+void MainHeapToSmallPages()
+{
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(HeapStart()) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(sbrk(0)) + kHugePage - 1) & ~(kHugePage - 1);
+    if (HeapStart() && to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_NOHUGEPAGE);
+}
 #endif
 } // namespace
+
+void TLoadHeapGrowth::NoteAdvisedHeap(void* Base, size_t Bytes)
+{
+#ifdef QUILLET_LOAD_HEAP
+    std::lock_guard lock(AdvisedHeapsLock);
+    AdvisedHeaps().emplace_back(Base, Bytes);
+#else
+    Q_UNUSED(Base);
+    Q_UNUSED(Bytes);
+#endif
+}
+
+void TLoadHeapGrowth::GiveBackAdvisedHeaps()
+{
+#ifdef QUILLET_LOAD_HEAP
+    // (A load still running keeps its advice: the last one to end takes it back.)
+    if (ActiveLoads.load() > 0)
+        return;
+    std::vector<std::pair<void*, size_t>> heaps;
+    {
+        std::lock_guard lock(AdvisedHeapsLock);
+        heaps.swap(AdvisedHeaps());
+    }
+    for (const auto& [base, bytes] : heaps)
+        madvise(base, bytes, MADV_NOHUGEPAGE);
+#endif
+}
 
 TLoadHeapGrowth::TLoadHeapGrowth(qint64 ExpectedBytes, bool Started)
 {
@@ -182,6 +227,9 @@ TLoadHeapGrowth::~TLoadHeapGrowth()
         // folders were built apart gives back all free room after this: see
         // TDetachedFolders::GiveBackFreeMemory.)
         mallopt(M_TOP_PAD, int(kDefaultTopPad));
+        // Its blocks are in place: the heap's huge-page advice goes (see GiveBackAdvisedHeaps).
+        if (fShared->Huge)
+            MainHeapToSmallPages();
     }
 #endif
 }

@@ -63,6 +63,19 @@ public:
     // The bytes made present ahead of use so far (for tests and benchmarks).
     qint64 PresentBytes() const { return fShared ? fShared->Present.load() : 0; }
 
+    // A heap of a thread that builds a load's items was advised for huge pages (Base,
+    // Bytes): its advice is taken back by GiveBackAdvisedHeaps.
+    static void NoteAdvisedHeap(void* Base, size_t Bytes);
+    // Once the loads have ended, the heaps advised for huge pages (the main heap's part
+    // and the threads' heaps) are advised back to small pages. A huge page keeps its whole
+    // 2 MiB resident however little of it holds blocks, and the system gathers the small
+    // pages of an advised range into huge pages again some seconds later (a range with a
+    // single page present is enough), so that the free room a trim gave back would come
+    // back as resident memory: left advised, the running program's heaps grow by some 10
+    // MiB a 100,000 phrases after the opening. Fully used huge pages stay as they are.
+    // The caller then trims the allocator's free room.
+    static void GiveBackAdvisedHeaps();
+
     // How far ahead of the heap's blocks in use pages are made present: at most this,
     // and a sixteenth of the document's size (a 32nd, at least one huge page, where huge
     // pages are taken whole), so that the room made present and not yet used stays small

@@ -136,6 +136,86 @@ TEST_F(TTreeFixture, AttachingToALoadedRootShowsItsItemsAndDetachingLetsGo)
     EXPECT_EQ(second.rowCount(), 0);
 }
 
+// A large library keeps nodes only for the rows a view or the window reached; the rows
+// of a folder nobody opened are counted from the data model, and what changes there is
+// shown like any change once reached.
+TEST_F(TTreeFixture, OnlyTheRowsAViewOrTheWindowReachedHaveNodes)
+{
+    TCustomVekFolder* f = Lib.Folder(Lib.File, QStringLiteral("f"));
+    for (int i = 0; i < 100; ++i)
+        Lib.Phrase(f, QStringLiteral("p%1").arg(i));
+    TCustomVekFolder* g = Lib.Folder(Lib.File, QStringLiteral("g"));
+    TVekPhrase* x = Lib.Phrase(g, QStringLiteral("x"));
+    TCustomVekFolder* h = Lib.Folder(Lib.File, QStringLiteral("h"));
+    Lib.Phrase(h, QStringLiteral("y"));
+    Lib.Phrase(h, QStringLiteral("z"));
+    // (No model tester here: it walks every row.)
+    TPhraseTreeModel lazy;
+    lazy.SetMainFile(&Lib.Main);
+    QList<TCustomVekData*> gone;
+    lazy.OnNodeDeleting = [&gone](TCustomVekData* i) { gone.append(i); };
+    EXPECT_EQ(lazy.NodeCount(), 1);
+    const QModelIndex file = lazy.index(0, 0);
+    EXPECT_TRUE(lazy.hasChildren(file));
+    EXPECT_EQ(lazy.rowCount(file), 3);
+    EXPECT_EQ(lazy.NodeCount(), 1);
+    // A view reaches the file's rows: its folders get nodes, their children none.
+    const QModelIndex fi = lazy.index(0, 0, file);
+    EXPECT_EQ(lazy.NodeCount(), 4);
+    EXPECT_TRUE(lazy.hasChildren(fi));
+    EXPECT_EQ(lazy.rowCount(fi), 100);
+    EXPECT_EQ(lazy.NodeCount(), 4);
+    // The window asks for an item deep down: it and its siblings get theirs.
+    const QModelIndex xi = lazy.IndexOf(x);
+    EXPECT_EQ(xi.row(), 0);
+    EXPECT_EQ(xi.parent(), lazy.index(1, 0, file));
+    EXPECT_EQ(lazy.NodeCount(), 5);
+    EXPECT_FALSE(lazy.IndexOf(nullptr).isValid());
+
+    // Outside a bracket, a change under a folder with no nodes below it yet is told row
+    // by row: the folder's rows are made first.
+    QSignalSpy inserted(&lazy, &QAbstractItemModel::rowsInserted);
+    TVekPhrase* late = Lib.Phrase(f, QStringLiteral("late"));
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(lazy.IndexOf(late).row(), 100);
+    EXPECT_EQ(lazy.NodeCount(), 106);
+    // Moved into such a folder: the folder's rows are made and the row moves there.
+    QSignalSpy moved(&lazy, &QAbstractItemModel::rowsMoved);
+    f->Remove(late);
+    h->InsertBefore(h->LastChild(), late, false);
+    EXPECT_EQ(moved.count(), 1);
+    EXPECT_EQ(lazy.IndexOf(late).parent(), lazy.index(2, 0, file));
+    EXPECT_EQ(lazy.IndexOf(late).row(), 1);
+    EXPECT_EQ(Captions(lazy, lazy.index(2, 0, file)),
+              (QStringList{QStringLiteral("y"), QStringLiteral("late"), QStringLiteral("z")}));
+    EXPECT_EQ(lazy.rowCount(fi), 100);
+
+    // Inside a bracket, changes where no view reached are shown by the reset at its end.
+    const int before = lazy.NodeCount();
+    QSignalSpy resets(&lazy, &QAbstractItemModel::modelReset);
+    Lib.Main.BeginUpdate();
+    TCustomVekFolder* deep = Lib.Folder(g, QStringLiteral("deep"));
+    Lib.Phrase(deep, QStringLiteral("d0"));
+    TVekPhrase* d1 = Lib.Phrase(deep, QStringLiteral("d1"));
+    Lib.Main.EndUpdate();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(lazy.NodeCount(), before + 1);
+    const QModelIndex deepIndex = lazy.IndexOf(deep);
+    EXPECT_EQ(lazy.rowCount(deepIndex), 2);
+    EXPECT_EQ(lazy.IndexOf(d1).row(), 1);
+
+    // An item freed before any view reached it is still reported to the window (a list
+    // of found items may show it).
+    TVekPhrase* p5 = static_cast<TVekPhrase*>(f->FirstChild()->NextData()->NextData()->NextData()->NextData()->NextData());
+    TPhraseTreeModel other;
+    other.SetMainFile(&Lib.Main);
+    other.OnNodeDeleting = [&gone](TCustomVekData* i) { gone.append(i); };
+    f->DeleteChild(p5);
+    EXPECT_EQ(gone, QList<TCustomVekData*>{p5});
+    EXPECT_EQ(other.rowCount(other.IndexOf(f)), 99);
+    EXPECT_EQ(other.NodeCount(), 1 + 3);
+}
+
 TEST(TreeNodeImage, KindsAndStatesPickTheirPictures)
 {
     TTestLibrary lib;

@@ -8,6 +8,7 @@
 
 #include "app/LinkHandler.h"
 #include "core/Scrambler.h"
+#include "model/PhraseArchive.h"
 #include "platform/x11/X11Atspi.h"
 
 #include <QCryptographicHash>
@@ -1190,14 +1191,35 @@ TEST(ProgramMeasure, StartUpAndMemoryPerPhrase)
     Env().StopWindowManager();
 }
 
-// The resident memory one phrase of a user's library (make-library's) costs in the
-// running program beyond its text, with 100,000 phrases: the program with
-// an empty library against the program with that one, each a while after its start
-// (reported, not asserted). Without a notification area, as here, the manager window
-// opens at start, and the library's tree is part of the figure; the memory an opening
-// alone leaves is measured by BM_OpenMadeLibraryInFreshProcess.
+// The library's phrase file written by the program's own archive writer (deflate level
+// 1, as the program saves): the outside archiver takes minutes over a document of a
+// million phrases.
+bool ArchiveWithOwnWriter(const QString& Path, const QString& Xml, QString* Error)
+{
+    auto zip = TPhraseArchive::Create(ScramblerKey);
+    const bool added = zip && zip->AddStreamedEntry(QStringLiteral("phrases.phr"), [&Xml](QIODevice* Out) {
+        // UTF-16 with a byte-order mark, as the program writes its documents.
+        Out->write("\xFF\xFE", 2);
+        constexpr qsizetype kChunk = qsizetype(1) << 20;
+        for (qsizetype at = 0; at < Xml.size(); at += kChunk)
+            Out->write(reinterpret_cast<const char*>(Xml.utf16() + at), std::min(kChunk, Xml.size() - at) * 2);
+    });
+    const QByteArray bytes = added ? zip->Finish() : QByteArray();
+    if (bytes.isEmpty()) {
+        *Error = QStringLiteral("the archive of the library was not made");
+        return false;
+    }
+    return TPhraseArchive::WriteFileAtomic(Path, bytes, Error);
+}
+
 class ProgramMemory : public ::testing::TestWithParam<int> {};
 
+// The resident memory one phrase of a user's library (make-library's) costs in the
+// running program beyond its text, with 100,000 and a million phrases: the program with
+// an empty library against the program with that one, each a while after its start
+// (reported, not asserted). Without a notification area, as here, the manager window
+// opens at start, with the library's tree; the memory an opening alone leaves is
+// measured by BM_OpenMadeLibraryInFreshProcess.
 TEST_P(ProgramMemory, ResidentMemoryPerPhraseOfAUsersLibrary)
 {
     if (!Env().HasServer())
@@ -1214,7 +1236,10 @@ TEST_P(ProgramMemory, ResidentMemoryPerPhraseOfAUsersLibrary)
         WaitUntil([] { return false; }, 1000);
         emptyRss = ResidentBytes(empty.ProcessId());
     }
-    TQuillet large(lib.Xml);
+    TQuillet large;
+    QString error;
+    ASSERT_TRUE(ArchiveWithOwnWriter(large.Path("Documents/Quillet/phrases.phr"), lib.Xml, &error))
+        << error.toStdString();
     ASSERT_TRUE(large.Start()) << large.Error.toStdString();
     WaitUntil([] { return false; }, 1000);
     const double largeRss = ResidentBytes(large.ProcessId());
@@ -1229,9 +1254,7 @@ TEST_P(ProgramMemory, ResidentMemoryPerPhraseOfAUsersLibrary)
     Env().StopWindowManager();
 }
 
-// (A million phrases are measured by the library benchmark: the outside archiver takes
-// minutes over a document of that size.)
-INSTANTIATE_TEST_SUITE_P(Phrases, ProgramMemory, ::testing::Values(100000));
+INSTANTIATE_TEST_SUITE_P(Phrases, ProgramMemory, ::testing::Values(100000, 1000000));
 
 // The network, database and directory client libraries come with dozens of libraries
 // of their own: a start that uses none of them loads none of them (they are opened when
