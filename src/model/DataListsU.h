@@ -66,13 +66,21 @@ public:
     // Adds an entry. Refinable marks a pair that the refine search of FindRefinements
     // may return by a longer key (an item completed from part of it). Add and Insert
     // are one operation: both keep the list searchable.
-    void Add(const QString& Value, void* Data, bool Refinable = false);
+    // Tag: a few bits that the list keeps for its owner in the entry and never reads
+    // (the autotext index keeps there what the matching needs of the item: see
+    // TVekData::MatchOptions). A search's caller reads them by TagOf from the records it got.
+    void Add(const QString& Value, void* Data, bool Refinable = false, std::uint32_t Tag = 0);
     // The same for a key kept as an item's text field: an entry takes the field as it is
     // (a short key stays inside the entry), and no QString is made for it.
-    void Add(const TItemText& Value, void* Data, bool Refinable = false);
+    void Add(const TItemText& Value, void* Data, bool Refinable = false, std::uint32_t Tag = 0);
     void Insert(const QString& Value, void* Data, bool Refinable = false);
     // Removes the one entry with this key and this data pointer, if any.
     void Delete(QStringView Value, void* Data);
+    // Sets the tag of the entries with this key and this data pointer; false when there is none.
+    bool SetTag(QStringView Value, void* Data, std::uint32_t Tag);
+    static constexpr std::uint32_t kTagBits = 30;
+    // The tag of an entry record that a search returned.
+    static std::uint32_t TagOf(const TStringData* Rec);
     // Removes by data pointer alone, scanning from the end.
     void DeleteSlow(void* Data, bool FindAll);
     // Removes every entry whose data pointer passes Pred, in one pass (the order of the
@@ -118,7 +126,7 @@ protected:
     struct Entry {
         TStringData Rec;
         EntryIndex NextSame = kNoEntry;  // the next entry of the same key; the hash holds the first
-        std::uint32_t Hash : 30 = 0;     // of the lower-cased key
+        std::uint32_t Tag : kTagBits = 0;  // the owner's (the hash of the key is kept in its slot)
         std::uint32_t Refinable : 1 = 0;
         std::uint32_t OwnLower : 1 = 0;
     };
@@ -139,6 +147,7 @@ protected:
     using TRefBlock = std::vector<TRefItem>;
     static constexpr size_t kRefBlockMax = 512;
     static std::uint32_t KeyHash(QStringView Lower) { return std::uint32_t(qHash(Lower)) & 0x3FFFFFFFu; }
+    static std::uint32_t KeyHash(const TItemText& Lower);
     const TItemText& Lower(const Entry& E) const;
     // -1, 0, 1: entry key against the lower-cased probe.
     int CompareEntry(const Entry& E, QStringView LowerValue) const;
@@ -153,8 +162,10 @@ protected:
     bool RefLess(const TRefItem& A, const TRefItem& B) const;
     Entry& At(EntryIndex I) const { return fBlocks[I >> kBlockBits][I & (kBlockSize - 1)]; }
     // Chars are the characters of Value, which the entry keeps.
-    EntryIndex NewEntry(QStringView Chars, const TItemText& Value, void* Data, bool Refinable);
-    void AddEntry(QStringView Chars, const TItemText& Value, void* Data, bool Refinable);
+    // Hash: set to the lower-cased key's.
+    EntryIndex NewEntry(QStringView Chars, const TItemText& Value, void* Data, bool Refinable, std::uint32_t Tag,
+                        std::uint32_t& Hash);
+    void AddEntry(QStringView Chars, const TItemText& Value, void* Data, bool Refinable, std::uint32_t Tag);
     void FreeEntry(EntryIndex I);
     // Subclasses keep their own data beside the entries.
     virtual void EntryAdded(Entry*) {}
@@ -175,7 +186,7 @@ protected:
 
     // --- the hash of the keys: open addressing, one slot per distinct key ---
     EntryIndex HashFind(QStringView LowerValue, std::uint32_t Hash) const;
-    void HashInsert(EntryIndex I);
+    void HashInsert(EntryIndex I, std::uint32_t Hash);
     void HashRemove(EntryIndex I);
     void HashGrow(size_t Size);
     void HashPlace(EntryIndex I, std::uint32_t Hash);
