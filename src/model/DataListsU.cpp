@@ -393,9 +393,9 @@ std::pair<size_t, size_t> TDataStringList::RefinableLowerBound(const TRefProbe& 
 {
     // The block: the last one whose first key is less than the value (its following
     // keys may not be), else the first.
-    const auto blockIt = std::partition_point(fRefinable.begin(), fRefinable.end(),
-                                              [&](const TRefBlock& b) { return CompareRef(b.front(), Value) < 0; });
-    const size_t block = blockIt == fRefinable.begin() ? 0 : size_t(blockIt - fRefinable.begin()) - 1;
+    const auto blockIt = std::partition_point(fRefEnds.begin(), fRefEnds.end(),
+                                              [&](const TRefEnds& b) { return CompareRef(b.Front, Value) < 0; });
+    const size_t block = blockIt == fRefEnds.begin() ? 0 : size_t(blockIt - fRefEnds.begin()) - 1;
     const TRefBlock& b = fRefinable[block];
     const auto it = std::partition_point(b.begin(), b.end(), [&](const TRefItem& r) { return CompareRef(r, Value) < 0; });
     const size_t item = size_t(it - b.begin());
@@ -411,13 +411,14 @@ void TDataStringList::AddRefinable(EntryIndex I)
     const TRefItem item{PackHead(key), I, std::uint32_t(key.size())};
     if (fRefinable.empty()) {
         fRefinable.emplace_back().push_back(item);
+        fRefEnds.push_back({item, item});
         return;
     }
     // After the equal keys: the last block whose first key is not greater, and in it
     // the place after its last key not greater.
-    const auto blockIt = std::partition_point(fRefinable.begin(), fRefinable.end(),
-                                              [&](const TRefBlock& b) { return !RefLess(item, b.front()); });
-    const size_t block = blockIt == fRefinable.begin() ? 0 : size_t(blockIt - fRefinable.begin()) - 1;
+    const auto blockIt = std::partition_point(fRefEnds.begin(), fRefEnds.end(),
+                                              [&](const TRefEnds& b) { return !RefLess(item, b.Front); });
+    const size_t block = blockIt == fRefEnds.begin() ? 0 : size_t(blockIt - fRefEnds.begin()) - 1;
     TRefBlock& b = fRefinable[block];
     const auto at = std::partition_point(b.begin(), b.end(), [&](const TRefItem& r) { return !RefLess(item, r); });
     b.insert(at, item);
@@ -425,7 +426,16 @@ void TDataStringList::AddRefinable(EntryIndex I)
         TRefBlock upper(b.begin() + std::ptrdiff_t(b.size() / 2), b.end());
         b.resize(b.size() / 2);
         fRefinable.insert(fRefinable.begin() + std::ptrdiff_t(block) + 1, std::move(upper));
+        fRefEnds.insert(fRefEnds.begin() + std::ptrdiff_t(block) + 1, TRefEnds{});
+        SyncRefEnds(block + 1);
     }
+    SyncRefEnds(block);
+}
+
+void TDataStringList::SyncRefEnds(size_t Block)
+{
+    const TRefBlock& b = fRefinable[Block];
+    fRefEnds[Block] = TRefEnds{b.front(), b.back()};
 }
 
 void TDataStringList::DropRefinable(EntryIndex I)
@@ -441,8 +451,12 @@ void TDataStringList::DropRefinable(EntryIndex I)
         for (; item < b.size(); ++item) {
             if (b[item].I == I) {
                 b.erase(b.begin() + std::ptrdiff_t(item));
-                if (b.empty())
+                if (b.empty()) {
                     fRefinable.erase(fRefinable.begin() + std::ptrdiff_t(block));
+                    fRefEnds.erase(fRefEnds.begin() + std::ptrdiff_t(block));
+                } else {
+                    SyncRefEnds(block);
+                }
                 --fRefinableCount;
                 return;
             }
@@ -664,6 +678,7 @@ void TDataStringList::Clear()
     fList.clear();
     fSorted = 0;
     fRefinable.clear();
+    fRefEnds.clear();
     fRefinableCount = 0;
     fSlots.clear();
     fSlotKeys = 0;
@@ -747,6 +762,8 @@ bool TDataStringList::SetTag(QStringView Value, void* Data, std::uint32_t Tag)
             At(k).Tag = Tag;
             found = true;
         }
+    if (found)
+        fSharedKeyRests.clear();  // (their copies)
     return found;
 }
 
@@ -770,6 +787,9 @@ void TDataStringList::DeleteWhere(const TDataListFilterProc& Pred)
         b.erase(gone, b.end());
     }
     std::erase_if(fRefinable, [](const TRefBlock& b) { return b.empty(); });
+    fRefEnds.resize(fRefinable.size());
+    for (size_t b = 0; b < fRefinable.size(); ++b)
+        SyncRefEnds(b);
     size_t out = 0, sortedOut = 0;
     for (size_t i = 0; i < fList.size(); ++i) {
         const EntryIndex k = fList[i];
@@ -834,29 +854,36 @@ void TDataStringList::Find(QStringView Value, QList<void*>& DestList) const
     }
 }
 
-const std::vector<const TStringData*>& TDataStringList::SharedKeyRest(EntryIndex From) const
-{
-    if (fSharedKeyRestsAt != fChanges) {
-        fSharedKeyRests.clear();
-        fSharedKeyRestsAt = fChanges;
-    }
-    auto [at, added] = fSharedKeyRests.try_emplace(From);
-    if (added)
-        for (EntryIndex k = From; k != kNoEntry; k = At(k).NextSame)
-            at->second.push_back(&At(k).Rec);
-    return at->second;
-}
-
 template <class F>
 void TDataStringList::ForEachFollowing(EntryIndex First, F&& Take) const
 {
     EntryIndex k = At(First).NextSame;
-    for (int n = 0; k != kNoEntry && n < kLinkedEntries; k = At(k).NextSame, ++n)
-        Take(&At(k).Rec);
     if (k == kNoEntry)
         return;
-    for (const TStringData* e : SharedKeyRest(k))
-        Take(e);
+    if (fSharedKeyRestsAt != fChanges) {
+        fSharedKeyRests.clear();
+        fSharedKeyRestsAt = fChanges;
+    }
+    if (!fSharedKeyRests.empty())
+        if (const auto it = fSharedKeyRests.find(First); it != fSharedKeyRests.end()) {
+            for (const Entry& e : it->second)
+                Take(&e.Rec);
+            return;
+        }
+    EntryIndex last = k;
+    int n = 0;
+    for (; last != kNoEntry && n < kLinkedEntries; last = At(last).NextSame)
+        ++n;
+    if (last == kNoEntry) {
+        for (; k != kNoEntry; k = At(k).NextSame)
+            Take(&At(k).Rec);
+        return;
+    }
+    std::vector<Entry>& rest = fSharedKeyRests[First];
+    for (; k != kNoEntry; k = At(k).NextSame)
+        rest.push_back(At(k));
+    for (const Entry& e : rest)
+        Take(&e.Rec);
 }
 
 void TDataStringList::FindWithValue(QStringView Value, QList<const TStringData*>& DestList) const
@@ -943,7 +970,7 @@ int TDataStringList::FindRefinements(QStringView Value, QList<const TStringData*
         auto from = b.begin() + std::ptrdiff_t(item);
         auto to = b.end();
         ++KeysVisited;
-        const bool wholeRest = ComparePrefix(b.back(), probe) == 0;
+        const bool wholeRest = ComparePrefix(fRefEnds[block].Back, probe) == 0;
         if (!wholeRest)
             to = std::partition_point(from, b.end(), [&](const TRefItem& r) {
                 ++KeysVisited;

@@ -91,7 +91,8 @@ public:
     void* Find(QStringView Value) const;
     // Appends the data pointers of all entries with this key (each pointer once).
     void Find(QStringView Value, QList<void*>& DestList) const;
-    // Appends the entry records of all entries with this key.
+    // Appends the entry records of all entries with this key. (The records that a search
+    // returns stay valid until the list changes.)
     void FindWithValue(QStringView Value, QList<const TStringData*>& DestList) const;
     // Refine search: the entries of the exact key and of the longer keys that begin
     // with Value, skipping keys longer by less than PartDif characters.
@@ -206,6 +207,13 @@ protected:
     mutable std::vector<EntryIndex> fList;
     mutable size_t fSorted = 0;
     std::vector<TRefBlock> fRefinable;
+    // The first and last item of each block, side by side: a search finds its block
+    // without reading a block it does not use.
+    struct TRefEnds {
+        TRefItem Front, Back;
+    };
+    std::vector<TRefEnds> fRefEnds;
+    void SyncRefEnds(size_t Block);
     int fRefinableCount = 0;
     // A key's slot holds its first entry and its hash: a probe compares the hash before
     // it reads an entry, and growing moves slots without reading one.
@@ -234,16 +242,16 @@ protected:
     mutable TSlotTable fSlots;
     mutable size_t fSlotKeys = 0;
     mutable std::vector<TSlot> fHashPending;  // added, not yet in the hash
-    // The entries of a key shared by many, from the one where a lookup stops following
-    // their links on: kept as a list once looked up, so that later lookups read them in
-    // one sweep instead of waiting for each entry in turn (they lie far apart). Dropped
-    // whenever an entry is added or removed.
+    // The entries that follow the first one of a key shared by many: copied side by
+    // side once looked up, so that later lookups read them in one sweep, neither waiting
+    // for each entry's link in turn nor for each entry (they lie far apart). The
+    // records of such a key that a search returns are these copies. Dropped at the first
+    // lookup after an entry was added, removed or given another tag.
     static constexpr int kLinkedEntries = 4;
-    const std::vector<const TStringData*>& SharedKeyRest(EntryIndex From) const;
     // Calls Take with every entry of the key that follows First, in their order.
     template <class F>
     void ForEachFollowing(EntryIndex First, F&& Take) const;
-    mutable std::unordered_map<EntryIndex, std::vector<const TStringData*>> fSharedKeyRests;
+    mutable std::unordered_map<EntryIndex, std::vector<Entry>> fSharedKeyRests;
     mutable std::uint64_t fSharedKeyRestsAt = 0;
     static constexpr int kLengthSlots = 64;
     int fLengthCount[kLengthSlots] = {};
