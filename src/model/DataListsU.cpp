@@ -393,9 +393,9 @@ std::pair<size_t, size_t> TDataStringList::RefinableLowerBound(const TRefProbe& 
 {
     // The block: the last one whose first key is less than the value (its following
     // keys may not be), else the first.
-    const auto blockIt = std::partition_point(fRefEnds.begin(), fRefEnds.end(),
-                                              [&](const TRefEnds& b) { return CompareRef(b.Front, Value) < 0; });
-    const size_t block = blockIt == fRefEnds.begin() ? 0 : size_t(blockIt - fRefEnds.begin()) - 1;
+    const auto blockIt = std::partition_point(fRefinable.begin(), fRefinable.end(),
+                                              [&](const TRefBlock& b) { return CompareRef(b.front(), Value) < 0; });
+    const size_t block = blockIt == fRefinable.begin() ? 0 : size_t(blockIt - fRefinable.begin()) - 1;
     const TRefBlock& b = fRefinable[block];
     const auto it = std::partition_point(b.begin(), b.end(), [&](const TRefItem& r) { return CompareRef(r, Value) < 0; });
     const size_t item = size_t(it - b.begin());
@@ -411,14 +411,13 @@ void TDataStringList::AddRefinable(EntryIndex I)
     const TRefItem item{PackHead(key), I, std::uint32_t(key.size())};
     if (fRefinable.empty()) {
         fRefinable.emplace_back().push_back(item);
-        fRefEnds.push_back({item, item});
         return;
     }
     // After the equal keys: the last block whose first key is not greater, and in it
     // the place after its last key not greater.
-    const auto blockIt = std::partition_point(fRefEnds.begin(), fRefEnds.end(),
-                                              [&](const TRefEnds& b) { return !RefLess(item, b.Front); });
-    const size_t block = blockIt == fRefEnds.begin() ? 0 : size_t(blockIt - fRefEnds.begin()) - 1;
+    const auto blockIt = std::partition_point(fRefinable.begin(), fRefinable.end(),
+                                              [&](const TRefBlock& b) { return !RefLess(item, b.front()); });
+    const size_t block = blockIt == fRefinable.begin() ? 0 : size_t(blockIt - fRefinable.begin()) - 1;
     TRefBlock& b = fRefinable[block];
     const auto at = std::partition_point(b.begin(), b.end(), [&](const TRefItem& r) { return !RefLess(item, r); });
     b.insert(at, item);
@@ -426,16 +425,7 @@ void TDataStringList::AddRefinable(EntryIndex I)
         TRefBlock upper(b.begin() + std::ptrdiff_t(b.size() / 2), b.end());
         b.resize(b.size() / 2);
         fRefinable.insert(fRefinable.begin() + std::ptrdiff_t(block) + 1, std::move(upper));
-        fRefEnds.insert(fRefEnds.begin() + std::ptrdiff_t(block) + 1, TRefEnds{});
-        SyncRefEnds(block + 1);
     }
-    SyncRefEnds(block);
-}
-
-void TDataStringList::SyncRefEnds(size_t Block)
-{
-    const TRefBlock& b = fRefinable[Block];
-    fRefEnds[Block] = TRefEnds{b.front(), b.back()};
 }
 
 void TDataStringList::DropRefinable(EntryIndex I)
@@ -451,12 +441,8 @@ void TDataStringList::DropRefinable(EntryIndex I)
         for (; item < b.size(); ++item) {
             if (b[item].I == I) {
                 b.erase(b.begin() + std::ptrdiff_t(item));
-                if (b.empty()) {
+                if (b.empty())
                     fRefinable.erase(fRefinable.begin() + std::ptrdiff_t(block));
-                    fRefEnds.erase(fRefEnds.begin() + std::ptrdiff_t(block));
-                } else {
-                    SyncRefEnds(block);
-                }
                 --fRefinableCount;
                 return;
             }
@@ -678,7 +664,6 @@ void TDataStringList::Clear()
     fList.clear();
     fSorted = 0;
     fRefinable.clear();
-    fRefEnds.clear();
     fRefinableCount = 0;
     fSlots.clear();
     fSlotKeys = 0;
@@ -787,9 +772,6 @@ void TDataStringList::DeleteWhere(const TDataListFilterProc& Pred)
         b.erase(gone, b.end());
     }
     std::erase_if(fRefinable, [](const TRefBlock& b) { return b.empty(); });
-    fRefEnds.resize(fRefinable.size());
-    for (size_t b = 0; b < fRefinable.size(); ++b)
-        SyncRefEnds(b);
     size_t out = 0, sortedOut = 0;
     for (size_t i = 0; i < fList.size(); ++i) {
         const EntryIndex k = fList[i];
@@ -970,7 +952,7 @@ int TDataStringList::FindRefinements(QStringView Value, QList<const TStringData*
         auto from = b.begin() + std::ptrdiff_t(item);
         auto to = b.end();
         ++KeysVisited;
-        const bool wholeRest = ComparePrefix(fRefEnds[block].Back, probe) == 0;
+        const bool wholeRest = ComparePrefix(b.back(), probe) == 0;
         if (!wholeRest)
             to = std::partition_point(from, b.end(), [&](const TRefItem& r) {
                 ++KeysVisited;

@@ -207,13 +207,6 @@ protected:
     mutable std::vector<EntryIndex> fList;
     mutable size_t fSorted = 0;
     std::vector<TRefBlock> fRefinable;
-    // The first and last item of each block, side by side: a search finds its block
-    // without reading a block it does not use.
-    struct TRefEnds {
-        TRefItem Front, Back;
-    };
-    std::vector<TRefEnds> fRefEnds;
-    void SyncRefEnds(size_t Block);
     int fRefinableCount = 0;
     // A key's slot holds its first entry and its hash: a probe compares the hash before
     // it reads an entry, and growing moves slots without reading one.
