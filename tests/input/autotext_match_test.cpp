@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -119,6 +120,46 @@ TEST(AutotextMatchOptions, EveryChangeOfAnOptionIsSeenByTheNextMatch)
         EXPECT_EQ(found(), c.FoundAfter);
         ExpectEntriesKeepTheirItemsOptions(lib.Main);
     }
+}
+
+// A key shared by many phrases is read from copies of its entries once looked up: a change
+// of one phrase's options, and a phrase added or removed under the key, are seen by the
+// next match all the same, and the phrases keep the tree's order.
+TEST(AutotextMatchOptions, ManyPhrasesUnderOneAbbreviationSeeEachChange)
+{
+    SharedDataModelSettings().CharsBefore = DefaultLeftChars();
+    SharedDataModelSettings().CharsAfter = DefaultRightChars();
+    TTestLibrary lib;
+    QList<TVekPhrase*> phrases;
+    for (int i = 0; i < 8; ++i)
+        phrases.append(lib.Phrase(lib.File, QStringLiteral("p%1").arg(i), QStringLiteral("sig")));
+    auto found = [&](const char* Typed) {
+        TAutotextMatch m;
+        FindAutotexts(lib.Main, TAutotextMatchOptions(), QString::fromLatin1(Typed), true, QStringLiteral("Notes"),
+                      QStringLiteral("editor"), m);
+        return m.Items;
+    };
+    auto inTreeOrderFromTheLast = [&](QList<TVekPhrase*> Expected) {
+        std::reverse(Expected.begin(), Expected.end());
+        return QList<TCustomVekData*>(Expected.cbegin(), Expected.cend());
+    };
+    EXPECT_EQ(found("sig "), inTreeOrderFromTheLast(phrases));
+    EXPECT_TRUE(found("sig").isEmpty());
+    phrases[5]->SetRightAutoCharsMode(0);
+    EXPECT_EQ(found("sig"), QList<TCustomVekData*>{phrases[5]});
+    phrases[2]->SetCaseSensitive(true);
+    phrases[2]->SetAutotext(QStringLiteral("SIG"));
+    QList<TVekPhrase*> rest = phrases;
+    rest.removeAt(5);
+    rest.removeAt(2);
+    EXPECT_EQ(found("sig "), inTreeOrderFromTheLast(rest));
+    TVekPhrase* added = lib.Phrase(lib.File, QStringLiteral("added"), QStringLiteral("sig"));
+    rest.append(added);
+    EXPECT_EQ(found("sig "), inTreeOrderFromTheLast(rest));
+    phrases[0]->SetAutotext(QString());
+    rest.removeFirst();
+    EXPECT_EQ(found("sig "), inTreeOrderFromTheLast(rest));
+    ExpectEntriesKeepTheirItemsOptions(lib.Main);
 }
 
 // The check from the modes alone (what the index keeps) answers as the item's own check,
