@@ -46,16 +46,60 @@ bool LaterInTree(const TCustomVekData* A, const TCustomVekData* B)
     return a->Position > b->Position;
 }
 
-// The entries of a lookup and their items are read into the cache ahead of their
-// checks (the entries twice as far ahead as the items, whose place they hold): the
-// phrases of a typed abbreviation lie far apart in memory and are seldom in the cache,
-// and one read after another would wait for each of them in turn.
-constexpr qsizetype kReadAhead = 8;
-void PrefetchItem(const TStringData* Entry)
+using TOptions = TVekData::TMatchOptions;
+
+// What a check reads of an entry's item: the options that the entry keeps, or, for an
+// entry that keeps none, the item's own.
+struct TEntryOptions {
+    explicit TEntryOptions(const TStringData* Entry)
+    {
+        const std::uint32_t o = TDataStringList::TagOf(Entry);
+        if (o & TOptions::Known) {
+            Left = TOptions::Left(o);
+            Right = TOptions::Right(o);
+            Case = (o & TOptions::Case) != 0;
+            Apps = (o & TOptions::Apps) != 0;
+        } else {
+            const auto* item = static_cast<const TVekData*>(Entry->Data);
+            Left = item->LeftAutoCharsMode();
+            Right = item->RightAutoCharsMode();
+            Case = item->CaseSensitive();
+            Apps = true;
+        }
+    }
+    int Left, Right;
+    bool Case;
+    bool Apps;  // the item's application lists decide
+    bool Refine() const { return Right == AutotextCharsModes::Refine; }
+};
+
+// Whether the item's place between its neighbours fits: from the modes alone, or by the
+// item when it keeps its own characters.
+bool PositionFits(const TEntryOptions& O, const TVekData* Item, const TVekData::TNeighbours& Around,
+                  bool& BadPostfix)
 {
-    const char* p = static_cast<const char*>(Entry->Data);
+    const int fits = TVekData::CheckAutotextPosition(O.Left, O.Right, Around, BadPostfix, nullptr);
+    if (fits >= 0)
+        return fits == 1;
+    return Item->CheckAutotextPosition(Around, BadPostfix);
+}
+
+// The entries of a lookup are read into the cache ahead of their checks: the phrases of
+// a typed abbreviation lie far apart in memory and are seldom in the cache, and one read
+// after another would wait for each of them in turn. The entries keep what the checks
+// need of the items: an item is read (and read ahead) only when it is kept, when its
+// entry keeps no options, or when its application lists or its own characters decide.
+constexpr qsizetype kReadAhead = 8;
+void PrefetchItem(const void* Item)
+{
+    const char* p = static_cast<const char*>(Item);
     for (size_t at = 0; at < sizeof(TVekData); at += 64)
         __builtin_prefetch(p + at);
+}
+bool ChecksReadItem(const TStringData* Entry)
+{
+    const std::uint32_t o = TDataStringList::TagOf(Entry);
+    return !(o & TOptions::Known) || (o & TOptions::Apps) || TOptions::Left(o) == 10 || TOptions::Right(o) == 10;
 }
 // Before the check of entry At (0 before the first).
 void ReadAhead(const QList<const TStringData*>& Entries, qsizetype At)
@@ -65,12 +109,13 @@ void ReadAhead(const QList<const TStringData*>& Entries, qsizetype At)
         for (qsizetype k = 0; k < std::min(n, 2 * kReadAhead); ++k)
             __builtin_prefetch(Entries[k]);
         for (qsizetype k = 0; k < std::min(n, kReadAhead); ++k)
-            PrefetchItem(Entries[k]);
+            if (ChecksReadItem(Entries[k]))
+                PrefetchItem(Entries[k]->Data);
     }
     if (At + 2 * kReadAhead < n)
         __builtin_prefetch(Entries[At + 2 * kReadAhead]);
-    if (At + kReadAhead < n)
-        PrefetchItem(Entries[At + kReadAhead]);
+    if (At + kReadAhead < n && ChecksReadItem(Entries[At + kReadAhead]))
+        PrefetchItem(Entries[At + kReadAhead]->Data);
 }
 
 // What one lookup keeps of its entries, in the index's order: the items that match, and
@@ -182,13 +227,17 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
     const bool refinable = Main.AutoList.RefinableCount() > 0;
     // The kept entries of one lookup, in their order: the last one that the application
     // may not use is remembered, the others are listed.
+    // (The kept items were read ahead as they were kept; the records they write are read
+    // ahead while they are put in order.)
+    const auto keep = [&](const TStringData* Entry, TVekData* Item, bool Exact, bool Ignored) {
+        PrefetchItem(Item);
+        kept.push_back({Entry, Item, Exact, Ignored});
+    };
     const auto listKept = [&](const QString& Next, const QString& Prev) {
+        for (const TKept& k : kept)
+            k.Item->PrefetchLastExec();
         OrderSharedKeys(kept);
-        for (size_t k = 0; k < std::min(kept.size(), size_t(kReadAhead)); ++k)
-            kept[k].Item->PrefetchLastExec();
         for (size_t at = 0; at < kept.size(); ++at) {
-            if (at + size_t(kReadAhead) < kept.size())
-                kept[at + size_t(kReadAhead)].Item->PrefetchLastExec();
             const TKept& k = kept[at];
             if (k.Ignored)
                 Result.IgnoredPhrase = k.Item;
@@ -236,17 +285,18 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
             ReadAhead(entries, k);
             const TStringData* e = entries[k];
             auto* item = static_cast<TVekData*>(e->Data);
-            if (!item->Refine() && e->Value.size() != i)
+            const TEntryOptions o(e);
+            if (!o.Refine() && e->Value.size() != i)
                 continue;
-            if (item->CaseSensitive() && !e->Value.contains(s, Qt::CaseSensitive))
+            if (o.Case && !e->Value.contains(s, Qt::CaseSensitive))
                 continue;
-            if (!item->CanPasteToApp(AppExe, WindowCaption)) {
-                kept.push_back({e, item, k < exact, true});
+            if (o.Apps && !item->CanPasteToApp(AppExe, WindowCaption)) {
+                keep(e, item, k < exact, true);
                 continue;
             }
             bool badPostfix = false;
-            if (item->CheckAutotextPosition(around, badPostfix)) {
-                kept.push_back({e, item, k < exact, false});
+            if (PositionFits(o, item, around, badPostfix)) {
+                keep(e, item, k < exact, false);
             } else if (badPostfix && item != Result.WaitingItem) {
                 // (Which item waits does not hang on the order: one item alone, or none.)
                 Result.EndingAwaited = true;
@@ -278,12 +328,13 @@ void FindAutotexts(TVekMainFile& Main, const TAutotextMatchOptions& Options, con
             ReadAhead(entries, at);
             const TStringData* e = entries[at];
             auto* item = static_cast<TVekData*>(e->Data);
-            if (item->CaseSensitive() && !e->Value.contains(s, Qt::CaseSensitive))
+            const TEntryOptions o(e);
+            if (o.Case && !e->Value.contains(s, Qt::CaseSensitive))
                 continue;
             bool badPostfix = false;
-            if (!item->CheckAutotextPosition(around, badPostfix))
+            if (!PositionFits(o, item, around, badPostfix))
                 continue;
-            kept.push_back({e, item, true, !item->CanPasteToApp(AppExe, WindowCaption)});
+            keep(e, item, true, o.Apps && !item->CanPasteToApp(AppExe, WindowCaption));
         }
         listKept(next, prev);
     }

@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 #include <type_traits>
@@ -71,9 +72,10 @@ const TItemText& TDataStringList::Lower(const Entry& E) const
 // ------------------------------------------------------------------ entry blocks
 
 TDataStringList::EntryIndex TDataStringList::NewEntry(QStringView Chars, const TItemText& Value, void* Data,
-                                                      bool Refinable)
+                                                      bool Refinable, std::uint32_t Tag, std::uint32_t& Hash)
 {
     static_assert(sizeof(Entry) == 32);
+    static_assert(std::is_standard_layout_v<Entry> && offsetof(Entry, Rec) == 0);
     ++fChanges;
     EntryIndex i;
     if (!fFree.empty()) {
@@ -90,7 +92,8 @@ TDataStringList::EntryIndex TDataStringList::NewEntry(QStringView Chars, const T
     e.Rec.Data = Data;
     e.Rec.Value = Value;
     e.NextSame = kNoEntry;
-    e.Hash = KeyHash(lower);
+    Hash = KeyHash(lower);
+    e.Tag = Tag;
     e.Refinable = Refinable;
     e.OwnLower = lower.data() != Chars.data();
     if (e.OwnLower)
@@ -106,6 +109,26 @@ void TDataStringList::FreeEntry(EntryIndex I)
         fLowerKeys.erase(&e);
     e = Entry();
     fFree.push_back(I);
+}
+
+std::uint32_t TDataStringList::TagOf(const TStringData* Rec)
+{
+    return reinterpret_cast<const Entry*>(Rec)->Tag;
+}
+
+std::uint32_t TDataStringList::KeyHash(const TItemText& Lower)
+{
+    return Lower.Visit([](auto Chars) {
+        if constexpr (std::is_same_v<decltype(Chars), QStringView>) {
+            return KeyHash(Chars);
+        } else {
+            char16_t wide[TItemText::MaxInline];
+            qsizetype n = 0;
+            for (const char c : Chars)
+                wide[n++] = char16_t(uchar(c));
+            return KeyHash(QStringView(wide, n));
+        }
+    });
 }
 
 int TDataStringList::CompareEntry(const Entry& E, QStringView LowerValue) const
@@ -558,17 +581,17 @@ void TDataStringList::HashCatchUp() const
         self->HashPlace(s.Index, s.Hash);
 }
 
-void TDataStringList::HashInsert(EntryIndex I)
+void TDataStringList::HashInsert(EntryIndex I, std::uint32_t Hash)
 {
     // The hash takes it at its next use, with the others added meanwhile.
-    fHashPending.push_back(TSlot{I, At(I).Hash});
+    fHashPending.push_back(TSlot{I, Hash});
 }
 
 void TDataStringList::HashRemove(EntryIndex I)
 {
     HashCatchUp();
     const Entry& E = At(I);
-    const std::uint32_t hash = E.Hash;
+    const std::uint32_t hash = KeyHash(Lower(E));
     const size_t mask = fSlots.size() - 1;
     size_t i = hash & mask;
     while (fSlots[i].Index != kNoEntry && !(fSlots[i].Hash == hash && Lower(At(fSlots[i].Index)) == Lower(E)))
@@ -665,33 +688,35 @@ void TDataStringList::Sort()
     EnsureOrdered();
 }
 
-void TDataStringList::Add(const QString& Value, void* Data, bool Refinable)
+void TDataStringList::Add(const QString& Value, void* Data, bool Refinable, std::uint32_t Tag)
 {
-    AddEntry(Value, TItemText(Value), Data, Refinable);
+    AddEntry(Value, TItemText(Value), Data, Refinable, Tag);
 }
 
-void TDataStringList::Add(const TItemText& Value, void* Data, bool Refinable)
+void TDataStringList::Add(const TItemText& Value, void* Data, bool Refinable, std::uint32_t Tag)
 {
     Value.Visit([&](auto Chars) {
         if constexpr (std::is_same_v<decltype(Chars), QStringView>) {
-            AddEntry(Chars, Value, Data, Refinable);
+            AddEntry(Chars, Value, Data, Refinable, Tag);
         } else {
             // A short Latin-1 key, widened on the stack for its hash and lower case.
             char16_t wide[TItemText::MaxInline];
             qsizetype n = 0;
             for (const char c : Chars)
                 wide[n++] = char16_t(uchar(c));
-            AddEntry(QStringView(wide, n), Value, Data, Refinable);
+            AddEntry(QStringView(wide, n), Value, Data, Refinable, Tag);
         }
     });
 }
 
-void TDataStringList::AddEntry(QStringView Chars, const TItemText& Value, void* Data, bool Refinable)
+void TDataStringList::AddEntry(QStringView Chars, const TItemText& Value, void* Data, bool Refinable,
+                               std::uint32_t Tag)
 {
     CountLength(Chars.size(), 1);
-    const EntryIndex k = NewEntry(Chars, Value, Data, Refinable);
+    std::uint32_t hash;
+    const EntryIndex k = NewEntry(Chars, Value, Data, Refinable, Tag, hash);
     fList.push_back(k);
-    HashInsert(k);
+    HashInsert(k, hash);
     Entry* e = &At(k);
     if (Refinable)
         AddRefinable(k);
@@ -712,6 +737,19 @@ void TDataStringList::Delete(QStringView Value, void* Data)
                 RemoveAt(index);
             return;
         }
+}
+
+bool TDataStringList::SetTag(QStringView Value, void* Data, std::uint32_t Tag)
+{
+    bool found = false;
+    for (EntryIndex k = FindFirst(Value); k != kNoEntry; k = At(k).NextSame)
+        if (At(k).Rec.Data == Data) {
+            At(k).Tag = Tag;
+            found = true;
+        }
+    if (found)
+        fSharedKeyRests.clear();  // (their copies)
+    return found;
 }
 
 void TDataStringList::DeleteSlow(void* Data, bool FindAll)
@@ -798,29 +836,36 @@ void TDataStringList::Find(QStringView Value, QList<void*>& DestList) const
     }
 }
 
-const std::vector<const TStringData*>& TDataStringList::SharedKeyRest(EntryIndex From) const
-{
-    if (fSharedKeyRestsAt != fChanges) {
-        fSharedKeyRests.clear();
-        fSharedKeyRestsAt = fChanges;
-    }
-    auto [at, added] = fSharedKeyRests.try_emplace(From);
-    if (added)
-        for (EntryIndex k = From; k != kNoEntry; k = At(k).NextSame)
-            at->second.push_back(&At(k).Rec);
-    return at->second;
-}
-
 template <class F>
 void TDataStringList::ForEachFollowing(EntryIndex First, F&& Take) const
 {
     EntryIndex k = At(First).NextSame;
-    for (int n = 0; k != kNoEntry && n < kLinkedEntries; k = At(k).NextSame, ++n)
-        Take(&At(k).Rec);
     if (k == kNoEntry)
         return;
-    for (const TStringData* e : SharedKeyRest(k))
-        Take(e);
+    if (fSharedKeyRestsAt != fChanges) {
+        fSharedKeyRests.clear();
+        fSharedKeyRestsAt = fChanges;
+    }
+    if (!fSharedKeyRests.empty())
+        if (const auto it = fSharedKeyRests.find(First); it != fSharedKeyRests.end()) {
+            for (const Entry& e : it->second)
+                Take(&e.Rec);
+            return;
+        }
+    EntryIndex last = k;
+    int n = 0;
+    for (; last != kNoEntry && n < kLinkedEntries; last = At(last).NextSame)
+        ++n;
+    if (last == kNoEntry) {
+        for (; k != kNoEntry; k = At(k).NextSame)
+            Take(&At(k).Rec);
+        return;
+    }
+    std::vector<Entry>& rest = fSharedKeyRests[First];
+    for (; k != kNoEntry; k = At(k).NextSame)
+        rest.push_back(At(k));
+    for (const Entry& e : rest)
+        Take(&e.Rec);
 }
 
 void TDataStringList::FindWithValue(QStringView Value, QList<const TStringData*>& DestList) const

@@ -66,13 +66,21 @@ public:
     // Adds an entry. Refinable marks a pair that the refine search of FindRefinements
     // may return by a longer key (an item completed from part of it). Add and Insert
     // are one operation: both keep the list searchable.
-    void Add(const QString& Value, void* Data, bool Refinable = false);
+    // Tag: a few bits that the list keeps for its owner in the entry and never reads
+    // (the autotext index keeps there what the matching needs of the item: see
+    // TVekData::MatchOptions). A search's caller reads them by TagOf from the records it got.
+    void Add(const QString& Value, void* Data, bool Refinable = false, std::uint32_t Tag = 0);
     // The same for a key kept as an item's text field: an entry takes the field as it is
     // (a short key stays inside the entry), and no QString is made for it.
-    void Add(const TItemText& Value, void* Data, bool Refinable = false);
+    void Add(const TItemText& Value, void* Data, bool Refinable = false, std::uint32_t Tag = 0);
     void Insert(const QString& Value, void* Data, bool Refinable = false);
     // Removes the one entry with this key and this data pointer, if any.
     void Delete(QStringView Value, void* Data);
+    // Sets the tag of the entries with this key and this data pointer; false when there is none.
+    bool SetTag(QStringView Value, void* Data, std::uint32_t Tag);
+    static constexpr std::uint32_t kTagBits = 30;
+    // The tag of an entry record that a search returned.
+    static std::uint32_t TagOf(const TStringData* Rec);
     // Removes by data pointer alone, scanning from the end.
     void DeleteSlow(void* Data, bool FindAll);
     // Removes every entry whose data pointer passes Pred, in one pass (the order of the
@@ -83,7 +91,8 @@ public:
     void* Find(QStringView Value) const;
     // Appends the data pointers of all entries with this key (each pointer once).
     void Find(QStringView Value, QList<void*>& DestList) const;
-    // Appends the entry records of all entries with this key.
+    // Appends the entry records of all entries with this key. (The records that a search
+    // returns stay valid until the list changes.)
     void FindWithValue(QStringView Value, QList<const TStringData*>& DestList) const;
     // Refine search: the entries of the exact key and of the longer keys that begin
     // with Value, skipping keys longer by less than PartDif characters.
@@ -118,7 +127,7 @@ protected:
     struct Entry {
         TStringData Rec;
         EntryIndex NextSame = kNoEntry;  // the next entry of the same key; the hash holds the first
-        std::uint32_t Hash : 30 = 0;     // of the lower-cased key
+        std::uint32_t Tag : kTagBits = 0;  // the owner's (the hash of the key is kept in its slot)
         std::uint32_t Refinable : 1 = 0;
         std::uint32_t OwnLower : 1 = 0;
     };
@@ -139,6 +148,7 @@ protected:
     using TRefBlock = std::vector<TRefItem>;
     static constexpr size_t kRefBlockMax = 512;
     static std::uint32_t KeyHash(QStringView Lower) { return std::uint32_t(qHash(Lower)) & 0x3FFFFFFFu; }
+    static std::uint32_t KeyHash(const TItemText& Lower);
     const TItemText& Lower(const Entry& E) const;
     // -1, 0, 1: entry key against the lower-cased probe.
     int CompareEntry(const Entry& E, QStringView LowerValue) const;
@@ -153,8 +163,10 @@ protected:
     bool RefLess(const TRefItem& A, const TRefItem& B) const;
     Entry& At(EntryIndex I) const { return fBlocks[I >> kBlockBits][I & (kBlockSize - 1)]; }
     // Chars are the characters of Value, which the entry keeps.
-    EntryIndex NewEntry(QStringView Chars, const TItemText& Value, void* Data, bool Refinable);
-    void AddEntry(QStringView Chars, const TItemText& Value, void* Data, bool Refinable);
+    // Hash: set to the lower-cased key's.
+    EntryIndex NewEntry(QStringView Chars, const TItemText& Value, void* Data, bool Refinable, std::uint32_t Tag,
+                        std::uint32_t& Hash);
+    void AddEntry(QStringView Chars, const TItemText& Value, void* Data, bool Refinable, std::uint32_t Tag);
     void FreeEntry(EntryIndex I);
     // Subclasses keep their own data beside the entries.
     virtual void EntryAdded(Entry*) {}
@@ -175,7 +187,7 @@ protected:
 
     // --- the hash of the keys: open addressing, one slot per distinct key ---
     EntryIndex HashFind(QStringView LowerValue, std::uint32_t Hash) const;
-    void HashInsert(EntryIndex I);
+    void HashInsert(EntryIndex I, std::uint32_t Hash);
     void HashRemove(EntryIndex I);
     void HashGrow(size_t Size);
     void HashPlace(EntryIndex I, std::uint32_t Hash);
@@ -223,16 +235,16 @@ protected:
     mutable TSlotTable fSlots;
     mutable size_t fSlotKeys = 0;
     mutable std::vector<TSlot> fHashPending;  // added, not yet in the hash
-    // The entries of a key shared by many, from the one where a lookup stops following
-    // their links on: kept as a list once looked up, so that later lookups read them in
-    // one sweep instead of waiting for each entry in turn (they lie far apart). Dropped
-    // whenever an entry is added or removed.
+    // The entries that follow the first one of a key shared by many: copied side by
+    // side once looked up, so that later lookups read them in one sweep, neither waiting
+    // for each entry's link in turn nor for each entry (they lie far apart). The
+    // records of such a key that a search returns are these copies. Dropped at the first
+    // lookup after an entry was added, removed or given another tag.
     static constexpr int kLinkedEntries = 4;
-    const std::vector<const TStringData*>& SharedKeyRest(EntryIndex From) const;
     // Calls Take with every entry of the key that follows First, in their order.
     template <class F>
     void ForEachFollowing(EntryIndex First, F&& Take) const;
-    mutable std::unordered_map<EntryIndex, std::vector<const TStringData*>> fSharedKeyRests;
+    mutable std::unordered_map<EntryIndex, std::vector<Entry>> fSharedKeyRests;
     mutable std::uint64_t fSharedKeyRestsAt = 0;
     static constexpr int kLengthSlots = 64;
     int fLengthCount[kLengthSlots] = {};

@@ -378,8 +378,10 @@ public:
     // the call (a match of many phrases writes the records of all of them).
     void PrefetchLastExec() const
     {
-        if (fExtra)
-            __builtin_prefetch(fExtra.get());
+        if (fExtra) {
+            __builtin_prefetch(&fExtra->LastExecAutotext);
+            __builtin_prefetch(&fExtra->LastExecPrefix);
+        }
     }
 
     // --- matching -----------------------------------------------------------------
@@ -396,6 +398,22 @@ public:
         bool NextNone, NextAfter;   // no character; one of the characters allowed after
     };
     bool CheckAutotextPosition(const TNeighbours& Around, bool& BadPostfix) const;
+    // The same check by the modes alone (Left as LeftAutoCharsMode gives it): 1 fits, 0
+    // does not; -1 when a mode of the item's own characters (10) needs Own, which is null.
+    static int CheckAutotextPosition(int Left, int Right, const TNeighbours& Around, bool& BadPostfix,
+                                     const TVekData* Own);
+    // What the matching reads of the item, in the bits that its entries in the autotext
+    // index keep (TMatchOptions): a match of many phrases under one abbreviation reads
+    // none of those that do not fit. Every change of these options tells the index.
+    std::uint32_t MatchOptions() const;
+    struct TMatchOptions {
+        static constexpr std::uint32_t Known = 1;         // an entry without it: ask the item
+        static constexpr int LeftShift = 1, RightShift = 5; // the modes, four bits each
+        static constexpr std::uint32_t Case = 1u << 9;
+        static constexpr std::uint32_t Apps = 1u << 10;   // the application lists decide: ask the item
+        static int Left(std::uint32_t O) { return int((O >> LeftShift) & 15); }
+        static int Right(std::uint32_t O) { return int((O >> RightShift) & 15); }
+    };
 
     // --- registration in the main file's indexes ---------------------------------
     bool AutotextRegistered() const { return fAutotextRegistered; }
@@ -407,6 +425,8 @@ public:
     // Forgets the registration flags without touching the indexes (the main file
     // empties its indexes itself before a bulk destruction or a reset).
     void ClearRegistrationFlags();
+    // A registered item's entries take its options anew (see MatchOptions).
+    void MatchOptionsChanged();
 
     bool SameOptions(const TVekData* AData) const;
     bool SameOptionsFolder(const TVekData* AFolder) const;

@@ -200,6 +200,7 @@ void TVekData::SetLeftAutoCharsMode(TAutotextCharsMode Value)
     ++SharedDataModelSettings().EndingRuleChanges;
     if (regexInvolved)
         UpdateAutotext();
+    MatchOptionsChanged();
     DoModified();
 }
 
@@ -215,6 +216,7 @@ void TVekData::SetRightAutoCharsMode(TAutotextCharsMode Value)
     ++SharedDataModelSettings().EndingRuleChanges;
     if (refineChanges)
         UpdateAutotext();
+    MatchOptionsChanged();
     DoModified();
 }
 
@@ -298,6 +300,7 @@ void TVekData::SetCaseSensitive(bool Value)
     if (Value == fCaseSensitive)
         return;
     fCaseSensitive = Value;
+    MatchOptionsChanged();
     DoModified();
 }
 
@@ -313,6 +316,7 @@ void TVekData::SetAllowedApps(const QString& Value)
     x.AllowedApps = lower;
     x.AllowedAppList.clear();
     ParseAppList(lower, x.AllowedAppList);
+    MatchOptionsChanged();
     DoModified();
 }
 
@@ -325,6 +329,7 @@ void TVekData::SetDeclinedApps(const QString& Value)
     x.DeclineApps = lower;
     x.DeclineAppList.clear();
     ParseAppList(lower, x.DeclineAppList);
+    MatchOptionsChanged();
     DoModified();
 }
 
@@ -338,6 +343,7 @@ void TVekData::SetAppsEnabled(bool Value)
     if (Value == fAppsEnabled)
         return;
     fAppsEnabled = Value;
+    MatchOptionsChanged();
     DoModified();
 }
 
@@ -490,22 +496,33 @@ bool TVekData::CheckAutotextPosition(const TItemText& AText, const QString& Prev
 
 bool TVekData::CheckAutotextPosition(const TNeighbours& Around, bool& BadPostfix) const
 {
+    return CheckAutotextPosition(LeftAutoCharsMode(), fRightAutoCharsMode, Around, BadPostfix, this) == 1;
+}
+
+int TVekData::CheckAutotextPosition(int Left, int Right, const TNeighbours& Around, bool& BadPostfix,
+                                    const TVekData* Own)
+{
     BadPostfix = false;
-    const int left = LeftAutoCharsMode();
+    if ((Left == 10 || Right == 10) && !Own)
+        return -1;
+    const int left = Left;
     bool leftOk;
     switch (left) {
     case 2:
         leftOk = Around.PrevNone || Around.PrevBefore;
         break;
-    case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10:
-        leftOk = FitsSetMode(left, Around.Prev, OwnLeftChars());
+    case 3: case 4: case 5: case 6: case 7: case 8: case 9:
+        leftOk = FitsSetMode(left, Around.Prev, QString());
+        break;
+    case 10:
+        leftOk = FitsSetMode(left, Around.Prev, Own->OwnLeftChars());
         break;
     default:  // 1, 11, 12 and above
         leftOk = true;
     }
     if (!leftOk)
-        return false;
-    const int right = fRightAutoCharsMode;
+        return 0;
+    const int right = Right;
     bool rightOk;
     switch (right) {
     case 0:
@@ -518,14 +535,34 @@ bool TVekData::CheckAutotextPosition(const TNeighbours& Around, bool& BadPostfix
     case 2:
         rightOk = Around.NextAfter;
         break;
-    case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10:
-        rightOk = FitsSetMode(right, Around.Next, OwnRightChars());
+    case 3: case 4: case 5: case 6: case 7: case 8: case 9:
+        rightOk = FitsSetMode(right, Around.Next, QString());
+        break;
+    case 10:
+        rightOk = FitsSetMode(right, Around.Next, Own->OwnRightChars());
         break;
     default:  // 12 and above
         rightOk = true;
     }
     BadPostfix = !rightOk && left == 2 && right != 11 && right != 0;
-    return rightOk;
+    return rightOk ? 1 : 0;
+}
+
+std::uint32_t TVekData::MatchOptions() const
+{
+    return TMatchOptions::Known | std::uint32_t(LeftAutoCharsMode()) << TMatchOptions::LeftShift |
+           std::uint32_t(fRightAutoCharsMode) << TMatchOptions::RightShift |
+           (fCaseSensitive ? TMatchOptions::Case : 0) | (AppsEnabled() ? TMatchOptions::Apps : 0);
+}
+
+void TVekData::MatchOptionsChanged()
+{
+    if (!fAutotextRegistered || !fParentMainFile)
+        return;
+    const std::uint32_t options = MatchOptions();
+    for (const QString& alt : SplitAutotextList(fAutotext.ToString()))
+        if (!alt.isEmpty())
+            fParentMainFile->AutoList.SetTag(alt, this, options);
 }
 
 // ------------------------------------------------------------------ registration

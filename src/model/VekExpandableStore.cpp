@@ -75,6 +75,8 @@ void TVekData::ReadSQLFields(const TSQLRow& Row)
     const int timingType = Row.value(QStringLiteral("timingtype")).toInt();
     if (timingType < 0 || timingType > 1)
         throw EVekSQLError(QStringLiteral("Value out of range: timingtype"));
+    // The key and the options the index keeps change below: the caller registers anew.
+    UnregisterTriggers();
     TCustomVekData::ReadSQLFields(Row);
     fDescription = Row.value(QStringLiteral("desc")).toString();
     fHotkey = TExShortcut(Row.value(QStringLiteral("hk")).toInt());
@@ -191,6 +193,7 @@ bool TVekData::ReadOptionTag(const QString& TagName, const QString& TagText)
         break;
     case EXMLName::Case:
         fCaseSensitive = XmlReadBool(TagText, false);
+        MatchOptionsChanged();
         break;
     case EXMLName::Amodeleft:
     case EXMLName::Amoderight: {
@@ -205,6 +208,7 @@ bool TVekData::ReadOptionTag(const QString& TagName, const QString& TagText)
                     UnregisterTriggers();
                 fRightAutoCharsMode = std::uint8_t(v);
             }
+            MatchOptionsChanged();
         }
         break;
     }
@@ -222,6 +226,7 @@ bool TVekData::ReadOptionTag(const QString& TagName, const QString& TagText)
         break;
     case EXMLName::Appen:
         fAppsEnabled = XmlReadBool(TagText, true);
+        MatchOptionsChanged();
         break;
     case EXMLName::Timingtype: {
         int v;

@@ -57,6 +57,7 @@ bool TVekMainFile::RegisterAutotext(const TItemText& newText, TVekData* Data)
     bool result = false;
     // Keys of refine items are marked, so that the refine search finds them by a part.
     const bool refinable = Data && Data->Refine();
+    const std::uint32_t options = Data ? Data->MatchOptions() : 0;
     // (A look at each character: Qt's search of a Latin-1 text makes a call per search.)
     const bool several = newText.Visit([](auto Chars) {
         for (const auto c : Chars)
@@ -68,7 +69,7 @@ bool TVekMainFile::RegisterAutotext(const TItemText& newText, TVekData* Data)
         // One key (most items): the entry keeps the item's text field, no list is made.
         if (newText.isEmpty())
             return false;
-        AutoList.Add(newText, Data, refinable);
+        AutoList.Add(newText, Data, refinable, options);
         if (updateCount > 0)
             needAutoListSort = true;
         return true;
@@ -78,7 +79,7 @@ bool TVekMainFile::RegisterAutotext(const TItemText& newText, TVekData* Data)
         if (alt.isEmpty() || seen.contains(alt))
             continue;
         seen.append(alt);
-        AutoList.Add(alt, Data, refinable);
+        AutoList.Add(alt, Data, refinable, options);
         if (updateCount > 0)
             needAutoListSort = true;
         result = true;
