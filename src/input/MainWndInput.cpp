@@ -122,6 +122,8 @@ void TInputRoad::InitInput()
     wait.RuleStamp = [this] { return TypingWaitStamp(); };
     wait.CharMayWaitUnlessAwaited = [this](char32_t Ch) { return TypingMayWaitUnlessAwaited(fTypingWaitRule, Ch); };
     wait.Awaited = [this] { return fTypingWaitRule.Awaited; };
+    wait.CharMayWaitUnlessEnding = [this](char32_t Ch) { return TypingMayWaitUnlessEnding(fTypingWaitRule, Ch); };
+    wait.Ending = [this] { return fTypingWaitRule.Ending; };
     wait.TextBefore = [this](QStringView& Text) { return TypedTextKnown(Text); };
     Desktop().Hook().SetTypingWait(std::move(wait));
 }
@@ -576,12 +578,14 @@ void TInputRoad::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Exten
         fExpander->CharsChanged(typed);
 
     // A character that, by the rule as it stands now, no abbreviation ends with and none
-    // is ended by matches nothing: the index is not asked. One that only ends
-    // abbreviations that wait for their ending character (which it is not) is looked up
-    // only as their end.
+    // is ended by matches nothing, nor one where the hashes of the abbreviations tell
+    // that the text ends none that it ends or completes: the index is not asked. One
+    // that only ends abbreviations that wait for their ending character (which it is
+    // not) is looked up only as their end.
     TypingWaitStamp();
     bool found = false;
-    if (TypingMatchesNothing(fTypingWaitRule, Ch) || fCharPassed) {
+    if (fCharPassed || TypingMatchesNothing(fTypingWaitRule, Ch)
+        || (typed.endsWith(QChar(Ch)) && TypingMatchesNothingIn(fTypingWaitRule, typed))) {
         SendOnSwallowedKey(Ch, Extended == 1);
         SetEndingKeyNeeded(false);
     } else {

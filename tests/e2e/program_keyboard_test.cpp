@@ -363,6 +363,32 @@ TEST_F(ProgramEndingKeys, AnAbbreviationTypedInOneGoWithOtherWordsHasEnterKept)
     EXPECT_TRUE(quillet.Running());
 }
 
+// Typed fast in one go, Return right after letters or a blank that the hook let wait
+// reaches the editor or ends the abbreviation before it, as the program had the keys
+// one by one: letters that continue an abbreviation, a blank after a word that is none,
+// and the abbreviation itself.
+TEST_F(ProgramEndingKeys, ReturnRightAfterKeysThatWaitedIsNeitherLostNorDoubled)
+{
+    TQuillet quillet({ByTheWay()});
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started());
+    ASSERT_TRUE(FocusSettled(editor));
+    struct TCase {
+        QString Typed, Expected;
+    };
+    QString before;
+    for (const TCase& c : {TCase{QStringLiteral("and btwx\n"), QStringLiteral("and btwx\n")},
+                           TCase{QStringLiteral("so btwxy z \n"), QStringLiteral("so btwxy z \n")},
+                           TCase{QStringLiteral("then btw\n"), QStringLiteral("then by the way\n")},
+                           TCase{QStringLiteral("a btwx btw\nb"), QStringLiteral("a btwx by the way\nb")}}) {
+        Env().Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("3"), c.Typed});
+        before += c.Expected;
+        ASSERT_TRUE(editor.WaitForText(before)) << editor.Text().toStdString();
+    }
+    EXPECT_TRUE(quillet.Running());
+}
+
 } // namespace
 
 namespace {

@@ -217,21 +217,38 @@ void TX11DesktopImpl::THook::publishKeeping()
         // and not Caps Lock (whose release may be answered).
         // Where the receiver needs the ends of some abbreviations at once, a press that
         // may end one waits unless the text typed with it ends none (checked), and the
-        // characters of the keys that may wait let the recording follow the text.
+        // characters of the keys that may wait let the recording follow the text. A
+        // blank or another ending character waits unless the text before it ends an
+        // abbreviation that it may end.
         TTypedEndingsPtr awaited = fWait.Awaited ? fWait.Awaited() : nullptr;
         if (awaited && awaited->Empty())
             awaited = nullptr;
+        TTypedEndingsPtr ending = fWait.Ending ? fWait.Ending() : nullptr;
+        if (ending && ending->Empty())
+            ending = nullptr;
         TX11Recorder::TKeyChars chars{};
+        TX11Recorder::TKeyChecks checks{};
         fWaitPresses = fWaitReleases = fWaitChecked = {};
         for (int kc = 8; kc <= 255; ++kc) {
-            bool press = true, checked = awaited != nullptr, release = true;
+            bool press = true, checked = false, release = true;
             for (unsigned state : {0u, unsigned(ShiftMask)}) {
                 const std::uint16_t key = D.fKeymap.KeyToVk(kc, state);
                 release = release && !vk::IsModifier(key) && key != vk::Capital;
                 const char32_t ch = D.fKeymap.KeyChar(kc, state, false);
-                press = press && release && ch != 0 && fWait.CharMayWait(ch);
-                checked = checked && release && ch != 0 && ch <= 0xFFFF && fWait.CharMayWaitUnlessAwaited
-                    && fWait.CharMayWaitUnlessAwaited(ch);
+                const bool mayWait = release && ch != 0 && fWait.CharMayWait(ch);
+                press = press && mayWait;
+                std::uint8_t check = 0;
+                if (!release || ch == 0 || ch > 0xFFFF)
+                    check = 0;
+                else if (mayWait)
+                    check = TX11Recorder::WaitsAnyway;
+                else if (awaited && fWait.CharMayWaitUnlessAwaited && fWait.CharMayWaitUnlessAwaited(ch))
+                    check = TX11Recorder::CheckAwaited;
+                else if (ending && fWait.CharMayWaitUnlessEnding && fWait.CharMayWaitUnlessEnding(ch))
+                    // (It may be the last character of one that waits for Enter as well.)
+                    check = TX11Recorder::CheckEnding | (awaited ? TX11Recorder::CheckAwaited : 0);
+                checks[std::size_t(kc)][state ? 1 : 0] = check;
+                checked = checked || check != 0;
                 chars[std::size_t(kc)][state ? 1 : 0] = ch <= 0xFFFF ? TTypedEndings::Fold(char16_t(ch)) : 0;
             }
             const std::uint64_t bit = std::uint64_t(1) << (kc % 64);
@@ -242,7 +259,7 @@ void TX11DesktopImpl::THook::publishKeeping()
             if (release)
                 fWaitReleases[std::size_t(kc) / 64] |= bit;
         }
-        fRecorder->SetKeepingText(std::move(awaited), chars);
+        fRecorder->SetKeepingText(std::move(awaited), std::move(ending), chars, checks);
         fWaitStamp = stamp;
         fWaitKeymap = D.fKeymap.Generation();
         fWaitKeysMade = true;
