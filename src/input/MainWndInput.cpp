@@ -336,7 +336,7 @@ void TInputRoad::OnHookModifier(std::uint16_t Key, unsigned HookFlags)
 // it: send it on to the target.
 void TInputRoad::SendOnSwallowedKey(char16_t Ch, bool Extended)
 {
-    if ((Ch == 13 || Ch == 9) && BlockEnterActive())
+    if ((Ch == 13 || Ch == 9) && (fCharKept || BlockEnterActive()))
         SendKeyPress(Ch, Extended);
 }
 
@@ -442,9 +442,11 @@ void TInputRoad::HandleHookChar(WPARAM W, LPARAM L)
     // An Enter or Tab that reached the target as the user typed it stays as it is.
     struct TPassed {
         bool& Flag;
-        ~TPassed() { Flag = false; }
-    } passed{fCharPassed};
+        bool& Kept;
+        ~TPassed() { Flag = Kept = false; }
+    } passed{fCharPassed, fCharKept};
     fCharPassed = (L & HookCharPassed) != 0;
+    fCharKept = fCharPassed && (L & HookCharKept) != 0;
     const bool skip = IsOwnWindowForeground() || IsLoadingOrSaving() || fIsDisabled || ManagerVisible
         || !ProcKey(key, true, false, true, true);
     if (!skip && InsertionPending() && (ch >= 32 || ch == 8 || ch == 9 || ch == 10 || ch == 13)) {

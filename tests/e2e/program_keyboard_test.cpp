@@ -351,7 +351,11 @@ TEST_F(ProgramEndingKeys, AnAbbreviationTypedInOneGoWithOtherWordsHasEnterKept)
     for (const TCase& c : {TCase{QStringLiteral("went out xbtw"), QString(), QStringLiteral("went out xbtw\n"), false},
                            TCase{QStringLiteral("and so btw"), QStringLiteral("went out xbtw\n"),
                                  QStringLiteral("went out xbtw\nand so by the way\n"), true}}) {
-        Env().Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("3"), c.Typed});
+        // (xdotool's "type" writes a line break as a key of its own, not as Return.)
+        QStringList keys = {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("3")};
+        for (const QChar ch : c.Typed)
+            keys << (ch == u'\n' ? QStringLiteral("Return") : ch == u' ' ? QStringLiteral("space") : QString(ch));
+        Env().Xdotool(keys);
         ASSERT_TRUE(editor.WaitForText(c.Before + c.Typed)) << editor.Text().toStdString();
         if (c.Kept)
             EXPECT_TRUE(WaitUntil([&] { return GrabbedKeys(Dpy, idle).count(enter) != 0; }, 5000)) << c.Typed.toStdString();
@@ -382,7 +386,11 @@ TEST_F(ProgramEndingKeys, ReturnRightAfterKeysThatWaitedIsNeitherLostNorDoubled)
                            TCase{QStringLiteral("so btwxy z \n"), QStringLiteral("so btwxy z \n")},
                            TCase{QStringLiteral("then btw\n"), QStringLiteral("then by the way\n")},
                            TCase{QStringLiteral("a btwx btw\nb"), QStringLiteral("a btwx by the way\nb")}}) {
-        Env().Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("3"), c.Typed});
+        // (xdotool's "type" writes a line break as a key of its own, not as Return.)
+        QStringList keys = {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("3")};
+        for (const QChar ch : c.Typed)
+            keys << (ch == u'\n' ? QStringLiteral("Return") : ch == u' ' ? QStringLiteral("space") : QString(ch));
+        Env().Xdotool(keys);
         before += c.Expected;
         ASSERT_TRUE(editor.WaitForText(before)) << editor.Text().toStdString();
     }

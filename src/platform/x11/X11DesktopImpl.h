@@ -121,6 +121,9 @@ private:
     // read when it matters (enterGrabsOk), by then without a round trip of its own.
     void setEnterGrabs(bool on);
     bool isEnterKey(int keycode, unsigned state);
+    // Whether the key is one that the grabs of Enter and Tab take, whether they are
+    // held now or not (they were, for a key typed before they were let go).
+    bool isEnterCode(int keycode, unsigned state);
     bool enterGrabsOk();
     void settleEnterGrabs();
     bool fEnterWanted = false;   // the hook is to swallow them

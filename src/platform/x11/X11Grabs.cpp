@@ -264,6 +264,20 @@ bool TX11DesktopImpl::isEnterKey(int keycode, unsigned state)
     return mods == 0 && std::find(fEnterCodes.begin(), fEnterCodes.end(), keycode) != fEnterCodes.end();
 }
 
+bool TX11DesktopImpl::isEnterCode(int keycode, unsigned state)
+{
+    const unsigned mods = state & 0xFF & ~(unsigned(LockMask) | fKeymap.NumLockMask());
+    if (mods != 0 || std::find(fEnterCodes.begin(), fEnterCodes.end(), keycode) == fEnterCodes.end())
+        return false;
+    for (const auto& [id, h] : fSystemHotkeys)
+        if (h.Held && h.Keycode == keycode && h.Mods == mods)
+            return false;
+    for (const auto& [word, g] : fWords)
+        if (g.Held && g.Keycode == keycode && g.Mods == mods)
+            return false;
+    return true;
+}
+
 TX11DesktopImpl::TGrabKind TX11DesktopImpl::grabKindOf(int keycode, unsigned state)
 {
     const unsigned mods = state & 0xFF & ~(unsigned(LockMask) | fKeymap.NumLockMask());

@@ -484,14 +484,18 @@ void TX11DesktopImpl::THook::updateEnterGrabs()
 // Enter or Tab went to its grab: it is reported as typed and never reaches the
 // target (the program sends it on, or writes a phrase and types it after). The
 // grab keeps the keyboard until the key is up; the hold's grab takes over at once,
-// so the keys typed after it wait until the program has taken it.
-void TX11DesktopImpl::THook::swallowEnter(int keycode, std::uint16_t key, unsigned state)
+// so the keys typed after it wait until the program has taken it. Flags: how the
+// character is reported (one the program no longer wanted as an ending key is
+// reported as passed and kept, to be sent on as it is).
+void TX11DesktopImpl::THook::swallowEnter(int keycode, std::uint16_t key, unsigned state, LPARAM flags)
 {
     fSwallowed.insert(keycode);
     char32_t ch = D.fKeymap.KeyChar(keycode, state, true);
     if (ch != U'\r' && ch != U'\t')
         ch = key == vk::Tab ? U'\t' : U'\r';
-    post(WM_HOOKCHAR, WPARAM(ch), LPARAM(key & 0xFF) | (D.fKeymap.IsExtended(keycode) ? 0x100 : 0));
+    if (flags & HookCharPassed)
+        post(WM_HOOKKEYDOWN, key, 0);
+    post(WM_HOOKCHAR, WPARAM(ch), LPARAM(key & 0xFF) | (D.fKeymap.IsExtended(keycode) ? 0x100 : 0) | flags);
     // The key's grab keeps the keyboard from here until the key is up or the hold's
     // grab takes over.
     fStreamHeld = true;
@@ -748,6 +752,15 @@ void TX11DesktopImpl::THook::keyEventOf(TOwnKind kind, int keycode, bool down, u
         grab != TGrabKind::NoGrab && kind != TOwnKind::Replayed && !D.tookPress(keycode, time);
     if (tookElsewhere)
         grab = TGrabKind::NoGrab;
+    if (grab == TGrabKind::NoGrab && kind == TOwnKind::NotOwn && D.isEnterCode(keycode, state)
+        && D.tookPress(keycode, time)) {
+        // The grab of the ending keys took the key, though the program let them go by
+        // the time it read the keys typed before it (which had waited): the target never
+        // got it. It goes on as typed, before the keys after it, and ends nothing, as
+        // where the grab had gone before the key.
+        swallowEnter(keycode, key, state, HookCharPassed | HookCharKept);
+        return;
+    }
     switch (grab) {
     case TGrabKind::System:
         // The desktop reports a system hotkey itself, and nothing else.

@@ -141,7 +141,7 @@ private:
     void endHold(WPARAM logEvent, LPARAM logValue = 0);
     void askRelease();
     void updateEnterGrabs();
-    void swallowEnter(int keycode, std::uint16_t key, unsigned state);
+    void swallowEnter(int keycode, std::uint16_t key, unsigned state, LPARAM flags = 0);
     void marker(TMark mark);
     void holdKey(int keycode, bool down, unsigned state);
     void replayHeld(TInjector::THoldStep step);
