@@ -493,7 +493,7 @@ void TX11DesktopImpl::THook::swallowEnter(int keycode, std::uint16_t key, unsign
     char32_t ch = D.fKeymap.KeyChar(keycode, state, true);
     if (ch != U'\r' && ch != U'\t')
         ch = key == vk::Tab ? U'\t' : U'\r';
-    if (flags & HookCharPassed)
+    if ((flags & HookCharPassed) && key != 0)
         post(WM_HOOKKEYDOWN, key, 0);
     post(WM_HOOKCHAR, WPARAM(ch), LPARAM(key & 0xFF) | (D.fKeymap.IsExtended(keycode) ? 0x100 : 0) | flags);
     // The key's grab keeps the keyboard from here until the key is up or the hold's
