@@ -182,19 +182,25 @@ void TX11DesktopImpl::regrabAll()
     }
 }
 
+std::vector<int> TX11DesktopImpl::enterCodesNow()
+{
+    std::vector<int> codes;
+    // Keys by their place on the keyboard: the same in every group.
+    const int keys[] = {fKeymap.VkToKey(vk::Return, false, 0), fKeymap.VkToKey(vk::Return, true, 0),
+                        fKeymap.VkToKey(vk::Tab, false, 0)};
+    for (int kc : keys)
+        if (kc != 0 && std::find(codes.begin(), codes.end(), kc) == codes.end())
+            codes.push_back(kc);
+    return codes;
+}
+
 void TX11DesktopImpl::setEnterGrabs(bool on)
 {
     std::vector<int> want;
     if (on) {
-        // Keys by their place on the keyboard: the same in every group.
-        const int keys[] = {fKeymap.VkToKey(vk::Return, false, 0), fKeymap.VkToKey(vk::Return, true, 0),
-                            fKeymap.VkToKey(vk::Tab, false, 0)};
-        for (int kc : keys)
-            if (kc != 0 && std::find(want.begin(), want.end(), kc) == want.end())
-                want.push_back(kc);
-    }
-    if (on)
+        want = enterCodesNow();
         fEnterCodes = want;
+    }
     if (want == fEnterKeys)
         return;
     // What the server answered to the last grabs is known before they are let go.

@@ -52,6 +52,8 @@ std::uint32_t TX11DesktopImpl::THook::Start(QObject* mainWindow)
     }
     fHandledSeq = 0;
     fHandling = 0;
+    fBatches = 0;
+    fEnterGrabsDue = false;
     fRelay = std::make_unique<TX11RecordRelay>([this](const TX11Recorded& r) {
         // An item that a call of the main window asked for (a delivery up to now)
         // leaves its reports for after that call.
@@ -72,7 +74,13 @@ std::uint32_t TX11DesktopImpl::THook::Start(QObject* mainWindow)
         }
         --fHandling;
         fHandledSeq = std::max(fHandledSeq, r.Seq);
-    }, [this] { fEventsRead = false; });
+    }, [this] {
+        fEventsRead = false;
+        ++fBatches;
+    }, [this] {
+        if (fBatches > 0 && --fBatches == 0 && fEnterGrabsDue)
+            applyEnterGrabs();
+    });
     fRecorder = std::make_unique<TX11Recorder>();
     fRecorder->SetWatchedClient(D.fClientBase);
     if (!fRecorder->Start(QByteArray(DisplayString(D.fDpy.get())), fRelay.get(), &fError)) {
@@ -83,8 +91,12 @@ std::uint32_t TX11DesktopImpl::THook::Start(QObject* mainWindow)
     fError.clear();
     // The state a key is handed over by is the state when the main thread goes to sleep.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
-        fBeforeSleep = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &fMailbox,
-                                        [this] { publishKeeping(); });
+        fBeforeSleep = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &fMailbox, [this] {
+            // (A batch whose handling waits in an event loop of its own.)
+            if (fEnterGrabsDue)
+                applyEnterGrabs();
+            publishKeeping();
+        });
     fReceiver = mainWindow;
     fIgnoreCaps = false;
     fModifiersDown.clear();
@@ -119,6 +131,8 @@ void TX11DesktopImpl::THook::Stop()
     fEnterHold = fHoldMarkPending = false;
     fEnterPassive = 0;
     D.fEnterWanted = false;
+    fEnterGrabsDue = false;
+    fBatches = 0;
     if (!gone)
         D.setEnterGrabs(false);
     QObject::disconnect(fBeforeSleep);
@@ -476,8 +490,24 @@ void TX11DesktopImpl::THook::updateEnterGrabs()
     // Enter and Tab are grabbed only while one may end an abbreviation: at other times
     // they reach the target as the user types them.
     D.fEnterWanted = fBlockEnter && fEnterNeeded && D.fWordsEnabled && !fDisabled && fRecorder;
+    // Within a batch of recorded items they follow once it is handled: the keys kept in
+    // it may let them go and take them again one after the other (an Enter that came to
+    // them meanwhile is known by its press and sent on where they were no longer wanted).
+    if (fBatches > 0) {
+        fEnterGrabsDue = true;
+        // The keys of the batch after this are told by the codes the grabs will take.
+        if (D.fEnterWanted)
+            D.fEnterCodes = D.enterCodesNow();
+        return;
+    }
+    applyEnterGrabs();
+}
+
+void TX11DesktopImpl::THook::applyEnterGrabs()
+{
+    fEnterGrabsDue = false;
     // While typing is held the hold's grab takes every key: they are set when it ends.
-    if (!D.fHoldGrab)
+    if (!D.fHoldGrab && !D.connectionBroken())
         D.setEnterGrabs(D.fEnterWanted);
 }
 

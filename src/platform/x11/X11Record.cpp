@@ -51,6 +51,8 @@ bool TX11RecordRelay::event(QEvent* e)
         fSink(r);
     }
     --fHanding;
+    if (!fDisposed && fBatchDone)
+        fBatchDone();
     return true;
 }
 

@@ -56,11 +56,13 @@ struct TX11Recorded {
 };
 
 // Receives the recorded items on the main thread. Each batch the recording posted
-// is announced before its items (everything in it was read before it was posted).
+// is announced before its items (everything in it was read before it was posted), and
+// its end after them (not for a relay that its sink ended).
 class TX11RecordRelay : public QObject {
 public:
-    explicit TX11RecordRelay(std::function<void(const TX11Recorded&)> sink, std::function<void()> batch = {})
-        : fSink(std::move(sink)), fBatch(std::move(batch))
+    explicit TX11RecordRelay(std::function<void(const TX11Recorded&)> sink, std::function<void()> batch = {},
+                             std::function<void()> batchDone = {})
+        : fSink(std::move(sink)), fBatch(std::move(batch)), fBatchDone(std::move(batchDone))
     {
     }
     static QEvent::Type EventType();
@@ -76,6 +78,7 @@ protected:
 private:
     std::function<void(const TX11Recorded&)> fSink;
     std::function<void()> fBatch;
+    std::function<void()> fBatchDone;
     std::deque<TX11Recorded> fPending; // delivered, not handled yet
     int fHanding = 0;                  // items are being handed to the sink
     bool fDisposed = false;
