@@ -81,6 +81,9 @@ struct TInputState {
     // The character in handling is an Enter or Tab that reached the target
     // (HookCharPassed): it is not sent on and ends no abbreviation.
     bool fCharPassed = false;
+    // With HookCharKept as well: the hook kept it from the target all the same (typed
+    // just before the program let the ending keys go), so it is sent on as it is.
+    bool fCharKept = false;
     TCustomVekData* IgnoredPhrase = nullptr; // last match declined by the application
     TCustomVekData* WaitingItem = nullptr;   // matched but for its ending character
     TCustomVekData* HintedItem = nullptr;    // the item of the last ending-character balloon

@@ -122,6 +122,8 @@ void TInputRoad::InitInput()
     wait.RuleStamp = [this] { return TypingWaitStamp(); };
     wait.CharMayWaitUnlessAwaited = [this](char32_t Ch) { return TypingMayWaitUnlessAwaited(fTypingWaitRule, Ch); };
     wait.Awaited = [this] { return fTypingWaitRule.Awaited; };
+    wait.CharMayWaitUnlessEnding = [this](char32_t Ch) { return TypingMayWaitUnlessEnding(fTypingWaitRule, Ch); };
+    wait.Ending = [this] { return fTypingWaitRule.Ending; };
     wait.TextBefore = [this](QStringView& Text) { return TypedTextKnown(Text); };
     Desktop().Hook().SetTypingWait(std::move(wait));
 }
@@ -334,7 +336,7 @@ void TInputRoad::OnHookModifier(std::uint16_t Key, unsigned HookFlags)
 // it: send it on to the target.
 void TInputRoad::SendOnSwallowedKey(char16_t Ch, bool Extended)
 {
-    if ((Ch == 13 || Ch == 9) && BlockEnterActive())
+    if ((Ch == 13 || Ch == 9) && (fCharKept || BlockEnterActive()))
         SendKeyPress(Ch, Extended);
 }
 
@@ -440,9 +442,11 @@ void TInputRoad::HandleHookChar(WPARAM W, LPARAM L)
     // An Enter or Tab that reached the target as the user typed it stays as it is.
     struct TPassed {
         bool& Flag;
-        ~TPassed() { Flag = false; }
-    } passed{fCharPassed};
+        bool& Kept;
+        ~TPassed() { Flag = Kept = false; }
+    } passed{fCharPassed, fCharKept};
     fCharPassed = (L & HookCharPassed) != 0;
+    fCharKept = fCharPassed && (L & HookCharKept) != 0;
     const bool skip = IsOwnWindowForeground() || IsLoadingOrSaving() || fIsDisabled || ManagerVisible
         || !ProcKey(key, true, false, true, true);
     if (!skip && InsertionPending() && (ch >= 32 || ch == 8 || ch == 9 || ch == 10 || ch == 13)) {
@@ -576,12 +580,14 @@ void TInputRoad::ProcCharInner(char16_t Ch, std::uint8_t Key, std::uint8_t Exten
         fExpander->CharsChanged(typed);
 
     // A character that, by the rule as it stands now, no abbreviation ends with and none
-    // is ended by matches nothing: the index is not asked. One that only ends
-    // abbreviations that wait for their ending character (which it is not) is looked up
-    // only as their end.
+    // is ended by matches nothing, nor one where the hashes of the abbreviations tell
+    // that the text ends none that it ends or completes: the index is not asked. One
+    // that only ends abbreviations that wait for their ending character (which it is
+    // not) is looked up only as their end.
     TypingWaitStamp();
     bool found = false;
-    if (TypingMatchesNothing(fTypingWaitRule, Ch) || fCharPassed) {
+    if (fCharPassed || TypingMatchesNothing(fTypingWaitRule, Ch)
+        || (typed.endsWith(QChar(Ch)) && TypingMatchesNothingIn(fTypingWaitRule, typed))) {
         SendOnSwallowedKey(Ch, Extended == 1);
         SetEndingKeyNeeded(false);
     } else {

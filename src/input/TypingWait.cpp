@@ -16,7 +16,11 @@ void AddLowerCased(QString& Set, QStringView Chars)
     }
 }
 
-void AddEnds(TTypingWaitRule& Rule, QStringView Chars) { AddLowerCased(Rule.Ends, Chars); }
+void AddEnds(TTypingWaitRule& Rule, QStringView Chars)
+{
+    AddLowerCased(Rule.Ends, Chars);
+    AddLowerCased(Rule.EndingChars, Chars);
+}
 
 // Whether an abbreviation matches with no character after it, as the first pass of the
 // matching looks it up: it needs none, or its ending characters hold the character that
@@ -70,6 +74,11 @@ TTypingWaitRule TypingWaitRuleOf(const TDataStringList& AutoList, const TSharedD
         return rule;
     rule.Letters = rule.Digits = true;
     std::shared_ptr<TTypedEndings> awaited;
+    // Every abbreviation that an ending character ends; whether any of them takes
+    // another character before it than those of the shared list.
+    auto ending = std::make_shared<TTypedEndings>();
+    std::size_t endingCount = 0, awaitedCount = 0;
+    bool endingAnyBefore = Prefixed;
     // The shared list and the fixed sets are added once, at the end.
     bool setSeen[AutotextCharsModes::OwnList] = {};
     for (int i = 0, n = AutoList.Count(); i < n; ++i) {
@@ -84,11 +93,13 @@ TTypingWaitRule TypingWaitRuleOf(const TDataStringList& AutoList, const TSharedD
             const QStringView lastView(&last, 1);
             if (ExpandsAtItsLastCharacter(item, Settings)) {
                 AddLowerCased(rule.Ends, lastView);
+                AddLowerCased(rule.ExpandLasts, lastView);
             } else if (EndingKeysOnDemand && MayAwaitItsEnding(item) && EndedByEnterOrTab(item, Settings)) {
                 AddLowerCased(rule.AwaitedLasts, lastView);
                 if (!awaited)
                     awaited = std::make_shared<TTypedEndings>();
                 e->Value.Visit([&](auto v) { awaited->Add(v); });
+                ++awaitedCount;
             } else {
                 AddLowerCased(rule.Lasts, lastView);
             }
@@ -104,18 +115,37 @@ TTypingWaitRule TypingWaitRuleOf(const TDataStringList& AutoList, const TSharedD
             setSeen[mode] = true;
         else
             return TTypingWaitRule{}; // any character ends it, or continues it (refine)
+        if (!e->Value.isEmpty()) {
+            e->Value.Visit([&](auto v) { ending->Add(v); });
+            ++endingCount;
+            endingAnyBefore = endingAnyBefore || item->LeftAutoCharsMode() != AutotextCharsModes::GlobalSet;
+        }
     }
     if (setSeen[AutotextCharsModes::GlobalSet])
         AddEnds(rule, Settings.CharsAfter);
     for (int mode = AutotextCharsModes::Letters; mode < AutotextCharsModes::OwnList; ++mode)
         if (setSeen[mode])
             AddEnds(rule, VekExpandableParts::FixedModeChars(mode));
+    // (With the global prefix the character before an abbreviation is the one before
+    // the prefix.)
+    if (awaited && awaitedCount == endingCount) {
+        // Every abbreviation an ending character ends may wait for Enter too: one set
+        // serves both (their characters before are those of the shared list alike).
+        awaited.reset();
+        ending->SetBefore(Settings.CharsBefore, Prefixed);
+        ending->Finish();
+        rule.Ending = rule.Awaited = std::move(ending);
+        return rule;
+    }
     if (awaited) {
-        // (With the global prefix the character before an abbreviation is the one before
-        // the prefix.)
         awaited->SetBefore(Settings.CharsBefore, Prefixed);
         awaited->Finish();
         rule.Awaited = std::move(awaited);
+    }
+    if (endingCount > 0) {
+        ending->SetBefore(Settings.CharsBefore, endingAnyBefore);
+        ending->Finish();
+        rule.Ending = std::move(ending);
     }
     return rule;
 }
@@ -154,4 +184,57 @@ bool TypingMatchesNothing(const TTypingWaitRule& Rule, char32_t Ch)
     if (!TypingMayWait(Rule, Ch))
         return false;
     return !InSet(Rule.Lasts, QChar(char16_t(Ch)));
+}
+
+namespace {
+
+bool Printable(char32_t Ch)
+{
+    return Ch >= 32 && Ch != 127 && Ch <= 0xFFFF && !QChar::isSurrogate(Ch);
+}
+
+// The last characters of Typed, folded as the hashes compare (its first is read as
+// unknown before it): the tail of Size characters ends at Buffer + Size.
+int FoldedTail(QStringView Typed, char16_t* Buffer, int Room)
+{
+    const QStringView tail = Typed.right(Room);
+    for (qsizetype i = 0; i < tail.size(); ++i)
+        Buffer[i] = TTypedEndings::Fold(tail[i].unicode());
+    return int(tail.size());
+}
+
+} // namespace
+
+bool TypingMayWaitUnlessEnding(const TTypingWaitRule& Rule, char32_t Ch)
+{
+    if (!Rule.Ending || !Printable(Ch))
+        return false;
+    const QChar c{char16_t(Ch)};
+    // At the last character of one that needs none it expands.
+    return !InSet(Rule.ExpandLasts, c) && (!InSet(Rule.AwaitedLasts, c) || Rule.Awaited);
+}
+
+bool TypingMatchesNothingIn(const TTypingWaitRule& Rule, QStringView Typed)
+{
+    if (Typed.isEmpty())
+        return false;
+    const char16_t ch = Typed.back().unicode();
+    if (TypingMatchesNothing(Rule, ch))
+        return true;
+    if (!Rule.Letters || !Printable(ch))
+        return false;
+    const QChar c(ch);
+    // The first pass finds only abbreviations that end with the character, the second
+    // only those that it ends.
+    if (InSet(Rule.ExpandLasts, c) || InSet(Rule.Lasts, c))
+        return false;
+    const bool awaitedLast = InSet(Rule.AwaitedLasts, c), ends = InSet(Rule.EndingChars, c);
+    if ((awaitedLast && !Rule.Awaited) || (ends && !Rule.Ending))
+        return false;
+    constexpr int kRoom = TTypedEndings::MaxLength + 2;
+    char16_t tail[kRoom];
+    const int n = FoldedTail(Typed, tail, kRoom);
+    if (awaitedLast && Rule.Awaited->EndsOne(tail, n))
+        return false;
+    return !ends || !Rule.Ending->EndsOne(tail, n - 1);
 }

@@ -25,6 +25,14 @@ struct TTypingWaitRule {
     // only where the text typed with it ends none of them.
     QString AwaitedLasts;
     TTypedEndingsPtr Awaited;
+    // Lower-cased: the last characters of the abbreviations that need no ending character
+    // (such a character never waits), and the characters that end an abbreviation by its
+    // ending-character rule. Ending: every abbreviation that an ending character ends,
+    // so that a printable ending character may wait where the text before it ends none
+    // of them (the same set as Awaited where every one of them waits for Enter too).
+    QString ExpandLasts;
+    QString EndingChars;
+    TTypedEndingsPtr Ending;
 };
 
 // The rule for an autotext index: the last character of every abbreviation that needs no
@@ -53,3 +61,16 @@ bool TypingEndsNothing(const TTypingWaitRule& Rule, char32_t Ch);
 // True when no abbreviation matches at a typed character under the rule, not even as
 // one waiting for its ending character: the index need not be asked.
 bool TypingMatchesNothing(const TTypingWaitRule& Rule, char32_t Ch);
+
+// True when a typed printable character that ends abbreviations (a blank, a full stop)
+// may wait where the text before it ends none of those of Rule.Ending (and, where it is
+// the last character of one that may wait for Enter, where the text typed with it ends
+// none of Rule.Awaited): it expands nothing there.
+bool TypingMayWaitUnlessEnding(const TTypingWaitRule& Rule, char32_t Ch);
+
+// True when nothing matches at the last character of Typed (the text before the caret
+// with the character just typed), not even an abbreviation waiting for its ending
+// character, as told from the rule and the hashes of its abbreviations: the index need
+// not be asked. False whenever that cannot be told (an answer of the hashes may only
+// be a false yes, so a no here is the index's no).
+bool TypingMatchesNothingIn(const TTypingWaitRule& Rule, QStringView Typed);

@@ -65,12 +65,17 @@ public:
     // typed with it ends none of the abbreviations of Awaited (the receiver needs those at
     // once): the hook follows the text from TextBefore, the text before the caret as the
     // receiver has it after the events handed over so far (false: not known now).
+    // A key for which CharMayWaitUnlessEnding is true (a blank, a full stop) may wait
+    // only where the text before it ends none of the abbreviations of Ending, and, where
+    // CharMayWaitUnlessAwaited is false, the text typed with it none of Awaited.
     struct TTypingWait {
         std::function<bool()> Now;
         std::function<bool(char32_t)> CharMayWait;
         std::function<std::uint64_t()> RuleStamp;
         std::function<bool(char32_t)> CharMayWaitUnlessAwaited;
         std::function<TTypedEndingsPtr()> Awaited;
+        std::function<bool(char32_t)> CharMayWaitUnlessEnding;
+        std::function<TTypedEndingsPtr()> Ending;
         std::function<bool(QStringView&)> TextBefore;
     };
     virtual void SetTypingWait(TTypingWait) {}

@@ -76,6 +76,10 @@ constexpr LPARAM HookCharTaken = 0x10000;
 // (WM_BLOCKENTER's lParam said none was needed): the program neither sends it on nor
 // ends an abbreviation with it.
 constexpr LPARAM HookCharPassed = 0x20000;
+// With HookCharPassed: the Enter or Tab went to the program's grab of the ending keys
+// after all (typed just before the program let them go): the target never got it, and
+// the program sends it on as it is.
+constexpr LPARAM HookCharKept = 0x40000;
 
 // Hook protocol: main window to hook thread (thread messages).
 constexpr unsigned WM_BLOCK = 0x406;

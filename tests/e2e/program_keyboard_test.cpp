@@ -351,7 +351,11 @@ TEST_F(ProgramEndingKeys, AnAbbreviationTypedInOneGoWithOtherWordsHasEnterKept)
     for (const TCase& c : {TCase{QStringLiteral("went out xbtw"), QString(), QStringLiteral("went out xbtw\n"), false},
                            TCase{QStringLiteral("and so btw"), QStringLiteral("went out xbtw\n"),
                                  QStringLiteral("went out xbtw\nand so by the way\n"), true}}) {
-        Env().Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("3"), c.Typed});
+        // (xdotool's "type" writes a line break as a key of its own, not as Return.)
+        QStringList keys = {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("3")};
+        for (const QChar ch : c.Typed)
+            keys << (ch == u'\n' ? QStringLiteral("Return") : ch == u' ' ? QStringLiteral("space") : QString(ch));
+        Env().Xdotool(keys);
         ASSERT_TRUE(editor.WaitForText(c.Before + c.Typed)) << editor.Text().toStdString();
         if (c.Kept)
             EXPECT_TRUE(WaitUntil([&] { return GrabbedKeys(Dpy, idle).count(enter) != 0; }, 5000)) << c.Typed.toStdString();
@@ -359,6 +363,36 @@ TEST_F(ProgramEndingKeys, AnAbbreviationTypedInOneGoWithOtherWordsHasEnterKept)
             EXPECT_FALSE(WaitUntil([&] { return GrabbedKeys(Dpy, idle).count(enter) != 0; }, 300)) << c.Typed.toStdString();
         Env().Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         ASSERT_TRUE(editor.WaitForText(c.After)) << editor.Text().toStdString();
+    }
+    EXPECT_TRUE(quillet.Running());
+}
+
+// Typed fast in one go, Return right after letters or a blank that the hook let wait
+// reaches the editor or ends the abbreviation before it, as the program had the keys
+// one by one: letters that continue an abbreviation, a blank after a word that is none,
+// and the abbreviation itself.
+TEST_F(ProgramEndingKeys, ReturnRightAfterKeysThatWaitedIsNeitherLostNorDoubled)
+{
+    TQuillet quillet({ByTheWay()});
+    ASSERT_TRUE(quillet.Start()) << quillet.Error.toStdString();
+    TTargetEditor editor;
+    ASSERT_TRUE(editor.Started());
+    ASSERT_TRUE(FocusSettled(editor));
+    struct TCase {
+        QString Typed, Expected;
+    };
+    QString before;
+    for (const TCase& c : {TCase{QStringLiteral("and btwx\n"), QStringLiteral("and btwx\n")},
+                           TCase{QStringLiteral("so btwxy z \n"), QStringLiteral("so btwxy z \n")},
+                           TCase{QStringLiteral("then btw\n"), QStringLiteral("then by the way\n")},
+                           TCase{QStringLiteral("a btwx btw\nb"), QStringLiteral("a btwx by the way\nb")}}) {
+        // (xdotool's "type" writes a line break as a key of its own, not as Return.)
+        QStringList keys = {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("3")};
+        for (const QChar ch : c.Typed)
+            keys << (ch == u'\n' ? QStringLiteral("Return") : ch == u' ' ? QStringLiteral("space") : QString(ch));
+        Env().Xdotool(keys);
+        before += c.Expected;
+        ASSERT_TRUE(editor.WaitForText(before)) << editor.Text().toStdString();
     }
     EXPECT_TRUE(quillet.Running());
 }

@@ -120,6 +120,28 @@ TEST(MainRoadDetails, EnterEndsTheAbbreviation)
     }
 }
 
+// An Enter that the hook kept from the editor although the program had let the ending
+// keys go by the time it read it (reported as passed and kept) is sent on as typed and
+// ends nothing; one that reached the editor (passed alone) is not sent again.
+TEST(MainRoadDetails, AnEnterKeptAfterTheEndingKeysWereLetGoIsSentOnAndEndsNothing)
+{
+    for (const bool kept : {true, false}) {
+        TSimRoad t;
+        t.Sim.SetSwallowsEnter(false);
+        t.Phrase("btw", "by the way");
+        t.Start();
+        const HWND w = t.Editor();
+        t.TypeSlowly("x btw");
+        t.Sim.ClearInjected();
+        PostMessageTo(t.Wnd.get(), WM_HOOKCHAR, u'\r', LPARAM(vk::Return) | HookCharPassed | (kept ? HookCharKept : 0));
+        t.Pump();
+        EXPECT_EQ(CountKeys(t.Sim.Injected(), vk::Return), kept ? 1 : 0) << kept;
+        EXPECT_EQ(CountKeys(t.Sim.Injected(), vk::Back), 0) << kept;
+        EXPECT_EQ(t.Sim.WindowText(w), kept ? "x btw\n" : "x btw") << kept;
+        EXPECT_EQ(t.BufferText(w), "x btw\r") << kept;
+    }
+}
+
 // The library loads after the hook is ready. An abbreviation typed whole before the
 // load expands when its ending key comes after it; one of which a key was passed over
 // while the load ran stays as typed, also when the rest of it comes after the load, and

@@ -169,6 +169,74 @@ TEST(TypingWaitRule, TheHookIsToldWhichTextsEndAnAbbreviationThatWaitsForEnter)
     EXPECT_FALSE(TypingWaitRuleOf(t.Main.AutoList, SharedDataModelSettings(), false).Awaited);
 }
 
+// A blank or another printable ending character may wait where the text before it ends
+// no abbreviation that an ending character ends; the road asks the index for no
+// character where the hashes of the abbreviations tell that nothing matches there (an
+// abbreviation that the character completes or ends, or one that ends with it).
+TEST(TypingWaitRule, TellsFromTheTypedTextWhereNothingMatches)
+{
+    TSimRoad t;
+    SharedDataModelSettings().CharsBefore = QStringLiteral(" ");
+    SharedDataModelSettings().CharsAfter = QStringLiteral(" .\r\t");
+    t.Phrase("btw", "by the way");
+    t.Phrase(Spec("sig", AutotextCharsModes::None));
+    t.Phrase(Spec("adr", AutotextCharsModes::Space));
+    const TTypingWaitRule rule = TypingWaitRuleOf(t.Main.AutoList, SharedDataModelSettings(), true);
+    ASSERT_TRUE(rule.Ending);
+    struct TCase {
+        const char16_t* Typed;
+        bool MatchesNothing;
+    };
+    for (const TCase& c : {TCase{u"x bt", true}, TCase{u"x btw", false}, TCase{u"xbtw", true},
+                           TCase{u"x BTW", false}, TCase{u"x btw ", false}, TCase{u"x btw.", false},
+                           TCase{u"x btwx ", true}, TCase{u"x Btwx.", true}, TCase{u"btw ", false},
+                           TCase{u"x adr", false}, TCase{u"x adr ", false}, TCase{u"x adr.", false},
+                           TCase{u"x adrx.", true}, TCase{u"x si", true}, TCase{u"x sig", false},
+                           TCase{u"x zz ", true}, TCase{u"x zz-", true}, TCase{u"x btw\t", false},
+                           TCase{u"", false}}) {
+        const QString typed = QString::fromUtf16(c.Typed);
+        EXPECT_EQ(TypingMatchesNothingIn(rule, typed), c.MatchesNothing) << typed.toStdString();
+    }
+    struct TCharCase {
+        char32_t Ch;
+        bool MayWaitUnlessEnding;
+    };
+    for (const TCharCase& c : {TCharCase{U' ', true}, TCharCase{U'.', true}, TCharCase{U'-', true},
+                               TCharCase{U'w', true}, TCharCase{U'g', false}, TCharCase{U'G', false},
+                               TCharCase{U'\t', false}, TCharCase{U'\r', false}, TCharCase{U'\U0001D400', false}})
+        EXPECT_EQ(TypingMayWaitUnlessEnding(rule, c.Ch), c.MayWaitUnlessEnding) << std::uint32_t(c.Ch);
+    // The text before a blank that ends an abbreviation: the blank may not wait there.
+    const std::u16string ends(u"so adr"), none(u"so adrx");
+    EXPECT_TRUE(rule.Ending->EndsOne(ends.data(), int(ends.size())));
+    EXPECT_FALSE(rule.Ending->EndsOne(none.data(), int(none.size())));
+}
+
+// Where every abbreviation that an ending character ends may wait for Enter too, one set
+// of hashes serves both checks; a refine entry lets nothing wait, so it hands none over.
+TEST(TypingWaitRule, OneSetServesWhereEveryEndedAbbreviationWaitsForEnter)
+{
+    TSimRoad t;
+    SharedDataModelSettings().CharsAfter = QStringLiteral(" .\r\t");
+    t.Phrase("btw", "by the way");
+    t.Phrase("omw", "on my way");
+    const TTypingWaitRule rule = TypingWaitRuleOf(t.Main.AutoList, SharedDataModelSettings(), true);
+    ASSERT_TRUE(rule.Ending);
+    EXPECT_EQ(rule.Ending, rule.Awaited);
+    // Without the grab on demand the set of those ended is handed over alone.
+    const TTypingWaitRule always = TypingWaitRuleOf(t.Main.AutoList, SharedDataModelSettings(), false);
+    EXPECT_TRUE(always.Ending);
+    EXPECT_FALSE(always.Awaited);
+    EXPECT_TRUE(TypingMatchesNothingIn(always, QStringLiteral("x omwx ")));
+    EXPECT_FALSE(TypingMatchesNothingIn(always, QStringLiteral("x omw ")));
+    // With the grab always on, the last letters are looked up (they wait for their ending).
+    EXPECT_TRUE(TypingMatchesNothingIn(always, QStringLiteral("x om")));
+    EXPECT_FALSE(TypingMatchesNothingIn(always, QStringLiteral("x omw")));
+    t.Phrase(Spec("adr", AutotextCharsModes::Refine));
+    const TTypingWaitRule refine = TypingWaitRuleOf(t.Main.AutoList, SharedDataModelSettings(), true);
+    EXPECT_FALSE(refine.Ending);
+    EXPECT_FALSE(TypingMatchesNothingIn(refine, QStringLiteral("x zz ")));
+}
+
 TEST(TypingWaitRule, CharactersBeyondTheBasicPlaneNeverWait)
 {
     TSimRoad t;

@@ -335,8 +335,10 @@ void TX11DesktopImpl::handleEvent(XEvent& ev)
             fTakenPresses.pop_front();
         // While typing is held, every key comes here: the hook keeps it. An Enter or
         // Tab that the hook swallows keeps the keyboard for the hook, which holds
-        // typing from there on.
-        if (fHoldGrab || isEnterKey(int(ev.xkey.keycode), ev.xkey.state))
+        // typing from there on; so does one that came to its grab before the grabs
+        // were let go (the hook sends it on).
+        if (fHoldGrab || isEnterKey(int(ev.xkey.keycode), ev.xkey.state)
+            || isEnterCode(int(ev.xkey.keycode), ev.xkey.state))
             break;
         // A grab of the program went off. Give the keyboard back at once, so that
         // what the program types next reaches the target and not this connection.

@@ -120,7 +120,11 @@ private:
     // The grabs are asked for without waiting: whether the server granted them is
     // read when it matters (enterGrabsOk), by then without a round trip of its own.
     void setEnterGrabs(bool on);
+    std::vector<int> enterCodesNow(); // the key codes those grabs take
     bool isEnterKey(int keycode, unsigned state);
+    // Whether the key is one that the grabs of Enter and Tab take, whether they are
+    // held now or not (they were, for a key typed before they were let go).
+    bool isEnterCode(int keycode, unsigned state);
     bool enterGrabsOk();
     void settleEnterGrabs();
     bool fEnterWanted = false;   // the hook is to swallow them

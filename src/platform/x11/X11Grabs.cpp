@@ -182,19 +182,25 @@ void TX11DesktopImpl::regrabAll()
     }
 }
 
+std::vector<int> TX11DesktopImpl::enterCodesNow()
+{
+    std::vector<int> codes;
+    // Keys by their place on the keyboard: the same in every group.
+    const int keys[] = {fKeymap.VkToKey(vk::Return, false, 0), fKeymap.VkToKey(vk::Return, true, 0),
+                        fKeymap.VkToKey(vk::Tab, false, 0)};
+    for (int kc : keys)
+        if (kc != 0 && std::find(codes.begin(), codes.end(), kc) == codes.end())
+            codes.push_back(kc);
+    return codes;
+}
+
 void TX11DesktopImpl::setEnterGrabs(bool on)
 {
     std::vector<int> want;
     if (on) {
-        // Keys by their place on the keyboard: the same in every group.
-        const int keys[] = {fKeymap.VkToKey(vk::Return, false, 0), fKeymap.VkToKey(vk::Return, true, 0),
-                            fKeymap.VkToKey(vk::Tab, false, 0)};
-        for (int kc : keys)
-            if (kc != 0 && std::find(want.begin(), want.end(), kc) == want.end())
-                want.push_back(kc);
-    }
-    if (on)
+        want = enterCodesNow();
         fEnterCodes = want;
+    }
     if (want == fEnterKeys)
         return;
     // What the server answered to the last grabs is known before they are let go.
@@ -262,6 +268,20 @@ bool TX11DesktopImpl::isEnterKey(int keycode, unsigned state)
         return false;
     const unsigned mods = state & 0xFF & ~(unsigned(LockMask) | fKeymap.NumLockMask());
     return mods == 0 && std::find(fEnterCodes.begin(), fEnterCodes.end(), keycode) != fEnterCodes.end();
+}
+
+bool TX11DesktopImpl::isEnterCode(int keycode, unsigned state)
+{
+    const unsigned mods = state & 0xFF & ~(unsigned(LockMask) | fKeymap.NumLockMask());
+    if (mods != 0 || std::find(fEnterCodes.begin(), fEnterCodes.end(), keycode) == fEnterCodes.end())
+        return false;
+    for (const auto& [id, h] : fSystemHotkeys)
+        if (h.Held && h.Keycode == keycode && h.Mods == mods)
+            return false;
+    for (const auto& [word, g] : fWords)
+        if (g.Held && g.Keycode == keycode && g.Mods == mods)
+            return false;
+    return true;
 }
 
 TX11DesktopImpl::TGrabKind TX11DesktopImpl::grabKindOf(int keycode, unsigned state)

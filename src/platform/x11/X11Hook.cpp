@@ -52,6 +52,8 @@ std::uint32_t TX11DesktopImpl::THook::Start(QObject* mainWindow)
     }
     fHandledSeq = 0;
     fHandling = 0;
+    fBatches = 0;
+    fEnterGrabsDue = false;
     fRelay = std::make_unique<TX11RecordRelay>([this](const TX11Recorded& r) {
         // An item that a call of the main window asked for (a delivery up to now)
         // leaves its reports for after that call.
@@ -72,7 +74,13 @@ std::uint32_t TX11DesktopImpl::THook::Start(QObject* mainWindow)
         }
         --fHandling;
         fHandledSeq = std::max(fHandledSeq, r.Seq);
-    }, [this] { fEventsRead = false; });
+    }, [this] {
+        fEventsRead = false;
+        ++fBatches;
+    }, [this] {
+        if (fBatches > 0 && --fBatches == 0 && fEnterGrabsDue)
+            applyEnterGrabs();
+    });
     fRecorder = std::make_unique<TX11Recorder>();
     fRecorder->SetWatchedClient(D.fClientBase);
     if (!fRecorder->Start(QByteArray(DisplayString(D.fDpy.get())), fRelay.get(), &fError)) {
@@ -83,8 +91,12 @@ std::uint32_t TX11DesktopImpl::THook::Start(QObject* mainWindow)
     fError.clear();
     // The state a key is handed over by is the state when the main thread goes to sleep.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
-        fBeforeSleep = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &fMailbox,
-                                        [this] { publishKeeping(); });
+        fBeforeSleep = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &fMailbox, [this] {
+            // (A batch whose handling waits in an event loop of its own.)
+            if (fEnterGrabsDue)
+                applyEnterGrabs();
+            publishKeeping();
+        });
     fReceiver = mainWindow;
     fIgnoreCaps = false;
     fModifiersDown.clear();
@@ -119,6 +131,8 @@ void TX11DesktopImpl::THook::Stop()
     fEnterHold = fHoldMarkPending = false;
     fEnterPassive = 0;
     D.fEnterWanted = false;
+    fEnterGrabsDue = false;
+    fBatches = 0;
     if (!gone)
         D.setEnterGrabs(false);
     QObject::disconnect(fBeforeSleep);
@@ -217,21 +231,38 @@ void TX11DesktopImpl::THook::publishKeeping()
         // and not Caps Lock (whose release may be answered).
         // Where the receiver needs the ends of some abbreviations at once, a press that
         // may end one waits unless the text typed with it ends none (checked), and the
-        // characters of the keys that may wait let the recording follow the text.
+        // characters of the keys that may wait let the recording follow the text. A
+        // blank or another ending character waits unless the text before it ends an
+        // abbreviation that it may end.
         TTypedEndingsPtr awaited = fWait.Awaited ? fWait.Awaited() : nullptr;
         if (awaited && awaited->Empty())
             awaited = nullptr;
+        TTypedEndingsPtr ending = fWait.Ending ? fWait.Ending() : nullptr;
+        if (ending && ending->Empty())
+            ending = nullptr;
         TX11Recorder::TKeyChars chars{};
+        TX11Recorder::TKeyChecks checks{};
         fWaitPresses = fWaitReleases = fWaitChecked = {};
         for (int kc = 8; kc <= 255; ++kc) {
-            bool press = true, checked = awaited != nullptr, release = true;
+            bool press = true, checked = false, release = true;
             for (unsigned state : {0u, unsigned(ShiftMask)}) {
                 const std::uint16_t key = D.fKeymap.KeyToVk(kc, state);
                 release = release && !vk::IsModifier(key) && key != vk::Capital;
                 const char32_t ch = D.fKeymap.KeyChar(kc, state, false);
-                press = press && release && ch != 0 && fWait.CharMayWait(ch);
-                checked = checked && release && ch != 0 && ch <= 0xFFFF && fWait.CharMayWaitUnlessAwaited
-                    && fWait.CharMayWaitUnlessAwaited(ch);
+                const bool mayWait = release && ch != 0 && fWait.CharMayWait(ch);
+                press = press && mayWait;
+                std::uint8_t check = 0;
+                if (!release || ch == 0 || ch > 0xFFFF)
+                    check = 0;
+                else if (mayWait)
+                    check = TX11Recorder::WaitsAnyway;
+                else if (awaited && fWait.CharMayWaitUnlessAwaited && fWait.CharMayWaitUnlessAwaited(ch))
+                    check = TX11Recorder::CheckAwaited;
+                else if (ending && fWait.CharMayWaitUnlessEnding && fWait.CharMayWaitUnlessEnding(ch))
+                    // (It may be the last character of one that waits for Enter as well.)
+                    check = TX11Recorder::CheckEnding | (awaited ? TX11Recorder::CheckAwaited : 0);
+                checks[std::size_t(kc)][state ? 1 : 0] = check;
+                checked = checked || check != 0;
                 chars[std::size_t(kc)][state ? 1 : 0] = ch <= 0xFFFF ? TTypedEndings::Fold(char16_t(ch)) : 0;
             }
             const std::uint64_t bit = std::uint64_t(1) << (kc % 64);
@@ -242,7 +273,7 @@ void TX11DesktopImpl::THook::publishKeeping()
             if (release)
                 fWaitReleases[std::size_t(kc) / 64] |= bit;
         }
-        fRecorder->SetKeepingText(std::move(awaited), chars);
+        fRecorder->SetKeepingText(std::move(awaited), std::move(ending), chars, checks);
         fWaitStamp = stamp;
         fWaitKeymap = D.fKeymap.Generation();
         fWaitKeysMade = true;
@@ -459,22 +490,42 @@ void TX11DesktopImpl::THook::updateEnterGrabs()
     // Enter and Tab are grabbed only while one may end an abbreviation: at other times
     // they reach the target as the user types them.
     D.fEnterWanted = fBlockEnter && fEnterNeeded && D.fWordsEnabled && !fDisabled && fRecorder;
+    // Within a batch of recorded items they follow once it is handled: the keys kept in
+    // it may let them go and take them again one after the other (an Enter that came to
+    // them meanwhile is known by its press and sent on where they were no longer wanted).
+    if (fBatches > 0) {
+        fEnterGrabsDue = true;
+        // The keys of the batch after this are told by the codes the grabs will take.
+        if (D.fEnterWanted)
+            D.fEnterCodes = D.enterCodesNow();
+        return;
+    }
+    applyEnterGrabs();
+}
+
+void TX11DesktopImpl::THook::applyEnterGrabs()
+{
+    fEnterGrabsDue = false;
     // While typing is held the hold's grab takes every key: they are set when it ends.
-    if (!D.fHoldGrab)
+    if (!D.fHoldGrab && !D.connectionBroken())
         D.setEnterGrabs(D.fEnterWanted);
 }
 
 // Enter or Tab went to its grab: it is reported as typed and never reaches the
 // target (the program sends it on, or writes a phrase and types it after). The
 // grab keeps the keyboard until the key is up; the hold's grab takes over at once,
-// so the keys typed after it wait until the program has taken it.
-void TX11DesktopImpl::THook::swallowEnter(int keycode, std::uint16_t key, unsigned state)
+// so the keys typed after it wait until the program has taken it. Flags: how the
+// character is reported (one the program no longer wanted as an ending key is
+// reported as passed and kept, to be sent on as it is).
+void TX11DesktopImpl::THook::swallowEnter(int keycode, std::uint16_t key, unsigned state, LPARAM flags)
 {
     fSwallowed.insert(keycode);
     char32_t ch = D.fKeymap.KeyChar(keycode, state, true);
     if (ch != U'\r' && ch != U'\t')
         ch = key == vk::Tab ? U'\t' : U'\r';
-    post(WM_HOOKCHAR, WPARAM(ch), LPARAM(key & 0xFF) | (D.fKeymap.IsExtended(keycode) ? 0x100 : 0));
+    if ((flags & HookCharPassed) && key != 0)
+        post(WM_HOOKKEYDOWN, key, 0);
+    post(WM_HOOKCHAR, WPARAM(ch), LPARAM(key & 0xFF) | (D.fKeymap.IsExtended(keycode) ? 0x100 : 0) | flags);
     // The key's grab keeps the keyboard from here until the key is up or the hold's
     // grab takes over.
     fStreamHeld = true;
@@ -731,6 +782,15 @@ void TX11DesktopImpl::THook::keyEventOf(TOwnKind kind, int keycode, bool down, u
         grab != TGrabKind::NoGrab && kind != TOwnKind::Replayed && !D.tookPress(keycode, time);
     if (tookElsewhere)
         grab = TGrabKind::NoGrab;
+    if (grab == TGrabKind::NoGrab && kind == TOwnKind::NotOwn && D.isEnterCode(keycode, state)
+        && D.tookPress(keycode, time)) {
+        // The grab of the ending keys took the key, though the program let them go by
+        // the time it read the keys typed before it (which had waited): the target never
+        // got it. It goes on as typed, before the keys after it, and ends nothing, as
+        // where the grab had gone before the key.
+        swallowEnter(keycode, key, state, HookCharPassed | HookCharKept);
+        return;
+    }
     switch (grab) {
     case TGrabKind::System:
         // The desktop reports a system hotkey itself, and nothing else.

@@ -51,6 +51,8 @@ bool TX11RecordRelay::event(QEvent* e)
         fSink(r);
     }
     --fHanding;
+    if (!fDisposed && fBatchDone)
+        fBatchDone();
     return true;
 }
 
@@ -289,11 +291,14 @@ void TX11Recorder::SetKeeping(bool allowed, const TKeySet& presses, const TKeySe
     fKeepAllowed.store(allowed, std::memory_order_release);
 }
 
-void TX11Recorder::SetKeepingText(TTypedEndingsPtr endings, const TKeyChars& chars)
+void TX11Recorder::SetKeepingText(TTypedEndingsPtr awaited, TTypedEndingsPtr ending, const TKeyChars& chars,
+                                  const TKeyChecks& checks)
 {
     const std::lock_guard lock(fTextLock);
-    fEndings = endings && !endings->Empty() ? std::move(endings) : nullptr;
+    fAwaited = awaited && !awaited->Empty() ? std::move(awaited) : nullptr;
+    fEnding = ending && !ending->Empty() ? std::move(ending) : nullptr;
     fKeyChars = chars;
+    fKeyChecks = checks;
 }
 
 void TX11Recorder::SetTypedText(bool known, std::uint64_t seq, QStringView text)
@@ -333,11 +338,16 @@ bool TX11Recorder::keepChecked(int keycode, unsigned state)
         return false;
     if (!((fKeepChecked[std::size_t(keycode) / 64].load(std::memory_order_relaxed) >> (keycode % 64)) & 1))
         return false;
-    if (!fEndings || !fTextKnown || fTextSeq < fUnknownSeq)
+    if (!fTextKnown || fTextSeq < fUnknownSeq)
+        return false;
+    const std::uint8_t checks = fKeyChecks[std::size_t(keycode)][(state & ShiftMask) ? 1 : 0];
+    if (checks == 0 || ((checks & CheckAwaited) && !fAwaited) || ((checks & CheckEnding) && !fEnding))
         return false;
     const char16_t ch = keyChar(keycode, state);
     if (ch == 0)
         return false;
+    if ((checks & (CheckAwaited | CheckEnding)) == 0)
+        return true;
     // The text as it will be with this character: the main thread's, the characters
     // kept after it, and this one (the last MaxLength + 1 of them).
     constexpr int kRoom = TTypedEndings::MaxLength + 1;
@@ -348,7 +358,10 @@ bool TX11Recorder::keepChecked(int keycode, unsigned state)
         tail[--at] = it->second;
     for (auto it = fText.rbegin(); it != fText.rend() && at > 0; ++it)
         tail[--at] = *it;
-    return !fEndings->EndsOne(tail + at, kRoom - at);
+    if ((checks & CheckAwaited) && fAwaited->EndsOne(tail + at, kRoom - at))
+        return false;
+    // (An ending character ends the abbreviation before it.)
+    return !(checks & CheckEnding) || !fEnding->EndsOne(tail + at, kRoom - at - 1);
 }
 
 void TX11Recorder::follow(const TX11Recorded& r, bool kept)

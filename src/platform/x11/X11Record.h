@@ -56,11 +56,13 @@ struct TX11Recorded {
 };
 
 // Receives the recorded items on the main thread. Each batch the recording posted
-// is announced before its items (everything in it was read before it was posted).
+// is announced before its items (everything in it was read before it was posted), and
+// its end after them (not for a relay that its sink ended).
 class TX11RecordRelay : public QObject {
 public:
-    explicit TX11RecordRelay(std::function<void(const TX11Recorded&)> sink, std::function<void()> batch = {})
-        : fSink(std::move(sink)), fBatch(std::move(batch))
+    explicit TX11RecordRelay(std::function<void(const TX11Recorded&)> sink, std::function<void()> batch = {},
+                             std::function<void()> batchDone = {})
+        : fSink(std::move(sink)), fBatch(std::move(batch)), fBatchDone(std::move(batchDone))
     {
     }
     static QEvent::Type EventType();
@@ -76,6 +78,7 @@ protected:
 private:
     std::function<void(const TX11Recorded&)> fSink;
     std::function<void()> fBatch;
+    std::function<void()> fBatchDone;
     std::deque<TX11Recorded> fPending; // delivered, not handled yet
     int fHanding = 0;                  // items are being handed to the sink
     bool fDisposed = false;
@@ -116,15 +119,21 @@ public:
     // out with the next item that may not wait, once the oldest kept has waited KeepMs,
     // or once KeepMax are kept.
     using TKeySet = std::array<std::uint64_t, 4>;
-    // Presses of the key codes in checked may wait only where the text typed with them
-    // ends none of the abbreviations of SetKeepingText's endings.
+    // Presses of the key codes in checked may wait only where the text checks as
+    // SetKeepingText says.
     void SetKeeping(bool allowed, const TKeySet& presses, const TKeySet& releases, unsigned stateMask,
                     const TKeySet& checked);
     // The thread follows the typed text from the main thread's text (SetTypedText)
     // through the characters of the presses kept since (chars: the character of each key
-    // code, without and with Shift, folded; 0 where not known).
+    // code, without and with Shift, folded; 0 where not known). A checked press waits,
+    // without and with Shift, as its checks say: CheckAwaited, where the text typed with
+    // it ends none of awaited; CheckEnding, where the text before it ends none of ending;
+    // WaitsAnyway, where nothing needs checking (no check: it goes at once).
     using TKeyChars = std::array<std::array<char16_t, 2>, 256>;
-    void SetKeepingText(TTypedEndingsPtr endings, const TKeyChars& chars);
+    using TKeyChecks = std::array<std::array<std::uint8_t, 2>, 256>;
+    static constexpr std::uint8_t CheckAwaited = 1, CheckEnding = 2, WaitsAnyway = 4;
+    void SetKeepingText(TTypedEndingsPtr awaited, TTypedEndingsPtr ending, const TKeyChars& chars,
+                        const TKeyChecks& checks);
     // The text before the caret as the main thread has it once it has handled the items
     // up to seq (known false: not known). A text that changed without a recorded item
     // (another window, a timer) sends on what is kept: it was checked on the text before.
@@ -181,8 +190,10 @@ private:
     std::array<std::atomic<std::uint64_t>, 4> fKeepChecked{};
     std::atomic<bool> fKeepCheckedAny{false};
     std::mutex fTextLock;
-    TTypedEndingsPtr fEndings;
+    TTypedEndingsPtr fAwaited;
+    TTypedEndingsPtr fEnding;
     TKeyChars fKeyChars{};
+    TKeyChecks fKeyChecks{};
     bool fTextKnown = false;
     std::uint64_t fTextSeq = 0;
     std::u16string fText; // folded, its last TTypedEndings::MaxLength characters

@@ -141,7 +141,7 @@ private:
     void endHold(WPARAM logEvent, LPARAM logValue = 0);
     void askRelease();
     void updateEnterGrabs();
-    void swallowEnter(int keycode, std::uint16_t key, unsigned state);
+    void swallowEnter(int keycode, std::uint16_t key, unsigned state, LPARAM flags = 0);
     void marker(TMark mark);
     void holdKey(int keycode, bool down, unsigned state);
     void replayHeld(TInjector::THoldStep step);
@@ -203,6 +203,12 @@ private:
     bool fHandOverPosted = false;
     QObject fMailbox; // the posted turn dies with the hook
     bool fEventsRead = false; // the desktop's notices were read for the batch handed over
+    // Batches of recorded items being handed over (nested), and whether the grabs of the
+    // ending keys are to follow fEnterWanted once they are: a batch of kept keys lets
+    // them go and takes them again key by key, and only where it leaves them counts.
+    int fBatches = 0;
+    bool fEnterGrabsDue = false;
+    void applyEnterGrabs();
 
     // Key events that may wait: the receiver's rule, and the key codes that type a
     // character it lets wait, made under the rule's stamp and the map's generation.
