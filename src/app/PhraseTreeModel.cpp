@@ -159,17 +159,48 @@ void TPhraseTreeModel::Fetch(TNode* Node, const TCustomVekData* Skip) const
     }
 }
 
+bool TPhraseTreeModel::Shows(const TCustomVekData* Item) const
+{
+    // (Item is only compared: it may have been freed. The library's shown items are
+    // walked, as a view would reach them.)
+    std::vector<const TCustomVekFolder*> folders{fMain};
+    while (!folders.empty()) {
+        const TCustomVekFolder* folder = folders.back();
+        folders.pop_back();
+        for (TCustomVekData* c = folder->FirstChild(); c; c = c->NextData()) {
+            if (!c->HasTreeNode())
+                continue;
+            if (c == Item)
+                return true;
+            if (const TCustomVekFolder* sub = AsFolder(c))
+                folders.push_back(sub);
+        }
+    }
+    return false;
+}
+
 TPhraseTreeModel::TNode* TPhraseTreeModel::EnsureNode(const TCustomVekData* Item) const
 {
     if (!Item || !fMain || Item == fMain)
         return nullptr;
     if (TNode* node = NodeOf(Item))
         return node->Dead ? nullptr : node;
-    // Inside a bracket the views see nothing until its end, and no node is made.
-    if (fUpdateCount > 0 || !Item->HasTreeNode() || Item->ParentMainFile() != fMain)
+    // Inside a bracket the views see nothing until its end, and no node is made. The
+    // window asks of items it kept that may be gone since (a found item, a selection
+    // from before a deletion): an item without a node is looked for before it is read.
+    if (fUpdateCount > 0 || !Shows(Item))
+        return nullptr;
+    return EnsureShownNode(Item);
+}
+
+TPhraseTreeModel::TNode* TPhraseTreeModel::EnsureShownNode(const TCustomVekData* Item) const
+{
+    if (TNode* node = NodeOf(Item))
+        return node->Dead ? nullptr : node;
+    if (!Item->HasTreeNode() || Item->ParentMainFile() != fMain)
         return nullptr;
     TCustomVekFolder* parentItem = Item->ParentData();
-    TNode* parent = !parentItem || parentItem == fMain ? const_cast<TNode*>(&fRoot) : EnsureNode(parentItem);
+    TNode* parent = !parentItem || parentItem == fMain ? const_cast<TNode*>(&fRoot) : EnsureShownNode(parentItem);
     if (!parent || parent->Fetched)
         return nullptr; // (a fetched parent has a node for each shown child: not shown)
     Fetch(parent);

@@ -106,7 +106,13 @@ private:
     void Fetch(TNode* Node, const TCustomVekData* Skip = nullptr) const;
     // The node of a shown item, made with its siblings' (and its parents') where missing;
     // nullptr for an item that is not shown. Outside brackets only.
+    // Item may be a pointer to an item freed since: it is read only once found among the
+    // shown items.
     TNode* EnsureNode(const TCustomVekData* Item) const;
+    // The same for an item known to be alive.
+    TNode* EnsureShownNode(const TCustomVekData* Item) const;
+    // Whether Item is one of the main file's shown items, found without reading it.
+    bool Shows(const TCustomVekData* Item) const;
     // A change under a parent node: outside a bracket the parent's children are made
     // first, so that the views are told of the change row by row.
     TNode* ParentForChange(TCustomVekData* Parent, const TCustomVekData* Skip = nullptr);

@@ -214,6 +214,10 @@ TEST_F(TTreeFixture, OnlyTheRowsAViewOrTheWindowReachedHaveNodes)
     EXPECT_EQ(gone, QList<TCustomVekData*>{p5});
     EXPECT_EQ(other.rowCount(other.IndexOf(f)), 99);
     EXPECT_EQ(other.NodeCount(), 1 + 3);
+    // The window may still ask of it (a found item, a selection kept): the model answers
+    // without reading the freed item, and makes no node.
+    EXPECT_FALSE(other.IndexOf(p5).isValid());
+    EXPECT_EQ(other.NodeCount(), 1 + 3);
 }
 
 TEST(TreeNodeImage, KindsAndStatesPickTheirPictures)
