@@ -93,8 +93,15 @@ public:
 
     static bool Activate(const QString& title)
     {
-        const QString id = Env().Xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"), title});
-        if (id.isEmpty())
+        // (A search fails at once where a window goes while it walks the tree, as a
+        // browser's do while it starts: it is made again until the window is found.)
+        QString id;
+        if (!WaitUntil(
+                [&] {
+                    id = Env().Xdotool({QStringLiteral("search"), QStringLiteral("--name"), title});
+                    return !id.isEmpty();
+                },
+                60000))
             return false;
         Env().Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id.section(QLatin1Char('\n'), 0, 0)});
         QThread::msleep(300);
