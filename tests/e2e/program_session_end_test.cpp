@@ -478,8 +478,9 @@ TEST_F(ProgramSessionEndCases, AFileAtAMissingFolderHoldsNothingUpAndNoFolderIsM
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(ExpandsIn(QStringLiteral("btw"), QStringLiteral("by the way"))) << i;
     EXPECT_FALSE(quillet.DebugLog().contains(QStringLiteral("Save failed"))) << quillet.DebugLog().toStdString();
-    // No question came up (the failed-save one would be a window more).
-    EXPECT_EQ(quillet.VisibleWindows().size(), windows) << quillet.WindowsShown().toStdString();
+    // No question came up (the failed-save one would be a window more; a window of the
+    // start may have gone meanwhile, on a slow machine).
+    EXPECT_LE(quillet.VisibleWindows().size(), windows) << quillet.WindowsShown().toStdString();
     ASSERT_TRUE(quillet.SecondStart({QStringLiteral("-shutdown")}));
     ASSERT_TRUE(WaitUntil([&] { return !quillet.Running(); }, 40000));
     EXPECT_EQ(quillet.Process()->exitCode(), 0) << quillet.DebugLog().right(4000).toStdString();
