@@ -226,6 +226,11 @@ void TPhraseTreeModel::ForgetNodes(TNode* Node)
 void TPhraseTreeModel::DropSubtree(TNode* Node)
 {
     ForgetNodes(Node);
+    RemoveNode(Node);
+}
+
+void TPhraseTreeModel::RemoveNode(TNode* Node)
+{
     if (Batching()) {
         Node->Dead = true;
         Node->Item = nullptr;
@@ -428,19 +433,7 @@ void TPhraseTreeModel::NodeDeleting(TCustomVekData* Item)
         fFocused = nullptr;
     if (node->Dead)
         return;
-    if (Batching()) {
-        node->Dead = true;
-        node->Item = nullptr;
-        fNeedCompact = true;
-        return;
-    }
-    TNode* parent = node->Parent;
-    const int row = node->Row;
-    beginRemoveRows(IndexOfNode(parent), row, row);
-    parent->Children.erase(parent->Children.begin() + row);
-    Renumber(parent, row);
-    FreeSubtree(node);
-    endRemoveRows();
+    RemoveNode(node);
 }
 
 void TPhraseTreeModel::NodeChanged(TCustomVekData* Item)

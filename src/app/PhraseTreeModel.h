@@ -118,6 +118,8 @@ private:
     TNode* ParentForChange(TCustomVekData* Parent, const TCustomVekData* Skip = nullptr);
     // A subtree leaves the model without its items being freed (moved where no view reaches).
     void DropSubtree(TNode* Node);
+    // A node leaves its parent: at once, or inside a bracket marked dead until its end.
+    void RemoveNode(TNode* Node);
     void ForgetNodes(TNode* Node);
     QModelIndex IndexOfNode(const TNode* Node) const;
     int InsertPosition(TNode* Parent, TCustomVekData* Before) const;

@@ -108,6 +108,11 @@ private:
     void blockWord(std::uint16_t word, bool block);
     void regrabAll();
     TGrabKind grabKindOf(int keycode, unsigned state);
+    // The modifiers a grab is made with, of a key's state (not Caps or Num Lock).
+    unsigned grabMods(unsigned state);
+    // The system hotkey's or word's grab held for the key and modifiers (words: where
+    // they count), or NoGrab.
+    TGrabKind heldGrabOf(int keycode, unsigned mods, bool words);
     // Whether a grab of this connection took the recorded press: another client's
     // grab of the keyboard (an open menu, say) takes keys before a passive grab can.
     bool tookPress(int keycode, unsigned long time);

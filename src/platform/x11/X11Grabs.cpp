@@ -266,34 +266,36 @@ bool TX11DesktopImpl::isEnterKey(int keycode, unsigned state)
     // before the hold's mark came before it.
     if (!fEnterWanted || !enterGrabsOk())
         return false;
-    const unsigned mods = state & 0xFF & ~(unsigned(LockMask) | fKeymap.NumLockMask());
-    return mods == 0 && std::find(fEnterCodes.begin(), fEnterCodes.end(), keycode) != fEnterCodes.end();
+    return grabMods(state) == 0 && std::find(fEnterCodes.begin(), fEnterCodes.end(), keycode) != fEnterCodes.end();
 }
 
 bool TX11DesktopImpl::isEnterCode(int keycode, unsigned state)
 {
-    const unsigned mods = state & 0xFF & ~(unsigned(LockMask) | fKeymap.NumLockMask());
-    if (mods != 0 || std::find(fEnterCodes.begin(), fEnterCodes.end(), keycode) == fEnterCodes.end())
-        return false;
+    return grabMods(state) == 0 && std::find(fEnterCodes.begin(), fEnterCodes.end(), keycode) != fEnterCodes.end()
+        && heldGrabOf(keycode, 0, true) == TGrabKind::NoGrab;
+}
+
+unsigned TX11DesktopImpl::grabMods(unsigned state)
+{
+    return state & 0xFF & ~(unsigned(LockMask) | fKeymap.NumLockMask());
+}
+
+TX11DesktopImpl::TGrabKind TX11DesktopImpl::heldGrabOf(int keycode, unsigned mods, bool words)
+{
     for (const auto& [id, h] : fSystemHotkeys)
         if (h.Held && h.Keycode == keycode && h.Mods == mods)
-            return false;
-    for (const auto& [word, g] : fWords)
-        if (g.Held && g.Keycode == keycode && g.Mods == mods)
-            return false;
-    return true;
+            return TGrabKind::System;
+    if (words)
+        for (const auto& [word, g] : fWords)
+            if (g.Held && g.Keycode == keycode && g.Mods == mods)
+                return TGrabKind::Word;
+    return TGrabKind::NoGrab;
 }
 
 TX11DesktopImpl::TGrabKind TX11DesktopImpl::grabKindOf(int keycode, unsigned state)
 {
-    const unsigned mods = state & 0xFF & ~(unsigned(LockMask) | fKeymap.NumLockMask());
-    for (const auto& [id, h] : fSystemHotkeys)
-        if (h.Held && h.Keycode == keycode && h.Mods == mods)
-            return TGrabKind::System;
-    if (fWordsEnabled)
-        for (const auto& [word, g] : fWords)
-            if (g.Held && g.Keycode == keycode && g.Mods == mods)
-                return TGrabKind::Word;
+    if (const TGrabKind held = heldGrabOf(keycode, grabMods(state), fWordsEnabled); held != TGrabKind::NoGrab)
+        return held;
     if (isEnterKey(keycode, state))
         return TGrabKind::Enter;
     return TGrabKind::NoGrab;
